@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package (and the npm packages of the server stand-in) that the project
+# builds, tests and runs with. Safe to run again: it installs only what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build ccache pkg-config git
+  # Qt 6.4: core, widgets, multimedia, positioning, websockets, webengine, offscreen platform
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-multimedia-dev qt6-positioning-dev libqt6positioning6-plugins
+  qt6-websockets-dev qt6-webengine-dev
+  # recognition, codes, speech, audio codecs, geodesy
+  libopencv-dev libzbar-dev libespeak-ng-dev espeak-ng-data
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libgeographiclib-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # server stand-in
+  nodejs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+command -v npm >/dev/null || missing+=(npm)
+
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ -f tools/content-server/package-lock.json ] && [ ! -d tools/content-server/node_modules ]; then
+  (cd tools/content-server && npm ci --no-audit --no-fund --loglevel=error)
+fi

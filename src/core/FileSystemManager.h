@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+// The application's directories, one per kind of data, below the application home (GUIDE_HOME when
+// set). Every file location is built here, and every name that becomes part of a path is checked
+// here: ids come from the server and must never reach outside their directory.
+class FileSystemManager {
+ public:
+  enum class FileType { settings, objects, groups, data, temp };
+  static constexpr std::array<FileType, 5> allFileTypes{FileType::settings, FileType::objects, FileType::groups,
+                                                        FileType::data, FileType::temp};
+  static QString rawValue(FileType type);
+
+  // Creating the shared instance creates the directories.
+  static std::shared_ptr<FileSystemManager> shared();
+  explicit FileSystemManager(QString rootPath);
+
+  QString rootPath() const { return _rootPath; }
+  QString directoryPath(FileType type) const;
+  // Documents/<kind>/<name>.<extension>; absent (with a log line) for a name that is not a safe file
+  // name, so that nothing is read, written or deleted for it.
+  std::optional<QString> filePath(FileType type, const QString& name, const QString& extension) const;
+  static bool isSafeFileName(const QString& name);
+
+  void createDirectories() const;
+  // Opens a web address outside the application; texts that are no address, and file addresses, open
+  // nothing.
+  void openURL(const QString& text) const;
+
+ private:
+  QString _rootPath;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+// The main thread's queue: every model object and widget is touched only there, so work that starts
+// on another thread is handed over through it.
+class MainQueue {
+ public:
+  using Task = std::function<void()>;
+
+  static void async(Task task);
+  static void asyncAfter(std::chrono::milliseconds delay, Task task);
+  // Runs the task on the main thread and waits for it (at once when called there).
+  static void sync(const Task& task);
+  static bool isMainThread();
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QUrl>
+
+#include <memory>
+
+// Hands web addresses to the desktop. Only schemes whose handlers are known to be harmless leave the
+// application: http and https, and mailto and tel for contacts.
+class UrlOpener {
+ public:
+  static std::shared_ptr<UrlOpener> shared();
+  virtual ~UrlOpener() = default;
+
+  static bool isAllowedExternally(const QUrl& url);
+  // Answers whether the address was handed on.
+  bool openExternally(const QUrl& url);
+
+ protected:
+  virtual bool openWithSystem(const QUrl& url);
+};

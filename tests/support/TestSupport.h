@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+
+// Runs what has been posted to the main queue, including what those tasks post in turn.
+void drainMainQueue();
+
+// Runs the main queue until the condition holds or the time is up; answers the condition.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+// Collects the log lines printed while it lives.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  QStringList lines() const;
+  bool contains(const QString& line) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> _state;
+};
+
+// A fresh, empty application home for one test (GUIDE_HOME points at it while it lives).
+class TemporaryHome {
+ public:
+  TemporaryHome();
+  ~TemporaryHome();
+  TemporaryHome(const TemporaryHome&) = delete;
+  TemporaryHome& operator=(const TemporaryHome&) = delete;
+
+  QString path() const { return _dir.path(); }
+  QString filePath(const QString& relative) const { return _dir.filePath(relative); }
+
+ private:
+  QTemporaryDir _dir;
+  QByteArray _previous;
+};
