@@ -1,0 +1,10 @@
+#include "settings/SettingsManager.h"
+
+#include "model/UserData.h"
+#include "platform/app/SharedInstance.h"
+
+std::shared_ptr<SettingsManager> SettingsManager::shared() {
+  return SharedInstance<SettingsManager>::get([] { return SettingsManager::create(); });
+}
+
+SettingsManager::SettingsManager() : _userData(UserData::create()) {}
