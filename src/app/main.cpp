@@ -1,6 +1,34 @@
+#include "app/AppDelegate.h"
+#include "app/AppServices.h"
+#include "platform/app/AppLifecycle.h"
+#include "platform/ui/Window.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
+  // Without a display (a server, a container) the application still runs, offscreen.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QCoreApplication::setApplicationName(QStringLiteral("guide"));
+  QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
   QApplication application(argc, argv);
+  application.setProperty("buildNumber", QStringLiteral("1"));
+
+  Window window;
+  AppDelegate delegate(std::make_shared<AppServices>());
+  delegate.setWindow(&window);
+
+  AppLifecycle lifecycle;
+  QObject::connect(&lifecycle, &AppLifecycle::launchFinished,
+                   [&delegate] { delegate.applicationDidFinishLaunching(); });
+  QObject::connect(&lifecycle, &AppLifecycle::didEnterBackground,
+                   [&delegate] { delegate.applicationDidEnterBackground(); });
+  QObject::connect(&lifecycle, &AppLifecycle::willTerminate, [&delegate] { delegate.applicationWillTerminate(); });
+
+  window.show();
+  lifecycle.start();
+  application.exec();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "core/FileSystemManager.h"
 
+#include "platform/app/AppHome.h"
 #include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/app/UrlOpener.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QUrl>
 
 QString FileSystemManager::rawValue(FileType type) {
@@ -23,9 +23,7 @@ QString FileSystemManager::rawValue(FileType type) {
 
 std::shared_ptr<FileSystemManager> FileSystemManager::shared() {
   return SharedInstance<FileSystemManager>::get([] {
-    const QString home = qEnvironmentVariable("GUIDE_HOME");
-    auto manager = std::make_shared<FileSystemManager>(
-        home.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : home);
+    auto manager = std::make_shared<FileSystemManager>(appHomePath());
     manager->createDirectories();
     return manager;
   });
@@ -36,7 +34,9 @@ FileSystemManager::FileSystemManager(QString rootPath) : _rootPath(QDir(rootPath
 QString FileSystemManager::directoryPath(FileType type) const { return QDir(_rootPath).filePath(rawValue(type)); }
 
 bool FileSystemManager::isSafeFileName(const QString& name) {
-  static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_.-]{0,127}$"));
+  // Anchored at the very end: a plain "$" would also accept a name that ends in a line break.
+  static const QRegularExpression pattern(
+      QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9_.-]{0,127}")));
   return pattern.match(name).hasMatch() && !name.contains(QStringLiteral(".."));
 }
 

@@ -12,6 +12,8 @@ class UrlOpener {
   virtual ~UrlOpener() = default;
 
   static bool isAllowedExternally(const QUrl& url);
+  // The application's page in the system settings; a Linux desktop has none, so it is empty.
+  static QUrl appSettingsUrl() { return {}; }
   // Answers whether the address was handed on.
   bool openExternally(const QUrl& url);
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/AppServices.h"
+#include "platform/app/BackgroundTask.h"
+#include "platform/ui/Window.h"
+
+#include <QPointer>
+
+#include <memory>
+
+// Runs the application's launch, its entry into the background and its termination.
+class AppDelegate {
+ public:
+  explicit AppDelegate(std::shared_ptr<AppServices> services);
+
+  Window* window() const { return _window; }
+  void setWindow(Window* window) { _window = window; }
+
+  bool applicationDidFinishLaunching();
+  void applicationDidEnterBackground();
+  void applicationWillTerminate();
+
+  void configureAppearance();
+  void loadData();
+  void registerBackgroundRefresh();
+  // Called on a worker thread of the scheduler.
+  void handleBackgroundRefresh(const std::shared_ptr<BackgroundTask>& task);
+
+ private:
+  void saveData();
+
+  QPointer<Window> _window;
+  std::shared_ptr<AppServices> _services;
+};

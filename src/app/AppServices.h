@@ -1,0 +1,27 @@
+#pragma once
+
+// The steps of launch, background and termination that belong to the managers. Each manager fills in its
+// own step when it lands; until then a step does nothing.
+class AppServices {
+ public:
+  virtual ~AppServices() = default;
+
+  virtual void loadSettings() {}
+  virtual void loadLocalWorld() {}
+  // Reading the group cache's name creates the server link, which connects at once.
+  virtual void loadServerWorld() {}
+  // Makes the server world the local world's master and each local object's server copy its master.
+  virtual void linkWorlds() {}
+  virtual void loadServerLinkData() {}
+
+  virtual void saveLocalObjects() {}
+  virtual void saveServerWorld() {}
+  virtual void saveSettings() {}
+
+  virtual void stopCamera() {}
+  virtual void sendAppStopped() {}
+  virtual void saveServerLinkData() {}
+
+  // Runs on the main thread, where the models live.
+  virtual void refreshActivators() {}
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// "<short version>.<build>", or "unknown" when either is missing.
+QString appVersionString(const std::optional<QString>& shortVersion, const std::optional<QString>& build);
+// From the application's version and its "buildNumber" property.
+QString appVersionString();
+
+// A flag for a language code: a few languages have a symbol of their own, the others show the flag of
+// their country (the code itself names the country unless the table says otherwise).
+QString languageFlagEmoji(const QString& code);
+
+// The pseudo-language of content that is the same in every language.
+QString independentLanguageId();

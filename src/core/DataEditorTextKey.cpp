@@ -1,0 +1,9 @@
+#include "core/DataEditorTextKey.h"
+
+namespace {
+#define GUIDE_CASE(key) #key,
+constexpr std::array<const char*, allDataEditorTextKeys.size()> rawValues{GUIDE_DATA_EDITOR_TEXT_KEYS(GUIDE_CASE)};
+#undef GUIDE_CASE
+}  // namespace
+
+QString rawValue(DataEditorTextKey key) { return QString::fromLatin1(rawValues.at(static_cast<size_t>(key))); }

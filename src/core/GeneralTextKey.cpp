@@ -1,0 +1,9 @@
+#include "core/GeneralTextKey.h"
+
+namespace {
+#define GUIDE_CASE(key) #key,
+constexpr std::array<const char*, allGeneralTextKeys.size()> rawValues{GUIDE_GENERAL_TEXT_KEYS(GUIDE_CASE)};
+#undef GUIDE_CASE
+}  // namespace
+
+QString rawValue(GeneralTextKey key) { return QString::fromLatin1(rawValues.at(static_cast<size_t>(key))); }

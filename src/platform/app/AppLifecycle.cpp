@@ -1,0 +1,93 @@
+#include "platform/app/AppLifecycle.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A signal handler may only write to a descriptor; the event loop reads the other end.
+int signalSockets[2] = {-1, -1};
+
+void writeSignalByte(int) {
+  const int savedErrno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(signalSockets[0], &byte, 1);
+  errno = savedErrno;
+}
+
+void setTerminationHandler(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+AppLifecycle::AppLifecycle(QObject* parent) : QObject(parent) {}
+
+AppLifecycle::~AppLifecycle() {
+  if (!_signalNotifier) return;
+  setTerminationHandler(SIG_DFL);
+  _signalNotifier.reset();
+  ::close(signalSockets[0]);
+  ::close(signalSockets[1]);
+  signalSockets[0] = signalSockets[1] = -1;
+}
+
+void AppLifecycle::start() {
+  qApp->installEventFilter(this);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &AppLifecycle::willTerminate);
+  watchTerminationSignals();
+  QMetaObject::invokeMethod(this, &AppLifecycle::launchFinished, Qt::QueuedConnection);
+}
+
+bool AppLifecycle::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange) {
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    // Judged once the event has taken effect, so that one window closing as another opens is no transition.
+    if (widget != nullptr && widget->isWindow()) {
+      QMetaObject::invokeMethod(this, &AppLifecycle::updateBackgroundState, Qt::QueuedConnection);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+bool AppLifecycle::isAnyWindowOnScreen() {
+  const auto widgets = QApplication::topLevelWidgets();
+  return std::any_of(widgets.begin(), widgets.end(), [](const QWidget* widget) {
+    const auto kind = widget->windowType();
+    return kind != Qt::Popup && kind != Qt::ToolTip && widget->isVisible() && !widget->isMinimized();
+  });
+}
+
+void AppLifecycle::updateBackgroundState() {
+  const bool isInBackground = !isAnyWindowOnScreen();
+  if (isInBackground == _isInBackground) return;
+  _isInBackground = isInBackground;
+  if (isInBackground) emit didEnterBackground();
+}
+
+void AppLifecycle::watchTerminationSignals() {
+  if (signalSockets[0] != -1 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0) return;
+  _signalNotifier = std::make_unique<QSocketNotifier>(signalSockets[1], QSocketNotifier::Read);
+  connect(_signalNotifier.get(), &QSocketNotifier::activated, this, &AppLifecycle::quitOnTerminationSignal);
+  setTerminationHandler(writeSignalByte);
+}
+
+void AppLifecycle::quitOnTerminationSignal() {
+  char byte = 0;
+  [[maybe_unused]] const auto read = ::read(signalSockets[1], &byte, 1);
+  // exit rather than quit: a window that refuses to close must not keep a terminated process alive.
+  QCoreApplication::exit(0);
+}

@@ -1,0 +1,119 @@
+#include "platform/app/DefaultsStore.h"
+
+#include "platform/app/AppHome.h"
+#include "platform/app/SharedInstance.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::optional<bool> booleanText(const QString& text) {
+  const QString lower = text.trimmed().toLower();
+  if (lower == QLatin1String("true") || lower == QLatin1String("yes")) return true;
+  if (lower == QLatin1String("false") || lower == QLatin1String("no")) return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::shared_ptr<DefaultsStore> DefaultsStore::shared() {
+  return SharedInstance<DefaultsStore>::get(
+      [] { return std::make_shared<DefaultsStore>(QDir(appHomePath()).filePath(QStringLiteral("defaults.ini"))); });
+}
+
+DefaultsStore::DefaultsStore(const QString& filePath) : _settings(filePath, QSettings::IniFormat) {}
+
+// Scalars are judged by their text: after a round trip through the file every scalar is text anyway, and
+// values set in this process must read the same as values read back from the file.
+std::optional<QString> DefaultsStore::scalarText(const QString& key) const {
+  const QVariant value = _settings.value(key);
+  switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return value.toString();
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<bool> DefaultsStore::boolValue(const QString& key) const {
+  if (!_settings.contains(key)) return std::nullopt;
+  const QString text = scalarText(key).value_or(QString());
+  if (const auto boolean = booleanText(text)) return boolean;
+  bool isNumber = false;
+  const double number = text.toDouble(&isNumber);
+  return isNumber && number != 0;
+}
+
+std::optional<QString> DefaultsStore::stringValue(const QString& key) const { return scalarText(key); }
+
+std::optional<qint64> DefaultsStore::integerValue(const QString& key) const {
+  const auto text = scalarText(key);
+  if (!text) return std::nullopt;
+  bool isNumber = false;
+  if (const qint64 integer = text->toLongLong(&isNumber); isNumber) return integer;
+  const double number = text->toDouble(&isNumber);
+  if (isNumber && std::isfinite(number) && std::abs(number) < 9.2e18) return static_cast<qint64>(number);
+  if (const auto boolean = booleanText(*text)) return *boolean ? 1 : 0;
+  return std::nullopt;
+}
+
+std::optional<double> DefaultsStore::doubleValue(const QString& key) const {
+  const auto text = scalarText(key);
+  if (!text) return std::nullopt;
+  bool isNumber = false;
+  if (const double number = text->toDouble(&isNumber); isNumber) return number;
+  if (const auto boolean = booleanText(*text)) return *boolean ? 1.0 : 0.0;
+  return std::nullopt;
+}
+
+std::optional<QMap<QString, QString>> DefaultsStore::stringMapValue(const QString& key) const {
+  const QVariant value = _settings.value(key);
+  if (value.typeId() != QMetaType::QVariantMap) return std::nullopt;
+  QMap<QString, QString> map;
+  const QVariantMap stored = value.toMap();
+  for (auto entry = stored.cbegin(); entry != stored.cend(); ++entry) {
+    if (entry.value().typeId() != QMetaType::QString) return std::nullopt;
+    map.insert(entry.key(), entry.value().toString());
+  }
+  return map;
+}
+
+std::optional<QStringList> DefaultsStore::stringListValue(const QString& key) const {
+  if (!_settings.contains(key)) return std::nullopt;
+  // The INI format writes an empty list as an invalid value and a list of one as plain text.
+  const QVariant value = _settings.value(key);
+  if (!value.isValid()) return QStringList();
+  if (value.typeId() == QMetaType::QStringList) return value.toStringList();
+  if (value.typeId() == QMetaType::QVariantList) {
+    const QVariantList items = value.toList();
+    const bool allTexts = std::all_of(items.begin(), items.end(),
+                                      [](const QVariant& item) { return item.typeId() == QMetaType::QString; });
+    return allTexts ? std::optional(value.toStringList()) : std::nullopt;
+  }
+  if (const auto text = scalarText(key)) return QStringList{*text};
+  return std::nullopt;
+}
+
+void DefaultsStore::setValue(const QString& key, const QVariant& value) {
+  // A map of texts would be written under its own type name, which a fresh process cannot read back.
+  if (value.metaType() == QMetaType::fromType<QMap<QString, QString>>()) {
+    _settings.setValue(key, value.toMap());
+    return;
+  }
+  _settings.setValue(key, value);
+}
+
+void DefaultsStore::removeValue(const QString& key) { _settings.remove(key); }
+
+void DefaultsStore::synchronize() { _settings.sync(); }

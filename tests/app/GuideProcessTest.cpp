@@ -1,0 +1,81 @@
+#include "support/TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The real application, started offscreen in a given home.
+class GuideProcess {
+ public:
+  explicit GuideProcess(const QString& home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("GUIDE_HOME", home);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    _process.setProcessEnvironment(environment);
+    _process.start(QStringLiteral(GUIDE_EXECUTABLE), {});
+  }
+
+  ~GuideProcess() {
+    if (_process.state() == QProcess::NotRunning) return;
+    _process.kill();
+    _process.waitForFinished();
+  }
+
+  // The first printed line that starts with the prefix; empty when none came in time.
+  QString waitForLine(const QString& prefix) {
+    QDeadlineTimer deadline(30000);
+    for (;;) {
+      const auto lines = output().split('\n');
+      for (const auto& line : lines) {
+        if (line.startsWith(prefix)) return line;
+      }
+      if (deadline.hasExpired() || !_process.waitForReadyRead(int(deadline.remainingTime()))) return {};
+    }
+  }
+
+  bool terminate() {
+    _process.terminate();
+    return _process.waitForFinished(30000);
+  }
+
+  QString output() {
+    _output += QString::fromUtf8(_process.readAllStandardOutput());
+    return _output;
+  }
+  int exitCode() const { return _process.exitCode(); }
+  QProcess::ExitStatus exitStatus() const { return _process.exitStatus(); }
+
+ private:
+  QProcess _process;
+  QString _output;
+};
+
+}  // namespace
+
+TEST(GuideProcessTest, LaunchesIntoAFreshHomeAndEndsCleanlyOnSigtermKeepingItsDeviceId) {
+  TemporaryHome home;
+  QStringList deviceIds;
+  for (int launch = 0; launch < 2; ++launch) {
+    SCOPED_TRACE(launch);
+    GuideProcess guide(home.path());
+    const QString line = guide.waitForLine("Device ID: ");
+    ASSERT_FALSE(line.isEmpty()) << guide.output().toStdString();
+    deviceIds.append(line.mid(QString("Device ID: ").size()));
+    for (const char* directory : {"settings", "objects", "groups", "data", "temp"}) {
+      EXPECT_TRUE(QDir(home.filePath(directory)).exists()) << directory;
+    }
+
+    ASSERT_TRUE(guide.terminate());
+    EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(guide.exitCode(), 0);
+    EXPECT_TRUE(guide.output().split('\n').contains("App terminated")) << guide.output().toStdString();
+  }
+  const QRegularExpression upperCaseUuid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
+  EXPECT_TRUE(upperCaseUuid.match(deviceIds.first()).hasMatch()) << deviceIds.first().toStdString();
+  EXPECT_EQ(deviceIds.last(), deviceIds.first());
+}

@@ -1,0 +1,150 @@
+#include "core/FileSystemManager.h"
+
+#include "platform/app/SharedInstance.h"
+#include "platform/app/UrlOpener.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using FileType = FileSystemManager::FileType;
+
+class RecordingUrlOpener : public UrlOpener {
+ public:
+  QList<QUrl> opened;
+
+ protected:
+  bool openWithSystem(const QUrl& url) override {
+    opened.append(url);
+    return true;
+  }
+};
+
+class FileSystemManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SharedInstance<FileSystemManager>::reset(); }
+  void TearDown() override {
+    SharedInstance<FileSystemManager>::reset();
+    SharedInstance<UrlOpener>::reset();
+  }
+
+  QStringList entriesOf(const QString& path) const {
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  }
+};
+
+TEST_F(FileSystemManagerTest, TheFirstUseOfAnyKindCreatesAllFiveDirectoriesUnderTheHome) {
+  for (const auto asked : FileSystemManager::allFileTypes) {
+    SCOPED_TRACE(FileSystemManager::rawValue(asked).toStdString());
+    const TemporaryHome home;
+    SharedInstance<FileSystemManager>::reset();
+
+    const auto path = FileSystemManager::shared()->filePath(asked, "A1", "json");
+
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(QFileInfo(*path).absoluteFilePath(),
+              QFileInfo(home.filePath(FileSystemManager::rawValue(asked) + "/A1.json")).absoluteFilePath());
+    EXPECT_EQ(entriesOf(home.path()), (QStringList{"data", "groups", "objects", "settings", "temp"}));
+    for (const auto type : FileSystemManager::allFileTypes) {
+      EXPECT_TRUE(QFileInfo(home.filePath(FileSystemManager::rawValue(type))).isDir());
+    }
+  }
+}
+
+TEST_F(FileSystemManagerTest, ALaterStartLeavesTheDirectoriesAndTheirFilesAsTheyAre) {
+  const TemporaryHome home;
+  const QString file = *FileSystemManager::shared()->filePath(FileType::settings, "user", "json");
+  QFile written(file);
+  ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+  written.write("{}");
+  written.close();
+
+  SharedInstance<FileSystemManager>::reset();
+  FileSystemManager::shared();
+
+  EXPECT_EQ(entriesOf(home.filePath("settings")), QStringList{"user.json"});
+  EXPECT_EQ(QFileInfo(file).size(), 2);
+}
+
+TEST_F(FileSystemManagerTest, NamesThatAreNotSafeFileNamesAreRefusedWithALogLine) {
+  const TemporaryHome home;
+  const auto manager = FileSystemManager::shared();
+  struct Case {
+    const char* name;
+    QString fileName;
+    QString extension;
+  };
+  const std::vector<Case> cases{
+      {"parent directory", "../x", "json"},
+      {"subdirectory", "a/b", "json"},
+      {"empty", "", "json"},
+      {"hidden", ".hidden", "json"},
+      {"double dot inside", "a..b", "json"},
+      {"129 characters", QString(129, 'a'), "json"},
+      {"NUL character", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "json"},
+      {"trailing line break", "a\n", "json"},
+      {"extension leaving the directory", "a", "x/../../escape"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LogCapture log;
+
+    EXPECT_EQ(manager->filePath(FileType::objects, c.fileName, c.extension), std::nullopt);
+    EXPECT_EQ(log.lines().size(), 1);
+  }
+  EXPECT_EQ(entriesOf(home.path()), (QStringList{"data", "groups", "objects", "settings", "temp"}));
+  for (const auto type : FileSystemManager::allFileTypes) {
+    EXPECT_TRUE(entriesOf(manager->directoryPath(type)).isEmpty());
+  }
+}
+
+TEST_F(FileSystemManagerTest, SafeNamesUpToTheLimitAreAccepted) {
+  const TemporaryHome home;
+  const auto manager = FileSystemManager::shared();
+  const QStringList names{"0", QString(128, 'z'), "3F2504E0-4F89-11D3-9A0C-0305E82C3301", "object_1.v-2"};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const LogCapture log;
+
+    const auto path = manager->filePath(FileType::data, name, "jpg");
+
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(QFileInfo(*path).fileName(), name + ".jpg");
+    EXPECT_EQ(QFileInfo(*path).absolutePath(), manager->directoryPath(FileType::data));
+    EXPECT_TRUE(log.lines().isEmpty());
+  }
+}
+
+TEST_F(FileSystemManagerTest, OnlyWebAddressesAreOpened) {
+  const auto opener = std::make_shared<RecordingUrlOpener>();
+  SharedInstance<UrlOpener>::replace(opener);
+  struct Case {
+    QString text;
+    bool opens;
+  };
+  const std::vector<Case> cases{
+      {"", false},
+      {"http://exa mple.com", false},
+      {"not an address", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"guide-app://open?object=1", false},
+      {"https://example.com/objects?id=1", true},
+      {"http://example.com", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    opener->opened.clear();
+
+    FileSystemManager::shared()->openURL(c.text);
+
+    EXPECT_EQ(opener->opened, c.opens ? QList<QUrl>{QUrl(c.text)} : QList<QUrl>{});
+  }
+}
+
+}  // namespace
