@@ -2,15 +2,35 @@
 
 #include "core/DecodingError.h"
 
-namespace JsonDecoding {
+#include <QJsonValue>
 
-double requiredDouble(const QJsonObject& json, const QString& key, const QStringList& codingPath) {
+namespace {
+
+QJsonValue requiredValue(const QJsonObject& json, const QString& key, const QStringList& codingPath,
+                         const QString& type, bool (QJsonValue::*hasType)() const) {
   const auto found = json.constFind(key);
   if (found == json.constEnd()) throw DecodingError::keyNotFound(key, codingPath);
   const QStringList valuePath = codingPath + QStringList{key};
-  if (found->isNull()) throw DecodingError::valueNotFound(QStringLiteral("Double"), valuePath);
-  if (!found->isDouble()) throw DecodingError::typeMismatch(QStringLiteral("Double"), valuePath);
-  return found->toDouble();
+  const QJsonValue value = *found;
+  if (value.isNull()) throw DecodingError::valueNotFound(type, valuePath);
+  if (!(value.*hasType)()) throw DecodingError::typeMismatch(type, valuePath);
+  return value;
+}
+
+}  // namespace
+
+namespace JsonDecoding {
+
+double requiredDouble(const QJsonObject& json, const QString& key, const QStringList& codingPath) {
+  return requiredValue(json, key, codingPath, QStringLiteral("Double"), &QJsonValue::isDouble).toDouble();
+}
+
+QString requiredString(const QJsonObject& json, const QString& key, const QStringList& codingPath) {
+  return requiredValue(json, key, codingPath, QStringLiteral("String"), &QJsonValue::isString).toString();
+}
+
+bool requiredBool(const QJsonObject& json, const QString& key, const QStringList& codingPath) {
+  return requiredValue(json, key, codingPath, QStringLiteral("Bool"), &QJsonValue::isBool).toBool();
 }
 
 }  // namespace JsonDecoding

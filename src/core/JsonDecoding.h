@@ -8,5 +8,7 @@
 namespace JsonDecoding {
 
 double requiredDouble(const QJsonObject& json, const QString& key, const QStringList& codingPath);
+QString requiredString(const QJsonObject& json, const QString& key, const QStringList& codingPath);
+bool requiredBool(const QJsonObject& json, const QString& key, const QStringList& codingPath);
 
 }  // namespace JsonDecoding

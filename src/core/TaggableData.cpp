@@ -4,6 +4,7 @@
 #include "core/DecodingError.h"
 #include "core/Localization.h"
 #include "core/ReferenceDate.h"
+#include "model/LocationArea.h"
 #include "model/UserData.h"
 #include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
@@ -143,6 +144,11 @@ bool TaggableData::isTagValueAllowed(const QString& /*key*/, const std::optional
 }
 
 std::optional<QString> TaggableData::defaultTagValue(const QString& /*key*/) const { return std::nullopt; }
+
+std::optional<LocationArea> TaggableData::locationArea(const QString& key) const {
+  const auto text = tagValue(key);
+  return text ? LocationArea::fromTagText(*text) : std::nullopt;
+}
 
 std::optional<QString> TaggableData::descriptionText(const std::optional<QString>& /*languageId*/) const {
   return tagValue(descriptionKey);

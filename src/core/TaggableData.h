@@ -14,6 +14,7 @@
 #include <optional>
 
 class FilterData;
+struct LocationArea;
 
 // Base of every item a user describes and edits (objects, media entries, activators, user groups,
 // recording presets). Attributes are text tags; a tag the item does not hold itself is read from its
@@ -92,6 +93,8 @@ class TaggableData : public HierarchicalObject, public CurrentUserRightsProtocol
   void setTagValue(const QString& key, const std::optional<QString>& value);
   virtual bool isTagValueAllowed(const QString& key, const std::optional<QString>& value) const;
   virtual std::optional<QString> defaultTagValue(const QString& key) const;
+  // The area a tag holds in the form "lat:%f,lon:%f,rad:%f"; absent when the text does not parse.
+  std::optional<LocationArea> locationArea(const QString& key) const;
 
   virtual std::optional<QString> descriptionText(const std::optional<QString>& languageId) const;
   virtual QString displayText(DisplayType type, const std::optional<QString>& languageId) const;
