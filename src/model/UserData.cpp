@@ -1,9 +1,9 @@
 #include "model/UserData.h"
 
 #include "core/DecodingError.h"
+#include "core/FileStore.h"
 #include "core/JsonDecoding.h"
 
-#include <QBuffer>
 #include <QJsonArray>
 
 namespace {
@@ -76,10 +76,8 @@ std::optional<QImage> avatarFromJson(const QJsonObject& json) {
 
 QJsonValue avatarToJson(const std::optional<QImage>& avatar) {
   if (!avatar) return QJsonValue::Null;
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  if (!avatar->save(&buffer, "JPEG", 50) || jpeg.isEmpty()) return QJsonValue::Null;
+  const QByteArray jpeg = FileStore::jpegData(*avatar);
+  if (jpeg.isEmpty()) return QJsonValue::Null;
   return QString::fromLatin1(jpeg.toBase64());
 }
 
