@@ -3,6 +3,7 @@
 #include "core/AccessRightsProtocol.h"
 #include "core/CodingContext.h"
 #include "core/FilterConformity.h"
+#include "core/FilterConformityProtocol.h"
 #include "core/HierarchicalObject.h"
 
 #include <QDateTime>
@@ -19,7 +20,7 @@ struct LocationArea;
 // Base of every item a user describes and edits (objects, media entries, activators, user groups,
 // recording presets). Attributes are text tags; a tag the item does not hold itself is read from its
 // master's own tags, and the own map keeps only what differs from the master and the defaults.
-class TaggableData : public HierarchicalObject, public CurrentUserRightsProtocol {
+class TaggableData : public HierarchicalObject, public CurrentUserRightsProtocol, public FilterConformityProtocol {
  public:
   // An entry without value hides the master's value.
   using Tags = std::map<QString, std::optional<QString>>;
@@ -110,6 +111,8 @@ class TaggableData : public HierarchicalObject, public CurrentUserRightsProtocol
   virtual bool matchesSearchText(const QString& text) const;
   virtual FilterConformity filterScore(const FilterData& filter, bool withSubitems) const;
   FilterConformity matchesCommonFilterCriteria(const FilterData& filter) const;
+  // The rating with every sub-item taken into account.
+  FilterConformity filterConformity(const FilterData& filter) const override { return filterScore(filter, true); }
 
   std::shared_ptr<const AccessRightsProtocol> currentUserRights() const override;
 

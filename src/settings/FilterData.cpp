@@ -4,6 +4,7 @@
 #include "core/Localization.h"
 #include "core/ReferenceDate.h"
 #include "core/TaggableData.h"
+#include "model/ObjectData.h"
 #include "model/UserGroupData.h"
 #include "model/WorldServerData.h"
 #include "settings/SettingsManager.h"
@@ -32,11 +33,13 @@ std::optional<Enum> enumFromRawValue(const std::array<QString, count>& texts, co
 
 // The selections offer the empty value (items without the tag) beside the object classes and roles;
 // holding all of them is the same as no restriction.
-const QStringList selectableObjectClasses{
-    "", "museum", "artGallery", "book", "exhibition", "building", "team", "person", "project", "painting", "photo",
-    "illustration", "sculpture", "relief", "architecture", "diorama", "object3D", "distantView", "detail",
-    "locationPlan", "concept", "logicalGroup", "place"};
-const QStringList selectableActivationRoles{"", "background", "exclusive", "permanent"};
+QStringList selectableValues(const auto& values) {
+  QStringList texts{QString()};
+  for (const auto value : values) texts.append(ObjectData::rawValue(value));
+  return texts;
+}
+const QStringList selectableObjectClasses = selectableValues(ObjectData::objectClassList());
+const QStringList selectableActivationRoles = selectableValues(ObjectData::activationRoleList());
 
 constexpr std::array activeCriteriaKinds{
     FilterData::FilterType::enabledOnlyFlag,   FilterData::FilterType::favouriteOnlyFlag,
@@ -58,6 +61,16 @@ template <class Map>
 const typename Map::mapped_type* entry(const Map& map, const typename Map::key_type& key) {
   const auto found = map.find(key);
   return found != map.end() ? &found->second : nullptr;
+}
+
+// Only the exact text "true" sets a flag. An own entry decides even without a value; the master's own tags are
+// asked only when the item lacks the key.
+bool isContentFlagSet(const TaggableData& item, const QString& flagId) {
+  const QString key = TaggableData::contentFlagPrefixKey + flagId;
+  const auto master = std::dynamic_pointer_cast<const TaggableData>(item.master());
+  const TaggableData::Tags& tags = item.tags().contains(key) || !master ? item.tags() : master->tags();
+  const auto* value = entry(tags, key);
+  return value && *value == TaggableData::trueValue;
 }
 
 QJsonValue toJson(const std::optional<bool>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
@@ -249,6 +262,107 @@ std::optional<FilterData::GroupDefaultMode> FilterData::groupDefaultModeFromRawV
   return enumFromRawValue<GroupDefaultMode>(groupDefaultModeTexts, text);
 }
 
+FilterData::FilterData(const std::shared_ptr<FilterData>& masterData)
+    : _masterData(masterData),
+      _languageDefaultMode(masterData ? masterData->_languageDefaultMode : LanguageDefaultMode::known) {}
+
+FilterData::FilterData(const QSet<QString>& groupIds, const std::shared_ptr<FilterData>& masterData)
+    : _masterData(masterData),
+      _languageDefaultMode(masterData ? masterData->_languageDefaultMode : LanguageDefaultMode::enabled),
+      _groupDefaultMode(GroupDefaultMode::disabled) {
+  // No group is enabled by default in this mode, so each given one needs its entry.
+  for (const auto& groupId : groupIds) _groupIds[groupId] = true;
+}
+
+std::shared_ptr<FilterData> FilterData::createWithActivationRoles(const QSet<QString>& activationRoles) {
+  auto filter = create(GroupDefaultMode::enabled, LanguageDefaultMode::known);
+  filter->_activationRoles = activationRoles;
+  return filter;
+}
+
+// The copy must admit what this filter admits, so what the master chain supplies (target types, languages,
+// groups, flag states and presets) is resolved into the copy's own storage. The location area is taken
+// without asking for its name again.
+std::shared_ptr<FilterData> FilterData::makeFlattenedCopy() const {
+  auto copy = create(std::nullopt, _languageDefaultMode);
+  copy->_enabledOnly = enabledOnly();
+  copy->_favouriteOnly = favouriteOnly();
+  copy->_minActivationTime = _minActivationTime;
+  copy->_maxActivationTime = _maxActivationTime;
+  copy->_objectClasses = _objectClasses;
+  copy->_activationRoles = _activationRoles;
+  copy->_targetTypes = flattenedTargetTypes();
+  copy->_languageEnableMap = flattenedLanguageEnableMap();
+  copy->_flagsFilter = flattenedFlagsFilter();
+  copy->_minAccessingTime = _minAccessingTime;
+  copy->_maxAccessingTime = _maxAccessingTime;
+  copy->_minCreationTime = _minCreationTime;
+  copy->_maxCreationTime = _maxCreationTime;
+  copy->_creatorIds = _creatorIds;
+  flattenGroupsInto(*copy);
+  copy->_minRecordingDuration = _minRecordingDuration;
+  copy->_maxRecordingDuration = _maxRecordingDuration;
+  copy->_locationArea = _locationArea;
+  copy->_searchText = _searchText;
+  copy->_foreignCode = _foreignCode;
+  copy->_beaconIds = _beaconIds;
+  return copy;
+}
+
+// Without a master every target type is enabled, so only the disabled ones need an entry.
+std::map<QString, bool> FilterData::flattenedTargetTypes() const {
+  auto types = _targetTypes;
+  for (const auto type : TaggableData::allTargetTypes) {
+    const QString raw = TaggableData::rawValue(type);
+    if (!types.contains(raw) && !isTargetTypeEnabled(raw)) types[raw] = false;
+  }
+  return types;
+}
+
+// Without a master the preferred languages are inherited; the entries bridge them to what the chain gives.
+std::map<QString, bool> FilterData::flattenedLanguageEnableMap() const {
+  auto enableMap = _languageEnableMap;
+  const QSet<QString> inherited = inheritedLanguageIds();
+  const QSet<QString> preferred = SettingsManager::shared()->allPreferredLanguageIds();
+  for (const auto& languageId : inherited - preferred) enableMap.try_emplace(languageId, true);
+  for (const auto& languageId : preferred - inherited) enableMap.try_emplace(languageId, false);
+  return enableMap;
+}
+
+// The states this filter itself answers: its own map, with its chosen presets in front.
+std::map<QString, std::map<QString, FilterData::FilterState>> FilterData::levelFlagStates() const {
+  auto states = _flagsFilter;
+  for (const auto& [groupId, presetId] : _flagPresetIds) {
+    const auto group = knownGroup(groupId);
+    const auto* presetStates = group ? chosenPreset(*group) : nullptr;
+    if (!presetStates) continue;
+    for (const auto& [flagId, state] : *presetStates) states[groupId][flagId] = state;
+  }
+  return states;
+}
+
+// The nearest filter of the chain that answers a flag wins; the rest is the defaults, which the copy asks
+// just as the end of the chain does.
+std::map<QString, std::map<QString, FilterData::FilterState>> FilterData::flattenedFlagsFilter() const {
+  auto flags = levelFlagStates();
+  for (auto master = masterData(); master; master = master->masterData()) {
+    for (const auto& [groupId, states] : master->levelFlagStates()) {
+      for (const auto& [flagId, state] : states) flags[groupId].try_emplace(flagId, state);
+    }
+  }
+  return flags;
+}
+
+// Group entries are answered down the chain up to the first filter with a default mode, which then decides.
+void FilterData::flattenGroupsInto(FilterData& copy) const {
+  copy._groupIds = _groupIds;
+  copy._groupDefaultMode = _groupDefaultMode;
+  for (auto master = masterData(); master && !copy._groupDefaultMode; master = master->masterData()) {
+    for (const auto& [groupId, enabled] : master->_groupIds) copy._groupIds.try_emplace(groupId, enabled);
+    copy._groupDefaultMode = master->_groupDefaultMode;
+  }
+}
+
 bool FilterData::enabledOnly() const {
   if (_enabledOnly) return *_enabledOnly;
   const auto master = masterData();
@@ -285,9 +399,20 @@ void FilterData::setLocationArea(std::optional<LocationArea> area) {
   setLocationArea();
 }
 
+// Naming the area waits for the reverse geocoder, which answers through applyGeocodedLocationName.
 void FilterData::setLocationArea() {
   if (!_locationArea) _locationName.reset();
   markChanged(false, true);
+}
+
+void FilterData::applyGeocodedLocationName(const LocationArea& area, const std::optional<QVariantMap>& placeInfo,
+                                           const std::optional<QString>& error) {
+  if (_locationArea != area) return;
+  const QString cityKey = QStringLiteral("City");
+  if (placeInfo && placeInfo->contains(cityKey))
+    _locationName = placeInfo->value(cityKey).toString();
+  else if (error)
+    _locationName.reset();
 }
 
 bool FilterData::inheritedTargetTypeEnabled(const QString& rawValue) const {
@@ -678,6 +803,29 @@ bool FilterData::obligatoryAndExcludedFlagIds(const QString& groupId, QStringLis
   return forEachGroupFlag(groupId, [&](const QString& flagId, FilterState state) {
     if (state == FilterState::obligatory) obligatory.append(flagId);
     if (state == FilterState::exclude) excluded.append(flagId);
+    return true;
+  });
+}
+
+bool FilterData::matchContentFlags(const QString& groupId, const TaggableData& object, bool& passes) const {
+  return matchItemContentFlags(groupId, object, passes, nullptr);
+}
+
+bool FilterData::matchContentFlags(const QString& groupId, const TaggableData& entry, bool& passes,
+                                   std::optional<double>& score) const {
+  return matchItemContentFlags(groupId, entry, passes, &score);
+}
+
+// Preferred and avoided flags only lower a score, and only items that carry one (media entries) have it.
+bool FilterData::matchItemContentFlags(const QString& groupId, const TaggableData& item, bool& passes,
+                                       std::optional<double>* score) const {
+  return forEachGroupFlag(groupId, [&](const QString& flagId, FilterState state) {
+    const bool isSet = isContentFlagSet(item, flagId);
+    if ((state == FilterState::obligatory && !isSet) || (state == FilterState::exclude && isSet)) {
+      passes = false;
+      return false;
+    }
+    if (score && ((state == FilterState::prefer && !isSet) || (state == FilterState::avoid && isSet))) *score = 0.5;
     return true;
   });
 }

@@ -9,11 +9,13 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <map>
 #include <optional>
 
+class TaggableData;
 class UserGroupData;
 
 // The description of the wanted content: which items lists, the map and playback offer. The enabled-only
@@ -67,6 +69,20 @@ class FilterData : public ObservableObject {
     return std::shared_ptr<FilterData>(new FilterData(groupDefaultMode, langDefaultMode));
   }
 
+  // Every criterion this filter leaves unset is answered by the master, which it does not keep alive.
+  static std::shared_ptr<FilterData> create(const std::shared_ptr<FilterData>& masterData) {
+    return std::shared_ptr<FilterData>(new FilterData(masterData));
+  }
+  // Enables exactly the given groups; the master is optional.
+  static std::shared_ptr<FilterData> create(const QSet<QString>& groupIds,
+                                            const std::shared_ptr<FilterData>& masterData) {
+    return std::shared_ptr<FilterData>(new FilterData(groupIds, masterData));
+  }
+  // Restricted to objects of these activation roles (raw values); an empty set is kept as a restriction.
+  static std::shared_ptr<FilterData> createWithActivationRoles(const QSet<QString>& activationRoles);
+  // A filter without master that answers as this one does now; the location area comes without its name.
+  std::shared_ptr<FilterData> makeFlattenedCopy() const;
+
   std::shared_ptr<FilterData> masterData() const { return _masterData.lock(); }
   void setMasterData(const std::shared_ptr<FilterData>& master) { _masterData = master; }
 
@@ -117,6 +133,10 @@ class FilterData : public ObservableObject {
   const std::optional<LocationArea>& locationArea() const { return _locationArea; }
   void setLocationArea(std::optional<LocationArea> area);
   const std::optional<QString>& locationName() const { return _locationName; }
+  // The reverse geocoder's answer for an area's centre: the place's "City", or an error that clears the name.
+  // Answers for an area that is no longer the filter's are dropped. Observers are not told.
+  void applyGeocodedLocationName(const LocationArea& area, const std::optional<QVariantMap>& placeInfo,
+                                 const std::optional<QString>& error);
   const std::optional<QSet<int>>& beaconIds() const { return _beaconIds; }
   void setBeaconIds(std::optional<QSet<int>> ids) { store(_beaconIds, std::move(ids)); }
 
@@ -163,6 +183,14 @@ class FilterData : public ObservableObject {
   // Appends to the caller's lists; false, with the lists untouched, when the group is unknown.
   bool obligatoryAndExcludedFlagIds(const QString& groupId, QStringList& excluded, QStringList& obligatory) const;
 
+  // Judges the item's "ContentFlag_" tags (own, else its master's own) by this filter's flag states of the
+  // group. False when the group is unknown; otherwise true, with passes cleared when a flag that is obligatory
+  // is missing or one that is excluded is present. Callers set passes to true first.
+  bool matchContentFlags(const QString& groupId, const TaggableData& object, bool& passes) const;
+  // For media entries a preferred flag that is missing or an avoided one that is present sets the score to 0.5.
+  bool matchContentFlags(const QString& groupId, const TaggableData& entry, bool& passes,
+                         std::optional<double>& score) const;
+
   GroupDefaultMode groupDefaultMode() const;
   bool isGroupEnabled(const QString& groupId) const;
   void setGroupEnabled(const QString& groupId, bool enabled);
@@ -176,6 +204,8 @@ class FilterData : public ObservableObject {
   explicit FilterData(std::optional<GroupDefaultMode> groupDefaultMode = std::nullopt,
                       LanguageDefaultMode langDefaultMode = LanguageDefaultMode::known)
       : _languageDefaultMode(langDefaultMode), _groupDefaultMode(groupDefaultMode) {}
+  explicit FilterData(const std::shared_ptr<FilterData>& masterData);
+  FilterData(const QSet<QString>& groupIds, const std::shared_ptr<FilterData>& masterData);
 
  private:
   template <class T>
@@ -194,6 +224,13 @@ class FilterData : public ObservableObject {
   FilterState groupFlagState(const QString& groupId, const QString& flagId,
                              const std::map<QString, FilterState>* presetStates) const;
   const std::map<QString, FilterState>* chosenPreset(const UserGroupData& group) const;
+  bool matchItemContentFlags(const QString& groupId, const TaggableData& item, bool& passes,
+                             std::optional<double>* score) const;
+  std::map<QString, bool> flattenedTargetTypes() const;
+  std::map<QString, bool> flattenedLanguageEnableMap() const;
+  std::map<QString, std::map<QString, FilterState>> levelFlagStates() const;
+  std::map<QString, std::map<QString, FilterState>> flattenedFlagsFilter() const;
+  void flattenGroupsInto(FilterData& copy) const;
   void takeStoredFields(FilterData& other);
 
   std::weak_ptr<FilterData> _masterData;

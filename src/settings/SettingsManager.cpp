@@ -7,5 +7,13 @@ std::shared_ptr<SettingsManager> SettingsManager::shared() {
   return SharedInstance<SettingsManager>::get([] { return SettingsManager::create(); });
 }
 
-SettingsManager::SettingsManager()
-    : _userData(UserServerData::create()), _allPreferredLanguageIds{independentLanguageId()} {}
+// Until the device's languages are read, the visitor reads only language-independent content, shown in English.
+SettingsManager::SettingsManager() : _userData(UserServerData::create()), _currentLanguageId(QStringLiteral("en")) {
+  setLanguages({{independentLanguageId(), QString()}});
+}
+
+void SettingsManager::setLanguages(std::vector<LanguageInfo> languages) {
+  _languages = std::move(languages);
+  _allPreferredLanguageIds = {independentLanguageId()};
+  for (const auto& language : _languages) _allPreferredLanguageIds.insert(language.id);
+}

@@ -5,12 +5,20 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // The application's preferences and the current user.
 class SettingsManager : public ObservableObject {
  public:
+  // One language the visitor reads.
+  struct LanguageInfo {
+    QString id;
+    QString languageCode;
+  };
+
   static std::shared_ptr<SettingsManager> shared();
   static std::shared_ptr<SettingsManager> create() { return std::shared_ptr<SettingsManager>(new SettingsManager()); }
 
@@ -19,8 +27,18 @@ class SettingsManager : public ObservableObject {
 
   bool isVisuallyImpairedMode() const { return _isVisuallyImpairedMode; }
   void setVisuallyImpairedMode(bool on) { _isVisuallyImpairedMode = on; }
-  // The languages the visitor reads; "independent" is always among them.
+
+  // The visitor's languages in order, the pseudo-language "independent" among them.
+  const std::vector<LanguageInfo>& languages() const { return _languages; }
+  void setLanguages(std::vector<LanguageInfo> languages);
+  // The ids of languages(); "independent" is always among them.
   const QSet<QString>& allPreferredLanguageIds() const { return _allPreferredLanguageIds; }
+  // The preferred codes followed by those sharing an alphabet with them; names of persons are looked up along it.
+  const QStringList& alphabetCompatibleLanguageCodes() const { return _alphabetCompatibleLanguageCodes; }
+  void setAlphabetCompatibleLanguageCodes(QStringList codes) { _alphabetCompatibleLanguageCodes = std::move(codes); }
+  // The language texts are shown and spoken in.
+  const QString& currentLanguageId() const { return _currentLanguageId; }
+  void setCurrentLanguageId(QString languageId) { _currentLanguageId = std::move(languageId); }
 
  protected:
   SettingsManager();
@@ -28,5 +46,8 @@ class SettingsManager : public ObservableObject {
  private:
   std::shared_ptr<UserServerData> _userData;
   bool _isVisuallyImpairedMode = false;
+  std::vector<LanguageInfo> _languages;
   QSet<QString> _allPreferredLanguageIds;
+  QStringList _alphabetCompatibleLanguageCodes;
+  QString _currentLanguageId;
 };

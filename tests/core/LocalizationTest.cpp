@@ -79,7 +79,7 @@ struct TableSize {
 
 TEST(Localization, EveryTableLoadsWithItsKeys) {
   const std::vector<TableSize> tables{
-      {"Localizable", 32 + 2}, {"HomeView", 81 + 16}, {"TaggableData", 67}, {"ObjectDataView", 1},
+      {"Localizable", 32 + 2}, {"HomeView", 81 + 16}, {"TaggableData", 77}, {"ObjectDataView", 1},
       {"Settings", 0},     {"Filter", 15 + 5},    {"DataEditor", 17},   {"Map", 0},
       {"SyncFlagState", 0}, {"serverMessage", 0}, {"serverResponse", 0},
   };

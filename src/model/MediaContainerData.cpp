@@ -1,0 +1,296 @@
+#include "model/MediaContainerData.h"
+
+#include "core/DecodingError.h"
+#include "core/LinkedList.h"
+#include "platform/app/Log.h"
+#include "playback/AudioDataManager.h"
+#include "settings/FilterData.h"
+#include "settings/SettingsManager.h"
+
+#include <QHash>
+#include <QJsonValue>
+
+#include <cstdlib>
+
+namespace {
+
+const QString mediaEntriesKey = QStringLiteral("mediaEntries");
+const QString soundtracksKey = QStringLiteral("soundtracks");
+const QString independentLanguage = QStringLiteral("independent");
+
+// The same failure, placed below the given keys.
+DecodingError below(const QStringList& keys, const DecodingError& error) {
+  const QStringList path = keys + error.codingPath();
+  switch (error.kind()) {
+    case DecodingError::Kind::typeMismatch: return DecodingError::typeMismatch(error.name(), path);
+    case DecodingError::Kind::valueNotFound: return DecodingError::valueNotFound(error.name(), path);
+    case DecodingError::Kind::keyNotFound: return DecodingError::keyNotFound(error.name(), path);
+    case DecodingError::Kind::dataCorrupted: break;
+  }
+  return DecodingError::dataCorrupted(path, error.description());
+}
+
+bool comesBefore(const MediaContainerData::OrderElement& a, const MediaContainerData::OrderElement& b) {
+  if (a.mediaPrio != b.mediaPrio) return a.mediaPrio < b.mediaPrio;
+  if (a.filledCriterias != b.filledCriterias) return a.filledCriterias > b.filledCriterias;
+  if (a.score != b.score) return a.score > b.score;
+  return a.mediaId < b.mediaId;
+}
+
+// Lets spoken texts move next to the text they name as preferred previous or next. Ten moves at most,
+// so that preferences naming each other cannot loop.
+QStringList chainByPreferredNeighbours(LinkedList<MediaContainerData::OrderElement>& list) {
+  using Node = LinkedList<MediaContainerData::OrderElement>::NodePtr;
+  QHash<QString, Node> waiting;
+  for (auto node = list.nodeAt(0); node; node = node->next) waiting.insert(node->value.mediaId, node);
+  const auto waitingNode = [&waiting](const QString& mediaId) {
+    return mediaId.isEmpty() ? nullptr : waiting.value(mediaId);
+  };
+
+  QStringList result;
+  int rearrangements = 0;
+  while (auto element = list.removeFirst()) {
+    waiting.remove(element->mediaId);
+    if (rearrangements < 10) {
+      if (const auto previous = waitingNode(element->prevSpeekId)) {
+        waiting.insert(element->mediaId, list.insertAfter(previous, *element));
+        ++rearrangements;
+        continue;
+      }
+      const auto next = waitingNode(element->nextSpeekId);
+      if (next && element->score < next->value.score + 0.1) {
+        const auto pulled = list.remove(next);
+        waiting.insert(pulled.mediaId, list.prepend(pulled));
+        ++rearrangements;
+      }
+    }
+    result.append(element->mediaId);
+  }
+  return result;
+}
+
+// The parent, content and automatic-play conditions of the ordering.
+bool passesConditions(const MediaEntryData& entry, const std::optional<QString>& parentId,
+                      std::optional<bool> contentAvailable, std::optional<bool> autoPlay) {
+  const auto parentSoundtrack = entry.tagValue(MediaEntryData::parentSoundtrackKey);
+  if (parentId ? parentSoundtrack != parentId : parentSoundtrack.has_value()) return false;
+  if (contentAvailable && entry.isContentAvailable() != *contentAvailable) return false;
+  if (autoPlay) {
+    const bool forbidsAutoPlay = entry.tagValue(MediaEntryData::allowAutoPlayKey) == TaggableData::falseValue;
+    if (*autoPlay == forbidsAutoPlay) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::set<QString> MediaContainerData::mediaEntries(std::optional<MediaType> kind, bool excludeSoundtracks) const {
+  std::set<QString> ids;
+  for (const auto& [mediaId, entry] : _mediaEntries) {
+    if (!entry || (kind && entry->mediaType() != *kind)) continue;
+    if (excludeSoundtracks && !entry->isTopLevel()) continue;
+    ids.insert(mediaId);
+  }
+  return ids;
+}
+
+std::shared_ptr<MediaEntryData> MediaContainerData::mediaEntry(const QString& mediaId) const {
+  const auto found = _mediaEntries.find(mediaId);
+  return found == _mediaEntries.end() ? nullptr : found->second;
+}
+
+void MediaContainerData::addMediaEntry(const std::shared_ptr<MediaEntryData>& entry) {
+  entry->setParent(sharedHierarchical());
+  auto& stored = _mediaEntries[entry->mediaId()];
+  if (stored && stored != entry) {
+    stored->deleteFiles(entry.get());
+    // An entry that left its container no longer belongs to the object.
+    stored->setParent(nullptr);
+  }
+  stored = entry;
+  markChanged(false, true);
+}
+
+bool MediaContainerData::removeMediaEntry(const QString& mediaId) {
+  const auto found = _mediaEntries.find(mediaId);
+  if (found == _mediaEntries.end()) return false;
+  if (const auto entry = found->second) {
+    entry->deleteFiles(nullptr);
+    entry->setParent(nullptr);
+  }
+  _mediaEntries.erase(found);
+  markChanged(false, true);
+  return true;
+}
+
+std::optional<QString> MediaContainerData::entryLanguage(const QString& mediaId) const {
+  const auto entry = mediaEntry(mediaId);
+  if (!entry) return std::nullopt;
+  if (const auto parentId = entry->tagValue(MediaEntryData::parentSoundtrackKey)) {
+    if (const auto parent = mediaEntry(*parentId)) {
+      const auto parentLanguage = parent->tagValue(TaggableData::languageKey);
+      if (parentLanguage && *parentLanguage != independentLanguage) return parentLanguage;
+    }
+  }
+  return entry->tagValue(TaggableData::languageKey);
+}
+
+QStringList MediaContainerData::orderedMediaEntries(std::optional<MediaType> kind, const FilterData* filter,
+                                                    const std::optional<QString>& parentId,
+                                                    std::optional<double> minScore,
+                                                    std::optional<bool> contentAvailable,
+                                                    std::optional<bool> autoPlay) const {
+  LinkedList<OrderElement> list;
+  for (const auto& mediaId : mediaEntries(kind, !parentId)) {
+    const auto entry = mediaEntry(mediaId);
+    if (!passesConditions(*entry, parentId, contentAvailable, autoPlay)) continue;
+    if (auto element = orderElement(mediaId, *entry, filter, minScore)) list.append(std::move(*element));
+  }
+  list.sort(comesBefore);
+  return chainByPreferredNeighbours(list);
+}
+
+bool MediaContainerData::playMedia(const QString& mediaId, bool headsetOnly, bool /*skipUsageCount*/,
+                                   bool allowText, bool allowFile) {
+  const auto entry = mediaEntry(mediaId);
+  if (!entry) return false;
+  const auto parentId = entry->tagValue(MediaEntryData::parentSoundtrackKey);
+  const auto parent = parentId ? mediaEntry(*parentId) : nullptr;
+  // Unlike entryLanguage, the entry's own language comes first here.
+  auto language = entry->tagValue(TaggableData::languageKey);
+  if (!language && parent) language = parent->tagValue(TaggableData::languageKey);
+  const QString languageId = language.value_or(QString());
+
+  if (allowFile && !entry->fileId().isEmpty())
+    return AudioDataManager::shared()->play(entry->fileId(), false, languageId, headsetOnly);
+  if (allowText && !entry->textFileId().isEmpty()) {
+    // No voice speaks "independent" or no language: such a text is read in the visitor's language.
+    const bool hasVoice = !languageId.isEmpty() && languageId != independentLanguage;
+    const QString voiceLanguage = hasVoice ? languageId : SettingsManager::shared()->currentLanguageId();
+    return AudioDataManager::shared()->play(entry->textFileId(), true, voiceLanguage, headsetOnly);
+  }
+  return false;
+}
+
+void MediaContainerData::collectLanguages(std::optional<MediaType> kind, bool excludeSoundtracks,
+                                          std::set<std::optional<QString>>& languages,
+                                          bool& ignoresLanguage) const {
+  for (const auto& mediaId : mediaEntries(kind, excludeSoundtracks)) {
+    const auto language = entryLanguage(mediaId);
+    if (!language || *language == independentLanguage) continue;
+    if (mediaEntry(mediaId)->tagValue(TaggableData::ignoreLangKey) == TaggableData::trueValue) ignoresLanguage = true;
+    languages.insert(language);
+  }
+}
+
+FilterConformity MediaContainerData::filterConformity(const FilterData& filter) const {
+  FilterConformity best = FilterConformity::noMatch;
+  for (const auto& [mediaId, entry] : _mediaEntries) {
+    if (!entry) continue;
+    const auto conformity = entry->filterScore(filter, false);
+    if (conformity.score && *conformity.score > *best.score) best = conformity;
+  }
+  return best;
+}
+
+std::shared_ptr<const AccessRightsProtocol> MediaContainerData::currentUserRights() const {
+  if (const auto owner = std::dynamic_pointer_cast<const CurrentUserRightsProtocol>(parent()))
+    return owner->currentUserRights();
+  return std::make_shared<NoRights>();
+}
+
+std::optional<QString> MediaContainerData::childPathComponents(const HierarchicalObject& child) const {
+  for (const auto& [mediaId, entry] : _mediaEntries)
+    if (entry.get() == &child) return mediaId;
+  return std::nullopt;
+}
+
+std::shared_ptr<HierarchicalObject> MediaContainerData::child(const QString& pathComponent) const {
+  return mediaEntry(pathComponent);
+}
+
+void MediaContainerData::decode(const QJsonObject& /*json*/, const CodingContext& /*context*/) {
+  Log::print(QStringLiteral("Decoding of recording without subclassed implementation is not allowed"));
+  std::abort();
+}
+
+void MediaContainerData::encode(QJsonObject& json, const CodingContext& context) const {
+  QJsonObject entries;
+  for (const auto& [mediaId, entry] : _mediaEntries) {
+    QJsonObject entryJson;
+    if (entry) entry->encode(entryJson, context);
+    entries.insert(mediaId, entry ? QJsonValue(entryJson) : QJsonValue());
+  }
+  json.insert(mediaEntriesKey, entries);
+}
+
+bool MediaContainerData::operator==(const MediaContainerData& other) const {
+  return std::equal(_mediaEntries.begin(), _mediaEntries.end(), other._mediaEntries.begin(),
+                    other._mediaEntries.end(), [](const auto& a, const auto& b) {
+                      if (a.first != b.first || !a.second != !b.second) return false;
+                      return !a.second || static_cast<const TaggableData&>(*a.second) == *b.second;
+                    });
+}
+
+void MediaContainerData::decodeEntries(const QJsonObject& json, const CodingContext& context,
+                                       const EntryFactory& makeEntry) {
+  MediaEntries entries;
+  try {
+    entries = readEntries(json, mediaEntriesKey, context, makeEntry);
+  } catch (const DecodingError&) {
+    entries = readEntries(json, soundtracksKey, context, makeEntry);
+  }
+  std::erase_if(entries, [](const auto& item) {
+    return item.second && (item.second->mediaId().isEmpty() || item.second->mediaId() != item.first);
+  });
+  for (const auto& [mediaId, entry] : entries)
+    if (entry) entry->setParent(sharedHierarchical());
+  _mediaEntries = std::move(entries);
+}
+
+MediaContainerData::MediaEntries MediaContainerData::readEntries(const QJsonObject& json, const QString& key,
+                                                                 const CodingContext& context,
+                                                                 const EntryFactory& makeEntry) {
+  if (!json.contains(key)) throw DecodingError::keyNotFound(key, {});
+  const QJsonValue value = json.value(key);
+  if (!value.isObject()) throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), {key});
+  MediaEntries entries;
+  const QJsonObject members = value.toObject();
+  for (auto member = members.begin(); member != members.end(); ++member) {
+    if (member.value().isNull()) {
+      entries[member.key()] = nullptr;
+      continue;
+    }
+    if (!member.value().isObject())
+      throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), {key, member.key()});
+    auto entry = makeEntry();
+    try {
+      entry->decode(member.value().toObject(), context);
+    } catch (const DecodingError& error) {
+      throw below({key, member.key()}, error);
+    }
+    entries[member.key()] = std::move(entry);
+  }
+  return entries;
+}
+
+std::optional<MediaContainerData::OrderElement> MediaContainerData::orderElement(const QString& mediaId,
+                                                                                 const MediaEntryData& entry,
+                                                                                 const FilterData* filter,
+                                                                                 std::optional<double> minScore) const {
+  const FilterConformity conformity = filter ? entry.filterScore(*filter, false) : FilterConformity::fullMatch;
+  if (conformity.score && *conformity.score <= 0) return std::nullopt;
+  const double score = conformity.score.value_or(0.0) * entry.contentRank().value_or(0.5);
+  if (minScore && score < *minScore) return std::nullopt;
+  return OrderElement{mediaId,
+                      mediaPrio(entry.mediaType()),
+                      conformity.filledCriterias,
+                      score,
+                      entry.tagValue(MediaEntryData::prefPrevSpeakIdKey).value_or(QString()),
+                      entry.tagValue(MediaEntryData::prefNextSpeakIdKey).value_or(QString())};
+}
+
+int MediaContainerData::mediaPrio(MediaType type) const {
+  const auto found = _madiaTypePriorMap.find(type);
+  return found == _madiaTypePriorMap.end() ? 10 : found->second;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/AccessRightsProtocol.h"
+#include "core/CodingContext.h"
+#include "core/FilterConformity.h"
+#include "core/FilterConformityProtocol.h"
+#include "core/HierarchicalObject.h"
+#include "model/MediaEntryData.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+class FilterData;
+
+// The media entries of one object by media id. The local and server variants know which entry class
+// they hold, so only they can be read from JSON.
+class MediaContainerData : public HierarchicalObject,
+                           public CurrentUserRightsProtocol,
+                           public FilterConformityProtocol {
+ public:
+  using MediaType = MediaEntryData::MediaType;
+  // A key without entry marks an entry deleted locally whose deletion the server has not yet received.
+  using MediaEntries = std::map<QString, std::shared_ptr<MediaEntryData>>;
+
+  // One selected entry while the entries are put in order.
+  struct OrderElement {
+    QString mediaId;
+    int mediaPrio = 0;
+    qint64 filledCriterias = 0;
+    double score = 0.0;
+    QString prevSpeekId;
+    QString nextSpeekId;
+  };
+
+  // Longest texts a user may type for a main spoken text and for a soundtrack.
+  static constexpr int maxSpeakTextLength = 900;
+  static constexpr int maxSoundtrackTextLength = 900;
+
+  static std::shared_ptr<MediaContainerData> create() {
+    return std::shared_ptr<MediaContainerData>(new MediaContainerData());
+  }
+
+  const MediaEntries& mediaEntryTable() const { return _mediaEntries; }
+  const std::map<MediaType, int>& madiaTypePriorMap() const { return _madiaTypePriorMap; }
+
+  // The ids of the entries of a kind (every kind when absent); markers never count.
+  virtual std::set<QString> mediaEntries(std::optional<MediaType> kind, bool excludeSoundtracks) const;
+  // Absent for a missing key and for a marker.
+  virtual std::shared_ptr<MediaEntryData> mediaEntry(const QString& mediaId) const;
+  // Replaces an entry of the same id, deleting those of its files the new entry does not use.
+  virtual void addMediaEntry(const std::shared_ptr<MediaEntryData>& entry);
+  // Deletes the entry's files; answers false when the id is unknown.
+  virtual bool removeMediaEntry(const QString& mediaId);
+  // The parent soundtrack's language unless that one is language-independent, else the entry's own.
+  virtual std::optional<QString> entryLanguage(const QString& mediaId) const;
+  // Without parentId only top-level entries, with it only the soundtracks of that entry. Without a filter
+  // every entry fits alike.
+  virtual QStringList orderedMediaEntries(std::optional<MediaType> kind, const FilterData* filter,
+                                          const std::optional<QString>& parentId, std::optional<double> minScore,
+                                          std::optional<bool> contentAvailable, std::optional<bool> autoPlay) const;
+  // Plays the recording, else speaks the text; answers whether the audio manager started.
+  virtual bool playMedia(const QString& mediaId, bool headsetOnly, bool skipUsageCount, bool allowText,
+                         bool allowFile);
+
+  // Adds the languages of the selected entries; "independent" is no language here.
+  void collectLanguages(std::optional<MediaType> kind, bool excludeSoundtracks,
+                        std::set<std::optional<QString>>& languages, bool& ignoresLanguage) const;
+  // The best rating of any entry; no match when no entry scores above 0.
+  FilterConformity filterConformity(const FilterData& filter) const override;
+
+  std::shared_ptr<const AccessRightsProtocol> currentUserRights() const override;
+  std::optional<QString> childPathComponents(const HierarchicalObject& child) const override;
+  std::shared_ptr<HierarchicalObject> child(const QString& pathComponent) const override;
+
+  // Reads "mediaEntries", else the legacy "soundtracks"; throws DecodingError and leaves the container as
+  // it was. The base cannot tell which entry class to read and stops the process.
+  virtual void decode(const QJsonObject& json, const CodingContext& context);
+  // Writes "mediaEntries" into the given object, the owner's own object when the owner writes it.
+  virtual void encode(QJsonObject& json, const CodingContext& context) const;
+
+  bool operator==(const MediaContainerData& other) const;
+
+ protected:
+  using EntryFactory = std::function<std::shared_ptr<MediaEntryData>()>;
+
+  MediaContainerData() = default;
+
+  MediaEntries& mutableMediaEntryTable() { return _mediaEntries; }
+  // What the variants' decode runs with their own entry class.
+  void decodeEntries(const QJsonObject& json, const CodingContext& context, const EntryFactory& makeEntry);
+
+ private:
+  static MediaEntries readEntries(const QJsonObject& json, const QString& key, const CodingContext& context,
+                                  const EntryFactory& makeEntry);
+  std::optional<OrderElement> orderElement(const QString& mediaId, const MediaEntryData& entry,
+                                           const FilterData* filter, std::optional<double> minScore) const;
+  int mediaPrio(MediaType type) const;
+
+  MediaEntries _mediaEntries;
+  const std::map<MediaType, int> _madiaTypePriorMap{
+      {MediaType::avatar, 0},     {MediaType::textDoc, 1}, {MediaType::speak, 2}, {MediaType::plan, 3},
+      {MediaType::relatedObj, 4}, {MediaType::webLink, 5}, {MediaType::icon, 6}};
+};

@@ -1,0 +1,510 @@
+#include "model/ObjectData.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QLocale>
+#include <algorithm>
+#include <array>
+
+#include "core/AppUtilities.h"
+#include "core/DecodingError.h"
+#include "core/FileStore.h"
+#include "core/FileSystemManager.h"
+#include "core/JsonDecoding.h"
+#include "core/Localization.h"
+#include "model/ActivatorData.h"
+#include "model/MediaContainerData.h"
+#include "model/UserGroupData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/Log.h"
+#include "settings/FilterData.h"
+#include "settings/SettingsManager.h"
+
+namespace {
+
+// Plain literals, so that the texts are usable while other files' statics are built.
+constexpr std::array<const char*, 23> objectClassTexts{
+    "undefined", "museum",   "artGallery",  "book",   "exhibition",   "building",     "concept", "team",
+    "person",    "project",  "painting",    "photo",  "illustration", "sculpture",    "relief",  "architecture",
+    "diorama",   "object3D", "distantView", "detail", "locationPlan", "logicalGroup", "place"};
+
+constexpr std::array<const char*, 3> activationRoleTexts{"background", "exclusive", "permanent"};
+
+const QString objectCoordsKey = QStringLiteral("ObjectCoords");
+const QString tryDisableScannerKey = QStringLiteral("TryDisableScanner");
+const QString activatorsKey = QStringLiteral("activators");
+
+template <class Enum, size_t count>
+std::optional<Enum> enumFromRawValue(const std::array<const char*, count>& texts, const QString& text) {
+  for (size_t index = 0; index < count; ++index) {
+    if (text == QLatin1String(texts[index])) return static_cast<Enum>(index);
+  }
+  return std::nullopt;
+}
+
+bool contains(const std::optional<QSet<QString>>& set, const QString& value) { return !set || set->contains(value); }
+
+bool fits(const FilterConformity& conformity) { return !conformity.score || *conformity.score > 0; }
+
+bool overlap(const LocationArea& a, const LocationArea& b) {
+  return a.distance(b, ApproxLocation::ApproximationType::average) <= a.radius + b.radius;
+}
+
+}  // namespace
+
+QString ObjectData::rawValue(ObjectClass objectClass) {
+  return QString::fromLatin1(objectClassTexts[static_cast<size_t>(objectClass)]);
+}
+
+QString ObjectData::localizedText(ObjectClass objectClass) {
+  return localizedString(rawValue(objectClass), QStringLiteral("TaggableData"));
+}
+
+std::optional<ObjectData::ObjectClass> ObjectData::objectClassFromRawValue(const QString& text) {
+  return enumFromRawValue<ObjectClass>(objectClassTexts, text);
+}
+
+const std::vector<ObjectData::ObjectClass>& ObjectData::objectClassList() {
+  using enum ObjectClass;
+  static const std::vector<ObjectClass> list{
+      museum,      artGallery, book,         exhibition, building,     team,         person,  project,
+      painting,    photo,      illustration, sculpture,  relief,       architecture, diorama, object3D,
+      distantView, detail,     locationPlan, concept_,   logicalGroup, place};
+  return list;
+}
+
+bool ObjectData::isContainerClass(ObjectClass objectClass) {
+  using enum ObjectClass;
+  return objectClass == museum || objectClass == artGallery || objectClass == book || objectClass == exhibition ||
+         objectClass == project;
+}
+
+QString ObjectData::rawValue(ActivationRole role) {
+  return QString::fromLatin1(activationRoleTexts[static_cast<size_t>(role)]);
+}
+
+QString ObjectData::localizedText(ActivationRole role) {
+  return localizedString(rawValue(role), QStringLiteral("TaggableData"));
+}
+
+std::optional<ObjectData::ActivationRole> ObjectData::activationRoleFromRawValue(const QString& text) {
+  return enumFromRawValue<ActivationRole>(activationRoleTexts, text);
+}
+
+const std::vector<ObjectData::ActivationRole>& ObjectData::activationRoleList() {
+  static const std::vector<ActivationRole> list{ActivationRole::background, ActivationRole::exclusive,
+                                                ActivationRole::permanent};
+  return list;
+}
+
+ObjectData::ObjectData(std::shared_ptr<MediaContainerData> mediaContainer, std::optional<ObjectClass> objectClass,
+                       QString objectId)
+    : _mediaContainer(std::move(mediaContainer)), _objectId(std::move(objectId)) {
+  if (objectClass) mutableTags()[objectClassTag] = rawValue(*objectClass);
+}
+
+void ObjectData::linkChildren() {
+  const auto self = sharedHierarchical();
+  _mediaContainer->setParent(self);
+  for (const auto& [activatorId, activator] : _activators) {
+    if (activator) activator->setParent(self);
+  }
+}
+
+void ObjectData::setActivator(const QString& activatorId, const std::shared_ptr<ActivatorData>& activator) {
+  _activators[activatorId] = activator;
+  if (activator) activator->setParent(sharedHierarchical());
+}
+
+ObjectData::ObjectClass ObjectData::objectClass() const {
+  return objectClassFromRawValue(tagValue(objectClassTag).value_or(QString())).value_or(ObjectClass::undefined);
+}
+
+std::optional<QImage> ObjectData::avatarImage() const {
+  const auto entry = _mediaContainer->mediaEntry(tagValue(avatarMediaIdTag).value_or(defaultAvatarMediaId));
+  if (!entry) return std::nullopt;
+  const QString fileId = entry->fileId();
+  if (_avatarImageFileId == fileId) return _avatarImage;
+  _avatarImage = entry->loadAvatarImage();
+  _avatarImageFileId = _avatarImage ? std::optional<QString>(fileId) : std::nullopt;
+  return _avatarImage;
+}
+
+bool ObjectData::needUnlock() const { return tagValue(needUnlockKey) == trueValue; }
+
+std::optional<LocationArea> ObjectData::location() const {
+  if (auto area = locationArea(objectCoordsKey)) return area;
+  for (const auto& [activatorId, activator] : _activators) {
+    if (!activator) continue;
+    if (auto area = activator->location()) return area;
+  }
+  return std::nullopt;
+}
+
+QSet<QString> ObjectData::activatorIds() const {
+  QSet<QString> ids;
+  for (const auto& [activatorId, activator] : _activators) ids.insert(activatorId);
+  if (const auto masterObject = std::dynamic_pointer_cast<const ObjectData>(master()))
+    ids.unite(masterObject->activatorIds());
+  return ids;
+}
+
+std::shared_ptr<ActivatorData> ObjectData::findActivator(const QString& activatorId) {
+  const auto entry = _activators.find(activatorId);
+  return entry != _activators.end() ? entry->second : nullptr;
+}
+
+bool ObjectData::removeActivator(const QString& activatorId) {
+  const auto entry = _activators.find(activatorId);
+  if (entry == _activators.end()) return false;
+  if (entry->second) entry->second->deleteFiles(nullptr);
+  _activators.erase(entry);
+  markChanged(false, true);
+  return true;
+}
+
+std::optional<QString> ObjectData::filePath() const {
+  const auto extension = fileExtension();
+  if (!extension) return std::nullopt;
+  return FileSystemManager::shared()->filePath(FileSystemManager::FileType::objects, _objectId, *extension);
+}
+
+bool ObjectData::saveToFile() {
+  if (_isSyncWithFile) return false;
+  const auto path = filePath();
+  if (!path) return false;
+  QJsonObject json;
+  encode(json, CodingContext::file());
+  if (!FileStore::writeAtomically(*path, QJsonDocument(json).toJson(QJsonDocument::Compact))) return false;
+  _isSyncWithFile = true;
+  return true;
+}
+
+bool ObjectData::loadFromFile(const QString& objectId) {
+  const auto extension = fileExtension();
+  if (!extension) return false;
+  const auto path = FileSystemManager::shared()->filePath(FileSystemManager::FileType::objects, objectId, *extension);
+  if (!path) return false;
+  const auto data = FileStore::read(*path);
+  if (!data) return false;
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
+  if (!document.isObject()) {
+    FileStore::setAsideDamaged(
+        *path, error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an object"));
+    return false;
+  }
+  const QJsonObject json = document.object();
+  if (const QJsonValue storedId = json.value(QStringLiteral("objectId")); storedId.isString() && storedId != objectId) {
+    FileStore::setAsideDamaged(*path, QStringLiteral("holds another object"));
+    return false;
+  }
+  try {
+    decode(json, CodingContext::file());
+  } catch (const DecodingError& decodingError) {
+    FileStore::setAsideDamaged(*path, decodingError.description());
+    return false;
+  }
+  _isSyncWithFile = true;
+  return true;
+}
+
+void ObjectData::collectUnlockHints(std::vector<UnlockHint>& hints) {
+  const QString languageId = SettingsManager::shared()->currentLanguageId();
+  for (const auto& activatorId : activatorIds()) {
+    const auto activator = findActivator(activatorId);
+    if (!activator) continue;
+    if (auto description = activator->descriptionText(languageId))
+      hints.emplace_back(std::move(*description), activator->location());
+  }
+}
+
+bool ObjectData::overlapsLocationArea(const LocationArea& area) const {
+  if (const auto own = locationArea(objectCoordsKey); own && overlap(*own, area)) return true;
+  return std::any_of(_activators.begin(), _activators.end(), [&area](const auto& entry) {
+    const auto activatorArea = entry.second ? entry.second->location() : std::nullopt;
+    return activatorArea && overlap(*activatorArea, area);
+  });
+}
+
+void ObjectData::forEachFilteredActivator(const FilterData& filter, const ActivatorBody& body,
+                                          const ActivatorBody& otherBody) {
+  for (const auto& activatorId : activatorIds()) {
+    const auto activator = findActivator(activatorId);
+    if (!activator) continue;
+    if (fits(activator->filterScore(filter, true)))
+      body(activator);
+    else if (otherBody)
+      otherBody(activator);
+  }
+}
+
+std::optional<QString> ObjectData::userGroupId() const {
+  return tagValue(userGroupIdTag).value_or(UserGroupData::noGroupId);
+}
+
+bool ObjectData::isTagValueAllowed(const QString& key, const std::optional<QString>& value) const {
+  if (SettingsManager::shared()->userData()->generalRights().currentUserHasRight(AccessRight::admin)) return true;
+  if (key == activationRoleTag) return currentUserRights()->isAdmin();
+  if (key == userGroupIdTag && !isUserGroupChangeAllowed(value)) return false;
+  return currentUserRights()->canEdit();
+}
+
+// Moving an object takes the edit right on its group (which its creator keeps) and the create right on the new one.
+bool ObjectData::isUserGroupChangeAllowed(const std::optional<QString>& value) const {
+  const auto user = SettingsManager::shared()->userData();
+  const auto hasGroupRight = [&user](const QString& groupId, AccessRight right) {
+    const auto rights = user->groupRights().find(groupId);
+    return rights != user->groupRights().end() && rights->second.currentUserHasRight(right);
+  };
+  const QString oldGroupId = *userGroupId();
+  const bool isCreator = user->userId() && !user->userId()->isEmpty() && user->userId() == tagValue(creatorIdKey);
+  if (!isCreator && !hasGroupRight(oldGroupId, AccessRight::edit)) return false;
+  const QString newGroupId = value.value_or(UserGroupData::noGroupId);
+  return newGroupId == oldGroupId || hasGroupRight(newGroupId, AccessRight::create);
+}
+
+QStringList ObjectData::descriptionLanguageIds() const {
+  const auto settings = SettingsManager::shared();
+  if (objectClass() == ObjectClass::person) return settings->alphabetCompatibleLanguageCodes();
+  QStringList ids;
+  for (const auto& language : settings->languages()) {
+    if (language.id != independentLanguageId()) ids.append(language.id);
+  }
+  return ids;
+}
+
+// An own empty entry for a language hides the master's text in that language only.
+std::optional<QString> ObjectData::descriptionText(const std::optional<QString>& languageId) const {
+  if (languageId) {
+    if (auto text = tagValue(descriptionPrefixKey + *languageId)) return text;
+  }
+  const auto masterData = std::dynamic_pointer_cast<const TaggableData>(master());
+  for (const auto& id : descriptionLanguageIds()) {
+    const QString key = descriptionPrefixKey + id;
+    if (const auto own = tags().find(key); own != tags().end()) {
+      if (own->second) return own->second;
+      continue;
+    }
+    if (!masterData) continue;
+    if (const auto inherited = masterData->tags().find(key); inherited != masterData->tags().end() && inherited->second)
+      return inherited->second;
+  }
+  return tagValue(descriptionKey);
+}
+
+QString ObjectData::creationTimeText() const {
+  const auto time = creationTime();
+  return time ? QLocale().toString(time->toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm:ss")) : QString();
+}
+
+QString ObjectData::displayText(DisplayType type, const std::optional<QString>& languageId) const {
+  switch (type) {
+    case DisplayType::publicDisplay:
+      return descriptionText(languageId).value_or(localizedText(objectClass()));
+    case DisplayType::sorting:
+      if (auto comment = tagValue(commentKey)) return *comment;
+      return descriptionText(languageId).value_or(creationTimeText());
+    case DisplayType::overview:
+      if (auto description = descriptionText(languageId)) return *description;
+      return tagValue(commentKey).value_or(creationTimeText());
+  }
+  return {};
+}
+
+// The ancestors' lines need the object stores; until they exist only the group speaks.
+QStringList ObjectData::contextTexts(const std::optional<QString>& /*languageId*/, int count) const {
+  const QString groupId = *userGroupId();
+  if (groupId.isEmpty() || count <= 0) return {};
+  const auto groups = WorldServerData::shared()->groups();
+  const auto group = groups ? (*groups)[groupId] : nullptr;
+  const auto groupText = group ? group->tagValue(descriptionKey) : std::nullopt;
+  if (!groupText) return {};
+  return {groupText->toUpper()};
+}
+
+// The keys ending in "_" stand for their whole family; the tag editor asks with them alone.
+bool ObjectData::supportsTag(const QString& key) const {
+  static const QSet<QString> supported{isEnabledKey,   needUnlockKey,        descriptionKey,    descriptionPrefixKey,
+                                       commentKey,     contentFlagPrefixKey, needFlagPrefixKey, targetTypePrefixKey,
+                                       objectClassTag, userGroupIdTag,       parentObjectIdTag, activationRoleTag,
+                                       datingTag,      objectCoordsKey};
+  if (supported.contains(key)) return true;
+  if (key == pictureSizeTag) return objectClass() == ObjectClass::painting;
+  if (key == requireHeadsetKey)
+    return activationRoleFromRawValue(tagValue(activationRoleTag).value_or(QString())).has_value();
+  if (key == tryDisableScannerKey) return tagValue(activationRoleTag) == rawValue(ActivationRole::exclusive);
+  return false;
+}
+
+void ObjectData::copyTags(const TaggableData& other) {
+  for (const auto& [key, value] : other.tags()) {
+    if (!key.startsWith(contentFlagPrefixKey) && supportsTag(key)) mutableTags()[key] = value;
+  }
+}
+
+FilterConformity ObjectData::filterScore(const FilterData& filter, bool withSubitems) const {
+  using Type = FilterData::FilterType;
+  const QString groupId = *userGroupId();
+  if (filter.isFilterSet(Type::objectClass) &&
+      !contains(filter.objectClasses(), tagValue(objectClassTag).value_or(rawValue(ObjectClass::undefined))))
+    return FilterConformity::noMatch;
+  if (filter.isFilterSet(Type::activationRole) &&
+      !contains(filter.activationRoles(), tagValue(activationRoleTag).value_or(QString())))
+    return FilterConformity::noMatch;
+  if (filter.isFilterSet(Type::contentFlags)) {
+    bool passes = true;
+    if (!filter.matchContentFlags(groupId, *this, passes) || !passes) return FilterConformity::noMatch;
+  }
+  // Descendants of the wanted objects join them once the object stores can name an object's ancestors.
+  if (filter.parentObjectIds() && filter.isFilterSet(Type::parentObject) &&
+      !filter.parentObjectIds()->contains(_objectId))
+    return FilterConformity::noMatch;
+  if (filter.isFilterSet(Type::creationTime)) {
+    const auto time = creationTime();
+    if (!time || (filter.minCreationTime() && *time < *filter.minCreationTime()) ||
+        (filter.maxCreationTime() && *time > *filter.maxCreationTime()))
+      return FilterConformity::noMatch;
+  }
+  if (filter.isFilterSet(Type::location) && filter.locationArea() && !overlapsLocationArea(*filter.locationArea()))
+    return FilterConformity::noMatch;
+  if (filter.isFilterSet(Type::creators)) {
+    const auto creator = tagValue(creatorIdKey);
+    if (!creator || !contains(filter.creatorIds(), *creator)) return FilterConformity::noMatch;
+  }
+  if (filter.isFilterSet(Type::groups)) {
+    const auto ownSwitch = filter.ownGroupIds().find(groupId);
+    const bool enabled =
+        ownSwitch != filter.ownGroupIds().end() ? ownSwitch->second : filter.isGroupEnabledByDefault(groupId);
+    if (!enabled) return FilterConformity::noMatch;
+  }
+  const FilterConformity common = matchesCommonFilterCriteria(filter);
+  if (!fits(common)) return FilterConformity::noMatch;
+  if (!withSubitems) return common;
+  const FilterConformity rating = FilterConformity::maximum(common, _mediaContainer->filterConformity(filter));
+  return passesActivatorCriteria(filter) ? rating : FilterConformity::noMatch;
+}
+
+// Codes, beacons and spots are properties of activators: an object fits them through one of its own.
+bool ObjectData::passesActivatorCriteria(const FilterData& filter) const {
+  using Type = FilterData::FilterType;
+  if (!filter.isFilterSet(Type::foreignCode) && !filter.isFilterSet(Type::activationObject) &&
+      !filter.isFilterSet(Type::beaconId))
+    return true;
+  return std::any_of(_activators.begin(), _activators.end(), [&filter](const auto& entry) {
+    return entry.second && fits(entry.second->filterScore(filter, true));
+  });
+}
+
+std::shared_ptr<ActivatorData> ObjectData::keptActivator(const QString& activatorId) const {
+  if (const auto entry = _activators.find(activatorId); entry != _activators.end()) return entry->second;
+  const auto masterObject = std::dynamic_pointer_cast<const ObjectData>(master());
+  return masterObject ? masterObject->keptActivator(activatorId) : nullptr;
+}
+
+// A kept object of the same id and kind replaces this one in the same file: the file stays until the kept
+// object is saved over it, so that a crash in between loses nothing.
+void ObjectData::deleteFiles(const TaggableData* keeping) {
+  const auto* kept = dynamic_cast<const ObjectData*>(keeping);
+  for (const auto& [activatorId, activator] : _activators) {
+    if (activator) activator->deleteFiles(kept ? kept->keptActivator(activatorId).get() : nullptr);
+  }
+  for (const auto& [mediaId, entry] : _mediaContainer->mediaEntryTable()) {
+    if (entry) entry->deleteFiles(kept ? kept->mediaContainer()->mediaEntry(mediaId).get() : nullptr);
+  }
+  const auto path = filePath();
+  if (!path || (kept && kept->filePath() == path)) return;
+  FileStore::remove(*path);
+}
+
+// The related objects' descriptions join the search once the object stores can find them.
+bool ObjectData::matchesSearchText(const QString& text) const {
+  return displayText(DisplayType::overview, std::nullopt).toLower().contains(text);
+}
+
+ObjectData::Activators ObjectData::decodeActivators(const QJsonObject& json, const CodingContext& context) const {
+  if (!json.contains(activatorsKey)) throw DecodingError::keyNotFound(activatorsKey, {});
+  const QJsonValue value = json.value(activatorsKey);
+  if (!value.isObject()) throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), {activatorsKey});
+  Activators activators;
+  const QJsonObject entries = value.toObject();
+  for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+    if (entry.value().isNull()) {
+      activators[entry.key()] = nullptr;
+      continue;
+    }
+    if (!entry.value().isObject())
+      throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), {activatorsKey, entry.key()});
+    auto activator = makeActivator();
+    activator->decode(entry.value().toObject(), context);
+    if (activator->activatorId() != entry.key()) {
+      Log::print(QStringLiteral("Dropped activator ") + entry.key() + QStringLiteral(" carrying another id"));
+      continue;
+    }
+    activators[entry.key()] = std::move(activator);
+  }
+  return activators;
+}
+
+// Older files nest the media under "recordings".
+std::shared_ptr<MediaContainerData> ObjectData::decodeMediaContainer(const QJsonObject& json,
+                                                                     const CodingContext& context) const {
+  auto container = makeMediaContainer();
+  try {
+    container->decode(json, context);
+  } catch (const DecodingError&) {
+    const QJsonValue recordings = json.value(QStringLiteral("recordings"));
+    if (!recordings.isObject()) throw;
+    container->decode(recordings.toObject(), context);
+  }
+  return container;
+}
+
+void ObjectData::decode(const QJsonObject& json, const CodingContext& context) {
+  QString objectId = JsonDecoding::requiredString(json, QStringLiteral("objectId"), {});
+  Activators activators = decodeActivators(json, context);
+  auto container = decodeMediaContainer(json, context);
+  TaggableData::decode(json, context);
+  _objectId = std::move(objectId);
+  _activators = std::move(activators);
+  _mediaContainer = std::move(container);
+  _isSyncWithFile = false;
+  _avatarImage.reset();
+  _avatarImageFileId.reset();
+  linkChildren();
+}
+
+void ObjectData::encode(QJsonObject& json, const CodingContext& context) const {
+  TaggableData::encode(json, context);
+  json.insert(QStringLiteral("objectId"), _objectId);
+  QJsonObject activators;
+  for (const auto& [activatorId, activator] : _activators) {
+    QJsonObject activatorJson;
+    if (activator) activator->encode(activatorJson, context);
+    activators.insert(activatorId, activator ? QJsonValue(activatorJson) : QJsonValue());
+  }
+  json.insert(activatorsKey, activators);
+  _mediaContainer->encode(json, context);
+}
+
+std::optional<QString> ObjectData::childPathComponents(const HierarchicalObject& child) const {
+  if (&child == _mediaContainer.get()) return _mediaContainerId;
+  for (const auto& [activatorId, activator] : _activators) {
+    if (activator.get() == &child) return _activatorIdPrefix + activatorId;
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<HierarchicalObject> ObjectData::child(const QString& pathComponent) const {
+  if (pathComponent == _mediaContainerId) return _mediaContainer;
+  if (!pathComponent.startsWith(_activatorIdPrefix)) return nullptr;
+  const auto entry = _activators.find(pathComponent.mid(_activatorIdPrefix.size()));
+  return entry != _activators.end() ? entry->second : nullptr;
+}
+
+void ObjectData::markChanged(bool fromChild, bool isUserAction) {
+  HierarchicalObject::markChanged(fromChild, isUserAction);
+  if (isUserAction) _isSyncWithFile = false;
+}
+
+size_t qHash(const ObjectData& object, size_t seed) { return qHash(object.objectId(), seed); }

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <QImage>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/TaggableData.h"
+#include "model/LocationArea.h"
+
+class ActivatorData;
+class MediaContainerData;
+
+// One physical object of the guide with its media and the ways it is activated. Only the local and
+// the server copy exist; each names its own file extension and the kinds of children it decodes.
+class ObjectData : public TaggableData {
+ public:
+  using TaggableData::localizedText;
+  using TaggableData::rawValue;
+
+  enum class ObjectClass {
+    undefined,
+    museum,
+    artGallery,
+    book,
+    exhibition,
+    building,
+    concept_,  // "concept"; the plain name is a keyword
+    team,
+    person,
+    project,
+    painting,
+    photo,
+    illustration,
+    sculpture,
+    relief,
+    architecture,
+    diorama,
+    object3D,
+    distantView,
+    detail,
+    locationPlan,
+    logicalGroup,
+    place
+  };
+  static QString rawValue(ObjectClass objectClass);
+  static QString localizedText(ObjectClass objectClass);
+  static std::optional<ObjectClass> objectClassFromRawValue(const QString& text);
+  // The classes a user picks from: every class but undefined.
+  static const std::vector<ObjectClass>& objectClassList();
+  // Classes whose description places their descendants.
+  static bool isContainerClass(ObjectClass objectClass);
+
+  enum class ActivationRole { background, exclusive, permanent };
+  static QString rawValue(ActivationRole role);
+  static QString localizedText(ActivationRole role);
+  static std::optional<ActivationRole> activationRoleFromRawValue(const QString& text);
+  static const std::vector<ActivationRole>& activationRoleList();
+
+  static inline const QString userGroupIdTag = QStringLiteral("UserGroupId");
+  static inline const QString parentObjectIdTag = QStringLiteral("ParentObjectId");
+  static inline const QString objectClassTag = QStringLiteral("ObjectClass");
+  static inline const QString avatarMediaIdTag = QStringLiteral("AvatarMediaId");
+  static inline const QString pictureSizeTag = QStringLiteral("PictureSize");
+  static inline const QString datingTag = QStringLiteral("Dating");
+  static inline const QString activationRoleTag = QStringLiteral("ActivationRole");
+  static inline const QString defaultAvatarMediaId = QStringLiteral("DEFA617A-0000-0000-0000-000000000000");
+
+  // A key without an activator marks an activator of the master that this copy removed.
+  using Activators = std::map<QString, std::shared_ptr<ActivatorData>>;
+  using UnlockHint = std::pair<QString, std::optional<LocationArea>>;
+  using ActivatorBody = std::function<void(const std::shared_ptr<ActivatorData>&)>;
+
+  const QString& objectId() const { return _objectId; }
+  const std::shared_ptr<MediaContainerData>& mediaContainer() const { return _mediaContainer; }
+  const Activators& activators() const { return _activators; }
+  bool isSyncWithFile() const { return _isSyncWithFile; }
+  void setSyncWithFile(bool isSyncWithFile) { _isSyncWithFile = isSyncWithFile; }
+
+  virtual ObjectClass objectClass() const;
+  virtual std::optional<QImage> avatarImage() const;
+  // "<object id>.<extension>" in the "objects" directory; without an extension the object has no file.
+  virtual std::optional<QString> fileExtension() const { return std::nullopt; }
+  virtual bool needUnlock() const;
+  virtual std::optional<LocationArea> location() const;
+  // Own ids, removal markers included, and the master's.
+  virtual QSet<QString> activatorIds() const;
+  virtual std::shared_ptr<ActivatorData> findActivator(const QString& activatorId);
+  virtual bool removeActivator(const QString& activatorId);
+  // Writes the file when the object is out of sync with it; true when a file was written.
+  virtual bool saveToFile();
+  // Reads the file of that object id into this object and answers whether it could. A file that cannot be
+  // read as that object is set aside and this object stays as it was; on success it is in sync with the file.
+  bool loadFromFile(const QString& objectId);
+
+  void collectUnlockHints(std::vector<UnlockHint>& hints);
+  bool overlapsLocationArea(const LocationArea& area) const;
+  // The other body, when given, gets each activator that does not pass.
+  void forEachFilteredActivator(const FilterData& filter, const ActivatorBody& body,
+                                const ActivatorBody& otherBody = nullptr);
+
+  std::optional<QString> userGroupId() const override;
+  bool hasId() const override { return !_objectId.isEmpty(); }
+  bool isTagValueAllowed(const QString& key, const std::optional<QString>& value) const override;
+  std::optional<QString> descriptionText(const std::optional<QString>& languageId) const override;
+  QString displayText(DisplayType type, const std::optional<QString>& languageId) const override;
+  QStringList contextTexts(const std::optional<QString>& languageId, int count) const override;
+  bool supportsTag(const QString& key) const override;
+  void copyTags(const TaggableData& other) override;
+  FilterConformity filterScore(const FilterData& filter, bool withSubitems) const override;
+  void deleteFiles(const TaggableData* keeping) override;
+  bool matchesSearchText(const QString& text) const override;
+
+  // The object layer of the file: tagged data, "objectId", "activators", "mediaEntries".
+  void decode(const QJsonObject& json, const CodingContext& context) override;
+  void encode(QJsonObject& json, const CodingContext& context) const override;
+
+  std::optional<QString> childPathComponents(const HierarchicalObject& child) const override;
+  std::shared_ptr<HierarchicalObject> child(const QString& pathComponent) const override;
+  void markChanged(bool fromChild, bool isUserAction) override;
+
+ protected:
+  ObjectData(std::shared_ptr<MediaContainerData> mediaContainer, std::optional<ObjectClass> objectClass,
+             QString objectId);
+
+  // Makes the object the parent of its container and activators; creators call it once a shared
+  // pointer owns the object.
+  void linkChildren();
+  // Stores the activator (or a removal marker) under the id and becomes its parent.
+  void setActivator(const QString& activatorId, const std::shared_ptr<ActivatorData>& activator);
+
+  // The kinds of children the variant reads from its files.
+  virtual std::shared_ptr<ActivatorData> makeActivator() const = 0;
+  virtual std::shared_ptr<MediaContainerData> makeMediaContainer() const = 0;
+
+ private:
+  std::optional<QString> filePath() const;
+  std::shared_ptr<ActivatorData> keptActivator(const QString& activatorId) const;
+  Activators decodeActivators(const QJsonObject& json, const CodingContext& context) const;
+  std::shared_ptr<MediaContainerData> decodeMediaContainer(const QJsonObject& json, const CodingContext& context) const;
+  bool isUserGroupChangeAllowed(const std::optional<QString>& value) const;
+  QStringList descriptionLanguageIds() const;
+  QString creationTimeText() const;
+  bool passesActivatorCriteria(const FilterData& filter) const;
+
+  std::shared_ptr<MediaContainerData> _mediaContainer;
+  QString _objectId;
+  Activators _activators;
+  const QString _mediaContainerId = QStringLiteral("media");
+  const QString _activatorIdPrefix = QStringLiteral("activator:");
+  bool _isSyncWithFile = false;
+  mutable std::optional<QImage> _avatarImage;
+  mutable std::optional<QString> _avatarImageFileId;
+};
+
+size_t qHash(const ObjectData& object, size_t seed = 0);
