@@ -6,9 +6,13 @@
 #include "core/ReferenceDate.h"
 #include "model/LocationArea.h"
 #include "model/UserData.h"
+#include "platform/app/Log.h"
+#include "server/CodableTextMessage.h"
+#include "server/ServerChangeReceiverProtocol.h"
 #include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QLocale>
 
@@ -27,6 +31,30 @@ std::optional<Enum> enumFromText(const std::array<QString, N>& texts, const QStr
     if (texts[index] == text) return static_cast<Enum>(index);
   }
   return std::nullopt;
+}
+
+TaggableData::Tags decodeTags(const QJsonValue& value, const QStringList& codingPath) {
+  if (!value.isObject()) throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), codingPath);
+  TaggableData::Tags tags;
+  const QJsonObject tagObject = value.toObject();
+  for (auto entry = tagObject.begin(); entry != tagObject.end(); ++entry) {
+    if (entry.value().isString())
+      tags[entry.key()] = entry.value().toString();
+    else if (entry.value().isNull())
+      tags[entry.key()] = std::nullopt;
+    else
+      throw DecodingError::typeMismatch(QStringLiteral("String"), codingPath + QStringList{entry.key()});
+  }
+  return tags;
+}
+
+TaggableData::Tags decodeTagsMessage(const QString& text) {
+  QJsonParseError parseError;
+  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+  if (parseError.error != QJsonParseError::NoError)
+    throw DecodingError::dataCorrupted({}, QStringLiteral("The given data was not valid JSON."));
+  if (!document.isObject()) throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), {});
+  return decodeTags(document.object(), {});
 }
 
 }  // namespace
@@ -264,18 +292,7 @@ void TaggableData::decode(const QJsonObject& json, const CodingContext& /*contex
 
   const QString tagsKey = QStringLiteral("tags");
   if (!json.contains(tagsKey)) throw DecodingError::keyNotFound(tagsKey, {});
-  const QJsonValue tagsValue = json.value(tagsKey);
-  if (!tagsValue.isObject()) throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), {tagsKey});
-  Tags tags;
-  const QJsonObject tagObject = tagsValue.toObject();
-  for (auto entry = tagObject.begin(); entry != tagObject.end(); ++entry) {
-    if (entry.value().isString())
-      tags[entry.key()] = entry.value().toString();
-    else if (entry.value().isNull())
-      tags[entry.key()] = std::nullopt;
-    else
-      throw DecodingError::typeMismatch(QStringLiteral("String"), {tagsKey, entry.key()});
-  }
+  Tags tags = decodeTags(json.value(tagsKey), {tagsKey});
 
   _creationTime = std::move(creationTime);
   _contentRank = rank;
@@ -289,6 +306,21 @@ void TaggableData::encode(QJsonObject& json, const CodingContext& /*context*/) c
   QJsonObject tags;
   for (const auto& [key, value] : _tags) tags.insert(key, value ? QJsonValue(*value) : QJsonValue());
   json.insert(QStringLiteral("tags"), tags);
+}
+
+bool TaggableData::applySetTagsCommand(TaggableData& item, const std::shared_ptr<IncomingMessageProtocol>& message) {
+  const auto textMessage = std::dynamic_pointer_cast<CodableTextMessage>(message);
+  if (!textMessage || textMessage->command != QStringLiteral("setTags")) return false;
+  Log::print(QStringLiteral("Received command 'Set Tags'"));
+  Tags tags;
+  try {
+    tags = decodeTagsMessage(textMessage->messageText);
+  } catch (const DecodingError& error) {
+    throw ServerChangeReceiverProtocol::parsingError(QStringLiteral("Set Tags"), error);
+  }
+  for (auto& [key, value] : tags) item._tags[key] = std::move(value);
+  item.markChanged(false, true);
+  return true;
 }
 
 bool TaggableData::operator==(const TaggableData& other) const {

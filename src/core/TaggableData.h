@@ -15,6 +15,7 @@
 #include <optional>
 
 class FilterData;
+class IncomingMessageProtocol;
 struct LocationArea;
 
 // Base of every item a user describes and edits (objects, media entries, activators, user groups,
@@ -122,12 +123,20 @@ class TaggableData : public HierarchicalObject, public CurrentUserRightsProtocol
 
   bool operator==(const TaggableData& other) const;
 
+  // The receivers' body of "setTags": false for any other message. Writes the message's tags into the item's own
+  // tags (a null value as an own empty entry) and marks it changed; data that cannot be read are logged and
+  // thrown as MessageApplicationError with the item unchanged.
+  static bool applySetTagsCommand(TaggableData& item, const std::shared_ptr<IncomingMessageProtocol>& message);
+
  protected:
   TaggableData() = default;
 
   Tags& mutableTags() { return _tags; }
 
  private:
+  // Drops own tags that equal the master's.
+  friend class ServerChangeSenderProtocol;
+
   class MyObjectRights;
   class CombinedRights;
 

@@ -2,6 +2,8 @@
 
 #include "core/DecodingError.h"
 #include "core/LinkedList.h"
+#include "model/ObjectData.h"
+#include "model/WorldQueries.h"
 #include "platform/app/Log.h"
 #include "playback/AudioDataManager.h"
 #include "settings/FilterData.h"
@@ -69,12 +71,24 @@ QStringList chainByPreferredNeighbours(LinkedList<MediaContainerData::OrderEleme
   return result;
 }
 
+// Offering a related object as content needs the object itself to fit the filter.
+bool relatedObjectFits(const MediaEntryData& entry, const FilterData& filter) {
+  const auto relatedId = entry.tagValue(MediaEntryData::relatedObjectIdKey);
+  const auto related = relatedId ? findObjectInWorlds(*relatedId) : nullptr;
+  if (!related) return false;
+  const auto score = related->filterConformity(filter).score;
+  return !score || *score > 0;
+}
+
 // The parent, content and automatic-play conditions of the ordering.
-bool passesConditions(const MediaEntryData& entry, const std::optional<QString>& parentId,
+bool passesConditions(const MediaEntryData& entry, const FilterData* filter, const std::optional<QString>& parentId,
                       std::optional<bool> contentAvailable, std::optional<bool> autoPlay) {
   const auto parentSoundtrack = entry.tagValue(MediaEntryData::parentSoundtrackKey);
   if (parentId ? parentSoundtrack != parentId : parentSoundtrack.has_value()) return false;
   if (contentAvailable && entry.isContentAvailable() != *contentAvailable) return false;
+  if (contentAvailable == true && filter && entry.mediaType() == MediaEntryData::MediaType::relatedObj &&
+      !relatedObjectFits(entry, *filter))
+    return false;
   if (autoPlay) {
     const bool forbidsAutoPlay = entry.tagValue(MediaEntryData::allowAutoPlayKey) == TaggableData::falseValue;
     if (*autoPlay == forbidsAutoPlay) return false;
@@ -143,7 +157,7 @@ QStringList MediaContainerData::orderedMediaEntries(std::optional<MediaType> kin
   LinkedList<OrderElement> list;
   for (const auto& mediaId : mediaEntries(kind, !parentId)) {
     const auto entry = mediaEntry(mediaId);
-    if (!passesConditions(*entry, parentId, contentAvailable, autoPlay)) continue;
+    if (!passesConditions(*entry, filter, parentId, contentAvailable, autoPlay)) continue;
     if (auto element = orderElement(mediaId, *entry, filter, minScore)) list.append(std::move(*element));
   }
   list.sort(comesBefore);

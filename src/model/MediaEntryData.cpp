@@ -8,6 +8,8 @@
 #include "model/MediaContainerData.h"
 #include "model/ObjectData.h"
 #include "model/UserGroupData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldQueries.h"
 #include "playback/AudioDataManager.h"
 #include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
@@ -171,7 +173,10 @@ bool MediaEntryData::isContentAvailable() const {
     case MediaType::plan:
     case MediaType::icon: return true;
     case MediaType::webLink: return tagValue(linkUrlKey).has_value();
-    case MediaType::relatedObj: return tagValue(relatedObjectIdKey).has_value();
+    case MediaType::relatedObj: {
+      const auto relatedId = tagValue(relatedObjectIdKey);
+      return relatedId && findObjectInWorlds(*relatedId);
+    }
     case MediaType::speak:
       return hasTextFile() || (!fileId().isEmpty() && fileExists(AudioDataManager::recordingFileUrl(fileId())));
   }
@@ -215,11 +220,33 @@ std::optional<QString> MediaEntryData::userGroupId() const {
   return object->tagValue(ObjectData::userGroupIdTag).value_or(UserGroupData::noGroupId);
 }
 
+// Lectors and related objects must be among the user's own objects.
 bool MediaEntryData::isTagValueAllowed(const QString& key, const std::optional<QString>& value) const {
   if (key == languageKey) {
     const auto kind = mediaType();
     return value || (kind != MediaType::speak && kind != MediaType::textDoc);
   }
+  if (!value) return true;
+  if (key == lectorObjectIdKey) {
+    using enum ObjectData::ObjectClass;
+    const auto lector = WorldLocalData::shared()->findObject(*value);
+    const auto lectorClass = lector ? lector->objectClass() : undefined;
+    return lectorClass == team || lectorClass == person || lectorClass == logicalGroup;
+  }
+  if (key == relatedObjectIdKey) return isRelatedObjectAllowed(*value);
+  return true;
+}
+
+bool MediaEntryData::isRelatedObjectAllowed(const QString& objectId) const {
+  using enum ObjectData::ObjectClass;
+  const auto related = WorldLocalData::shared()->findObject(objectId);
+  if (!related) return false;
+  const auto relatedClass = related->objectClass();
+  const auto relationText = tagValue(relationTypeKey);
+  const auto relation = relationText ? relationTypeFromRawValue(*relationText) : std::nullopt;
+  if (relation == RelationType::author)
+    return relatedClass == logicalGroup || relatedClass == person || relatedClass == team;
+  if (relation == RelationType::style) return relatedClass == logicalGroup || relatedClass == concept_;
   return true;
 }
 
@@ -269,12 +296,12 @@ QString MediaEntryData::displayText(DisplayType type, const std::optional<QStrin
   const QString prefix = flagLanguage ? languageFlagEmoji(*flagLanguage) + u' ' : QString();
   if (description) return prefix + *description;
   if (const auto comment = tagValue(commentKey)) return prefix + *comment;
-  if (auto text = overviewTextOfKind()) return *text;
+  if (auto text = overviewTextOfKind(languageId)) return *text;
   return prefix + creationDateText();
 }
 
 // The name an entry without description or comment shows for its kind, if the kind has one.
-std::optional<QString> MediaEntryData::overviewTextOfKind() const {
+std::optional<QString> MediaEntryData::overviewTextOfKind(const std::optional<QString>& languageId) const {
   const auto kindText = tagValue(mediaTypeKey);
   const auto kind = kindText ? mediaTypeFromRawValue(*kindText) : std::nullopt;
   if (kind == MediaType::avatar) {
@@ -288,6 +315,9 @@ std::optional<QString> MediaEntryData::overviewTextOfKind() const {
     const auto relationType = tagValue(relationTypeKey);
     if (const auto known = relationType ? relationTypeFromRawValue(*relationType) : std::nullopt)
       return localizedText(*known);
+    const auto relatedId = tagValue(relatedObjectIdKey);
+    if (const auto related = relatedId ? findObjectInWorlds(*relatedId) : nullptr)
+      return related->descriptionText(languageId);
   }
   return std::nullopt;
 }

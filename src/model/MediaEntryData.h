@@ -142,7 +142,8 @@ class MediaEntryData : public TaggableData {
   bool isLanguageTagSupported() const;
   std::optional<QString> descriptionInConfiguredLanguages() const;
   QString creationDateText() const;
-  std::optional<QString> overviewTextOfKind() const;
+  std::optional<QString> overviewTextOfKind(const std::optional<QString>& languageId) const;
+  bool isRelatedObjectAllowed(const QString& objectId) const;
 
   QString _mediaId;
   std::optional<QString> _textFileId;

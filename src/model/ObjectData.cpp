@@ -15,6 +15,7 @@
 #include "model/ActivatorData.h"
 #include "model/MediaContainerData.h"
 #include "model/UserGroupData.h"
+#include "model/WorldQueries.h"
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
 #include "settings/FilterData.h"
@@ -33,6 +34,8 @@ constexpr std::array<const char*, 3> activationRoleTexts{"background", "exclusiv
 const QString objectCoordsKey = QStringLiteral("ObjectCoords");
 const QString tryDisableScannerKey = QStringLiteral("TryDisableScanner");
 const QString activatorsKey = QStringLiteral("activators");
+// A parent id may carry text after the object id it names.
+constexpr qsizetype objectIdLength = 36;
 
 template <class Enum, size_t count>
 std::optional<Enum> enumFromRawValue(const std::array<const char*, count>& texts, const QString& text) {
@@ -154,6 +157,29 @@ std::shared_ptr<ActivatorData> ObjectData::findActivator(const QString& activato
   return entry != _activators.end() ? entry->second : nullptr;
 }
 
+bool ObjectData::hasAncestor(const QSet<QString>& objectIds) const {
+  bool found = false;
+  forEachAncestor([&](const QString& parentId, const std::shared_ptr<ObjectData>&) {
+    found = objectIds.contains(parentId);
+    return !found;
+  });
+  return found;
+}
+
+void ObjectData::forEachAncestor(
+    const std::function<bool(const QString& parentId, const std::shared_ptr<ObjectData>& parent)>& body) const {
+  QSet<QString> visited{_objectId};
+  auto parentText = tagValue(parentObjectIdTag);
+  while (parentText) {
+    const QString parentId = parentText->left(objectIdLength);
+    if (visited.contains(parentId)) return;
+    visited.insert(parentId);
+    const auto parent = findObjectInWorlds(parentId);
+    if (!body(parentId, parent) || !parent) return;
+    parentText = parent->tagValue(parentObjectIdTag);
+  }
+}
+
 bool ObjectData::removeActivator(const QString& activatorId) {
   const auto entry = _activators.find(activatorId);
   if (entry == _activators.end()) return false;
@@ -247,6 +273,11 @@ bool ObjectData::isTagValueAllowed(const QString& key, const std::optional<QStri
   if (SettingsManager::shared()->userData()->generalRights().currentUserHasRight(AccessRight::admin)) return true;
   if (key == activationRoleTag) return currentUserRights()->isAdmin();
   if (key == userGroupIdTag && !isUserGroupChangeAllowed(value)) return false;
+  if (key == parentObjectIdTag && value) {
+    // The whole text must name the parent here, unlike where the chain is read.
+    const auto parent = findObjectInWorlds(*value);
+    if (!parent || !parent->currentUserRights()->canExtend()) return false;
+  }
   return currentUserRights()->canEdit();
 }
 
@@ -312,15 +343,29 @@ QString ObjectData::displayText(DisplayType type, const std::optional<QString>& 
   return {};
 }
 
-// The ancestors' lines need the object stores; until they exist only the group speaks.
-QStringList ObjectData::contextTexts(const std::optional<QString>& /*languageId*/, int count) const {
+// The descriptions of the container ancestors of the object's own group, nearest first, then the group's.
+// The limit is tested only after a line was added, so the group line may exceed it by one.
+QStringList ObjectData::contextTexts(const std::optional<QString>& languageId, int count) const {
+  if (count <= 0) return {};
   const QString groupId = *userGroupId();
-  if (groupId.isEmpty() || count <= 0) return {};
-  const auto groups = WorldServerData::shared()->groups();
-  const auto group = groups ? (*groups)[groupId] : nullptr;
-  const auto groupText = group ? group->tagValue(descriptionKey) : std::nullopt;
-  if (!groupText) return {};
-  return {groupText->toUpper()};
+  std::optional<QString> groupText;
+  if (!groupId.isEmpty()) {
+    const auto groups = WorldServerData::shared()->groups();
+    const auto group = groups ? (*groups)[groupId] : nullptr;
+    if (group) groupText = group->tagValue(descriptionKey);
+  }
+  const qsizetype reserved = groupText ? 1 : 0;
+  QStringList lines;
+  forEachAncestor([&](const QString&, const std::shared_ptr<ObjectData>& parent) {
+    if (!parent) return false;
+    if (!isContainerClass(parent->objectClass()) || *parent->userGroupId() != groupId) return true;
+    const auto text = parent->descriptionText(languageId);
+    if (!text) return true;
+    lines.append(*text);
+    return lines.size() + reserved < count;
+  });
+  if (groupText) lines.append(groupText->toUpper());
+  return lines;
 }
 
 // The keys ending in "_" stand for their whole family; the tag editor asks with them alone.
@@ -356,9 +401,8 @@ FilterConformity ObjectData::filterScore(const FilterData& filter, bool withSubi
     bool passes = true;
     if (!filter.matchContentFlags(groupId, *this, passes) || !passes) return FilterConformity::noMatch;
   }
-  // Descendants of the wanted objects join them once the object stores can name an object's ancestors.
-  if (filter.parentObjectIds() && filter.isFilterSet(Type::parentObject) &&
-      !filter.parentObjectIds()->contains(_objectId))
+  if (const auto& parentIds = filter.parentObjectIds(); parentIds && filter.isFilterSet(Type::parentObject) &&
+                                                         !parentIds->contains(_objectId) && !hasAncestor(*parentIds))
     return FilterConformity::noMatch;
   if (filter.isFilterSet(Type::creationTime)) {
     const auto time = creationTime();
@@ -417,9 +461,20 @@ void ObjectData::deleteFiles(const TaggableData* keeping) {
   FileStore::remove(*path);
 }
 
-// The related objects' descriptions join the search once the object stores can find them.
 bool ObjectData::matchesSearchText(const QString& text) const {
-  return displayText(DisplayType::overview, std::nullopt).toLower().contains(text);
+  return displayText(DisplayType::overview, std::nullopt).toLower().contains(text) || mentionsInRelatedObjects(text);
+}
+
+// Whether the description of an object that one of the related-object entries names holds the text.
+bool ObjectData::mentionsInRelatedObjects(const QString& text) const {
+  for (const auto& mediaId : _mediaContainer->mediaEntries(MediaEntryData::MediaType::relatedObj, true)) {
+    const auto entry = _mediaContainer->mediaEntry(mediaId);
+    const auto relatedId = entry ? entry->tagValue(MediaEntryData::relatedObjectIdKey) : std::nullopt;
+    const auto related = relatedId ? findObjectInWorlds(*relatedId) : nullptr;
+    const auto description = related ? related->descriptionText(std::nullopt) : std::nullopt;
+    if (description && description->toLower().contains(text)) return true;
+  }
+  return false;
 }
 
 ObjectData::Activators ObjectData::decodeActivators(const QJsonObject& json, const CodingContext& context) const {

@@ -91,6 +91,8 @@ class ObjectData : public TaggableData {
   // Own ids, removal markers included, and the master's.
   virtual QSet<QString> activatorIds() const;
   virtual std::shared_ptr<ActivatorData> findActivator(const QString& activatorId);
+  // Whether an object up the "ParentObjectId" chain has one of the ids; a loop in the chain answers false.
+  virtual bool hasAncestor(const QSet<QString>& objectIds) const;
   virtual bool removeActivator(const QString& activatorId);
   // Writes the file when the object is out of sync with it; true when a file was written.
   virtual bool saveToFile();
@@ -147,6 +149,11 @@ class ObjectData : public TaggableData {
   QStringList descriptionLanguageIds() const;
   QString creationTimeText() const;
   bool passesActivatorCriteria(const FilterData& filter) const;
+  bool mentionsInRelatedObjects(const QString& text) const;
+  // Walks up the "ParentObjectId" chain, local copies first, each id once, while the body answers true. The
+  // body gets each parent id and the object found under it (null ends the walk after the call).
+  void forEachAncestor(
+      const std::function<bool(const QString& parentId, const std::shared_ptr<ObjectData>& parent)>& body) const;
 
   std::shared_ptr<MediaContainerData> _mediaContainer;
   QString _objectId;

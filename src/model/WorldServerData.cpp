@@ -1,30 +1,135 @@
 #include "model/WorldServerData.h"
 
-#include "model/UserGroupData.h"
+#include "core/DecodingError.h"
+#include "core/FileStore.h"
+#include "core/FileSystemManager.h"
+#include "model/ObjectServerData.h"
+#include "model/ServerDataDecoding.h"
+#include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
+#include "server/CodableTextMessage.h"
+#include "settings/SettingsManager.h"
 
-std::shared_ptr<WorldServerData::Groups> WorldServerData::Groups::create(
-    std::map<QString, std::shared_ptr<UserGroupData>> data) {
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString addNewCommand = QStringLiteral("addNew");
+
+// The test server's groups are kept apart, so that switching modes never mixes them.
+std::optional<QString> serverGroupsFilePath() {
+  const QString name = SettingsManager::shared()->isSandboxModeEnabled() ? QStringLiteral("ServerGroupsTest")
+                                                                         : QStringLiteral("ServerGroups");
+  return FileSystemManager::shared()->filePath(FileSystemManager::FileType::temp, name, QStringLiteral("json"));
+}
+
+using GroupMap = std::map<QString, std::shared_ptr<UserGroupServerData>>;
+
+// The groups that can be read. A cache with anything unreadable is set aside before the next save
+// overwrites it, since it holds the user's subscriptions.
+GroupMap readGroupCache(const QString& path, const QByteArray& data) {
+  QJsonParseError parseError;
+  const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+  if (!document.isObject()) {
+    FileStore::setAsideDamaged(path, parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                                  : QStringLiteral("not a group list"));
+    return {};
+  }
+  GroupMap groups;
+  QStringList unreadable;
+  const QJsonObject entries = document.object();
+  for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+    auto group = UserGroupServerData::initWithGroupId(entry.key());
+    try {
+      if (entry.value().isObject()) {
+        group->decode(entry.value().toObject(), CodingContext::file());
+        groups[entry.key()] = std::move(group);
+        continue;
+      }
+    } catch (const DecodingError&) {
+    }
+    unreadable.append(entry.key());
+  }
+  if (!unreadable.isEmpty())
+    FileStore::setAsideDamaged(path, QStringLiteral("unreadable groups ") + unreadable.join(QStringLiteral(", ")));
+  return groups;
+}
+
+}  // namespace
+
+std::shared_ptr<WorldServerData::Groups> WorldServerData::Groups::create(GroupMap data) {
   auto groups = std::shared_ptr<Groups>(new Groups());
   groups->_data = std::move(data);
   for (const auto& entry : groups->_data) entry.second->setParent(groups);
   return groups;
 }
 
-std::shared_ptr<UserGroupData> WorldServerData::Groups::operator[](const QString& groupId) const {
+std::shared_ptr<UserGroupServerData> WorldServerData::Groups::operator[](const QString& groupId) const {
   const auto found = _data.find(groupId);
   return found != _data.end() ? found->second : nullptr;
 }
 
-void WorldServerData::Groups::insert(const std::shared_ptr<UserGroupData>& group) {
+void WorldServerData::Groups::insert(const std::shared_ptr<UserGroupServerData>& group) {
+  if (const auto held = (*this)[group->groupId()]; held && held != group) group->keepSubscriptionOf(*held);
   _data[group->groupId()] = group;
   group->setParent(sharedHierarchical());
 }
 
-void WorldServerData::Groups::forEach(const std::function<void(const std::shared_ptr<UserGroupData>&)>& body) const {
+void WorldServerData::Groups::forEach(
+    const std::function<void(const std::shared_ptr<UserGroupServerData>&)>& body) const {
   for (const auto& entry : _data) body(entry.second);
 }
 
 std::shared_ptr<WorldServerData> WorldServerData::shared() {
   return SharedInstance<WorldServerData>::get([] { return std::shared_ptr<WorldServerData>(new WorldServerData()); });
+}
+
+void WorldServerData::load() {
+  objectsMutex().sync([this] { loadServerObjects([] { return ObjectServerData::create(); }); });
+  const auto path = serverGroupsFilePath();
+  if (!path) return;
+  const auto data = FileStore::read(*path);
+  if (!data) return;
+  setGroups(Groups::create(readGroupCache(*path, *data)));
+}
+
+void WorldServerData::save() {
+  QJsonObject cache;
+  for (const auto& [groupId, group] : _groups->data()) {
+    QJsonObject json;
+    group->encode(json, CodingContext::file());
+    cache.insert(groupId, json);
+  }
+  if (const auto path = serverGroupsFilePath())
+    FileStore::writeAtomically(*path, QJsonDocument(cache).toJson(QJsonDocument::Compact));
+  forEachObject(true, [](const std::shared_ptr<ObjectData>& object, bool&) { object->saveToFile(); });
+}
+
+void WorldServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) {
+  const auto textMessage = std::dynamic_pointer_cast<CodableTextMessage>(message);
+  if (!textMessage || textMessage->command != addNewCommand)
+    throw MessageApplicationError(QStringLiteral("The server world takes only new objects"));
+  Log::print(QStringLiteral("Received command 'Add New' for ID ") + textMessage->commandParams);
+  const auto object = ObjectServerData::create();
+  try {
+    object->decode(ServerDataDecoding::messageObject(textMessage->messageText), CodingContext::serverMessage());
+  } catch (const DecodingError& error) {
+    throw parsingError(QStringLiteral("Add New"), error);
+  }
+  if (!FileSystemManager::isSafeFileName(object->objectId()))
+    throw MessageApplicationError(QStringLiteral("New object without a usable id"));
+  addObject(object);
+}
+
+std::optional<QString> WorldServerData::childPathComponents(const HierarchicalObject& child) const {
+  for (const auto& [groupId, group] : _groups->data()) {
+    if (group.get() == &child) return _groupIdPrefix + groupId;
+  }
+  return WorldData::childPathComponents(child);
+}
+
+std::shared_ptr<HierarchicalObject> WorldServerData::child(const QString& pathComponent) const {
+  if (pathComponent.startsWith(_groupIdPrefix)) return (*_groups)[pathComponent.mid(_groupIdPrefix.size())];
+  return WorldData::child(pathComponent);
 }

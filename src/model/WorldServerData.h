@@ -1,6 +1,8 @@
 #pragma once
 
-#include "core/HierarchicalObject.h"
+#include "model/UserGroupServerData.h"
+#include "model/WorldData.h"
+#include "server/ServerChangeReceiverProtocol.h"
 
 #include <QString>
 
@@ -8,35 +10,50 @@
 #include <map>
 #include <memory>
 
-class UserGroupData;
-
-// The server's world: the known user groups (and, with the object stores, the server's objects).
-class WorldServerData : public HierarchicalObject {
+// The server's world: its objects, the known user groups and the server's global tags. The groups and
+// the global tags are changed on the main thread only, so they need no lock.
+class WorldServerData : public WorldData, public ServerChangeReceiverProtocol {
  public:
   // The known user groups by id; a change of a group bubbles up to here and stops.
   class Groups : public HierarchicalObject {
    public:
-    static std::shared_ptr<Groups> create(std::map<QString, std::shared_ptr<UserGroupData>> data = {});
+    static std::shared_ptr<Groups> create(std::map<QString, std::shared_ptr<UserGroupServerData>> data = {});
 
-    std::shared_ptr<UserGroupData> operator[](const QString& groupId) const;
-    // Stores the group under its id and makes this object its parent.
-    void insert(const std::shared_ptr<UserGroupData>& group);
+    std::shared_ptr<UserGroupServerData> operator[](const QString& groupId) const;
+    // Stores the group under its id and makes this object its parent; a group fetched again keeps the
+    // user's subscription to the one it replaces.
+    void insert(const std::shared_ptr<UserGroupServerData>& group);
     void removeAll() { _data.clear(); }
-    void forEach(const std::function<void(const std::shared_ptr<UserGroupData>&)>& body) const;
-    const std::map<QString, std::shared_ptr<UserGroupData>>& data() const { return _data; }
+    void forEach(const std::function<void(const std::shared_ptr<UserGroupServerData>&)>& body) const;
+    const std::map<QString, std::shared_ptr<UserGroupServerData>>& data() const { return _data; }
 
    private:
     Groups() = default;
-    std::map<QString, std::shared_ptr<UserGroupData>> _data;
+    std::map<QString, std::shared_ptr<UserGroupServerData>> _data;
   };
 
   static std::shared_ptr<WorldServerData> shared();
 
+  const std::map<QString, QString>& globalTags() const { return _globalTags; }
+  void setGlobalTags(std::map<QString, QString> tags) { _globalTags = std::move(tags); }
   std::shared_ptr<Groups> groups() const { return _groups; }
   void setGroups(std::shared_ptr<Groups> groups) { _groups = std::move(groups); }
+
+  // Start-up: the server object files, then the group cache.
+  void load();
+  // Background: the group cache, then every server object that is out of sync with its file.
+  void save();
+
+  // Takes in a new object the server accepted; anything else addressed to the world itself is refused.
+  void applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) override;
+
+  std::optional<QString> childPathComponents(const HierarchicalObject& child) const override;
+  std::shared_ptr<HierarchicalObject> child(const QString& pathComponent) const override;
 
  private:
   WorldServerData() : _groups(Groups::create()) {}
 
+  std::map<QString, QString> _globalTags;
   std::shared_ptr<Groups> _groups;
+  const QString _groupIdPrefix = QStringLiteral("group:");
 };

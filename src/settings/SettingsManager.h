@@ -28,6 +28,10 @@ class SettingsManager : public ObservableObject {
   bool isVisuallyImpairedMode() const { return _isVisuallyImpairedMode; }
   void setVisuallyImpairedMode(bool on) { _isVisuallyImpairedMode = on; }
 
+  // Talking to the test server instead of the production one; the server's data are kept apart for it.
+  bool isSandboxModeEnabled() const { return _isSandboxModeEnabled; }
+  void setSandboxModeEnabled(bool on) { _isSandboxModeEnabled = on; }
+
   // The visitor's languages in order, the pseudo-language "independent" among them.
   const std::vector<LanguageInfo>& languages() const { return _languages; }
   void setLanguages(std::vector<LanguageInfo> languages);
@@ -46,6 +50,7 @@ class SettingsManager : public ObservableObject {
  private:
   std::shared_ptr<UserServerData> _userData;
   bool _isVisuallyImpairedMode = false;
+  bool _isSandboxModeEnabled = false;
   std::vector<LanguageInfo> _languages;
   QSet<QString> _allPreferredLanguageIds;
   QStringList _alphabetCompatibleLanguageCodes;

@@ -8,8 +8,11 @@
 #include "model/ActivatorData.h"
 #include "model/MediaContainerData.h"
 #include "model/ObjectData.h"
+#include "model/TestObjectData.h"
 #include "model/UserGroupData.h"
+#include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
 #include "playback/AudioDataManager.h"
 #include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
@@ -497,7 +500,7 @@ TEST_F(MediaEntryRating, CommonAndLanguageCriteriaCount) {
 }
 
 TEST_F(MediaEntryRating, ContentFlagsOfTheObjectsGroup) {
-  auto group = UserGroupData::initWithGroupId("museum");
+  auto group = UserGroupServerData::initWithGroupId("museum");
   group->contentFlagList = {{"kids", "For children"}, {"loud", "Loud"}};
   group->rebuildContentFlagDefaults();
   WorldServerData::shared()->groups()->insert(group);
@@ -670,6 +673,95 @@ TEST(MediaEntryDataFiles, AnIdLeavingTheDataDirectoryTouchesNothing) {
   EXPECT_TRUE(QFileInfo::exists(QDir(outside).filePath("UserData.txt")));
   EXPECT_TRUE(QFileInfo::exists(QDir(outside).filePath("UserData.m4a")));
   EXPECT_FALSE(entry->isContentAvailable());
+}
+
+// The user's own objects: a person, a team, a group, a concept, a painting and one without class; the
+// server world holds a person of its own.
+class MediaEntryWithObjects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetWorlds();
+    using enum ObjectData::ObjectClass;
+    const std::vector<std::pair<QString, ObjectData::ObjectClass>> ownObjects{
+        {"person", person}, {"team", team}, {"group", logicalGroup}, {"concept", concept_}, {"painting", painting}};
+    for (const auto& [id, objectClass] : ownObjects)
+      WorldLocalData::shared()->addObject(TestObjectData::create(id, objectClass));
+    WorldLocalData::shared()->addObject(TestObjectData::create("unclassed"));
+    serverPerson = TestObjectData::create("server-person", person);
+    WorldServerData::shared()->addObject(serverPerson);
+  }
+  void TearDown() override { resetWorlds(); }
+
+  static void resetWorlds() {
+    SharedInstance<WorldLocalData>::reset();
+    SharedInstance<WorldServerData>::reset();
+    SharedInstance<SettingsManager>::reset();
+  }
+
+  std::shared_ptr<TestObjectData> serverPerson;
+};
+
+TEST_F(MediaEntryWithObjects, LectorsAndRelatedObjectsMustBeOwnObjectsOfAFittingClass) {
+  struct Case {
+    QString key;
+    std::optional<QString> relationType;
+    std::optional<QString> value;
+    bool allowed;
+  };
+  const QString lector = MediaEntryData::lectorObjectIdKey;
+  const QString related = MediaEntryData::relatedObjectIdKey;
+  const std::vector<Case> cases{
+      {lector, std::nullopt, std::nullopt, true},     {lector, std::nullopt, "person", true},
+      {lector, std::nullopt, "team", true},           {lector, std::nullopt, "group", true},
+      {lector, std::nullopt, "painting", false},      {lector, std::nullopt, "unclassed", false},
+      {lector, std::nullopt, "server-person", false}, {lector, std::nullopt, "missing", false},
+      {related, "author", std::nullopt, true},        {related, "author", "team", true},
+      {related, "author", "concept", false},          {related, "style", "concept", true},
+      {related, "style", "person", false},            {related, "prefNext", "person", true},
+      {related, std::nullopt, "unclassed", true},     {related, "unknown", "painting", true},
+      {related, "author", "server-person", false},    {related, std::nullopt, "missing", false},
+  };
+  for (const auto& c : cases) {
+    auto entry = entryWith("m", {{"MediaType", "relatedObj"}});
+    if (c.relationType) entry->setTagValue(MediaEntryData::relationTypeKey, c.relationType);
+    EXPECT_EQ(entry->isTagValueAllowed(c.key, c.value), c.allowed)
+        << c.key.toStdString() << " " << c.relationType.value_or("-").toStdString() << " "
+        << c.value.value_or("-").toStdString();
+  }
+}
+
+TEST_F(MediaEntryWithObjects, ARelatedObjectIsContentWhileEitherWorldHoldsIt) {
+  for (const auto& [relatedId, available] : std::vector<std::pair<std::optional<QString>, bool>>{
+           {"server-person", true}, {"painting", true}, {"missing", false}, {std::nullopt, false}}) {
+    auto entry = entryWith("m", {{"MediaType", "relatedObj"}});
+    entry->setTagValue(MediaEntryData::relatedObjectIdKey, relatedId);
+    EXPECT_EQ(entry->isContentAvailable(), available) << relatedId.value_or("-").toStdString();
+  }
+}
+
+TEST_F(MediaEntryWithObjects, ARelationWithoutTypeShowsTheRelatedObjectsDescription) {
+  useLanguages({"de"}, "de");
+  serverPerson->setOwnTag("Description", "Ada");
+  serverPerson->setOwnTag("Description_fr", "Ada (fr)");
+  const auto overview = [](const Tags& tags, const std::optional<QString>& languageId) {
+    auto entry = entryWith("m", tags);
+    entry->setCreationTime(QDateTime(QDate(2023, 5, 4), QTime(10, 0)));
+    return entry->displayText(TaggableData::DisplayType::overview, languageId);
+  };
+  const Tags relation{{"MediaType", "relatedObj"}, {"Language", "de"}, {"RelatedObjectId", "server-person"}};
+  EXPECT_EQ(overview(relation, std::nullopt), "Ada") << "without the language flag";
+  EXPECT_EQ(overview(relation, QString("fr")), "Ada (fr)");
+
+  Tags typed = relation;
+  typed["RelationType"] = "style";
+  EXPECT_EQ(overview(typed, std::nullopt), MediaEntryData::localizedText(MediaEntryData::RelationType::style));
+
+  Tags undescribed = relation;
+  undescribed["RelatedObjectId"] = "painting";
+  const auto dated = entryWith("d", {});
+  dated->setCreationTime(QDateTime(QDate(2023, 5, 4), QTime(10, 0)));
+  EXPECT_EQ(overview(undescribed, std::nullopt),
+            languageFlagEmoji("de") + ' ' + dated->displayText(TaggableData::DisplayType::publicDisplay, std::nullopt));
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "model/MediaContainerData.h"
-#include "settings/FilterData.h"
 #include "model/RatedMediaEntry.h"
+#include "model/TestObjectData.h"
+#include "model/UserGroupData.h"
+#include "model/UserGroupServerData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "settings/FilterData.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +150,41 @@ TEST(MediaEntryOrderingTest, OrdersTheSelectedEntries) {
               orderCase.expected);
     EXPECT_EQ(container->changeCounter(), changes);
   }
+}
+
+// Offered as content under a filter, a related object must be known and fit the filter itself: "FIT" is
+// enabled, "OFF" is not, "GONE" is held by neither world.
+TEST(MediaEntryOrderingTest, RelatedObjectsOfferedAsContentFitTheFilter) {
+  SharedInstance<WorldLocalData>::reset();
+  SharedInstance<WorldServerData>::reset();
+  WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId(UserGroupData::noGroupId));
+  WorldLocalData::shared()->addObject(TestObjectData::create("FIT"));
+  auto disabled = TestObjectData::create("OFF");
+  disabled->setOwnTag(TaggableData::isEnabledKey, TaggableData::falseValue);
+  WorldServerData::shared()->addObject(disabled);
+
+  const auto container = MediaContainerData::create();
+  for (const QString relatedId : {"FIT", "OFF", "GONE"}) {
+    container->addMediaEntry(RatedMediaEntry::create(
+        "E-" + relatedId, FilterConformity::fullMatch,
+        {{type, "relatedObj"}, {MediaEntryData::relatedObjectIdKey, relatedId}}));
+  }
+  auto filter = FilterData::create();
+  filter->setEnabledOnly(true);
+  struct Case {
+    const char* name;
+    const FilterData* filter;
+    bool contentAvailable;
+    QStringList expected;
+  };
+  for (const auto& c : std::vector<Case>{{"with the filter", filter.get(), true, {"E-FIT"}},
+                                         {"without a filter", nullptr, true, {"E-FIT", "E-OFF"}},
+                                         {"asking for missing content", filter.get(), false, {"E-GONE"}}}) {
+    EXPECT_EQ(container->orderedMediaEntries(MediaType::relatedObj, c.filter, std::nullopt, std::nullopt,
+                                             c.contentAvailable, std::nullopt),
+              c.expected)
+        << c.name;
+  }
+  SharedInstance<WorldLocalData>::reset();
+  SharedInstance<WorldServerData>::reset();
 }

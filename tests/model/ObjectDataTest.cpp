@@ -7,6 +7,7 @@
 #include "model/ObjectData.h"
 #include "model/TestObjectData.h"
 #include "model/UserGroupData.h"
+#include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "settings/SettingsManager.h"
@@ -25,6 +26,7 @@ class ObjectDataTest : public ::testing::Test {
   static void resetShared() {
     SharedInstance<SettingsManager>::reset();
     SharedInstance<WorldServerData>::reset();
+    SharedInstance<WorldLocalData>::reset();
   }
 
   static void setLanguages(const QStringList& ids) {
@@ -214,10 +216,10 @@ TEST_F(ObjectDataTest, DisplayTextsFallBackInTheirOwnOrder) {
 }
 
 TEST_F(ObjectDataTest, ContextNamesTheDescribedGroupInCapitals) {
-  auto group = UserGroupData::initWithGroupId("G1");
+  auto group = UserGroupServerData::initWithGroupId("G1");
   group->setTagValue("Description", QString("City museums"));
   WorldServerData::shared()->groups()->insert(group);
-  WorldServerData::shared()->groups()->insert(UserGroupData::initWithGroupId("G2"));
+  WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId("G2"));
 
   auto object = TestObjectData::create();
   EXPECT_EQ(object->contextTexts(std::nullopt, 2), QStringList());
@@ -368,6 +370,109 @@ TEST_F(ObjectDataTest, UnlockHintsNameDescribedActivatorsWithTheirPlace) {
   ASSERT_EQ(hints.size(), 2U);
   EXPECT_EQ(hints[1].first, "Am Tor");
   EXPECT_EQ(hints[1].second, (LocationArea{1, 2, 3}));
+}
+
+// The ancestors stand in turns in the local and the server world; each names its parent with text after the id.
+TEST_F(ObjectDataTest, ContextNamesTheContainerAncestorsOfTheObjectsGroupBeforeTheGroup) {
+  struct Ancestor {
+    ObjectClass objectClass;
+    QString group;
+    std::optional<QString> description;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Ancestor> ancestors;
+    QString group;
+    int count;
+    QStringList expected;
+    bool loop = false;
+  };
+  using enum ObjectClass;
+  const std::vector<Case> cases{
+      {"count 2 leaves room for the group", {{museum, "G1", "Hall"}, {book, "G1", "Guide"}}, "G1", 2,
+       {"Hall", "CITY MUSEUMS"}},
+      {"count 1 is tested after the first ancestor", {{museum, "G1", "Hall"}, {book, "G1", "Guide"}}, "G1", 1,
+       {"Hall", "CITY MUSEUMS"}},
+      {"no group text reserves no line", {{museum, "G2", "Hall"}, {book, "G2", "Guide"}}, "G2", 2,
+       {"Hall", "Guide"}},
+      {"another group's container is passed over", {{museum, "G2", "Other"}, {exhibition, "G1", "Show"}}, "G1", 3,
+       {"Show", "CITY MUSEUMS"}},
+      {"other classes and undescribed containers are passed over",
+       {{painting, "G1", "Picture"}, {museum, "G1", std::nullopt}, {project, "G1", "Plan"}}, "G1", 3,
+       {"Plan", "CITY MUSEUMS"}},
+      {"the default group", {{artGallery, "", "Gallery"}}, "", 2, {"Gallery"}},
+      {"a loop ends the walk", {{museum, "G1", "Hall"}, {book, "G1", "Guide"}}, "G1", 5,
+       {"Hall", "Guide", "CITY MUSEUMS"}, true},
+      {"no lines asked", {{museum, "G1", "Hall"}}, "G1", 0, {}},
+  };
+  const auto idOf = [](size_t index) {
+    return QString("%1-0000-0000-0000-000000000000").arg(index, 8, 10, QChar('0'));
+  };
+  for (const auto& c : cases) {
+    resetShared();
+    auto group = UserGroupServerData::initWithGroupId("G1");
+    group->setTagValue("Description", QString("City museums"));
+    WorldServerData::shared()->groups()->insert(group);
+    WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId("G2"));
+    for (size_t index = 0; index < c.ancestors.size(); ++index) {
+      const auto& ancestor = c.ancestors[index];
+      auto object = TestObjectData::create(idOf(index), ancestor.objectClass);
+      object->setOwnTag("UserGroupId", ancestor.group.isEmpty() ? std::nullopt : std::optional(ancestor.group));
+      object->setOwnTag("Description", ancestor.description);
+      if (index + 1 < c.ancestors.size() || c.loop)
+        object->setOwnTag("ParentObjectId", idOf(c.loop && index + 1 == c.ancestors.size() ? 0 : index + 1) + " x");
+      if (index % 2 == 0)
+        WorldLocalData::shared()->addObject(object);
+      else
+        WorldServerData::shared()->addObject(object);
+    }
+    auto object = TestObjectData::create("start");
+    if (!c.group.isEmpty()) object->setOwnTag("UserGroupId", c.group);
+    object->setOwnTag("ParentObjectId", idOf(0));
+    EXPECT_EQ(object->contextTexts(std::nullopt, c.count), c.expected) << c.name;
+  }
+}
+
+// The object lies in group "G1", which the user may edit; a parent must be one the user may extend.
+TEST_F(ObjectDataTest, ParentMustBeAnObjectTheUserMayExtend) {
+  struct Case {
+    const char* name;
+    QString objectRights;
+    std::optional<QString> parentId;
+    bool allowed;
+    QString general = {};
+  };
+  const std::vector<Case> cases{
+      {"no parent needs only edit", "edit", std::nullopt, true},
+      {"parent in a group the user may extend", "edit", "P-EXTEND", true},
+      {"parent in a group the user may only read", "edit", "P-READ", false},
+      {"the user's own parent", "edit", "P-OWN", true},
+      {"the whole text must name the parent", "edit", "P-EXTEND (old)", false},
+      {"unknown parent", "edit", "P-UNKNOWN", false},
+      {"a parent the user may extend, an object he may not edit", "read", "P-EXTEND", false},
+      {"general admin", "read", "P-UNKNOWN", true, "admin"},
+  };
+  const auto parent = [](const QString& id, const QString& group, const QString& creator) {
+    auto made = TestObjectData::create(id);
+    made->setOwnTag("UserGroupId", group);
+    made->setOwnTag("CreatorId", creator);
+    return made;
+  };
+  for (const auto& c : cases) {
+    resetShared();
+    WorldServerData::shared()->addObject(parent("P-EXTEND", "G2", "U2"));
+    WorldLocalData::shared()->addObject(parent("P-READ", "G3", "U2"));
+    WorldServerData::shared()->addObject(parent("P-OWN", "G3", "U1"));
+    const auto user = SettingsManager::shared()->userData();
+    user->setUserId(QString("U1"));
+    user->setGeneralRights(UserData::RightData::initFromIdList(c.general));
+    user->setGroupRights({{"G1", UserData::RightData::initFromIdList(c.objectRights)},
+                          {"G2", UserData::RightData::initFromIdList("extend")},
+                          {"G3", UserData::RightData::initFromIdList("read")}});
+    auto object = TestObjectData::create();
+    object->setOwnTag("UserGroupId", "G1");
+    EXPECT_EQ(object->isTagValueAllowed("ParentObjectId", c.parentId), c.allowed) << c.name;
+  }
 }
 
 }  // namespace

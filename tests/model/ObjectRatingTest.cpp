@@ -5,6 +5,7 @@
 #include "model/ObjectData.h"
 #include "model/TestObjectData.h"
 #include "model/UserGroupData.h"
+#include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "settings/FilterData.h"
@@ -32,17 +33,27 @@ class ObjectRatingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SharedInstance<WorldServerData>::reset();
+    SharedInstance<WorldLocalData>::reset();
     SharedInstance<SettingsManager>::reset();
-    auto group = UserGroupData::initWithGroupId("G1");
+    auto group = UserGroupServerData::initWithGroupId("G1");
     group->contentFlagList = {{"kids", "For kids", FilterData::FilterState::obligatory}};
     group->rebuildContentFlagDefaults();
     WorldServerData::shared()->groups()->insert(group);
-    WorldServerData::shared()->groups()->insert(UserGroupData::initWithGroupId("G2"));
-    WorldServerData::shared()->groups()->insert(UserGroupData::initWithGroupId(UserGroupData::noGroupId));
+    WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId("G2"));
+    WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId(UserGroupData::noGroupId));
   }
   void TearDown() override {
     SharedInstance<WorldServerData>::reset();
+    SharedInstance<WorldLocalData>::reset();
     SharedInstance<SettingsManager>::reset();
+  }
+
+  static std::shared_ptr<TestObjectData> stored(const std::shared_ptr<WorldData>& world, const QString& objectId,
+                                                const TaggableData::Tags& tags) {
+    auto object = TestObjectData::create(objectId);
+    for (const auto& [key, value] : tags) object->setOwnTag(key, value);
+    world->addObject(object);
+    return object;
   }
 };
 
@@ -236,6 +247,64 @@ TEST_F(ObjectRatingTest, FilteredActivatorsIncludeTheMastersIdsThatTheObjectFind
   passing.clear();
   object->forEachFilteredActivator(*filter, [&](const auto& a) { passing.append(a->activatorId()); });
   EXPECT_EQ(passing, QStringList{"L1"});
+}
+
+// Local "P" names the server's "GP" as its parent.
+TEST_F(ObjectRatingTest, DescendantsOfTheWantedParentsPass) {
+  stored(WorldLocalData::shared(), "P", {{"ParentObjectId", "GP"}});
+  stored(WorldServerData::shared(), "GP", {});
+  struct Case {
+    const char* name;
+    std::optional<QString> parentId;
+    QSet<QString> wanted;
+    bool fits;
+  };
+  const std::vector<Case> cases{
+      {"a wanted parent", "P", {"P"}, true},
+      {"a wanted grandparent in the other world", "P", {"GP"}, true},
+      {"no wanted ancestor", "P", {"OTHER"}, false},
+      {"the object as its own parent", "OBJ-1", {"OTHER"}, false},
+  };
+  for (const auto& c : cases) {
+    auto object = TestObjectData::create();
+    object->setOwnTag("ParentObjectId", c.parentId);
+    auto filter = FilterData::create();
+    filter->setParentObjectIds(c.wanted);
+    const auto score = object->filterScore(*filter, true).score;
+    EXPECT_EQ(!score || *score > 0, c.fits) << c.name;
+  }
+}
+
+// "R" is held by both worlds with different descriptions; "S" only by the server.
+TEST_F(ObjectRatingTest, SearchAlsoLooksAtTheDescriptionsOfRelatedObjects) {
+  stored(WorldLocalData::shared(), "R", {{"Description", "Ferry landing"}});
+  stored(WorldServerData::shared(), "R", {{"Description", "Roman bridge"}});
+  stored(WorldServerData::shared(), "S", {{"Description", "Stone Arch"}});
+  const QString related = MediaEntryData::relatedObjectIdKey;
+  const QString kind = MediaEntryData::mediaTypeKey;
+  struct Case {
+    const char* name;
+    TaggableData::Tags entryTags;
+    QString text;
+    bool matches;
+  };
+  const std::vector<Case> cases{
+      {"a related object's description", {{kind, "relatedObj"}, {related, "S"}}, "arch", true},
+      {"the text itself is not lower-cased", {{kind, "relatedObj"}, {related, "S"}}, "Arch", false},
+      {"the local copy's description", {{kind, "relatedObj"}, {related, "R"}}, "ferry", true},
+      {"not the server copy's", {{kind, "relatedObj"}, {related, "R"}}, "roman", false},
+      {"an id that no world holds", {{kind, "relatedObj"}, {related, "MISSING"}}, "arch", false},
+      {"an entry of another kind", {{kind, "webLink"}, {related, "S"}}, "arch", false},
+      {"a soundtrack child", {{kind, "relatedObj"}, {related, "S"}, {"ParentSoundtrack", "M0"}}, "arch", false},
+  };
+  for (const auto& c : cases) {
+    auto object = TestObjectData::create();
+    object->setOwnTag("Description", "Old Tower");
+    auto entry = MediaEntryData::create("M1");
+    for (const auto& [key, value] : c.entryTags) entry->setTagValue(key, value);
+    object->mediaContainer()->addMediaEntry(entry);
+    EXPECT_EQ(object->matchesSearchText(c.text), c.matches) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "model/WorldServerData.h"
 
 #include "core/RecordingObserver.h"
-#include "model/UserGroupData.h"
+#include "model/UserGroupServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "support/TestSupport.h"
 
@@ -25,22 +25,36 @@ TEST_F(WorldServerDataGroupsTest, SharedWorldStartsWithoutGroups) {
 }
 
 TEST_F(WorldServerDataGroupsTest, InsertStoresUnderTheIdAndBecomesTheParent) {
-  const auto museum = UserGroupData::initWithGroupId("museum");
+  const auto museum = UserGroupServerData::initWithGroupId("museum");
   groups->insert(museum);
 
   EXPECT_EQ((*groups)["museum"], museum);
   EXPECT_EQ((*groups)["zoo"], nullptr);
   EXPECT_EQ(museum->parent(), groups);
 
-  const auto replacement = UserGroupData::initWithGroupId("museum");
+  const auto replacement = UserGroupServerData::initWithGroupId("museum");
   groups->insert(replacement);
   EXPECT_EQ((*groups)["museum"], replacement);
   EXPECT_EQ(groups->data().size(), 1u);
 }
 
+TEST_F(WorldServerDataGroupsTest, AGroupFetchedAgainKeepsTheUsersSubscription) {
+  const auto subscribed = UserGroupServerData::initWithGroupId("museum");
+  subscribed->isGroupConfirmed = true;
+  subscribed->confirmedLicenseId = "L1";
+  groups->insert(subscribed);
+
+  const auto refreshed = UserGroupServerData::initWithGroupId("museum");
+  groups->insert(refreshed);
+
+  EXPECT_EQ((*groups)["museum"], refreshed);
+  EXPECT_TRUE(refreshed->isGroupConfirmed);
+  EXPECT_EQ(refreshed->confirmedLicenseId, "L1");
+}
+
 TEST_F(WorldServerDataGroupsTest, GroupsMadeFromAStoreKnowTheirParentAndAreWalked) {
-  const auto museum = UserGroupData::initWithGroupId("museum");
-  const auto zoo = UserGroupData::initWithGroupId("zoo");
+  const auto museum = UserGroupServerData::initWithGroupId("museum");
+  const auto zoo = UserGroupServerData::initWithGroupId("zoo");
   const auto made = WorldServerData::Groups::create({{"museum", museum}, {"cached-zoo", zoo}});
 
   EXPECT_EQ(museum->parent(), made);
@@ -62,7 +76,7 @@ TEST_F(WorldServerDataGroupsTest, GroupChangeBubblesToGroupsAndStopsThere) {
   const auto worldObserver = std::make_shared<RecordingObserver>(journal);
   groups->addObserver("groups", groupsObserver);
   WorldServerData::shared()->addObserver("world", worldObserver);
-  const auto museum = UserGroupData::initWithGroupId("museum");
+  const auto museum = UserGroupServerData::initWithGroupId("museum");
   groups->insert(museum);
 
   museum->setTagValue(TaggableData::descriptionKey, QString("Museum"));

@@ -48,7 +48,7 @@ std::ostream& operator<<(std::ostream& out, const Result& result) {
 class ContentFlagMatchingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto group = UserGroupData::initWithGroupId("museum");
+    auto group = UserGroupServerData::initWithGroupId("museum");
     for (const QString flagId : {"kids", "noisy", "quiz"}) {
       UserGroupData::ContentFlagData flag;
       flag.id = flagId;
@@ -57,7 +57,7 @@ class ContentFlagMatchingTest : public ::testing::Test {
     group->rebuildContentFlagDefaults();
     group->contentFlagPresets["school"].flagIdToValueMap = {{"kids", State::obligatory}, {"noisy", State::exclude}};
     WorldServerData::shared()->groups()->insert(group);
-    WorldServerData::shared()->groups()->insert(UserGroupData::initWithGroupId("bare"));
+    WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId("bare"));
   }
 
   void TearDown() override {

@@ -33,7 +33,7 @@ class FilterConstructionTest : public ::testing::Test {
   }
 
   static void addGroup(const QString& groupId, bool isPublic, const std::vector<std::pair<QString, State>>& flags) {
-    auto group = UserGroupData::initWithGroupId(groupId);
+    auto group = UserGroupServerData::initWithGroupId(groupId);
     if (isPublic) group->setTagValue(UserGroupData::accessibilityKey, QString("public"));
     for (const auto& [flagId, state] : flags) {
       UserGroupData::ContentFlagData flag;

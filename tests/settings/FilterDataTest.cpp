@@ -44,7 +44,7 @@ class FilterDataTest : public ::testing::Test {
   }
 
   static void addGroup(const QString& groupId, bool isPublic) {
-    auto group = UserGroupData::initWithGroupId(groupId);
+    auto group = UserGroupServerData::initWithGroupId(groupId);
     if (isPublic) group->setTagValue(UserGroupData::accessibilityKey, QString("public"));
     WorldServerData::shared()->groups()->insert(group);
   }

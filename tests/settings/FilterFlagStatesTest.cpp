@@ -18,7 +18,7 @@ using State = FilterData::FilterState;
 class FilterFlagStatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto group = UserGroupData::initWithGroupId("museum");
+    auto group = UserGroupServerData::initWithGroupId("museum");
     group->contentFlagList = {flag("A", State::avoid), flag("B", State::prefer), flag("C", State::irrelevant)};
     group->rebuildContentFlagDefaults();
     group->contentFlagPresets["strict"].flagIdToValueMap = {{"A", State::obligatory}};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "model/ActivatorData.h"
+#include "server/ServerChangeReceiverProtocol.h"
+
+#include <memory>
+
+// The server's copy of an activator, held by a server object. It reads and writes the JSON of every
+// activator; of the accepted changes only new tags reach it, additions and removals go to its object.
+class ActivatorServerData : public ActivatorData, public ServerChangeReceiverProtocol {
+ public:
+  static std::shared_ptr<ActivatorServerData> create(QString activatorId = {}) {
+    return std::shared_ptr<ActivatorServerData>(new ActivatorServerData(std::move(activatorId)));
+  }
+
+  void applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) override;
+
+ private:
+  explicit ActivatorServerData(QString activatorId) : ActivatorData(std::move(activatorId)) {}
+};

@@ -1,0 +1,38 @@
+#include "model/MediaContainerServerData.h"
+
+#include "core/DecodingError.h"
+#include "model/MediaEntryServerData.h"
+#include "model/ServerDataDecoding.h"
+#include "platform/app/Log.h"
+#include "server/CodableTextMessage.h"
+
+void MediaContainerServerData::decode(const QJsonObject& json, const CodingContext& context) {
+  decodeEntries(json, context, [] { return MediaEntryServerData::create(); });
+}
+
+void MediaContainerServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) {
+  const auto textMessage = std::dynamic_pointer_cast<CodableTextMessage>(message);
+  const QString command = textMessage ? textMessage->command : QStringLiteral("?");
+  if (command == QStringLiteral("addNew"))
+    applyAddNew(textMessage->commandParams, textMessage->messageText);
+  else if (command == QStringLiteral("remove"))
+    applyRemove(textMessage->commandParams);
+  else
+    throw MessageApplicationError(QStringLiteral("Media container does not apply '%1'").arg(command));
+}
+
+void MediaContainerServerData::applyAddNew(const QString& commandParams, const QString& messageText) {
+  Log::print(QStringLiteral("Received command 'Add New' for ID ") + commandParams);
+  const auto entry = MediaEntryServerData::create();
+  try {
+    entry->decode(ServerDataDecoding::messageObject(messageText), CodingContext::serverMessage());
+  } catch (const DecodingError& error) {
+    throw ServerChangeReceiverProtocol::parsingError(QStringLiteral("Add New"), error);
+  }
+  addMediaEntry(entry);
+}
+
+void MediaContainerServerData::applyRemove(const QString& mediaId) {
+  if (!removeMediaEntry(mediaId))
+    throw MessageApplicationError(QStringLiteral("Media container holds no entry '%1'").arg(mediaId));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "model/MediaContainerData.h"
+#include "server/ServerChangeReceiverProtocol.h"
+
+#include <memory>
+
+// The media of a server object. Accepted additions and removals of entries are applied here; changes
+// of an entry's tags or files go to the entry itself.
+class MediaContainerServerData : public MediaContainerData, public ServerChangeReceiverProtocol {
+ public:
+  static std::shared_ptr<MediaContainerServerData> create() {
+    return std::shared_ptr<MediaContainerServerData>(new MediaContainerServerData());
+  }
+
+  void decode(const QJsonObject& json, const CodingContext& context) override;
+
+  void applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) override;
+
+ private:
+  MediaContainerServerData() = default;
+
+  void applyAddNew(const QString& commandParams, const QString& messageText);
+  void applyRemove(const QString& mediaId);
+};

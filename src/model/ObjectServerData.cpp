@@ -1,0 +1,89 @@
+#include "model/ObjectServerData.h"
+
+#include "core/DecodingError.h"
+#include "model/ActivatorServerData.h"
+#include "model/MediaContainerServerData.h"
+#include "model/ServerDataDecoding.h"
+#include "platform/app/Log.h"
+#include "server/CodableTextMessage.h"
+
+#include <QJsonValue>
+
+namespace {
+
+const QString serverRevisionKey = QStringLiteral("serverRevision");
+const QString avatarImageIdKey = QStringLiteral("avatarImageId");
+const QString activatorIdPrefix = QStringLiteral("activator:");
+
+}  // namespace
+
+std::shared_ptr<ObjectServerData> ObjectServerData::create(QString objectId) {
+  auto object = std::shared_ptr<ObjectServerData>(new ObjectServerData(std::move(objectId)));
+  object->linkChildren();
+  return object;
+}
+
+ObjectServerData::ObjectServerData(QString objectId)
+    : ObjectData(MediaContainerServerData::create(), std::nullopt, std::move(objectId)) {}
+
+std::shared_ptr<ActivatorData> ObjectServerData::makeActivator() const { return ActivatorServerData::create(); }
+
+std::shared_ptr<MediaContainerData> ObjectServerData::makeMediaContainer() const {
+  return MediaContainerServerData::create();
+}
+
+void ObjectServerData::decode(const QJsonObject& json, const CodingContext& context) {
+  qint64 revision = 0;
+  std::optional<QString> avatarFileId;
+  if (context.isServerMessage) {
+    if (const QJsonValue value = json.value(avatarImageIdKey); value.isString()) avatarFileId = value.toString();
+  } else {
+    revision = ServerDataDecoding::requiredInteger(json, serverRevisionKey);
+  }
+  ObjectData::decode(json, context);
+  _serverRevision = revision;
+  _avatarFileId = std::move(avatarFileId);
+}
+
+void ObjectServerData::encode(QJsonObject& json, const CodingContext& context) const {
+  ObjectData::encode(json, context);
+  if (!context.isServerMessage) json.insert(serverRevisionKey, _serverRevision);
+}
+
+// New media entries go to the container and new objects to the world: an object takes in only its own
+// tags and its activators.
+void ObjectServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) {
+  if (applySetTagsCommand(*this, message)) return;
+  const auto textMessage = std::dynamic_pointer_cast<CodableTextMessage>(message);
+  const QString command = textMessage ? textMessage->command : QStringLiteral("?");
+  if (command == QStringLiteral("addNew"))
+    applyAddNew(textMessage->commandParams, textMessage->messageText);
+  else if (command == QStringLiteral("remove"))
+    applyRemove(textMessage->commandParams);
+  else
+    throw MessageApplicationError(QStringLiteral("Object %1 does not apply '%2'").arg(objectId(), command));
+}
+
+// The activator is stored under the id its data carry; a replaced one leaves its files to the new one,
+// which goes by the same id.
+void ObjectServerData::applyAddNew(const QString& commandParams, const QString& messageText) {
+  Log::print(QStringLiteral("Received command 'Add New' for ID ") + commandParams);
+  if (!commandParams.startsWith(activatorIdPrefix))
+    throw MessageApplicationError(QStringLiteral("Object %1 adds no '%2'").arg(objectId(), commandParams));
+  const auto activator = ActivatorServerData::create();
+  try {
+    activator->decode(ServerDataDecoding::messageObject(messageText), CodingContext::serverMessage());
+  } catch (const DecodingError& error) {
+    throw ServerChangeReceiverProtocol::parsingError(QStringLiteral("Add New"), error);
+  }
+  if (const auto replaced = findActivator(activator->activatorId())) replaced->setParent(nullptr);
+  setActivator(activator->activatorId(), activator);
+  markChanged(false, true);
+}
+
+void ObjectServerData::applyRemove(const QString& commandParams) {
+  const QString activatorId = commandParams.mid(activatorIdPrefix.size());
+  if (!commandParams.startsWith(activatorIdPrefix) || !findActivator(activatorId))
+    throw MessageApplicationError(QStringLiteral("Object %1 holds no '%2'").arg(objectId(), commandParams));
+  removeActivator(activatorId);
+}

@@ -1,0 +1,84 @@
+#include "model/UserGroupServerData.h"
+
+#include "core/DecodingError.h"
+#include "model/ServerDataDecoding.h"
+#include "settings/SettingsManager.h"
+
+#include <QDateTime>
+#include <QJsonValue>
+
+namespace {
+
+const QString serverRevisionKey = QStringLiteral("serverRevision");
+const QString isGroupConfirmedKey = QStringLiteral("isGroupConfirmed");
+const QString confirmedLicenseIdKey = QStringLiteral("confirmedLicenseId");
+
+}  // namespace
+
+std::shared_ptr<UserGroupServerData> UserGroupServerData::initWithGroupId(const QString& groupId) {
+  auto group = std::shared_ptr<UserGroupServerData>(new UserGroupServerData(groupId));
+  group->setCreationTime(QDateTime::currentDateTimeUtc());
+  return group;
+}
+
+bool UserGroupServerData::isLicenseConfirmRequired() const { return tagValue(licenseConfirmRequiredKey) == trueValue; }
+
+std::optional<QString> UserGroupServerData::projectUrl(const std::optional<QString>& language) const {
+  return localizedUrl(language, projectUrlKey);
+}
+
+std::optional<QString> UserGroupServerData::licenseUrl(const std::optional<QString>& language) const {
+  return localizedUrl(language, licenseUrlKey);
+}
+
+// The settings' languages look at own entries only, the group's before its master's: an own entry without
+// a value passes the turn to the next language rather than to the master.
+std::optional<QString> UserGroupServerData::localizedUrl(const std::optional<QString>& language,
+                                                         const QString& stem) const {
+  const QString prefix = stem + QLatin1Char('_');
+  if (language) {
+    if (auto url = tagValue(prefix + *language)) return url;
+  }
+  const auto masterData = std::dynamic_pointer_cast<const TaggableData>(master());
+  for (const auto& settingsLanguage : SettingsManager::shared()->languages()) {
+    const QString key = prefix + settingsLanguage.id;
+    if (const auto own = tags().find(key); own != tags().end()) {
+      if (own->second) return own->second;
+      continue;
+    }
+    if (!masterData) continue;
+    if (const auto inherited = masterData->tags().find(key); inherited != masterData->tags().end() && inherited->second)
+      return inherited->second;
+  }
+  return tagValue(stem);
+}
+
+void UserGroupServerData::keepSubscriptionOf(const UserGroupServerData& previous) {
+  isGroupConfirmed = previous.isGroupConfirmed;
+  confirmedLicenseId = previous.confirmedLicenseId;
+}
+
+void UserGroupServerData::decode(const QJsonObject& json, const CodingContext& context) {
+  UserGroupData::decode(json, context);
+  serverRevision = 0;
+  isGroupConfirmed = false;
+  confirmedLicenseId.reset();
+  if (context.isServerMessage) return;
+  try {
+    serverRevision = ServerDataDecoding::requiredInteger(json, serverRevisionKey);
+  } catch (const DecodingError&) {
+    // A revision that cannot be read makes the download queue fetch the group again.
+  }
+  if (const QJsonValue confirmed = json.value(isGroupConfirmedKey); confirmed.isBool())
+    isGroupConfirmed = confirmed.toBool();
+  if (const QJsonValue licenseId = json.value(confirmedLicenseIdKey); licenseId.isString())
+    confirmedLicenseId = licenseId.toString();
+}
+
+void UserGroupServerData::encode(QJsonObject& json, const CodingContext& context) const {
+  UserGroupData::encode(json, context);
+  if (context.isServerMessage) return;
+  json.insert(serverRevisionKey, serverRevision);
+  json.insert(isGroupConfirmedKey, isGroupConfirmed);
+  json.insert(confirmedLicenseIdKey, confirmedLicenseId ? QJsonValue(*confirmedLicenseId) : QJsonValue());
+}

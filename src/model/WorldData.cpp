@@ -1,0 +1,108 @@
+#include "model/WorldData.h"
+
+#include "core/FileStore.h"
+#include "core/FileSystemManager.h"
+#include "model/ObjectData.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <set>
+
+std::shared_ptr<WorldData> WorldData::create(Objects objects) {
+  auto world = std::shared_ptr<WorldData>(new WorldData(std::move(objects)));
+  world->adoptObjects();
+  return world;
+}
+
+void WorldData::adoptObjects() {
+  const auto self = sharedHierarchical();
+  for (const auto& [objectId, object] : _objects) object->setParent(self);
+}
+
+std::shared_ptr<ObjectData> WorldData::findObject(const QString& objectId) const {
+  return _objectsMutex.sync([&]() -> std::shared_ptr<ObjectData> {
+    const auto entry = _objects.find(objectId);
+    return entry != _objects.end() ? entry->second : nullptr;
+  });
+}
+
+void WorldData::forEachObject(bool /*includeDeleted*/, const ObjectBody& body) const {
+  const auto ids = _objectsMutex.sync([this] {
+    std::set<QString> keys;
+    for (const auto& [objectId, object] : _objects) keys.insert(objectId);
+    return keys;
+  });
+  for (const auto& objectId : ids) {
+    const auto object = findObject(objectId);
+    if (!object) continue;
+    bool stop = false;
+    body(object, stop);
+    if (stop) return;
+  }
+}
+
+void WorldData::addObject(const std::shared_ptr<ObjectData>& object) {
+  if (findObject(object->objectId()) == object) return;
+  _objectsMutex.sync([&] {
+    const auto stored = _objects.find(object->objectId());
+    if (stored != _objects.end() && stored->second != object) stored->second->deleteFiles(object.get());
+    object->setParent(sharedHierarchical());
+    _objects[object->objectId()] = object;
+  });
+  markChanged(false, true);
+}
+
+bool WorldData::removeObject(const QString& objectId) {
+  if (!findObject(objectId)) return false;
+  _objectsMutex.sync([&] {
+    const auto stored = _objects.find(objectId);
+    if (stored == _objects.end()) return;
+    stored->second->deleteFiles(nullptr);
+    _objects.erase(stored);
+  });
+  markChanged(false, true);
+  return true;
+}
+
+void WorldData::removeAllObjects() {
+  for (const auto& [objectId, object] : _objects) object->deleteFiles(nullptr);
+  _objects.clear();
+}
+
+// Only the name's promise is checked here: the object's own reader sets aside what it cannot use.
+void WorldData::loadObjects(const ObjectMaker& makeObject, const QString& suffix) {
+  _objects.clear();
+  const QDir directory(FileSystemManager::shared()->directoryPath(FileSystemManager::FileType::objects));
+  const auto self = sharedHierarchical();
+  for (const QString& fileName : directory.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+    if (!fileName.endsWith(suffix)) continue;
+    const QString objectId = fileName.chopped(suffix.size());
+    if (!FileSystemManager::isSafeFileName(objectId)) {
+      FileStore::setAsideDamaged(directory.filePath(fileName), QStringLiteral("no usable object id in its name"));
+      continue;
+    }
+    auto object = makeObject();
+    if (!object->loadFromFile(objectId)) {
+      if (QFileInfo::exists(directory.filePath(fileName)))
+        FileStore::setAsideDamaged(directory.filePath(fileName), QStringLiteral("cannot be read"));
+      continue;
+    }
+    object->setParent(self);
+    _objects[objectId] = std::move(object);
+  }
+}
+
+std::optional<QString> WorldData::childPathComponents(const HierarchicalObject& child) const {
+  return _objectsMutex.sync([&]() -> std::optional<QString> {
+    for (const auto& [objectId, object] : _objects) {
+      if (object.get() == &child) return _objectIdPrefix + object->objectId();
+    }
+    return std::nullopt;
+  });
+}
+
+std::shared_ptr<HierarchicalObject> WorldData::child(const QString& pathComponent) const {
+  if (!pathComponent.startsWith(_objectIdPrefix)) return nullptr;
+  return findObject(pathComponent.mid(_objectIdPrefix.size()));
+}

@@ -1,0 +1,57 @@
+#include "model/WorldQueries.h"
+
+#include <QSet>
+
+#include "model/ActivatorData.h"
+#include "model/ObjectData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "settings/FilterData.h"
+
+namespace {
+
+QSet<QString> objectIds(const WorldData& world) {
+  QSet<QString> ids;
+  world.forEachObject(true,
+                      [&ids](const std::shared_ptr<ObjectData>& object, bool&) { ids.insert(object->objectId()); });
+  return ids;
+}
+
+}  // namespace
+
+std::shared_ptr<ObjectData> findObjectInWorlds(const QString& objectId) {
+  if (auto local = WorldLocalData::shared()->findObject(objectId)) return local;
+  return WorldServerData::shared()->findObject(objectId);
+}
+
+// Local objects cannot be marked for deletion yet, so every local object is visited and hides its server copy;
+// includeDeleted takes effect with the mark.
+void forEachObjectInWorlds(bool /*includeDeleted*/, const WorldObjectBody& body) {
+  auto ids = objectIds(*WorldLocalData::shared());
+  ids.unite(objectIds(*WorldServerData::shared()));
+  for (const auto& objectId : ids) {
+    if (const auto object = findObjectInWorlds(objectId)) body(object);
+  }
+}
+
+void forEachActivatorInWorlds(bool includeDeleted, const FilterData& filter, const WorldObjectBody& objectRejected,
+                              const WorldActivatorBody& activatorRejected, const WorldObjectBody& objectAccepted,
+                              const WorldActivatorBody& activatorAccepted) {
+  forEachObjectInWorlds(includeDeleted, [&](const std::shared_ptr<ObjectData>& object) {
+    const auto score = object->filterScore(filter, true).score;
+    const auto withObject = [&object](const WorldActivatorBody& body) -> ObjectData::ActivatorBody {
+      if (!body) return nullptr;
+      return [&object, &body](const std::shared_ptr<ActivatorData>& activator) { body(activator, object); };
+    };
+    if (!score || *score > 0) {
+      if (objectAccepted) objectAccepted(object);
+      object->forEachFilteredActivator(filter, withObject(activatorAccepted), withObject(activatorRejected));
+      return;
+    }
+    if (objectRejected) objectRejected(object);
+    if (!activatorRejected) return;
+    for (const auto& activatorId : object->activatorIds()) {
+      if (const auto activator = object->findActivator(activatorId)) activatorRejected(activator, object);
+    }
+  });
+}

@@ -1,0 +1,6 @@
+#include "server/MessageBase.h"
+
+void MessageBase::setCommitState(ServerCommitState state) {
+  _commitState = state;
+  if (responseHandler) responseHandler(state);
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The outcome of a sent change message; "commited" and "pending" mean the change was applied to the server copy.
+enum class ServerCommitState { commited, pending, failed, conflicted, revertRequest };
