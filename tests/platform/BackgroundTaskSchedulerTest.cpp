@@ -75,7 +75,7 @@ TEST_F(BackgroundTaskSchedulerTest, DueRequestLaunchesItsHandlerOnceOnAWorkerThr
 
 TEST_F(BackgroundTaskSchedulerTest, TaskNotCompletedWithinTheTimeLimitExpires) {
   std::atomic<int> expirations = 0;
-  scheduler->setTimeLimit(std::chrono::milliseconds(20));
+  scheduler->setTimeLimit(std::chrono::milliseconds(500));
   scheduler->registerTask(refreshIdentifier, [&](const std::shared_ptr<BackgroundTask>& task) {
     task->setExpirationHandler([&] { ++expirations; });
   });
