@@ -108,6 +108,27 @@ std::set<QString> MediaContainerData::mediaEntries(std::optional<MediaType> kind
   return ids;
 }
 
+ConsistencyState MediaContainerData::checkEntriesConsistency(std::optional<MediaType> kind, bool excludeSoundtracks,
+                                                             const ConsistencyCheckProtocol::IssueCallback& report,
+                                                             ConsistencyState state) {
+  // The own entries only: the master's are checked where they were made.
+  for (const auto& mediaId : MediaContainerData::mediaEntries(kind, excludeSoundtracks)) {
+    if (const auto entry = MediaContainerData::mediaEntry(mediaId)) checkEntryConsistency(entry, report, state);
+  }
+  return state;
+}
+
+void MediaContainerData::checkEntryConsistency(const std::shared_ptr<MediaEntryData>& entry,
+                                               const ConsistencyCheckProtocol::IssueCallback& report,
+                                               ConsistencyState& state) {
+  if (auto* checkable = dynamic_cast<ConsistencyCheckProtocol*>(entry.get())) {
+    state = worstOf(state, checkable->checkConsistency(ChangeScope::all, report));
+  } else {
+    state = ConsistencyCheckProtocol::reportIssue(
+        report, state, {ConsistencyState::error, ConsistencyCheckProtocol::internalProblemMessage, {}});
+  }
+}
+
 std::shared_ptr<MediaEntryData> MediaContainerData::mediaEntry(const QString& mediaId) const {
   const auto found = _mediaEntries.find(mediaId);
   return found == _mediaEntries.end() ? nullptr : found->second;

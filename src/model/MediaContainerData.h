@@ -5,6 +5,7 @@
 #include "core/FilterConformity.h"
 #include "core/FilterConformityProtocol.h"
 #include "core/HierarchicalObject.h"
+#include "model/ConsistencyCheckProtocol.h"
 #include "model/MediaEntryData.h"
 
 #include <QJsonObject>
@@ -69,6 +70,12 @@ class MediaContainerData : public HierarchicalObject,
   virtual bool playMedia(const QString& mediaId, bool headsetOnly, bool skipUsageCount, bool allowText,
                          bool allowFile);
 
+  // Checks each entry of the kind (every kind when absent), markers skipped, with the per-entry check; answers the
+  // worst of the running state and what the entries report.
+  ConsistencyState checkEntriesConsistency(std::optional<MediaType> kind, bool excludeSoundtracks,
+                                           const ConsistencyCheckProtocol::IssueCallback& report,
+                                           ConsistencyState state);
+
   // Adds the languages of the selected entries; "independent" is no language here.
   void collectLanguages(std::optional<MediaType> kind, bool excludeSoundtracks,
                         std::set<std::optional<QString>>& languages, bool& ignoresLanguage) const;
@@ -93,6 +100,9 @@ class MediaContainerData : public HierarchicalObject,
   MediaContainerData() = default;
 
   MediaEntries& mutableMediaEntryTable() { return _mediaEntries; }
+  // An entry that cannot check itself is an internal problem; the local container adds its own rules first.
+  virtual void checkEntryConsistency(const std::shared_ptr<MediaEntryData>& entry,
+                                     const ConsistencyCheckProtocol::IssueCallback& report, ConsistencyState& state);
   // What the variants' decode runs with their own entry class.
   void decodeEntries(const QJsonObject& json, const CodingContext& context, const EntryFactory& makeEntry);
 

@@ -245,6 +245,22 @@ void ObjectData::collectUnlockHints(std::vector<UnlockHint>& hints) {
   }
 }
 
+ConsistencyState ObjectData::checkActivatorsConsistency(ConsistencyState state,
+                                                        const ConsistencyCheckProtocol::IssueCallback& report) {
+  for (const auto& activatorId : activatorIds()) {
+    const auto activator = findActivator(activatorId);
+    if (!activator) continue;
+    // Only the local variants check themselves; a server activator below a local object should not occur.
+    if (auto* checkable = dynamic_cast<ConsistencyCheckProtocol*>(activator.get())) {
+      state = worstOf(state, checkable->checkConsistency(ChangeScope::all, report));
+    } else {
+      state = ConsistencyCheckProtocol::reportIssue(
+          report, state, {ConsistencyState::error, ConsistencyCheckProtocol::internalProblemMessage, {}});
+    }
+  }
+  return state;
+}
+
 bool ObjectData::overlapsLocationArea(const LocationArea& area) const {
   if (const auto own = locationArea(objectCoordsKey); own && overlap(*own, area)) return true;
   return std::any_of(_activators.begin(), _activators.end(), [&area](const auto& entry) {

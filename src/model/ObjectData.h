@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/TaggableData.h"
+#include "model/ConsistencyCheckProtocol.h"
 #include "model/LocationArea.h"
 
 class ActivatorData;
@@ -101,6 +102,10 @@ class ObjectData : public TaggableData {
   bool loadFromFile(const QString& objectId);
 
   void collectUnlockHints(std::vector<UnlockHint>& hints);
+  // The activator part of a local object's check: each activator found (local copies are made on the way) is
+  // checked with scope all; one that cannot be checked is an internal problem. Answers the worse state.
+  ConsistencyState checkActivatorsConsistency(ConsistencyState state,
+                                              const ConsistencyCheckProtocol::IssueCallback& report);
   bool overlapsLocationArea(const LocationArea& area) const;
   // The other body, when given, gets each activator that does not pass.
   void forEachFilteredActivator(const FilterData& filter, const ActivatorBody& body,

@@ -41,6 +41,12 @@ std::shared_ptr<TaggableData> ServerChangeSenderProtocol::taggedItem() {
   return item ? std::static_pointer_cast<TaggableData>(item->shared_from_this()) : nullptr;
 }
 
+ConsistencyState ServerChangeSenderProtocol::checkConsistency(ChangeScope scope, const IssueCallback& report) {
+  const auto item = taggedItem();
+  if (!item || (scope != ChangeScope::own && scope != ChangeScope::all)) return ConsistencyState::ok;
+  return checkTaggedItem(*item, report);
+}
+
 bool ServerChangeSenderProtocol::sendAddNew(const Emit& emitMessage) {
   const auto item = taggedItem();
   if (!item) return false;

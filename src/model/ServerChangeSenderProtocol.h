@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ChangeScope.h"
+#include "model/ConsistencyCheckProtocol.h"
 #include "server/OutgoingMessageProtocol.h"
 #include "server/ServerCommitState.h"
 
@@ -15,13 +16,11 @@ class TaggableData;
 
 // A local item that publishes its changes as change messages. The default operations serve the senders
 // that are tagged items (objects, activators, media entries); on any other sender they build nothing.
-class ServerChangeSenderProtocol {
+class ServerChangeSenderProtocol : public ConsistencyCheckProtocol {
  public:
   // The server link's callback: the path of the item (or of its parent) below the local world, and the
   // message. Parameters holding it are called emitMessage, since Qt reserves "emit".
   using Emit = std::function<bool(const QStringList& path, const std::shared_ptr<OutgoingMessageProtocol>& message)>;
-
-  virtual ~ServerChangeSenderProtocol() = default;
 
   // Every caller passes the flag false; set, it makes the item answer that it has nothing to commit.
   virtual bool hasChangesToCommit(ChangeScope scope, bool flag) const = 0;
@@ -29,6 +28,9 @@ class ServerChangeSenderProtocol {
   virtual bool commitChanges(ChangeScope scope, bool flag, const Emit& emitMessage) = 0;
   // Drops the local changes so that the master's values show again.
   virtual void revertChanges(ChangeScope scope) = 0;
+
+  // The default check of a tagged sender's own data (scopes own and all); any other sender has nothing to check.
+  ConsistencyState checkConsistency(ChangeScope scope, const IssueCallback& report) override;
 
   // "addNew" for an item the server does not know yet: sent with its parent's path and its own path component.
   bool sendAddNew(const Emit& emitMessage);

@@ -1,7 +1,242 @@
 #include "model/WorldLocalData.h"
 
+#include "model/ObjectLocalData.h"
+#include "model/ObjectServerData.h"
+#include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
+#include "settings/SettingsManager.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+bool isValid(ChangeScope scope) {
+  return scope == ChangeScope::own || scope == ChangeScope::children || scope == ChangeScope::all;
+}
+
+bool coversOwn(ChangeScope scope) { return scope == ChangeScope::own || scope == ChangeScope::all; }
+
+bool coversChildren(ChangeScope scope) { return scope == ChangeScope::children || scope == ChangeScope::all; }
+
+std::shared_ptr<ObjectData> serverCopy(const ObjectLocalData& object) {
+  return std::dynamic_pointer_cast<ObjectData>(object.master());
+}
+
+// Published objects come first; then the oldest, an object without creation time counting as made now.
+bool mergeTargetOrder(const std::shared_ptr<ObjectLocalData>& first, const std::shared_ptr<ObjectLocalData>& second) {
+  const bool firstPublished = serverCopy(*first) != nullptr;
+  if (firstPublished != (serverCopy(*second) != nullptr)) return firstPublished;
+  const auto now = QDateTime::currentDateTimeUtc();
+  return first->creationTime().value_or(now) < second->creationTime().value_or(now);
+}
+
+// The ids in a fixed order, so that a merge does not depend on how a set happens to be hashed.
+QStringList sortedIds(const QSet<QString>& objectIds) {
+  QStringList ids(objectIds.begin(), objectIds.end());
+  ids.sort();
+  return ids;
+}
+
+}  // namespace
 
 std::shared_ptr<WorldLocalData> WorldLocalData::shared() {
   return SharedInstance<WorldLocalData>::get([] { return std::shared_ptr<WorldLocalData>(new WorldLocalData()); });
+}
+
+void WorldLocalData::forEachObject(bool includeDeleted, const ObjectBody& body) const {
+  if (includeDeleted) {
+    WorldData::forEachObject(true, body);
+    return;
+  }
+  WorldData::forEachObject(false, [&body](const std::shared_ptr<ObjectData>& object, bool& stop) {
+    const auto local = std::dynamic_pointer_cast<ObjectLocalData>(object);
+    if (local && !local->isToBeDeleted()) body(object, stop);
+  });
+}
+
+std::shared_ptr<ObjectLocalData> WorldLocalData::findLocalObject(const QString& objectId) const {
+  return std::dynamic_pointer_cast<ObjectLocalData>(findObject(objectId));
+}
+
+std::shared_ptr<ObjectLocalData> WorldLocalData::findOrCreateLocalObject(const QString& objectId) {
+  if (auto local = findLocalObject(objectId)) return local;
+  const auto serverObject =
+      std::dynamic_pointer_cast<ObjectServerData>(WorldServerData::shared()->findObject(objectId));
+  if (!serverObject) return nullptr;
+  auto copy = ObjectLocalData::createLocalCopy(serverObject);
+  addObject(copy);
+  return copy;
+}
+
+std::vector<std::shared_ptr<ObjectData>> WorldLocalData::snapshot() const {
+  return objectsMutex().sync([this] {
+    std::vector<std::shared_ptr<ObjectData>> objects;
+    WorldData::forEachObject(true, [&objects](const std::shared_ptr<ObjectData>& object, bool&) {
+      objects.push_back(object);
+    });
+    return objects;
+  });
+}
+
+// The objects the user may fold into another (never published, or removable), and the objects that may only be
+// extended, which must survive and so become the target.
+WorldLocalData::MergeLists WorldLocalData::mergeLists(const QSet<QString>& objectIds) const {
+  MergeLists lists;
+  for (const auto& objectId : sortedIds(objectIds)) {
+    const auto object = findLocalObject(objectId);
+    if (!object || object->isToBeDeleted()) continue;
+    if (!serverCopy(*object)) {
+      lists.removable.push_back(object);
+      continue;
+    }
+    const auto rights = object->currentUserRights();
+    if (rights->canRemove()) {
+      lists.removable.push_back(object);
+    } else if (rights->canExtend()) {
+      lists.extendOnly.push_back(object);
+    }
+  }
+  return lists;
+}
+
+bool WorldLocalData::canMergeObjects(const QSet<QString>& objectIds) const {
+  if (!SettingsManager::shared()->isEditingEnabled()) return false;
+  const auto lists = mergeLists(objectIds);
+  return lists.removable.size() + lists.extendOnly.size() > 1 && lists.extendOnly.size() < 2;
+}
+
+// Only objects the user may remove are folded away: an extend-only object survives as the target, and objects
+// without either right, or already marked for deletion, take no part.
+void WorldLocalData::mergeObjects(const QSet<QString>& objectIds, bool& merged) {
+  if (!canMergeObjects(objectIds)) return;
+  auto lists = mergeLists(objectIds);
+  std::stable_sort(lists.removable.begin(), lists.removable.end(), mergeTargetOrder);
+  std::shared_ptr<ObjectLocalData> target;
+  std::vector<std::shared_ptr<ObjectLocalData>> sources;
+  if (!lists.extendOnly.empty()) {
+    target = lists.extendOnly.front();
+    sources = lists.removable;
+  } else {
+    target = lists.removable.front();
+    sources.assign(lists.removable.begin() + 1, lists.removable.end());
+  }
+  target->performChanges(true, true, [&] { foldIntoTarget(target, sources); });
+  merged = true;
+}
+
+void WorldLocalData::foldIntoTarget(const std::shared_ptr<ObjectLocalData>& target,
+                                    const std::vector<std::shared_ptr<ObjectLocalData>>& sources) {
+  for (const auto& source : sources) {
+    bool wholeSource = false;
+    target->performChanges(true, false, [&] { wholeSource = target->mergeContent(*source); });
+    if (!wholeSource) continue;
+    if (serverCopy(*source)) {
+      // The mark is saved at once: the background save skips marked objects, so it would never reach the file.
+      source->setToBeDeleted(true);
+      source->setSyncWithFile(false);
+      source->saveToFile();
+    } else {
+      takeOutObject(source);
+    }
+  }
+  if (const auto master = serverCopy(*target))
+    target->performChanges(false, false, [&] { target->dropSyncedValues(ChangeScope::all, master); });
+  target->setLastAccessTime(QDateTime::currentDateTimeUtc());
+  target->setWasUnlocked(true);
+  target->markChanged(false, true);
+  linkObjectsToServerWorld();
+  markChanged(false, true);
+}
+
+// With its files: a merged object whose file stayed would come back at the next start.
+bool WorldLocalData::takeOutObject(const std::shared_ptr<ObjectLocalData>& object) {
+  return findObject(object->objectId()) == object && removeObject(object->objectId());
+}
+
+void WorldLocalData::load() {
+  objectsMutex().sync([this] { loadLocalObjects([] { return ObjectLocalData::create(); }); });
+}
+
+void WorldLocalData::save() {
+  forEachObject(false, [](const std::shared_ptr<ObjectData>& object, bool&) { object->saveToFile(); });
+}
+
+void WorldLocalData::linkObjectsToServerWorld() {
+  const auto objects = snapshot();
+  performChanges(false, false, [&] { linkToServerWorld(ChangeScope::all, objects); });
+}
+
+void WorldLocalData::linkToServerWorld(ChangeScope scope, const std::vector<std::shared_ptr<ObjectData>>& objects) {
+  if (!isValid(scope)) return;
+  if (coversOwn(scope)) setMaster(WorldServerData::shared());
+  const auto serverWorld = std::dynamic_pointer_cast<WorldData>(master());
+  if (!coversChildren(scope) || !serverWorld) return;
+  for (const auto& object : objects) {
+    const auto local = std::dynamic_pointer_cast<ObjectLocalData>(object);
+    if (!local) continue;
+    local->setMaster(serverWorld->findObject(local->objectId()));
+    if (const auto serverObject = serverCopy(*local))
+      local->performChanges(false, false, [&] { local->dropSyncedValues(scope, serverObject); });
+  }
+}
+
+// The snapshots take the plain section: a skipped snapshot would report a revert as done that never happened.
+bool WorldLocalData::hasChangesToCommit(ChangeScope scope, bool flag) const {
+  if (!coversChildren(scope)) return false;
+  const auto objects = snapshot();
+  return std::any_of(objects.begin(), objects.end(), [&](const std::shared_ptr<ObjectData>& object) {
+    const auto sender = std::dynamic_pointer_cast<ServerChangeSenderProtocol>(object);
+    return sender && sender->hasChangesToCommit(scope, flag);
+  });
+}
+
+bool WorldLocalData::commitChanges(ChangeScope scope, bool flag, const Emit& emitMessage) {
+  if (!coversChildren(scope)) return false;
+  const auto objects = snapshot();
+  bool sent = false;
+  performChanges(false, false, [&] {
+    for (const auto& object : objects) {
+      if (const auto sender = std::dynamic_pointer_cast<ServerChangeSenderProtocol>(object))
+        sent = sender->commitChanges(scope, flag, emitMessage) || sent;
+    }
+  });
+  return sent;
+}
+
+void WorldLocalData::revertChanges(ChangeScope scope) {
+  if (!isValid(scope)) return;
+  const auto objects = snapshot();
+  performChanges(false, false, [&] {
+    if (coversOwn(scope)) {
+      for (const auto& object : objects) {
+        const auto local = std::dynamic_pointer_cast<ObjectLocalData>(object);
+        if (local && !local->master()) takeOutObject(local);
+      }
+    }
+    if (!coversChildren(scope)) return;
+    for (const auto& object : objects) {
+      if (const auto sender = std::dynamic_pointer_cast<ServerChangeSenderProtocol>(object))
+        sender->revertChanges(scope);
+    }
+  });
+}
+
+ConsistencyState WorldLocalData::checkConsistency(ChangeScope scope, const IssueCallback& report) {
+  auto state = ConsistencyState::ok;
+  if (!coversChildren(scope)) return state;
+  for (const auto& object : snapshot()) {
+    if (const auto checked = std::dynamic_pointer_cast<ConsistencyCheckProtocol>(object))
+      state = std::max(state, checked->checkConsistency(scope, report));
+  }
+  return state;
+}
+
+bool WorldLocalData::isServerClass(const HierarchicalObject& master) const {
+  return dynamic_cast<const WorldData*>(&master) != nullptr;
+}
+
+void WorldLocalData::dropSyncedValues(ChangeScope scope, const std::shared_ptr<HierarchicalObject>& /*master*/) {
+  linkToServerWorld(scope, snapshot());
 }

@@ -1,12 +1,65 @@
 #pragma once
 
+#include "model/ServerChangeSenderProtocol.h"
 #include "model/WorldData.h"
 
-// The user's own objects: those made on the device and the local copies of server objects.
-class WorldLocalData : public WorldData {
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class ObjectLocalData;
+
+// The user's own objects: those made on the device and the local copies of server objects. Its master is the
+// server world, and each object's master is its server copy, once published.
+class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
  public:
   static std::shared_ptr<WorldLocalData> shared();
 
+  // Without includeDeleted only the live local objects: those not marked for deletion.
+  void forEachObject(bool includeDeleted, const ObjectBody& body) const override;
+
+  // The local copy of the object, made from the server's when there is none yet; null when neither world holds it.
+  std::shared_ptr<ObjectLocalData> findOrCreateLocalObject(const QString& objectId);
+  bool canMergeObjects(const QSet<QString>& objectIds) const;
+  // Folds the objects into one target; merged is raised only when it did.
+  void mergeObjects(const QSet<QString>& objectIds, bool& merged);
+  // Start-up: the local object files, under the lock.
+  void load();
+  // Entering the background: every live object that is out of sync with its file.
+  void save();
+  // One change batch of the world linking a snapshot of all its objects: at start-up and after a merge.
+  void linkObjectsToServerWorld();
+  // Makes the server world this world's master and each object's server copy (same id) its master, then drops
+  // the objects' local values that equal their master's.
+  void linkToServerWorld(ChangeScope scope, const std::vector<std::shared_ptr<ObjectData>>& objects);
+
+  bool hasChangesToCommit(ChangeScope scope, bool flag) const override;
+  bool commitChanges(ChangeScope scope, bool flag, const Emit& emitMessage) override;
+  // Takes out the objects that were never published, with their files, and reverts the others.
+  void revertChanges(ChangeScope scope) override;
+  // The worst state of the objects' checks; the world has no data of its own to check.
+  ConsistencyState checkConsistency(ChangeScope scope, const IssueCallback& report) override;
+
+  // The stored objects, in id order.
+  std::vector<std::shared_ptr<ObjectData>> snapshot() const;
+
+ protected:
+  bool isServerClass(const HierarchicalObject& master) const override;
+  void dropSyncedValues(ChangeScope scope, const std::shared_ptr<HierarchicalObject>& master) override;
+
  private:
+  struct MergeLists {
+    std::vector<std::shared_ptr<ObjectLocalData>> removable;
+    std::vector<std::shared_ptr<ObjectLocalData>> extendOnly;
+  };
+
   WorldLocalData() = default;
+
+  std::shared_ptr<ObjectLocalData> findLocalObject(const QString& objectId) const;
+  MergeLists mergeLists(const QSet<QString>& objectIds) const;
+  void foldIntoTarget(const std::shared_ptr<ObjectLocalData>& target,
+                      const std::vector<std::shared_ptr<ObjectLocalData>>& sources);
+  bool takeOutObject(const std::shared_ptr<ObjectLocalData>& object);
 };

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/ObservableObject.h"
+#include "core/TaggableData.h"
 #include "model/UserServerData.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,15 @@ class SettingsManager : public ObservableObject {
   // The language texts are shown and spoken in.
   const QString& currentLanguageId() const { return _currentLanguageId; }
   void setCurrentLanguageId(QString languageId) { _currentLanguageId = std::move(languageId); }
+  // The default tags of new recordings; its "Language" is the default language of new spoken entries.
+  std::shared_ptr<TaggableData> recordingPresets() const { return _recordingPresets; }
+  bool isDeveloperMode() const { return _isDeveloperMode; }
+  void setDeveloperMode(bool on) { _isDeveloperMode = on; }
+  // Off, the user's own objects are shown but cannot be changed or merged.
+  bool isEditingEnabled() const { return _isEditingEnabled; }
+  void setEditingEnabled(bool on) { _isEditingEnabled = on; }
+  // Favourite changes not yet sent to the server, by object id.
+  std::map<QString, bool>& pendingFavObjectIds() { return _pendingFavObjectIds; }
 
  protected:
   SettingsManager();
@@ -55,4 +66,8 @@ class SettingsManager : public ObservableObject {
   QSet<QString> _allPreferredLanguageIds;
   QStringList _alphabetCompatibleLanguageCodes;
   QString _currentLanguageId;
+  std::shared_ptr<TaggableData> _recordingPresets = TaggableData::create();
+  bool _isDeveloperMode = false;
+  bool _isEditingEnabled = true;
+  std::map<QString, bool> _pendingFavObjectIds;
 };

@@ -55,9 +55,19 @@ void apply(WorldServerData& world, const PathCase& c) {
 
 }  // namespace
 
-TEST(AcceptedChangePathsTest, EveryCommandReachesItsItemAndRefusalsAreReported) {
+class AcceptedChangePathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SharedInstance<FileSystemManager>::reset(); }
+  // Later tests in the same process must not find this test's home or world.
+  void TearDown() override {
+    SharedInstance<WorldServerData>::reset();
+    SharedInstance<FileSystemManager>::reset();
+  }
+
   TemporaryHome home;
-  SharedInstance<FileSystemManager>::reset();
+};
+
+TEST_F(AcceptedChangePathsTest, EveryCommandReachesItsItemAndRefusalsAreReported) {
   const auto world = WorldServerData::shared();
   world->groups()->insert(UserGroupServerData::initWithGroupId("G1"));
 

@@ -1,0 +1,672 @@
+#include "model/ObjectLocalData.h"
+
+#include <QJsonValue>
+#include <QUuid>
+#include <array>
+#include <utility>
+
+#include "core/AccessRight.h"
+#include "core/DecodingError.h"
+#include "core/FileStore.h"
+#include "core/FileSystemManager.h"
+#include "core/ReferenceDate.h"
+#include "model/ActivatorLocalData.h"
+#include "model/MediaContainerLocalData.h"
+#include "model/MediaEntryLocalData.h"
+#include "model/ObjectServerData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
+#include "sensing/LocationServices.h"
+#include "server/CodableTextMessage.h"
+#include "settings/FilterData.h"
+#include "settings/SettingsManager.h"
+
+namespace {
+
+const QString isToBeDeletedKey = QStringLiteral("isToBeDeleted");
+const QString lastAccessTimeKey = QStringLiteral("lastAccessTime");
+const QString bestAccessQualityKey = QStringLiteral("bestAccessQuality");
+const QString wasUnlockedKey = QStringLiteral("wasUnlocked");
+const QString addressKey = QStringLiteral("address");
+const QString activatorPrefix = QStringLiteral("activator:");
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+bool coversOwn(ChangeScope scope) { return scope == ChangeScope::own || scope == ChangeScope::all; }
+bool coversChildren(ChangeScope scope) { return scope == ChangeScope::children || scope == ChangeScope::all; }
+bool wasApplied(ServerCommitState state) {
+  return state == ServerCommitState::commited || state == ServerCommitState::pending;
+}
+
+// The setting counts only while the current user holds the developer right.
+bool developerModeInForce() {
+  const auto settings = SettingsManager::shared();
+  return settings->isDeveloperMode() &&
+         settings->userData()->generalRights().currentUserHasRight(AccessRight::developer);
+}
+
+// The square around the circle, clipped to the picture; the whole picture when nothing of it is left.
+QImage cutSquare(const QImage& image, double centerX, double centerY, double radius) {
+  const QRect square = QRectF(centerX - radius, centerY - radius, 2 * radius, 2 * radius).toRect();
+  const QRect clipped = square.intersected(image.rect());
+  return clipped.isEmpty() ? image : image.copy(clipped);
+}
+
+// A required key whose value may be null; anything but a number or null fails the decoding.
+std::optional<double> optionalNumber(const QJsonObject& json, const QString& key) {
+  if (!json.contains(key)) throw DecodingError::keyNotFound(key, {});
+  const QJsonValue value = json.value(key);
+  if (value.isNull()) return std::nullopt;
+  if (!value.isDouble()) throw DecodingError::typeMismatch(QStringLiteral("Double"), {key});
+  return value.toDouble();
+}
+
+QJsonValue optionalValue(const std::optional<double>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
+
+struct LegacyTag {
+  QString key;
+  MediaEntryData::MediaType kind;
+  QString typeKey;
+  QString typeValue;
+  QString valueKey;
+};
+
+// In the order the migration walks them: the link tags, then the relation tags.
+const std::array<LegacyTag, 7>& legacyTags() {
+  using Kind = MediaEntryData::MediaType;
+  static const std::array<LegacyTag, 7> tags{{
+      {"ObjectPediaUrl", Kind::webLink, MediaEntryData::linkTypeKey, "wikipedia", MediaEntryData::linkUrlKey},
+      {"HomePageUrl", Kind::webLink, MediaEntryData::linkTypeKey, "homepage", MediaEntryData::linkUrlKey},
+      {"SocialProfileUrl", Kind::webLink, MediaEntryData::linkTypeKey, "socialMedia", MediaEntryData::linkUrlKey},
+      {"VideoUrl", Kind::webLink, MediaEntryData::linkTypeKey, "video", MediaEntryData::linkUrlKey},
+      {"AvatarImageUrl", Kind::webLink, MediaEntryData::linkTypeKey, "image", MediaEntryData::linkUrlKey},
+      {"AuthorObjectId", Kind::relatedObj, MediaEntryData::relationTypeKey, "author",
+       MediaEntryData::relatedObjectIdKey},
+      {"StyleObjectId", Kind::relatedObj, MediaEntryData::relationTypeKey, "style", MediaEntryData::relatedObjectIdKey},
+  }};
+  return tags;
+}
+
+std::optional<QString> ownValue(const TaggableData& item, const QString& key) {
+  const auto entry = item.tags().find(key);
+  return entry != item.tags().end() ? entry->second : std::nullopt;
+}
+
+}  // namespace
+
+ObjectLocalData::ObjectLocalData(std::optional<ObjectClass> objectClass, QString objectId)
+    : ObjectData(MediaContainerLocalData::create(), objectClass, std::move(objectId)) {}
+
+std::shared_ptr<ObjectLocalData> ObjectLocalData::create(std::optional<ObjectClass> objectClass) {
+  auto object = std::shared_ptr<ObjectLocalData>(new ObjectLocalData(objectClass, newId()));
+  object->linkChildren();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  object->setCreationTime(now);
+  object->_lastAccessTime = now;
+  return object;
+}
+
+std::shared_ptr<ObjectLocalData> ObjectLocalData::createLocalCopy(
+    const std::shared_ptr<ObjectServerData>& serverObject) {
+  auto copy = std::shared_ptr<ObjectLocalData>(new ObjectLocalData(std::nullopt, serverObject->objectId()));
+  copy->linkChildren();
+  copy->setMaster(serverObject);
+  copy->mediaContainer()->setMaster(serverObject->mediaContainer());
+  if (developerModeInForce()) copy->migrateLegacyContent(*serverObject);
+  copy->performChanges(false, false, [&] { copy->dropSyncedValues(ChangeScope::all, serverObject); });
+  return copy;
+}
+
+// The avatar picture becomes a file of the copy's own, so that dropping the new entry never deletes the
+// server object's picture.
+void ObjectLocalData::migrateLegacyContent(const ObjectServerData& serverObject) {
+  const auto container = mediaContainer();
+  if (const auto serverFileId = serverObject.avatarFileId()) {
+    const QString mediaId = serverObject.tagValue(avatarMediaIdTag).value_or(defaultAvatarMediaId);
+    const auto source = MediaEntryData::avatarImageFileURL(*serverFileId);
+    const auto bytes = source ? FileStore::read(*source) : std::nullopt;
+    const QString fileId = newId();
+    const auto target = MediaEntryData::avatarImageFileURL(fileId);
+    if (!container->mediaEntryTable().count(mediaId) && bytes && target &&
+        FileStore::writeAtomically(*target, *bytes)) {
+      const auto entry = MediaEntryLocalData::initNew(MediaEntryData::MediaType::avatar, fileId, std::nullopt);
+      setTagValue(avatarMediaIdTag, entry->mediaId());
+      entry->setTagValue(creatorIdKey, tagValue(creatorIdKey));
+      container->addMediaEntry(entry);
+    }
+  }
+  const auto masterObject = std::dynamic_pointer_cast<const TaggableData>(master());
+  for (const auto& legacy : legacyTags()) {
+    auto value = ownValue(*this, legacy.key);
+    if (!tags().count(legacy.key) && masterObject) value = ownValue(*masterObject, legacy.key);
+    if (!value) continue;
+    setTagValue(legacy.key, std::nullopt);
+    const auto entry = MediaEntryLocalData::initNew(legacy.kind, std::nullopt, std::nullopt);
+    entry->setTagValue(legacy.typeKey, legacy.typeValue);
+    entry->setTagValue(legacy.valueKey, value);
+    entry->setTagValue(creatorIdKey, tagValue(creatorIdKey));
+    container->addMediaEntry(entry);
+  }
+}
+
+std::shared_ptr<ObjectData> ObjectLocalData::masterObject() const {
+  return std::dynamic_pointer_cast<ObjectData>(master());
+}
+
+std::shared_ptr<ActivatorData> ObjectLocalData::makeActivator() const { return ActivatorLocalData::create(); }
+
+std::shared_ptr<MediaContainerData> ObjectLocalData::makeMediaContainer() const {
+  return MediaContainerLocalData::create();
+}
+
+bool ObjectLocalData::isServerClass(const HierarchicalObject& master) const {
+  return dynamic_cast<const ObjectData*>(&master) != nullptr;
+}
+
+// Best sighting
+
+std::optional<ObjectLocalData::RecognitionData> ObjectLocalData::bestRecognition() const {
+  std::lock_guard lock(_bestRecognitionMutex);
+  return _bestRecognition;
+}
+
+void ObjectLocalData::storeBestRecognition(RecognitionData recognition) const {
+  std::lock_guard lock(_bestRecognitionMutex);
+  _bestRecognition = std::move(recognition);
+}
+
+std::optional<QString> ObjectLocalData::sightingFilePath() const {
+  return FileSystemManager::shared()->filePath(FileSystemManager::FileType::data, objectId(), sightingFileExtension);
+}
+
+bool ObjectLocalData::updateBestRecognition(const QImage& image, double quality, double centerX, double centerY,
+                                            double radius) {
+  {
+    std::lock_guard lock(_bestRecognitionMutex);
+    if (_bestRecognition && quality <= _bestRecognition->quality) return false;
+    _bestRecognition = RecognitionData{quality, cutSquare(image, centerX, centerY, radius)};
+  }
+  const auto path = sightingFilePath();
+  if (path) FileStore::writeAtomically(*path, FileStore::jpegData(bestRecognition()->image));
+  // The quality belongs to the picture just written, so the object file must follow it.
+  MainQueue::async([weakSelf = std::weak_ptr<ObjectLocalData>(std::static_pointer_cast<ObjectLocalData>(
+                        const_cast<ObjectLocalData*>(this)->shared_from_this()))] {
+    if (const auto self = weakSelf.lock()) self->setSyncWithFile(false);
+  });
+  return true;
+}
+
+std::optional<QImage> ObjectLocalData::avatarImage() const {
+  if (auto image = ObjectData::avatarImage()) return image;
+  if (const auto best = bestRecognition()) return best->image;
+  if (_triedReconstructImage) return std::nullopt;
+  _triedReconstructImage = true;
+  reconstructBestRecognition();
+  if (const auto best = bestRecognition()) return best->image;
+  return std::nullopt;
+}
+
+void ObjectLocalData::reconstructBestRecognition() const {
+  const auto user = SettingsManager::shared()->userData();
+  if (!user->userId()) return;
+  bool mayCooperate = false;
+  if (const auto groupId = tagValue(userGroupIdTag)) {
+    const auto rights = user->groupRights().find(*groupId);
+    mayCooperate = rights != user->groupRights().end() && rights->second.currentUserHasRight(AccessRight::cooperative);
+  }
+  const bool developer = developerModeInForce();
+  for (const auto& [activatorId, activator] : activators()) {
+    const auto local = std::dynamic_pointer_cast<ActivatorLocalData>(activator);
+    const auto acquisition = local ? local->acquisitionData() : nullptr;
+    if (!acquisition) continue;
+    if (local->tagValue(creatorIdKey) != user->userId() && !mayCooperate && !developer) continue;
+    const auto path = ActivatorData::sightImageURL(activatorId);
+    const auto bytes = path ? FileStore::read(*path) : std::nullopt;
+    QImage picture;
+    if (!bytes || !picture.loadFromData(*bytes)) continue;
+    const double r = acquisition->focusRadius;
+    storeBestRecognition({1.0, cutSquare(picture, acquisition->focusCenter.x(), acquisition->focusCenter.y(), r)});
+  }
+}
+
+// Avatar and favourites
+
+bool ObjectLocalData::setAvatarImage(const std::optional<QImage>& image) {
+  const auto container = std::dynamic_pointer_cast<MediaContainerLocalData>(mediaContainer());
+  if (!container) return false;
+  const QString mediaId = tagValue(avatarMediaIdTag).value_or(defaultAvatarMediaId);
+  if (!image) {
+    container->removeMediaEntry(mediaId);
+    markChanged(false, true);
+    return true;
+  }
+  const QString fileId = newId();
+  const QByteArray jpeg = FileStore::jpegData(*image);
+  const auto path = MediaEntryData::avatarImageFileURL(fileId);
+  if (jpeg.isEmpty() || !path || !FileStore::writeAtomically(*path, jpeg)) return false;
+  const auto ownEntries = container->mediaEntryTable();
+  const auto found = ownEntries.find(mediaId);
+  if (const auto entry =
+          found != ownEntries.end() ? std::dynamic_pointer_cast<MediaEntryLocalData>(found->second) : nullptr) {
+    entry->setFileId(fileId);
+  } else {
+    const auto newEntry = MediaEntryLocalData::initNew(MediaEntryData::MediaType::avatar, fileId, std::nullopt);
+    if (!container->addNewMediaEntry(newEntry, std::nullopt)) {
+      newEntry->deleteFiles(nullptr);
+      return false;
+    }
+    setTagValue(avatarMediaIdTag, newEntry->mediaId());
+  }
+  markChanged(false, true);
+  return true;
+}
+
+bool ObjectLocalData::isFavourite() const {
+  const auto settings = SettingsManager::shared();
+  const auto& pending = settings->pendingFavObjectIds();
+  if (const auto entry = pending.find(objectId()); entry != pending.end()) return entry->second;
+  return settings->userData()->favouriteObjectIds().contains(objectId());
+}
+
+void ObjectLocalData::setFavourite(bool isFavourite) {
+  if (isFavourite == this->isFavourite()) return;
+  const auto settings = SettingsManager::shared();
+  if (isFavourite != settings->userData()->favouriteObjectIds().contains(objectId()))
+    settings->pendingFavObjectIds()[objectId()] = isFavourite;
+  else
+    settings->pendingFavObjectIds().erase(objectId());
+}
+
+// Location and address
+
+std::optional<LocationArea> ObjectLocalData::location() const {
+  if (auto area = ObjectData::location()) return area;
+  const auto masterData = masterObject();
+  return masterData ? masterData->location() : std::nullopt;
+}
+
+std::optional<QString> ObjectLocalData::addressText() const {
+  if (_addressLocationText) return _addressLocationText;
+  if (const auto area = location()) return coordinatesText(*area);
+  return std::nullopt;
+}
+
+void ObjectLocalData::resolveAddress() {
+  const auto area = location();
+  if (_addressLocationText || !area) return;
+  const auto weakSelf = std::weak_ptr<ObjectLocalData>(std::static_pointer_cast<ObjectLocalData>(shared_from_this()));
+  LocationServices::shared()->reverseGeocode(
+      area->latitude, area->longitude,
+      [weakSelf](const std::optional<LocationServices::PlaceTexts>& texts, const std::optional<QString>&) {
+        const auto self = weakSelf.lock();
+        if (!self || !texts) return;
+        const auto name = texts->find(LocationServices::nameKey);
+        if (name == texts->end()) return;
+        self->_addressLocationText = name->second;
+        self->markChanged(false, true);
+      });
+}
+
+void ObjectLocalData::tagDidChange(const QString& key) {
+  if (key == objectCoordsTag) {
+    _addressLocationText.reset();
+    resolveAddress();
+  }
+  markChanged(false, true);
+}
+
+// Activators
+
+std::shared_ptr<ActivatorData> ObjectLocalData::findActivator(const QString& activatorId) {
+  if (const auto own = activators().find(activatorId); own != activators().end()) return own->second;
+  const auto masterData = masterObject();
+  const auto masterActivator = masterData ? masterData->findActivator(activatorId) : nullptr;
+  if (!masterActivator) return nullptr;
+  auto copy = ActivatorLocalData::initLocalCopy(masterActivator);
+  setActivator(activatorId, copy);
+  return copy;
+}
+
+bool ObjectLocalData::addNewActivator(const std::shared_ptr<ActivatorLocalData>& activator) {
+  const auto rights = currentUserRights();
+  if (!rights || !rights->canExtend()) return false;
+  setActivator(activator->activatorId(), activator);
+  markChanged(false, true);
+  return true;
+}
+
+// The marker is a change of the user's like any other: it is saved and the screens hear of it.
+bool ObjectLocalData::removeActivator(const QString& activatorId) {
+  const auto masterData = masterObject();
+  if (masterData && masterData->activators().count(activatorId)) {
+    if (const auto own = activators().find(activatorId); own != activators().end() && own->second)
+      own->second->deleteFiles(masterData->activators().at(activatorId).get());
+    setActivator(activatorId, nullptr);
+    markChanged(false, true);
+    return true;
+  }
+  const auto own = activators().find(activatorId);
+  if (own == activators().end() || !own->second) return false;
+  return ObjectData::removeActivator(activatorId);
+}
+
+// Takes the key out without touching files; ObjectData removes a marker without deleting anything.
+void ObjectLocalData::eraseActivatorKey(const QString& activatorId) {
+  setActivator(activatorId, nullptr);
+  ObjectData::removeActivator(activatorId);
+}
+
+FilterConformity ObjectLocalData::filterScore(const FilterData& filter, bool withSubitems) const {
+  if (filter.enabledOnly() && _isToBeDeleted) return FilterConformity::noMatch;
+  if (filter.favouriteOnly() && !isFavourite()) return FilterConformity::noMatch;
+  if (filter.isFilterSet(FilterData::FilterType::accessingTime) && _lastAccessTime) {
+    if (filter.minAccessingTime() && *_lastAccessTime < *filter.minAccessingTime()) return FilterConformity::noMatch;
+    if (filter.maxAccessingTime() && *_lastAccessTime > *filter.maxAccessingTime()) return FilterConformity::noMatch;
+  }
+  const auto score = ObjectData::filterScore(filter, withSubitems);
+  const auto masterData = masterObject();
+  return masterData ? FilterConformity::maximum(score, masterData->filterScore(filter, withSubitems)) : score;
+}
+
+void ObjectLocalData::deleteFiles(const TaggableData* keeping) {
+  ObjectData::deleteFiles(keeping);
+  _lastAccessTime.reset();
+  {
+    std::lock_guard lock(_bestRecognitionMutex);
+    _bestRecognition.reset();
+  }
+  if (const auto path = sightingFilePath()) FileStore::remove(*path);
+}
+
+// Merging
+
+bool ObjectLocalData::hasMergeConflict(const ObjectLocalData& source) const {
+  const auto masterData = masterObject();
+  for (const auto& [activatorId, activator] : source.activators()) {
+    const auto own = activators().find(activatorId);
+    if (own != activators().end() && own->second) return true;
+    if (own == activators().end() && masterData && masterData->activators().count(activatorId)) return true;
+  }
+  const auto& targetEntries = mediaContainer()->mediaEntryTable();
+  for (const auto& [mediaId, entry] : source.mediaContainer()->mediaEntryTable()) {
+    const auto own = targetEntries.find(mediaId);
+    if (own != targetEntries.end() && own->second) return true;
+  }
+  return false;
+}
+
+// The source's effective value of each key it or its master holds, so that the user's own edit wins over the
+// server's value.
+void ObjectLocalData::mergeTags(const ObjectLocalData& source) {
+  QSet<QString> keys;
+  if (const auto sourceMaster = std::dynamic_pointer_cast<const ObjectData>(source.master()))
+    for (const auto& [key, value] : sourceMaster->tags()) keys.insert(key);
+  for (const auto& [key, value] : source.tags()) keys.insert(key);
+  const auto masterData = masterObject();
+  for (const auto& key : keys) {
+    if (const auto own = tags().find(key); own != tags().end()) {
+      if (own->second) continue;
+    } else if (masterData && ownValue(*masterData, key)) {
+      continue;
+    }
+    if (const auto value = source.tagValue(key)) setTagValue(key, value);
+  }
+}
+
+bool ObjectLocalData::mergeContent(const ObjectLocalData& source) {
+  if (hasMergeConflict(source)) return false;
+  mergeTags(source);
+  for (const auto& [activatorId, activator] : source.activators()) {
+    const auto local = std::dynamic_pointer_cast<ActivatorLocalData>(activator);
+    if (!local) continue;
+    const auto clone = ActivatorLocalData::initClone(*local);
+    setActivator(clone->activatorId(), clone);
+    markChanged(false, true);
+  }
+  const auto container = mediaContainer();
+  for (const auto& [mediaId, entry] : source.mediaContainer()->mediaEntryTable()) {
+    const auto local = std::dynamic_pointer_cast<MediaEntryLocalData>(entry);
+    if (local) container->addMediaEntry(MediaEntryLocalData::initClone(*local));
+  }
+  return true;
+}
+
+// Files
+
+void ObjectLocalData::decode(const QJsonObject& json, const CodingContext& context) {
+  const auto lastAccess = optionalNumber(json, lastAccessTimeKey);
+  const auto quality = optionalNumber(json, bestAccessQualityKey);
+  ObjectData::decode(json, context);
+  _isToBeDeleted = json.value(isToBeDeletedKey).toBool(false);
+  _lastAccessTime =
+      lastAccess ? std::optional(ReferenceDate::dateFromSecondsSinceReferenceDate(*lastAccess)) : std::nullopt;
+  _wasUnlocked = json.value(wasUnlockedKey).toBool(false);
+  const QJsonValue address = json.value(addressKey);
+  _addressLocationText = address.isString() ? std::optional(address.toString()) : std::nullopt;
+  std::optional<RecognitionData> best;
+  const auto path = quality ? sightingFilePath() : std::nullopt;
+  const auto bytes = path ? FileStore::read(*path) : std::nullopt;
+  QImage picture;
+  if (bytes && picture.loadFromData(*bytes)) best = RecognitionData{*quality, picture};
+  std::lock_guard lock(_bestRecognitionMutex);
+  _bestRecognition = std::move(best);
+}
+
+void ObjectLocalData::encode(QJsonObject& json, const CodingContext& context) const {
+  ObjectData::encode(json, context);
+  if (context.isServerMessage) return;
+  json.insert(isToBeDeletedKey, _isToBeDeleted);
+  json.insert(lastAccessTimeKey,
+              optionalValue(_lastAccessTime ? std::optional(ReferenceDate::secondsSinceReferenceDate(*_lastAccessTime))
+                                            : std::nullopt));
+  const auto best = bestRecognition();
+  json.insert(bestAccessQualityKey, optionalValue(best ? std::optional(best->quality) : std::nullopt));
+  json.insert(wasUnlockedKey, _wasUnlocked);
+  json.insert(addressKey, _addressLocationText ? QJsonValue(*_addressLocationText) : QJsonValue());
+}
+
+// Consistency
+
+ConsistencyState ObjectLocalData::checkConsistency(ChangeScope scope, const IssueCallback& report) {
+  if (!coversOwn(scope) && !coversChildren(scope)) return ConsistencyState::ok;
+  auto state = ConsistencyState::ok;
+  if (coversOwn(scope)) {
+    if (_isToBeDeleted) return ConsistencyState::ok;
+    state = checkTaggedItem(*this, report);
+    if (scope == ChangeScope::own) return state;
+  }
+  state = checkActivatorsConsistency(state, report);
+  if (const auto container = std::dynamic_pointer_cast<MediaContainerLocalData>(mediaContainer())) {
+    const auto masterData = masterObject();
+    container->setMaster(masterData ? masterData->mediaContainer() : nullptr);
+    state = container->checkEntriesConsistency(std::nullopt, false, report, state);
+  }
+  return state;
+}
+
+// Publishing
+
+bool ObjectLocalData::hasChangesToCommit(ChangeScope scope, bool flag) const {
+  if (flag || (!coversOwn(scope) && !coversChildren(scope))) return false;
+  const auto masterData = masterObject();
+  if (coversOwn(scope)) {
+    if (!masterData || !tags().empty() || _isToBeDeleted) return true;
+    if (scope == ChangeScope::own) return false;
+  }
+  for (const auto& [activatorId, activator] : activators()) {
+    if (!activator) return true;
+    const auto local = std::dynamic_pointer_cast<ActivatorLocalData>(activator);
+    if (!local) continue;
+    if (!std::dynamic_pointer_cast<ActivatorData>(local->master()) || !local->tags().empty()) return true;
+  }
+  const auto container = std::dynamic_pointer_cast<MediaContainerLocalData>(mediaContainer());
+  if (!container) return false;
+  container->setMaster(masterData ? masterData->mediaContainer() : nullptr);
+  return container->hasChangesToCommit(ChangeScope::all, false);
+}
+
+bool ObjectLocalData::commitChanges(ChangeScope scope, bool flag, const Emit& emitMessage) {
+  bool sent = false;
+  performChanges(false, false, [&] {
+    const auto masterData = masterObject();
+    if (coversOwn(scope)) {
+      if (!masterData) {
+        // The server never had it, so removing it here is all there is to do.
+        if (_isToBeDeleted) {
+          if (const auto world = std::dynamic_pointer_cast<WorldLocalData>(parent())) world->removeObject(objectId());
+          return;
+        }
+        sent = sendAddNew(emitMessage);
+        return;
+      }
+      if (_isToBeDeleted) sent = sendObjectRemoval(emitMessage) || sent;
+      if (!tags().empty()) sent = sendSetTags(emitMessage) || sent;
+    }
+    if (!coversChildren(scope) || !masterData) return;
+    for (const auto& [activatorId, activator] : activators()) {
+      if (!activator) {
+        sent = sendActivatorRemoval(activatorId, emitMessage) || sent;
+        continue;
+      }
+      const auto local = std::dynamic_pointer_cast<ActivatorLocalData>(activator);
+      if (!local) continue;
+      if (!std::dynamic_pointer_cast<ActivatorData>(local->master()))
+        sent = local->sendAddNew(emitMessage) || sent;
+      else if (!local->tags().empty())
+        sent = local->sendSetTags(emitMessage) || sent;
+    }
+    if (const auto container = std::dynamic_pointer_cast<ServerChangeSenderProtocol>(mediaContainer()))
+      sent = container->commitChanges(ChangeScope::all, flag, emitMessage) || sent;
+  });
+  return sent;
+}
+
+bool ObjectLocalData::sendObjectRemoval(const Emit& emitMessage) {
+  const auto rights = currentUserRights();
+  if (!rights || !rights->canRemove()) {
+    Log::print(QStringLiteral("Not allowed to remove object ") + objectId());
+    return false;
+  }
+  auto path = this->path(*WorldLocalData::shared());
+  if (!path || path->isEmpty()) return false;
+  const QString params = path->takeLast();
+  const auto message = CodableTextMessage::create(QStringLiteral("remove"), params, QString());
+  message->description = QStringLiteral("Remove object ") + objectId();
+  message->responseHandler = [weakSelf = std::weak_ptr<ObjectLocalData>(std::static_pointer_cast<ObjectLocalData>(
+                                  shared_from_this()))](ServerCommitState state) {
+    if (const auto self = weakSelf.lock()) self->removeObjectResponse(state);
+  };
+  emitMessage(*path, message);
+  return true;
+}
+
+bool ObjectLocalData::sendActivatorRemoval(const QString& activatorId, const Emit& emitMessage) {
+  const auto path = this->path(*WorldLocalData::shared());
+  if (!path) return false;
+  const auto message = CodableTextMessage::create(QStringLiteral("remove"), activatorPrefix + activatorId, QString());
+  message->description = QStringLiteral("Remove activator ") + activatorId;
+  message->responseHandler =
+      [weakSelf = std::weak_ptr<ObjectLocalData>(std::static_pointer_cast<ObjectLocalData>(shared_from_this())),
+       activatorId](ServerCommitState state) {
+        if (const auto self = weakSelf.lock()) self->removeActivatorResponse(state, activatorId);
+      };
+  emitMessage(*path, message);
+  return true;
+}
+
+void ObjectLocalData::removeObjectResponse(ServerCommitState state) {
+  const auto world = WorldLocalData::shared();
+  if (wasApplied(state)) {
+    // The worlds drop their references to this object on the way.
+    const auto keepAlive = shared_from_this();
+    WorldServerData::shared()->removeObject(objectId());
+    world->removeObject(objectId());
+  }
+  world->markChanged(false, true);
+}
+
+void ObjectLocalData::removeActivatorResponse(ServerCommitState state, const QString& activatorId) {
+  if (wasApplied(state)) {
+    const auto own = activators().find(activatorId);
+    if (own != activators().end() && !own->second) eraseActivatorKey(activatorId);
+  }
+  markChanged(false, true);
+}
+
+void ObjectLocalData::revertChildren() {
+  const auto masterData = masterObject();
+  if (const auto container = std::dynamic_pointer_cast<MediaContainerLocalData>(mediaContainer())) {
+    container->setMaster(masterData->mediaContainer());
+    container->performChanges(false, true, [&] { container->revertChanges(ChangeScope::all); });
+  }
+  QStringList ids;
+  for (const auto& [activatorId, activator] : activators()) {
+    ids.append(activatorId);
+    const auto local = std::dynamic_pointer_cast<ActivatorLocalData>(activator);
+    if (!local) continue;
+    local->revertChanges(ChangeScope::all);
+    const auto masterActivator = masterData->activators().find(activatorId);
+    local->deleteFiles(masterActivator != masterData->activators().end() ? masterActivator->second.get() : nullptr);
+  }
+  for (const auto& activatorId : ids) eraseActivatorKey(activatorId);
+}
+
+void ObjectLocalData::revertChanges(ChangeScope scope) {
+  const auto masterData = masterObject();
+  if (!masterData) {
+    if (const auto world = std::dynamic_pointer_cast<WorldLocalData>(parent())) world->removeObject(objectId());
+    return;
+  }
+  performChanges(false, false, [&] {
+    if (coversChildren(scope)) revertChildren();
+    if (coversOwn(scope)) {
+      const bool hadOwnCoordinates = tags().count(objectCoordsTag) > 0;
+      mutableTags().clear();
+      if (hadOwnCoordinates) {
+        _addressLocationText.reset();
+        resolveAddress();
+      }
+      _isToBeDeleted = false;
+    }
+    performChanges(false, false, [&] { dropSyncedValues(scope, masterData); });
+    markChanged(false, true);
+  });
+}
+
+void ObjectLocalData::dropSyncedValues(ChangeScope scope, const std::shared_ptr<HierarchicalObject>& master) {
+  const auto masterData = std::dynamic_pointer_cast<ObjectData>(master);
+  if (masterData && coversOwn(scope)) dropSyncedTags(*masterData);
+  if (masterData && coversChildren(scope)) {
+    QStringList gone;
+    for (const auto& [activatorId, activator] : activators()) {
+      const auto local = std::dynamic_pointer_cast<ActivatorLocalData>(activator);
+      if (!local) continue;
+      const auto masterEntry = masterData->activators().find(activatorId);
+      if (masterEntry != masterData->activators().end() && masterEntry->second) {
+        local->setMaster(masterEntry->second);
+      } else if (!local->ownCreationTime()) {
+        gone.append(activatorId);
+        continue;
+      } else {
+        local->setMaster(nullptr);
+      }
+      if (const auto masterActivator = std::dynamic_pointer_cast<ActivatorData>(local->master()))
+        local->performChanges(false, false, [&] { local->dropSyncedValues(ChangeScope::all, masterActivator); });
+    }
+    for (const auto& activatorId : gone) eraseActivatorKey(activatorId);
+    for (const auto& [activatorId, activator] : masterData->activators()) {
+      if (activator && !activators().count(activatorId))
+        setActivator(activatorId, ActivatorLocalData::initLocalCopy(activator));
+    }
+    if (const auto container = std::dynamic_pointer_cast<MediaContainerLocalData>(mediaContainer())) {
+      const auto masterContainer = masterData->mediaContainer();
+      container->setMaster(masterContainer);
+      if (masterContainer)
+        container->performChanges(false, false,
+                                  [&] { container->dropSyncedValues(ChangeScope::all, masterContainer); });
+    }
+  }
+  if (!_addressLocationText) resolveAddress();
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <mutex>
+#include <optional>
+
+#include "model/AddressableProtocol.h"
+#include "model/ObjectData.h"
+#include "model/ServerChangeSenderProtocol.h"
+
+class ActivatorLocalData;
+class ObjectServerData;
+class WorldLocalData;
+
+// The user's own, editable copy of an object: made on the device, or a local copy of a server object
+// (its master), whose own tags and sub-items are then exactly the unpublished edits. It also keeps what
+// only this device knows of the object: removal mark, best sighting, last use, unlock state, address.
+class ObjectLocalData : public ObjectData, public AddressableProtocol, public ServerChangeSenderProtocol {
+ public:
+  struct RecognitionData {
+    double quality = 0;
+    QImage image;
+  };
+
+  // Legacy tags that older objects carry instead of link and relation entries.
+  enum class DeprecatedLinkTagKeys { wikipediaUrl, homepageUrl, socialProfileUrl, videoUrl, imageUrl };
+  enum class DeprecatedRelationTagKeys { authorObjectId, styleTagObjectId };
+
+  static inline const QString objectCoordsTag = QStringLiteral("ObjectCoords");
+  static inline const QString sightingFileExtension = QStringLiteral("displayed.jpg");
+
+  // A new object of the user, with a fresh id; the caller sets its tags and adds it to the local world.
+  static std::shared_ptr<ObjectLocalData> create(std::optional<ObjectClass> objectClass = std::nullopt);
+  // The local copy of a server object; it shows the server object's data until the user edits it.
+  static std::shared_ptr<ObjectLocalData> createLocalCopy(const std::shared_ptr<ObjectServerData>& serverObject);
+
+  bool isToBeDeleted() const { return _isToBeDeleted; }
+  void setToBeDeleted(bool isToBeDeleted) { _isToBeDeleted = isToBeDeleted; }
+  std::optional<RecognitionData> bestRecognition() const;
+  const std::optional<QDateTime>& lastAccessTime() const { return _lastAccessTime; }
+  void setLastAccessTime(std::optional<QDateTime> time) { _lastAccessTime = std::move(time); }
+  bool wasUnlocked() const { return _wasUnlocked; }
+  void setWasUnlocked(bool wasUnlocked) { _wasUnlocked = wasUnlocked; }
+
+  bool isFavourite() const;
+  void setFavourite(bool isFavourite);
+
+  std::optional<QImage> avatarImage() const override;
+  // Without a picture the avatar entry goes; false when the picture could not be stored or the user may not
+  // add media.
+  bool setAvatarImage(const std::optional<QImage>& image);
+  // Keeps the sighting when its quality is higher than the stored one; may run on the frame thread. The
+  // circle gives the square cut out of the picture. False when nothing was kept.
+  bool updateBestRecognition(const QImage& image, double quality, double centerX, double centerY, double radius);
+
+  std::optional<QString> fileExtension() const override { return QStringLiteral("local.json"); }
+  std::optional<LocationArea> location() const override;
+  std::optional<QString> addressText() const override;
+  void setAddressText(const std::optional<QString>& text) override { _addressLocationText = text; }
+  void resolveAddress() override;
+
+  // Reading an activator the master holds makes its local copy.
+  std::shared_ptr<ActivatorData> findActivator(const QString& activatorId) override;
+  // Stores a new activator of the user; false, and nothing stored, without the right to extend the object.
+  bool addNewActivator(const std::shared_ptr<ActivatorLocalData>& activator);
+  // A master's activator leaves a removal marker; an own one goes with its files.
+  bool removeActivator(const QString& activatorId) override;
+  FilterConformity filterScore(const FilterData& filter, bool withSubitems) const override;
+  void deleteFiles(const TaggableData* keeping) override;
+  void tagDidChange(const QString& key) override;
+
+  // Takes the source's tags, activators and media entries over where this object has none of its own. Checks
+  // every conflict first: false, with nothing changed, when an activator or entry id is taken already.
+  bool mergeContent(const ObjectLocalData& source);
+
+  // Adds the per-user keys of the file ("isToBeDeleted", "lastAccessTime", "bestAccessQuality",
+  // "wasUnlocked", "address"); server messages leave them out.
+  void decode(const QJsonObject& json, const CodingContext& context) override;
+  void encode(QJsonObject& json, const CodingContext& context) const override;
+
+  // Own data (a marked object is not checked), then the activators and the media entries.
+  ConsistencyState checkConsistency(ChangeScope scope, const IssueCallback& report) override;
+
+  // Change messages, in this order: "addNew" of a never published object (and nothing else), else "remove"
+  // of the object, "setTags", then per activator "remove", "addNew" or "setTags", then the media container's.
+  bool hasChangesToCommit(ChangeScope scope, bool flag) const override;
+  bool commitChanges(ChangeScope scope, bool flag, const Emit& emitMessage) override;
+  void revertChanges(ChangeScope scope) override;
+  // Re-aligns the object with its master: drops own values the master holds, links the activators and the
+  // media container to the master's and copies the master's activators that are missing here.
+  void dropSyncedValues(ChangeScope scope, const std::shared_ptr<HierarchicalObject>& master) override;
+
+  void removeObjectResponse(ServerCommitState state);
+  void removeActivatorResponse(ServerCommitState state, const QString& activatorId);
+
+ protected:
+  bool isServerClass(const HierarchicalObject& master) const override;
+  std::shared_ptr<ActivatorData> makeActivator() const override;
+  std::shared_ptr<MediaContainerData> makeMediaContainer() const override;
+
+ private:
+  ObjectLocalData(std::optional<ObjectClass> objectClass, QString objectId);
+
+  std::shared_ptr<ObjectData> masterObject() const;
+  std::optional<QString> sightingFilePath() const;
+  void reconstructBestRecognition() const;
+  void storeBestRecognition(RecognitionData recognition) const;
+  void migrateLegacyContent(const ObjectServerData& serverObject);
+  bool hasMergeConflict(const ObjectLocalData& source) const;
+  void mergeTags(const ObjectLocalData& source);
+  void eraseActivatorKey(const QString& activatorId);
+  bool sendObjectRemoval(const Emit& emitMessage);
+  bool sendActivatorRemoval(const QString& activatorId, const Emit& emitMessage);
+  void revertChildren();
+
+  bool _isToBeDeleted = false;
+  // Replaced on the frame thread and read on the main thread, so the pair is kept under its own lock.
+  mutable std::optional<RecognitionData> _bestRecognition;
+  mutable std::mutex _bestRecognitionMutex;
+  std::optional<QDateTime> _lastAccessTime;
+  bool _wasUnlocked = false;
+  mutable bool _triedReconstructImage = false;
+  std::optional<QString> _addressLocationText;
+};

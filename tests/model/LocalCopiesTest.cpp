@@ -1,0 +1,200 @@
+#include "model/ObjectLocalData.h"
+
+#include "core/FileStore.h"
+#include "core/FileSystemManager.h"
+#include "model/ActivatorLocalData.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryLocalData.h"
+#include "model/ObjectServerData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "settings/SettingsManager.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+// The local copy of a server object, and the move of older objects' link and relation tags into media entries
+// that it makes while developer mode is in force.
+namespace {
+
+QJsonObject tagged(QJsonObject json, const QJsonObject& tags = {}) {
+  json.insert("creationTime", QJsonValue());
+  json.insert("rank", QJsonValue());
+  json.insert("tags", tags);
+  return json;
+}
+
+class LocalCopiesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SharedInstance<FileSystemManager>::reset();
+    SettingsManager::shared()->userData()->setUserId(QStringLiteral("U1"));
+  }
+  void TearDown() override {
+    drainMainQueue();
+    SharedInstance<WorldLocalData>::reset();
+    SharedInstance<WorldServerData>::reset();
+    SharedInstance<SettingsManager>::reset();
+    SharedInstance<FileSystemManager>::reset();
+  }
+
+  // As the server sends it, so that it may carry an avatar picture's file id.
+  static std::shared_ptr<ObjectServerData> serverObject(const QJsonObject& tags,
+                                                        std::optional<QString> avatarFileId = std::nullopt) {
+    QJsonObject json = tagged({{"objectId", "S1"},
+                               {"activators", QJsonObject{{"A1", tagged({{"activatorId", "A1"},
+                                                                         {"acquisitionData", QJsonValue()}},
+                                                                        {{"ActivatorType", "location"}})}}},
+                               {"mediaEntries", QJsonObject{}}},
+                              tags);
+    if (avatarFileId) json.insert("avatarImageId", *avatarFileId);
+    auto object = ObjectServerData::create();
+    object->decode(json, CodingContext::serverMessage());
+    WorldServerData::shared()->addObject(object);
+    return object;
+  }
+  static void setDeveloper(bool settingOn, bool holdsRight) {
+    const auto settings = SettingsManager::shared();
+    settings->setDeveloperMode(settingOn);
+    const QSet<QString> rights = holdsRight ? QSet<QString>{"developer"} : QSet<QString>{};
+    settings->userData()->setGeneralRights(UserData::RightData(rights));
+  }
+  static std::vector<std::shared_ptr<MediaEntryLocalData>> ownEntries(const ObjectLocalData& copy) {
+    std::vector<std::shared_ptr<MediaEntryLocalData>> entries;
+    for (const auto& [mediaId, entry] : copy.mediaContainer()->mediaEntryTable()) {
+      if (const auto local = std::dynamic_pointer_cast<MediaEntryLocalData>(entry)) entries.push_back(local);
+    }
+    return entries;
+  }
+  static std::shared_ptr<MediaEntryLocalData> entryOfKind(const ObjectLocalData& copy, MediaEntryData::MediaType kind) {
+    for (const auto& entry : ownEntries(copy)) {
+      if (entry->mediaType() == kind) return entry;
+    }
+    return nullptr;
+  }
+  static QString avatarFile(const QString& fileId) { return *MediaEntryData::avatarImageFileURL(fileId); }
+
+  TemporaryHome _home;
+};
+
+TEST_F(LocalCopiesTest, CopyReadsEverythingThroughTheServerObject) {
+  const auto server = serverObject({{"Description", "Bell tower"}, {"CreatorId", "OTHER"}});
+  const auto copy = WorldLocalData::shared()->findOrCreateLocalObject("S1");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->master(), server);
+  EXPECT_EQ(copy->mediaContainer()->master(), server->mediaContainer());
+  EXPECT_TRUE(copy->tags().empty());
+  EXPECT_FALSE(copy->ownCreationTime());
+  EXPECT_EQ(copy->tagValue("Description"), QString("Bell tower"));
+  const auto activator = std::dynamic_pointer_cast<ActivatorLocalData>(copy->activators().at("A1"));
+  ASSERT_TRUE(activator);
+  EXPECT_EQ(activator->master(), server->activators().at("A1"));
+  EXPECT_FALSE(copy->hasChangesToCommit(ChangeScope::all, false)) << "a fresh copy has nothing to publish";
+}
+
+struct MigrationCase {
+  const char* name;
+  bool settingOn;
+  bool holdsRight;
+  QJsonObject serverTags;
+  std::vector<std::tuple<MediaEntryData::MediaType, QString, QString>> entries;  // kind, type tag, value
+  QStringList hiddenTags;
+};
+
+TEST_F(LocalCopiesTest, LegacyTagsBecomeEntriesOnlyWhileDeveloperModeIsInForce) {
+  using Kind = MediaEntryData::MediaType;
+  const QJsonObject legacy{{"HomePageUrl", "https://example.org"}, {"AuthorObjectId", "AUTHOR-1"}};
+  const std::vector<MigrationCase> cases{
+      {"developer mode off", false, true, legacy, {}, {}},
+      {"setting on without the developer right", true, false, legacy, {}, {}},
+      {"developer mode in force",
+       true,
+       true,
+       legacy,
+       {{Kind::webLink, "homepage", "https://example.org"}, {Kind::relatedObj, "author", "AUTHOR-1"}},
+       {"HomePageUrl", "AuthorObjectId"}},
+      {"a legacy tag without value stays", true, true, {{"VideoUrl", QJsonValue()}}, {}, {}},
+      {"every link and relation kind",
+       true,
+       true,
+       {{"ObjectPediaUrl", "w"}, {"SocialProfileUrl", "s"}, {"VideoUrl", "v"}, {"AvatarImageUrl", "i"},
+        {"StyleObjectId", "STYLE-1"}},
+       {{Kind::webLink, "wikipedia", "w"},
+        {Kind::webLink, "socialMedia", "s"},
+        {Kind::webLink, "video", "v"},
+        {Kind::webLink, "image", "i"},
+        {Kind::relatedObj, "style", "STYLE-1"}},
+       {"ObjectPediaUrl", "SocialProfileUrl", "VideoUrl", "AvatarImageUrl", "StyleObjectId"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedInstance<WorldLocalData>::reset();
+    SharedInstance<WorldServerData>::reset();
+    setDeveloper(c.settingOn, c.holdsRight);
+    QJsonObject tags = c.serverTags;
+    tags.insert("CreatorId", "U1");
+    serverObject(tags);
+    const auto copy = WorldLocalData::shared()->findOrCreateLocalObject("S1");
+    ASSERT_TRUE(copy);
+
+    const auto entries = ownEntries(*copy);
+    EXPECT_EQ(entries.size(), c.entries.size());
+    for (const auto& [kind, type, value] : c.entries) {
+      const auto matches = std::count_if(entries.begin(), entries.end(), [&](const auto& entry) {
+        const bool isLink = kind == Kind::webLink;
+        return entry->mediaType() == kind &&
+               entry->tagValue(isLink ? MediaEntryData::linkTypeKey : MediaEntryData::relationTypeKey) == type &&
+               entry->tagValue(isLink ? MediaEntryData::linkUrlKey : MediaEntryData::relatedObjectIdKey) == value &&
+               entry->tagValue(TaggableData::creatorIdKey) == QString("U1") && !entry->master();
+      });
+      EXPECT_EQ(matches, 1) << type.toStdString();
+    }
+    for (const auto& key : c.hiddenTags) {
+      EXPECT_FALSE(copy->tagValue(key)) << key.toStdString();
+      EXPECT_TRUE(copy->tags().count(key)) << "hidden by an own entry without value";
+    }
+    EXPECT_EQ(copy->hasChangesToCommit(ChangeScope::all, false), !c.entries.empty());
+  }
+}
+
+TEST_F(LocalCopiesTest, AvatarEntryGetsItsOwnCopyOfTheServerPicture) {
+  setDeveloper(true, true);
+  ASSERT_TRUE(FileStore::writeAtomically(avatarFile("SERVER-PIC"), QByteArray("jpeg")));
+  const auto server = serverObject({{"CreatorId", "U1"}}, QString("SERVER-PIC"));
+  const auto copy = WorldLocalData::shared()->findOrCreateLocalObject("S1");
+  ASSERT_TRUE(copy);
+
+  const auto avatar = entryOfKind(*copy, MediaEntryData::MediaType::avatar);
+  ASSERT_TRUE(avatar);
+  EXPECT_EQ(copy->tags().at(ObjectData::avatarMediaIdTag), avatar->mediaId());
+  EXPECT_FALSE(server->tags().count(ObjectData::avatarMediaIdTag)) << "the server object stays as it was";
+  EXPECT_NE(avatar->fileId(), QString("SERVER-PIC"));
+  EXPECT_TRUE(QFile::exists(avatarFile(avatar->fileId())));
+
+  avatar->deleteFiles(nullptr);
+  EXPECT_TRUE(QFile::exists(avatarFile("SERVER-PIC"))) << "dropping the entry leaves the server's picture";
+}
+
+TEST_F(LocalCopiesTest, NoAvatarEntryWithoutAPictureToCopy) {
+  setDeveloper(true, true);
+  const std::vector<std::pair<const char*, std::optional<QString>>> cases{
+      {"no avatar file id", std::nullopt},
+      {"picture not on the device", QString("MISSING-PIC")},
+  };
+  for (const auto& [name, fileId] : cases) {
+    SCOPED_TRACE(name);
+    SharedInstance<WorldLocalData>::reset();
+    SharedInstance<WorldServerData>::reset();
+    serverObject({{"CreatorId", "U1"}, {"HomePageUrl", "https://example.org"}}, fileId);
+    const auto copy = WorldLocalData::shared()->findOrCreateLocalObject("S1");
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(entryOfKind(*copy, MediaEntryData::MediaType::avatar));
+    EXPECT_FALSE(copy->tags().count(ObjectData::avatarMediaIdTag));
+    EXPECT_TRUE(entryOfKind(*copy, MediaEntryData::MediaType::webLink)) << "the tag migration still runs";
+  }
+}
+
+}  // namespace
