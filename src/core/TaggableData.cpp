@@ -186,13 +186,30 @@ QString TaggableData::displayText(DisplayType type, const std::optional<QString>
   QString text;
   if (const auto description = descriptionText(languageId)) {
     text = *description;
-  } else if (const auto time = creationTime()) {
-    text = QLocale().toString(time->toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm:ss"));
+  } else {
+    text = creationTimeText();
   }
   if (type != DisplayType::sorting) {
     if (const auto language = tagValue(languageKey)) text = languageFlagEmoji(*language) + ' ' + text;
   }
   return text;
+}
+
+QString TaggableData::creationTimeText() const {
+  const auto time = creationTime();
+  return time ? QLocale().toString(time->toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm:ss")) : QString();
+}
+
+std::optional<QString> TaggableData::firstLanguageTagValue(const QString& prefix, const QStringList& languageIds) const {
+  for (const auto& id : languageIds) {
+    const QString key = prefix + id;
+    if (const auto own = _tags.find(key); own != _tags.end()) {
+      if (own->second) return own->second;
+      continue;
+    }
+    if (auto inherited = masterOwnTagValue(key)) return inherited;
+  }
+  return std::nullopt;
 }
 
 QStringList TaggableData::contextTexts(const std::optional<QString>& /*languageId*/, int /*count*/) const {

@@ -99,6 +99,11 @@ class TaggableData : public HierarchicalObject, public CurrentUserRightsProtocol
   std::optional<LocationArea> locationArea(const QString& key) const;
 
   virtual std::optional<QString> descriptionText(const std::optional<QString>& languageId) const;
+  // The creation time as lists show it, the empty text when there is none.
+  QString creationTimeText() const;
+  // The first text of prefix + language id over the languages in order: the own entry decides (one
+  // without value skips that language and hides the master's), else the master's own value.
+  std::optional<QString> firstLanguageTagValue(const QString& prefix, const QStringList& languageIds) const;
   virtual QString displayText(DisplayType type, const std::optional<QString>& languageId) const;
   virtual QStringList contextTexts(const std::optional<QString>& languageId, int count) const;
   QStringList displayTexts(const std::optional<QString>& languageId, int count) const;

@@ -79,11 +79,6 @@ double acquisitionRadius(const AcquisitionInfo& acquisition) {
   return distance * acquisition.objectFovSize;
 }
 
-QString creationDateText(const std::optional<QDateTime>& time) {
-  if (!time) return {};
-  return QLocale().toString(time->toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm:ss"));
-}
-
 bool sameAcquisitionData(const std::shared_ptr<ActivatorData::AcquisitionData>& a,
                          const std::shared_ptr<ActivatorData::AcquisitionData>& b) {
   if (a && b) return *a == *b;
@@ -212,7 +207,7 @@ QString ActivatorData::displayText(DisplayType type, const std::optional<QString
       if (!text) text = tagValue(commentKey);
       break;
   }
-  return text ? *text : creationDateText(creationTime());
+  return text ? *text : creationTimeText();
 }
 
 QStringList ActivatorData::contextTexts(const std::optional<QString>& /*languageId*/, int count) const {

@@ -265,31 +265,16 @@ std::optional<QString> MediaEntryData::descriptionText(const std::optional<QStri
 
 // Walks the user's languages in order over the own tags; a key stored without a value hides the master's.
 std::optional<QString> MediaEntryData::descriptionInConfiguredLanguages() const {
-  const auto taggableMaster = std::dynamic_pointer_cast<const TaggableData>(master());
-  for (const auto& info : SettingsManager::shared()->languages()) {
-    const QString key = descriptionPrefixKey + info.id;
-    if (const auto own = tags().find(key); own != tags().end()) {
-      if (own->second) return own->second;
-      continue;
-    }
-    if (!taggableMaster) continue;
-    if (const auto inherited = taggableMaster->tags().find(key);
-        inherited != taggableMaster->tags().end() && inherited->second)
-      return inherited->second;
-  }
-  return std::nullopt;
-}
-
-QString MediaEntryData::creationDateText() const {
-  const auto time = creationTime();
-  return time ? QLocale().toString(time->toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm:ss")) : QString();
+  QStringList languageIds;
+  for (const auto& info : SettingsManager::shared()->languages()) languageIds.append(info.id);
+  return firstLanguageTagValue(descriptionPrefixKey, languageIds);
 }
 
 QString MediaEntryData::displayText(DisplayType type, const std::optional<QString>& languageId) const {
   const auto description = descriptionText(languageId);
   switch (type) {
-    case DisplayType::publicDisplay: return description.value_or(creationDateText());
-    case DisplayType::sorting: return tagValue(commentKey).value_or(description.value_or(creationDateText()));
+    case DisplayType::publicDisplay: return description.value_or(creationTimeText());
+    case DisplayType::sorting: return tagValue(commentKey).value_or(description.value_or(creationTimeText()));
     case DisplayType::overview: break;
   }
   const auto flagLanguage = tagValue(languageKey);
@@ -297,7 +282,7 @@ QString MediaEntryData::displayText(DisplayType type, const std::optional<QStrin
   if (description) return prefix + *description;
   if (const auto comment = tagValue(commentKey)) return prefix + *comment;
   if (auto text = overviewTextOfKind(languageId)) return *text;
-  return prefix + creationDateText();
+  return prefix + creationTimeText();
 }
 
 // The name an entry without description or comment shows for its kind, if the kind has one.

@@ -141,7 +141,6 @@ class MediaEntryData : public TaggableData {
  private:
   bool isLanguageTagSupported() const;
   std::optional<QString> descriptionInConfiguredLanguages() const;
-  QString creationDateText() const;
   std::optional<QString> overviewTextOfKind(const std::optional<QString>& languageId) const;
   bool isRelatedObjectAllowed(const QString& objectId) const;
 

@@ -326,23 +326,8 @@ std::optional<QString> ObjectData::descriptionText(const std::optional<QString>&
   if (languageId) {
     if (auto text = tagValue(descriptionPrefixKey + *languageId)) return text;
   }
-  const auto masterData = std::dynamic_pointer_cast<const TaggableData>(master());
-  for (const auto& id : descriptionLanguageIds()) {
-    const QString key = descriptionPrefixKey + id;
-    if (const auto own = tags().find(key); own != tags().end()) {
-      if (own->second) return own->second;
-      continue;
-    }
-    if (!masterData) continue;
-    if (const auto inherited = masterData->tags().find(key); inherited != masterData->tags().end() && inherited->second)
-      return inherited->second;
-  }
+  if (auto text = firstLanguageTagValue(descriptionPrefixKey, descriptionLanguageIds())) return text;
   return tagValue(descriptionKey);
-}
-
-QString ObjectData::creationTimeText() const {
-  const auto time = creationTime();
-  return time ? QLocale().toString(time->toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm:ss")) : QString();
 }
 
 QString ObjectData::displayText(DisplayType type, const std::optional<QString>& languageId) const {

@@ -152,7 +152,6 @@ class ObjectData : public TaggableData {
   std::shared_ptr<MediaContainerData> decodeMediaContainer(const QJsonObject& json, const CodingContext& context) const;
   bool isUserGroupChangeAllowed(const std::optional<QString>& value) const;
   QStringList descriptionLanguageIds() const;
-  QString creationTimeText() const;
   bool passesActivatorCriteria(const FilterData& filter) const;
   bool mentionsInRelatedObjects(const QString& text) const;
   // Walks up the "ParentObjectId" chain, local copies first, each id once, while the body answers true. The

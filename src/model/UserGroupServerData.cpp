@@ -39,17 +39,9 @@ std::optional<QString> UserGroupServerData::localizedUrl(const std::optional<QSt
   if (language) {
     if (auto url = tagValue(prefix + *language)) return url;
   }
-  const auto masterData = std::dynamic_pointer_cast<const TaggableData>(master());
-  for (const auto& settingsLanguage : SettingsManager::shared()->languages()) {
-    const QString key = prefix + settingsLanguage.id;
-    if (const auto own = tags().find(key); own != tags().end()) {
-      if (own->second) return own->second;
-      continue;
-    }
-    if (!masterData) continue;
-    if (const auto inherited = masterData->tags().find(key); inherited != masterData->tags().end() && inherited->second)
-      return inherited->second;
-  }
+  QStringList languageIds;
+  for (const auto& settingsLanguage : SettingsManager::shared()->languages()) languageIds.append(settingsLanguage.id);
+  if (auto url = firstLanguageTagValue(prefix, languageIds)) return url;
   return tagValue(stem);
 }
 
