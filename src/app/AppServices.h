@@ -1,22 +1,22 @@
 #pragma once
 
-// The steps of launch, background and termination that belong to the managers. Each manager fills in its
-// own step when it lands; until then a step does nothing.
+// The steps of launch, background and termination that belong to the managers. The camera, the server link's
+// usage data and the activator refresh do nothing until their managers exist.
 class AppServices {
  public:
   virtual ~AppServices() = default;
 
-  virtual void loadSettings() {}
-  virtual void loadLocalWorld() {}
+  virtual void loadSettings();
+  virtual void loadLocalWorld();
   // Reading the group cache's name creates the server link, which connects at once.
-  virtual void loadServerWorld() {}
+  virtual void loadServerWorld();
   // Makes the server world the local world's master and each local object's server copy its master.
-  virtual void linkWorlds() {}
+  virtual void linkWorlds();
   virtual void loadServerLinkData() {}
 
-  virtual void saveLocalObjects() {}
-  virtual void saveServerWorld() {}
-  virtual void saveSettings() {}
+  virtual void saveLocalObjects();
+  virtual void saveServerWorld();
+  virtual void saveSettings();
 
   virtual void stopCamera() {}
   virtual void sendAppStopped() {}

@@ -103,7 +103,7 @@ std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initSightActivator(const
 
 std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initLocalCopy(const std::shared_ptr<ActivatorData>& source) {
   auto activator = create(source->activatorId());
-  if (SettingsManager::shared()->isDeveloperMode() && !source->tagValue(activatorTypeKey)) {
+  if (SettingsManager::shared()->isDeveloperModeInForce() && !source->tagValue(activatorTypeKey)) {
     ActivatorType type = ActivatorType::location;
     if (source->ActivatorData::acquisitionData())
       type = ActivatorType::sight;

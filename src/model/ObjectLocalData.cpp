@@ -40,13 +40,6 @@ bool wasApplied(ServerCommitState state) {
   return state == ServerCommitState::commited || state == ServerCommitState::pending;
 }
 
-// The setting counts only while the current user holds the developer right.
-bool developerModeInForce() {
-  const auto settings = SettingsManager::shared();
-  return settings->isDeveloperMode() &&
-         settings->userData()->generalRights().currentUserHasRight(AccessRight::developer);
-}
-
 // The square around the circle, clipped to the picture; the whole picture when nothing of it is left.
 QImage cutSquare(const QImage& image, double centerX, double centerY, double radius) {
   const QRect square = QRectF(centerX - radius, centerY - radius, 2 * radius, 2 * radius).toRect();
@@ -114,7 +107,7 @@ std::shared_ptr<ObjectLocalData> ObjectLocalData::createLocalCopy(
   copy->linkChildren();
   copy->setMaster(serverObject);
   copy->mediaContainer()->setMaster(serverObject->mediaContainer());
-  if (developerModeInForce()) copy->migrateLegacyContent(*serverObject);
+  if (SettingsManager::shared()->isDeveloperModeInForce()) copy->migrateLegacyContent(*serverObject);
   copy->performChanges(false, false, [&] { copy->dropSyncedValues(ChangeScope::all, serverObject); });
   return copy;
 }
@@ -216,7 +209,7 @@ void ObjectLocalData::reconstructBestRecognition() const {
     const auto rights = user->groupRights().find(*groupId);
     mayCooperate = rights != user->groupRights().end() && rights->second.currentUserHasRight(AccessRight::cooperative);
   }
-  const bool developer = developerModeInForce();
+  const bool developer = SettingsManager::shared()->isDeveloperModeInForce();
   for (const auto& [activatorId, activator] : activators()) {
     const auto local = std::dynamic_pointer_cast<ActivatorLocalData>(activator);
     const auto acquisition = local ? local->acquisitionData() : nullptr;

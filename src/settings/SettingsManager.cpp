@@ -1,19 +1,371 @@
 #include "settings/SettingsManager.h"
 
 #include "core/AppUtilities.h"
+#include "core/DecodingError.h"
+#include "core/FileStore.h"
+#include "core/FileSystemManager.h"
+#include "core/Localization.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/DefaultsStore.h"
+#include "platform/app/DeviceIdentity.h"
+#include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
+#include "settings/PlannedPlaceData.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString currentLangIdKey = QStringLiteral("CurrentLangId");
+const QString confirmedLicenseVersionKey = QStringLiteral("ConfirmedLicenseVersion");
+const QString lastShownObjectIdKey = QStringLiteral("LastShownObjectId");
+const QString isDeveloperModeKey = QStringLiteral("IsDeveloperMode");
+const QString globalTagsKey = QStringLiteral("GlobalTags");
+const QString favouriteOnIdsKey = QStringLiteral("FavouriteOnIds");
+const QString favouriteOffIdsKey = QStringLiteral("FavouriteOffIds");
+const QString recordingPresetsKey = QStringLiteral("RecordingPresets");
+const QString deviceIdKey = QStringLiteral("DeviceId");
+const QString playingFilterFile = QStringLiteral("PlayingFilter");
+const QString userDataFile = QStringLiteral("UserData");
+const QString plannedPlacesFile = QStringLiteral("PlannedPlaces");
+
+const std::vector<QStringList>& alphabetGroups() {
+  static const std::vector<QStringList> groups{
+      {"en", "de", "fr", "pl", "pt", "it", "ga", "hu", "la", "lb", "lt", "lv", "fi", "eo", "et", "da",
+       "nl", "es", "sv", "cs", "sk", "sl", "hr", "tr", "ca", "bs", "eu", "sq", "af", "aa", "no"},
+      {"ru", "bg", "be", "uk", "sr", "cv", "ba", "ky", "kv", "av", "ab", "ce", "mk", "cu"},
+      {"ar", "fa", "ku", "ur", "sd", "ps"},
+      {"hi", "mr", "sa", "ne", "pa", "pi", "ta"},
+      {"zh", "ja"}};
+  return groups;
+}
+
+QString capitalizedWords(const QString& text) {
+  QStringList words = text.split(QLatin1Char(' '));
+  for (auto& word : words) {
+    if (!word.isEmpty()) word[0] = word[0].toUpper();
+  }
+  return words.join(QLatin1Char(' '));
+}
+
+std::shared_ptr<FilterData> makeDefaultPlayingFilter() {
+  auto filter = FilterData::create(FilterData::GroupDefaultMode::anyPublic, FilterData::LanguageDefaultMode::known);
+  filter->setEnabledOnly(true);
+  filter->setTargetTypes({QStringLiteral("ios")});
+  return filter;
+}
+
+std::map<QString, QString> toStdMap(const QMap<QString, QString>& map) {
+  std::map<QString, QString> result;
+  for (auto it = map.begin(); it != map.end(); ++it) result.emplace(it.key(), it.value());
+  return result;
+}
+
+QJsonObject encoded(const FilterData& filter) {
+  QJsonObject json;
+  filter.encode(json, CodingContext::file());
+  return json;
+}
+
+}  // namespace
+
+QString SettingsManager::LanguageInfo::displayName() const {
+  if (id == independentLanguageId()) return localizedString(QStringLiteral("independentLanguage"), "Filter");
+  const QLocale locale(languageCode);
+  if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage) {
+    return QStringLiteral("-- ") + localizedString(QStringLiteral("unknown"), "Localizable") + QStringLiteral(" --");
+  }
+  // Qt names a language either in itself or in English; the name in the visitor's own language is the closest.
+  const QString name = QLocale::system().language() == locale.language() ? locale.nativeLanguageName()
+                                                                         : QLocale::languageToString(locale.language());
+  return capitalizedWords(name);
+}
+
+QString SettingsManager::LanguageInfo::flagAndName() const {
+  return languageFlagEmoji(id) + QLatin1Char(' ') + displayName();
+}
+
+bool SettingsManager::PlayingFilter::supportsFilterType(FilterType kind) const {
+  return kind == FilterType::language || kind == FilterType::contentFlags || kind == FilterType::groups;
+}
+
+bool SettingsManager::RecordingPresets::supportsTag(const QString& key) const {
+  static const QSet<QString> supported{languageKey, QStringLiteral("UserGroupId"), QStringLiteral("ObjectClass"),
+                                       QStringLiteral("ParentObjectId")};
+  return supported.contains(key);
+}
+
+void SettingsManager::RecordingPresets::replaceTags(const QMap<QString, QString>& tags) {
+  auto& own = mutableTags();
+  own.clear();
+  for (auto it = tags.begin(); it != tags.end(); ++it) own[it.key()] = it.value();
+}
 
 std::shared_ptr<SettingsManager> SettingsManager::shared() {
   return SharedInstance<SettingsManager>::get([] { return SettingsManager::create(); });
 }
 
-// Until the device's languages are read, the visitor reads only language-independent content, shown in English.
-SettingsManager::SettingsManager() : _userData(UserServerData::create()), _currentLanguageId(QStringLiteral("en")) {
-  setLanguages({{independentLanguageId(), QString()}});
+SettingsManager::SettingsManager()
+    : _appVersion(appVersionString()),
+      _deviceId(DeviceIdentity::identifierForVendor()),
+      _userData(UserServerData::create()),
+      _defaultPlayingFilter(makeDefaultPlayingFilter()),
+      _playingFilter(PlayingFilter::create(_defaultPlayingFilter)) {
+  setPreferredLanguageTags(QLocale::system().uiLanguages());
 }
 
 void SettingsManager::setLanguages(std::vector<LanguageInfo> languages) {
   _languages = std::move(languages);
   _allPreferredLanguageIds = {independentLanguageId()};
   for (const auto& language : _languages) _allPreferredLanguageIds.insert(language.id);
+}
+
+void SettingsManager::setPreferredLanguageTags(const QStringList& tags) {
+  std::vector<LanguageInfo> languages;
+  QSet<QString> known{independentLanguageId()};
+  QStringList codes;
+  for (const auto& tag : tags) {
+    const QStringList parts = tag.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    // The C locale names no language at all.
+    if (parts.isEmpty() || parts.first() == QLatin1String("C") || known.contains(parts.first())) continue;
+    known.insert(parts.first());
+    languages.push_back({parts.first(), tag});
+    codes.append(parts.first());
+  }
+  languages.push_back({independentLanguageId(), QString()});
+  for (const auto& language : languages) {
+    for (const auto& group : alphabetGroups()) {
+      if (!group.contains(language.id)) continue;
+      for (const auto& code : group) {
+        if (!known.contains(code) && !codes.contains(code)) codes.append(code);
+      }
+    }
+  }
+  _currentLanguageId = languages.front().id == independentLanguageId() ? QStringLiteral("en") : languages.front().id;
+  _alphabetCompatibleLanguageCodes = std::move(codes);
+  setLanguages(std::move(languages));
+}
+
+bool SettingsManager::isDeveloperModeInForce() const {
+  const auto& general = _userData->generalRights();
+  return _isDeveloperMode && (general.hasRight(AccessRight::developer) || general.hasRight(AccessRight::superAdmin));
+}
+
+bool SettingsManager::mayCreateInGroup(const QString& groupId) const {
+  const auto& general = _userData->generalRights();
+  if (general.hasRight(AccessRight::create) || general.hasRight(AccessRight::admin) ||
+      general.hasRight(AccessRight::superAdmin)) {
+    return true;
+  }
+  const auto& groups = _userData->groupRights();
+  const auto rights = groups.find(groupId);
+  return rights != groups.end() &&
+         (rights->second.hasRight(AccessRight::create) || rights->second.hasRight(AccessRight::admin));
+}
+
+bool SettingsManager::isObjectCreationAllowed() const {
+  if (!_isObjectCreationEnabled) return false;
+  // An empty group id stands for the general rights alone.
+  if (mayCreateInGroup(QString())) return true;
+  const auto& groups = _userData->groupRights();
+  return std::any_of(groups.begin(), groups.end(), [this](const auto& entry) { return mayCreateInGroup(entry.first); });
+}
+
+std::optional<QString> SettingsManager::defaultGroupIdForNewObjects() const {
+  const auto& groups = _userData->groupRights();
+  const auto preset = _recordingPresets->tagValue(QStringLiteral("UserGroupId"));
+  if (preset && groups.count(*preset) && mayCreateInGroup(*preset)) return preset;
+  for (const auto& [groupId, rights] : groups) {
+    if (mayCreateInGroup(groupId)) return groupId;
+  }
+  return std::nullopt;
+}
+
+void SettingsManager::resetServerData() {
+  _userData->performChanges(false, false, [this] {
+    _userData->clear();
+    _userData->setServerRevision(0);
+  });
+  const auto serverWorld = WorldServerData::shared();
+  serverWorld->setGlobalTags({});
+  serverWorld->groups()->removeAll();
+  serverWorld->objectsMutex().sync([&serverWorld] { serverWorld->removeAllObjects(); });
+  serverWorld->markChanged(false, true);
+  // Own edits not yet written would otherwise be gone with the emptied world.
+  const auto localWorld = WorldLocalData::shared();
+  localWorld->save();
+  localWorld->objectsMutex().sync([&localWorld] { localWorld->removeAllObjects(); });
+  localWorld->markChanged(false, true);
+}
+
+std::optional<QString> SettingsManager::settingsFilePath(const QString& name) {
+  return FileSystemManager::shared()->filePath(FileSystemManager::FileType::settings, name, QStringLiteral("json"));
+}
+
+const std::vector<SettingsManager::Switch>& SettingsManager::switches() {
+  static const std::vector<Switch> table{
+      {QStringLiteral("IsShowMyObjectsEnabled"), &SettingsManager::_isShowMyObjectsEnabled, false},
+      {QStringLiteral("IsEditingEnabled"), &SettingsManager::_isEditingEnabled, true},
+      {QStringLiteral("IsAutoplayEnabled"), &SettingsManager::_isAutoplayEnabled, true},
+      {QStringLiteral("IsObjectCreationEnabled"), &SettingsManager::_isObjectCreationEnabled, true},
+      {QStringLiteral("IsSilentModeEnabled"), &SettingsManager::_isSilentModeEnabled, false},
+      {QStringLiteral("IsSandboxModeEnabled"), &SettingsManager::_isSandboxModeEnabled, false},
+      {QStringLiteral("IsVisuallyImpairedModeEnabled"), &SettingsManager::_isVisuallyImpairedMode, false},
+      {QStringLiteral("IsHearingImpairedModeEnabled"), &SettingsManager::_isHearingImpairedMode, false}};
+  return table;
+}
+
+void SettingsManager::load() {
+  loadDefaults();
+  if (auto filter = readSettingsFile(playingFilterFile, QStringLiteral("Error: Could not restore plaing filter"),
+                                     PlayingFilter::create(_defaultPlayingFilter))) {
+    _playingFilter = std::move(filter);
+  }
+  if (auto user = readSettingsFile(userDataFile, QStringLiteral("Error: Could not restore user data"),
+                                   UserServerData::create())) {
+    _userData = std::move(user);
+  }
+  if (auto places = readPlannedPlaces()) _plannedPlaces = std::move(*places);
+}
+
+void SettingsManager::loadDefaults() {
+  const auto store = DefaultsStore::shared();
+  if (auto languageId = store->stringValue(currentLangIdKey)) _currentLanguageId = *languageId;
+  for (const auto& entry : switches()) this->*entry.field = store->boolValue(entry.key).value_or(entry.byDefault);
+  _confirmedLicenseVersion = store->stringValue(confirmedLicenseVersionKey);
+  _lastShownObjectId = store->stringValue(lastShownObjectIdKey);
+  _isDeveloperMode = store->boolValue(isDeveloperModeKey).value_or(false);
+  const auto globalTags = store->stringMapValue(globalTagsKey);
+  WorldServerData::shared()->setGlobalTags(globalTags ? toStdMap(*globalTags) : std::map<QString, QString>());
+
+  _pendingFavObjectIds.clear();
+  for (const auto& objectId : store->stringListValue(favouriteOnIdsKey).value_or(QStringList())) {
+    _pendingFavObjectIds[objectId] = true;
+  }
+  for (const auto& objectId : store->stringListValue(favouriteOffIdsKey).value_or(QStringList())) {
+    _pendingFavObjectIds[objectId] = false;
+  }
+
+  if (auto presets = store->stringMapValue(recordingPresetsKey)) {
+    _recordingPresets->replaceTags(*presets);
+  } else {
+    _recordingPresets->setTagValue(TaggableData::languageKey, _currentLanguageId);
+  }
+  // The identity keeps the id under "DeviceId" itself and makes a new one when none is stored.
+  _deviceId = DeviceIdentity::identifierForVendor();
+}
+
+template <class T>
+std::shared_ptr<T> SettingsManager::readSettingsFile(const QString& name, const QString& errorMessage,
+                                                     std::shared_ptr<T> fresh) {
+  const auto path = settingsFilePath(name);
+  const auto data = path ? FileStore::read(*path) : std::nullopt;
+  if (!data) {
+    Log::print(errorMessage);
+    return nullptr;
+  }
+  QJsonParseError parseError;
+  const QJsonDocument document = QJsonDocument::fromJson(*data, &parseError);
+  try {
+    if (!document.isObject()) throw DecodingError::dataCorrupted({}, parseError.errorString());
+    fresh->decode(document.object(), CodingContext::file());
+    return fresh;
+  } catch (const DecodingError& error) {
+    FileStore::setAsideDamaged(*path, error.description());
+    Log::print(errorMessage);
+    return nullptr;
+  }
+}
+
+// The places are read one by one, so that one damaged place does not cost the others.
+std::optional<std::vector<std::shared_ptr<PlannedPlaceData>>> SettingsManager::readPlannedPlaces() {
+  const QString errorMessage = QStringLiteral("Error: Could not restore planned places");
+  const auto path = settingsFilePath(plannedPlacesFile);
+  const auto data = path ? FileStore::read(*path) : std::nullopt;
+  if (!data) {
+    Log::print(errorMessage);
+    return std::nullopt;
+  }
+  QJsonParseError parseError;
+  const QJsonDocument document = QJsonDocument::fromJson(*data, &parseError);
+  if (!document.isArray()) {
+    FileStore::setAsideDamaged(*path, parseError.error == QJsonParseError::NoError ? QStringLiteral("not a list")
+                                                                                    : parseError.errorString());
+    Log::print(errorMessage);
+    return std::nullopt;
+  }
+  std::vector<std::shared_ptr<PlannedPlaceData>> places;
+  QStringList failures;
+  for (const auto& element : document.array()) {
+    auto place = PlannedPlaceData::create();
+    try {
+      place->decode(element.toObject(), CodingContext::file());
+      places.push_back(std::move(place));
+    } catch (const DecodingError& error) {
+      failures.append(error.description());
+    }
+  }
+  if (!failures.isEmpty()) {
+    FileStore::setAsideDamaged(*path, failures.join(QStringLiteral("; ")));
+    Log::print(errorMessage);
+  }
+  return places;
+}
+
+void SettingsManager::save() {
+  saveDefaults();
+  writeSettingsFile(playingFilterFile, QJsonDocument(encoded(*_playingFilter)));
+  QJsonObject user;
+  _userData->encode(user, CodingContext::file());
+  writeSettingsFile(userDataFile, QJsonDocument(user));
+  QJsonArray places;
+  for (const auto& place : _plannedPlaces) places.append(encoded(*place));
+  writeSettingsFile(plannedPlacesFile, QJsonDocument(places));
+}
+
+void SettingsManager::saveDefaults() const {
+  const auto store = DefaultsStore::shared();
+  store->setValue(currentLangIdKey, _currentLanguageId);
+  for (const auto& entry : switches()) store->setValue(entry.key, this->*entry.field);
+  const auto setOrRemove = [&store](const QString& key, const std::optional<QString>& value) {
+    if (value) {
+      store->setValue(key, *value);
+    } else {
+      store->removeValue(key);
+    }
+  };
+  setOrRemove(confirmedLicenseVersionKey, _confirmedLicenseVersion);
+  setOrRemove(lastShownObjectIdKey, _lastShownObjectId);
+  store->setValue(isDeveloperModeKey, _isDeveloperMode);
+
+  QVariantMap globalTags;
+  for (const auto& [key, value] : WorldServerData::shared()->globalTags()) globalTags.insert(key, value);
+  store->setValue(globalTagsKey, globalTags);
+
+  QStringList favouriteOn;
+  QStringList favouriteOff;
+  for (const auto& [objectId, isOn] : _pendingFavObjectIds) (isOn ? favouriteOn : favouriteOff).append(objectId);
+  store->setValue(favouriteOnIdsKey, favouriteOn);
+  store->setValue(favouriteOffIdsKey, favouriteOff);
+
+  QVariantMap presets;
+  for (const auto& [key, value] : _recordingPresets->tags()) {
+    if (value) presets.insert(key, *value);
+  }
+  store->setValue(recordingPresetsKey, presets);
+  store->setValue(deviceIdKey, _deviceId);
+  store->synchronize();
+}
+
+// FileStore reports a failed write and leaves the old file in place.
+void SettingsManager::writeSettingsFile(const QString& name, const QJsonDocument& content) {
+  if (const auto path = settingsFilePath(name)) {
+    FileStore::writeAtomically(*path, content.toJson(QJsonDocument::Compact));
+  }
 }

@@ -3,14 +3,20 @@
 #include "core/ObservableObject.h"
 #include "core/TaggableData.h"
 #include "model/UserServerData.h"
+#include "settings/FilterData.h"
 
+#include <QJsonDocument>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
+
+class PlannedPlaceData;
 
 // The application's preferences and the current user.
 class SettingsManager : public ObservableObject {
@@ -19,6 +25,34 @@ class SettingsManager : public ObservableObject {
   struct LanguageInfo {
     QString id;
     QString languageCode;
+
+    QString displayName() const;
+    QString flagAndName() const;
+  };
+
+  // The filter that decides what is played: language, content flags and groups only.
+  class PlayingFilter : public FilterData {
+   public:
+    static std::shared_ptr<PlayingFilter> create(const std::shared_ptr<FilterData>& masterData) {
+      return std::shared_ptr<PlayingFilter>(new PlayingFilter(masterData));
+    }
+    bool supportsFilterType(FilterType kind) const override;
+
+   protected:
+    using FilterData::FilterData;
+  };
+
+  // The default tags of new recordings and new own objects.
+  class RecordingPresets : public TaggableData {
+   public:
+    static std::shared_ptr<RecordingPresets> create() {
+      return std::shared_ptr<RecordingPresets>(new RecordingPresets());
+    }
+    bool supportsTag(const QString& key) const override;
+    void replaceTags(const QMap<QString, QString>& tags);
+
+   protected:
+    RecordingPresets() = default;
   };
 
   static std::shared_ptr<SettingsManager> shared();
@@ -44,30 +78,100 @@ class SettingsManager : public ObservableObject {
   void setAlphabetCompatibleLanguageCodes(QStringList codes) { _alphabetCompatibleLanguageCodes = std::move(codes); }
   // The language texts are shown and spoken in.
   const QString& currentLanguageId() const { return _currentLanguageId; }
+  // Rebuilds the languages from the platform's preferred-language tags; the first becomes the current one.
+  void setPreferredLanguageTags(const QStringList& tags);
   void setCurrentLanguageId(QString languageId) { _currentLanguageId = std::move(languageId); }
   // The default tags of new recordings; its "Language" is the default language of new spoken entries.
-  std::shared_ptr<TaggableData> recordingPresets() const { return _recordingPresets; }
+  std::shared_ptr<RecordingPresets> recordingPresets() const { return _recordingPresets; }
+  // The stored switch; developer functions check isDeveloperModeInForce().
   bool isDeveloperMode() const { return _isDeveloperMode; }
   void setDeveloperMode(bool on) { _isDeveloperMode = on; }
+  // A switch in a local file grants nothing by itself: the current user must also hold the developer right.
+  bool isDeveloperModeInForce() const;
   // Off, the user's own objects are shown but cannot be changed or merged.
   bool isEditingEnabled() const { return _isEditingEnabled; }
   void setEditingEnabled(bool on) { _isEditingEnabled = on; }
+  bool isShowMyObjectsEnabled() const { return _isShowMyObjectsEnabled; }
+  void setShowMyObjectsEnabled(bool on) { _isShowMyObjectsEnabled = on; }
+  bool isAutoplayEnabled() const { return _isAutoplayEnabled; }
+  void setAutoplayEnabled(bool on) { _isAutoplayEnabled = on; }
+  bool isObjectCreationEnabled() const { return _isObjectCreationEnabled; }
+  void setObjectCreationEnabled(bool on) { _isObjectCreationEnabled = on; }
+  bool isSilentModeEnabled() const { return _isSilentModeEnabled; }
+  void setSilentModeEnabled(bool on) { _isSilentModeEnabled = on; }
+  bool isHearingImpairedMode() const { return _isHearingImpairedMode; }
+  void setHearingImpairedMode(bool on) { _isHearingImpairedMode = on; }
+  // The version of the content terms the user accepted.
+  const std::optional<QString>& confirmedLicenseVersion() const { return _confirmedLicenseVersion; }
+  void setConfirmedLicenseVersion(std::optional<QString> version) { _confirmedLicenseVersion = std::move(version); }
+  const std::optional<QString>& lastShownObjectId() const { return _lastShownObjectId; }
+  void setLastShownObjectId(std::optional<QString> objectId) { _lastShownObjectId = std::move(objectId); }
+  const QString& appVersion() const { return _appVersion; }
+  const QString& appPlatform() const { return _appPlatform; }
+  const QString& deviceId() const { return _deviceId; }
   // Favourite changes not yet sent to the server, by object id.
   std::map<QString, bool>& pendingFavObjectIds() { return _pendingFavObjectIds; }
+
+  std::shared_ptr<PlayingFilter> playingFilter() const { return _playingFilter; }
+  std::shared_ptr<FilterData> defaultPlayingFilter() const { return _defaultPlayingFilter; }
+  std::vector<std::shared_ptr<PlannedPlaceData>>& plannedPlaces() { return _plannedPlaces; }
+
+  // Whether the current user may create objects now: the switch is on and some right allows it.
+  virtual bool isObjectCreationAllowed() const;
+  // The presets' group when the user may create there, else the first such group of the user.
+  virtual std::optional<QString> defaultGroupIdForNewObjects() const;
+  // Forgets everything that came from the server (after a switch of server); the preferences stay.
+  virtual void resetServerData();
+
+  // Main thread only: read at launch, written on entering the background and on quitting.
+  virtual void load();
+  virtual void save();
+  // Documents/settings/<name>.json
+  static std::optional<QString> settingsFilePath(const QString& name);
 
  protected:
   SettingsManager();
 
  private:
-  std::shared_ptr<UserServerData> _userData;
-  bool _isVisuallyImpairedMode = false;
+  struct Switch {
+    QString key;
+    bool SettingsManager::*field;
+    bool byDefault;
+  };
+  static const std::vector<Switch>& switches();
+
+  bool mayCreateInGroup(const QString& groupId) const;
+  void loadDefaults();
+  void saveDefaults() const;
+  // Answers nullptr, and reports, when the file is missing or cannot be used; a damaged one is set aside.
+  template <class T>
+  static std::shared_ptr<T> readSettingsFile(const QString& name, const QString& errorMessage,
+                                             std::shared_ptr<T> fresh);
+  static std::optional<std::vector<std::shared_ptr<PlannedPlaceData>>> readPlannedPlaces();
+  static void writeSettingsFile(const QString& name, const QJsonDocument& content);
+
+  bool _isShowMyObjectsEnabled = false;
+  bool _isEditingEnabled = true;
+  bool _isAutoplayEnabled = true;
+  bool _isObjectCreationEnabled = true;
+  bool _isSilentModeEnabled = false;
+  bool _isDeveloperMode = false;
   bool _isSandboxModeEnabled = false;
+  bool _isVisuallyImpairedMode = false;
+  bool _isHearingImpairedMode = false;
+  std::optional<QString> _confirmedLicenseVersion;
+  std::optional<QString> _lastShownObjectId;
+  std::vector<std::shared_ptr<PlannedPlaceData>> _plannedPlaces;
+  QString _appVersion;
+  QString _appPlatform = QStringLiteral("iOS");
+  QString _deviceId;
+  std::shared_ptr<UserServerData> _userData;
+  std::map<QString, bool> _pendingFavObjectIds;
   std::vector<LanguageInfo> _languages;
   QSet<QString> _allPreferredLanguageIds;
   QStringList _alphabetCompatibleLanguageCodes;
   QString _currentLanguageId;
-  std::shared_ptr<TaggableData> _recordingPresets = TaggableData::create();
-  bool _isDeveloperMode = false;
-  bool _isEditingEnabled = true;
-  std::map<QString, bool> _pendingFavObjectIds;
+  std::shared_ptr<RecordingPresets> _recordingPresets = RecordingPresets::create();
+  std::shared_ptr<FilterData> _defaultPlayingFilter;
+  std::shared_ptr<PlayingFilter> _playingFilter;
 };

@@ -1,3 +1,6 @@
+#include "core/FileSystemManager.h"
+#include "model/ObjectLocalData.h"
+#include "platform/app/SharedInstance.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -78,4 +81,26 @@ TEST(GuideProcessTest, LaunchesIntoAFreshHomeAndEndsCleanlyOnSigtermKeepingItsDe
   const QRegularExpression upperCaseUuid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
   EXPECT_TRUE(upperCaseUuid.match(deviceIds.first()).hasMatch()) << deviceIds.first().toStdString();
   EXPECT_EQ(deviceIds.last(), deviceIds.first());
+}
+
+TEST(GuideProcessTest, SigtermSavesBeforeEndingAndKeepsTheLocalObjects) {
+  TemporaryHome home;
+  SharedInstance<FileSystemManager>::reset();
+  const auto sketch = ObjectLocalData::create();
+  sketch->setTagValue(QStringLiteral("Comment"), QStringLiteral("edited before the quit"));
+  ASSERT_TRUE(sketch->saveToFile());
+  const QDir directory(home.path());
+  const QStringList writtenBySave{"temp/ServerGroups.json", "settings/UserData.json"};
+  for (const QString& file : writtenBySave) ASSERT_FALSE(directory.exists(file)) << file.toStdString();
+
+  GuideProcess guide(home.path());
+  ASSERT_FALSE(guide.waitForLine("Device ID: ").isEmpty()) << guide.output().toStdString();
+  ASSERT_TRUE(guide.terminate());
+
+  EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit);
+  for (const QString& file : writtenBySave) EXPECT_TRUE(directory.exists(file)) << file.toStdString();
+  const auto reloaded = ObjectLocalData::create();
+  ASSERT_TRUE(reloaded->loadFromFile(sketch->objectId()));
+  EXPECT_EQ(reloaded->tagValue(QStringLiteral("Comment")), QStringLiteral("edited before the quit"));
+  SharedInstance<FileSystemManager>::reset();
 }

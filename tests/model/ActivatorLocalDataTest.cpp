@@ -5,6 +5,7 @@
 #include "model/ActivatorServerData.h"
 #include "model/ObjectLocalData.h"
 #include "model/TestObjectData.h"
+#include "model/UserServerData.h"
 #include "model/WorldLocalData.h"
 #include "platform/app/SharedInstance.h"
 #include "sensing/LocationServices.h"
@@ -258,7 +259,9 @@ TEST_F(ActivatorLocalDataTest, DeveloperModeGivesAnUntypedCopyATypeToPublish) {
       {"anything else", {{ActivatorData::beaconIdKey, "5"}}, nullptr, "location"},
       {"typed already", {{typeKey, "direction"}}, acquisition(), std::nullopt},
   };
+  // Developer mode is in force only for a user who holds the right.
   SettingsManager::shared()->setDeveloperMode(true);
+  SettingsManager::shared()->userData()->setGeneralRights(UserData::RightData({"developer"}));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto master = serverActivator(c.masterTags, c.masterAcquisition);

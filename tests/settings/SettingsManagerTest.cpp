@@ -1,0 +1,353 @@
+#include "settings/SettingsManager.h"
+
+#include "core/AppUtilities.h"
+#include "core/FileSystemManager.h"
+#include "core/Localization.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/DefaultsStore.h"
+#include "platform/app/DeviceIdentity.h"
+#include "platform/app/SharedInstance.h"
+#include "settings/PlannedPlaceData.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString playingFilterMessage = "Error: Could not restore plaing filter";
+const QString userDataMessage = "Error: Could not restore user data";
+const QString plannedPlacesMessage = "Error: Could not restore planned places";
+
+class SettingsManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetInstances(); }
+  void TearDown() override { resetInstances(); }
+
+  static void resetInstances() {
+    SharedInstance<FileSystemManager>::reset();
+    SharedInstance<DefaultsStore>::reset();
+    SharedInstance<WorldServerData>::reset();
+    SharedInstance<WorldLocalData>::reset();
+    SharedInstance<SettingsManager>::reset();
+  }
+  // What a new launch sees: nothing in memory, only the home's files.
+  static std::shared_ptr<SettingsManager> relaunch() {
+    resetInstances();
+    const auto settings = SettingsManager::shared();
+    settings->load();
+    return settings;
+  }
+  QString settingsFile(const QString& name) const { return home.filePath("settings/" + name + ".json"); }
+  void writeSettingsFile(const QString& name, const QByteArray& content) const {
+    FileSystemManager::shared();
+    QFile file(settingsFile(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+
+  TemporaryHome home;
+};
+
+TEST_F(SettingsManagerTest, FirstLaunchOnAnEmptyHomeTakesTheDefaultsAndReportsTheMissingFiles) {
+  const LogCapture log;
+  const auto settings = SettingsManager::shared();
+  settings->load();
+
+  EXPECT_FALSE(settings->isShowMyObjectsEnabled());
+  EXPECT_TRUE(settings->isEditingEnabled());
+  EXPECT_TRUE(settings->isAutoplayEnabled());
+  EXPECT_TRUE(settings->isObjectCreationEnabled());
+  EXPECT_FALSE(settings->isSilentModeEnabled());
+  EXPECT_FALSE(settings->isSandboxModeEnabled());
+  EXPECT_FALSE(settings->isVisuallyImpairedMode());
+  EXPECT_FALSE(settings->isHearingImpairedMode());
+  EXPECT_FALSE(settings->isDeveloperMode());
+  EXPECT_FALSE(settings->confirmedLicenseVersion());
+  EXPECT_FALSE(settings->lastShownObjectId());
+  EXPECT_TRUE(settings->pendingFavObjectIds().empty());
+  EXPECT_EQ(settings->recordingPresets()->tags(),
+            (TaggableData::Tags{{TaggableData::languageKey, settings->currentLanguageId()}}));
+  EXPECT_EQ(settings->deviceId(), DeviceIdentity::identifierForVendor());
+  EXPECT_FALSE(settings->userData()->userId());
+  EXPECT_TRUE(settings->plannedPlaces().empty());
+  EXPECT_EQ(settings->playingFilter()->masterData(), settings->defaultPlayingFilter());
+  for (const auto& message : {playingFilterMessage, userDataMessage, plannedPlacesMessage}) {
+    EXPECT_TRUE(log.contains(message)) << message.toStdString();
+  }
+}
+
+TEST_F(SettingsManagerTest, EveryStoredValueSurvivesARestart) {
+  auto settings = SettingsManager::shared();
+  settings->load();
+  const QString deviceId = settings->deviceId();
+  settings->setCurrentLanguageId("fr");
+  settings->setShowMyObjectsEnabled(true);
+  settings->setEditingEnabled(false);
+  settings->setAutoplayEnabled(false);
+  settings->setObjectCreationEnabled(false);
+  settings->setSilentModeEnabled(true);
+  settings->setSandboxModeEnabled(true);
+  settings->setVisuallyImpairedMode(true);
+  settings->setHearingImpairedMode(true);
+  settings->setDeveloperMode(true);
+  settings->setConfirmedLicenseVersion("3");
+  settings->setLastShownObjectId("OBJ-1");
+  settings->pendingFavObjectIds() = {{"A", true}, {"B", false}};
+  settings->recordingPresets()->setTagValue("ObjectClass", "person");
+  WorldServerData::shared()->setGlobalTags({{"LicenseVersion", "3"}});
+  settings->playingFilter()->setLanguageEnabled("fr", true);
+  settings->userData()->setUserId("U-7");
+  settings->userData()->setGeneralRights(UserData::RightData({"create"}));
+  auto place = PlannedPlaceData::create();
+  place->setDescription("Old town");
+  settings->plannedPlaces().push_back(place);
+  settings->save();
+
+  settings = relaunch();
+
+  EXPECT_EQ(settings->currentLanguageId(), "fr");
+  EXPECT_TRUE(settings->isShowMyObjectsEnabled());
+  EXPECT_FALSE(settings->isEditingEnabled());
+  EXPECT_FALSE(settings->isAutoplayEnabled());
+  EXPECT_FALSE(settings->isObjectCreationEnabled());
+  EXPECT_TRUE(settings->isSilentModeEnabled());
+  EXPECT_TRUE(settings->isSandboxModeEnabled());
+  EXPECT_TRUE(settings->isVisuallyImpairedMode());
+  EXPECT_TRUE(settings->isHearingImpairedMode());
+  EXPECT_TRUE(settings->isDeveloperMode());
+  EXPECT_EQ(settings->confirmedLicenseVersion(), "3");
+  EXPECT_EQ(settings->lastShownObjectId(), "OBJ-1");
+  EXPECT_EQ(settings->pendingFavObjectIds(), (std::map<QString, bool>{{"A", true}, {"B", false}}));
+  EXPECT_EQ(settings->recordingPresets()->tagValue("ObjectClass"), "person");
+  EXPECT_EQ(WorldServerData::shared()->globalTags(), (std::map<QString, QString>{{"LicenseVersion", "3"}}));
+  EXPECT_EQ(settings->deviceId(), deviceId);
+  EXPECT_EQ(settings->playingFilter()->languageEnableMap(), (std::map<QString, bool>{{"fr", true}}));
+  EXPECT_EQ(settings->playingFilter()->masterData(), settings->defaultPlayingFilter());
+  EXPECT_EQ(settings->userData()->userId(), "U-7");
+  EXPECT_TRUE(settings->userData()->generalRights().ids().contains("create"));
+  ASSERT_EQ(settings->plannedPlaces().size(), 1U);
+  EXPECT_EQ(settings->plannedPlaces().front()->description(), "Old town");
+}
+
+TEST_F(SettingsManagerTest, ClearedOptionalTextsAreRemovedFromTheStore) {
+  auto settings = SettingsManager::shared();
+  settings->setConfirmedLicenseVersion("3");
+  settings->save();
+  settings->setConfirmedLicenseVersion(std::nullopt);
+  settings->save();
+  EXPECT_FALSE(relaunch()->confirmedLicenseVersion());
+}
+
+TEST_F(SettingsManagerTest, OddStoredValuesReadAsTheKeyTableSays) {
+  const auto store = DefaultsStore::shared();
+  store->setValue("FavouriteOnIds", QStringList{"A", "B"});
+  store->setValue("FavouriteOffIds", QStringList{"B"});
+  store->setValue("RecordingPresets", QVariantMap{{"ObjectClass", "person"}});
+  store->setValue("GlobalTags", "not a dictionary");
+  store->setValue("IsEditingEnabled", "no");
+  store->synchronize();
+  WorldServerData::shared()->setGlobalTags({{"Stale", "1"}});
+
+  const auto settings = SettingsManager::shared();
+  settings->load();
+
+  EXPECT_EQ(settings->pendingFavObjectIds(), (std::map<QString, bool>{{"A", true}, {"B", false}}));
+  EXPECT_EQ(settings->recordingPresets()->tags(), (TaggableData::Tags{{"ObjectClass", "person"}}));
+  EXPECT_TRUE(WorldServerData::shared()->globalTags().empty());
+  EXPECT_FALSE(settings->isEditingEnabled());
+}
+
+// A file that cannot be read is kept for inspection and the next save does not destroy it.
+TEST_F(SettingsManagerTest, DamagedFilesAreSetAsideReportedAndKeptThroughTheNextSave) {
+  struct Case {
+    QString file;
+    QByteArray content;
+    QString message;
+  };
+  const std::vector<Case> cases{
+      {"PlayingFilter", "{ half a fil", playingFilterMessage},
+      {"UserData", "[1, 2]", userDataMessage},
+      {"PlannedPlaces", "{\"description\": \"not a list\"}", plannedPlacesMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    writeSettingsFile(c.file, c.content);
+    const LogCapture log;
+    const auto settings = relaunch();
+    EXPECT_TRUE(log.contains(c.message));
+    EXPECT_EQ(settings->playingFilter()->masterData(), settings->defaultPlayingFilter());
+    settings->save();
+    QFile damaged(settingsFile(c.file) + ".damaged");
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), c.content);
+    EXPECT_TRUE(QFile::exists(settingsFile(c.file)));
+  }
+}
+
+TEST_F(SettingsManagerTest, OneDamagedPlannedPlaceCostsOnlyItself) {
+  QJsonObject good;
+  auto place = PlannedPlaceData::create();
+  place->setDescription("Harbour");
+  place->encode(good, CodingContext::file());
+  const QByteArray content = QJsonDocument(QJsonArray{good, QJsonObject{{"description", 5}}}).toJson();
+  writeSettingsFile("PlannedPlaces", content);
+  const LogCapture log;
+
+  const auto settings = relaunch();
+
+  ASSERT_EQ(settings->plannedPlaces().size(), 1U);
+  EXPECT_EQ(settings->plannedPlaces().front()->description(), "Harbour");
+  EXPECT_TRUE(log.contains(plannedPlacesMessage));
+  EXPECT_TRUE(QFile::exists(settingsFile("PlannedPlaces") + ".damaged"));
+}
+
+TEST_F(SettingsManagerTest, LanguagesFollowThePreferredLanguageTags) {
+  struct Case {
+    QStringList tags;
+    std::vector<std::pair<QString, QString>> languages;
+    QString current;
+    QStringList codesStart;
+    QString laterCode;
+  };
+  const QString independent = independentLanguageId();
+  const std::vector<Case> cases{
+      {{"de-AT", "de-DE", "en-GB"}, {{"de", "de-AT"}, {"en", "en-GB"}, {independent, ""}}, "de", {"de", "en", "fr"},
+       "no"},
+      {{"ja"}, {{"ja", "ja"}, {independent, ""}}, "ja", {"ja", "zh"}, {}},
+      {{}, {{independent, ""}}, "en", {}, {}},
+      {{"C", "-"}, {{independent, ""}}, "en", {}, {}},
+  };
+  const auto settings = SettingsManager::shared();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tags.join(",").toStdString());
+    settings->setPreferredLanguageTags(c.tags);
+    std::vector<std::pair<QString, QString>> languages;
+    for (const auto& language : settings->languages()) languages.emplace_back(language.id, language.languageCode);
+    EXPECT_EQ(languages, c.languages);
+    EXPECT_EQ(settings->currentLanguageId(), c.current);
+    const QStringList& codes = settings->alphabetCompatibleLanguageCodes();
+    EXPECT_EQ(codes.mid(0, c.codesStart.size()), c.codesStart);
+    EXPECT_EQ(codes.size(), QSet<QString>(codes.begin(), codes.end()).size());
+    if (!c.laterCode.isEmpty()) {
+      EXPECT_TRUE(codes.contains(c.laterCode));
+    }
+    EXPECT_TRUE(settings->allPreferredLanguageIds().contains(independent));
+  }
+}
+
+TEST_F(SettingsManagerTest, LanguageNamesFallBackToUnknownAndIndependent) {
+  const SettingsManager::LanguageInfo unknown{"xx", "xx"};
+  const SettingsManager::LanguageInfo independent{independentLanguageId(), ""};
+  const SettingsManager::LanguageInfo german{"de", "de-DE"};
+  EXPECT_EQ(unknown.displayName(), "-- " + localizedString("unknown", "Localizable") + " --");
+  EXPECT_EQ(independent.displayName(), localizedString("independentLanguage", "Filter"));
+  EXPECT_FALSE(german.displayName().isEmpty());
+  EXPECT_TRUE(german.displayName().front().isUpper());
+  EXPECT_EQ(german.flagAndName(), languageFlagEmoji("de") + " " + german.displayName());
+}
+
+TEST_F(SettingsManagerTest, DeveloperModeNeedsTheSwitchAndTheRight) {
+  struct Case {
+    bool switchOn;
+    QSet<QString> rights;
+    bool inForce;
+  };
+  const std::vector<Case> cases{
+      {true, {"developer"}, true}, {true, {"superAdmin"}, true}, {true, {"admin"}, false},
+      {true, {}, false},           {false, {"developer"}, false},
+  };
+  const auto settings = SettingsManager::shared();
+  for (const auto& c : cases) {
+    settings->setDeveloperMode(c.switchOn);
+    settings->userData()->setGeneralRights(UserData::RightData(c.rights));
+    EXPECT_EQ(settings->isDeveloperModeInForce(), c.inForce)
+        << c.switchOn << " " << c.rights.values().join(",").toStdString();
+  }
+}
+
+TEST_F(SettingsManagerTest, PlayingFilterAndPresetsAcceptOnlyTheirOwnKinds) {
+  const auto settings = SettingsManager::shared();
+  using Kind = FilterData::FilterType;
+  for (const auto kind : {Kind::language, Kind::contentFlags, Kind::groups}) {
+    EXPECT_TRUE(settings->playingFilter()->supportsFilterType(kind));
+  }
+  for (const auto kind : {Kind::enabledOnlyFlag, Kind::location, Kind::search, Kind::targetType}) {
+    EXPECT_FALSE(settings->playingFilter()->supportsFilterType(kind));
+  }
+  const auto filter = settings->defaultPlayingFilter();
+  EXPECT_TRUE(filter->enabledOnly());
+  EXPECT_EQ(filter->targetTypes(), QSet<QString>{"ios"});
+  EXPECT_EQ(filter->groupDefaultMode(), FilterData::GroupDefaultMode::anyPublic);
+  for (const QString key : {"Language", "UserGroupId", "ObjectClass", "ParentObjectId"}) {
+    EXPECT_TRUE(settings->recordingPresets()->supportsTag(key));
+  }
+  EXPECT_FALSE(settings->recordingPresets()->supportsTag("ActivationObjectId"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsManagerTest, CreationRightsDecideWhetherAndWhereNewObjectsGo) {
+  struct Case {
+    const char* name;
+    bool switchOn;
+    QSet<QString> generalRights;
+    std::map<QString, UserData::RightData> groupRights;
+    std::optional<QString> presetGroup;
+    bool allowed;
+    std::optional<QString> defaultGroup;
+  };
+  using Rights = UserData::RightData;
+  const std::vector<Case> cases{
+      {"admin in one group", true, {}, {{"G1", Rights({"read"})}, {"G2", Rights({"admin"})}}, {}, true, "G2"},
+      {"switch off beats admin", false, {"admin"}, {{"G1", Rights({"admin"})}}, {}, false, "G1"},
+      {"preset group where creation is allowed", true, {}, {{"G1", Rights({"create"})}, {"G2", Rights({"admin"})}},
+       "G2", true, "G2"},
+      {"preset group without the right is ignored", true, {}, {{"G1", Rights({"read"})}, {"G2", Rights({"create"})}},
+       "G1", true, "G2"},
+      {"preset group the user does not belong to", true, {}, {{"G2", Rights({"create"})}}, "G9", true, "G2"},
+      {"general right without groups", true, {"create"}, {}, {}, true, std::nullopt},
+      {"no right at all", true, {}, {{"G1", Rights({"read"})}}, {}, false, std::nullopt},
+  };
+  const auto settings = SettingsManager::shared();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings->setObjectCreationEnabled(c.switchOn);
+    settings->userData()->setGeneralRights(Rights(c.generalRights));
+    settings->userData()->setGroupRights(c.groupRights);
+    settings->recordingPresets()->setTagValue("UserGroupId", c.presetGroup);
+    EXPECT_EQ(settings->isObjectCreationAllowed(), c.allowed);
+    EXPECT_EQ(settings->defaultGroupIdForNewObjects(), c.defaultGroup);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsManagerTest, ResettingServerDataForgetsTheUserAndTheServerButKeepsThePreferences) {
+  const auto settings = SettingsManager::shared();
+  settings->setSilentModeEnabled(true);
+  settings->playingFilter()->setLanguageEnabled("fr", true);
+  settings->recordingPresets()->setTagValue("ObjectClass", "person");
+  settings->userData()->setUserId("U-7");
+  settings->userData()->setServerRevision(12);
+  WorldServerData::shared()->setGlobalTags({{"LicenseVersion", "3"}});
+
+  settings->resetServerData();
+
+  EXPECT_FALSE(settings->userData()->userId());
+  EXPECT_EQ(settings->userData()->serverRevision(), 0);
+  EXPECT_TRUE(WorldServerData::shared()->globalTags().empty());
+  EXPECT_TRUE(settings->isSilentModeEnabled());
+  EXPECT_TRUE(settings->playingFilter()->isLanguageEnabled("fr"));
+  EXPECT_EQ(settings->recordingPresets()->tagValue("ObjectClass"), "person");
+}
+
+}  // namespace
