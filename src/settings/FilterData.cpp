@@ -415,6 +415,15 @@ void FilterData::applyGeocodedLocationName(const LocationArea& area, const std::
     _locationName.reset();
 }
 
+void FilterData::storeSwitch(std::map<QString, bool>& switches, const QString& key, bool enabled, bool inherited) {
+  performChanges(false, true, [&] {
+    if (enabled != inherited)
+      switches[key] = enabled;
+    else
+      switches.erase(key);
+  });
+}
+
 bool FilterData::inheritedTargetTypeEnabled(const QString& rawValue) const {
   const auto master = masterData();
   return master ? master->isTargetTypeEnabled(rawValue) : true;
@@ -427,12 +436,7 @@ bool FilterData::isTargetTypeEnabled(const QString& rawValue) const {
 
 void FilterData::setTargetTypeEnabled(const QString& rawValue, bool enabled) {
   if (isTargetTypeEnabled(rawValue) == enabled) return;
-  performChanges(false, true, [&] {
-    if (enabled != inheritedTargetTypeEnabled(rawValue))
-      _targetTypes[rawValue] = enabled;
-    else
-      _targetTypes.erase(rawValue);
-  });
+  storeSwitch(_targetTypes, rawValue, enabled, inheritedTargetTypeEnabled(rawValue));
 }
 
 QSet<QString> FilterData::targetTypes() const {
@@ -471,12 +475,7 @@ bool FilterData::isLanguageEnabled(const QString& languageId) const {
 
 void FilterData::setLanguageEnabled(const QString& languageId, bool enabled) {
   if (isLanguageEnabled(languageId) == enabled) return;
-  performChanges(false, true, [&] {
-    if (enabled != inheritedLanguageEnabled(languageId))
-      _languageEnableMap[languageId] = enabled;
-    else
-      _languageEnableMap.erase(languageId);
-  });
+  storeSwitch(_languageEnableMap, languageId, enabled, inheritedLanguageEnabled(languageId));
 }
 
 QSet<QString> FilterData::languageIds() const {

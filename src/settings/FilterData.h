@@ -214,6 +214,8 @@ class FilterData : public ObservableObject {
     markChanged(false, true);
   }
   void setLocationArea();
+  // Keeps only what differs from the inherited value, so that later changes of the master show through.
+  void storeSwitch(std::map<QString, bool>& switches, const QString& key, bool enabled, bool inherited);
   bool inheritedTargetTypeEnabled(const QString& rawValue) const;
   bool inheritedLanguageEnabled(const QString& languageId) const;
   QSet<QString> inheritedLanguageIds() const;
