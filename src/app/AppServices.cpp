@@ -2,6 +2,8 @@
 
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
+#include "sensing/PhysicalObjectsManager.h"
+#include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 
 void AppServices::loadSettings() { SettingsManager::shared()->load(); }
@@ -12,8 +14,16 @@ void AppServices::loadServerWorld() { WorldServerData::shared()->load(); }
 
 void AppServices::linkWorlds() { WorldLocalData::shared()->linkObjectsToServerWorld(); }
 
+void AppServices::loadServerLinkData() { ServerCommunicationManager::shared()->loadPersistentData(); }
+
 void AppServices::saveLocalObjects() { WorldLocalData::shared()->save(); }
 
 void AppServices::saveServerWorld() { WorldServerData::shared()->save(); }
 
 void AppServices::saveSettings() { SettingsManager::shared()->save(); }
+
+void AppServices::sendAppStopped() { ServerCommunicationManager::shared()->sendAppStopped(); }
+
+void AppServices::saveServerLinkData() { ServerCommunicationManager::shared()->savePersistentData(); }
+
+void AppServices::refreshActivators() { PhysicalObjectsManager::shared()->refreshActivators(); }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The steps of launch, background and termination that belong to the managers. The camera, the server link's
-// usage data and the activator refresh do nothing until their managers exist.
+// The steps of launch, background and termination that belong to the managers. The camera does nothing until
+// its manager exists.
 class AppServices {
  public:
   virtual ~AppServices() = default;
@@ -12,16 +12,16 @@ class AppServices {
   virtual void loadServerWorld();
   // Makes the server world the local world's master and each local object's server copy its master.
   virtual void linkWorlds();
-  virtual void loadServerLinkData() {}
+  virtual void loadServerLinkData();
 
   virtual void saveLocalObjects();
   virtual void saveServerWorld();
   virtual void saveSettings();
 
   virtual void stopCamera() {}
-  virtual void sendAppStopped() {}
-  virtual void saveServerLinkData() {}
+  virtual void sendAppStopped();
+  virtual void saveServerLinkData();
 
-  // Runs on the main thread, where the models live.
-  virtual void refreshActivators() {}
+  // Runs on the main thread, where the models live; a caller elsewhere hands it over.
+  virtual void refreshActivators();
 };

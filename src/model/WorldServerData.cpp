@@ -8,7 +8,7 @@
 #include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
 #include "server/CodableTextMessage.h"
-#include "settings/SettingsManager.h"
+#include "server/ServerCommunicationManager.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,13 +16,6 @@
 namespace {
 
 const QString addNewCommand = QStringLiteral("addNew");
-
-// The test server's groups are kept apart, so that switching modes never mixes them.
-std::optional<QString> serverGroupsFilePath() {
-  const QString name = SettingsManager::shared()->isSandboxModeEnabled() ? QStringLiteral("ServerGroupsTest")
-                                                                         : QStringLiteral("ServerGroups");
-  return FileSystemManager::shared()->filePath(FileSystemManager::FileType::temp, name, QStringLiteral("json"));
-}
 
 using GroupMap = std::map<QString, std::shared_ptr<UserGroupServerData>>;
 
@@ -87,7 +80,7 @@ std::shared_ptr<WorldServerData> WorldServerData::shared() {
 
 void WorldServerData::load() {
   objectsMutex().sync([this] { loadServerObjects([] { return ObjectServerData::create(); }); });
-  const auto path = serverGroupsFilePath();
+  const auto path = ServerCommunicationManager::shared()->serverGroupsFileUrl();
   if (!path) return;
   const auto data = FileStore::read(*path);
   if (!data) return;
@@ -101,7 +94,7 @@ void WorldServerData::save() {
     group->encode(json, CodingContext::file());
     cache.insert(groupId, json);
   }
-  if (const auto path = serverGroupsFilePath())
+  if (const auto path = ServerCommunicationManager::shared()->serverGroupsFileUrl())
     FileStore::writeAtomically(*path, QJsonDocument(cache).toJson(QJsonDocument::Compact));
   forEachObject(true, [](const std::shared_ptr<ObjectData>& object, bool&) { object->saveToFile(); });
 }

@@ -1,12 +1,443 @@
 #include "server/ServerCommunicationManager.h"
 
+#include "core/AlertQueue.h"
+#include "core/FileStore.h"
+#include "core/FileSystemManager.h"
+#include "core/Localization.h"
+#include "core/SequencedAlert.h"
+#include "model/WorldServerData.h"
+#include "platform/app/DefaultsStore.h"
+#include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
+#include "server/ServerDataRequest.h"
+#include "server/socketio/SocketIOClient.h"
+#include "server/socketio/SocketManager.h"
+#include "settings/SettingsManager.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+const QString licenseVersionTag = QStringLiteral("LicenseVersion");
+const QString rootObjectIdTag = QStringLiteral("RootObjectId");
+const QString publicCodeServersTag = QStringLiteral("PublicCodeServers");
+const QString publicSbCodeServersTag = QStringLiteral("PublicSbCodeServers");
+const QString defaultLicenseVersion = QStringLiteral("1.0");
+const QString rejectedLine = QStringLiteral("Server rejected connection");
+const QString userExperienceDataKey = QStringLiteral("userExperienceData");
+const QString callCounterKey = QStringLiteral("callCounter");
+const QString rootObjectIdKey = QStringLiteral("rootObjectId");
+
+struct DeploymentSetting {
+  const char* environment;
+  QString key;
+  QString fallback;
+};
+
+// The environment wins over the user defaults, so that tests and the run command can point at a stand-in.
+QString configured(const DeploymentSetting& setting) {
+  const QString fromEnvironment = qEnvironmentVariable(setting.environment);
+  if (!fromEnvironment.isEmpty()) return fromEnvironment;
+  const auto stored = DefaultsStore::shared()->stringValue(setting.key);
+  return stored && !stored->isEmpty() ? *stored : setting.fallback;
+}
+
+DeploymentSetting adminWebHostSetting(bool sandbox) {
+  return sandbox ? DeploymentSetting{"GUIDE_SANDBOX_ADMIN_WEB_HOST", "server/sandboxAdminWebHost", "http://127.0.0.1"}
+                 : DeploymentSetting{"GUIDE_ADMIN_WEB_HOST", "server/adminWebHost", "http://127.0.0.1"};
+}
+
+DeploymentSetting publicCodeHostSetting(bool sandbox) {
+  return sandbox ? DeploymentSetting{"GUIDE_SANDBOX_PUBLIC_CODE_HOST", "server/sandboxPublicCodeHost",
+                                     "http://127.0.0.1/sandbox/p"}
+                 : DeploymentSetting{"GUIDE_PUBLIC_CODE_HOST", "server/publicCodeHost", "http://127.0.0.1/p"};
+}
+
+DeploymentSetting socketPortSetting(bool sandbox) {
+  return sandbox ? DeploymentSetting{"GUIDE_SANDBOX_SOCKET_PORT", "server/sandboxSocketPort", "3000"}
+                 : DeploymentSetting{"GUIDE_SOCKET_PORT", "server/socketPort", "36145"};
+}
+
+bool isLoopback(const QString& host) {
+  return host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+// Scheme and host only; anything but loopback is reached over TLS. A configured address that is no web
+// address is reported and the stand-in's is used, so the app still starts.
+QUrl webHost(const DeploymentSetting& setting) {
+  const QString text = configured(setting);
+  QUrl url(text, QUrl::StrictMode);
+  const bool usable = url.isValid() && !url.host().isEmpty() &&
+                      (url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https"));
+  if (!usable) {
+    Log::print(QStringLiteral("Unusable server address in the configuration: ") + text);
+    url = QUrl(setting.fallback);
+  }
+  if (!isLoopback(url.host())) url.setScheme(QStringLiteral("https"));
+  return url;
+}
+
+QString serverAddressFor(bool sandbox) {
+  const QUrl host = webHost(adminWebHostSetting(sandbox));
+  return host.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+      .toString(QUrl::StripTrailingSlash);
+}
+
+QString publicCodePrefixFor(bool sandbox) {
+  QString host = configured(publicCodeHostSetting(sandbox));
+  while (host.endsWith(QLatin1Char('/'))) host.chop(1);
+  return host + QLatin1Char('/');
+}
+
+std::optional<QString> globalTag(const QString& name) {
+  const auto& tags = WorldServerData::shared()->globalTags();
+  const auto found = tags.find(name);
+  if (found == tags.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<QString> publicIdBehind(const QString& code, const QString& tag, bool sandbox) {
+  QStringList prefixes;
+  if (const auto servers = globalTag(tag)) {
+    for (const QString& piece : servers->split(QLatin1Char(';'), Qt::SkipEmptyParts))
+      prefixes.append(piece + QLatin1Char('/'));
+  }
+  prefixes.append(publicCodePrefixFor(sandbox));
+  // The longest prefix first, so that a prefix which begins another one never takes its codes.
+  std::stable_sort(prefixes.begin(), prefixes.end(),
+                   [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& prefix : prefixes) {
+    if (code.startsWith(prefix)) return code.mid(prefix.size());
+  }
+  return std::nullopt;
+}
+
+QString printed(const QJsonArray& items) {
+  return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
+}
+
+QString kindName(const QJsonValue& value) {
+  switch (value.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("boolean");
+    case QJsonValue::Double: return QStringLiteral("number");
+    case QJsonValue::String: return QStringLiteral("string");
+    case QJsonValue::Array: return QStringLiteral("array");
+    case QJsonValue::Object: return QStringLiteral("object");
+    case QJsonValue::Undefined: break;
+  }
+  return QStringLiteral("undefined");
+}
+
+// Only the kinds of the items: a malformed user push may still carry a user id, which is never logged.
+QString printedKinds(const QJsonArray& items) {
+  QStringList kinds;
+  for (const QJsonValue& item : items) kinds.append(kindName(item));
+  return QLatin1Char('[') + kinds.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+std::optional<QString> optionalString(const QJsonValue& value) {
+  return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+// A custom alert view is not built yet, so the terms stand as a plain alert in the custom queue.
+std::shared_ptr<SequencedAlert> makeLicenseAlert(const QString& version) {
+  const QString table = QStringLiteral("Settings");
+  const QString title = localizedString(QStringLiteral("confirmLicenseAlertTitle"), table);
+  const QString message = localizedString(QStringLiteral("confirmLicenseMessage"), table);
+  auto alert = SequencedAlert::alertControllerWithTitle(title, message, SequencedAlert::Style::alert);
+  const auto confirm = [version] {
+    SettingsManager::shared()->setConfirmedLicenseVersion(version);
+    Log::print(QStringLiteral("License usage confirmed"));
+  };
+  alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), QStringLiteral("Localizable")),
+                                                  SequencedAlert::Action::Style::defaultStyle, confirm));
+  alert->setDisappearanceHandler(customAlertDidDisappear);
+  return alert;
+}
+
+}  // namespace
 
 std::shared_ptr<ServerCommunicationManager> ServerCommunicationManager::shared() {
   return SharedInstance<ServerCommunicationManager>::get(
-      [] { return std::shared_ptr<ServerCommunicationManager>(new ServerCommunicationManager()); });
+      [] { return create(SettingsManager::shared()->isSandboxModeEnabled()); });
 }
 
+std::shared_ptr<ServerCommunicationManager> ServerCommunicationManager::create(bool isTestServerMode, Clock clock) {
+  auto manager =
+      std::shared_ptr<ServerCommunicationManager>(new ServerCommunicationManager(isTestServerMode, std::move(clock)));
+  manager->registerHandlersAndConnect();
+  return manager;
+}
+
+ServerCommunicationManager::ServerCommunicationManager(bool isTestServerMode, Clock clock)
+    : _isTestServerMode(isTestServerMode),
+      _serverAddress(serverAddressFor(isTestServerMode)),
+      _publicCodeServerPrefix(publicCodePrefixFor(isTestServerMode)),
+      _defaultDataRequest(ServerDataRequest::create()),
+      _socketManager(SocketManager::create(socketUrl(isTestServerMode))),
+      _socket(_socketManager->defaultSocket()),
+      _clock(std::move(clock)) {}
+
+ServerCommunicationManager::~ServerCommunicationManager() = default;
+
+void ServerCommunicationManager::registerHandlersAndConnect() {
+  const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
+  const auto withSelf = [weakSelf](void (ServerCommunicationManager::*handler)()) {
+    return [weakSelf, handler] {
+      if (const auto self = weakSelf.lock()) (self.get()->*handler)();
+    };
+  };
+  _socket->on(QStringLiteral("localMessage"),
+              [](const QJsonArray& items, const SocketIOClient::AckEmitter&) { handleLocalMessage(items); });
+  _socket->on(QStringLiteral("changedUserData"),
+              [](const QJsonArray& items, const SocketIOClient::AckEmitter&) { handleChangedUserData(items); });
+  _socket->on(SocketIOClient::ClientEvent::connect, withSelf(&ServerCommunicationManager::handleConnect));
+  _socket->on(SocketIOClient::ClientEvent::disconnect, withSelf(&ServerCommunicationManager::handleDisconnect));
+  _socket->on(SocketIOClient::ClientEvent::keepAlive, withSelf(&ServerCommunicationManager::handleKeepAlive));
+  _socket->connect();
+}
+
+void ServerCommunicationManager::recreateShared() {
+  if (const auto old = SharedInstance<ServerCommunicationManager>::get([] { return nullptr; })) {
+    old->stop();
+    old->savePersistentData();
+  }
+  const auto fresh = create(SettingsManager::shared()->isSandboxModeEnabled());
+  SharedInstance<ServerCommunicationManager>::replace(fresh);
+  fresh->loadPersistentData();
+}
+
+void ServerCommunicationManager::stop() {
+  _socket->removeAllHandlers();
+  _socket->disconnect();
+  _socketManager->disconnect();
+  _connectionApproved = false;
+}
+
+void ServerCommunicationManager::handleConnect() {
+  Log::print(QStringLiteral("Socket connected"));
+  const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
+  _socket->emitWithAck(QStringLiteral("appStarted"), QJsonArray{handshakeData()}, handshakeTimeout,
+                       [weakSelf](const QJsonArray& items) {
+                         if (const auto self = weakSelf.lock()) self->handleApproval(items);
+                       });
+}
+
+QUrl ServerCommunicationManager::socketUrl(bool isTestServerMode) {
+  QUrl url(serverAddressFor(isTestServerMode));
+  const DeploymentSetting portSetting = socketPortSetting(isTestServerMode);
+  bool isNumber = false;
+  const QString portText = configured(portSetting);
+  const int port = portText.toInt(&isNumber);
+  constexpr int largestPort = 65535;
+  if (isNumber && port > 0 && port <= largestPort) {
+    url.setPort(port);
+  } else {
+    Log::print(QStringLiteral("Unusable socket port in the configuration: ") + portText);
+    url.setPort(portSetting.fallback.toInt());
+  }
+  return url;
+}
+
+QJsonObject ServerCommunicationManager::handshakeData() {
+  const auto settings = SettingsManager::shared();
+  QJsonArray languageIds;
+  for (const auto& language : settings->languages()) languageIds.append(language.id);
+  QJsonObject data{{QStringLiteral("appVersion"), settings->appVersion()},
+                   {QStringLiteral("appPlatform"), settings->appPlatform()},
+                   {QStringLiteral("deviceId"), settings->deviceId()},
+                   {QStringLiteral("languageIds"), languageIds}};
+  if (const auto& userId = settings->userData()->userId()) data.insert(QStringLiteral("userId"), *userId);
+  return data;
+}
+
+void ServerCommunicationManager::handleApproval(const QJsonArray& items) {
+  const QJsonValue first = items.isEmpty() ? QJsonValue() : items.first();
+  const QJsonObject answer = first.toObject();
+  const auto response = optionalString(answer.value(QStringLiteral("response")));
+  if (!first.isObject() || !response) {
+    Log::print(rejectedLine);
+    return;
+  }
+  showResponseMessage(optionalString(answer.value(QStringLiteral("message"))));
+  if (*response != QStringLiteral("Ok")) {
+    Log::print(rejectedLine);
+    return;
+  }
+  Log::print(QStringLiteral("Server accepted connection"));
+  _connectionApproved = true;
+  _serverVersion = optionalString(answer.value(QStringLiteral("version")));
+  applyGlobalTags(answer.value(QStringLiteral("tags")));
+  checkLicenseVersion();
+  applyRootObjectTag();
+  if (const auto userId = SettingsManager::shared()->userData()->userId()) {
+    _defaultDataRequest->requestUserStatus(*userId, [](DataRequestStatus, std::optional<QString>,
+                                                       std::optional<QString>, std::optional<QString>) {});
+  }
+}
+
+void ServerCommunicationManager::applyGlobalTags(const QJsonValue& tags) {
+  if (tags.isUndefined()) return;
+  const auto ignore = [] {
+    Log::print(QStringLiteral("Global tags of the server ignored: not all of them are texts"));
+  };
+  if (!tags.isObject()) return ignore();
+  std::map<QString, QString> globalTags;
+  const QJsonObject values = tags.toObject();
+  for (auto entry = values.begin(); entry != values.end(); ++entry) {
+    if (!entry.value().isString()) return ignore();
+    globalTags[entry.key()] = entry.value().toString();
+  }
+  WorldServerData::shared()->setGlobalTags(std::move(globalTags));
+}
+
+void ServerCommunicationManager::checkLicenseVersion() {
+  const QString version = globalTag(licenseVersionTag).value_or(defaultLicenseVersion);
+  if (SettingsManager::shared()->confirmedLicenseVersion() == version) return;
+  MainQueue::async([version] {
+    enqueueCustomAlert(QStringLiteral("LicenseConfirm"), [version] { return makeLicenseAlert(version); });
+  });
+}
+
+void ServerCommunicationManager::applyRootObjectTag() {
+  if (const auto rootObjectId = globalTag(rootObjectIdTag)) _persistentData.rootObjectId = *rootObjectId;
+}
+
+void ServerCommunicationManager::handleDisconnect() {
+  Log::print(QStringLiteral("Socket disconnected"));
+  _connectionApproved = false;
+  _lastLocationSent.reset();
+}
+
+void ServerCommunicationManager::handleKeepAlive() {
+  if (!_connectionApproved) return;
+  const QDateTime now = _clock();
+  // A last run in the future means the clock was set back; waiting for it to catch up would stall the step.
+  if (_lastLocationSent) {
+    const qint64 elapsed = _lastLocationSent->msecsTo(now);
+    if (elapsed >= 0 && elapsed < periodicIntervalMs) return;
+  }
+  _lastLocationSent = now;
+  _someSightChanged = false;
+  _someObjectChanged = false;
+  _someGroupChanged = false;
+}
+
+void ServerCommunicationManager::handleLocalMessage(const QJsonArray& items) {
+  if (items.isEmpty() || !items.first().isString()) {
+    Log::print(QStringLiteral("Got wrong local message data: ") + printed(items));
+    return;
+  }
+  const QString text = items.first().toString();
+  enqueueSequencedAlert(QStringLiteral("Message") + text,
+                        [text] { return makeServerAlert(text, QStringLiteral("serverMessage")); });
+  Log::print(QStringLiteral("Got local message ") + text);
+}
+
+void ServerCommunicationManager::handleChangedUserData(const QJsonArray& items) {
+  if (items.isEmpty() || !items.first().isObject()) {
+    Log::print(QStringLiteral("Got wrong user ID data: ") + printedKinds(items));
+    return;
+  }
+  const QJsonValue received = items.first().toObject().value(QStringLiteral("userId"));
+  constexpr qsizetype userIdLength = 32;
+  if (!received.isString() || received.toString().size() != userIdLength) return;
+  const QString userId = received.toString();
+  const auto user = SettingsManager::shared()->userData();
+  if (user->userId() != userId) {
+    user->performChanges(false, true, [&user, &userId] {
+      user->clear();
+      user->setServerRevision(0);
+      user->setUserId(userId);
+    });
+  }
+  Log::print(QStringLiteral("User ID received"));
+}
+
+void ServerCommunicationManager::showResponseMessage(const std::optional<QString>& message) {
+  if (!message) return;
+  MainQueue::async([text = *message] { enqueueServerAlert(text); });
+  Log::print(QStringLiteral("Got response message ") + *message);
+}
+
+void ServerCommunicationManager::enqueueServerAlert(const QString& message) {
+  enqueueSequencedAlert(QStringLiteral("ServerMessage") + message,
+                        [message] { return makeServerAlert(message, QStringLiteral("serverResponse")); });
+}
+
+std::shared_ptr<SequencedAlert> ServerCommunicationManager::makeServerAlert(const QString& text, const QString& key) {
+  auto alert = SequencedAlert::alertControllerWithTitle(localizedString(key, QStringLiteral("SyncFlagState")), text,
+                                                        SequencedAlert::Style::alert);
+  alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), QStringLiteral("Localizable")),
+                                                  SequencedAlert::Action::Style::defaultStyle, nullptr));
+  return alert;
+}
+
+std::optional<QString> ServerCommunicationManager::publicCodeServers(const QString& code) {
+  return publicIdBehind(code, publicCodeServersTag, false);
+}
+
+std::optional<QString> ServerCommunicationManager::publicSbCodeServers(const QString& code) {
+  return publicIdBehind(code, publicSbCodeServersTag, true);
+}
+
+void ServerCommunicationManager::sendAppStopped() { _socket->emitEvent(QStringLiteral("appStopped")); }
+
 ServerCommunicationManager::UserFeedbackInfo& ServerCommunicationManager::userFeedbackInfo(const QStringList& path) {
-  return _userFeedbackInfos[path.join(QLatin1Char('/'))];
+  return _persistentData.userExperienceData[path.join(QLatin1Char('/'))];
+}
+
+std::optional<QString> ServerCommunicationManager::userExperienceFileUrl() const {
+  return FileSystemManager::shared()->filePath(
+      FileSystemManager::FileType::temp,
+      _isTestServerMode ? QStringLiteral("UserExperienceTest") : QStringLiteral("UserExperience"),
+      QStringLiteral("json"));
+}
+
+std::optional<QString> ServerCommunicationManager::serverGroupsFileUrl() const {
+  // The sandbox's groups are kept apart, so that switching modes never mixes them.
+  return FileSystemManager::shared()->filePath(
+      FileSystemManager::FileType::temp,
+      _isTestServerMode ? QStringLiteral("ServerGroupsTest") : QStringLiteral("ServerGroups"), QStringLiteral("json"));
+}
+
+void ServerCommunicationManager::loadPersistentData() {
+  const auto path = userExperienceFileUrl();
+  const auto bytes = path ? FileStore::read(*path) : std::nullopt;
+  if (!bytes) return;
+  const QJsonObject root = QJsonDocument::fromJson(*bytes).object();
+  const QJsonValue entries = root.value(userExperienceDataKey);
+  if (!entries.isObject()) {
+    FileStore::setAsideDamaged(*path, QStringLiteral("no usage records"));
+    return;
+  }
+  PersistentData loaded;
+  const QJsonObject records = entries.toObject();
+  for (auto entry = records.begin(); entry != records.end(); ++entry) {
+    const QJsonValue counter = entry.value().toObject().value(callCounterKey);
+    if (!counter.isDouble()) {
+      FileStore::setAsideDamaged(*path, QStringLiteral("usage record without a counter: ") + entry.key());
+      return;
+    }
+    loaded.userExperienceData[entry.key()].callCounter = counter.toInt();
+  }
+  loaded.rootObjectId = optionalString(root.value(rootObjectIdKey));
+  _persistentData = std::move(loaded);
+}
+
+void ServerCommunicationManager::savePersistentData() {
+  const auto path = userExperienceFileUrl();
+  if (!path) return;
+  QJsonObject records;
+  for (const auto& [itemPath, info] : _persistentData.userExperienceData)
+    records.insert(itemPath, QJsonObject{{callCounterKey, info.callCounter}});
+  QJsonObject root{{userExperienceDataKey, records}};
+  if (_persistentData.rootObjectId) root.insert(rootObjectIdKey, *_persistentData.rootObjectId);
+  FileStore::writeAtomically(*path, QJsonDocument(root).toJson(QJsonDocument::Compact));
 }

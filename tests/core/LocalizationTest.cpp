@@ -79,9 +79,9 @@ struct TableSize {
 
 TEST(Localization, EveryTableLoadsWithItsKeys) {
   const std::vector<TableSize> tables{
-      {"Localizable", 32 + 2}, {"HomeView", 81 + 16}, {"TaggableData", 77}, {"ObjectDataView", 1},
-      {"Settings", 0},     {"Filter", 15 + 5},    {"DataEditor", 17},   {"Map", 0},
-      {"SyncFlagState", 0}, {"serverMessage", 0}, {"serverResponse", 0},
+      {"Localizable", 32 + 2}, {"HomeView", 81 + 16}, {"TaggableData", 77}, {"ObjectDataView", 1 + 3},
+      {"Settings", 2},     {"Filter", 15 + 5},    {"DataEditor", 17},   {"Map", 0},
+      {"SyncFlagState", 2},
   };
   for (const auto& t : tables) {
     QFile file(QStringLiteral(":/strings/%1.json").arg(t.table));
@@ -132,7 +132,10 @@ TEST(Localization, EveryListedKeyHasAText) {
         "consistRelatedNotSetFormat", "consistLanguageNotResetFormat", "consistLanguageNotSetFormat",
         "consistOrphanFoundFormat", "consistAcquisitionNotSetFormat", "consistAcquisitionNotResetFormat",
         "analyserRepairAll"}},
-      {"ObjectDataView", {"analyserRepairAll"}},
+      {"ObjectDataView",
+       {"analyserRepairAll", "publishAlertTitle", "publishAlertMessage", "publishAlertTextFieldPlaceholder"}},
+      {"SyncFlagState", {"serverMessage", "serverResponse"}},
+      {"Settings", {"confirmLicenseAlertTitle", "confirmLicenseMessage"}},
       {"Filter",
        {"forChildren", "forTeens", "forAdults", "forSeniors", "fun", "inappropriate", "professional", "amateurish",
         "scientifical", "religious", "rightWing", "leftist", "forVImpaired", "nonVImpaired", "paidContent"}},

@@ -7,6 +7,7 @@
 #include "model/ObjectServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "server/CodableTextMessage.h"
+#include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 
@@ -26,6 +27,7 @@ class WorldServerDataTest : public ::testing::Test {
   }
   void TearDown() override {
     SharedInstance<WorldServerData>::reset();
+    SharedInstance<ServerCommunicationManager>::reset();
     SharedInstance<FileSystemManager>::reset();
   }
 
@@ -148,6 +150,7 @@ TEST_F(WorldServerDataTest, SaveWritesTheCacheOfTheModeAndTheObjectsOutOfSync) {
   for (const bool sandbox : {false, true}) {
     SCOPED_TRACE(sandbox ? "sandbox" : "production");
     SettingsManager::shared()->setSandboxModeEnabled(sandbox);
+    ServerCommunicationManager::recreateShared();  // the server link names the cache of its mode
     const QString cacheName = sandbox ? "ServerGroupsTest.json" : "ServerGroups.json";
     const QString otherCacheName = sandbox ? "ServerGroups.json" : "ServerGroupsTest.json";
     auto group = UserGroupServerData::initWithGroupId("museum");

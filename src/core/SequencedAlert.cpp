@@ -1,0 +1,160 @@
+#include "core/SequencedAlert.h"
+
+#include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <utility>
+
+namespace {
+
+QWidget* firstWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* window = qobject_cast<Window*>(widget)) return window;
+  }
+  return nullptr;
+}
+
+QPushButton* makeButton(SequencedAlert::Action& action) {
+  auto* button = new QPushButton(action.title());
+  button->setAutoDefault(false);
+  button->setEnabled(action.isEnabled());
+  if (action.style() == SequencedAlert::Action::Style::destructive) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, Qt::red);
+    button->setPalette(palette);
+  }
+  if (action.style() == SequencedAlert::Action::Style::cancel) {
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+  }
+  return button;
+}
+
+}  // namespace
+
+std::shared_ptr<SequencedAlert::Action> SequencedAlert::Action::create(QString title, Style style, Handler handler) {
+  return std::shared_ptr<Action>(new Action(std::move(title), style, std::move(handler)));
+}
+
+SequencedAlert::Action::Action(QString title, Style style, Handler handler)
+    : _title(std::move(title)), _style(style), _handler(std::move(handler)) {}
+
+void SequencedAlert::Action::setEnabled(bool enabled) {
+  _enabled = enabled;
+  if (_onEnabledChanged) _onEnabledChanged(enabled);
+}
+
+void SequencedAlert::Action::perform() const {
+  if (_enabled && _handler) _handler();
+}
+
+void SequencedAlert::TextField::editText(const QString& text) {
+  _text = text;
+  if (editingChanged) editingChanged(*this);
+}
+
+std::shared_ptr<SequencedAlert> SequencedAlert::alertControllerWithTitle(QString title, QString message,
+                                                                         Style preferredStyle) {
+  return std::shared_ptr<SequencedAlert>(new SequencedAlert(std::move(title), std::move(message), preferredStyle));
+}
+
+SequencedAlert::SequencedAlert(QString title, QString message, Style preferredStyle)
+    : _title(std::move(title)), _message(std::move(message)), _preferredStyle(preferredStyle) {}
+
+void SequencedAlert::addTextField(const std::function<void(TextField&)>& configure) {
+  auto field = std::make_shared<TextField>();
+  field->setText(QString());
+  if (configure) configure(*field);
+  _textFields.push_back(std::move(field));
+}
+
+void SequencedAlert::addAction(std::shared_ptr<Action> action) { _actions.push_back(std::move(action)); }
+
+bool SequencedAlert::present() {
+  QWidget* window = firstWindow();
+  if (!window) return false;
+  buildDialog(window);
+  _dialog->open();
+  return true;
+}
+
+void SequencedAlert::tapAction(size_t index) {
+  if (index >= _actions.size() || !_actions[index]->isEnabled()) return;
+  // The handler may release the last other reference to this alert.
+  const auto self = shared_from_this();
+  _actions[index]->perform();
+  close();
+}
+
+void SequencedAlert::dismiss() { close(); }
+
+void SequencedAlert::viewDidDisappear(bool /*animated*/) {
+  if (_disappearanceHandler) {
+    _disappearanceHandler();
+  } else {
+    sequencedAlertDidDisappear();
+  }
+}
+
+void SequencedAlert::close() {
+  if (_dialog) _dialog->done(QDialog::Rejected);
+}
+
+void SequencedAlert::buildDialog(QWidget* window) {
+  auto* dialog = new QDialog(window);
+  dialog->setWindowTitle(_title);
+  dialog->setWindowModality(Qt::WindowModal);
+  auto* layout = new QVBoxLayout(dialog);
+  if (!_title.isEmpty()) {
+    auto* title = new QLabel(_title);
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    layout->addWidget(title);
+  }
+  if (!_message.isEmpty()) {
+    auto* message = new QLabel(_message);
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+  }
+  for (const auto& field : _textFields) {
+    auto* edit = new QLineEdit(field->text().value_or(QString()));
+    edit->setPlaceholderText(field->placeholder);
+    edit->setClearButtonEnabled(field->showsClearButton);
+    QObject::connect(edit, &QLineEdit::textEdited, dialog, [field](const QString& text) { field->editText(text); });
+    layout->addWidget(edit);
+  }
+  const bool sideBySide = _preferredStyle == Style::alert && _actions.size() <= 2;
+  auto* buttons = new QBoxLayout(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  for (size_t index = 0; index < _actions.size(); ++index) {
+    QPushButton* button = makeButton(*_actions[index]);
+    _actions[index]->_onEnabledChanged = [guard = QPointer<QPushButton>(button)](bool enabled) {
+      if (guard) guard->setEnabled(enabled);
+    };
+    QObject::connect(button, &QPushButton::clicked, dialog, [this, index] { tapAction(index); });
+    buttons->addWidget(button);
+  }
+  layout->addLayout(buttons);
+  // However the dialog ends (an action, Escape, its window closing), the queue hears of it exactly once. The
+  // dialog keeps the alert alive meanwhile, since the queue lets go of an alert once it is on screen.
+  const auto disappeared = [self = shared_from_this(), handedBack = std::make_shared<bool>(false)] {
+    if (std::exchange(*handedBack, true)) return;
+    self->viewDidDisappear(false);
+  };
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, disappeared] {
+    disappeared();
+    dialog->deleteLater();
+  });
+  QObject::connect(dialog, &QObject::destroyed, disappeared);
+  _dialog = dialog;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/AlertQueue.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The platform alert every queued alert is made of: title, message, text fields and actions. Its state lives
+// here so that it can be read and driven without a screen; present() builds a modal dialog over the first
+// window from it. When the dialog goes away, however it was closed, the queue hears of it and moves on.
+class SequencedAlert : public AlertQueue::Alert, public std::enable_shared_from_this<SequencedAlert> {
+ public:
+  enum class Style { alert, actionSheet };
+
+  class Action {
+   public:
+    enum class Style { defaultStyle, cancel, destructive };
+    using Handler = std::function<void()>;
+
+    static std::shared_ptr<Action> create(QString title, Style style, Handler handler);
+
+    const QString& title() const { return _title; }
+    Style style() const { return _style; }
+    bool isEnabled() const { return _enabled; }
+    void setEnabled(bool enabled);
+    // Runs the handler as a tap does; a disabled action does nothing.
+    void perform() const;
+
+   private:
+    friend class SequencedAlert;
+    Action(QString title, Style style, Handler handler);
+
+    QString _title;
+    Style _style;
+    Handler _handler;
+    bool _enabled = true;
+    std::function<void(bool)> _onEnabledChanged;
+  };
+
+  class TextField {
+   public:
+    using EditingChanged = std::function<void(const TextField& sender)>;
+
+    QString placeholder;
+    bool showsClearButton = false;
+    // Called for every change the user makes to the text.
+    EditingChanged editingChanged;
+
+    // Absent until a text is set; the alert's own fields start with the configured text.
+    const std::optional<QString>& text() const { return _text; }
+    void setText(QString text) { _text = std::move(text); }
+    // Sets the text as typing does, and reports the change.
+    void editText(const QString& text);
+
+   private:
+    std::optional<QString> _text;
+  };
+
+  static std::shared_ptr<SequencedAlert> alertControllerWithTitle(QString title, QString message,
+                                                                  Style preferredStyle);
+
+  const QString& title() const { return _title; }
+  const QString& message() const { return _message; }
+  Style preferredStyle() const { return _preferredStyle; }
+  const std::vector<std::shared_ptr<TextField>>& textFields() const { return _textFields; }
+  const std::vector<std::shared_ptr<Action>>& actions() const { return _actions; }
+
+  void addTextField(const std::function<void(TextField&)>& configure);
+  void addAction(std::shared_ptr<Action> action);
+
+  // Answers false while the application has no window.
+  bool present() override;
+  bool isPresented() const { return _dialog && _dialog->isVisible(); }
+  QDialog* dialog() const { return _dialog; }
+  // A tap on an action: its handler runs, then the alert goes away.
+  void tapAction(size_t index);
+  // Closes the alert without running any action.
+  void dismiss();
+  void viewDidDisappear(bool animated);
+  // An alert queued in the custom queue hands back to that queue instead of the sequenced one.
+  void setDisappearanceHandler(std::function<void()> handler) { _disappearanceHandler = std::move(handler); }
+
+ private:
+  SequencedAlert(QString title, QString message, Style preferredStyle);
+
+  void buildDialog(QWidget* window);
+  void close();
+
+  QString _title;
+  QString _message;
+  Style _preferredStyle;
+  std::vector<std::shared_ptr<TextField>> _textFields;
+  std::vector<std::shared_ptr<Action>> _actions;
+  QPointer<QDialog> _dialog;
+  std::function<void()> _disappearanceHandler;
+};

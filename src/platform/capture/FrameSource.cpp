@@ -1,0 +1,176 @@
+#include "platform/capture/FrameSource.h"
+
+#include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
+#include "platform/capture/CameraFrameSource.h"
+#include "platform/capture/ImageFolderFrameSource.h"
+#include "platform/capture/VideoFileFrameSource.h"
+
+#include <QFileInfo>
+#include <QTransform>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double defaultFolderFrameRate = 10.0;
+
+std::optional<double> positiveNumberOption(const char* name) {
+  const QString text = qEnvironmentVariable(name).trimmed();
+  if (text.isEmpty()) return std::nullopt;
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  if (ok && value > 0) return value;
+  Log::print(QStringLiteral("Ignoring %1: \"%2\" is not a positive number").arg(QLatin1String(name), text));
+  return std::nullopt;
+}
+
+double configuredFieldOfView() {
+  const auto degrees = positiveNumberOption("GUIDE_CAMERA_FIELD_OF_VIEW");
+  if (degrees && *degrees < 180) return *degrees;
+  if (degrees) Log::print(QStringLiteral("Ignoring GUIDE_CAMERA_FIELD_OF_VIEW: not below 180 degrees"));
+  return FrameSource::defaultFieldOfView;
+}
+
+bool configuredLoop() {
+  const QString text = qEnvironmentVariable("GUIDE_CAMERA_LOOP").trimmed().toLower();
+  return text != QLatin1String("false") && text != QLatin1String("0");
+}
+
+std::optional<QImage::Format> imageFormat(quint32 pixelFormat) {
+  switch (pixelFormat) {
+    case FrameSource::pixelFormat32BGRA:
+      return QImage::Format_ARGB32;  // B, G, R, A in memory on little-endian machines
+    case FrameSource::pixelFormat24BGR:
+      return QImage::Format_BGR888;
+    case FrameSource::pixelFormat32RGBA:
+      return QImage::Format_RGBA8888;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<FrameSource> FrameSource::createDefault() {
+  const QString source = qEnvironmentVariable("GUIDE_CAMERA_SOURCE").trimmed();
+  const double fieldOfView = configuredFieldOfView();
+  if (source.isEmpty() || source == QLatin1String("camera")) return CameraFrameSource::create(fieldOfView);
+  if (source == QLatin1String("none")) return nullptr;
+  const QFileInfo info(source);
+  const auto frameRate = positiveNumberOption("GUIDE_CAMERA_FRAME_RATE");
+  if (info.isDir())
+    return ImageFolderFrameSource::create(source, frameRate.value_or(defaultFolderFrameRate), configuredLoop(),
+                                          fieldOfView);
+  if (info.isFile()) return VideoFileFrameSource::create(source, frameRate, configuredLoop(), fieldOfView);
+  Log::print(QStringLiteral("Camera source not found: %1").arg(source));
+  return nullptr;
+}
+
+FrameSource::FrameSource(double fieldOfView) : _fieldOfView(fieldOfView) {}
+
+void FrameSource::startRunning() {
+  if (_isRunning.exchange(true)) return;
+  startProducing();
+}
+
+void FrameSource::stopRunning() {
+  if (!_isRunning.exchange(false)) return;
+  stopProducing();
+}
+
+QList<quint32> FrameSource::availableVideoPixelFormats() const {
+  return {pixelFormat32BGRA, pixelFormat24BGR, pixelFormat32RGBA};
+}
+
+void FrameSource::setVideoPixelFormat(quint32 pixelFormat) {
+  std::lock_guard lock(_outputLock);
+  _videoPixelFormat = pixelFormat;
+}
+
+std::optional<quint32> FrameSource::videoPixelFormat() const {
+  std::lock_guard lock(_outputLock);
+  return _videoPixelFormat;
+}
+
+void FrameSource::setSampleBufferDelegate(SampleBufferHandler handler, const std::shared_ptr<FrameQueue>& queue) {
+  std::lock_guard lock(_outputLock);
+  _sampleBufferDelegate = std::move(handler);
+  _sampleBufferQueue = queue;
+}
+
+std::shared_ptr<FrameQueue> FrameSource::sampleBufferQueue() const {
+  std::lock_guard lock(_outputLock);
+  return _sampleBufferQueue.lock();
+}
+
+QList<MachineReadableCode::Type> FrameSource::availableMetadataObjectTypes() const {
+  return {MachineReadableCode::Type::ean13, MachineReadableCode::Type::qr};
+}
+
+void FrameSource::setMetadataObjectTypes(const QList<MachineReadableCode::Type>& types) {
+  std::lock_guard lock(_outputLock);
+  _metadataObjectTypes = types;
+}
+
+QList<MachineReadableCode::Type> FrameSource::metadataObjectTypes() const {
+  std::lock_guard lock(_outputLock);
+  return _metadataObjectTypes;
+}
+
+void FrameSource::setMetadataObjectsDelegate(MetadataObjectsHandler handler) {
+  std::lock_guard lock(_outputLock);
+  _metadataObjectsDelegate = std::move(handler);
+}
+
+QImage FrameSource::portraitFrame(const QImage& frame) {
+  const QImage upright = frame.width() > frame.height() ? frame.transformed(QTransform().rotate(90)) : frame;
+  if (upright.size() == portraitFrameSize) return upright;
+  const QImage filled = upright.scaled(portraitFrameSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  const QSize margin = (filled.size() - portraitFrameSize) / 2;
+  return filled.copy(QRect(QPoint(margin.width(), margin.height()), portraitFrameSize));
+}
+
+void FrameSource::deliverFrame(std::function<QImage()> makeImage) {
+  if (!_isRunning) return;
+  const auto queue = sampleBufferQueue();
+  if (!queue) return;
+  queue->submit([weakSelf = weak_from_this(), makeImage = std::move(makeImage)] {
+    if (const auto self = weakSelf.lock()) self->handleFrame(makeImage);
+  });
+}
+
+void FrameSource::handleFrame(const std::function<QImage()>& makeImage) {
+  QImage frame = makeImage();
+  if (frame.isNull()) return;
+  if (_isPortrait) frame = portraitFrame(frame);
+  frame = inVideoPixelFormat(frame);
+  reportCodes(frame);
+  SampleBufferHandler delegate;
+  {
+    std::lock_guard lock(_outputLock);
+    delegate = _sampleBufferDelegate;
+  }
+  if (delegate) delegate(frame);
+}
+
+QImage FrameSource::inVideoPixelFormat(const QImage& frame) const {
+  const auto pixelFormat = videoPixelFormat();
+  const auto format = pixelFormat ? imageFormat(*pixelFormat) : std::nullopt;
+  return format ? frame.convertToFormat(*format) : frame;
+}
+
+void FrameSource::reportCodes(const QImage& frame) {
+  MetadataObjectsHandler delegate;
+  QList<MachineReadableCode::Type> types;
+  {
+    std::lock_guard lock(_outputLock);
+    delegate = _metadataObjectsDelegate;
+    types = _metadataObjectTypes;
+  }
+  if (!delegate || types.isEmpty()) return;
+  auto codes = _codeReader.read(frame);
+  std::erase_if(codes, [&types](const MachineReadableCode& code) { return !types.contains(code.type); });
+  if (codes.empty()) return;
+  MainQueue::async([delegate, codes = std::move(codes)] { delegate(codes); });
+}

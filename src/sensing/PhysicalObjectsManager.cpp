@@ -1,0 +1,942 @@
+#include "sensing/PhysicalObjectsManager.h"
+
+#include "model/ActivatorData.h"
+#include "model/ActivatorLocalData.h"
+#include "model/ApproxLocation.h"
+#include "model/ObjectLocalData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldQueries.h"
+#include "model/WorldServerData.h"
+#include "platform/app/DefaultsStore.h"
+#include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
+#include "platform/app/SharedInstance.h"
+#include "playback/MainPreviewManager.h"
+#include "sensing/CameraManager.h"
+#include "sensing/CameraViewInfo.h"
+#include "sensing/DetectedObjectData.h"
+#include "sensing/DevicePositionManager.h"
+#include "sensing/LocationAndCompassAccuracyDelegate.h"
+#include "sensing/NearObjectsDelegate.h"
+#include "sensing/VisibleObjectData.h"
+#include "sensing/VisibleObjectsDelegate.h"
+#include "sensing/recognition/ModelImageDetector.h"
+#include "server/DownloadsManager.h"
+#include "server/GeodesicDistance.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
+
+#include <QFile>
+#include <QUrl>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString objectCoordsKey = QStringLiteral("ObjectCoords");
+const QString publicIdKey = QStringLiteral("PublicId");
+const QString backgroundRole = QStringLiteral("background");
+
+// relativePositions places both points this far along the optical axis in front of the camera.
+constexpr double relativePositionsOffset = 0.2;
+constexpr double defaultDistance = 1.0;
+constexpr int defaultBeaconSignal = -65;
+constexpr int defaultBeaconTolerance = 10;
+constexpr int maxBeaconsCount = 10;
+constexpr qint64 activeSpotLifetimeMs = 300 * 1000;
+// Share of the frame's short side the aim circle covers at zoom 1.
+constexpr double aimRadiusShare = 0.375;
+
+std::optional<int> decimalInteger(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  bool ok = false;
+  const int value = text->toInt(&ok, 10);
+  return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// The place an "ObjectCoords" area stands for, its radius as the accuracy.
+std::shared_ptr<ApproxLocation> areaLocation(const std::optional<LocationArea>& area, double altitude) {
+  if (!area) return nullptr;
+  auto location = ApproxLocation::create();
+  location->latitude = area->latitude;
+  location->longitude = area->longitude;
+  location->altitude = altitude;
+  location->horizontalAccuracy = area->radius;
+  location->verticalAccuracy = -1;
+  return location;
+}
+
+double focusedDistanceValue(const CameraViewInfo& pose) {
+  return pose.focusedDistance ? pose.focusedDistance->value : defaultDistance;
+}
+
+QPointF midpoint(QPointF a, QPointF b) { return (a + b) / 2.0; }
+
+double pointDistance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+double projectedAngle(QPointF top, QPointF bottom) { return std::atan2(-(top.x() - bottom.x()), top.y() - bottom.y()); }
+
+bool sameOrigin(const QString& line, const QString& prefix) {
+  const QUrl link(line, QUrl::StrictMode);
+  const QUrl configured(prefix, QUrl::StrictMode);
+  return link.isValid() && configured.isValid() && !link.host().isEmpty() && link.scheme() == configured.scheme() &&
+         link.host() == configured.host() && link.port() == configured.port() && link.userInfo().isEmpty();
+}
+
+bool nearObjectsEqual(const PhysicalObjectsManager::NearObjects& a, const PhysicalObjectsManager::NearObjects& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const auto& x, const auto& y) { return x.first == y.first && *x.second == *y.second; });
+}
+
+}  // namespace
+
+struct PhysicalObjectsManager::RebuildState {
+  QSet<QString> oldPassiveSpotIds;
+  QSet<QString> locationCodes;
+  NearObjects nearObjects;
+  std::set<int> beaconThresholds;
+};
+
+void PhysicalObjectsManager::NearObjectInfo::addActivator(const QString& activatorId, int distance) {
+  activatorIds[activatorId] = distance;
+  minDistance = std::min(minDistance, distance);
+}
+
+// Creation
+
+std::shared_ptr<PhysicalObjectsManager> PhysicalObjectsManager::shared() {
+  return SharedInstance<PhysicalObjectsManager>::get([] { return create(); });
+}
+
+std::shared_ptr<PhysicalObjectsManager> PhysicalObjectsManager::create() {
+  auto manager = std::shared_ptr<PhysicalObjectsManager>(new PhysicalObjectsManager());
+  manager->connectSources();
+  return manager;
+}
+
+void PhysicalObjectsManager::connectSources() {
+  const auto self = shared_from_this();
+  WorldServerData::shared()->addObserver(serverObserverId, self);
+  WorldLocalData::shared()->addObserver(localObserverId, self);
+  const auto camera = CameraManager::shared();
+  _maxZoomFactor = 3 * camera->maxZoomFactor();
+  const std::weak_ptr<PhysicalObjectsManager> weakManager = self;
+  const std::weak_ptr<CameraManager> weakCamera = camera;
+  camera->setVisibleObjectsCountProvider([weakManager] {
+    const auto manager = weakManager.lock();
+    return manager ? static_cast<int>(manager->visibleObjects().size()) : 0;
+  });
+  camera->setDetectedCodesHandler([weakManager, weakCamera](const std::vector<MachineReadableCode>& codes) {
+    const auto manager = weakManager.lock();
+    const auto source = weakCamera.lock();
+    if (manager && source) manager->updateDetectedCodes(normalisedLandscapeCodes(codes, source->lastFrameSize()));
+  });
+}
+
+// Classes and folding
+
+PhysicalObjectsManager::AccuracyClass PhysicalObjectsManager::accuracyClassOfHeading(double headingAccuracy) {
+  if (headingAccuracy < 0) return AccuracyClass::none;
+  if (headingAccuracy < 0.25) return AccuracyClass::precise;
+  if (headingAccuracy < 0.8) return AccuracyClass::active;
+  return AccuracyClass::poor;
+}
+
+// A negative accuracy means "not known": an invalid fix is poor, and a fix without altitude is never precise.
+PhysicalObjectsManager::AccuracyClass PhysicalObjectsManager::accuracyClassOfLocation(const ApproxLocation& location) {
+  const double h = location.horizontalAccuracy;
+  const double v = location.verticalAccuracy;
+  if (h < 0) return AccuracyClass::poor;
+  if (h < 25 && v >= 0 && v < 10) return AccuracyClass::precise;
+  if (h >= 200) return AccuracyClass::poor;
+  if (v < 100) return AccuracyClass::active;
+  return AccuracyClass::poor;
+}
+
+QString PhysicalObjectsManager::foldedCode(const QString& code) {
+  const QString decomposed = code.normalized(QString::NormalizationForm_D);
+  QString folded;
+  folded.reserve(decomposed.size());
+  for (const QChar c : decomposed) {
+    if (c.category() != QChar::Mark_NonSpacing) folded.append(c);
+  }
+  return folded.normalized(QString::NormalizationForm_C);
+}
+
+// Camera side
+
+std::vector<MachineReadableCode> PhysicalObjectsManager::normalisedLandscapeCodes(
+    std::vector<MachineReadableCode> codes, QSizeF frameSize) {
+  if (frameSize.isEmpty()) return {};
+  for (auto& code : codes) {
+    for (auto& corner : code.corners)
+      corner = QPointF(corner.y() / frameSize.height(), 1.0 - corner.x() / frameSize.width());
+  }
+  return codes;
+}
+
+void PhysicalObjectsManager::updateDetectedCodes(const std::vector<MachineReadableCode>& codes) {
+  const QSizeF frameSize = CameraManager::shared()->lastFrameSize();
+  const auto pose = DevicePositionManager::shared()->lastCameraView();
+  std::map<QString, DetectedCode> detected;
+  for (const auto& code : codes) {
+    if (code.text.isEmpty() || code.corners.isEmpty()) continue;
+    QList<QPointF> corners;
+    for (const auto& c : code.corners) corners.append({frameSize.width() * (1 - c.y()), frameSize.height() * c.x()});
+    QPointF center;
+    for (const auto& corner : corners) center += corner;
+    center /= corners.size();
+    double radius = 0;
+    for (const auto& corner : corners) radius += pointDistance(corner, center);
+    radius /= corners.size();
+    const auto positions = pose->relativePositions(center.x(), center.y(), radius, 0, focusedDistanceValue(*pose));
+    if (!positions) continue;
+    detected[code.text] =
+        DetectedCode{now(), positions->first, positions->second, code.type == MachineReadableCode::Type::ean13};
+  }
+  _detectedObjectsMutex.write([&] { _metadataObjects = std::move(detected); });
+  updateVisibleObjects();
+}
+
+void PhysicalObjectsManager::updateVisibleObjects() {
+  removeStaleSightings();
+  const auto pose = DevicePositionManager::shared()->lastCameraView();
+  VisibleObjects visibleObjects;
+  _detectedObjectsMutex.read([&] { visibleObjects = projectSightings(*pose); });
+  replaceVisibleObjects(std::move(visibleObjects));
+}
+
+void PhysicalObjectsManager::removeStaleSightings() {
+  const QDateTime time = now();
+  _detectedObjectsMutex.write([&] {
+    std::erase_if(_detectedObjects, [&time](const auto& entry) {
+      return entry.second->object.expired() || entry.second->currentQuality(time) < DetectedObjectData::staleQuality;
+    });
+    std::erase_if(_metadataObjects, [&time](const auto& entry) {
+      return DetectedObjectData::decayedQuality(1.0, entry.second.recogTime, time) < DetectedObjectData::staleQuality;
+    });
+  });
+}
+
+std::optional<QPointF> PhysicalObjectsManager::projectedPoint(const CameraViewInfo& pose,
+                                                              const Vector3d& relativePosition) const {
+  return pose.framePoint(relativePosition - relativePositionsOffset * pose.opticalAxis);
+}
+
+PhysicalObjectsManager::VisibleObjects PhysicalObjectsManager::projectSightings(const CameraViewInfo& pose) {
+  VisibleObjects visibleObjects;
+  for (const auto& [objectId, sighting] : _detectedObjects) {
+    const auto top = projectedPoint(pose, sighting->topObjectRelPos);
+    const auto bottom = projectedPoint(pose, sighting->bottomObjectRelPos);
+    if (!top || !bottom) continue;
+    visibleObjects[objectId] = VisibleObjectData::create(
+        sighting, midpoint(*top, *bottom), pointDistance(*top, *bottom) / 2, projectedAngle(*top, *bottom),
+        VisibleObjectData::ObjectType::physicalObject, sighting->activatorId);
+  }
+  for (const auto& [text, code] : _metadataObjects) {
+    const auto top = projectedPoint(pose, code.topObjectRelPos);
+    const auto bottom = projectedPoint(pose, code.bottomObjectRelPos);
+    if (!top || !bottom) continue;
+    const auto type = code.isBarcode ? VisibleObjectData::ObjectType::barcode : VisibleObjectData::ObjectType::qrCode;
+    visibleObjects[text] = VisibleObjectData::create({}, midpoint(*top, *bottom), pointDistance(*top, *bottom),
+                                                     projectedAngle(*top, *bottom), type, std::nullopt);
+  }
+  return visibleObjects;
+}
+
+void PhysicalObjectsManager::replaceVisibleObjects(VisibleObjects visibleObjects) {
+  const bool ran = _visibleObjectsMutex.write([&] {
+    const bool equal =
+        std::equal(visibleObjects.begin(), visibleObjects.end(), _visibleObjects.begin(), _visibleObjects.end(),
+                   [](const auto& a, const auto& b) { return a.first == b.first && *a.second == *b.second; });
+    if (!equal) _visibleObjects = visibleObjects;
+  });
+  if (!ran) return;
+  if (const auto delegate = visibleObjectsDelegate()) delegate->visibleObjectsChanged(visibleObjects);
+}
+
+bool PhysicalObjectsManager::isEnteredSpot(const QString& objectId) const {
+  std::lock_guard lock(_spotsMutex);
+  return _passiveEnteredSpotIds.contains(objectId) || _activeEnteredSpotIds.contains(objectId);
+}
+
+// None: the activator must not be accepted at all.
+std::optional<double> PhysicalObjectsManager::spotAcceptanceFactor(const ActivatorData& activator) const {
+  const auto spotId = activator.tagValue(ActivatorData::activationObjectIdKey);
+  if (const auto exclusiveSpot = MainPreviewManager::shared()->exclusiveSpotInfo()) {
+    if (spotId != exclusiveSpot->objectId) return std::nullopt;
+    return 0.9;
+  }
+  if (!spotId) return 0.0;
+  if (!isEnteredSpot(*spotId)) return std::nullopt;
+  return 0.75;
+}
+
+double PhysicalObjectsManager::acceptanceFactor(const std::optional<QString>& modelId) {
+  if (!modelId || modelId->isEmpty()) return 0;
+  std::optional<QString> objectId;
+  _modelDetectorMutex.sync([&] {
+    if (const auto entry = _sightIdToObjectIdMap.find(*modelId); entry != _sightIdToObjectIdMap.end())
+      objectId = entry->second;
+  });
+  if (!objectId) return 0;
+  const auto object = findObjectInWorlds(*objectId);
+  if (!object || !object->isEnabled()) return 0;
+  // A plain lookup: the rebuild has made the local copies already, and this runs on the capture queue.
+  const auto activator = object->ObjectData::findActivator(*modelId);
+  if (!activator) return 0;
+  const auto pose = lastFrameViewInfo();
+  if (!pose) return 0;
+  const auto score = object->filterScore(*SettingsManager::shared()->playingFilter(), false).score;
+  if (score && *score <= 0) return 0;
+  const auto factor = spotAcceptanceFactor(*activator);
+  if (!factor) return 0;
+  if (const auto acquisition = activator->acquisitionData()) {
+    const auto location = areaLocation(object->locationArea(objectCoordsKey), 0);
+    return std::max(*factor, pose->locationAcceptance(*acquisition, location));
+  }
+  return *factor;
+}
+
+void PhysicalObjectsManager::recordModelDetection(const QString& modelId, double quality, QPointF position,
+                                                  double radius, double angle) {
+  std::optional<QString> objectId;
+  _modelDetectorMutex.sync([&] {
+    if (const auto entry = _sightIdToObjectIdMap.find(modelId); entry != _sightIdToObjectIdMap.end())
+      objectId = entry->second;
+  });
+  _detectedObjectsMutex.write([&] {
+    if (!objectId) return;
+    const auto object = findObjectInWorlds(*objectId);
+    if (!object || !object->isEnabled()) return;
+    const auto pose = lastFrameViewInfo();
+    if (!pose) return;
+    const QDateTime time = now();
+    if (const auto earlier = _detectedObjects.find(*objectId);
+        earlier != _detectedObjects.end() && quality < earlier->second->currentQuality(time))
+      return;
+    if (const auto image = lastFrameImage()) offerBestSighting(*objectId, *image, quality, position, radius);
+    double distance = focusedDistanceValue(*pose);
+    if (const auto area = object->locationArea(objectCoordsKey); area && pose->location) {
+      const auto range = areaLocation(area, pose->location->altitude)->distanceRange(*pose->location, std::nullopt);
+      if (range.min > 0) distance = range.value;
+    }
+    const auto positions = pose->relativePositions(position.x(), position.y(), radius, angle, distance);
+    if (!positions) return;
+    _detectedObjects[*objectId] =
+        DetectedObjectData::create(object, modelId, time, quality, positions->first, positions->second);
+  });
+}
+
+// Model changes belong to the main thread; the frame is implicitly shared, so handing it over copies nothing.
+void PhysicalObjectsManager::offerBestSighting(const QString& objectId, const QImage& image, double quality,
+                                               QPointF position, double radius) const {
+  MainQueue::async([objectId, image, quality, position, radius] {
+    if (const auto local = WorldLocalData::shared()->findOrCreateLocalObject(objectId))
+      local->updateBestRecognition(image, quality, position.x(), position.y(), radius);
+  });
+}
+
+void PhysicalObjectsManager::headingChanged() {
+  const auto pose = DevicePositionManager::shared()->lastCameraView();
+  const auto compassClass = accuracyClassOfHeading(pose->headingAccuracy);
+  if (compassClass != _compassAccuracyClass) {
+    _compassAccuracyClass = compassClass;
+    if (const auto delegate = accuracyDelegate()) delegate->accuracyChanged();
+  }
+  if (visibleObjectsDelegate()) updateVisibleObjects();
+}
+
+void PhysicalObjectsManager::locationChanged(const std::shared_ptr<ApproxLocation>& location) {
+  if (location) _locationAccuracyClass = accuracyClassOfLocation(*location);
+  scheduleRefresh();
+  if (const auto delegate = accuracyDelegate()) delegate->accuracyChanged();
+}
+
+void PhysicalObjectsManager::beaconsChanged(const std::map<int, BeaconInfo>& beacons) {
+  if (!nearObjectsDelegate()) return;
+  if (!beaconReportNeedsRebuild(beacons)) return;
+  _lastActiveBeaconIds.clear();
+  for (const auto& entry : beacons) _lastActiveBeaconIds.insert(entry.first);
+  _lastBeacons = beacons;
+  scheduleRefresh();
+}
+
+// Besides a change of the beacon numbers, a beacon whose distance class changes or whose signal crosses a
+// threshold the activators use changes what is near, so it rebuilds as well.
+bool PhysicalObjectsManager::beaconReportNeedsRebuild(const std::map<int, BeaconInfo>& beacons) const {
+  std::set<int> numbers;
+  for (const auto& entry : beacons) numbers.insert(entry.first);
+  if (numbers != _lastActiveBeaconIds) return true;
+  for (const auto& [number, beacon] : beacons) {
+    const auto last = _lastBeacons.find(number);
+    if (last == _lastBeacons.end() || last->second.proximity != beacon.proximity) return true;
+    for (const int threshold : _beaconThresholds) {
+      if ((last->second.rssi >= threshold) != (beacon.rssi >= threshold)) return true;
+    }
+  }
+  return false;
+}
+
+void PhysicalObjectsManager::objectChanged(const std::shared_ptr<Observable>& /*observable*/,
+                                           const QString& /*observerId*/, bool fromChild) {
+  if (!fromChild) scheduleRefresh();
+}
+
+// Activator maps
+
+void PhysicalObjectsManager::scheduleRefresh() {
+  if (_isRefreshScheduled.exchange(true)) return;
+  MainQueue::async([weakSelf = weak_from_this()] {
+    const auto self = weakSelf.lock();
+    if (!self) return;
+    self->_isRefreshScheduled = false;
+    self->refreshActivators();
+  });
+}
+
+void PhysicalObjectsManager::refreshActivators() {
+  if (!MainQueue::isMainThread()) {
+    scheduleRefresh();
+    return;
+  }
+  const auto oldActivatorIds = std::exchange(_visualRecoActivatorIds, {});
+  const auto oldObjectIds = std::exchange(_visualRecoObjectIds, {});
+  _foreignCodeToObjectIdMap.clear();
+  _ignoredForeignCodes.clear();
+  _publicIdToObjectId.clear();
+  _ignoredPublicIds.clear();
+  RebuildState state;
+  state.oldPassiveSpotIds = passiveEnteredSpotIds();
+
+  const auto filter = SettingsManager::shared()->playingFilter();
+  forEachActivatorInWorlds(
+      !filter->enabledOnly(), *filter,
+      [this](const std::shared_ptr<ObjectData>& object) {
+        if (const auto publicId = object->tagValue(publicIdKey)) _ignoredPublicIds.insert(*publicId);
+      },
+      [this](const std::shared_ptr<ActivatorData>& activator, const std::shared_ptr<ObjectData>&) {
+        collectIgnoredCode(*activator);
+      },
+      [this](const std::shared_ptr<ObjectData>& object) {
+        if (const auto publicId = object->tagValue(publicIdKey)) _publicIdToObjectId[*publicId] = object->objectId();
+      },
+      [this, &state](const std::shared_ptr<ActivatorData>& activator, const std::shared_ptr<ObjectData>& object) {
+        collectActivator(activator, object, state);
+      });
+  _enteredLocationCodes = state.locationCodes;
+  _beaconThresholds = state.beaconThresholds;
+
+  if (_visualRecoObjectIds != oldObjectIds) {
+    _visibleObjectsMutex.sync([&] {
+      for (const auto& objectId : oldObjectIds) {
+        if (!_visualRecoObjectIds.contains(objectId)) _visibleObjects.erase(objectId);
+      }
+    });
+  }
+  if (_visualRecoActivatorIds != oldActivatorIds) {
+    _modelDetectorMutex.write([this] { removeUnusedModels(); });
+    if (const auto delegate = nearObjectsDelegate()) delegate->updateControls();
+  }
+  leaveExpiredActiveSpots();
+  leavePassiveSpots(state.oldPassiveSpotIds);
+  if (!nearObjectsEqual(state.nearObjects, _nearObjects)) {
+    _nearObjects = std::move(state.nearObjects);
+    if (const auto delegate = nearObjectsDelegate()) delegate->nearObjectsChanged();
+  }
+}
+
+void PhysicalObjectsManager::collectActivator(const std::shared_ptr<ActivatorData>& activator,
+                                              const std::shared_ptr<ObjectData>& object, RebuildState& state) {
+  collectBeaconThresholds(*activator, state);
+  switch (activator->activatorType()) {
+    case ActivatorData::ActivatorType::sight:
+      collectSightActivator(activator, *object);
+      break;
+    case ActivatorData::ActivatorType::code:
+      collectCodeActivator(*activator, *object);
+      break;
+    case ActivatorData::ActivatorType::location:
+      collectLocationActivator(*activator, *object, state);
+      break;
+    case ActivatorData::ActivatorType::direction:
+      collectDirectionActivator(*activator, *object);
+      break;
+    case ActivatorData::ActivatorType::driveThru:
+      break;
+  }
+}
+
+void PhysicalObjectsManager::collectIgnoredCode(const ActivatorData& activator) {
+  if (activator.activatorType() != ActivatorData::ActivatorType::code) return;
+  if (const auto code = activator.tagValue(ActivatorData::foreignCodeKey))
+    _ignoredForeignCodes.insert(foldedCode(*code));
+}
+
+void PhysicalObjectsManager::collectSightActivator(const std::shared_ptr<ActivatorData>& activator,
+                                                   const ObjectData& object) {
+  if (!activator->acquisitionData()) return;
+  if (!nearDistance(object, *activator, false, true)) return;
+  const QString& activatorId = activator->activatorId();
+  // Objects made from the camera add to the map on the capture queue.
+  const bool isLoaded = _modelDetectorMutex.sync([&] { return _sightIdToObjectIdMap.count(activatorId) > 0; });
+  if (!isLoaded) {
+    if (!loadModel(activator)) return;
+    _modelDetectorMutex.sync([&] { _sightIdToObjectIdMap[activatorId] = object.objectId(); });
+  }
+  _visualRecoObjectIds.insert(object.objectId());
+  _visualRecoActivatorIds.insert(activatorId);
+}
+
+void PhysicalObjectsManager::collectCodeActivator(const ActivatorData& activator, const ObjectData& object) {
+  const auto code = activator.tagValue(ActivatorData::foreignCodeKey);
+  if (!code) return;
+  const QString folded = foldedCode(*code);
+  if (!nearDistance(object, activator, false, true)) {
+    _ignoredForeignCodes.insert(folded);
+    return;
+  }
+  _foreignCodeToObjectIdMap[folded] = ActivatorInfo{object.objectId(), activator.activatorId()};
+}
+
+void PhysicalObjectsManager::collectLocationActivator(const ActivatorData& activator, const ObjectData& object,
+                                                      RebuildState& state) {
+  const QString key = object.objectId() + activator.activatorId();
+  const auto distance = nearDistance(object, activator, true, !_enteredLocationCodes.contains(key));
+  if (!distance || *distance < 0) return;
+  if (object.tagValue(ObjectData::activationRoleTag) == backgroundRole) enterPassiveSpot(object.objectId(), state);
+  auto& info = state.nearObjects[object.objectId()];
+  if (info)
+    info->addActivator(activator.activatorId(), *distance);
+  else
+    info = NearObjectInfo::create(activator.activatorId(), *distance);
+  state.locationCodes.insert(key);
+}
+
+void PhysicalObjectsManager::collectDirectionActivator(const ActivatorData& activator, const ObjectData& object) {
+  const auto area = object.locationArea(objectCoordsKey);
+  if (!area || !nearDistance(object, activator, true, true)) return;
+  const auto position = Vector3d::fromLatitudeLongitude(area->latitude, area->longitude, ApproxLocation::earthRadius);
+  std::optional<Vector3d> onAxis;
+  if (const auto acquisition = activator.acquisitionData()) onAxis = acquisition->closestPointOnOpticalAxis(position);
+  _directionIdMap[activator.activatorId()] =
+      DirectionInfo{object.objectId(), onAxis.value_or(position), onAxis.has_value()};
+}
+
+void PhysicalObjectsManager::enterPassiveSpot(const QString& objectId, RebuildState& state) {
+  if (passiveEnteredSpotIds().contains(objectId)) {
+    state.oldPassiveSpotIds.remove(objectId);
+    return;
+  }
+  WorldLocalData::shared()->findOrCreateLocalObject(objectId);
+  {
+    std::lock_guard lock(_spotsMutex);
+    _passiveEnteredSpotIds.insert(objectId);
+  }
+  const auto downloads = DownloadsManager::shared();
+  downloads->priorityObjectsMap()[passiveSpotsKey + objectId] = DownloadsManager::PriorityObjectInfo::create(
+      objectId, _passiveSpotPriority, DownloadsManager::DownloadMode::objectNormal);
+  downloads->updateObjectLists();
+}
+
+void PhysicalObjectsManager::removeUnusedModels() {
+  for (auto entry = _sightIdToObjectIdMap.begin(); entry != _sightIdToObjectIdMap.end();) {
+    if (_visualRecoActivatorIds.contains(entry->first)) {
+      ++entry;
+      continue;
+    }
+    const QString activatorId = entry->first;
+    ModelImageDetector::removeModel(activatorId);
+    entry = _sightIdToObjectIdMap.erase(entry);
+    Log::print(QStringLiteral("Removed model ") + activatorId);
+  }
+}
+
+void PhysicalObjectsManager::leaveExpiredActiveSpots() {
+  const QDateTime time = now();
+  const auto downloads = DownloadsManager::shared();
+  for (const auto& objectId : activeEnteredSpotIds()) {
+    const auto local = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
+    if (!local || !local->lastAccessTime() || local->lastAccessTime()->msecsTo(time) <= activeSpotLifetimeMs) continue;
+    downloads->priorityObjectsMap().erase(activeSpotsKey + objectId);
+    downloads->updateObjectLists();
+    std::lock_guard lock(_spotsMutex);
+    _activeEnteredSpotIds.remove(objectId);
+  }
+}
+
+void PhysicalObjectsManager::leavePassiveSpots(const QSet<QString>& leftSpotIds) {
+  const auto downloads = DownloadsManager::shared();
+  for (const auto& objectId : leftSpotIds) {
+    downloads->priorityObjectsMap().erase(passiveSpotsKey + objectId);
+    downloads->updateObjectLists();
+    std::lock_guard lock(_spotsMutex);
+    _passiveEnteredSpotIds.remove(objectId);
+  }
+}
+
+// The gate is strict when entering and loose when staying: a location is entered within its radius with an
+// accuracy of at most twice the radius and left only when even the near edge of the accuracy circle is outside;
+// a beacon is entered at its threshold and left only below the threshold minus the tolerance.
+std::optional<int> PhysicalObjectsManager::nearDistance(const ObjectData& object, const ActivatorData& activator,
+                                                        bool requireSignal, bool entering) const {
+  if (!passesSpotRule(activator)) return std::nullopt;
+  const auto pose = DevicePositionManager::shared()->lastCameraView();
+  int evidence = 0;
+  int distance = -1;
+  if (activator.tagValue(ActivatorData::activationObjectIdKey)) {
+    evidence = 1;
+  } else if (const auto acquisition = activator.acquisitionData()) {
+    if (!pose->isWithinReach(*acquisition, areaLocation(object.locationArea(objectCoordsKey), 0))) return std::nullopt;
+    evidence = 1;
+  }
+  if (decimalInteger(activator.tagValue(ActivatorData::beaconIdKey))) {
+    const auto proximity = matchingBeaconProximity(activator, entering);
+    if (!proximity) return std::nullopt;
+    distance = *proximity;
+    evidence += 2;
+  }
+  if (const auto area = activator.locationArea(objectCoordsKey)) {
+    if (!pose->location) return std::nullopt;
+    const double d =
+        GeodesicDistance::metres(pose->location->latitude, pose->location->longitude, area->latitude, area->longitude);
+    const double accuracy = pose->location->horizontalAccuracy;
+    if (d - accuracy > area->radius) return std::nullopt;
+    const bool beaconMatched = evidence >= 2;
+    if (entering && !beaconMatched && (d > area->radius || 2 * area->radius < accuracy)) return std::nullopt;
+    distance = static_cast<int>(d);
+    evidence += 1;
+  }
+  if (requireSignal && evidence == 0) return std::nullopt;
+  return distance;
+}
+
+bool PhysicalObjectsManager::passesSpotRule(const ActivatorData& activator) const {
+  const auto spotId = activator.tagValue(ActivatorData::activationObjectIdKey);
+  if (const auto exclusiveSpot = MainPreviewManager::shared()->exclusiveSpotInfo())
+    return spotId == exclusiveSpot->objectId;
+  return !spotId || isEnteredSpot(*spotId);
+}
+
+namespace {
+
+struct BeaconRule {
+  int first;
+  int count;
+  int enteringThreshold;
+  int stayingThreshold;
+};
+
+std::optional<BeaconRule> beaconRule(const ActivatorData& activator) {
+  const auto first = decimalInteger(activator.tagValue(ActivatorData::beaconIdKey));
+  if (!first) return std::nullopt;
+  const int threshold =
+      decimalInteger(activator.tagValue(ActivatorData::beaconSignalKey)).value_or(defaultBeaconSignal);
+  const int tolerance =
+      decimalInteger(activator.tagValue(ActivatorData::beaconToleranceKey)).value_or(defaultBeaconTolerance);
+  const auto count = decimalInteger(activator.tagValue(ActivatorData::beaconsCountKey));
+  return BeaconRule{*first, !count || *count < 2 ? 1 : std::min(*count, maxBeaconsCount), threshold,
+                    threshold - tolerance};
+}
+
+}  // namespace
+
+std::optional<int> PhysicalObjectsManager::matchingBeaconProximity(const ActivatorData& activator,
+                                                                   bool entering) const {
+  const auto rule = beaconRule(activator);
+  if (!rule) return std::nullopt;
+  const int threshold = entering ? rule->enteringThreshold : rule->stayingThreshold;
+  for (const auto& [number, beacon] : DevicePositionManager::shared()->activeBeacons()) {
+    if (number >= rule->first && number < rule->first + rule->count && beacon.rssi >= threshold)
+      return static_cast<int>(beacon.proximity);
+  }
+  return std::nullopt;
+}
+
+void PhysicalObjectsManager::collectBeaconThresholds(const ActivatorData& activator, RebuildState& state) const {
+  if (const auto rule = beaconRule(activator)) {
+    state.beaconThresholds.insert(rule->enteringThreshold);
+    state.beaconThresholds.insert(rule->stayingThreshold);
+  }
+}
+
+bool PhysicalObjectsManager::loadModel(const std::shared_ptr<ActivatorData>& activator) {
+  const auto acquisition = activator->acquisitionData();
+  if (!acquisition) return false;
+  const QString& activatorId = activator->activatorId();
+  const auto modelPath = ActivatorData::modelFileURL(activatorId);
+  if (!modelPath) return false;
+  const auto result = [&activatorId](bool value) {
+    return activatorId + QStringLiteral(" returned ") + (value ? QStringLiteral("true") : QStringLiteral("false"));
+  };
+  if (QFile::exists(*modelPath)) {
+    const bool loaded =
+        _modelDetectorMutex.sync([&] { return ModelImageDetector::loadModelFromFile(*modelPath, activatorId); });
+    Log::print(QStringLiteral("Load model ") + result(loaded));
+    return loaded;
+  }
+  const auto picturePath = ActivatorData::sightImageURL(activatorId);
+  if (!picturePath || !QFile::exists(*picturePath)) return false;
+  const QImage picture(*picturePath);
+  const bool saved = _modelDetectorMutex.sync(
+      [&] { return trainAndSaveModel(picture, activatorId, acquisition->focusCenter, acquisition->focusRadius); });
+  Log::print(QStringLiteral("Regenerate model ") + result(saved));
+  return saved;
+}
+
+bool PhysicalObjectsManager::trainAndSaveModel(const QImage& picture, const QString& modelId, QPointF center,
+                                               float radius) {
+  const auto modelPath = ActivatorData::modelFileURL(modelId);
+  if (!modelPath || !ModelImageDetector::trainModel(picture, modelId, center, radius)) return false;
+  return ModelImageDetector::saveModelToFile(*modelPath, modelId);
+}
+
+void PhysicalObjectsManager::enterActiveSpot(const QString& objectId) {
+  WorldLocalData::shared()->findOrCreateLocalObject(objectId);
+  {
+    std::lock_guard lock(_spotsMutex);
+    _activeEnteredSpotIds.insert(objectId);
+  }
+  const auto downloads = DownloadsManager::shared();
+  downloads->priorityObjectsMap()[activeSpotsKey + objectId] = DownloadsManager::PriorityObjectInfo::create(
+      objectId, _activeSpotPriority, DownloadsManager::DownloadMode::objectRecursive);
+  downloads->updateObjectLists();
+  scheduleRefresh();
+}
+
+// Scanned codes
+
+void PhysicalObjectsManager::handleScannedCode(const QString& code) {
+  if (!MainQueue::isMainThread()) {
+    MainQueue::async([weakSelf = weak_from_this(), code] {
+      if (const auto self = weakSelf.lock()) self->handleScannedCode(code);
+    });
+    return;
+  }
+  // Only the foreign-code lookup folds: public ids and command links go on as they were read.
+  const QString folded = foldedCode(code);
+  if (handleForeignCode(folded) || handlePublicLink(code) || handleCommandLink(code)) return;
+  if (_ignoredForeignCodes.contains(folded)) return;
+  MainPreviewManager::shared()->requestObjectForCode(code);
+}
+
+void PhysicalObjectsManager::focusObject(const QString& objectId, const std::optional<QString>& activatorId) const {
+  MainPreviewManager::shared()->focus(MainPreviewManager::SelectedObjectInfo{objectId, activatorId, false, false, true,
+                                                                             QDateTime::currentDateTimeUtc()});
+}
+
+bool PhysicalObjectsManager::handleForeignCode(const QString& foldedText) {
+  const auto target = _foreignCodeToObjectIdMap.find(foldedText);
+  if (target == _foreignCodeToObjectIdMap.end()) return false;
+  focusObject(target->second.objectId, target->second.activatorId);
+  return true;
+}
+
+bool PhysicalObjectsManager::handlePublicLink(const QString& text) {
+  auto publicId = ServerCommunicationManager::publicCodeServers(text);
+  const bool isSandboxCode = !publicId;
+  if (!publicId) publicId = ServerCommunicationManager::publicSbCodeServers(text);
+  if (!publicId || publicId->isEmpty()) return false;
+  const auto preview = MainPreviewManager::shared();
+  if (!preview->checkCodeServerMode(isSandboxCode)) return true;
+  if (const auto objectId = objectIdForPublicId(*publicId)) {
+    focusObject(*objectId, std::nullopt);
+    return true;
+  }
+  if (_ignoredPublicIds.contains(*publicId)) return true;
+  DownloadsManager::shared()->setPriorityObject(
+      activeObjectKey, *publicId, DownloadsManager::DownloadMode::publicCode,
+      [weakSelf = weak_from_this(), publicId = *publicId](const QString& objectId) {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        self->mapPublicId(publicId, objectId);
+        self->focusObject(objectId, std::nullopt);
+      },
+      0);
+  return true;
+}
+
+bool PhysicalObjectsManager::handleCommandLink(const QString& text) {
+  const QStringList prefixes = commandLinkPrefixes();
+  for (const auto& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const auto& prefix : prefixes) {
+      if (prefix.isEmpty() || !line.startsWith(prefix) || !sameOrigin(line, prefix)) continue;
+      MainPreviewManager::shared()->handleCommandCode(line);
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::vector<PhysicalObjectsManager::LinkPrefixSetting>& PhysicalObjectsManager::commandLinkPrefixSettings() {
+  static const std::vector<LinkPrefixSetting> settings{
+      {QStringLiteral("GUIDE_ADMIN_LINK_PREFIX"), QStringLiteral("links/adminLinkPrefix")},
+      {QStringLiteral("GUIDE_SANDBOX_ADMIN_LINK_PREFIX"), QStringLiteral("links/sandboxAdminLinkPrefix")},
+      {QStringLiteral("GUIDE_PLAIN_ADMIN_LINK_PREFIX"), QStringLiteral("links/plainAdminLinkPrefix")},
+      {QStringLiteral("GUIDE_PRODUCT_SITE_LINK_PREFIX"), QStringLiteral("links/productSiteLinkPrefix")}};
+  return settings;
+}
+
+QStringList PhysicalObjectsManager::commandLinkPrefixes() {
+  QStringList prefixes;
+  for (const auto& setting : commandLinkPrefixSettings()) {
+    QString prefix = qEnvironmentVariable(setting.environmentName.toUtf8().constData());
+    if (prefix.isEmpty()) prefix = DefaultsStore::shared()->stringValue(setting.defaultsKey).value_or(QString());
+    prefixes.append(prefix);
+  }
+  return prefixes;
+}
+
+// Objects made from the camera
+
+std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::createObjectFromImage(
+    const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose) {
+  const auto userId = SettingsManager::shared()->userData()->userId();
+  if (!userId || !pose || image.isNull()) return nullptr;
+  const int side = std::min(image.width(), image.height());
+  const QImage picture = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+  if (picture.isNull()) return nullptr;
+  const QPointF center(picture.width() / 2.0, picture.height() / 2.0);
+  const float radius = static_cast<float>(aimRadiusShare * std::min(picture.width(), picture.height()) *
+                                          CameraManager::shared()->aimRelativeSize());
+  const QString modelId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+
+  bool trained = false;
+  _modelDetectorMutex.write([&] { trained = ModelImageDetector::trainModel(picture, modelId, center, radius); });
+  if (!trained) return nullptr;
+  // The object is made on the main thread, which may itself be waiting for the model-detector lock, so the
+  // lock is not held meanwhile; the model stays out of the sight map until the object exists.
+  std::shared_ptr<ObjectLocalData> object;
+  MainQueue::sync([&] { object = makeObjectWithSight(picture, modelId, pose, center, radius); });
+  _modelDetectorMutex.sync([&] {
+    if (!object) {
+      ModelImageDetector::removeModel(modelId);
+      return;
+    }
+    if (const auto modelPath = ActivatorData::modelFileURL(modelId))
+      ModelImageDetector::saveModelToFile(*modelPath, modelId);
+    _sightIdToObjectIdMap[modelId] = object->objectId();
+  });
+  if (object) Log::print(QStringLiteral("Trained model ") + modelId);
+  return object;
+}
+
+std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::makeObjectWithSight(
+    const QImage& picture, const QString& modelId, const std::shared_ptr<const CameraViewInfo>& pose, QPointF center,
+    float radius) {
+  const auto userId = SettingsManager::shared()->userData()->userId();
+  if (!userId) return nullptr;
+  const auto object = createOwnObject(ObjectData::ObjectClass::undefined, *userId);
+  if (!object) return nullptr;
+  setLastFrameViewInfo(pose);
+  const auto activator = ActivatorLocalData::initSightActivator(modelId, *pose->acquisitionInfo(), picture, center.x(),
+                                                                center.y(), radius);
+  activator->setTagValue(TaggableData::creatorIdKey, *userId);
+  if (const auto exclusiveSpot = MainPreviewManager::shared()->exclusiveSpotInfo())
+    activator->setTagValue(ActivatorData::activationObjectIdKey, exclusiveSpot->objectId);
+  if (!object->addNewActivator(activator)) {
+    WorldLocalData::shared()->removeObject(object->objectId());
+    return nullptr;
+  }
+  object->updateBestRecognition(picture, 1.0, center.x(), center.y(), radius);
+  return object;
+}
+
+std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::createOwnObject(ObjectData::ObjectClass objectClass,
+                                                                         const QString& creatorId) {
+  const auto settings = SettingsManager::shared();
+  if (settings->userData()->userId() != creatorId) return nullptr;
+  const auto groupId = settings->defaultGroupIdForNewObjects();
+  if (!groupId) return nullptr;
+  const auto object = ObjectLocalData::create(objectClass);
+  object->copyTags(*settings->recordingPresets());
+  object->setTagValue(TaggableData::creatorIdKey, creatorId);
+  object->setTagValue(ObjectData::userGroupIdTag, *groupId);
+  WorldLocalData::shared()->addObject(object);
+  return object;
+}
+
+// Fields
+
+void PhysicalObjectsManager::setVisibleObjectsDelegate(const std::shared_ptr<VisibleObjectsDelegate>& delegate) {
+  _visibleObjectsDelegate = delegate;
+}
+
+void PhysicalObjectsManager::setAccuracyDelegate(const std::shared_ptr<LocationAndCompassAccuracyDelegate>& delegate) {
+  _accuracyDelegate = delegate;
+}
+
+void PhysicalObjectsManager::setNearObjectsDelegate(const std::shared_ptr<NearObjectsDelegate>& delegate) {
+  _nearObjectsDelegate = delegate;
+  DevicePositionManager::shared()->setDelegate(delegate ? shared_from_this() : nullptr);
+}
+
+std::optional<QString> PhysicalObjectsManager::objectIdForPublicId(const QString& publicId) const {
+  const auto entry = _publicIdToObjectId.find(publicId);
+  return entry != _publicIdToObjectId.end() ? std::optional<QString>(entry->second) : std::nullopt;
+}
+
+void PhysicalObjectsManager::mapPublicId(const QString& publicId, const QString& objectId) {
+  _publicIdToObjectId[publicId] = objectId;
+}
+
+std::optional<std::pair<QString, std::optional<QString>>> PhysicalObjectsManager::foreignCodeTarget(
+    const QString& foldedText) const {
+  const auto target = _foreignCodeToObjectIdMap.find(foldedText);
+  if (target == _foreignCodeToObjectIdMap.end()) return std::nullopt;
+  return std::make_pair(target->second.objectId, target->second.activatorId);
+}
+
+QSet<QString> PhysicalObjectsManager::passiveEnteredSpotIds() const {
+  std::lock_guard lock(_spotsMutex);
+  return _passiveEnteredSpotIds;
+}
+
+QSet<QString> PhysicalObjectsManager::activeEnteredSpotIds() const {
+  std::lock_guard lock(_spotsMutex);
+  return _activeEnteredSpotIds;
+}
+
+std::map<QString, QString> PhysicalObjectsManager::sightIdToObjectIdMap() const {
+  return _modelDetectorMutex.sync([this] { return _sightIdToObjectIdMap; });
+}
+
+PhysicalObjectsManager::VisibleObjects PhysicalObjectsManager::visibleObjects() const {
+  VisibleObjects copy;
+  _visibleObjectsMutex.read([&] { copy = _visibleObjects; });
+  return copy;
+}
+
+std::map<QString, std::shared_ptr<DetectedObjectData>> PhysicalObjectsManager::detectedObjects() const {
+  std::map<QString, std::shared_ptr<DetectedObjectData>> copy;
+  _detectedObjectsMutex.read([&] { copy = _detectedObjects; });
+  return copy;
+}
+
+std::map<QString, DetectedCode> PhysicalObjectsManager::metadataObjects() const {
+  std::map<QString, DetectedCode> copy;
+  _detectedObjectsMutex.read([&] { copy = _metadataObjects; });
+  return copy;
+}
+
+std::optional<QImage> PhysicalObjectsManager::lastFrameImage() const {
+  std::lock_guard lock(_frameMutex);
+  return _lastFrameImage;
+}
+
+void PhysicalObjectsManager::setLastFrameImage(std::optional<QImage> image) {
+  std::lock_guard lock(_frameMutex);
+  _lastFrameImage = std::move(image);
+}
+
+std::shared_ptr<const CameraViewInfo> PhysicalObjectsManager::lastFrameViewInfo() const {
+  std::lock_guard lock(_frameMutex);
+  return _lastFrameViewInfo;
+}
+
+void PhysicalObjectsManager::setLastFrameViewInfo(std::shared_ptr<const CameraViewInfo> pose) {
+  std::lock_guard lock(_frameMutex);
+  _lastFrameViewInfo = std::move(pose);
+}

@@ -1,0 +1,282 @@
+#pragma once
+
+#include "core/Mutex.h"
+#include "core/Observable.h"
+#include "core/Vector3d.h"
+#include "model/ObjectData.h"
+#include "sensing/BeaconInfo.h"
+#include "platform/capture/MachineReadableCode.h"
+#include "sensing/DetectedCode.h"
+#include "sensing/DevicePositionDelegate.h"
+#include "sensing/recognition/FoundModelsConsumer.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QPointF>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+class ActivatorData;
+class ApproxLocation;
+class CameraViewInfo;
+class DetectedObjectData;
+class LocationAndCompassAccuracyDelegate;
+class NearObjectsDelegate;
+class ObjectLocalData;
+class VisibleObjectData;
+class VisibleObjectsDelegate;
+
+// Turns recognitions, codes, beacons and locations into detected, visible, near and active objects.
+//
+// Threads: the recogniser's callbacks and the camera screen's frame analysis run on the capture queue; everything
+// else runs on the main thread, and callers on other threads are handed over to it. What the capture queue reads
+// of the rebuilt maps (the sight map, the entered spots, the frame) is guarded; the recogniser's model store is
+// guarded by the model-detector lock, which is always taken before the detected-objects lock.
+class PhysicalObjectsManager : public FoundModelsConsumer,
+                               public DevicePositionDelegate,
+                               public Observer,
+                               public std::enable_shared_from_this<PhysicalObjectsManager> {
+ public:
+  enum class AccuracyClass { none, poor, active, precise };
+
+  // One near object: its near activators with their distances (whole metres for a location area, else the
+  // beacon's proximity class).
+  class NearObjectInfo {
+   public:
+    static std::shared_ptr<NearObjectInfo> create(const QString& activatorId, int distance) {
+      return std::shared_ptr<NearObjectInfo>(new NearObjectInfo(activatorId, distance));
+    }
+    void addActivator(const QString& activatorId, int distance);
+    bool operator==(const NearObjectInfo& other) const { return activatorIds == other.activatorIds; }
+
+    std::map<QString, int> activatorIds;
+    int minDistance;
+
+   private:
+    NearObjectInfo(const QString& activatorId, int distance)
+        : activatorIds{{activatorId, distance}}, minDistance(distance) {}
+  };
+
+  using VisibleObjects = std::map<QString, std::shared_ptr<VisibleObjectData>>;
+  using NearObjects = std::map<QString, std::shared_ptr<NearObjectInfo>>;
+  using Clock = std::function<QDateTime()>;
+
+  static inline const QString serverObserverId = QStringLiteral("ServerObjectsManager");
+  static inline const QString localObserverId = QStringLiteral("LocalObjectsManager");
+  static inline const QString passiveSpotsKey = QStringLiteral("PassiveSpots");
+  static inline const QString activeSpotsKey = QStringLiteral("ActiveSpots");
+  static inline const QString activeObjectKey = QStringLiteral("ActiveObject");
+  // Lines of a scanned code that begin with one of these (in this order) and name the same scheme, host and port
+  // are command links. Each is read from the environment, else from the user defaults; an unset one matches
+  // nothing.
+  struct LinkPrefixSetting {
+    QString environmentName;
+    QString defaultsKey;
+  };
+  static const std::vector<LinkPrefixSetting>& commandLinkPrefixSettings();
+  static QStringList commandLinkPrefixes();
+
+  static std::shared_ptr<PhysicalObjectsManager> shared();
+  static std::shared_ptr<PhysicalObjectsManager> create();
+  // The worlds hold the manager weakly, so a manager that goes away leaves nothing to unregister.
+  ~PhysicalObjectsManager() override = default;
+  PhysicalObjectsManager(const PhysicalObjectsManager&) = delete;
+  PhysicalObjectsManager& operator=(const PhysicalObjectsManager&) = delete;
+
+  static AccuracyClass accuracyClassOfHeading(double headingAccuracy);
+  static AccuracyClass accuracyClassOfLocation(const ApproxLocation& location);
+  // Diacritic-insensitive, case-keeping, locale-free.
+  static QString foldedCode(const QString& code);
+
+  // Camera side
+
+  // The codes of one report of the capture session, on the main thread; corners in normalised landscape
+  // coordinates (x along the portrait frame's height, y from its right edge to its left), each 0 to 1.
+  virtual void updateDetectedCodes(const std::vector<MachineReadableCode>& codes);
+  // The code reader's corners are frame pixels; the report above wants them normalised.
+  static std::vector<MachineReadableCode> normalisedLandscapeCodes(std::vector<MachineReadableCode> codes,
+                                                                   QSizeF frameSize);
+  // Fades the sightings, projects the live ones with the current pose and hands the map to the delegate.
+  void updateVisibleObjects();
+  // 0 to 1: how readily the recogniser may accept the model now.
+  double acceptanceFactor(const std::optional<QString>& modelId);
+  void recordModelDetection(const QString& modelId, double quality, QPointF position, double radius, double angle);
+
+  double getAcceptanceFactor(const QString& modelId) override { return acceptanceFactor(modelId); }
+  void onModelFound(const QString& modelId, double quality, QPointF position, double radius, double angle) override {
+    recordModelDetection(modelId, quality, position, radius, angle);
+  }
+
+  void headingChanged() override;
+  void locationChanged(const std::shared_ptr<ApproxLocation>& location) override;
+  void beaconsChanged(const std::map<int, BeaconInfo>& beacons) override;
+
+  void objectChanged(const std::shared_ptr<Observable>& observable, const QString& observerId, bool fromChild) override;
+
+  // Objects made from the camera; runs on the capture queue.
+  virtual std::shared_ptr<ObjectLocalData> createObjectFromImage(const QImage& image,
+                                                                 const std::shared_ptr<const CameraViewInfo>& pose);
+
+  // Activator maps, near objects and spots
+
+  // Runs on the main thread; a caller elsewhere schedules it there.
+  virtual void refreshActivators();
+  // The activator's picture model is now held by the recogniser.
+  virtual bool loadModel(const std::shared_ptr<ActivatorData>& activator);
+  void enterActiveSpot(const QString& objectId);
+
+  // What a scanned code means: a foreign code, a public short link, a command link or an unknown code.
+  virtual void handleScannedCode(const QString& code);
+  std::shared_ptr<ObjectLocalData> createOwnObject(ObjectData::ObjectClass objectClass, const QString& creatorId);
+
+  // Fields
+
+  std::shared_ptr<VisibleObjectsDelegate> visibleObjectsDelegate() const { return _visibleObjectsDelegate.lock(); }
+  void setVisibleObjectsDelegate(const std::shared_ptr<VisibleObjectsDelegate>& delegate);
+  std::shared_ptr<LocationAndCompassAccuracyDelegate> accuracyDelegate() const { return _accuracyDelegate.lock(); }
+  void setAccuracyDelegate(const std::shared_ptr<LocationAndCompassAccuracyDelegate>& delegate);
+  std::shared_ptr<NearObjectsDelegate> nearObjectsDelegate() const { return _nearObjectsDelegate.lock(); }
+  // Heading, location and beacon reports reach the manager only while a near-objects delegate is set.
+  void setNearObjectsDelegate(const std::shared_ptr<NearObjectsDelegate>& delegate);
+
+  const NearObjects& nearObjects() const { return _nearObjects; }
+  double maxZoomFactor() const { return _maxZoomFactor; }
+  const QSet<QString>& visualRecoObjectIds() const { return _visualRecoObjectIds; }
+  const QSet<QString>& visualRecoActivatorIds() const { return _visualRecoActivatorIds; }
+  AccuracyClass locationAccuracyClass() const { return _locationAccuracyClass; }
+  AccuracyClass compassAccuracyClass() const { return _compassAccuracyClass; }
+
+  // Main thread.
+  std::optional<QString> objectIdForPublicId(const QString& publicId) const;
+  void mapPublicId(const QString& publicId, const QString& objectId);
+  const QSet<QString>& ignoredPublicIds() const { return _ignoredPublicIds; }
+  const QSet<QString>& ignoredForeignCodes() const { return _ignoredForeignCodes; }
+  // The object and code activator a folded foreign code opens.
+  std::optional<std::pair<QString, std::optional<QString>>> foreignCodeTarget(const QString& foldedCode) const;
+
+  // Any thread.
+  QSet<QString> passiveEnteredSpotIds() const;
+  QSet<QString> activeEnteredSpotIds() const;
+  std::map<QString, QString> sightIdToObjectIdMap() const;
+  // A copy taken in a read section; empty when the lock timed out.
+  VisibleObjects visibleObjects() const;
+  std::map<QString, std::shared_ptr<DetectedObjectData>> detectedObjects() const;
+  std::map<QString, DetectedCode> metadataObjects() const;
+
+  // The frame analysis of the camera screens: the frame and its pose, set around a detection run that holds a
+  // read section of the model-detector lock.
+  std::optional<QImage> lastFrameImage() const;
+  void setLastFrameImage(std::optional<QImage> image);
+  std::shared_ptr<const CameraViewInfo> lastFrameViewInfo() const;
+  void setLastFrameViewInfo(std::shared_ptr<const CameraViewInfo> pose);
+  Mutex& modelDetectorMutex() { return _modelDetectorMutex; }
+
+  void setClock(Clock clock) { _clock = std::move(clock); }
+
+ protected:
+  PhysicalObjectsManager() = default;
+  // Registers with both worlds and installs the capture session's hooks; run once, right after construction.
+  void connectSources();
+
+ private:
+  struct DirectionInfo {
+    QString objectId;
+    Vector3d objectAbsPos;
+    bool isAttitudeKnown = false;
+  };
+  struct ActivatorInfo {
+    QString objectId;
+    std::optional<QString> activatorId;
+  };
+  // What one rebuild collects before it is compared with the state it replaces.
+  struct RebuildState;
+
+  QDateTime now() const { return _clock ? _clock() : QDateTime::currentDateTimeUtc(); }
+  bool isEnteredSpot(const QString& objectId) const;
+  std::optional<double> spotAcceptanceFactor(const ActivatorData& activator) const;
+  void offerBestSighting(const QString& objectId, const QImage& image, double quality, QPointF position,
+                         double radius) const;
+  std::optional<QPointF> projectedPoint(const CameraViewInfo& pose, const Vector3d& relativePosition) const;
+  VisibleObjects projectSightings(const CameraViewInfo& pose);
+  void removeStaleSightings();
+  void replaceVisibleObjects(VisibleObjects visibleObjects);
+
+  void scheduleRefresh();
+  void collectActivator(const std::shared_ptr<ActivatorData>& activator, const std::shared_ptr<ObjectData>& object,
+                        RebuildState& state);
+  void collectIgnoredCode(const ActivatorData& activator);
+  void collectSightActivator(const std::shared_ptr<ActivatorData>& activator, const ObjectData& object);
+  void collectCodeActivator(const ActivatorData& activator, const ObjectData& object);
+  void collectLocationActivator(const ActivatorData& activator, const ObjectData& object, RebuildState& state);
+  void collectDirectionActivator(const ActivatorData& activator, const ObjectData& object);
+  void enterPassiveSpot(const QString& objectId, RebuildState& state);
+  void removeUnusedModels();
+  void leaveExpiredActiveSpots();
+  void leavePassiveSpots(const QSet<QString>& leftSpotIds);
+  std::optional<int> nearDistance(const ObjectData& object, const ActivatorData& activator, bool requireSignal,
+                                  bool entering) const;
+  bool passesSpotRule(const ActivatorData& activator) const;
+  std::optional<int> matchingBeaconProximity(const ActivatorData& activator, bool entering) const;
+  void collectBeaconThresholds(const ActivatorData& activator, RebuildState& state) const;
+  bool beaconReportNeedsRebuild(const std::map<int, BeaconInfo>& beacons) const;
+  bool trainAndSaveModel(const QImage& picture, const QString& modelId, QPointF center, float radius);
+
+  void focusObject(const QString& objectId, const std::optional<QString>& activatorId) const;
+  bool handleForeignCode(const QString& foldedText);
+  bool handlePublicLink(const QString& text);
+  bool handleCommandLink(const QString& text);
+  std::shared_ptr<ObjectLocalData> makeObjectWithSight(const QImage& picture, const QString& modelId,
+                                                       const std::shared_ptr<const CameraViewInfo>& pose,
+                                                       QPointF center, float radius);
+
+  std::weak_ptr<VisibleObjectsDelegate> _visibleObjectsDelegate;
+  std::weak_ptr<LocationAndCompassAccuracyDelegate> _accuracyDelegate;
+  std::weak_ptr<NearObjectsDelegate> _nearObjectsDelegate;
+  NearObjects _nearObjects;
+  double _maxZoomFactor = 1.0;
+  QSet<QString> _visualRecoObjectIds;
+  QSet<QString> _visualRecoActivatorIds;
+  AccuracyClass _locationAccuracyClass = AccuracyClass::none;
+  AccuracyClass _compassAccuracyClass = AccuracyClass::none;
+  std::map<QString, QString> _publicIdToObjectId;
+  QSet<QString> _enteredLocationCodes;
+  QSet<QString> _passiveEnteredSpotIds;
+  QSet<QString> _activeEnteredSpotIds;
+  QSet<QString> _ignoredPublicIds;
+  VisibleObjects _visibleObjects;
+  std::map<QString, std::shared_ptr<DetectedObjectData>> _detectedObjects;
+  std::map<QString, DetectedCode> _metadataObjects;
+  std::optional<QImage> _lastFrameImage;
+  std::shared_ptr<const CameraViewInfo> _lastFrameViewInfo;
+  std::map<QString, QString> _sightIdToObjectIdMap;
+  std::map<QString, DirectionInfo> _directionIdMap;
+  std::map<QString, ActivatorInfo> _foreignCodeToObjectIdMap;
+  QSet<QString> _ignoredForeignCodes;
+  std::set<int> _lastActiveBeaconIds;
+  mutable Mutex _detectedObjectsMutex;
+  mutable Mutex _visibleObjectsMutex;
+  mutable Mutex _modelDetectorMutex;
+  const double _passiveSpotPriority = 205;
+  const double _activeSpotPriority = 210;
+
+  // The entered spots are read by the recogniser's callbacks on the capture queue.
+  mutable std::mutex _spotsMutex;
+  // The frame and its pose are written by the camera screen on the capture queue.
+  mutable std::mutex _frameMutex;
+  std::atomic<bool> _isRefreshScheduled = false;
+  // The signals of the last beacon report acted upon, and the beacon thresholds the last rebuild used.
+  std::map<int, BeaconInfo> _lastBeacons;
+  std::set<int> _beaconThresholds;
+  Clock _clock;
+};

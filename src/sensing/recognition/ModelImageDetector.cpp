@@ -1,0 +1,277 @@
+#include "sensing/recognition/ModelImageDetector.h"
+
+#include "core/FileStore.h"
+#include "platform/app/Log.h"
+#include "sensing/recognition/MatchFilter.h"
+
+#include <QFileInfo>
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/flann.hpp>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+constexpr std::size_t minimumKeyPoints = 4;
+constexpr int descriptorBytes = 61;
+constexpr float maximumTilt = 0.5f;
+const char* const keyPointsNode = "keyPoints";
+const char* const descriptorsNode = "descriptors";
+
+ModelImageDetector::PictureModels models;
+bool upToDate = false;
+
+const cv::Ptr<cv::AKAZE>& featureDetector() {
+  static const cv::Ptr<cv::AKAZE> detector =
+      cv::AKAZE::create(cv::AKAZE::DESCRIPTOR_MLDB, 0, 3, 0.001f, 4, 4, cv::KAZE::DIFF_PM_G2);
+  return detector;
+}
+
+const cv::Ptr<cv::FlannBasedMatcher>& descriptorMatcher() {
+  static const cv::Ptr<cv::FlannBasedMatcher> matcher = cv::makePtr<cv::FlannBasedMatcher>(
+      cv::makePtr<cv::flann::LshIndexParams>(20, 20, 2), cv::makePtr<cv::flann::SearchParams>(32, 0.0f, true));
+  return matcher;
+}
+
+QString reason(const std::exception& error) { return QString::fromUtf8(error.what()).simplified(); }
+
+std::vector<cv::KeyPoint> withinFocusCircle(const std::vector<cv::KeyPoint>& keyPoints, QPointF center, float radius) {
+  const auto cx = float(center.x());
+  const auto cy = float(center.y());
+  std::vector<cv::KeyPoint> kept;
+  for (const cv::KeyPoint& keyPoint : keyPoints) {
+    const double dx = keyPoint.pt.x - cx;
+    const double dy = keyPoint.pt.y - cy;
+    if (std::sqrt(dx * dx + dy * dy) <= double(radius)) kept.push_back(keyPoint);
+  }
+  return kept;
+}
+
+void normalise(std::vector<cv::KeyPoint>& keyPoints, QPointF center, float radius) {
+  const auto cx = float(center.x());
+  const auto cy = float(center.y());
+  for (cv::KeyPoint& keyPoint : keyPoints) keyPoint.pt = {(keyPoint.pt.x - cx) / radius, (keyPoint.pt.y - cy) / radius};
+}
+
+// Models without descriptors stay out of the matcher: an index over empty matrices is not usable.
+void rebuildMatcher() {
+  const auto& matcher = descriptorMatcher();
+  matcher->clear();
+  int index = 0;
+  for (auto& [key, model] : models) {
+    model.matcherIndex = model.descriptors.empty() ? -1 : index++;
+    if (model.matcherIndex >= 0) matcher->add(std::vector<cv::Mat>{model.descriptors});
+  }
+  upToDate = true;
+}
+
+std::vector<MatchFilter::Neighbours> neighboursOf(const cv::Mat& frameDescriptors) {
+  std::vector<std::vector<cv::DMatch>> matches;
+  descriptorMatcher()->knnMatch(frameDescriptors, matches, 2);
+  std::vector<MatchFilter::Neighbours> neighbours(std::size_t(frameDescriptors.rows));
+  for (const auto& found : matches) {
+    for (const cv::DMatch& match : found) {
+      neighbours[std::size_t(match.queryIdx)].push_back({match.imgIdx, match.trainIdx, double(match.distance)});
+    }
+  }
+  return neighbours;
+}
+
+struct Pose {
+  QPointF position;
+  double radius;
+  float angle;
+};
+
+// Where the focus circle lies in the frame, from four points a quarter radius around its centre.
+std::optional<Pose> poseInFrame(const std::vector<cv::Point2f>& modelPoints,
+                                const std::vector<cv::Point2f>& framePoints) {
+  const cv::Mat homography = cv::findHomography(modelPoints, framePoints, cv::RANSAC, 5.0, cv::noArray(), 2000, 0.995);
+  if (homography.rows < 3 || homography.cols < 3) return std::nullopt;
+  const std::vector<cv::Point2f> quarter{{0.25f, 0.0f}, {0.0f, 0.25f}, {-0.25f, 0.0f}, {0.0f, -0.25f}};
+  std::vector<cv::Point2f> p;
+  cv::perspectiveTransform(quarter, p, homography);
+  const float angle = std::atan2(p[0].y - p[2].y, p[0].x - p[2].x);
+  if (std::abs(angle) > maximumTilt) return std::nullopt;
+  const cv::Point2f position((p[0].x + p[1].x + p[2].x + p[3].x) * 0.25f, (p[0].y + p[1].y + p[2].y + p[3].y) * 0.25f);
+  double radius = 0.0;
+  for (const cv::Point2f& point : p) radius += std::hypot(double(point.x - position.x), double(point.y - position.y));
+  return Pose{QPointF(position.x, position.y), radius, angle};
+}
+
+// Answers the model's quality when it is found in the frame (and reports it), none when it is skipped.
+std::optional<double> findModel(const QString& modelId, const ModelImageDetector::PictureModel& model,
+                                const std::vector<MatchFilter::Neighbours>& neighbours,
+                                const std::vector<cv::KeyPoint>& frameKeyPoints, FoundModelsConsumer* consumer) {
+  const auto filtered = MatchFilter::filter(neighbours, model.matcherIndex, frameKeyPoints, model.keyPoints);
+  const double quality = MatchFilter::quality(filtered.countedMatches, model.keyPoints.size());
+  const std::size_t pairs = MatchFilter::pointPairCount(filtered.keptMatches);
+  if (pairs < MatchFilter::minimumPointPairs) return std::nullopt;
+  const double factor = consumer ? consumer->getAcceptanceFactor(modelId) : MatchFilter::defaultAcceptanceFactor;
+  if (!MatchFilter::isAccepted(quality, factor)) return std::nullopt;
+  std::vector<cv::Point2f> modelPoints;
+  std::vector<cv::Point2f> framePoints;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const MatchFilter::KeptMatch& match = filtered.keptMatches[i];
+    modelPoints.push_back(model.keyPoints[std::size_t(match.trainIndex)].pt);
+    framePoints.push_back(frameKeyPoints[std::size_t(match.queryIndex)].pt);
+  }
+  const auto pose = poseInFrame(modelPoints, framePoints);
+  if (!pose) return std::nullopt;
+  if (consumer) consumer->onModelFound(modelId, quality, pose->position, pose->radius, pose->angle);
+  return quality;
+}
+
+std::optional<QString> detect(const cv::Mat& matrix, FoundModelsConsumer* consumer) {
+  const auto& detector = featureDetector();
+  if (!detector) return std::nullopt;
+  std::vector<cv::KeyPoint> frameKeyPoints;
+  cv::Mat frameDescriptors;
+  detector->detectAndCompute(matrix, cv::noArray(), frameKeyPoints, frameDescriptors);
+  if (frameKeyPoints.size() < minimumKeyPoints) return std::nullopt;
+  if (!upToDate) rebuildMatcher();
+  if (descriptorMatcher()->getTrainDescriptors().empty()) return std::nullopt;
+  const auto neighbours = neighboursOf(frameDescriptors);
+  double bestQuality = 0.0;
+  std::optional<QString> bestId;
+  for (const auto& [key, model] : models) {
+    if (model.keyPoints.size() < minimumKeyPoints) continue;
+    const QString modelId = QString::fromUtf8(key);
+    const auto quality = findModel(modelId, model, neighbours, frameKeyPoints, consumer);
+    if (quality && *quality > bestQuality) {
+      bestQuality = *quality;
+      bestId = modelId;
+    }
+  }
+  return bestId;
+}
+
+// Empty models are fine; anything else must have one 61-byte descriptor row per keypoint, or matching
+// would index past the keypoints or fail inside the matcher.
+std::optional<QString> inconsistency(const ModelImageDetector::PictureModel& model) {
+  if (std::size_t(model.descriptors.rows) != model.keyPoints.size()) {
+    return QStringLiteral("%1 descriptor rows for %2 keypoints")
+        .arg(model.descriptors.rows)
+        .arg(model.keyPoints.size());
+  }
+  if (!model.descriptors.empty() &&
+      (model.descriptors.cols != descriptorBytes || model.descriptors.type() != CV_8UC1)) {
+    return QStringLiteral("descriptors of %1 columns of %2 instead of %3 columns of %4")
+        .arg(model.descriptors.cols)
+        .arg(QString::fromStdString(cv::typeToString(model.descriptors.type())))
+        .arg(descriptorBytes)
+        .arg(QString::fromStdString(cv::typeToString(CV_8UC1)));
+  }
+  return std::nullopt;
+}
+
+std::optional<ModelImageDetector::PictureModel> readModel(const QString& path) {
+  const auto content = FileStore::read(path);
+  if (!content) {
+    Log::print(QStringLiteral("Picture model file %1 could not be opened").arg(QFileInfo(path).fileName()));
+    return std::nullopt;
+  }
+  ModelImageDetector::PictureModel model;
+  cv::FileStorage storage(content->toStdString(), cv::FileStorage::READ | cv::FileStorage::MEMORY);
+  cv::read(storage[keyPointsNode], model.keyPoints);
+  storage[descriptorsNode] >> model.descriptors;
+  return model;
+}
+
+}  // namespace
+
+QString ModelImageDetector::openCVVersionString() { return QStringLiteral("OpenCV Version %1").arg(CV_VERSION); }
+
+QString ModelImageDetector::engineVersionString() { return QStringLiteral("Akaze"); }
+
+cv::Mat ModelImageDetector::cvMatFromUIImage(const QImage& image) {
+  if (image.isNull()) return {};
+  const QImage rgbx = image.convertToFormat(QImage::Format_RGBX8888);
+  return cv::Mat(rgbx.height(), rgbx.width(), CV_8UC4, const_cast<uchar*>(rgbx.constBits()),
+                 std::size_t(rgbx.bytesPerLine()))
+      .clone();
+}
+
+bool ModelImageDetector::trainModel(const QImage& image, const QString& modelId, QPointF center, float radius) {
+  const cv::Mat matrix = cvMatFromUIImage(image);
+  if (matrix.empty()) return false;
+  try {
+    const auto& detector = featureDetector();
+    if (!detector) return false;
+    upToDate = false;
+    std::vector<cv::KeyPoint> keyPoints;
+    detector->detect(matrix, keyPoints);
+    keyPoints = withinFocusCircle(keyPoints, center, radius);
+    cv::Mat descriptors;
+    detector->compute(matrix, keyPoints, descriptors);
+    normalise(keyPoints, center, radius);
+    PictureModel& model = models[modelId.toUtf8()];
+    model.keyPoints = std::move(keyPoints);
+    model.descriptors = descriptors;
+  } catch (const std::exception& error) {
+    Log::print(QStringLiteral("Picture model %1 could not be trained: %2").arg(modelId, reason(error)));
+    return false;
+  }
+  return true;
+}
+
+bool ModelImageDetector::removeModel(const QString& modelId) {
+  models.erase(modelId.toUtf8());
+  upToDate = false;
+  return true;
+}
+
+std::optional<QString> ModelImageDetector::detectFrame(const QImage& frame, FoundModelsConsumer* consumer) {
+  const cv::Mat matrix = cvMatFromUIImage(frame);
+  if (matrix.empty()) return std::nullopt;
+  try {
+    return detect(matrix, consumer);
+  } catch (const std::exception& error) {
+    Log::print(QStringLiteral("Picture search failed: %1").arg(reason(error)));
+    return std::nullopt;
+  }
+}
+
+bool ModelImageDetector::saveModelToFile(const QString& path, const QString& modelId) {
+  const auto found = models.find(modelId.toUtf8());
+  if (found == models.end()) return false;
+  std::string text;
+  try {
+    // Written to memory first so that a failure never leaves half a model file; the path's extension
+    // chooses the format, as it would for a file storage opened on the path itself.
+    cv::FileStorage storage(QFileInfo(path).fileName().toStdString(), cv::FileStorage::WRITE | cv::FileStorage::MEMORY);
+    cv::write(storage, keyPointsNode, found->second.keyPoints);
+    storage << descriptorsNode << found->second.descriptors;
+    text = storage.releaseAndGetString();
+  } catch (const std::exception& error) {
+    Log::print(QStringLiteral("Picture model %1 could not be saved: %2").arg(modelId, reason(error)));
+    return false;
+  }
+  return FileStore::writeAtomically(path, QByteArray::fromStdString(text));
+}
+
+bool ModelImageDetector::loadModelFromFile(const QString& path, const QString& modelId) {
+  upToDate = false;
+  std::optional<PictureModel> model;
+  try {
+    model = readModel(path);
+  } catch (const std::exception& error) {
+    Log::print(
+        QStringLiteral("Picture model file %1 could not be read: %2").arg(QFileInfo(path).fileName(), reason(error)));
+    return false;
+  }
+  if (!model) return false;
+  if (const auto problem = inconsistency(*model)) {
+    Log::print(QStringLiteral("Picture model file %1 refused: %2").arg(QFileInfo(path).fileName(), *problem));
+    return false;
+  }
+  models[modelId.toUtf8()] = std::move(*model);
+  return true;
+}
+
+const ModelImageDetector::PictureModels& ModelImageDetector::pictureModels() { return models; }
+
+bool ModelImageDetector::matcherUpToDate() { return upToDate; }

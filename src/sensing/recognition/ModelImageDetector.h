@@ -1,0 +1,50 @@
+#pragma once
+
+#include "sensing/recognition/FoundModelsConsumer.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+// Finds trained pictures in camera frames. The state is process-wide and has no lock of its own: callers
+// must never run two operations at the same time.
+class ModelImageDetector {
+ public:
+  struct PictureModel {
+    // Positions normalised to the focus circle: (p - centre) / radius.
+    std::vector<cv::KeyPoint> keyPoints;
+    // One row of 61 bytes per keypoint.
+    cv::Mat descriptors;
+    // Position of the descriptors in the matcher; -1 while the model is not in it.
+    std::int32_t matcherIndex = -1;
+  };
+  // Keyed by the model id's UTF-8 bytes, so the order is bytewise.
+  using PictureModels = std::map<QByteArray, PictureModel>;
+
+  ModelImageDetector() = delete;
+
+  static QString openCVVersionString();
+  static QString engineVersionString();
+
+  // Four 8-bit channels (R, G, B, unused) of the image's size in pixels; empty for a null image.
+  static cv::Mat cvMatFromUIImage(const QImage& image);
+
+  static bool trainModel(const QImage& image, const QString& modelId, QPointF center, float radius);
+  static bool removeModel(const QString& modelId);
+  // Reports every picture found to the consumer, in model order, and answers the best one.
+  static std::optional<QString> detectFrame(const QImage& frame, FoundModelsConsumer* consumer = nullptr);
+  static bool saveModelToFile(const QString& path, const QString& modelId);
+  // A file that cannot be read or holds an inconsistent model is refused and leaves the store unchanged.
+  static bool loadModelFromFile(const QString& path, const QString& modelId);
+
+  static const PictureModels& pictureModels();
+  static bool matcherUpToDate();
+};

@@ -1,0 +1,63 @@
+#include "server/Acknowledgement.h"
+
+#include <cmath>
+
+std::optional<QJsonObject> Acknowledgement::record() const {
+  if (!_first.isObject()) return std::nullopt;
+  return _first.toObject();
+}
+
+std::optional<QJsonObject> Acknowledgement::stringRecord() const {
+  auto object = record();
+  if (!object) return std::nullopt;
+  for (const QJsonValue value : *object) {
+    if (!value.isString()) return std::nullopt;
+  }
+  return object;
+}
+
+std::optional<QStringList> Acknowledgement::stringList() const { return strings(_first); }
+
+std::optional<QString> Acknowledgement::string(const QJsonObject& record, const QString& key) {
+  const QJsonValue value = record.value(key);
+  if (!value.isString()) return std::nullopt;
+  return value.toString();
+}
+
+std::optional<bool> Acknowledgement::boolean(const QJsonObject& record, const QString& key) {
+  const QJsonValue value = record.value(key);
+  if (!value.isBool()) return std::nullopt;
+  return value.toBool();
+}
+
+std::optional<qint64> Acknowledgement::integer(const QJsonObject& record, const QString& key) {
+  const QJsonValue value = record.value(key);
+  // Beyond 2^53 a double no longer tells integers apart.
+  constexpr double largest = 9007199254740992.0;
+  if (!value.isDouble()) return std::nullopt;
+  const double number = value.toDouble();
+  if (std::trunc(number) != number || std::fabs(number) > largest) return std::nullopt;
+  return static_cast<qint64>(number);
+}
+
+std::optional<QStringList> Acknowledgement::strings(const QJsonValue& value) {
+  if (!value.isArray()) return std::nullopt;
+  QStringList texts;
+  for (const QJsonValue element : value.toArray()) {
+    if (!element.isString()) return std::nullopt;
+    texts.append(element.toString());
+  }
+  return texts;
+}
+
+std::optional<QByteArray> Acknowledgement::decodeBase64(const QString& text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  for (const QChar c : text) {
+    const bool alphabet =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+    if (!alphabet) return std::nullopt;
+  }
+  auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!result) return std::nullopt;
+  return *result;
+}

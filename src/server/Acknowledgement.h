@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Item 0 of a data request's acknowledgement, read in one of the server's three forms. Anything else,
+// the client's time-out marker included, reads as absent.
+class Acknowledgement {
+ public:
+  static inline const QString responseKey = QStringLiteral("response");
+  static inline const QString messageKey = QStringLiteral("message");
+  static inline const QString dataKey = QStringLiteral("data");
+  static inline const QString revisionKey = QStringLiteral("revision");
+
+  explicit Acknowledgement(const QJsonArray& items) : _first(items.isEmpty() ? QJsonValue() : items.first()) {}
+
+  // A JSON object with values of any type.
+  std::optional<QJsonObject> record() const;
+  // A JSON object whose values are all strings.
+  std::optional<QJsonObject> stringRecord() const;
+  std::optional<QStringList> stringList() const;
+
+  // A value of another type counts as missing.
+  static std::optional<QString> string(const QJsonObject& record, const QString& key);
+  static std::optional<bool> boolean(const QJsonObject& record, const QString& key);
+  // Whole numbers only; a fraction counts as another type.
+  static std::optional<qint64> integer(const QJsonObject& record, const QString& key);
+  static std::optional<QStringList> strings(const QJsonValue& value);
+  // The standard alphabet with its pad characters and nothing else: line breaks, white space and a
+  // missing pad make the text undecodable.
+  static std::optional<QByteArray> decodeBase64(const QString& text);
+
+  static bool isOk(const std::optional<QString>& response) { return response == QStringLiteral("Ok"); }
+
+ private:
+  QJsonValue _first;
+};

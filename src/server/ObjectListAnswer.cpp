@@ -1,0 +1,69 @@
+#include "server/ObjectListAnswer.h"
+
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/Log.h"
+#include "server/Acknowledgement.h"
+#include "server/GeodesicDistance.h"
+#include "server/ServerDataRequest.h"
+#include "settings/FilterData.h"
+
+ObjectListAnswer::ObjectListAnswer(QString name, std::shared_ptr<FilterData> filter, std::optional<int> limit,
+                                   QSet<QString> obligatoryIds)
+    : _name(std::move(name)), _filter(std::move(filter)), _limit(limit), _obligatoryIds(std::move(obligatoryIds)) {}
+
+ObjectListAnswer::Result ObjectListAnswer::apply(const QJsonArray& items) {
+  const auto record = Acknowledgement(items).record();
+  if (!record || !record->value(QStringLiteral("objectList")).isArray()) {
+    Log::print(QStringLiteral("Error: Object request failed: ") + _name);
+    return {DataRequestStatus::failed, {}};
+  }
+  // A refusal may carry an empty list; reading it would prune everything the filter matches.
+  if (const auto response = Acknowledgement::string(*record, Acknowledgement::responseKey);
+      response && !Acknowledgement::isOk(response)) {
+    Log::print(QStringLiteral("Error: Object request refused: ") + _name);
+    return {DataRequestStatus::damaged, {}};
+  }
+  const QJsonArray list = record->value(QStringLiteral("objectList")).toArray();
+  Log::print(QStringLiteral("Got %1 object(s): %2").arg(list.size()).arg(_name));
+  DataRequestProtocol::ObjectInfos objects;
+  for (const QJsonValue element : list) readElement(element, objects);
+  if (!_obligatoryIds.isEmpty()) pruneUnlisted();
+  return {DataRequestStatus::success, std::move(objects)};
+}
+
+void ObjectListAnswer::readElement(const QJsonValue& element, DataRequestProtocol::ObjectInfos& objects) {
+  if (!element.isObject()) {
+    Log::print(QStringLiteral("Received wrong object structure - unknown format"));
+    return;
+  }
+  const QJsonObject json = element.toObject();
+  const auto objectId = Acknowledgement::string(json, QStringLiteral("objectId"));
+  if (!objectId) {
+    Log::print(QStringLiteral("Received wrong object structure - no objectId"));
+    return;
+  }
+  _obligatoryIds.remove(*objectId);
+  if ((_limit && _accepted >= *_limit) || !isWithinRadius(json)) return;
+  const QJsonValue rank = json.value(QStringLiteral("rank"));
+  objects[*objectId] = DataRequestObjectInfo{Acknowledgement::integer(json, Acknowledgement::revisionKey).value_or(1),
+                                             nullptr, rank.isDouble() ? rank.toDouble() : 0.5};
+  ++_accepted;
+}
+
+bool ObjectListAnswer::isWithinRadius(const QJsonObject& element) const {
+  const auto area = _filter ? _filter->locationArea() : std::nullopt;
+  const QJsonObject location = element.value(QStringLiteral("location")).toObject();
+  const QJsonValue latitude = location.value(QStringLiteral("latitude"));
+  const QJsonValue longitude = location.value(QStringLiteral("longitude"));
+  if (!area || !latitude.isDouble() || !longitude.isDouble()) return true;
+  return GeodesicDistance::metres(area->latitude, area->longitude, latitude.toDouble(), longitude.toDouble()) <=
+         area->radius;
+}
+
+void ObjectListAnswer::pruneUnlisted() const {
+  WorldLocalData::shared()->performChanges(false, false, [this] {
+    WorldServerData::shared()->performChanges(false, false,
+                                              [this] { ServerDataRequest::removeObjects(_obligatoryIds); });
+  });
+}

@@ -1,0 +1,145 @@
+#include "server/ObjectListSelection.h"
+
+#include "model/ObjectData.h"
+#include "model/WorldServerData.h"
+#include "server/ServerDataRequest.h"
+#include "settings/FilterData.h"
+#include "settings/SettingsManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using FilterType = FilterData::FilterType;
+
+QJsonArray arrayOf(const QSet<QString>& ids) { return QJsonArray::fromStringList(QStringList(ids.begin(), ids.end())); }
+
+// Near a pole the longitude half-width grows without bound; the box then spans every longitude.
+double longitudeHalfWidth(double latitude, double radius) {
+  const double halfWidth =
+      radius * 180.0 / (std::cos(latitude * std::numbers::pi / 180.0) * std::numbers::pi * ApproxLocation::earthRadius);
+  return std::isfinite(halfWidth) && halfWidth >= 0 ? std::min(halfWidth, 180.0) : 180.0;
+}
+
+void forEachGroupId(const std::function<void(const QString&)>& body) {
+  WorldServerData::shared()->groups()->forEach(
+      [&](const std::shared_ptr<UserGroupServerData>& group) { body(group->groupId()); });
+}
+
+}  // namespace
+
+ObjectListSelection::ObjectListSelection(std::shared_ptr<FilterData> filter, std::optional<int> limit)
+    : _filter(std::move(filter)), _limit(limit) {
+  if (_filter) _obligatoryIds = matchingServerObjectIds(*_filter);
+}
+
+QSet<QString> ObjectListSelection::matchingServerObjectIds(const FilterData& filter) {
+  QSet<QString> ids;
+  WorldServerData::shared()->forEachObject(false, [&](const std::shared_ptr<ObjectData>& object, bool&) {
+    const auto score = object->filterScore(filter, true).score;
+    if (!score || *score > 0) ids.insert(object->objectId());
+  });
+  return ids;
+}
+
+QJsonObject ObjectListSelection::payload() const {
+  QJsonObject payload{{QStringLiteral("obligatoryIds"), arrayOf(_obligatoryIds)}};
+  if (_filter) payload.insert(QStringLiteral("select"), select());
+  return payload;
+}
+
+QJsonObject ObjectListSelection::select() const {
+  QJsonObject select;
+  addOwnCriteria(select);
+  addLocationBox(select);
+  addGroups(select);
+  addContentFlags(select);
+  addObjectIds(select);
+  addLanguages(select);
+  if (_limit) {
+    // With a box the server is asked for more, and the radius test trims the answer.
+    const int multiplier = select.contains(QStringLiteral("locationBox")) ? 2 : 1;
+    select.insert(QStringLiteral("limit"), *_limit * multiplier);
+  }
+  return select;
+}
+
+void ObjectListSelection::addOwnCriteria(QJsonObject& select) const {
+  if (_filter->enabledOnly()) select.insert(QStringLiteral("enabledOnly"), true);
+  if (const auto& code = _filter->foreignCode()) select.insert(QStringLiteral("foreignCode"), *code);
+  if (const auto& creators = _filter->creatorIds()) select.insert(QStringLiteral("creators"), arrayOf(*creators));
+  if (const auto& beacons = _filter->beaconIds()) {
+    QList<int> numbers(beacons->begin(), beacons->end());
+    std::sort(numbers.begin(), numbers.end());
+    QJsonArray texts;
+    for (const int number : numbers) texts.append(QString::number(number));
+    select.insert(QStringLiteral("beaconIds"), texts);
+  }
+}
+
+void ObjectListSelection::addLocationBox(QJsonObject& select) const {
+  const auto& area = _filter->locationArea();
+  if (!area) return;
+  const double latitudeHalfWidth = area->radius * latitudeDegreesPerMetre;
+  const double halfWidth = longitudeHalfWidth(area->latitude, area->radius);
+  select.insert(QStringLiteral("locationBox"),
+                QJsonObject{{QStringLiteral("minLat"), std::max(area->latitude - latitudeHalfWidth, -90.0)},
+                            {QStringLiteral("maxLat"), std::min(area->latitude + latitudeHalfWidth, 90.0)},
+                            {QStringLiteral("minLong"), area->longitude - halfWidth},
+                            {QStringLiteral("maxLong"), area->longitude + halfWidth}});
+}
+
+void ObjectListSelection::addGroups(QJsonObject& select) const {
+  if (!_filter->isFilterSet(FilterType::groups)) return;
+  QJsonArray included;
+  QJsonArray excluded;
+  forEachGroupId([&](const QString& groupId) {
+    ServerDataRequest::classifyGroupForObjectList(groupId, *_filter, included, excluded);
+  });
+  switch (_filter->groupDefaultMode()) {
+    case FilterData::GroupDefaultMode::enabled:
+      select.insert(QStringLiteral("excludedGroups"), excluded);
+      break;
+    case FilterData::GroupDefaultMode::anyPublic:
+      included.append(QStringLiteral("anyPublic"));
+      select.insert(QStringLiteral("excludedGroups"), excluded);
+      [[fallthrough]];
+    case FilterData::GroupDefaultMode::disabled:
+      select.insert(QStringLiteral("userGroups"), included);
+      select.insert(QStringLiteral("includedGroups"), included);
+      break;
+  }
+}
+
+void ObjectListSelection::addContentFlags(QJsonObject& select) const {
+  if (!_filter->isFilterSet(FilterType::contentFlags)) return;
+  QJsonObject excludedTypes;
+  QJsonObject includedTypes;
+  forEachGroupId([&](const QString& groupId) {
+    QStringList excluded;
+    QStringList obligatory;
+    _filter->obligatoryAndExcludedFlagIds(groupId, excluded, obligatory);
+    if (!excluded.isEmpty()) excludedTypes.insert(groupId, QJsonArray::fromStringList(excluded));
+    if (!obligatory.isEmpty()) includedTypes.insert(groupId, QJsonArray::fromStringList(obligatory));
+  });
+  if (!excludedTypes.isEmpty()) select.insert(QStringLiteral("excludedContentType"), excludedTypes);
+  if (!includedTypes.isEmpty()) select.insert(QStringLiteral("includedContentType"), includedTypes);
+}
+
+void ObjectListSelection::addObjectIds(QJsonObject& select) const {
+  if (const auto& ids = _filter->parentObjectIds(); ids && _filter->isFilterSet(FilterType::parentObject))
+    select.insert(QStringLiteral("parentIds"), arrayOf(*ids));
+  if (const auto& ids = _filter->activationObjectIds(); ids && _filter->isFilterSet(FilterType::activationObject))
+    select.insert(QStringLiteral("activationObjectIds"), arrayOf(*ids));
+}
+
+void ObjectListSelection::addLanguages(QJsonObject& select) const {
+  if (!_filter->isFilterSet(FilterType::language)) return;
+  QJsonArray languages;
+  for (const auto& language : SettingsManager::shared()->languages()) {
+    if (_filter->isLanguageEnabled(language.id)) languages.append(language.id);
+  }
+  select.insert(QStringLiteral("languages"), languages);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class FilterData;
+
+// The payload of "getObjectList": the filter as the server's selection, and the ids of the server objects
+// the client holds that match it ("obligatoryIds"), so that one answer both updates and prunes them.
+class ObjectListSelection {
+ public:
+  ObjectListSelection(std::shared_ptr<FilterData> filter, std::optional<int> limit);
+
+  QJsonObject payload() const;
+  const QSet<QString>& obligatoryIds() const { return _obligatoryIds; }
+
+  // Degrees of latitude per metre north-south.
+  static constexpr double latitudeDegreesPerMetre = 8.993216059187306e-6;
+
+ private:
+  static QSet<QString> matchingServerObjectIds(const FilterData& filter);
+  QJsonObject select() const;
+  void addOwnCriteria(QJsonObject& select) const;
+  void addLocationBox(QJsonObject& select) const;
+  void addGroups(QJsonObject& select) const;
+  void addContentFlags(QJsonObject& select) const;
+  void addObjectIds(QJsonObject& select) const;
+  void addLanguages(QJsonObject& select) const;
+
+  std::shared_ptr<FilterData> _filter;
+  std::optional<int> _limit;
+  QSet<QString> _obligatoryIds;
+};

@@ -1,0 +1,535 @@
+#include "server/ServerDataRequest.h"
+
+#include "model/ActivatorData.h"
+#include "model/ObjectLocalData.h"
+#include "model/UserGroupServerData.h"
+#include "model/UserServerData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/Log.h"
+#include "playback/AudioDataManager.h"
+#include "server/Acknowledgement.h"
+#include "server/DataFileWriter.h"
+#include "server/GroupDataAnswer.h"
+#include "server/ObjectDataAnswer.h"
+#include "server/ObjectListAnswer.h"
+#include "server/ObjectListSelection.h"
+#include "server/ServerCommunicationManager.h"
+#include "server/UserStatusAnswer.h"
+#include "server/socketio/SocketIOClient.h"
+#include "settings/FilterData.h"
+#include "settings/SettingsManager.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int shortTimeout = 5;
+constexpr int listTimeout = 20;
+constexpr int dataTimeout = 60;
+constexpr qsizetype userIdLength = 32;
+
+const QString unassignedGroupId = QStringLiteral("unassigned");
+
+using Completion = DataRequestProtocol::Completion;
+using UserCompletion = DataRequestProtocol::UserCompletion;
+
+QJsonArray arrayOf(const QSet<QString>& ids) { return QJsonArray::fromStringList(QStringList(ids.begin(), ids.end())); }
+
+// A map whose value is missing or of another form counts as empty.
+DataRequestProtocol::Revisions revisionsOf(const QJsonObject& record, const QString& key) {
+  DataRequestProtocol::Revisions revisions;
+  const QJsonObject map = record.value(key).toObject();
+  for (auto entry = map.begin(); entry != map.end(); ++entry) {
+    const auto revision = Acknowledgement::integer(map, entry.key());
+    if (!revision) return {};
+    revisions[entry.key()] = *revision;
+  }
+  return revisions;
+}
+
+// Item 0 as a record (or string record) with a string "response"; absent when it is not one.
+struct ReadAnswer {
+  QJsonObject record;
+  std::optional<QString> response;
+  std::optional<QString> message;
+  bool isOk() const { return Acknowledgement::isOk(response); }
+};
+
+std::optional<ReadAnswer> readAnswer(const QJsonArray& items, bool stringsOnly) {
+  const Acknowledgement acknowledgement(items);
+  auto record = stringsOnly ? acknowledgement.stringRecord() : acknowledgement.record();
+  if (!record) return std::nullopt;
+  auto response = Acknowledgement::string(*record, Acknowledgement::responseKey);
+  if (!response) return std::nullopt;
+  auto message = Acknowledgement::string(*record, Acknowledgement::messageKey);
+  return ReadAnswer{std::move(*record), std::move(response), std::move(message)};
+}
+
+void handleRevisions(const QJsonArray& items, const DataRequestProtocol::RevisionCompletion& completion) {
+  const auto answer = readAnswer(items, false);
+  if (!answer || !answer->isOk()) {
+    Log::print(QStringLiteral("Revision numbers request failed"));
+    completion(DataRequestStatus::failed, std::nullopt, {}, {}, {});
+    return;
+  }
+  auto objects = revisionsOf(answer->record, QStringLiteral("objectRevisions"));
+  auto groups = revisionsOf(answer->record, QStringLiteral("projectRevisions"));
+  auto users = revisionsOf(answer->record, QStringLiteral("userRevisions"));
+  Log::print(QStringLiteral("Got revision of %1 object(s), %2 group(s), %3 user(s)")
+                 .arg(objects.size())
+                 .arg(groups.size())
+                 .arg(users.size()));
+  completion(DataRequestStatus::success, std::nullopt, std::move(objects), std::move(groups), std::move(users));
+}
+
+void handlePendingMessageIds(const QJsonArray& items, const DataRequestProtocol::MessageIdsCompletion& completion) {
+  auto ids = Acknowledgement(items).stringList();
+  if (!ids) {
+    Log::print(QStringLiteral("Pending message IDs request failed"));
+    completion(DataRequestStatus::failed, std::nullopt, {});
+    return;
+  }
+  Log::print(QStringLiteral("Got %1 pending message IDs").arg(ids->size()));
+  completion(DataRequestStatus::success, std::nullopt, std::move(*ids));
+}
+
+void handleSightImage(const QJsonArray& items, const QString& activatorId, const QString& path,
+                      const Completion& completion) {
+  const auto answer = readAnswer(items, true);
+  if (!answer) {
+    Log::print(QStringLiteral("Request image data: ") + activatorId + QStringLiteral(" got error"));
+    completion(DataRequestStatus::failed, std::nullopt);
+    return;
+  }
+  const auto data = Acknowledgement::string(answer->record, Acknowledgement::dataKey);
+  const auto bytes = data ? Acknowledgement::decodeBase64(*data) : std::nullopt;
+  if (!bytes || !answer->isOk()) {
+    Log::print(QStringLiteral("Got damaged sight image"));
+    completion(DataRequestStatus::damaged, answer->message);
+    return;
+  }
+  if (!DataFileWriter::write(path, *bytes, QStringLiteral("Got exception during writing of sight image to "))) {
+    completion(DataRequestStatus::damaged, answer->message);
+    return;
+  }
+  ServerCommunicationManager::shared()->setSomeSightChanged(true);
+  completion(DataRequestStatus::success, answer->message);
+  Log::print(QStringLiteral("Sight ") + activatorId + QStringLiteral(": image received"));
+}
+
+// What a media or text answer's handler needs besides the items.
+struct FileRequest {
+  QString typeName;
+  QString fileId;
+  QString mediaEntryId;
+  QString path;
+};
+
+// A string record with "response" and "data"; the message is passed on when the record has a response.
+std::optional<ReadAnswer> readFileAnswer(const QJsonArray& items, std::optional<QString>& message) {
+  auto answer = readAnswer(items, true);
+  if (answer) message = answer->message;
+  if (!answer || !answer->record.contains(Acknowledgement::dataKey)) return std::nullopt;
+  return answer;
+}
+
+void handleMediaData(const QJsonArray& items, const FileRequest& request, const Completion& completion) {
+  Log::print(QStringLiteral("Responsed media data %1 for file: %2").arg(request.typeName, request.fileId));
+  std::optional<QString> message;
+  const auto answer = readFileAnswer(items, message);
+  if (!answer) {
+    Log::print(QStringLiteral("Request media data %1 file %2 gone wrong").arg(request.typeName, request.fileId));
+    completion(DataRequestStatus::failed, message);
+    return;
+  }
+  if (!answer->isOk()) {
+    Log::print(QStringLiteral("Request media data %1 for file %2 got error").arg(request.typeName, request.fileId));
+    completion(DataRequestStatus::damaged, message);
+    return;
+  }
+  const auto bytes = Acknowledgement::decodeBase64(answer->record.value(Acknowledgement::dataKey).toString());
+  if (!bytes) {
+    Log::print(QStringLiteral("Got damaged media data %1 for file %2").arg(request.typeName, request.fileId));
+    completion(DataRequestStatus::damaged, message);
+    return;
+  }
+  if (!DataFileWriter::write(request.path, *bytes, QStringLiteral("Got exception during writing media data to "))) {
+    completion(DataRequestStatus::damaged, message);
+    return;
+  }
+  Log::print(QStringLiteral("Media data %1 for file %2 received").arg(request.mediaEntryId, request.fileId));
+  completion(DataRequestStatus::success, message);
+}
+
+void handleTextData(const QJsonArray& items, const FileRequest& request, const Completion& completion) {
+  Log::print(QStringLiteral("Responsed utterance for file: ") + request.fileId);
+  std::optional<QString> message;
+  const auto answer = readFileAnswer(items, message);
+  if (!answer) {
+    Log::print(QStringLiteral("Speek utterance data request for file ID: %1 gone wrong").arg(request.fileId));
+    completion(DataRequestStatus::failed, message);
+    return;
+  }
+  if (!answer->isOk()) {
+    Log::print(QStringLiteral("Request utterance data for speek %1, file ID %2 got error")
+                   .arg(request.mediaEntryId, request.fileId));
+    completion(DataRequestStatus::damaged, message);
+    return;
+  }
+  const QByteArray text = answer->record.value(Acknowledgement::dataKey).toString().toUtf8();
+  if (!DataFileWriter::write(request.path, text,
+                             QStringLiteral("Got exception during writing of utterance data to "))) {
+    completion(DataRequestStatus::damaged, message);
+    return;
+  }
+  Log::print(QStringLiteral("Utterance for speek %1, fileId %2 received").arg(request.mediaEntryId, request.fileId));
+  completion(DataRequestStatus::success, message);
+}
+
+void handleUserStatus(const QJsonArray& items, const QString& userId, const UserCompletion& completion) {
+  const auto answer = readAnswer(items, false);
+  if (!answer) {
+    Log::print(QStringLiteral("Requesting user status gone wrong"));
+    completion(DataRequestStatus::failed, std::nullopt, std::nullopt, std::nullopt);
+    return;
+  }
+  if (!answer->isOk()) {
+    Log::print(QStringLiteral("Requesting user status failed"));
+    completion(DataRequestStatus::damaged, answer->message, std::nullopt, std::nullopt);
+    return;
+  }
+  const auto user = SettingsManager::shared()->userData();
+  // The user may have logged out or switched while the request was under way.
+  if (user->userId() == userId) UserStatusAnswer::apply(*user, answer->record);
+  Log::print(QStringLiteral("Got response for requesting user status"));
+  completion(DataRequestStatus::success, answer->message,
+             Acknowledgement::string(answer->record, QStringLiteral("nickname")),
+             Acknowledgement::string(answer->record, QStringLiteral("email")));
+}
+
+// Item 0 is a record whose "response" is compared; the message is shown to the user whatever it says.
+void handleMembershipAnswer(const QJsonArray& items, const QString& goneWrongLine, const QString& refusedLine,
+                            const Completion& completion) {
+  const auto answer = readAnswer(items, false);
+  if (!answer) {
+    Log::print(goneWrongLine);
+    completion(DataRequestStatus::failed, std::nullopt);
+    return;
+  }
+  ServerCommunicationManager::showResponseMessage(answer->message);
+  if (answer->isOk()) {
+    completion(DataRequestStatus::success, answer->message);
+    return;
+  }
+  Log::print(refusedLine);
+  completion(DataRequestStatus::damaged, answer->message);
+}
+
+void handleJoinGroup(const QJsonArray& items, const QString& groupId, const Completion& completion) {
+  const auto answer = readAnswer(items, true);
+  if (!answer) {
+    Log::print(QStringLiteral("Joing project %1 gone wrong").arg(groupId));
+    completion(DataRequestStatus::failed, std::nullopt);
+    return;
+  }
+  ServerCommunicationManager::showResponseMessage(answer->message);
+  if (answer->isOk()) {
+    Log::print(QStringLiteral("Got response for joing project ") + groupId);
+    completion(DataRequestStatus::success, std::nullopt);
+    return;
+  }
+  Log::print(QStringLiteral("Joing project %1 failed").arg(groupId));
+  completion(DataRequestStatus::damaged, std::nullopt);
+}
+
+void storeGroup(const std::shared_ptr<UserGroupServerData>& group) {
+  const auto groups = WorldServerData::shared()->groups();
+  groups->insert(group);
+  groups->markChanged(false, true);
+  ServerCommunicationManager::shared()->setSomeGroupChanged(true);
+}
+
+void handleGroupData(const QJsonArray& items, const QString& groupId,
+                     const DataRequestProtocol::GroupCompletion& completion) {
+  Log::print(QStringLiteral("Responsed user group data for ID: ") + groupId);
+  const auto record = Acknowledgement(items).record();
+  const auto group = record ? GroupDataAnswer::makeGroup(groupId, *record) : nullptr;
+  if (!group) {
+    Log::print(QStringLiteral("Requesting user group data for ID: %1 gone wrong").arg(groupId));
+    completion(DataRequestStatus::failed, std::nullopt, nullptr);
+    return;
+  }
+  storeGroup(group);
+  completion(DataRequestStatus::success, std::nullopt, group);
+  Log::print(QStringLiteral("User group name for ID: %1 is %2")
+                 .arg(groupId, group->tagValue(TaggableData::descriptionKey).value_or(QString())));
+}
+
+// Both ids are required and the id must have the server's length; anything else is an unusable identity.
+std::optional<std::pair<QString, QString>> loginIdentity(const QJsonObject& record,
+                                                         const std::optional<QString>& userId,
+                                                         const std::optional<QString>& email) {
+  auto id = Acknowledgement::string(record, QStringLiteral("userId"));
+  if (!id) id = userId;
+  auto mail = Acknowledgement::string(record, QStringLiteral("email"));
+  if (!mail) mail = email;
+  if (!id || !mail || id->size() != userIdLength) return std::nullopt;
+  return std::pair{*id, *mail};
+}
+
+void signIn(const QString& userId, const QString& email) {
+  const auto user = SettingsManager::shared()->userData();
+  user->performChanges(false, true, [&] {
+    user->clear();
+    user->setUserId(userId);
+    user->setEmail(email);
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<ServerDataRequest> ServerDataRequest::create() {
+  return std::shared_ptr<ServerDataRequest>(new ServerDataRequest());
+}
+
+void ServerDataRequest::send(const QString& event, const QJsonObject& payload, int timeoutSeconds, AckHandler handler) {
+  const auto socket = ServerCommunicationManager::shared()->socket();
+  if (!socket) {
+    Log::print(QStringLiteral("The server link has no socket"));
+    std::abort();
+  }
+  socket->emitWithAck(event, QJsonArray{payload}, timeoutSeconds, std::move(handler));
+}
+
+void ServerDataRequest::getObjectList(const QString& name, const std::shared_ptr<FilterData>& filter,
+                                      std::optional<int> limit, ObjectListCompletion completion) {
+  const ObjectListSelection selection(filter, limit);
+  ObjectListAnswer answer(name, filter, limit, selection.obligatoryIds());
+  send(QStringLiteral("getObjectList"), selection.payload(), listTimeout,
+       [answer = std::move(answer), completion = std::move(completion)](const QJsonArray& items) mutable {
+         auto [status, objects] = answer.apply(items);
+         completion(status, std::nullopt, std::move(objects));
+       });
+  Log::print(QStringLiteral("Object list requested: ") + name);
+}
+
+void ServerDataRequest::getRevisionNumber(const QSet<QString>& objectIds, const QSet<QString>& projectIds,
+                                          const QSet<QString>& userIds, RevisionCompletion completion) {
+  const QJsonObject payload{{QStringLiteral("objectIdList"), arrayOf(objectIds)},
+                            {QStringLiteral("projectIdList"), arrayOf(projectIds)},
+                            {QStringLiteral("userIdList"), arrayOf(userIds)}};
+  send(QStringLiteral("getRevisionNumber"), payload, listTimeout,
+       [completion = std::move(completion)](const QJsonArray& items) { handleRevisions(items, completion); });
+  Log::print(QStringLiteral("Revision numbers requested"));
+}
+
+void ServerDataRequest::getPendingMessageIds(const UserData& user, MessageIdsCompletion completion) {
+  if (!user.userId()) {
+    completion(DataRequestStatus::nothingToDo, std::nullopt, {});
+    return;
+  }
+  send(QStringLiteral("getPendingMessageIds"), {{QStringLiteral("userId"), *user.userId()}}, listTimeout,
+       [completion = std::move(completion)](const QJsonArray& items) { handlePendingMessageIds(items, completion); });
+  Log::print(QStringLiteral("Pending message IDs requested"));
+}
+
+void ServerDataRequest::objectData(const QString& objectId, ObjectCompletion completion) {
+  Log::print(QStringLiteral("Request data of object: ") + objectId);
+  send(QStringLiteral("objectData"), {{QStringLiteral("objectId"), objectId}}, dataTimeout,
+       [objectId, completion = std::move(completion)](const QJsonArray& items) {
+         const auto result = ObjectDataAnswer::apply(objectId, items);
+         completion(result.status, result.objectId, std::nullopt);
+       });
+}
+
+void ServerDataRequest::getSightImage(const QString& /*objectId*/, const QString& activatorId, Completion completion) {
+  const auto path = ActivatorData::sightImageURL(activatorId);
+  if (!path) {
+    completion(DataRequestStatus::damaged, std::nullopt);
+    return;
+  }
+  if (DataFileWriter::exists(path)) {
+    completion(DataRequestStatus::nothingToDo, std::nullopt);
+    return;
+  }
+  Log::print(QStringLiteral("Request image data of activator: ") + activatorId);
+  send(QStringLiteral("getSightImage"), {{QStringLiteral("activatorId"), activatorId}}, dataTimeout,
+       [activatorId, path = *path, completion = std::move(completion)](const QJsonArray& items) {
+         handleSightImage(items, activatorId, path, completion);
+       });
+}
+
+void ServerDataRequest::getMediaData(const QString& objectId, const QString& mediaEntryId,
+                                     MediaEntryData::MediaType mediaType, const QString& fileId,
+                                     Completion completion) {
+  const auto path = MediaEntryData::isPictureType(mediaType) ? MediaEntryData::avatarImageFileURL(fileId)
+                                                             : AudioDataManager::recordingFileUrl(fileId);
+  if (!path) {
+    completion(DataRequestStatus::damaged, std::nullopt);
+    return;
+  }
+  if (DataFileWriter::exists(path)) {
+    completion(DataRequestStatus::nothingToDo, std::nullopt);
+    return;
+  }
+  FileRequest request{MediaEntryData::rawValue(mediaType), fileId, mediaEntryId, *path};
+  Log::print(QStringLiteral("Request media data %1 for file: %2").arg(request.typeName, fileId));
+  const QJsonObject payload{{QStringLiteral("objectId"), objectId},
+                            {QStringLiteral("fileId"), fileId},
+                            {QStringLiteral("mediaType"), request.typeName}};
+  send(QStringLiteral("getMediaData"), payload, dataTimeout,
+       [request = std::move(request), completion = std::move(completion)](const QJsonArray& items) {
+         handleMediaData(items, request, completion);
+       });
+}
+
+void ServerDataRequest::getTextData(const QString& /*objectId*/, const QString& mediaEntryId, const QString& textFileId,
+                                    Completion completion) {
+  const auto path = MediaEntryData::textFileURL(textFileId);
+  if (!path) {
+    completion(DataRequestStatus::damaged, std::nullopt);
+    return;
+  }
+  if (DataFileWriter::exists(path)) {
+    completion(DataRequestStatus::nothingToDo, std::nullopt);
+    return;
+  }
+  Log::print(QStringLiteral("Request utterance for file: ") + textFileId);
+  send(QStringLiteral("getTextData"), {{QStringLiteral("textFileId"), textFileId}}, dataTimeout,
+       [request = FileRequest{QString(), textFileId, mediaEntryId, *path},
+        completion = std::move(completion)](const QJsonArray& items) { handleTextData(items, request, completion); });
+}
+
+void ServerDataRequest::userLogin(const std::optional<QString>& userId, const std::optional<QString>& email,
+                                  const QString& passwordHash, UserCompletion completion) {
+  if (!userId && !email) {
+    Log::print(QStringLiteral("Login user got wrong params"));
+    completion(DataRequestStatus::failed, std::nullopt, std::nullopt, std::nullopt);
+    return;
+  }
+  QJsonObject payload{{QStringLiteral("passwordHash"), passwordHash},
+                      {QStringLiteral("deviceId"), SettingsManager::shared()->deviceId()}};
+  if (userId) {
+    payload.insert(QStringLiteral("userId"), *userId);
+  } else {
+    payload.insert(QStringLiteral("email"), *email);
+  }
+  send(QStringLiteral("userLogin"), payload, shortTimeout,
+       [userId, email, completion = std::move(completion)](const QJsonArray& items) {
+         handleLogin(items, userId, email, completion);
+       });
+}
+
+void ServerDataRequest::handleLogin(const QJsonArray& items, const std::optional<QString>& userId,
+                                    const std::optional<QString>& email, const UserCompletion& completion) {
+  const auto answer = readAnswer(items, false);
+  if (!answer) {
+    Log::print(QStringLiteral("Login user gone wrong"));
+    completion(DataRequestStatus::failed, std::nullopt, std::nullopt, std::nullopt);
+    return;
+  }
+  if (!answer->isOk()) {
+    Log::print(QStringLiteral("Got error by login user"));
+    completion(DataRequestStatus::damaged, answer->message, std::nullopt, std::nullopt);
+    return;
+  }
+  const auto identity = loginIdentity(answer->record, userId, email);
+  if (!identity) {
+    Log::print(QStringLiteral("Got invalid response for login user"));
+    completion(DataRequestStatus::damaged, answer->message, std::nullopt, std::nullopt);
+    return;
+  }
+  Log::print(QStringLiteral("Got response for login user"));
+  signIn(identity->first, identity->second);
+  sendUserStatusRequest(identity->first, completion);
+}
+
+void ServerDataRequest::userLogout(Completion completion) {
+  SettingsManager::shared()->userData()->clear();
+  send(QStringLiteral("userLogout"), {{QStringLiteral("deviceId"), SettingsManager::shared()->deviceId()}}, dataTimeout,
+       [completion = std::move(completion)](const QJsonArray& items) {
+         const auto answer = readAnswer(items, true);
+         if (answer && answer->isOk()) Log::print(QStringLiteral("Got response for logout user"));
+         const auto status = answer && answer->isOk() ? DataRequestStatus::success : DataRequestStatus::failed;
+         completion(status, answer ? answer->message : std::nullopt);
+       });
+}
+
+void ServerDataRequest::requestUserStatus(const QString& userId, UserCompletion completion) {
+  sendUserStatusRequest(userId, std::move(completion));
+}
+
+void ServerDataRequest::sendUserStatusRequest(const QString& userId, UserCompletion completion) {
+  const auto user = SettingsManager::shared()->userData();
+  const bool withAvatar = user->userId() == userId && !user->avatar();
+  send(QStringLiteral("requestUserStatus"),
+       {{QStringLiteral("userId"), userId}, {QStringLiteral("withAvatar"), withAvatar}}, shortTimeout,
+       [userId, completion = std::move(completion)](const QJsonArray& items) {
+         handleUserStatus(items, userId, completion);
+       });
+}
+
+void ServerDataRequest::getGroupData(const QString& groupId, GroupCompletion completion) {
+  const QString listedId = groupId.isEmpty() ? unassignedGroupId : groupId;
+  Log::print(QStringLiteral("Request user group data for ID: ") + groupId);
+  send(QStringLiteral("getGroupData"), {{QStringLiteral("groupId"), listedId}, {QStringLiteral("projectId"), listedId}},
+       dataTimeout, [groupId, completion = std::move(completion)](const QJsonArray& items) {
+         handleGroupData(items, groupId, completion);
+       });
+}
+
+void ServerDataRequest::joinGroup(const QString& groupId, const QString& reason, Completion completion) {
+  const QJsonObject payload{
+      {QStringLiteral("groupId"), groupId}, {QStringLiteral("projectId"), groupId}, {QStringLiteral("reason"), reason}};
+  send(QStringLiteral("joinGroup"), payload, dataTimeout,
+       [groupId, completion = std::move(completion)](const QJsonArray& items) {
+         handleJoinGroup(items, groupId, completion);
+       });
+}
+
+void ServerDataRequest::inviteToGroup(const QString& groupId, const QString& email, bool asAdmin, const QString& reason,
+                                      Completion completion) {
+  const QJsonObject payload{{QStringLiteral("groupId"), groupId},
+                            {QStringLiteral("email"), email},
+                            {QStringLiteral("asAdmin"), asAdmin},
+                            {QStringLiteral("reason"), reason}};
+  send(QStringLiteral("inviteToGroup"), payload, shortTimeout,
+       [completion = std::move(completion)](const QJsonArray& items) {
+         handleMembershipAnswer(items, QStringLiteral("Error: Invite to group gone wrong"),
+                                QStringLiteral("Error: Got error from server by invite to group"), completion);
+       });
+}
+
+void ServerDataRequest::leaveGroup(const QString& groupId, Completion completion) {
+  send(QStringLiteral("leaveGroup"), {{QStringLiteral("groupId"), groupId}}, shortTimeout,
+       [completion = std::move(completion)](const QJsonArray& items) {
+         handleMembershipAnswer(items, QStringLiteral("Error: Leaving group gone wrong"),
+                                QStringLiteral("Error: Got error from server by leaving group"), completion);
+       });
+}
+
+void ServerDataRequest::classifyGroupForObjectList(const QString& groupId, const FilterData& filter,
+                                                   QJsonArray& included, QJsonArray& excluded) {
+  const QString listedId = groupId.isEmpty() ? unassignedGroupId : groupId;
+  const auto& own = filter.ownGroupIds();
+  const auto entry = own.find(groupId);
+  const bool enabled = entry != own.end() ? entry->second : filter.isGroupEnabledByDefault(groupId);
+  (enabled ? included : excluded).append(listedId);
+}
+
+void ServerDataRequest::removeObjects(const QSet<QString>& objectIds) {
+  QStringList ids(objectIds.begin(), objectIds.end());
+  ids.sort();
+  for (const auto& objectId : ids) {
+    const auto local = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
+    // Without its server copy a local copy would count as never published and be sent as new.
+    if (local && local->hasChangesToCommit(ChangeScope::all, false)) {
+      Log::print(QStringLiteral("Kept object with unpublished changes: ") + objectId);
+      continue;
+    }
+    WorldLocalData::shared()->removeObject(objectId);
+    WorldServerData::shared()->removeObject(objectId);
+    Log::print(QStringLiteral("Removed object ") + objectId);
+  }
+}

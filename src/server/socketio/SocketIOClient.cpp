@@ -1,0 +1,256 @@
+#include "server/socketio/SocketIOClient.h"
+
+#include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
+#include "server/socketio/SocketManager.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::chrono::milliseconds timeoutDelay(double seconds) {
+  constexpr double maximum = std::numeric_limits<int>::max();
+  return std::chrono::milliseconds(std::llround(std::clamp(seconds * 1000.0, 0.0, maximum)));
+}
+
+QJsonArray eventData(const QString& event, const QJsonArray& items) {
+  QJsonArray data{event};
+  for (const auto& item : items) data.append(item);
+  return data;
+}
+
+SocketPacket makePacket(SocketPacket::Type type, const QString& nsp, std::optional<qint64> id = std::nullopt,
+                        QJsonValue data = QJsonValue(QJsonValue::Undefined)) {
+  SocketPacket packet;
+  packet.type = type;
+  packet.nsp = nsp;
+  packet.id = id;
+  packet.data = std::move(data);
+  return packet;
+}
+
+}  // namespace
+
+// Shared between the socket and the time-out, so that whichever comes first completes it and the time-out
+// still fires when the socket is gone.
+struct SocketIOClient::PendingAck {
+  AckCallback callback;
+  bool sent = false;
+
+  void complete(const QJsonArray& items) {
+    if (auto done = std::exchange(callback, nullptr)) done(items);
+  }
+};
+
+std::shared_ptr<SocketIOClient> SocketIOClient::create(std::weak_ptr<SocketManager> manager, QString nsp) {
+  return std::shared_ptr<SocketIOClient>(new SocketIOClient(std::move(manager), std::move(nsp)));
+}
+
+SocketIOClient::SocketIOClient(std::weak_ptr<SocketManager> manager, QString nsp)
+    : _manager(std::move(manager)), _nsp(std::move(nsp)) {}
+
+SocketIOClient::~SocketIOClient() = default;
+
+void SocketIOClient::on(const QString& event, EventHandler handler) {
+  _eventHandlers[event].push_back(std::move(handler));
+}
+
+void SocketIOClient::on(ClientEvent event, ClientHandler handler) {
+  _clientHandlers[event].push_back(std::move(handler));
+}
+
+void SocketIOClient::removeAllHandlers() {
+  _eventHandlers.clear();
+  _clientHandlers.clear();
+}
+
+void SocketIOClient::connect() {
+  _active = true;
+  if (auto manager = _manager.lock()) manager->open();
+}
+
+void SocketIOClient::disconnect() {
+  auto self = shared_from_this();
+  if (auto manager = _manager.lock(); manager && _connected) {
+    manager->send(makePacket(SocketPacket::Type::disconnect, _nsp));
+  }
+  leave();
+}
+
+void SocketIOClient::emitEvent(const QString& event, const QJsonArray& items) {
+  sendOrBuffer(makePacket(SocketPacket::Type::event, _nsp, std::nullopt, eventData(event, items)));
+}
+
+void SocketIOClient::emitWithAck(const QString& event, const QJsonArray& items, double timeoutSeconds,
+                                 AckCallback callback) {
+  const qint64 id = _nextAckId++;
+  auto pending = std::make_shared<PendingAck>(PendingAck{std::move(callback)});
+  _pendingAcks[id] = pending;
+  MainQueue::asyncAfter(timeoutDelay(timeoutSeconds), [weakSelf = weak_from_this(), pending, id] {
+    if (auto self = weakSelf.lock()) self->forgetAck(id);
+    pending->complete(noAckItems());
+  });
+  sendOrBuffer(makePacket(SocketPacket::Type::event, _nsp, id, eventData(event, items)));
+}
+
+void SocketIOClient::engineDidOpen() {
+  if (!_active) return;
+  if (auto manager = _manager.lock()) manager->send(makePacket(SocketPacket::Type::connect, _nsp));
+}
+
+void SocketIOClient::engineDidClose() {
+  const bool wasConnected = _connected;
+  _connected = false;
+  // The server keeps no acknowledgement of a connection that has gone.
+  failAcks(true);
+  if (wasConnected) raise(ClientEvent::disconnect);
+}
+
+void SocketIOClient::didKeepAlive() {
+  if (_connected) raise(ClientEvent::keepAlive);
+}
+
+void SocketIOClient::handlePacket(const SocketPacket& packet) {
+  switch (packet.type) {
+    case SocketPacket::Type::connect:
+      handleConnected();
+      break;
+    case SocketPacket::Type::connectError:
+      handleConnectError(packet);
+      break;
+    case SocketPacket::Type::disconnect:
+      handleServerDisconnect();
+      break;
+    case SocketPacket::Type::event:
+      handleEvent(packet);
+      break;
+    case SocketPacket::Type::ack:
+      handleAck(packet);
+      break;
+    case SocketPacket::Type::binaryEvent:
+    case SocketPacket::Type::binaryAck:
+      break;
+  }
+}
+
+void SocketIOClient::handleConnected() {
+  if (_connected || !_active) return;
+  _connected = true;
+  // The connect handlers speak first (the server expects its handshake before anything else).
+  raise(ClientEvent::connect);
+  if (_connected) flushBuffer();
+}
+
+void SocketIOClient::handleConnectError(const SocketPacket& packet) {
+  Log::print(QStringLiteral("Socket.IO connection refused by the server: ") +
+             packet.data.toObject().value(QStringLiteral("message")).toString());
+  leave();
+}
+
+void SocketIOClient::handleServerDisconnect() {
+  Log::print(QStringLiteral("Socket.IO disconnected by the server"));
+  leave();
+}
+
+void SocketIOClient::leave() {
+  const bool wasConnected = _connected;
+  _active = false;
+  _connected = false;
+  _sendBuffer.clear();
+  failAcks(false);
+  if (auto manager = _manager.lock()) manager->socketDidDisconnect();
+  if (wasConnected) raise(ClientEvent::disconnect);
+}
+
+void SocketIOClient::handleEvent(const SocketPacket& packet) {
+  const auto found = _eventHandlers.find(packet.eventName());
+  if (found == _eventHandlers.end()) return;
+  const auto handlers = found->second;
+  QJsonArray items = packet.data.toArray();
+  items.removeFirst();
+  const AckEmitter ack = packet.id ? makeAckEmitter(*packet.id) : AckEmitter();
+  auto self = shared_from_this();
+  for (const auto& handler : handlers) handler(items, ack);
+}
+
+void SocketIOClient::handleAck(const SocketPacket& packet) {
+  const auto found = _pendingAcks.find(*packet.id);
+  if (found == _pendingAcks.end()) {
+    Log::print(QStringLiteral("Socket.IO acknowledgement %1 dropped: nobody waits for it").arg(*packet.id));
+    return;
+  }
+  const auto pending = found->second;
+  _pendingAcks.erase(found);
+  auto self = shared_from_this();
+  pending->complete(packet.data.toArray());
+}
+
+void SocketIOClient::sendOrBuffer(const SocketPacket& packet) {
+  if (!_connected) {
+    _sendBuffer.push_back(packet);
+    return;
+  }
+  auto manager = _manager.lock();
+  if (manager && manager->send(packet)) {
+    markSent(packet);
+  } else if (packet.id) {
+    // Refused for good (too large): there is no point in waiting for the time-out.
+    const auto pending = _pendingAcks.extract(*packet.id);
+    if (!pending.empty()) MainQueue::async([ack = pending.mapped()] { ack->complete(noAckItems()); });
+  }
+}
+
+void SocketIOClient::flushBuffer() {
+  auto buffered = std::exchange(_sendBuffer, {});
+  for (const auto& packet : buffered) sendOrBuffer(packet);
+}
+
+void SocketIOClient::markSent(const SocketPacket& packet) {
+  if (!packet.id) return;
+  if (const auto found = _pendingAcks.find(*packet.id); found != _pendingAcks.end()) found->second->sent = true;
+}
+
+void SocketIOClient::failAcks(bool sentOnly) {
+  std::vector<std::shared_ptr<PendingAck>> failed;
+  for (auto it = _pendingAcks.begin(); it != _pendingAcks.end();) {
+    if (sentOnly && !it->second->sent) {
+      ++it;
+      continue;
+    }
+    failed.push_back(it->second);
+    it = _pendingAcks.erase(it);
+  }
+  // Completed after the current handler, like any answer.
+  if (!failed.empty()) {
+    MainQueue::async([failed] {
+      for (const auto& pending : failed) pending->complete(noAckItems());
+    });
+  }
+}
+
+void SocketIOClient::forgetAck(qint64 id) {
+  _pendingAcks.erase(id);
+  std::erase_if(_sendBuffer, [id](const SocketPacket& packet) { return packet.id == id; });
+}
+
+void SocketIOClient::raise(ClientEvent event) {
+  const auto found = _clientHandlers.find(event);
+  if (found == _clientHandlers.end()) return;
+  const auto handlers = found->second;
+  auto self = shared_from_this();
+  for (const auto& handler : handlers) handler();
+}
+
+SocketIOClient::AckEmitter SocketIOClient::makeAckEmitter(qint64 id) {
+  return [weakSelf = weak_from_this(), id, answered = std::make_shared<bool>(false)](const QJsonArray& items) {
+    if (std::exchange(*answered, true)) return;
+    auto self = weakSelf.lock();
+    if (!self || !self->_connected) return;
+    if (auto manager = self->_manager.lock()) manager->send(makePacket(SocketPacket::Type::ack, self->_nsp, id, items));
+  };
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "server/socketio/SocketPacket.h"
+
+#include <QJsonArray>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class SocketManager;
+
+// A Socket.IO socket on one namespace of a SocketManager's connection: named events in both directions,
+// acknowledgements with time-outs, and the client events connect, disconnect and keep-alive.
+// Main thread only; every handler and callback runs there.
+//
+// Completion contract: the callback of emitWithAck runs exactly once, with the server's acknowledgement items or
+// with noAckItems() (["NO ACK"]) when none can arrive any more: its time-out has passed, or the connection
+// that carried the event is gone. While the socket is not connected, events wait in a buffer and go out on the
+// next connect; one whose time-out passes first is not sent. An acknowledgement that arrives too late is
+// dropped. The time-out runs even when the socket and its manager have been released.
+class SocketIOClient : public std::enable_shared_from_this<SocketIOClient> {
+ public:
+  enum class ClientEvent { connect, disconnect, keepAlive };
+
+  // Answers the server's event; empty when the server asked for no acknowledgement. Only the first call
+  // sends anything.
+  using AckEmitter = std::function<void(const QJsonArray& items)>;
+  using EventHandler = std::function<void(const QJsonArray& items, const AckEmitter& ack)>;
+  using ClientHandler = std::function<void()>;
+  using AckCallback = std::function<void(const QJsonArray& items)>;
+
+  static inline const QString noAck = QStringLiteral("NO ACK");
+  static QJsonArray noAckItems() { return QJsonArray{noAck}; }
+
+  ~SocketIOClient();
+  SocketIOClient(const SocketIOClient&) = delete;
+  SocketIOClient& operator=(const SocketIOClient&) = delete;
+
+  QString nsp() const { return _nsp; }
+  bool isConnected() const { return _connected; }
+
+  // Handlers of one event run in the order of registration.
+  void on(const QString& event, EventHandler handler);
+  // keepAlive is raised on every ping/pong exchange of the connection while the socket is connected.
+  void on(ClientEvent event, ClientHandler handler);
+  void removeAllHandlers();
+
+  void connect();
+  // Leaves the namespace and closes the manager's connection; no reconnection follows. Events still in the
+  // buffer are dropped and every waiting acknowledgement completes with the time-out marker at once. The same
+  // happens when the server refuses the namespace or disconnects the socket.
+  void disconnect();
+
+  // (Qt reserves the word "emit".)
+  void emitEvent(const QString& event, const QJsonArray& items = {});
+  void emitWithAck(const QString& event, const QJsonArray& items, double timeoutSeconds, AckCallback callback);
+
+ private:
+  friend class SocketManager;
+  struct PendingAck;
+
+  SocketIOClient(std::weak_ptr<SocketManager> manager, QString nsp);
+  static std::shared_ptr<SocketIOClient> create(std::weak_ptr<SocketManager> manager, QString nsp);
+
+  // Called by the manager.
+  void engineDidOpen();
+  void engineDidClose();
+  void didKeepAlive();
+  void handlePacket(const SocketPacket& packet);
+
+  void handleConnected();
+  void handleConnectError(const SocketPacket& packet);
+  void handleServerDisconnect();
+  // Ends the socket's part in the connection for good.
+  void leave();
+  void handleEvent(const SocketPacket& packet);
+  void handleAck(const SocketPacket& packet);
+  void sendOrBuffer(const SocketPacket& packet);
+  void flushBuffer();
+  void markDisconnected();
+  void markSent(const SocketPacket& packet);
+  void failAcks(bool sentOnly);
+  void forgetAck(qint64 id);
+  void raise(ClientEvent event);
+  AckEmitter makeAckEmitter(qint64 id);
+
+  std::weak_ptr<SocketManager> _manager;
+  QString _nsp;
+  bool _active = false;
+  bool _connected = false;
+  qint64 _nextAckId = 0;
+  std::map<QString, std::vector<EventHandler>> _eventHandlers;
+  std::map<ClientEvent, std::vector<ClientHandler>> _clientHandlers;
+  std::vector<SocketPacket> _sendBuffer;
+  std::map<qint64, std::shared_ptr<PendingAck>> _pendingAcks;
+};

@@ -1,0 +1,90 @@
+#include "server/socketio/SocketPacket.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// Ack ids stay exact in a JSON number on the other side.
+constexpr qsizetype maxIdDigits = 15;
+
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+qsizetype skipDigits(const QString& text, qsizetype pos) {
+  while (pos < text.size() && isAsciiDigit(text.at(pos))) ++pos;
+  return pos;
+}
+
+bool isObjectOrNothing(const QJsonValue& data) { return data.isUndefined() || data.isObject(); }
+
+bool fitsType(const SocketPacket& packet) {
+  using Type = SocketPacket::Type;
+  switch (packet.type) {
+    case Type::connect:
+    case Type::connectError:
+      return isObjectOrNothing(packet.data);
+    case Type::disconnect:
+      return packet.data.isUndefined();
+    case Type::event:
+    case Type::binaryEvent:
+      return packet.data.isArray() && !packet.data.toArray().isEmpty() && packet.data.toArray().at(0).isString();
+    case Type::ack:
+    case Type::binaryAck:
+      return packet.id.has_value() && packet.data.isArray();
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<SocketPacket> SocketPacket::parse(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  const int digit = text.at(0).unicode() - '0';
+  if (digit < static_cast<int>(Type::connect) || digit > static_cast<int>(Type::binaryAck)) return std::nullopt;
+  SocketPacket packet;
+  packet.type = static_cast<Type>(digit);
+  qsizetype pos = 1;
+  if (packet.type == Type::binaryEvent || packet.type == Type::binaryAck) {
+    const qsizetype end = skipDigits(text, pos);
+    if (end == pos || end >= text.size() || text.at(end) != QLatin1Char('-')) return std::nullopt;
+    pos = end + 1;
+  }
+  if (pos < text.size() && text.at(pos) == QLatin1Char('/')) {
+    const qsizetype comma = text.indexOf(QLatin1Char(','), pos);
+    const qsizetype end = comma < 0 ? text.size() : comma;
+    packet.nsp = text.mid(pos, end - pos);
+    pos = comma < 0 ? end : comma + 1;
+  }
+  const qsizetype idEnd = skipDigits(text, pos);
+  if (idEnd > pos) {
+    if (idEnd - pos > maxIdDigits) return std::nullopt;
+    packet.id = text.mid(pos, idEnd - pos).toLongLong();
+    pos = idEnd;
+  }
+  if (pos < text.size()) {
+    QJsonParseError error{};
+    const auto document = QJsonDocument::fromJson(text.mid(pos).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) return std::nullopt;
+    if (document.isArray()) {
+      packet.data = document.array();
+    } else if (document.isObject()) {
+      packet.data = document.object();
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!fitsType(packet)) return std::nullopt;
+  return packet;
+}
+
+QString SocketPacket::encode() const {
+  QString text = QString::number(static_cast<int>(type));
+  if (nsp != defaultNamespace) text += nsp + QLatin1Char(',');
+  if (id) text += QString::number(*id);
+  if (data.isArray()) text += QString::fromUtf8(QJsonDocument(data.toArray()).toJson(QJsonDocument::Compact));
+  if (data.isObject()) text += QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
+  return text;
+}
+
+QString SocketPacket::eventName() const { return data.toArray().at(0).toString(); }

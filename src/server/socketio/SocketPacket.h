@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+// One Socket.IO (protocol 5) packet, the payload of an Engine.IO message:
+// <type>[<attachments>-][<namespace>,][<ack id>][<JSON data>].
+class SocketPacket {
+ public:
+  enum class Type { connect = 0, disconnect = 1, event = 2, ack = 3, connectError = 4, binaryEvent = 5, binaryAck = 6 };
+
+  static inline const QString defaultNamespace = QStringLiteral("/");
+
+  Type type = Type::event;
+  QString nsp = defaultNamespace;
+  std::optional<qint64> id;
+  // Undefined when the packet carries no data.
+  QJsonValue data = QJsonValue(QJsonValue::Undefined);
+
+  // Nothing for a packet that breaks the format or whose data does not fit its type: an event needs an
+  // array starting with the event name, an acknowledgement an id and an array, a connect (answer) and a
+  // connect error an object or nothing, a disconnect nothing.
+  static std::optional<SocketPacket> parse(const QString& text);
+  QString encode() const;
+
+  // The event name of an event packet (item 0 of its data).
+  QString eventName() const;
+};

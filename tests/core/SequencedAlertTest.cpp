@@ -1,0 +1,124 @@
+#include "core/SequencedAlert.h"
+
+#include "core/AlertQueue.h"
+#include "platform/ui/Window.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using Style = SequencedAlert::Action::Style;
+
+std::shared_ptr<SequencedAlert::Action> action(const QString& title, Style style, QStringList& journal) {
+  return SequencedAlert::Action::create(title, style, [&journal, title] { journal.append(title); });
+}
+
+QList<QPushButton*> buttons(const SequencedAlert& alert) { return alert.dialog()->findChildren<QPushButton*>(); }
+
+void press(QWidget* widget, int key, const QString& text = {}) {
+  QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &event);
+}
+
+}  // namespace
+
+TEST(SequencedAlertTest, ItWaitsForAWindowAndThenShowsItsStateInAModalDialog) {
+  QStringList journal;
+  auto alert = SequencedAlert::alertControllerWithTitle("Remove", "Remove the object?", SequencedAlert::Style::alert);
+  alert->addAction(action("Cancel", Style::cancel, journal));
+  alert->addAction(action("Remove", Style::destructive, journal));
+  alert->actions().back()->setEnabled(false);
+  EXPECT_FALSE(alert->present());
+
+  Window window;
+  ASSERT_TRUE(alert->present());
+  QDialog* dialog = alert->dialog();
+  EXPECT_EQ(dialog->parentWidget(), &window);
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  EXPECT_TRUE(alert->isPresented());
+  QStringList labels;
+  for (const QLabel* label : dialog->findChildren<QLabel*>()) labels.append(label->text());
+  EXPECT_EQ(labels, (QStringList{"Remove", "Remove the object?"}));
+  const auto shown = buttons(*alert);
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown[0]->text(), "Cancel");
+  EXPECT_TRUE(shown[0]->isEnabled());
+  EXPECT_FALSE(shown[1]->isEnabled());
+
+  shown[1]->click();
+  EXPECT_TRUE(journal.isEmpty()) << "a disabled action does nothing";
+  alert->actions().back()->setEnabled(true);
+  EXPECT_TRUE(shown[1]->isEnabled());
+  shown[1]->click();
+  EXPECT_EQ(journal, QStringList{"Remove"});
+  EXPECT_FALSE(alert->isPresented());
+}
+
+TEST(SequencedAlertTest, EveryWayOfClosingLetsTheNextQueuedAlertAppear) {
+  Window window;
+  QStringList journal;
+  std::map<QString, std::shared_ptr<SequencedAlert>> alerts;
+  const QStringList ids{"tapped", "dismissed", "escaped", "last"};
+  for (const QString& id : ids) {
+    enqueueSequencedAlert(id, [&, id] {
+      auto alert = SequencedAlert::alertControllerWithTitle(id, {}, SequencedAlert::Style::actionSheet);
+      alert->addAction(action(id + " ok", Style::defaultStyle, journal));
+      alerts[id] = alert;
+      return alert;
+    });
+  }
+  drainMainQueue();
+
+  const std::vector<std::pair<QString, std::function<void(SequencedAlert&)>>> closings{
+      {"tapped", [](SequencedAlert& alert) { buttons(alert).front()->click(); }},
+      {"dismissed", [](SequencedAlert& alert) { alert.dismiss(); }},
+      {"escaped", [](SequencedAlert& alert) { press(alert.dialog(), Qt::Key_Escape); }},
+  };
+  for (qsizetype index = 0; index < qsizetype(closings.size()); ++index) {
+    const auto& [id, close] = closings[size_t(index)];
+    SCOPED_TRACE(id.toStdString());
+    ASSERT_EQ(AlertQueue::sequenced().currentId(), id);
+    ASSERT_TRUE(alerts[id]->isPresented());
+    EXPECT_FALSE(alerts[ids[index + 1]]->isPresented());
+    close(*alerts[id]);
+    drainMainQueue();
+    EXPECT_FALSE(AlertQueue::sequenced().isPending(id));
+  }
+  EXPECT_EQ(AlertQueue::sequenced().currentId(), QString("last"));
+  EXPECT_EQ(journal, QStringList{"tapped ok"}) << "only a tap runs a handler";
+}
+
+TEST(SequencedAlertTest, TypingIntoATextFieldReportsEveryChange) {
+  Window window;
+  auto alert = SequencedAlert::alertControllerWithTitle("Comment", "Why?", SequencedAlert::Style::alert);
+  QStringList reported;
+  alert->addTextField([&reported](SequencedAlert::TextField& field) {
+    field.placeholder = "Your comment";
+    field.showsClearButton = true;
+    field.editingChanged = [&reported](const SequencedAlert::TextField& sender) {
+      reported.append(sender.text().value_or("<none>"));
+    };
+  });
+  ASSERT_TRUE(alert->present());
+  auto* edit = alert->dialog()->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->placeholderText(), "Your comment");
+  EXPECT_TRUE(edit->isClearButtonEnabled());
+  EXPECT_EQ(edit->text(), "");
+
+  press(edit, Qt::Key_A, "a");
+  press(edit, Qt::Key_B, "b");
+  press(edit, Qt::Key_Backspace);
+  EXPECT_EQ(reported, (QStringList{"a", "ab", "a"}));
+  EXPECT_EQ(alert->textFields().front()->text(), QString("a"));
+}

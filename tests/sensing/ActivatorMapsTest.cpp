@@ -1,0 +1,298 @@
+#include "sensing/PhysicalObjectsFixture.h"
+
+#include <QFile>
+
+namespace {
+
+using Proximity = BeaconInfo::Proximity;
+
+QJsonObject locationActivatorTags(double radius) {
+  return {{"ActivatorType", "location"}, {"ObjectCoords", PhysicalObjectsFixture::areaTag(radius)}};
+}
+
+QJsonObject beaconActivatorTags(const QString& beaconsCount) {
+  QJsonObject tags{{"ActivatorType", "location"}, {"BeaconId", "100"}};
+  if (!beaconsCount.isEmpty()) tags["BeaconsCount"] = beaconsCount;
+  return tags;
+}
+
+class ActivatorMapsTest : public PhysicalObjectsFixture {
+ protected:
+  void SetUp() override {
+    PhysicalObjectsFixture::SetUp();
+    manager->setNearObjectsDelegate(nearDelegate);
+  }
+
+  // The near distance of the activator after a rebuild; none when it is not near.
+  std::optional<int> nearDistanceOf(const QString& objectId, const QString& activatorId) {
+    manager->refreshActivators();
+    const auto info = manager->nearObjects().find(objectId);
+    if (info == manager->nearObjects().end()) return std::nullopt;
+    const auto distance = info->second->activatorIds.find(activatorId);
+    if (distance == info->second->activatorIds.end()) return std::nullopt;
+    return distance->second;
+  }
+
+  static bool hasPriority(const QString& key) {
+    return DownloadsManager::shared()->priorityObjectsMap().count(key) > 0;
+  }
+
+  std::shared_ptr<RecordingNearObjectsDelegate> nearDelegate = std::make_shared<RecordingNearObjectsDelegate>();
+};
+
+TEST_F(ActivatorMapsTest, ALocationIsEnteredStrictlyAndLeftLoosely) {
+  struct Step {
+    double metres;
+    double accuracy;
+    bool near;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  // Radius 25 m.
+  const std::vector<Case> cases{
+      {"30 m does not enter", {{30, 10, false}}},
+      {"entered at 20 m, stays at 30 m", {{20, 10, true}, {30, 10, true}}},
+      {"entered at 20 m, leaves at 40 m", {{20, 10, true}, {40, 10, false}}},
+      {"accuracy 60 never enters", {{0, 60, false}, {10, 60, false}}},
+      {"accuracy 60 stays while D - 60 <= 25", {{20, 10, true}, {80, 60, true}, {90, 60, false}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    addServerObject("O1", {}, {{"L1", locationActivatorTags(25)}});
+    for (const auto& step : c.steps) {
+      SCOPED_TRACE(step.metres);
+      moveDevice(step.metres, step.accuracy);
+      EXPECT_EQ(nearDistanceOf("O1", "L1").has_value(), step.near);
+    }
+    moveDevice(1000, 10);
+    manager->refreshActivators();
+  }
+}
+
+TEST_F(ActivatorMapsTest, TheNearDistanceIsTheWholeMetres) {
+  addServerObject("O1", {}, {{"L1", locationActivatorTags(25)}});
+  moveDevice(12.5, 5);
+  EXPECT_EQ(nearDistanceOf("O1", "L1"), 12);
+  EXPECT_EQ(manager->nearObjects().at("O1")->minDistance, 12);
+}
+
+TEST_F(ActivatorMapsTest, WithoutALocationNoAreaIsNear) {
+  addServerObject("O1", {}, {{"L1", locationActivatorTags(25)}});
+  EXPECT_FALSE(nearDistanceOf("O1", "L1"));
+}
+
+TEST_F(ActivatorMapsTest, ABeaconActivatorAcceptsItsRangeOfNumbers) {
+  struct Case {
+    QString count;
+    int beacon;
+    bool near;
+  };
+  const std::vector<Case> cases{{"3", 100, true}, {"3", 102, true},  {"3", 103, false}, {"3", 99, false},
+                                {"0", 100, true}, {"0", 101, false}, {"1", 101, false}, {"x", 101, false},
+                                {"", 101, false}, {"25", 109, true}, {"25", 110, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("count %1, beacon %2").arg(c.count).arg(c.beacon).toStdString());
+    addServerObject("O1", {}, {{"B1", beaconActivatorTags(c.count)}});
+    rangeBeacons({{c.beacon, -50}}, Proximity::near);
+    const auto distance = nearDistanceOf("O1", "B1");
+    EXPECT_EQ(distance.has_value(), c.near);
+    if (distance) {
+      EXPECT_EQ(*distance, 2);  // the proximity class "near"
+    }
+  }
+}
+
+TEST_F(ActivatorMapsTest, ABeaconIsEnteredAtItsThresholdAndLeftBelowTheTolerance) {
+  struct Step {
+    int rssi;
+    bool near;
+  };
+  const std::vector<std::pair<const char*, std::vector<Step>>> cases{
+      {"-61 does not enter", {{-61, false}}},
+      {"-60 enters, -70 stays, -71 leaves", {{-60, true}, {-70, true}, {-71, false}}},
+      {"after leaving, -65 does not enter again", {{-55, true}, {-75, false}, {-65, false}}}};
+  for (const auto& [name, steps] : cases) {
+    SCOPED_TRACE(name);
+    addServerObject("O1", {}, {{"B1", beaconActivatorTags("")}});
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.rssi);
+      rangeBeacons({{100, step.rssi}});
+      EXPECT_EQ(nearDistanceOf("O1", "B1").has_value(), step.near);
+    }
+    rangeBeacons({});
+    manager->refreshActivators();
+  }
+}
+
+TEST_F(ActivatorMapsTest, ALocationActivatorWithOnlyASpotTagIsNeverNear) {
+  manager->enterActiveSpot("SPOT");
+  addServerObject("O1", {}, {{"S1", {{"ActivatorType", "location"}, {"ActivationObjectId", "SPOT"}}}});
+  EXPECT_FALSE(nearDistanceOf("O1", "S1"));
+}
+
+TEST_F(ActivatorMapsTest, OnlyBackgroundObjectsBecomePassiveSpots) {
+  addServerObject("BG", {{"ActivationRole", "background"}}, {{"L1", locationActivatorTags(25)}});
+  addServerObject("EX", {{"ActivationRole", "exclusive"}}, {{"L1", locationActivatorTags(25)}});
+  moveDevice(5, 5);
+  manager->refreshActivators();
+
+  EXPECT_EQ(manager->nearObjects().size(), 2u);
+  EXPECT_EQ(manager->passiveEnteredSpotIds(), QSet<QString>{"BG"});
+  const auto priority = DownloadsManager::shared()->priorityObjectsMap().at("PassiveSpotsBG");
+  EXPECT_EQ(priority->id, "BG");
+  EXPECT_EQ(priority->priority, 205);
+  EXPECT_EQ(priority->mode, DownloadsManager::DownloadMode::objectNormal);
+  EXPECT_FALSE(hasPriority("PassiveSpotsEX"));
+  EXPECT_TRUE(WorldLocalData::shared()->findObject("BG"));
+
+  moveDevice(500, 5);
+  manager->refreshActivators();
+  EXPECT_TRUE(manager->passiveEnteredSpotIds().isEmpty());
+  EXPECT_FALSE(hasPriority("PassiveSpotsBG"));
+  EXPECT_TRUE(manager->nearObjects().empty());
+}
+
+TEST_F(ActivatorMapsTest, AnActiveSpotLastsThreeHundredSecondsAfterItsLastUse) {
+  for (const auto& [seconds, stays] : std::vector<std::pair<int, bool>>{{300, true}, {301, false}}) {
+    SCOPED_TRACE(seconds);
+    addServerObject("SPOT", {}, {});
+    manager->enterActiveSpot("SPOT");
+    const auto priority = DownloadsManager::shared()->priorityObjectsMap().at("ActiveSpotsSPOT");
+    EXPECT_EQ(priority->priority, 210);
+    EXPECT_EQ(priority->mode, DownloadsManager::DownloadMode::objectRecursive);
+    const auto local = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject("SPOT"));
+    ASSERT_TRUE(local);
+    local->setLastAccessTime(clockTime.addSecs(-seconds));
+
+    manager->refreshActivators();
+    EXPECT_EQ(manager->activeEnteredSpotIds().contains("SPOT"), stays);
+    EXPECT_EQ(hasPriority("ActiveSpotsSPOT"), stays);
+  }
+}
+
+TEST_F(ActivatorMapsTest, AnActiveSpotNeverUsedStays) {
+  manager->enterActiveSpot("SPOT");
+  drainMainQueue();
+  EXPECT_TRUE(manager->activeEnteredSpotIds().contains("SPOT"));
+  EXPECT_GE(manager->refreshCount, 1);
+}
+
+TEST_F(ActivatorMapsTest, AnExclusiveSpotIgnoresTheCodesOfOtherSpots) {
+  MainPreviewManager::SelectedObjectInfo spot;
+  spot.objectId = "SPOT-X";
+  MainPreviewManager::shared()->setExclusiveSpotInfo(spot);
+  addServerObject("O1", {},
+                  {{"C1", {{"ActivatorType", "code"}, {"ForeignCode", "in-spot"}, {"ActivationObjectId", "SPOT-X"}}},
+                   {"C2", {{"ActivatorType", "code"}, {"ForeignCode", "other-spot"}, {"ActivationObjectId", "SPOT-Y"}}},
+                   {"C3", {{"ActivatorType", "code"}, {"ForeignCode", "no-spot"}}}});
+  manager->refreshActivators();
+
+  EXPECT_EQ(manager->foreignCodeTarget("in-spot"), std::make_pair(QString("O1"), std::optional<QString>("C1")));
+  EXPECT_FALSE(manager->foreignCodeTarget("other-spot"));
+  EXPECT_EQ(manager->ignoredForeignCodes(), (QSet<QString>{"other-spot", "no-spot"}));
+}
+
+TEST_F(ActivatorMapsTest, NearObjectsAreReportedOnlyWhenTheyChange) {
+  addServerObject("O1", {}, {{"L1", locationActivatorTags(25)}});
+  moveDevice(12.5, 5);
+  manager->refreshActivators();
+  EXPECT_EQ(nearDelegate->nearObjectsChanges, 1);
+  manager->refreshActivators();
+  EXPECT_EQ(nearDelegate->nearObjectsChanges, 1);
+  moveDevice(13.5, 5);
+  manager->refreshActivators();
+  EXPECT_EQ(nearDelegate->nearObjectsChanges, 2);
+  EXPECT_EQ(manager->nearObjects().at("O1")->activatorIds.at("L1"), 13);
+}
+
+TEST_F(ActivatorMapsTest, BeaconReportsRebuildWhenTheNumbersChangeOrAThresholdIsCrossed) {
+  addServerObject("O1", {}, {{"B1", beaconActivatorTags("")}});
+  manager->refreshActivators();
+  drainMainQueue();
+  struct Step {
+    std::vector<std::pair<int, int>> beacons;
+    bool rebuilds;
+  };
+  const std::vector<Step> steps{{{{100, -65}}, true},  {{{100, -62}}, false}, {{{100, -55}}, true},
+                                {{{100, -58}}, false}, {{{100, -69}}, true},  {{{100, -69}, {7, -40}}, true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.beacons.front().second);
+    const int before = manager->refreshCount;
+    rangeBeacons(step.beacons);
+    drainMainQueue();
+    EXPECT_EQ(manager->refreshCount > before, step.rebuilds);
+  }
+}
+
+TEST_F(ActivatorMapsTest, BeaconReportsAreIgnoredWithoutANearObjectsListener) {
+  manager->setNearObjectsDelegate(nullptr);
+  const int before = manager->refreshCount;
+  manager->beaconsChanged({{100, BeaconInfo{-50, Proximity::near, {1, 1, 1}}}});
+  drainMainQueue();
+  EXPECT_EQ(manager->refreshCount, before);
+  EXPECT_FALSE(positions->delegate());
+}
+
+TEST_F(ActivatorMapsTest, WorldChangesAndFixesScheduleOneRebuild) {
+  drainMainQueue();
+  const int before = manager->refreshCount;
+  addServerObject("O1", {}, {});
+  moveDevice(0, 5);
+  manager->refreshActivators();  // off the schedule: runs at once
+  drainMainQueue();
+  EXPECT_EQ(manager->refreshCount, before + 2);
+}
+
+TEST_F(ActivatorMapsTest, PictureModelsAreRegeneratedLoadedAndRemovedWithTheirActivator) {
+  const QString activatorId = QStringLiteral("SIGHT-1");
+  ASSERT_TRUE(TestPictures::picture(3).save(*ActivatorData::sightImageURL(activatorId), "JPG", 50));
+  addServerObject("O1", {{"ObjectCoords", areaTag(10)}},
+                  {{activatorId, {{"ActivatorType", "sight"}}, acquisitionAtOrigin()}});
+  const LogCapture log;
+
+  moveDevice(0, 5);
+  manager->refreshActivators();
+  EXPECT_TRUE(log.contains("Regenerate model SIGHT-1 returned true"));
+  EXPECT_TRUE(QFile::exists(*ActivatorData::modelFileURL(activatorId)));
+  EXPECT_EQ(manager->sightIdToObjectIdMap(), (std::map<QString, QString>{{activatorId, "O1"}}));
+  EXPECT_EQ(manager->visualRecoObjectIds(), QSet<QString>{"O1"});
+  EXPECT_EQ(nearDelegate->controlUpdates, 1);
+  manager->setLastFrameViewInfo(CameraViewInfo::create());
+  manager->recordModelDetection(activatorId, 0.9, {540, 960}, 100, 0);
+  manager->updateVisibleObjects();
+  EXPECT_EQ(manager->visibleObjects().count("O1"), 1u);
+
+  moveDevice(5000, 5);
+  manager->refreshActivators();
+  EXPECT_TRUE(log.contains("Removed model SIGHT-1"));
+  EXPECT_TRUE(manager->visibleObjects().empty());
+  EXPECT_TRUE(manager->sightIdToObjectIdMap().empty());
+  EXPECT_TRUE(manager->visualRecoActivatorIds().isEmpty());
+  EXPECT_EQ(nearDelegate->controlUpdates, 2);
+
+  moveDevice(0, 5);
+  manager->refreshActivators();
+  EXPECT_TRUE(log.contains("Load model SIGHT-1 returned true"));
+  EXPECT_EQ(manager->visualRecoActivatorIds(), QSet<QString>{activatorId});
+}
+
+TEST_F(ActivatorMapsTest, APictureWithoutModelOrPictureFileIsNotRecognisable) {
+  addServerObject("O1", {{"ObjectCoords", areaTag(10)}},
+                  {{"SIGHT-1", {{"ActivatorType", "sight"}}, acquisitionAtOrigin()}});
+  moveDevice(0, 5);
+  manager->refreshActivators();
+  EXPECT_TRUE(manager->visualRecoActivatorIds().isEmpty());
+  EXPECT_EQ(nearDelegate->controlUpdates, 0);
+}
+
+TEST_F(ActivatorMapsTest, PublicIdsAreSplitByThePlayingFilter) {
+  addServerObject("O1", {{"PublicId", "PUB-1"}}, {});
+  addServerObject("O2", {{"PublicId", "PUB-2"}, {"UserGroupId", "UNKNOWN-GROUP"}}, {});
+  manager->refreshActivators();
+  EXPECT_EQ(manager->objectIdForPublicId("PUB-1"), "O1");
+  EXPECT_FALSE(manager->objectIdForPublicId("PUB-2"));
+  EXPECT_TRUE(manager->ignoredPublicIds().contains("PUB-2"));
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+#include "sensing/TestPictures.h"
+#include "sensing/recognition/ModelImageDetector.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <opencv2/features2d.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+using namespace TestPictures;
+
+class RecordingConsumer : public FoundModelsConsumer {
+ public:
+  struct Found {
+    QString modelId;
+    double quality;
+    QPointF position;
+    double radius;
+    double angle;
+  };
+
+  double getAcceptanceFactor(const QString& modelId) override {
+    askedFactors.append(modelId);
+    const auto factor = factors.find(modelId);
+    return factor == factors.end() ? 0.5 : factor->second;
+  }
+  void onModelFound(const QString& modelId, double quality, QPointF position, double radius, double angle) override {
+    found.push_back({modelId, quality, position, radius, angle});
+  }
+
+  std::map<QString, double> factors;
+  QStringList askedFactors;
+  std::vector<Found> found;
+};
+
+class ModelImageDetectorTest : public ::testing::Test {
+ protected:
+  void TearDown() override { removeAllModels(); }
+
+  static void removeAllModels() {
+    while (!ModelImageDetector::pictureModels().empty()) {
+      ModelImageDetector::removeModel(QString::fromUtf8(ModelImageDetector::pictureModels().begin()->first));
+    }
+  }
+
+  static bool train(const QString& modelId, std::uint64_t seed) {
+    return ModelImageDetector::trainModel(picture(seed), modelId, pictureCenter, focusRadius);
+  }
+
+  static QImage frameShowing(std::uint64_t seed, const Placement& placement) {
+    const cv::Mat shown = pictureMatrix(seed);
+    return frame(99, &shown, placement);
+  }
+
+  QString path(const QString& name) const { return directory.filePath(name); }
+
+  QTemporaryDir directory;
+  RecordingConsumer consumer;
+};
+
+void expectPlacedAt(const RecordingConsumer::Found& found, const Placement& placement) {
+  const Truth truth = truthOf(placement);
+  EXPECT_NEAR(found.position.x(), truth.position.x(), 3.0);
+  EXPECT_NEAR(found.position.y(), truth.position.y(), 3.0);
+  EXPECT_NEAR(found.radius, truth.radius, truth.radius * 0.03);
+  EXPECT_NEAR(found.angle, truth.angle, 0.05);
+}
+
+TEST_F(ModelImageDetectorTest, NamesItsEngineAndOpenCVVersion) {
+  EXPECT_EQ(ModelImageDetector::openCVVersionString(), QStringLiteral("OpenCV Version " CV_VERSION));
+  EXPECT_EQ(ModelImageDetector::engineVersionString(), QStringLiteral("Akaze"));
+}
+
+TEST_F(ModelImageDetectorTest, ConvertsImagesToFourBytesPerPixelInRedGreenBlueOrder) {
+  QImage image(3, 2, QImage::Format_ARGB32);
+  image.fill(QColor(10, 20, 30));
+  image.setPixelColor(2, 1, QColor(200, 100, 50));
+  image.setDevicePixelRatio(2.0);
+
+  const cv::Mat matrix = ModelImageDetector::cvMatFromUIImage(image);
+  ASSERT_EQ(matrix.type(), CV_8UC4);
+  EXPECT_EQ(matrix.cols, 3);
+  EXPECT_EQ(matrix.rows, 2);
+  EXPECT_EQ(matrix.at<cv::Vec4b>(0, 0)[0], 10);
+  EXPECT_EQ(matrix.at<cv::Vec4b>(1, 2), cv::Vec4b(200, 100, 50, 255));
+  EXPECT_TRUE(ModelImageDetector::cvMatFromUIImage(QImage()).empty());
+}
+
+TEST_F(ModelImageDetectorTest, TrainingKeepsTheKeypointsOnAndWithinTheFocusCircle) {
+  // An independent detector with the same settings finds the same keypoints, so the boundary can be placed
+  // exactly on one of them.
+  const cv::Mat matrix = ModelImageDetector::cvMatFromUIImage(picture(1));
+  std::vector<cv::KeyPoint> all;
+  cv::AKAZE::create()->detect(matrix, all);
+  std::vector<double> distances;
+  for (const cv::KeyPoint& keyPoint : all) {
+    const double dx = keyPoint.pt.x - float(pictureCenter.x());
+    const double dy = keyPoint.pt.y - float(pictureCenter.y());
+    distances.push_back(std::sqrt(dx * dx + dy * dy));
+  }
+  const double boundary = *std::min_element(distances.begin(), distances.end(),
+                                            [](double a, double b) { return std::abs(a - 100) < std::abs(b - 100); });
+  float onBoundary = float(boundary);
+  if (double(onBoundary) < boundary) onBoundary = std::nextafter(onBoundary, 1000.0f);
+  const float justInside = std::nextafter(onBoundary, 0.0f);
+
+  for (const float radius : {onBoundary, justInside}) {
+    SCOPED_TRACE(radius);
+    ASSERT_TRUE(ModelImageDetector::trainModel(picture(1), QStringLiteral("m"), pictureCenter, radius));
+    const auto expected = std::count_if(distances.begin(), distances.end(), [&](double d) { return d <= radius; });
+    const auto& model = ModelImageDetector::pictureModels().at("m");
+    EXPECT_EQ(model.keyPoints.size(), std::size_t(expected));
+    EXPECT_EQ(model.descriptors.rows, int(model.keyPoints.size()));
+    EXPECT_EQ(model.descriptors.cols, 61);
+    EXPECT_EQ(model.descriptors.type(), CV_8UC1);
+    for (const cv::KeyPoint& keyPoint : model.keyPoints)
+      ASSERT_LE(std::hypot(keyPoint.pt.x, keyPoint.pt.y), 1.0 + 1e-6);
+    EXPECT_FALSE(ModelImageDetector::matcherUpToDate());
+  }
+  EXPECT_EQ(ModelImageDetector::pictureModels().size(), 1u);
+}
+
+TEST_F(ModelImageDetectorTest, TrainingAnEmptyImageIsRefused) {
+  EXPECT_FALSE(ModelImageDetector::trainModel(QImage(), QStringLiteral("m"), pictureCenter, focusRadius));
+  EXPECT_TRUE(ModelImageDetector::pictureModels().empty());
+}
+
+TEST_F(ModelImageDetectorTest, ReportsWhereTheWarpPutsThePicture) {
+  ASSERT_TRUE(train(QStringLiteral("m"), 1));
+  struct Case {
+    double angle;
+    double scale;
+    cv::Point2d center;
+  };
+  const std::vector<Case> cases{
+      {0.0, 1.0, {360, 640}},
+      {0.3, 0.8, {300, 420}},
+      {-0.3, 1.3, {400, 800}},
+      {0.45, 1.0, {360, 900}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "angle " << c.angle << ", scale " << c.scale);
+    const Placement placement{c.angle, c.scale, c.center};
+    consumer.found.clear();
+    EXPECT_EQ(ModelImageDetector::detectFrame(frameShowing(1, placement), &consumer), QStringLiteral("m"));
+    ASSERT_EQ(consumer.found.size(), 1u);
+    EXPECT_EQ(consumer.found[0].modelId, QStringLiteral("m"));
+    EXPECT_GT(consumer.found[0].quality, 0.5);
+    EXPECT_LE(consumer.found[0].quality, 1.0);
+    expectPlacedAt(consumer.found[0], placement);
+  }
+  EXPECT_TRUE(ModelImageDetector::matcherUpToDate());
+}
+
+TEST_F(ModelImageDetectorTest, AFrameWithoutThePictureAnswersNone) {
+  ASSERT_TRUE(train(QStringLiteral("m"), 1));
+  EXPECT_EQ(ModelImageDetector::detectFrame(frame(99), &consumer), std::nullopt);
+  EXPECT_TRUE(consumer.found.empty());
+  EXPECT_EQ(ModelImageDetector::detectFrame(QImage(), &consumer), std::nullopt);
+}
+
+TEST_F(ModelImageDetectorTest, APictureTiltedBeyondHalfARadianIsMatchedButNeitherReportedNorAnswered) {
+  ASSERT_TRUE(train(QStringLiteral("m"), 1));
+  consumer.factors[QStringLiteral("m")] = 1.0;
+  for (const double angle : {0.6, -0.6}) {
+    SCOPED_TRACE(angle);
+    consumer.askedFactors.clear();
+    EXPECT_EQ(ModelImageDetector::detectFrame(frameShowing(1, Placement{angle}), &consumer), std::nullopt);
+    EXPECT_EQ(consumer.askedFactors, QStringList{QStringLiteral("m")});
+    EXPECT_TRUE(consumer.found.empty());
+  }
+}
+
+TEST_F(ModelImageDetectorTest, TheAcceptanceFactorComesFromTheConsumerOrIsAHalf) {
+  ASSERT_TRUE(train(QStringLiteral("m"), 1));
+  const QImage shown = frameShowing(1, Placement{});
+  EXPECT_EQ(ModelImageDetector::detectFrame(shown), QStringLiteral("m"));
+
+  consumer.factors[QStringLiteral("m")] = 0.0;
+  EXPECT_EQ(ModelImageDetector::detectFrame(shown, &consumer), std::nullopt);
+  EXPECT_EQ(consumer.askedFactors, QStringList{QStringLiteral("m")});
+  EXPECT_TRUE(consumer.found.empty());
+}
+
+TEST_F(ModelImageDetectorTest, AnEmptyStoreAnswersNoneAndCallsNoConsumer) {
+  EXPECT_EQ(ModelImageDetector::detectFrame(frameShowing(1, Placement{}), &consumer), std::nullopt);
+  EXPECT_TRUE(consumer.askedFactors.isEmpty());
+  EXPECT_TRUE(consumer.found.empty());
+}
+
+TEST_F(ModelImageDetectorTest, ModelsWithoutDescriptorsStayOutOfTheMatcher) {
+  QImage blank(400, 400, QImage::Format_RGB32);
+  blank.fill(Qt::gray);
+  ASSERT_TRUE(ModelImageDetector::trainModel(blank, QStringLiteral("a-blank"), pictureCenter, focusRadius));
+  const QImage shown = frameShowing(1, Placement{});
+  EXPECT_EQ(ModelImageDetector::detectFrame(shown, &consumer), std::nullopt);
+  EXPECT_TRUE(consumer.askedFactors.isEmpty());
+
+  ASSERT_TRUE(train(QStringLiteral("b-picture"), 1));
+  EXPECT_EQ(ModelImageDetector::detectFrame(shown, &consumer), QStringLiteral("b-picture"));
+  const auto& models = ModelImageDetector::pictureModels();
+  EXPECT_TRUE(models.at("a-blank").keyPoints.empty());
+  EXPECT_EQ(models.at("a-blank").matcherIndex, -1);
+  EXPECT_EQ(models.at("b-picture").matcherIndex, 0);
+}
+
+TEST_F(ModelImageDetectorTest, RetrainingReplacesTheModelAndTheNextSearchUsesIt) {
+  ASSERT_TRUE(train(QStringLiteral("m"), 1));
+  const QImage first = frameShowing(1, Placement{});
+  const QImage second = frameShowing(2, Placement{});
+  EXPECT_EQ(ModelImageDetector::detectFrame(first), QStringLiteral("m"));
+
+  ASSERT_TRUE(train(QStringLiteral("m"), 2));
+  EXPECT_FALSE(ModelImageDetector::matcherUpToDate());
+  EXPECT_EQ(ModelImageDetector::detectFrame(first), std::nullopt);
+  EXPECT_EQ(ModelImageDetector::detectFrame(second), QStringLiteral("m"));
+  EXPECT_EQ(ModelImageDetector::pictureModels().size(), 1u);
+}
+
+// Four copies of each picture make both qualities reach 1, so only the ids can decide.
+TEST_F(ModelImageDetectorTest, OnEqualQualityTheSmallerIdInByteOrderIsAnswered) {
+  const cv::Mat first = shapes(1, {200, 200}, 120);
+  const cv::Mat second = shapes(2, {200, 200}, 120);
+  cv::Mat grey = shapes(99, {frameWidth, frameHeight}, 250);
+  for (int row = 0; row < 4; ++row) {
+    first.copyTo(grey(cv::Rect(80, row * 300 + 40, 200, 200)));
+    second.copyTo(grey(cv::Rect(440, row * 300 + 40, 200, 200)));
+  }
+  const QImage shown = imageFromGrey(grey);
+
+  struct Case {
+    QString firstId;
+    QString secondId;
+    QString answer;
+  };
+  // U+FF21 comes before U+1F600 in UTF-8 bytes but after it in UTF-16 code units.
+  const QString fullwidthA = QStringLiteral("\uFF21");
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  const std::vector<Case> cases{{"a", "b", "a"}, {"b", "a", "a"}, {emoji, fullwidthA, fullwidthA}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.toStdString());
+    removeAllModels();
+    ASSERT_TRUE(ModelImageDetector::trainModel(imageFromGrey(first), c.firstId, {100, 100}, 90));
+    ASSERT_TRUE(ModelImageDetector::trainModel(imageFromGrey(second), c.secondId, {100, 100}, 90));
+    consumer.found.clear();
+    EXPECT_EQ(ModelImageDetector::detectFrame(shown, &consumer), c.answer);
+    ASSERT_EQ(consumer.found.size(), 2u);
+    EXPECT_EQ(consumer.found[0].modelId, c.answer);
+    EXPECT_EQ(consumer.found[0].quality, 1.0);
+    EXPECT_EQ(consumer.found[1].quality, 1.0);
+  }
+}
+
+TEST_F(ModelImageDetectorTest, ASavedModelLoadsBackAndIsFoundTheSame) {
+  ASSERT_TRUE(train(QStringLiteral("m"), 1));
+  const QImage shown = frameShowing(1, Placement{0.2, 0.9});
+  ASSERT_EQ(ModelImageDetector::detectFrame(shown, &consumer), QStringLiteral("m"));
+  const auto before = consumer.found.at(0);
+  const auto trained = ModelImageDetector::pictureModels().at("m");
+  const QString file = path(QStringLiteral("m.modelAkaze.yaml"));
+  ASSERT_TRUE(ModelImageDetector::saveModelToFile(file, QStringLiteral("m")));
+
+  cv::FileStorage storage(file.toStdString(), cv::FileStorage::READ);
+  ASSERT_TRUE(storage.isOpened());
+  EXPECT_TRUE(storage["keyPoints"].isSeq());
+  EXPECT_EQ(storage["keyPoints"].size(), trained.keyPoints.size());
+  EXPECT_EQ(storage["keyPoints"][0].size(), 7u);
+  cv::Mat descriptors;
+  storage["descriptors"] >> descriptors;
+  EXPECT_EQ(cv::norm(descriptors, trained.descriptors, cv::NORM_HAMMING), 0.0);
+  EXPECT_EQ(QDir(directory.path()).entryList(QDir::Files), QStringList{QStringLiteral("m.modelAkaze.yaml")});
+
+  EXPECT_TRUE(ModelImageDetector::removeModel(QStringLiteral("m")));
+  EXPECT_EQ(ModelImageDetector::detectFrame(shown), std::nullopt);
+
+  ASSERT_TRUE(ModelImageDetector::loadModelFromFile(file, QStringLiteral("m")));
+  const auto& loaded = ModelImageDetector::pictureModels().at("m");
+  ASSERT_EQ(loaded.keyPoints.size(), trained.keyPoints.size());
+  for (std::size_t i = 0; i < loaded.keyPoints.size(); ++i) {
+    const cv::KeyPoint& a = loaded.keyPoints[i];
+    const cv::KeyPoint& b = trained.keyPoints[i];
+    ASSERT_TRUE(a.pt == b.pt && a.size == b.size && a.angle == b.angle && a.response == b.response &&
+                a.octave == b.octave && a.class_id == b.class_id)
+        << "keypoint " << i;
+  }
+  EXPECT_EQ(loaded.matcherIndex, -1);
+
+  consumer.found.clear();
+  EXPECT_EQ(ModelImageDetector::detectFrame(shown, &consumer), QStringLiteral("m"));
+  ASSERT_EQ(consumer.found.size(), 1u);
+  // The LSH tables are drawn anew with every index, so neighbours may differ slightly between rebuilds.
+  EXPECT_NEAR(consumer.found[0].quality, before.quality, 0.02);
+  EXPECT_NEAR(consumer.found[0].position.x(), before.position.x(), 1.0);
+  EXPECT_NEAR(consumer.found[0].position.y(), before.position.y(), 1.0);
+  EXPECT_NEAR(consumer.found[0].radius, before.radius, before.radius * 0.01);
+}
+
+TEST_F(ModelImageDetectorTest, SavingReplacesTheWholeFileOrNothing) {
+  ASSERT_TRUE(train(QStringLiteral("m"), 1));
+  const QString file = path(QStringLiteral("m.modelAkaze.yaml"));
+  {
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(500000, 'x'));
+  }
+  ASSERT_TRUE(ModelImageDetector::saveModelToFile(file, QStringLiteral("m")));
+  EXPECT_TRUE(ModelImageDetector::loadModelFromFile(file, QStringLiteral("copy")));
+  EXPECT_EQ(QDir(directory.path()).entryList(QDir::Files), QStringList{QStringLiteral("m.modelAkaze.yaml")});
+
+  LogCapture log;
+  EXPECT_FALSE(
+      ModelImageDetector::saveModelToFile(path(QStringLiteral("missing/m.modelAkaze.yaml")), QStringLiteral("m")));
+  EXPECT_FALSE(log.lines().isEmpty());
+  EXPECT_FALSE(ModelImageDetector::saveModelToFile(path(QStringLiteral("unknown.yaml")), QStringLiteral("unknown")));
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("unknown.yaml"))));
+  EXPECT_TRUE(ModelImageDetector::removeModel(QStringLiteral("unknown")));
+  EXPECT_EQ(ModelImageDetector::pictureModels().size(), 2u);
+}
+
+TEST_F(ModelImageDetectorTest, LoadingMarksTheMatcherStaleEvenWhenItFails) {
+  ASSERT_TRUE(train(QStringLiteral("m"), 1));
+  ModelImageDetector::detectFrame(frameShowing(1, Placement{}));
+  ASSERT_TRUE(ModelImageDetector::matcherUpToDate());
+  EXPECT_FALSE(ModelImageDetector::loadModelFromFile(path(QStringLiteral("absent.yaml")), QStringLiteral("m")));
+  EXPECT_FALSE(ModelImageDetector::matcherUpToDate());
+  EXPECT_EQ(ModelImageDetector::pictureModels().size(), 1u);
+}
+
+cv::Mat zeros(int rows, int cols, int type) { return cv::Mat(rows, cols, type, cv::Scalar::all(0)); }
+
+void writeModelFile(const QString& file, int keyPoints, const std::optional<cv::Mat>& descriptors) {
+  cv::FileStorage storage(file.toStdString(), cv::FileStorage::WRITE);
+  cv::write(storage, "keyPoints", std::vector<cv::KeyPoint>(std::size_t(keyPoints), cv::KeyPoint(0.1f, 0.2f, 4.8f)));
+  if (descriptors) storage << "descriptors" << *descriptors;
+}
+
+TEST_F(ModelImageDetectorTest, DamagedModelFilesAreRefusedAndChangeNothing) {
+  const QString good = path(QStringLiteral("good.yaml"));
+  writeModelFile(good, 5, zeros(5, 61, CV_8UC1));
+  ASSERT_TRUE(ModelImageDetector::loadModelFromFile(good, QStringLiteral("m")));
+
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> write;
+    QString logStart;
+  };
+  const auto bytes = [](const QByteArray& content) {
+    return [content](const QString& file) {
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(content);
+    };
+  };
+  const auto model = [](int keyPoints, std::optional<cv::Mat> descriptors) {
+    return [=](const QString& file) { writeModelFile(file, keyPoints, descriptors); };
+  };
+  const QString refused = QStringLiteral("Picture model file damaged.yaml refused: ");
+  const QString unreadable = QStringLiteral("Picture model file damaged.yaml could not be read: ");
+  const std::vector<Case> cases{
+      {"fewer descriptor rows than keypoints", model(5, zeros(4, 61, CV_8UC1)), refused},
+      {"keypoints without descriptors", model(5, std::nullopt), refused},
+      {"descriptors without keypoints", model(0, zeros(3, 61, CV_8UC1)), refused},
+      {"descriptors of 32 columns", model(5, zeros(5, 32, CV_8UC1)), refused},
+      {"descriptors of floats", model(5, zeros(5, 61, CV_32FC1)), refused},
+      {"descriptors of two channels", model(5, zeros(5, 61, CV_8UC2)), refused},
+      {"not a file storage", bytes("\x01\x02keyPoints: [ unclosed\n\xff"), unreadable},
+      {"an empty file", bytes({}), unreadable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = path(QStringLiteral("damaged.yaml"));
+    c.write(file);
+    LogCapture log;
+    EXPECT_FALSE(ModelImageDetector::loadModelFromFile(file, QStringLiteral("m")));
+    EXPECT_FALSE(ModelImageDetector::loadModelFromFile(file, QStringLiteral("other")));
+    ASSERT_EQ(log.lines().size(), 2);
+    EXPECT_TRUE(log.lines()[0].startsWith(c.logStart)) << log.lines()[0].toStdString();
+    ASSERT_EQ(ModelImageDetector::pictureModels().size(), 1u);
+    const auto& kept = ModelImageDetector::pictureModels().at("m");
+    EXPECT_EQ(kept.keyPoints.size(), 5u);
+    EXPECT_EQ(kept.descriptors.rows, 5);
+    EXPECT_TRUE(QFile::exists(file));
+  }
+}
+
+TEST_F(ModelImageDetectorTest, AFileWithoutTheNodesLoadsAsAnEmptyModel) {
+  const QString file = path(QStringLiteral("bare.yaml"));
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("%YAML:1.0\n---\nother: 1\n");
+  }
+  ASSERT_TRUE(ModelImageDetector::loadModelFromFile(file, QStringLiteral("m")));
+  EXPECT_TRUE(ModelImageDetector::pictureModels().at("m").keyPoints.empty());
+  EXPECT_EQ(ModelImageDetector::detectFrame(frame(99), &consumer), std::nullopt);
+  EXPECT_TRUE(consumer.askedFactors.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "model/ActivatorData.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryData.h"
+#include "model/ObjectServerData.h"
+#include "model/UserGroupServerData.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+// The demo content is what the stand-in serves; the app must read every object and group of it exactly as
+// the server sends them, and find every file they name.
+namespace {
+
+const QDir demo(QStringLiteral(GUIDE_SOURCE_DIR "/demo"));
+constexpr qint64 largestPicture = 100 * 1024;
+
+QByteArray readBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject readJson(const QString& path) { return QJsonDocument::fromJson(readBytes(path)).object(); }
+
+QStringList jsonFiles(const QString& folder) {
+  return QDir(demo.filePath(folder)).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+}
+
+QString dataFile(const QString& name) { return demo.filePath(QStringLiteral("data/") + name); }
+
+void expectPicture(const QString& name) {
+  SCOPED_TRACE(name.toStdString());
+  const QFileInfo info(dataFile(name));
+  ASSERT_TRUE(info.exists());
+  EXPECT_LT(info.size(), largestPicture);
+  EXPECT_FALSE(QImage(info.filePath()).isNull());
+}
+
+}  // namespace
+
+TEST(DemoContentTest, EveryObjectDecodesWholeAndFindsItsFiles) {
+  const QStringList files = jsonFiles(QStringLiteral("objects"));
+  ASSERT_GE(files.size(), 3);
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    const QJsonObject entry = readJson(demo.filePath(QStringLiteral("objects/") + name));
+    EXPECT_GE(entry.value(QStringLiteral("revision")).toInt(), 1);
+    const QJsonObject json = entry.value(QStringLiteral("object")).toObject();
+    const auto object = ObjectServerData::create();
+    LogCapture log;
+    ASSERT_NO_THROW(object->decode(json, CodingContext::serverMessage()));
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(object->objectId() + QStringLiteral(".json"), name);
+
+    ASSERT_EQ(object->activators().size(), json.value(QStringLiteral("activators")).toObject().size());
+    bool hasTrainedPicture = false;
+    for (const auto& [activatorId, activator] : object->activators()) {
+      ASSERT_NE(activator, nullptr);
+      if (activator->activatorType() != ActivatorData::ActivatorType::sight) continue;
+      hasTrainedPicture = true;
+      expectPicture(activatorId + QStringLiteral(".sight.jpg"));
+    }
+    EXPECT_TRUE(hasTrainedPicture);
+
+    const auto& entries = object->mediaContainer()->mediaEntryTable();
+    ASSERT_EQ(entries.size(), json.value(QStringLiteral("mediaEntries")).toObject().size());
+    QSet<QString> spokenLanguages;
+    for (const auto& [mediaId, media] : entries) {
+      ASSERT_NE(media, nullptr);
+      if (media->mediaType() == MediaEntryData::MediaType::speak) {
+        spokenLanguages.insert(media->tagValue(QStringLiteral("Language")).value_or(QString()));
+        EXPECT_FALSE(readBytes(dataFile(media->textFileId() + QStringLiteral(".txt"))).isEmpty())
+            << mediaId.toStdString();
+      } else {
+        expectPicture(media->fileId() + QStringLiteral(".avatarImage.jpg"));
+      }
+    }
+    EXPECT_EQ(spokenLanguages, (QSet<QString>{"en", "de"}));
+  }
+}
+
+TEST(DemoContentTest, GroupsDecodeWholeAndTheGlobalTagsNameDemoItems) {
+  const QStringList groups = jsonFiles(QStringLiteral("groups"));
+  ASSERT_EQ(groups.size(), 1);
+  for (const QString& name : groups) {
+    SCOPED_TRACE(name.toStdString());
+    const auto group = UserGroupServerData::initWithGroupId(QString());
+    LogCapture log;
+    ASSERT_NO_THROW(group->decode(readJson(demo.filePath(QStringLiteral("groups/") + name)),
+                                  CodingContext::serverMessage()));
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(group->groupId() + QStringLiteral(".json"), name);
+  }
+
+  const QJsonObject tags =
+      readJson(demo.filePath(QStringLiteral("content.json"))).value(QStringLiteral("tags")).toObject();
+  for (const char* key : {"LicenseVersion", "RootObjectId", "PublicCodeServers", "PublicSbCodeServers"})
+    EXPECT_TRUE(tags.value(QLatin1String(key)).isString()) << key;
+  const QString rootObjectFile = tags.value(QStringLiteral("RootObjectId")).toString() + QStringLiteral(".json");
+  EXPECT_TRUE(jsonFiles(QStringLiteral("objects")).contains(rootObjectFile));
+}

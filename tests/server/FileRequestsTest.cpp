@@ -1,0 +1,237 @@
+#include "server/DataRequestFixture.h"
+#include "server/RequestOutcome.h"
+#include "server/ServerCommunicationManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using MediaType = MediaEntryData::MediaType;
+using FileRequestsTest = DataRequestFixture;
+
+// Sends one file request for the id; the answer lands in the outcome.
+using FileCall = std::function<void(DataRequestProtocol& request, const QString& id, const MessageOutcome& outcome)>;
+
+const FileCall sightImage = [](auto& r, const QString& id, const MessageOutcome& o) {
+  r.getSightImage("OBJ-1", id, o.handler());
+};
+const FileCall recording = [](auto& r, const QString& id, const MessageOutcome& o) {
+  r.getMediaData("OBJ-1", "M7", MediaType::speak, id, o.handler());
+};
+const FileCall text = [](auto& r, const QString& id, const MessageOutcome& o) {
+  r.getTextData("OBJ-1", "M7", id, o.handler());
+};
+
+TEST_F(FileRequestsTest, WritesDownloadedFilesIntoTheDataDirectory) {
+  struct Case {
+    const char* name;
+    FileCall call;
+    QString id;
+    QString file;
+    QByteArray content;
+    bool sightChanged;
+  };
+  const FileCall avatar = [](auto& r, const QString& id, const MessageOutcome& o) {
+    r.getMediaData("OBJ-1", "M2", MediaType::avatar, id, o.handler());
+  };
+  const std::vector<Case> cases{
+      {"recording", recording, "REC-1", "REC-1.m4a", "recording-bytes", false},
+      {"media picture", avatar, "PIC-1", "PIC-1.avatarImage.jpg", "picture-bytes", false},
+      {"text", text, "TXT-1", "TXT-1.txt", "Welcome to the fountain.", false},
+      {"trained picture", sightImage, "ACT-1", "ACT-1.sight.jpg", "sight-picture-bytes", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageOutcome outcome;
+    c.call(*request, c.id, outcome);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(outcome.status(), DataRequestStatus::success);
+    EXPECT_EQ(contentOf(dataFile(c.file)), c.content);
+    EXPECT_EQ(ServerCommunicationManager::shared()->someSightChanged(), c.sightChanged);
+  }
+  EXPECT_EQ(payloadOf("getMediaData"),
+            (QJsonObject{{"objectId", "OBJ-1"}, {"fileId", "PIC-1"}, {"mediaType", "avatar"}}));
+  EXPECT_EQ(payloadOf("getSightImage"), (QJsonObject{{"activatorId", "ACT-1"}}));
+  EXPECT_EQ(payloadOf("getTextData"), (QJsonObject{{"textFileId", "TXT-1"}}));
+  EXPECT_TRUE(log.contains("Request media data speak for file: REC-1"));
+  EXPECT_TRUE(log.contains("Media data M7 for file REC-1 received"));
+  EXPECT_TRUE(log.contains("Utterance for speek M7, fileId TXT-1 received"));
+  EXPECT_TRUE(log.contains("Sight ACT-1: image received"));
+
+  // Once written, a file is never asked for again.
+  MessageOutcome again;
+  sightImage(*request, "ACT-1", again);
+  EXPECT_EQ(again.calls(), 1);
+  EXPECT_EQ(again.status(), DataRequestStatus::nothingToDo);
+}
+
+TEST_F(FileRequestsTest, AnswersAreJudgedByTheirForm) {
+  struct Case {
+    const char* name;
+    FileCall call;
+    QString event;
+    QJsonObject answer;
+    DataRequestStatus status;
+    std::optional<QString> message;
+    QString logLine;
+    QString file;
+  };
+  const std::vector<Case> cases{
+      {"a number in the record",
+       sightImage,
+       "getSightImage",
+       {{"response", "Ok"}, {"data", "QUJD"}, {"size", 3}},
+       DataRequestStatus::failed,
+       std::nullopt,
+       "Request image data: $ got error",
+       "$.sight.jpg"},
+      {"no response",
+       sightImage,
+       "getSightImage",
+       {{"data", "QUJD"}},
+       DataRequestStatus::failed,
+       std::nullopt,
+       "Request image data: $ got error",
+       "$.sight.jpg"},
+      {"refused with data",
+       sightImage,
+       "getSightImage",
+       {{"response", "Failed"}, {"message", "No"}, {"data", "QUJD"}},
+       DataRequestStatus::damaged,
+       "No",
+       "Got damaged sight image",
+       "$.sight.jpg"},
+      {"a line break in the data",
+       sightImage,
+       "getSightImage",
+       {{"response", "Ok"}, {"data", "QU\nJD"}},
+       DataRequestStatus::damaged,
+       std::nullopt,
+       "Got damaged sight image",
+       "$.sight.jpg"},
+      {"no data",
+       sightImage,
+       "getSightImage",
+       {{"response", "Ok"}, {"message", "Hm"}},
+       DataRequestStatus::damaged,
+       "Hm",
+       "Got damaged sight image",
+       "$.sight.jpg"},
+      {"recording without data",
+       recording,
+       "getMediaData",
+       {{"response", "Ok"}, {"message", "Sorry"}},
+       DataRequestStatus::failed,
+       "Sorry",
+       "Request media data speak file $ gone wrong",
+       "$.m4a"},
+      {"recording refused",
+       recording,
+       "getMediaData",
+       {{"response", "Failed"}, {"message", "Gone"}, {"data", "QUJD"}},
+       DataRequestStatus::damaged,
+       "Gone",
+       "Request media data speak for file $ got error",
+       "$.m4a"},
+      {"recording not base64",
+       recording,
+       "getMediaData",
+       {{"response", "Ok"}, {"data", "QU*D"}},
+       DataRequestStatus::damaged,
+       std::nullopt,
+       "Got damaged media data speak for file $",
+       "$.m4a"},
+      {"a boolean in the record",
+       recording,
+       "getMediaData",
+       {{"response", "Ok"}, {"data", "QUJD"}, {"cached", true}},
+       DataRequestStatus::failed,
+       std::nullopt,
+       "Request media data speak file $ gone wrong",
+       "$.m4a"},
+      {"text refused",
+       text,
+       "getTextData",
+       {{"response", "Failed"}, {"message", "No text"}, {"data", "x"}},
+       DataRequestStatus::damaged,
+       "No text",
+       "Request utterance data for speek M7, file ID $ got error",
+       "$.txt"},
+      {"text without data",
+       text,
+       "getTextData",
+       {{"response", "Ok"}},
+       DataRequestStatus::failed,
+       std::nullopt,
+       "Speek utterance data request for file ID: $ gone wrong",
+       "$.txt"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = QStringLiteral("F%1").arg(++index);
+    force(c.event, {c.answer});
+    MessageOutcome outcome;
+    c.call(*request, id, outcome);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(outcome.status(), c.status);
+    EXPECT_EQ(outcome.get<1>(), c.message);
+    EXPECT_TRUE(log.contains(QString(c.logLine).replace("$", id)));
+    EXPECT_FALSE(QFileInfo::exists(dataFile(QString(c.file).replace("$", id))));
+  }
+  EXPECT_FALSE(ServerCommunicationManager::shared()->someSightChanged());
+}
+
+TEST_F(FileRequestsTest, AnEmptyTextIsAText) {
+  force("getTextData", {QJsonObject{{"response", "Ok"}, {"data", ""}}});
+  MessageOutcome outcome;
+  text(*request, "EMPTY", outcome);
+  ASSERT_TRUE(outcome.wait());
+  EXPECT_EQ(outcome.status(), DataRequestStatus::success);
+  EXPECT_TRUE(QFileInfo::exists(dataFile("EMPTY.txt")));
+  EXPECT_EQ(QFileInfo(dataFile("EMPTY.txt")).size(), 0);
+}
+
+TEST_F(FileRequestsTest, AFileThatAppearedMeanwhileIsNotOverwritten) {
+  server->send({{"set", QJsonObject{{"ackDelayMs", 1000}}}});
+  MessageOutcome outcome;
+  sightImage(*request, "ACT-1", outcome);
+  ASSERT_EQ(payloadOf("getSightImage").value("activatorId"), "ACT-1");
+  writeFile(dataFile("ACT-1.sight.jpg"), "written meanwhile");
+  ASSERT_TRUE(outcome.wait());
+  EXPECT_EQ(outcome.status(), DataRequestStatus::success);
+  EXPECT_EQ(contentOf(dataFile("ACT-1.sight.jpg")), "written meanwhile");
+}
+
+TEST_F(FileRequestsTest, AFailedWriteIsDamagedAndLeavesNoFile) {
+  const QString directory = dataFile("");
+  ASSERT_TRUE(QDir(directory).removeRecursively());
+  // A plain file where the directory was makes every write fail, whoever runs the test.
+  writeFile(directory.chopped(1), "not a directory");
+  struct Case {
+    FileCall call;
+    QString id;
+    QString logLine;
+  };
+  const std::vector<Case> cases{
+      {sightImage, "ACT-1", "Got exception during writing of sight image to "},
+      {recording, "REC-1", "Got exception during writing media data to "},
+      {text, "TXT-1", "Got exception during writing of utterance data to "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id.toStdString());
+    MessageOutcome outcome;
+    c.call(*request, c.id, outcome);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(outcome.status(), DataRequestStatus::damaged);
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(
+        std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(c.logLine); }));
+  }
+  EXPECT_FALSE(ServerCommunicationManager::shared()->someSightChanged());
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "server/ObjectListSelection.h"
+
+#include "core/FileSystemManager.h"
+#include "model/ObjectServerData.h"
+#include "model/UserGroupServerData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "settings/FilterData.h"
+#include "settings/SettingsManager.h"
+#include "support/TestSupport.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using GroupDefaultMode = FilterData::GroupDefaultMode;
+
+// A filter that sets no criterion at all: languages count as set unless every language is enabled by default.
+std::shared_ptr<FilterData> blankFilter(std::optional<GroupDefaultMode> mode = std::nullopt) {
+  return FilterData::create(mode, FilterData::LanguageDefaultMode::enabled);
+}
+
+QStringList sorted(const QJsonValue& value) {
+  QStringList texts;
+  for (const QJsonValue element : value.toArray()) texts.append(element.toString());
+  texts.sort();
+  return texts;
+}
+
+class ObjectListSelectionTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SharedInstance<WorldServerData>::reset();
+    SharedInstance<SettingsManager>::reset();
+    SharedInstance<FileSystemManager>::reset();
+  }
+
+  static void addServerObject(const QString& objectId, const QJsonObject& tags = {}) {
+    auto object = ObjectServerData::create();
+    object->decode(QJsonObject{{"objectId", objectId},
+                               {"creationTime", QJsonValue()},
+                               {"rank", QJsonValue()},
+                               {"tags", tags},
+                               {"activators", QJsonObject{}},
+                               {"mediaEntries", QJsonObject{}}},
+                   CodingContext::serverMessage());
+    WorldServerData::shared()->addObject(object);
+  }
+
+  static void addGroup(const QString& groupId, bool isPublic) {
+    auto group = UserGroupServerData::initWithGroupId(groupId);
+    group->setTagValue(UserGroupData::accessibilityKey, isPublic ? "public" : "private");
+    WorldServerData::shared()->groups()->insert(group);
+  }
+
+  static QJsonObject select(const std::shared_ptr<FilterData>& filter, std::optional<int> limit = std::nullopt) {
+    return ObjectListSelection(filter, limit).payload().value("select").toObject();
+  }
+
+  TemporaryHome _home;
+};
+
+TEST_F(ObjectListSelectionTest, WithoutFilterOnlyAnEmptyObligatoryListIsSent) {
+  addServerObject("S1");
+  const ObjectListSelection selection(nullptr, 5);
+  EXPECT_EQ(selection.payload(), (QJsonObject{{"obligatoryIds", QJsonArray{}}}));
+  EXPECT_TRUE(selection.obligatoryIds().isEmpty());
+}
+
+TEST_F(ObjectListSelectionTest, AFilterWithoutCriteriaSendsAnEmptySelectionAndTheHeldObjects) {
+  addGroup("", true);
+  addServerObject("S1");
+  addServerObject("S2");
+  const ObjectListSelection selection(blankFilter(), std::nullopt);
+  const QJsonObject payload = selection.payload();
+  EXPECT_EQ(payload.value("select"), QJsonObject());
+  EXPECT_EQ(sorted(payload.value("obligatoryIds")), (QStringList{"S1", "S2"}));
+}
+
+TEST_F(ObjectListSelectionTest, TheObligatoryIdsAreTheHeldObjectsThatMatch) {
+  addGroup("", true);
+  addServerObject("MATCH", {{"ForeignCode", "X"}});
+  addServerObject("DISABLED", {{"IsEnabled", "false"}});
+  auto filter = blankFilter();
+  filter->setEnabledOnly(true);
+  const ObjectListSelection selection(filter, std::nullopt);
+  EXPECT_TRUE(selection.obligatoryIds().contains("MATCH"));
+  EXPECT_FALSE(selection.obligatoryIds().contains("DISABLED"));
+  EXPECT_EQ(selection.payload().value("select").toObject().value("enabledOnly"), true);
+}
+
+TEST_F(ObjectListSelectionTest, ALocationAreaBecomesABoxAndDoublesTheLimit) {
+  struct Case {
+    double latitude;
+    double longitude;
+    double radius;
+    double latitudeHalfWidth;
+    double longitudeHalfWidth;
+    double maxLat;
+  };
+  const std::vector<Case> cases{
+      {0, 0, 1000, 0.008993216059187306, 0.008993216059187306, 0.008993216059187306},
+      {60, 10, 1000, 0.008993216059187306, 2 * 0.008993216059187306, 60.008993216059187306},
+      // At the pole every longitude is inside, and the latitude stops at 90.
+      {90, 10, 1000, 0.008993216059187306, 180, 90},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.latitude);
+    auto filter = blankFilter();
+    filter->setLocationArea(LocationArea{c.latitude, c.longitude, c.radius});
+    const QJsonObject chosen = select(filter, 10);
+    const QJsonObject box = chosen.value("locationBox").toObject();
+    EXPECT_NEAR(box.value("minLat").toDouble(), c.latitude - c.latitudeHalfWidth, 1e-12);
+    EXPECT_NEAR(box.value("maxLat").toDouble(), c.maxLat, 1e-12);
+    EXPECT_NEAR(box.value("minLong").toDouble(), c.longitude - c.longitudeHalfWidth, 1e-12);
+    EXPECT_NEAR(box.value("maxLong").toDouble(), c.longitude + c.longitudeHalfWidth, 1e-12);
+    EXPECT_EQ(chosen.value("limit"), 20);
+  }
+  EXPECT_EQ(select(blankFilter(), 10).value("limit"), 10);
+}
+
+TEST_F(ObjectListSelectionTest, OwnCriteriaAreSentAsTheServerReadsThem) {
+  auto filter = blankFilter();
+  filter->setForeignCode("4006381333931");
+  filter->setCreatorIds(QSet<QString>{});
+  filter->setBeaconIds(QSet<int>{7, 12});
+  filter->setParentObjectIds(QSet<QString>{"P1"});
+  filter->setActivationObjectIds(QSet<QString>{"A1", "A2"});
+  const QJsonObject chosen = select(filter);
+  EXPECT_EQ(chosen.value("foreignCode"), "4006381333931");
+  EXPECT_EQ(chosen.value("creators"), QJsonArray());
+  EXPECT_EQ(sorted(chosen.value("beaconIds")), (QStringList{"12", "7"}));
+  EXPECT_EQ(sorted(chosen.value("parentIds")), (QStringList{"P1"}));
+  EXPECT_EQ(sorted(chosen.value("activationObjectIds")), (QStringList{"A1", "A2"}));
+  EXPECT_FALSE(chosen.contains("enabledOnly"));
+}
+
+TEST_F(ObjectListSelectionTest, GroupsAreListedByTheDefaultMode) {
+  addGroup("", true);
+  addGroup("G1", true);
+  addGroup("G2", false);
+  addGroup("G3", true);
+  struct Case {
+    const char* name;
+    GroupDefaultMode mode;
+    std::map<QString, bool> switches;
+    std::optional<QStringList> userGroups;
+    std::optional<QStringList> excludedGroups;
+  };
+  const std::vector<Case> cases{
+      {"enabled", GroupDefaultMode::enabled, {{"G2", false}}, std::nullopt, QStringList{"G2"}},
+      {"disabled", GroupDefaultMode::disabled, {{"", true}}, QStringList{"unassigned"}, std::nullopt},
+      {"anyPublic",
+       GroupDefaultMode::anyPublic,
+       {},
+       QStringList{"G1", "G3", "anyPublic", "unassigned"},
+       QStringList{"G2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto filter = blankFilter(c.mode);
+    for (const auto& [groupId, enabled] : c.switches) filter->setGroupEnabled(groupId, enabled);
+    const QJsonObject chosen = select(filter);
+    EXPECT_EQ(chosen.contains("userGroups"), c.userGroups.has_value());
+    EXPECT_EQ(chosen.contains("excludedGroups"), c.excludedGroups.has_value());
+    if (c.userGroups) {
+      EXPECT_EQ(sorted(chosen.value("userGroups")), *c.userGroups);
+      EXPECT_EQ(chosen.value("includedGroups"), chosen.value("userGroups"));
+    }
+    if (c.excludedGroups) {
+      EXPECT_EQ(sorted(chosen.value("excludedGroups")), *c.excludedGroups);
+    }
+  }
+}
+
+TEST_F(ObjectListSelectionTest, ContentFlagsListOnlyGroupsWithExcludedOrObligatoryFlags) {
+  auto group = UserGroupServerData::initWithGroupId("G1");
+  group->contentFlagList = {{"kids", "Kids", FilterData::FilterState::irrelevant, false, false},
+                            {"adult", "Adult", FilterData::FilterState::irrelevant, false, false}};
+  group->rebuildContentFlagDefaults();
+  WorldServerData::shared()->groups()->insert(group);
+  addGroup("G2", true);
+  auto filter = blankFilter();
+  filter->setFlagState("G1", "kids", FilterData::FilterState::obligatory);
+  filter->setFlagState("G1", "adult", FilterData::FilterState::exclude);
+  const QJsonObject chosen = select(filter);
+  EXPECT_EQ(chosen.value("includedContentType"), (QJsonObject{{"G1", QJsonArray{"kids"}}}));
+  EXPECT_EQ(chosen.value("excludedContentType"), (QJsonObject{{"G1", QJsonArray{"adult"}}}));
+}
+
+TEST_F(ObjectListSelectionTest, LanguagesFollowTheSettingsOrder) {
+  SettingsManager::shared()->setLanguages({{"de", "de"}, {"en", "en"}, {"fr", "fr"}});
+  auto filter = FilterData::create(std::nullopt, FilterData::LanguageDefaultMode::enabled);
+  filter->setLanguageEnabled("de", false);
+  EXPECT_EQ(select(filter).value("languages"), (QJsonArray{"en", "fr"}));
+}
+
+}  // namespace

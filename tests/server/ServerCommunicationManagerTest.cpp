@@ -1,0 +1,524 @@
+#include "server/ServerCommunicationManager.h"
+
+#include "core/AlertQueue.h"
+#include "core/FileStore.h"
+#include "core/FileSystemManager.h"
+#include "core/RecordingObserver.h"
+#include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "platform/ui/Window.h"
+#include "server/socketio/SocketIOClient.h"
+#include "settings/SettingsManager.h"
+#include "support/ContentServerProcess.h"
+#include "support/TestSupport.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const deploymentVariables[] = {"GUIDE_SOCKET_PORT",      "GUIDE_SANDBOX_SOCKET_PORT",
+                                           "GUIDE_ADMIN_WEB_HOST",   "GUIDE_SANDBOX_ADMIN_WEB_HOST",
+                                           "GUIDE_PUBLIC_CODE_HOST", "GUIDE_SANDBOX_PUBLIC_CODE_HOST"};
+
+QJsonObject demoTags() {
+  QFile file(QStringLiteral(GUIDE_SOURCE_DIR "/demo/content.json"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tags")).toObject();
+}
+
+std::map<QString, QString> tagMap(const QJsonObject& tags) {
+  std::map<QString, QString> map;
+  for (auto tag = tags.begin(); tag != tags.end(); ++tag) map[tag.key()] = tag.value().toString();
+  return map;
+}
+
+class ServerLinkTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    manager.reset();
+    SharedInstance<ServerCommunicationManager>::reset();
+    SharedInstance<WorldServerData>::reset();
+    SharedInstance<SettingsManager>::reset();
+    SharedInstance<FileSystemManager>::reset();
+    ServerCommunicationManager::handshakeTimeout = 10.0;
+    for (const char* variable : deploymentVariables) qunsetenv(variable);
+  }
+
+  // Both modes' sockets go to the stand-in.
+  void startServer(const QStringList& options = {}) {
+    server = std::make_unique<ContentServerProcess>(options);
+    ASSERT_TRUE(server->isListening()) << server->errorOutput().toStdString();
+    qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server->port()));
+    qputenv("GUIDE_SANDBOX_SOCKET_PORT", QByteArray::number(server->port()));
+  }
+
+  // The link under test is the shared one, which the data requests use too.
+  void connect() {
+    manager = ServerCommunicationManager::create(false, [this] { return now; });
+    SharedInstance<ServerCommunicationManager>::replace(manager);
+  }
+
+  bool waitForApproval(const std::shared_ptr<ServerCommunicationManager>& link) {
+    return waitUntil([&link] { return link->connectionApproved(); }, 15s);
+  }
+
+  bool waitForLine(const QString& line, qsizetype count = 1) {
+    return waitUntil([&] { return log.lines().count(line) >= count; }, 15s);
+  }
+
+  void push(const QString& event, const QJsonArray& items) {
+    server->send({{QStringLiteral("push"), event}, {QStringLiteral("items"), items}});
+  }
+
+  // Pushes reach the app in order, so a message after them shows that they have all been handled.
+  void waitForPushes() {
+    const QString marker = QStringLiteral("marker %1").arg(++_markers);
+    push(QStringLiteral("localMessage"), {marker});
+    ASSERT_TRUE(waitForLine(QStringLiteral("Got local message ") + marker));
+  }
+
+  // Counts the socket's keep-alive events, which drive the periodic step.
+  void countBeats() {
+    manager->socket()->on(SocketIOClient::ClientEvent::keepAlive, [this] { ++_beats; });
+  }
+
+  bool waitForBeats(int count) {
+    const int target = _beats + count;
+    return waitUntil([&] { return _beats >= target; });
+  }
+
+  void setChangeFlags() {
+    manager->setSomeSightChanged(true);
+    manager->setSomeObjectChanged(true);
+    manager->setSomeGroupChanged(true);
+  }
+
+  bool anyChangeFlag() const {
+    return manager->someSightChanged() || manager->someObjectChanged() || manager->someGroupChanged();
+  }
+
+  TemporaryHome home;
+  LogCapture log;
+  std::unique_ptr<ContentServerProcess> server;
+  std::shared_ptr<ServerCommunicationManager> manager;
+  QDateTime now = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+
+ private:
+  int _markers = 0;
+  int _beats = 0;
+};
+
+}  // namespace
+
+TEST_F(ServerLinkTest, TheHandshakeCarriesTheUserIdOnlyWhenThereIsOne) {
+  struct Case {
+    const char* name;
+    std::optional<QString> userId;
+    std::vector<SettingsManager::LanguageInfo> languages;
+    QStringList keys;
+    QJsonArray languageIds;
+  };
+  const QStringList anonymous{"appPlatform", "appVersion", "deviceId", "languageIds"};
+  const std::vector<Case> cases{
+      {"anonymous, no languages", std::nullopt, {}, anonymous, {}},
+      {"anonymous, two languages", std::nullopt, {{"de", "de"}, {"en", "en"}}, anonymous, {"de", "en"}},
+      {"signed in", QString(32, 'a'), {{"en", "en"}}, anonymous + QStringList{"userId"}, {"en"}},
+  };
+  const auto settings = SettingsManager::shared();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings->userData()->setUserId(c.userId);
+    settings->setLanguages(c.languages);
+
+    const QJsonObject data = ServerCommunicationManager::handshakeData();
+
+    QStringList keys = data.keys();
+    keys.sort();
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(data.value("languageIds"), c.languageIds);
+    EXPECT_EQ(data.value("deviceId").toString(), settings->deviceId());
+    EXPECT_EQ(data.value("appVersion").toString(), settings->appVersion());
+    EXPECT_EQ(data.value("userId").toString(), c.userId.value_or(QString()));
+  }
+}
+
+TEST_F(ServerLinkTest, ApprovalTakesTheServersVersionAndGlobalTags) {
+  startServer();
+  connect();
+  ASSERT_TRUE(waitForApproval(manager)) << server->errorOutput().toStdString();
+
+  EXPECT_EQ(log.lines().mid(0, 2), (QStringList{"Socket connected", "Server accepted connection"}));
+  EXPECT_EQ(manager->serverVersion(), QString("1.0"));
+  const QJsonObject tags = demoTags();
+  EXPECT_EQ(WorldServerData::shared()->globalTags(), tagMap(tags));
+  EXPECT_EQ(manager->persistentData().rootObjectId, tags.value("RootObjectId").toString());
+  drainMainQueue();
+  EXPECT_TRUE(AlertQueue::custom().isPending("LicenseConfirm")) << "no terms were confirmed yet";
+}
+
+TEST_F(ServerLinkTest, ApprovalWithoutVersionForgetsItAndMalformedTagsLeaveTheOldOnes) {
+  SettingsManager::shared()->setConfirmedLicenseVersion(QString("1.0"));
+  startServer();
+  const quint16 port = server->port();
+  connect();
+  ASSERT_TRUE(waitForApproval(manager));
+  ASSERT_EQ(manager->serverVersion(), QString("1.0"));
+
+  // Another server answers on the same address: no version, and a tag that is no text.
+  const QString folder = home.filePath("content");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(FileStore::writeAtomically(folder + "/content.json",
+                                         R"({"tags": {"LicenseVersion": "2.0", "RootObjectId": 5}})"));
+  server.reset();
+  ASSERT_TRUE(waitForLine("Socket disconnected"));
+  server = std::make_unique<ContentServerProcess>(
+      QStringList{"--port", QString::number(port), "--content", folder});
+  ASSERT_TRUE(server->isListening()) << server->errorOutput().toStdString();
+  ASSERT_TRUE(waitForLine("Server accepted connection", 2)) << server->errorOutput().toStdString();
+
+  EXPECT_EQ(manager->serverVersion(), std::nullopt);
+  const QJsonObject tags = demoTags();
+  EXPECT_EQ(WorldServerData::shared()->globalTags(), tagMap(tags));
+  EXPECT_EQ(manager->persistentData().rootObjectId, tags.value("RootObjectId").toString());
+  drainMainQueue();
+  EXPECT_FALSE(AlertQueue::custom().isPending("LicenseConfirm")) << "the terms of the old tags are confirmed";
+}
+
+TEST_F(ServerLinkTest, TheTermsAreAskedForOnceUntilConfirmed) {
+  startServer();
+  connect();
+  ASSERT_TRUE(waitForApproval(manager));
+  server->send({{"disconnectAll", true}});
+  ASSERT_TRUE(waitForLine("Server accepted connection", 2));
+  drainMainQueue();
+  EXPECT_TRUE(AlertQueue::custom().isPending("LicenseConfirm"));
+  EXPECT_EQ(AlertQueue::custom().count(), 1u);
+
+  Window window;
+  ASSERT_TRUE(waitUntil([&window] { return !window.findChildren<QDialog*>().isEmpty(); }));
+  const auto dialogs = window.findChildren<QDialog*>();
+  ASSERT_EQ(dialogs.size(), 1);
+  const auto buttons = dialogs.front()->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons.front()->text(), "OK");
+  buttons.front()->click();
+  drainMainQueue();
+
+  EXPECT_EQ(SettingsManager::shared()->confirmedLicenseVersion(), QString("1.0"));
+  EXPECT_TRUE(log.contains("License usage confirmed"));
+  EXPECT_FALSE(AlertQueue::custom().isPending("LicenseConfirm"));
+}
+
+TEST_F(ServerLinkTest, ARefusedHandshakeLeavesTheLinkUnapprovedAndShowsTheServersMessage) {
+  startServer({"--refuse-handshake"});
+  connect();
+  ASSERT_TRUE(waitForLine("Server rejected connection")) << server->errorOutput().toStdString();
+
+  EXPECT_FALSE(manager->connectionApproved());
+  EXPECT_FALSE(manager->serverVersion().has_value());
+  EXPECT_TRUE(WorldServerData::shared()->globalTags().empty());
+  const QString message = "The server accepts no connections now";
+  EXPECT_TRUE(log.contains("Got response message " + message));
+  drainMainQueue();
+  EXPECT_TRUE(AlertQueue::sequenced().isPending("ServerMessage" + message));
+  EXPECT_FALSE(AlertQueue::custom().isPending("LicenseConfirm"));
+}
+
+TEST_F(ServerLinkTest, AHandshakeAnsweredTooLateCountsAsRejected) {
+  ServerCommunicationManager::handshakeTimeout = 0.3;
+  startServer({"--ack-delay-ms", "1500"});
+  connect();
+  ASSERT_TRUE(waitForLine("Server rejected connection")) << server->errorOutput().toStdString();
+  EXPECT_FALSE(manager->connectionApproved());
+
+  // The late answer arrives and changes nothing.
+  waitUntil([] { return false; }, 2000ms);
+  EXPECT_FALSE(manager->connectionApproved());
+  EXPECT_FALSE(log.contains("Server accepted connection"));
+  EXPECT_TRUE(WorldServerData::shared()->globalTags().empty());
+}
+
+TEST_F(ServerLinkTest, ADisconnectWithdrawsTheApprovalAndTheReconnectRepeatsTheHandshake) {
+  startServer({"--ping-interval-ms", "50"});
+  connect();
+  ASSERT_TRUE(waitForApproval(manager));
+  countBeats();
+  ASSERT_TRUE(waitForBeats(1));
+
+  server->send({{"disconnectAll", true}});
+  ASSERT_TRUE(waitForLine("Socket disconnected"));
+  EXPECT_FALSE(manager->connectionApproved());
+  setChangeFlags();
+
+  ASSERT_TRUE(waitForLine("Server accepted connection", 2)) << server->errorOutput().toStdString();
+  EXPECT_EQ(log.lines().count("Socket connected"), 2);
+  EXPECT_TRUE(manager->connectionApproved());
+  // The clock has not moved since the last periodic step, yet the first beat after the new approval runs it.
+  ASSERT_TRUE(waitForBeats(1));
+  EXPECT_FALSE(anyChangeFlag());
+}
+
+TEST_F(ServerLinkTest, ThePeriodicStepRunsAtMostEveryTenSeconds) {
+  startServer({"--ping-interval-ms", "50"});
+  connect();
+  ASSERT_TRUE(waitForApproval(manager));
+  countBeats();
+  // The clock stands still, so the first beat after the approval is the last run.
+  ASSERT_TRUE(waitForBeats(1));
+  QDateTime lastRun = now;
+
+  struct Step {
+    qint64 msAfterLastRun;
+    bool runs;
+  };
+  const std::vector<Step> steps{{9900, false}, {10000, true}, {0, false}, {25000, true}, {-3600000, true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.msAfterLastRun);
+    now = lastRun.addMSecs(step.msAfterLastRun);
+    setChangeFlags();
+    ASSERT_TRUE(waitForBeats(2));
+    EXPECT_EQ(anyChangeFlag(), !step.runs);
+    if (step.runs) lastRun = now;
+  }
+}
+
+TEST_F(ServerLinkTest, WithoutApprovalKeepAliveEventsDoNothing) {
+  startServer({"--refuse-handshake", "--ping-interval-ms", "50"});
+  connect();
+  ASSERT_TRUE(waitForLine("Server rejected connection"));
+  countBeats();
+  setChangeFlags();
+  ASSERT_TRUE(waitForBeats(3));
+  EXPECT_TRUE(manager->someSightChanged());
+  EXPECT_TRUE(manager->someObjectChanged());
+  EXPECT_TRUE(manager->someGroupChanged());
+}
+
+TEST_F(ServerLinkTest, ALocalMessageIsShownOnceWhileItsAlertIsUp) {
+  SettingsManager::shared()->setConfirmedLicenseVersion(QString("1.0"));
+  Window window;
+  startServer();
+  connect();
+  ASSERT_TRUE(waitForApproval(manager));
+
+  const QString text = "The museum closes at six";
+  push("localMessage", {text});
+  push("localMessage", {text});
+  ASSERT_TRUE(waitForLine("Got local message " + text, 2));
+  drainMainQueue();
+
+  EXPECT_EQ(AlertQueue::sequenced().currentId(), "Message" + text);
+  EXPECT_EQ(AlertQueue::sequenced().count(), 0u);
+  const auto dialogs = window.findChildren<QDialog*>();
+  ASSERT_EQ(dialogs.size(), 1);
+  QStringList labels;
+  for (const QLabel* label : dialogs.front()->findChildren<QLabel*>()) labels.append(label->text());
+  EXPECT_EQ(labels, (QStringList{"Message from the server", text}));
+
+  const auto buttons = dialogs.front()->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons.front()->text(), "OK");
+  buttons.front()->click();
+  drainMainQueue();
+  EXPECT_FALSE(dialogs.front()->isVisible());
+  EXPECT_FALSE(AlertQueue::sequenced().isPending("Message" + text));
+}
+
+TEST_F(ServerLinkTest, MalformedLocalMessagesAreLoggedAndNotShown) {
+  startServer();
+  connect();
+  ASSERT_TRUE(waitForApproval(manager));
+  const std::vector<std::pair<QJsonArray, QString>> cases{
+      {{}, "Got wrong local message data: []"},
+      {{42}, "Got wrong local message data: [42]"},
+      {{QJsonObject{{"text", "hello"}}}, R"(Got wrong local message data: [{"text":"hello"}])"},
+  };
+  for (const auto& [items, line] : cases) push("localMessage", items);
+  waitForPushes();
+  for (const auto& [items, line] : cases) EXPECT_TRUE(log.contains(line)) << line.toStdString();
+  drainMainQueue();
+  EXPECT_EQ(AlertQueue::sequenced().count() + (AlertQueue::sequenced().currentId() ? 1 : 0), 1u)
+      << "only the marker message";
+}
+
+TEST_F(ServerLinkTest, ChangedUserDataSwitchesToTheAnnouncedUserWithoutLoggingIds) {
+  const QString previousId(32, 'b');
+  const QString announcedId(32, 'a');
+  const auto user = SettingsManager::shared()->userData();
+  user->setUserId(previousId);
+  user->setNickname("Ann");
+  user->setServerRevision(7);
+  const auto observer = std::make_shared<RecordingObserver>();
+  user->addObserver("test", observer);
+  startServer();
+  connect();
+  ASSERT_TRUE(waitForApproval(manager));
+
+  struct Case {
+    const char* name;
+    QJsonArray items;
+    QString userIdAfter;
+    size_t notifications;
+    QStringList lines;
+  };
+  const std::vector<Case> cases{
+      {"another user", {QJsonObject{{"userId", announcedId}}}, announcedId, 1, {"User ID received"}},
+      {"the same user again", {QJsonObject{{"userId", announcedId}}}, announcedId, 0, {"User ID received"}},
+      {"an id one character short", {QJsonObject{{"userId", QString(31, 'c')}}}, announcedId, 0, {}},
+      {"an id that is no text", {QJsonObject{{"userId", 5}}}, announcedId, 0, {}},
+      {"no object", {previousId}, announcedId, 0, {"Got wrong user ID data: [string]"}},
+      {"no items", {}, announcedId, 0, {"Got wrong user ID data: []"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = observer->calls().size();
+    const qsizetype firstLine = log.lines().size();
+    push("changedUserData", c.items);
+    waitForPushes();
+    drainMainQueue();
+    QStringList lines = log.lines().mid(firstLine);
+    lines.removeIf([](const QString& line) { return !line.contains("User ID") && !line.contains("user ID"); });
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(user->userId(), c.userIdAfter);
+    EXPECT_EQ(observer->calls().size() - before, c.notifications);
+  }
+  EXPECT_EQ(user->nickname(), "");
+  EXPECT_EQ(user->serverRevision(), 0);
+  for (const QString& line : log.lines()) {
+    EXPECT_FALSE(line.contains(previousId) || line.contains(announcedId)) << line.toStdString();
+  }
+}
+
+TEST_F(ServerLinkTest, PublicIdsAreTakenFromBehindTheKnownShortLinkPrefixes) {
+  WorldServerData::shared()->setGlobalTags({{"PublicCodeServers", "https://a.example;;https://b.example/"},
+                                            {"PublicSbCodeServers", "https://a.example/sub"}});
+  struct Case {
+    QString code;
+    std::optional<QString> production;
+    std::optional<QString> sandbox;
+  };
+  const std::vector<Case> cases{
+      {"https://a.example/P1", "P1", std::nullopt},
+      {"https://b.example//P2", "P2", std::nullopt},
+      {"https://b.example/P2", std::nullopt, std::nullopt},
+      {"http://127.0.0.1/p/P3", "P3", std::nullopt},
+      {"http://127.0.0.1/sandbox/p/S1", std::nullopt, "S1"},
+      // Both production's "https://a.example/" and the sandbox's longer prefix begin this code.
+      {"https://a.example/sub/S2", "sub/S2", "S2"},
+      {"https://a.example/", "", std::nullopt},
+      {"https://c.example/P4", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code.toStdString());
+    EXPECT_EQ(ServerCommunicationManager::publicCodeServers(c.code), c.production);
+    EXPECT_EQ(ServerCommunicationManager::publicSbCodeServers(c.code), c.sandbox);
+  }
+
+  WorldServerData::shared()->setGlobalTags({});
+  EXPECT_EQ(ServerCommunicationManager::publicCodeServers("http://127.0.0.1/p/P5"), QString("P5"));
+  EXPECT_EQ(ServerCommunicationManager::publicCodeServers("https://a.example/P1"), std::nullopt);
+}
+
+TEST_F(ServerLinkTest, APrefixThatBeginsAnotherNeverTakesItsCodes) {
+  WorldServerData::shared()->setGlobalTags({{"PublicCodeServers", "https://go.example;https://go.example/museum"}});
+  EXPECT_EQ(ServerCommunicationManager::publicCodeServers("https://go.example/museum/X"), QString("X"));
+  EXPECT_EQ(ServerCommunicationManager::publicCodeServers("https://go.example/X"), QString("X"));
+}
+
+TEST_F(ServerLinkTest, TheSocketIsSecureForEveryHostButLoopback) {
+  struct Case {
+    const char* host;
+    const char* port;
+    bool sandbox;
+    QString url;
+    bool logs;
+  };
+  const std::vector<Case> cases{
+      {nullptr, nullptr, false, "http://127.0.0.1:36145", false},
+      {nullptr, nullptr, true, "http://127.0.0.1:3000", false},
+      {"http://localhost", "4000", false, "http://localhost:4000", false},
+      {"http://guide.example.org", nullptr, false, "https://guide.example.org:36145", false},
+      {"https://guide.example.org/admin/", nullptr, true, "https://guide.example.org:3000", false},
+      {"ws://guide.example.org", nullptr, false, "http://127.0.0.1:36145", true},
+      {"no address", nullptr, false, "http://127.0.0.1:36145", true},
+      {nullptr, "70000", false, "http://127.0.0.1:36145", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url.toStdString());
+    const char* hostVariable = c.sandbox ? "GUIDE_SANDBOX_ADMIN_WEB_HOST" : "GUIDE_ADMIN_WEB_HOST";
+    const char* portVariable = c.sandbox ? "GUIDE_SANDBOX_SOCKET_PORT" : "GUIDE_SOCKET_PORT";
+    c.host ? qputenv(hostVariable, c.host) : qunsetenv(hostVariable);
+    c.port ? qputenv(portVariable, c.port) : qunsetenv(portVariable);
+    const qsizetype firstLine = log.lines().size();
+    EXPECT_EQ(ServerCommunicationManager::socketUrl(c.sandbox).toString(), c.url);
+    EXPECT_EQ(log.lines().size() > firstLine, c.logs);
+  }
+}
+
+TEST_F(ServerLinkTest, RecreateSharedSavesTheOldModesDataAndLoadsTheNewModes) {
+  startServer();
+  const auto settings = SettingsManager::shared();
+  settings->setSandboxModeEnabled(false);
+  const auto production = ServerCommunicationManager::shared();
+  ASSERT_TRUE(waitForApproval(production));
+  production->userFeedbackInfo({"object:A"}).callCounter = 3;
+  const QString temp = FileSystemManager::shared()->directoryPath(FileSystemManager::FileType::temp);
+  ASSERT_TRUE(FileStore::writeAtomically(
+      QDir(temp).filePath("UserExperienceTest.json"),
+      R"({"userExperienceData":{"object:B":{"callCounter":2}},"rootObjectId":"SANDBOX-ROOT"})"));
+
+  settings->setSandboxModeEnabled(true);
+  ServerCommunicationManager::recreateShared();
+
+  const auto sandbox = ServerCommunicationManager::shared();
+  ASSERT_NE(sandbox, production);
+  EXPECT_TRUE(sandbox->isTestServerMode());
+  EXPECT_FALSE(production->connectionApproved());
+  EXPECT_FALSE(production->socket()->isConnected());
+  EXPECT_EQ(sandbox->userFeedbackInfo({"object:B"}).callCounter, 2);
+  EXPECT_EQ(sandbox->persistentData().userExperienceData.count("object:A"), 0u);
+  EXPECT_EQ(sandbox->persistentData().rootObjectId, QString("SANDBOX-ROOT"));
+  const auto saved = QJsonDocument::fromJson(*FileStore::read(QDir(temp).filePath("UserExperience.json"))).object();
+  EXPECT_EQ(saved.value("userExperienceData").toObject().value("object:A").toObject().value("callCounter").toInt(), 3);
+  EXPECT_EQ(saved.value("rootObjectId").toString(), demoTags().value("RootObjectId").toString());
+
+  ASSERT_TRUE(waitForApproval(sandbox));
+  EXPECT_EQ(log.lines().count("Socket connected"), 2) << "the old link no longer hears its socket";
+  EXPECT_EQ(*sandbox->serverGroupsFileUrl(), QDir(temp).filePath("ServerGroupsTest.json"));
+  EXPECT_EQ(*sandbox->userExperienceFileUrl(), QDir(temp).filePath("UserExperienceTest.json"));
+  EXPECT_EQ(*production->serverGroupsFileUrl(), QDir(temp).filePath("ServerGroups.json"));
+  EXPECT_EQ(*production->userExperienceFileUrl(), QDir(temp).filePath("UserExperience.json"));
+}
+
+TEST_F(ServerLinkTest, AnUnreadableUsageFileIsSetAsideAndChangesNothing) {
+  const auto link = ServerCommunicationManager::create(false);
+  link->userFeedbackInfo({"object:A"}).callCounter = 1;
+  const QString path = *link->userExperienceFileUrl();
+  const std::vector<QByteArray> files{"{\"userExperienceData\":{\"object:B\":{}}}", "[]", "not json"};
+  for (const QByteArray& content : files) {
+    SCOPED_TRACE(content.toStdString());
+    ASSERT_TRUE(FileStore::writeAtomically(path, content));
+    link->loadPersistentData();
+    EXPECT_EQ(link->persistentData().userExperienceData.size(), 1u);
+    EXPECT_EQ(FileStore::read(path + ".damaged"), content);
+  }
+}
+
+TEST_F(ServerLinkTest, AppStoppedReachesTheServer) {
+  startServer();
+  connect();
+  ASSERT_TRUE(waitForApproval(manager));
+  manager->sendAppStopped();
+  EXPECT_TRUE(waitUntil([this] { return server->errorOutput().contains(" stopped"); }));
+}

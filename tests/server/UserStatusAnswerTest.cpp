@@ -1,0 +1,108 @@
+#include "server/UserStatusAnswer.h"
+
+#include "core/FileStore.h"
+#include "core/RecordingObserver.h"
+#include "model/UserServerData.h"
+#include "support/TestSupport.h"
+
+#include <QImage>
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A user as a previous status answer left it.
+std::shared_ptr<UserServerData> describedUser() {
+  auto user = UserServerData::create();
+  user->setUserId("0123456789abcdef0123456789abcdef");
+  user->setNickname("Ada");
+  user->setEmail("ada@example.org");
+  user->setServerRevision(4);
+  user->setGeneralRights(UserData::RightData({"developer"}));
+  user->setGroupRights({{"G1", UserData::RightData({"read"})}});
+  user->setFavouriteObjectIds({"OBJ-1"});
+  QImage avatar(2, 2, QImage::Format_RGB32);
+  avatar.fill(Qt::red);
+  user->setAvatar(avatar);
+  return user;
+}
+
+QJsonObject ok(QJsonObject answer) {
+  answer.insert("response", "Ok");
+  return answer;
+}
+
+TEST(UserStatusAnswerTest, AppliesWhatTheAnswerHoldsAndKeepsWhatItLacks) {
+  const QString picture = QString::fromLatin1(FileStore::jpegData(QImage(3, 3, QImage::Format_RGB32)).toBase64());
+  struct Case {
+    const char* name;
+    QJsonObject answer;
+    std::function<void(const UserServerData&)> check;
+  };
+  const std::vector<Case> cases{
+      {"rights without group map", ok({{"nickname", "Ada L."}, {"email", "ada@example.org"}, {"rights", "admin"}}),
+       [](const UserServerData& user) {
+         EXPECT_EQ(user.nickname(), QStringLiteral("Ada L."));
+         EXPECT_EQ(user.generalRights().ids(), (QSet<QString>{"developer"}));
+         EXPECT_EQ(user.groupRights().size(), 1u);
+       }},
+      {"no nickname", ok({{"email", "new@example.org"}}),
+       [](const UserServerData& user) {
+         EXPECT_TRUE(user.nickname().isEmpty());
+         EXPECT_EQ(user.email(), QStringLiteral("new@example.org"));
+         EXPECT_EQ(user.serverRevision(), 4);
+         EXPECT_TRUE(user.avatar());
+         EXPECT_EQ(user.favouriteObjectIds(), (QSet<QString>{"OBJ-1"}));
+       }},
+      {"rights with the unassigned group",
+       ok({{"rights", "read;write"}, {"groupMap", QJsonObject{{"unassigned", "read"}, {"G2", "admin;write"}}}}),
+       [](const UserServerData& user) {
+         EXPECT_EQ(user.generalRights().ids(), (QSet<QString>{"read", "write"}));
+         ASSERT_EQ(user.groupRights().size(), 2u);
+         EXPECT_EQ(user.groupRights().at("").ids(), (QSet<QString>{"read"}));
+         EXPECT_EQ(user.groupRights().at("G2").ids(), (QSet<QString>{"admin", "write"}));
+       }},
+      {"a group map with a number", ok({{"rights", "read"}, {"groupMap", QJsonObject{{"G2", 3}}}}),
+       [](const UserServerData& user) {
+         EXPECT_EQ(user.generalRights().ids(), (QSet<QString>{"developer"}));
+         EXPECT_TRUE(user.groupRights().contains("G1"));
+       }},
+      {"base64 that is no picture", ok({{"avatar", "QUJD"}}),
+       [](const UserServerData& user) { EXPECT_FALSE(user.avatar()); }},
+      {"an avatar that is not base64", ok({{"avatar", "QU\nJD"}}),
+       [](const UserServerData& user) { EXPECT_EQ(user.avatar()->size(), QSize(2, 2)); }},
+      {"a new picture", ok({{"avatar", picture}}),
+       [](const UserServerData& user) { EXPECT_EQ(user.avatar()->size(), QSize(3, 3)); }},
+      {"revision and favourites", ok({{"revision", 9}, {"favouriteObjectIds", QJsonArray{"A", "B", "A"}}}),
+       [](const UserServerData& user) {
+         EXPECT_EQ(user.serverRevision(), 9);
+         EXPECT_EQ(user.favouriteObjectIds(), (QSet<QString>{"A", "B"}));
+       }},
+      {"favourites that are not all texts", ok({{"favouriteObjectIds", QJsonArray{"A", 2}}}),
+       [](const UserServerData& user) { EXPECT_EQ(user.favouriteObjectIds(), (QSet<QString>{"OBJ-1"})); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto user = describedUser();
+    UserStatusAnswer::apply(*user, c.answer);
+    c.check(*user);
+    EXPECT_EQ(user->userId(), QStringLiteral("0123456789abcdef0123456789abcdef"));
+  }
+}
+
+TEST(UserStatusAnswerTest, ObserversHearOfAnAnswerOnce) {
+  const auto user = describedUser();
+  const auto observer = std::make_shared<RecordingObserver>();
+  user->addObserver("test", observer);
+  UserStatusAnswer::apply(*user, ok({{"nickname", "Ada L."},
+                                     {"revision", 5},
+                                     {"rights", "x"},
+                                     {"groupMap", QJsonObject{}},
+                                     {"favouriteObjectIds", QJsonArray{}}}));
+  drainMainQueue();
+  EXPECT_EQ(observer->calls().size(), 1u);
+}
+
+}  // namespace

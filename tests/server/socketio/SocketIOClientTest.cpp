@@ -1,0 +1,254 @@
+#include "server/socketio/SocketIOClient.h"
+
+#include "server/socketio/SocketManager.h"
+#include "support/ContentServerProcess.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// Against the content server stand-in: it pings every 200 ms so that keep-alive events come quickly.
+namespace {
+
+using namespace std::chrono_literals;
+using ClientEvent = SocketIOClient::ClientEvent;
+
+// True when the condition held for the whole time.
+bool holdsFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  return !waitUntil([&] { return !condition(); }, limit);
+}
+
+class SocketIOClientTest : public ::testing::Test {
+ protected:
+  void start(const QStringList& options = {}) {
+    _server = std::make_unique<ContentServerProcess>(QStringList{"--ping-interval-ms", "200"} + options);
+    ASSERT_TRUE(_server->isListening()) << _server->errorOutput().toStdString();
+    SocketManager::Options fast;
+    fast.reconnectionDelay = 100ms;
+    fast.reconnectionDelayMax = 400ms;
+    _manager = SocketManager::create(_server->url(), fast);
+    _socket = _manager->defaultSocket();
+    _socket->on(ClientEvent::connect, [this] { ++_connects; });
+    _socket->on(ClientEvent::disconnect, [this] { ++_disconnects; });
+    _socket->on(ClientEvent::keepAlive, [this] { ++_keepAlives; });
+  }
+
+  void connect() {
+    _socket->connect();
+    ASSERT_TRUE(waitUntil([this] { return _socket->isConnected(); })) << _server->errorOutput().toStdString();
+  }
+
+  // Sends an event with acknowledgement and records every call of its callback.
+  std::shared_ptr<std::vector<QJsonArray>> emitRecorded(const QString& event, const QJsonArray& items,
+                                                        double timeoutSeconds) {
+    auto calls = std::make_shared<std::vector<QJsonArray>>();
+    _socket->emitWithAck(event, items, timeoutSeconds, [calls](const QJsonArray& answer) { calls->push_back(answer); });
+    return calls;
+  }
+
+  std::unique_ptr<ContentServerProcess> _server;
+  std::shared_ptr<SocketManager> _manager;
+  std::shared_ptr<SocketIOClient> _socket;
+  int _connects = 0;
+  int _disconnects = 0;
+  int _keepAlives = 0;
+};
+
+TEST_F(SocketIOClientTest, ConnectsOnceAndRaisesKeepAliveOnEveryPing) {
+  start();
+  connect();
+
+  EXPECT_TRUE(waitUntil([this] { return _keepAlives >= 3; }));
+  EXPECT_EQ(_connects, 1);
+  EXPECT_EQ(_disconnects, 0);
+}
+
+TEST_F(SocketIOClientTest, EchoAcknowledgesWithTheItemsItReceived) {
+  start();
+  connect();
+  const std::vector<QJsonArray> cases{
+      QJsonArray{QJsonObject{{"a", 1}, {"b", QJsonArray{true, QJsonValue::Null}}}, "Grüße \"quoted\"", 3.5},
+      QJsonArray{},
+      QJsonArray{QJsonValue::Null},
+  };
+  for (const auto& items : cases) {
+    SCOPED_TRACE(QJsonDocument(items).toJson(QJsonDocument::Compact).toStdString());
+    const auto calls = emitRecorded("echo", items, 5);
+    ASSERT_TRUE(waitUntil([&] { return !calls->empty(); }));
+    EXPECT_EQ(calls->front(), items);
+  }
+}
+
+TEST_F(SocketIOClientTest, PlainEmitReachesTheServer) {
+  start();
+  connect();
+
+  _socket->emitEvent("echo", QJsonArray{"one", "two"});
+
+  EXPECT_TRUE(waitUntil([this] { return _server->errorOutput().contains(": 2 item(s)"); }));
+}
+
+TEST_F(SocketIOClientTest, MissingAcknowledgementCompletesOnceWithTheMarker) {
+  start({"--drop-acks", "echo"});
+  connect();
+
+  const auto calls = emitRecorded("echo", QJsonArray{"x"}, 0.3);
+
+  ASSERT_TRUE(waitUntil([&] { return !calls->empty(); }));
+  EXPECT_EQ(calls->front(), SocketIOClient::noAckItems());
+  EXPECT_TRUE(calls->front().at(0).isString());
+  EXPECT_TRUE(holdsFor([&] { return calls->size() == 1; }, 500ms));
+}
+
+TEST_F(SocketIOClientTest, AcknowledgementAfterTheTimeOutIsDropped) {
+  start({"--ack-delay-ms", "600"});
+  connect();
+  LogCapture log;
+
+  const auto calls = emitRecorded("echo", QJsonArray{"late"}, 0.1);
+
+  ASSERT_TRUE(waitUntil([&] { return log.contains("Socket.IO acknowledgement 0 dropped: nobody waits for it"); }));
+  ASSERT_EQ(calls->size(), 1U);
+  EXPECT_EQ(calls->front(), SocketIOClient::noAckItems());
+}
+
+TEST_F(SocketIOClientTest, LostConnectionIsRestoredAndRaisesConnectAgain) {
+  struct Case {
+    const char* name;
+    QStringList options;
+    bool dropByControl;
+  };
+  const std::vector<Case> cases{
+      {"control line", {}, true},
+      {"disconnect after time", {"--disconnect-after-ms", "300"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    _connects = _disconnects = 0;
+    start(c.options);
+    connect();
+
+    if (c.dropByControl) _server->send(QJsonObject{{"disconnectAll", true}});
+
+    EXPECT_TRUE(waitUntil([this] { return _disconnects >= 1 && _connects >= 2 && _socket->isConnected(); }));
+    const auto calls = emitRecorded("echo", QJsonArray{"again"}, 5);
+    EXPECT_TRUE(waitUntil([&] { return !calls->empty(); }));
+    EXPECT_EQ(calls->front(), QJsonArray{"again"});
+  }
+}
+
+TEST_F(SocketIOClientTest, AcknowledgementInFlightCompletesWhenItsConnectionIsLost) {
+  start({"--ack-delay-ms", "3000"});
+  connect();
+  const auto calls = emitRecorded("echo", QJsonArray{"lost"}, 20);
+
+  _server->send(QJsonObject{{"disconnectAll", true}});
+
+  // Long before its own time-out: the new connection cannot carry the old answer.
+  ASSERT_TRUE(waitUntil([&] { return !calls->empty(); }, 2000ms));
+  EXPECT_EQ(calls->front(), SocketIOClient::noAckItems());
+  EXPECT_TRUE(waitUntil([this] { return _connects == 2; }));
+  EXPECT_EQ(calls->size(), 1U);
+}
+
+TEST_F(SocketIOClientTest, ExplicitDisconnectDoesNotReconnect) {
+  struct Case {
+    const char* name;
+    std::function<void(SocketIOClient&, SocketManager&)> disconnect;
+  };
+  const std::vector<Case> cases{
+      {"socket", [](SocketIOClient& socket, SocketManager&) { socket.disconnect(); }},
+      {"manager", [](SocketIOClient&, SocketManager& manager) { manager.disconnect(); }},
+      {"socket then manager",
+       [](SocketIOClient& socket, SocketManager& manager) {
+         socket.disconnect();
+         manager.disconnect();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    _connects = _disconnects = 0;
+    start();
+    connect();
+
+    c.disconnect(*_socket, *_manager);
+
+    EXPECT_EQ(_disconnects, 1);
+    EXPECT_FALSE(_socket->isConnected());
+    EXPECT_TRUE(holdsFor([this] { return _connects == 1 && !_socket->isConnected(); }, 600ms));
+  }
+}
+
+TEST_F(SocketIOClientTest, ExplicitDisconnectCompletesWaitingAcknowledgementsAtOnce) {
+  start({"--drop-acks", "echo"});
+  connect();
+  const auto sent = emitRecorded("echo", QJsonArray{"sent"}, 20);
+
+  _socket->disconnect();
+  const auto afterwards = emitRecorded("echo", QJsonArray{"afterwards"}, 0.2);
+
+  ASSERT_TRUE(waitUntil([&] { return !sent->empty() && !afterwards->empty(); }, 2000ms));
+  EXPECT_EQ(sent->front(), SocketIOClient::noAckItems());
+  EXPECT_EQ(afterwards->front(), SocketIOClient::noAckItems());
+  EXPECT_TRUE(holdsFor([&] { return sent->size() == 1 && afterwards->size() == 1; }, 300ms));
+}
+
+TEST_F(SocketIOClientTest, PushFromTheServerReachesItsHandler) {
+  start();
+  std::vector<QJsonArray> received;
+  bool askedForAck = false;
+  _socket->on("localMessage", [&](const QJsonArray& items, const SocketIOClient::AckEmitter& ack) {
+    received.push_back(items);
+    askedForAck = static_cast<bool>(ack);
+  });
+  connect();
+
+  _server->send(QJsonObject{{"push", "localMessage"}, {"items", QJsonArray{"Welcome"}}});
+  _server->send(QJsonObject{{"push", "changedUserData"}, {"items", QJsonArray{QJsonObject{{"userId", "x"}}}}});
+  _server->send(QJsonObject{{"push", "localMessage"}, {"items", QJsonArray{}}});
+
+  ASSERT_TRUE(waitUntil([&] { return received.size() == 2; }));
+  EXPECT_EQ(received[0], QJsonArray{"Welcome"});
+  EXPECT_EQ(received[1], QJsonArray{});
+  EXPECT_FALSE(askedForAck);
+}
+
+TEST_F(SocketIOClientTest, EventsEmittedBeforeTheConnectionGoOutAfterTheConnectHandlers) {
+  start();
+  std::vector<QString> answered;
+  const auto record = [&answered](const QJsonArray& items) { answered.push_back(items.at(0).toString()); };
+  _socket->on(ClientEvent::connect,
+              [this, record] { _socket->emitWithAck("echo", QJsonArray{"handshake"}, 5, record); });
+  _socket->emitWithAck("echo", QJsonArray{"early"}, 5, record);
+
+  connect();
+
+  ASSERT_TRUE(waitUntil([&] { return answered.size() == 2; }));
+  EXPECT_EQ(answered, (std::vector<QString>{"handshake", "early"}));
+}
+
+TEST_F(SocketIOClientTest, EventWaitingForAConnectionThatNeverComesCompletesByItsTimeOut) {
+  start();
+  const auto url = _server->url();
+  _server.reset();
+  LogCapture log;
+  const auto manager = SocketManager::create(url);
+  manager->defaultSocket()->connect();
+  auto calls = std::make_shared<std::vector<QJsonArray>>();
+
+  manager->defaultSocket()->emitWithAck("echo", QJsonArray{"nobody"}, 0.3,
+                                        [calls](const QJsonArray& items) { calls->push_back(items); });
+
+  ASSERT_TRUE(waitUntil([&] { return !calls->empty(); }));
+  EXPECT_EQ(calls->front(), SocketIOClient::noAckItems());
+  EXPECT_TRUE(log.lines().filter("Socket.IO connection failed: ").size() >= 1);
+  manager->disconnect();
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include "server/socketio/SocketManager.h"
+
+#include "server/socketio/FakeEngineServer.h"
+#include "server/socketio/SocketIOClient.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using ClientEvent = SocketIOClient::ClientEvent;
+
+bool holdsFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  return !waitUntil([&] { return !condition(); }, limit);
+}
+
+QString openPacket(int pingInterval, int pingTimeout, int maxPayload = 1000000) {
+  return QStringLiteral(R"(0{"sid":"s1","upgrades":[],"pingInterval":%1,"pingTimeout":%2,"maxPayload":%3})")
+      .arg(pingInterval)
+      .arg(pingTimeout)
+      .arg(maxPayload);
+}
+
+TEST(SocketManagerUrlTest, MapsServerAddressesToTheEngineEndpoint) {
+  struct Case {
+    QString url;
+    QString endpoint;
+  };
+  const std::vector<Case> cases{
+      {"http://127.0.0.1:3000", "ws://127.0.0.1:3000/socket.io/?EIO=4&transport=websocket"},
+      {"https://content.example.org:36145", "wss://content.example.org:36145/socket.io/?EIO=4&transport=websocket"},
+      {"ws://localhost:1", "ws://localhost:1/socket.io/?EIO=4&transport=websocket"},
+      {"WSS://Content.Example.org", "wss://content.example.org/socket.io/?EIO=4&transport=websocket"},
+      {"https://user:secret@host:443/some/path?x=1", "wss://host:443/socket.io/?EIO=4&transport=websocket"},
+      {"ftp://host:21", ""},
+      {"host:3000", ""},
+      {"http://", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url.toStdString());
+    const auto endpoint = SocketManager::engineUrl(QUrl(c.url));
+    EXPECT_EQ(endpoint ? endpoint->toString() : QString(), c.endpoint);
+  }
+}
+
+TEST(SocketManagerUrlTest, UnusableAddressIsLoggedAndAcknowledgementsStillTimeOut) {
+  LogCapture log;
+  const auto manager = SocketManager::create(QUrl("ftp://host:21"));
+  manager->defaultSocket()->connect();
+  std::vector<QJsonArray> calls;
+
+  manager->defaultSocket()->emitWithAck("echo", {}, 0.1, [&](const QJsonArray& items) { calls.push_back(items); });
+
+  EXPECT_TRUE(log.contains("Socket.IO server address is not usable: ftp://host:21"));
+  ASSERT_TRUE(waitUntil([&] { return !calls.empty(); }));
+  EXPECT_EQ(calls.front(), SocketIOClient::noAckItems());
+}
+
+// Faults the real server does not make, from an in-process server.
+class SocketManagerTest : public ::testing::Test {
+ protected:
+  void start(const QString& open) {
+    _server = std::make_unique<FakeEngineServer>(open);
+    SocketManager::Options fast;
+    fast.reconnectionDelay = 50ms;
+    fast.reconnectionDelayMax = 200ms;
+    _manager = SocketManager::create(_server->url(), fast);
+    _socket = _manager->defaultSocket();
+    _socket->on(ClientEvent::connect, [this] { ++_connects; });
+    _socket->on(ClientEvent::disconnect, [this] { ++_disconnects; });
+    _socket->on(ClientEvent::keepAlive, [this] { ++_keepAlives; });
+    _socket->connect();
+    ASSERT_TRUE(waitUntil([this] { return _socket->isConnected(); }));
+  }
+
+  bool received(const QString& frame) const { return _server->received().contains(frame); }
+
+  std::unique_ptr<FakeEngineServer> _server;
+  std::shared_ptr<SocketManager> _manager;
+  std::shared_ptr<SocketIOClient> _socket;
+  int _connects = 0;
+  int _disconnects = 0;
+  int _keepAlives = 0;
+};
+
+TEST_F(SocketManagerTest, ConnectsToTheDefaultNamespaceAndAnswersPingsWithPong) {
+  start(openPacket(10000, 10000));
+  EXPECT_TRUE(received("40"));
+
+  _server->sendText("2");
+
+  ASSERT_TRUE(waitUntil([this] { return received("3"); }));
+  EXPECT_EQ(_keepAlives, 1);
+  EXPECT_EQ(_connects, 1);
+}
+
+TEST_F(SocketManagerTest, MalformedAndBinaryPacketsAreLoggedAndDropped) {
+  start(openPacket(10000, 10000));
+  LogCapture log;
+  std::vector<QJsonArray> events;
+  _socket->on("news", [&](const QJsonArray& items, const SocketIOClient::AckEmitter&) { events.push_back(items); });
+  struct Case {
+    QString frame;
+    QString logLine;
+  };
+  const std::vector<Case> cases{
+      {"9", "Socket.IO malformed packet dropped: 9"},
+      {"4", "Socket.IO malformed packet dropped: "},
+      {"4garbage", "Socket.IO malformed packet dropped: garbage"},
+      {"42[1,2]", "Socket.IO malformed packet dropped: 2[1,2]"},
+      {"42[\"news\"", "Socket.IO malformed packet dropped: 2[\"news\""},
+      {"43[\"no id\"]", "Socket.IO malformed packet dropped: 3[\"no id\"]"},
+      {"451-[\"news\",{\"_placeholder\":true,\"num\":0}]", "Socket.IO binary packet ignored"},
+      {"42/other,[\"news\",1]", "Socket.IO packet for namespace /other dropped"},
+      {"4399[\"stray\"]", "Socket.IO acknowledgement 99 dropped: nobody waits for it"},
+      {"0{\"sid\":\"again\",\"pingInterval\":1,\"pingTimeout\":1}", "Socket.IO second open packet dropped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame.toStdString());
+    _server->sendText(c.frame);
+    EXPECT_TRUE(waitUntil([&] { return log.contains(c.logLine); }));
+  }
+  _server->sendBinary(QByteArray("\x04\x01", 2));
+  EXPECT_TRUE(waitUntil([&] { return log.lines().count("Socket.IO binary packet ignored") == 2; }));
+
+  _server->sendText("42[\"news\",\"still here\"]");
+
+  ASSERT_TRUE(waitUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events.front(), QJsonArray{"still here"});
+  EXPECT_TRUE(_socket->isConnected());
+  EXPECT_EQ(_connects, 1);
+}
+
+TEST_F(SocketManagerTest, ServerRequestedAcknowledgementIsSentOnce) {
+  start(openPacket(10000, 10000));
+  _socket->on("ask", [](const QJsonArray& items, const SocketIOClient::AckEmitter& ack) {
+    ASSERT_TRUE(ack);
+    ack(QJsonArray{"ok", items.at(0)});
+    ack(QJsonArray{"twice"});
+  });
+
+  _server->sendText("427[\"ask\",1]");
+  ASSERT_TRUE(waitUntil([this] { return received("437[\"ok\",1]"); }));
+  _socket->emitEvent("marker");
+
+  ASSERT_TRUE(waitUntil([this] { return received("42[\"marker\"]"); }));
+  EXPECT_FALSE(received("437[\"twice\"]"));
+}
+
+TEST_F(SocketManagerTest, MissingPingsCountAsALostConnection) {
+  LogCapture log;
+  start(openPacket(100, 100));
+
+  ASSERT_TRUE(waitUntil([&] { return log.contains("Socket.IO connection lost: no ping from the server in time"); }));
+  EXPECT_TRUE(waitUntil([this] { return _server->connections() >= 2 && _connects >= 2; }));
+  EXPECT_GE(_disconnects, 1);
+}
+
+TEST_F(SocketManagerTest, PacketAboveTheServersLimitIsNotSentAndCompletesAtOnce) {
+  start(openPacket(10000, 10000, 100));
+  LogCapture log;
+  std::vector<QJsonArray> calls;
+
+  _socket->emitWithAck("big", QJsonArray{QString(200, 'x')}, 20,
+                       [&](const QJsonArray& items) { calls.push_back(items); });
+
+  ASSERT_TRUE(waitUntil([&] { return !calls.empty(); }, 2000ms));
+  EXPECT_EQ(calls.front(), SocketIOClient::noAckItems());
+  EXPECT_FALSE(log.lines().filter("Socket.IO packet not sent: ").isEmpty());
+  EXPECT_TRUE(_socket->isConnected());
+}
+
+TEST_F(SocketManagerTest, RefusalOrDisconnectByTheServerEndsTheSocketWithoutReconnecting) {
+  struct Case {
+    QString frame;
+    QString logLine;
+  };
+  const std::vector<Case> cases{
+      {"44{\"message\":\"Not authorized\"}", "Socket.IO connection refused by the server: Not authorized"},
+      {"41", "Socket.IO disconnected by the server"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame.toStdString());
+    _connects = _disconnects = 0;
+    start(openPacket(10000, 10000));
+    LogCapture log;
+    std::vector<QJsonArray> calls;
+    _socket->emitWithAck("pending", {}, 20, [&](const QJsonArray& items) { calls.push_back(items); });
+
+    _server->sendText(c.frame);
+
+    ASSERT_TRUE(waitUntil([&] { return log.contains(c.logLine) && !calls.empty(); }, 2000ms));
+    EXPECT_EQ(calls.front(), SocketIOClient::noAckItems());
+    EXPECT_EQ(_disconnects, 1);
+    EXPECT_TRUE(holdsFor([this] { return _server->connections() == 1 && !_socket->isConnected(); }, 400ms));
+  }
+}
+
+}  // namespace

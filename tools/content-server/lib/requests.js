@@ -1,0 +1,287 @@
+'use strict';
+// The data requests: object lists and revisions, pending message ids, objects, trained pictures, media files,
+// texts, login, logout, user status and the group requests. Every answer comes from ctx.content; logins,
+// logouts and leaving a group change it in memory only.
+//
+// Item 0 of every acknowledgement is a record with "response" ("Ok" or "Failed") and, where there is something
+// to tell the user, "message"; the requests that the app reads as string records get string values only.
+// "getPendingMessageIds" is answered by a plain array of ids.
+//
+// Test controls, one JSON object a line on stdin besides those of server.js:
+//   {"forceAnswer": {"<event>": [items...] | null}}   answer the event with exactly these items from now on
+//                                                      (null restores the real answer)
+//   {"recordPayloads": true | false}                  log "Payload of <event>: <JSON>" for every request
+//                                                      ("passwordHash" is logged as "<hidden>")
+
+const readline = require('readline');
+
+const forcedAnswers = {};
+let recordPayloads = false;
+
+function isRecord(value) {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function isStringList(value) {
+  return Array.isArray(value) && value.every((item) => typeof item === 'string');
+}
+
+function hasStrings(payload, keys) {
+  return isRecord(payload) && keys.every((key) => typeof payload[key] === 'string');
+}
+
+const malformed = { response: 'Failed', message: 'The request could not be read' };
+
+function failed(message) {
+  return { response: 'Failed', message };
+}
+
+function applyTestControl(line, log) {
+  let control;
+  try {
+    control = JSON.parse(line);
+  } catch (error) {
+    return;
+  }
+  if (!isRecord(control)) return;
+  if (isRecord(control.forceAnswer)) {
+    for (const [event, items] of Object.entries(control.forceAnswer)) {
+      if (Array.isArray(items)) forcedAnswers[event] = items;
+      else delete forcedAnswers[event];
+      log(`Forced answer of ${event}: ${Array.isArray(items) ? 'set' : 'cleared'}`);
+    }
+  }
+  if (typeof control.recordPayloads === 'boolean') recordPayloads = control.recordPayloads;
+}
+
+// Read at load time, before server.js starts reading its own control lines, so that a line is applied here by
+// the time server.js reports it done.
+function listenToTestControls(log) {
+  if (!process.stdin.readable) return;
+  readline.createInterface({ input: process.stdin }).on('line', (line) => applyTestControl(line, log));
+}
+
+// ---- objects and lists
+
+function parsedObject(entry) {
+  try {
+    return JSON.parse(entry.data);
+  } catch (error) {
+    return null;
+  }
+}
+
+function tagOf(object, key) {
+  const tags = object && isRecord(object.tags) ? object.tags : {};
+  return typeof tags[key] === 'string' ? tags[key] : undefined;
+}
+
+// "lat:%f,lon:%f,rad:%f", as the app writes location tags.
+function locationOf(object) {
+  const activators = object && isRecord(object.activators) ? Object.values(object.activators) : [];
+  for (const activator of activators) {
+    const text = tagOf(activator, 'Location');
+    const match = text && /^lat:(-?[\d.]+),lon:(-?[\d.]+)/.exec(text);
+    if (match) return { latitude: Number(match[1]), longitude: Number(match[2]) };
+  }
+  return undefined;
+}
+
+function objectMatches(object, select) {
+  if (!isRecord(select)) return true;
+  if (typeof select.foreignCode === 'string') {
+    const activators = object && isRecord(object.activators) ? Object.values(object.activators) : [];
+    if (!activators.some((activator) => tagOf(activator, 'ForeignCode') === select.foreignCode)) return false;
+  }
+  if (isStringList(select.parentIds) && !select.parentIds.includes(tagOf(object, 'ParentObjectId') ?? '')) {
+    return false;
+  }
+  if (select.enabledOnly === true && tagOf(object, 'IsEnabled') === 'false') return false;
+  return true;
+}
+
+function objectList(ctx, payload) {
+  if (!isRecord(payload) || !isStringList(payload.obligatoryIds)) return malformed;
+  const select = payload.select;
+  const limit = isRecord(select) && Number.isInteger(select.limit) ? select.limit : 1000;
+  const list = [];
+  for (const id of Object.keys(ctx.content.objects).sort()) {
+    const entry = ctx.content.objects[id];
+    const object = parsedObject(entry);
+    if (!objectMatches(object, select)) continue;
+    const record = { objectId: id, revision: entry.revision, rank: 1 - list.length / 1000 };
+    const location = locationOf(object);
+    if (location) record.location = location;
+    list.push(record);
+    if (list.length >= limit) break;
+  }
+  return { response: 'Ok', objectList: list };
+}
+
+function revisionsOf(ids, table, revision) {
+  const revisions = {};
+  for (const id of isStringList(ids) ? ids : []) {
+    if (table[id] !== undefined) revisions[id] = revision(table[id]);
+  }
+  return revisions;
+}
+
+function revisionNumbers(ctx, payload) {
+  if (!isRecord(payload)) return malformed;
+  const { objects, groups, users } = ctx.content;
+  const numberOr1 = (value) => (Number.isInteger(value) ? value : 1);
+  return {
+    response: 'Ok',
+    objectRevisions: revisionsOf(payload.objectIdList, objects, (entry) => entry.revision),
+    projectRevisions: revisionsOf(payload.projectIdList, groups, (group) => numberOr1(group.revision)),
+    userRevisions: revisionsOf(payload.userIdList, users, (user) => numberOr1(user.revision)),
+  };
+}
+
+function findObjectId(ctx, requested) {
+  if (ctx.content.objects[requested]) return requested;
+  return Object.keys(ctx.content.objects).find(
+    (id) => tagOf(parsedObject(ctx.content.objects[id]), 'PublicId') === requested);
+}
+
+function objectData(ctx, payload) {
+  if (!hasStrings(payload, ['objectId'])) return malformed;
+  const id = findObjectId(ctx, payload.objectId);
+  if (!id) return failed('The object does not exist');
+  const entry = ctx.content.objects[id];
+  return { response: 'Ok', revision: entry.revision, data: entry.data };
+}
+
+// ---- files
+
+function fileAnswer(bytes, missingMessage) {
+  if (bytes === undefined) return failed(missingMessage);
+  return { response: 'Ok', data: Buffer.from(bytes).toString('base64') };
+}
+
+function sightImage(ctx, payload) {
+  if (!hasStrings(payload, ['activatorId'])) return malformed;
+  return fileAnswer(ctx.content.sightImages[payload.activatorId], 'The picture does not exist');
+}
+
+function mediaData(ctx, payload) {
+  if (!hasStrings(payload, ['objectId', 'fileId', 'mediaType'])) return malformed;
+  const recorded = payload.mediaType === 'speak' || payload.mediaType === 'textDoc';
+  const table = recorded ? ctx.content.recordings : ctx.content.mediaPictures;
+  return fileAnswer(table[payload.fileId], 'The file does not exist');
+}
+
+function textData(ctx, payload) {
+  if (!hasStrings(payload, ['textFileId'])) return malformed;
+  const text = ctx.content.texts[payload.textFileId];
+  if (text === undefined) return failed('The text does not exist');
+  return { response: 'Ok', data: text };
+}
+
+// ---- users
+
+function findUserId(ctx, payload) {
+  if (typeof payload.userId === 'string') return ctx.content.users[payload.userId] ? payload.userId : undefined;
+  return Object.keys(ctx.content.users).find((id) => ctx.content.users[id].email === payload.email);
+}
+
+function login(ctx, socket, payload) {
+  const identified = hasStrings(payload, ['passwordHash', 'deviceId']) &&
+                     (typeof payload.userId === 'string' || typeof payload.email === 'string');
+  if (!identified) return malformed;
+  const userId = findUserId(ctx, payload);
+  const user = userId && ctx.content.users[userId];
+  if (!user || user.passwordHash !== payload.passwordHash) return failed('Wrong e-mail address or password');
+  socket.data.userId = userId;
+  return { response: 'Ok', message: `Welcome, ${user.nickname ?? ''}`, userId, email: user.email ?? '' };
+}
+
+function logout(socket, payload) {
+  if (!hasStrings(payload, ['deviceId'])) return malformed;
+  delete socket.data.userId;
+  return { response: 'Ok', message: 'Logged out' };
+}
+
+function userStatus(ctx, payload) {
+  if (!hasStrings(payload, ['userId']) || typeof payload.withAvatar !== 'boolean') return malformed;
+  const user = ctx.content.users[payload.userId];
+  if (!user) return failed('The user does not exist');
+  const answer = { response: 'Ok', nickname: user.nickname ?? '', email: user.email ?? '' };
+  for (const key of ['revision', 'rights', 'groupMap', 'favouriteObjectIds']) {
+    if (user[key] !== undefined) answer[key] = user[key];
+  }
+  if (payload.withAvatar && typeof user.avatar === 'string') answer.avatar = user.avatar;
+  return answer;
+}
+
+// ---- groups
+
+function groupData(ctx, payload) {
+  if (!hasStrings(payload, ['groupId', 'projectId'])) return malformed;
+  const group = ctx.content.groups[payload.groupId];
+  if (!group) return failed('The group does not exist');
+  return { response: 'Ok', ...group };
+}
+
+function joinGroup(ctx, payload) {
+  if (!hasStrings(payload, ['groupId', 'projectId', 'reason'])) return malformed;
+  if (!ctx.content.groups[payload.groupId]) return failed('The group does not exist');
+  return { response: 'Ok', message: 'Your request was sent to the group\'s administrators' };
+}
+
+function inviteToGroup(ctx, socket, payload) {
+  const wellFormed = hasStrings(payload, ['groupId', 'email', 'reason']) && typeof payload.asAdmin === 'boolean';
+  if (!wellFormed) return malformed;
+  if (!socket.data.userId) return failed('Please log in first');
+  if (!ctx.content.groups[payload.groupId]) return failed('The group does not exist');
+  return { response: 'Ok', message: 'The invitation was sent' };
+}
+
+function leaveGroup(ctx, socket, payload) {
+  if (!hasStrings(payload, ['groupId'])) return malformed;
+  const user = socket.data.userId && ctx.content.users[socket.data.userId];
+  if (!user) return failed('Please log in first');
+  if (!isRecord(user.groupMap) || user.groupMap[payload.groupId] === undefined) {
+    return failed('You are not a member of this group');
+  }
+  delete user.groupMap[payload.groupId];
+  user.revision = (Number.isInteger(user.revision) ? user.revision : 1) + 1;
+  return { response: 'Ok', message: 'You left the group' };
+}
+
+// ---- registration
+
+function loggedPayload(payload) {
+  if (!isRecord(payload) || payload.passwordHash === undefined) return payload;
+  return { ...payload, passwordHash: '<hidden>' };
+}
+
+function serve(socket, ctx, event, answer) {
+  socket.on(event, (...items) => {
+    const ackFn = typeof items[items.length - 1] === 'function' ? items.pop() : null;
+    if (recordPayloads) ctx.log(`Payload of ${event}: ${JSON.stringify(loggedPayload(items[0]))}`);
+    const reply = forcedAnswers[event] ?? [answer(items[0])];
+    ctx.ack(event, ackFn)(...reply);
+  });
+}
+
+function register(socket, ctx) {
+  serve(socket, ctx, 'getObjectList', (payload) => objectList(ctx, payload));
+  serve(socket, ctx, 'getRevisionNumber', (payload) => revisionNumbers(ctx, payload));
+  serve(socket, ctx, 'getPendingMessageIds', () => []);
+  serve(socket, ctx, 'objectData', (payload) => objectData(ctx, payload));
+  serve(socket, ctx, 'getSightImage', (payload) => sightImage(ctx, payload));
+  serve(socket, ctx, 'getMediaData', (payload) => mediaData(ctx, payload));
+  serve(socket, ctx, 'getTextData', (payload) => textData(ctx, payload));
+  serve(socket, ctx, 'userLogin', (payload) => login(ctx, socket, payload));
+  serve(socket, ctx, 'userLogout', (payload) => logout(socket, payload));
+  serve(socket, ctx, 'requestUserStatus', (payload) => userStatus(ctx, payload));
+  serve(socket, ctx, 'getGroupData', (payload) => groupData(ctx, payload));
+  serve(socket, ctx, 'joinGroup', (payload) => joinGroup(ctx, payload));
+  serve(socket, ctx, 'inviteToGroup', (payload) => inviteToGroup(ctx, socket, payload));
+  serve(socket, ctx, 'leaveGroup', (payload) => leaveGroup(ctx, socket, payload));
+}
+
+listenToTestControls((line) => process.stderr.write(`${line}\n`));
+
+module.exports = { register };

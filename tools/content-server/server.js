@@ -1,0 +1,227 @@
+'use strict';
+// Stand-in for the content server, for tests and the demo. It serves a content folder over Socket.IO and keeps
+// every change in memory only.
+//
+//   node server.js [--host 127.0.0.1] [--port 36145|0] [--content <folder>] [--refuse-handshake]
+//                  [--ack-delay-ms <n>] [--drop-acks <event,event,...|all>] [--disconnect-after-ms <n>]
+//                  [--ping-interval-ms <n>] [--ping-timeout-ms <n>]
+//
+// On start it prints one line "Content server listening on port <n>" to stdout; its log goes to stderr.
+//
+// Protocol handlers live in lib/handshake.js and lib/requests.js. Each exports register(socket, ctx), called
+// for every connection, with ctx = { content, options, log, ack }:
+//   content  what require('./lib/content').load(folder) answered (shared by all connections, changes stay in memory)
+//   options  the live fault switches { refuseHandshake, ackDelayMs, dropAcks, disconnectAfterMs }
+//   log      (line) => one line on stderr
+//   ack      (eventName, ackFn) => the function a handler calls instead of Socket.IO's ackFn, so that the
+//            fault switches delay or drop every acknowledgement alike. A missing ackFn gives a function that
+//            does nothing.
+//
+// Control channel: one JSON object a line on stdin; after each line the log reads "Control line <n> done".
+//   {"push": "<event>", "items": [...]}    emit the event with the items to every connected client
+//   {"disconnectAll": true}                drop every client's connection as a network fault would
+//   {"set": {"ackDelayMs": n, "dropAcks": ["event"] | "all", "refuseHandshake": bool, "disconnectAfterMs": n}}
+
+const http = require('http');
+const path = require('path');
+const readline = require('readline');
+const { Server } = require('socket.io');
+
+function log(line) {
+  process.stderr.write(`${line}\n`);
+}
+
+function usage(message) {
+  log(message);
+  log('Usage: node server.js [--host <address>] [--port <n>] [--content <folder>] [--refuse-handshake] ' +
+      '[--ack-delay-ms <n>] [--drop-acks <events|all>] [--disconnect-after-ms <n>] ' +
+      '[--ping-interval-ms <n>] [--ping-timeout-ms <n>]');
+  process.exit(2);
+}
+
+function parseCount(name, text) {
+  const value = Number(text);
+  if (text === undefined || !Number.isInteger(value) || value < 0) usage(`${name} needs a whole number of 0 or more`);
+  return value;
+}
+
+function parseDropAcks(value) {
+  const names = Array.isArray(value) ? value : String(value).split(',');
+  return names.map((name) => String(name).trim()).filter((name) => name.length > 0);
+}
+
+function parseArguments(argv) {
+  const settings = {
+    host: '127.0.0.1',
+    port: 36145,
+    content: path.resolve(__dirname, '..', '..', 'demo'),
+    pingIntervalMs: 25000,
+    pingTimeoutMs: 20000,
+    options: { refuseHandshake: false, ackDelayMs: 0, dropAcks: [], disconnectAfterMs: 0 },
+  };
+  for (let i = 0; i < argv.length; ++i) {
+    const name = argv[i];
+    const value = () => {
+      if (i + 1 >= argv.length) usage(`${name} needs a value`);
+      return argv[++i];
+    };
+    switch (name) {
+      case '--host': settings.host = value(); break;
+      case '--port': settings.port = parseCount(name, value()); break;
+      case '--content': settings.content = path.resolve(value()); break;
+      case '--refuse-handshake': settings.options.refuseHandshake = true; break;
+      case '--ack-delay-ms': settings.options.ackDelayMs = parseCount(name, value()); break;
+      case '--drop-acks': settings.options.dropAcks = parseDropAcks(value()); break;
+      case '--disconnect-after-ms': settings.options.disconnectAfterMs = parseCount(name, value()); break;
+      case '--ping-interval-ms': settings.pingIntervalMs = parseCount(name, value()); break;
+      case '--ping-timeout-ms': settings.pingTimeoutMs = parseCount(name, value()); break;
+      default: usage(`Unknown option ${name}`);
+    }
+  }
+  return settings;
+}
+
+// The handler modules are written alongside this file; a missing or broken one is logged and its events are
+// simply not served.
+function loadModule(name) {
+  try {
+    require.resolve(name);
+  } catch (error) {
+    log(`Module ${name} is missing; its events are not served`);
+    return null;
+  }
+  try {
+    return require(name);
+  } catch (error) {
+    log(`Module ${name} cannot be loaded; its events are not served: ${error.stack}`);
+    return null;
+  }
+}
+
+function loadContent(folder) {
+  const content = loadModule('./lib/content');
+  const empty = { version: '1.0', tags: {}, objects: {}, groups: {}, users: {},
+                  sightImages: {}, mediaPictures: {}, recordings: {}, texts: {} };
+  if (!content) return empty;
+  try {
+    return content.load(folder);
+  } catch (error) {
+    log(`Content of ${folder} not loaded, serving no content: ${error.message}`);
+    return empty;
+  }
+}
+
+const settings = parseArguments(process.argv.slice(2));
+const options = settings.options;
+const content = loadContent(settings.content);
+const handlerModules = ['./lib/handshake', './lib/requests'].map(loadModule).filter((module) => module);
+
+function dropsAck(eventName) {
+  return options.dropAcks.includes('all') || options.dropAcks.includes(eventName);
+}
+
+function ack(eventName, ackFn) {
+  if (typeof ackFn !== 'function') return () => {};
+  return (...items) => {
+    if (dropsAck(eventName)) {
+      log(`Acknowledgement of ${eventName} dropped`);
+    } else if (options.ackDelayMs > 0) {
+      setTimeout(() => ackFn(...items), options.ackDelayMs);
+    } else {
+      ackFn(...items);
+    }
+  };
+}
+
+const ctx = { content, options, log, ack };
+
+function registerEcho(socket) {
+  socket.on('echo', (...items) => {
+    const ackFn = typeof items[items.length - 1] === 'function' ? items.pop() : null;
+    ack('echo', ackFn)(...items);
+  });
+}
+
+function onConnection(socket) {
+  log(`Client ${socket.id} connected`);
+  // Payloads may carry user ids and password hashes, so only names and sizes are logged.
+  socket.onAny((event, ...items) => {
+    const asksAck = typeof items[items.length - 1] === 'function';
+    log(`Request ${event} from ${socket.id}: ${items.length - (asksAck ? 1 : 0)} item(s)`);
+  });
+  registerEcho(socket);
+  for (const module of handlerModules) {
+    try {
+      module.register(socket, ctx);
+    } catch (error) {
+      log(`Handler registration failed: ${error.stack}`);
+    }
+  }
+  let dropTimer = null;
+  if (options.disconnectAfterMs > 0) {
+    dropTimer = setTimeout(() => socket.conn.close(), options.disconnectAfterMs);
+  }
+  socket.on('disconnect', (reason) => {
+    clearTimeout(dropTimer);
+    log(`Client ${socket.id} disconnected: ${reason}`);
+  });
+}
+
+function applySet(values) {
+  if (typeof values !== 'object' || values === null || Array.isArray(values)) throw new Error('"set" needs an object');
+  for (const [key, value] of Object.entries(values)) {
+    switch (key) {
+      case 'refuseHandshake': options.refuseHandshake = value === true; break;
+      case 'ackDelayMs': options.ackDelayMs = Math.max(0, Number(value) || 0); break;
+      case 'dropAcks': options.dropAcks = parseDropAcks(value); break;
+      case 'disconnectAfterMs': options.disconnectAfterMs = Math.max(0, Number(value) || 0); break;
+      default: throw new Error(`unknown switch "${key}"`);
+    }
+  }
+}
+
+function applyControl(io, control) {
+  if (typeof control !== 'object' || control === null || Array.isArray(control)) throw new Error('not a JSON object');
+  if ('set' in control) applySet(control.set);
+  if ('push' in control) {
+    if (typeof control.push !== 'string') throw new Error('"push" needs an event name');
+    const items = control.items ?? [];
+    if (!Array.isArray(items)) throw new Error('"items" needs an array');
+    io.emit(control.push, ...items);
+  }
+  if (control.disconnectAll === true) {
+    for (const socket of io.sockets.sockets.values()) socket.conn.close();
+  }
+}
+
+function listenToControl(io) {
+  let count = 0;
+  readline.createInterface({ input: process.stdin }).on('line', (line) => {
+    count += 1;
+    try {
+      applyControl(io, JSON.parse(line));
+      log(`Control line ${count} done`);
+    } catch (error) {
+      log(`Control line ${count} done, ignored: ${error.message}`);
+    }
+  });
+}
+
+const httpServer = http.createServer((request, response) => {
+  log(`HTTP ${request.method} ${request.url} refused`);
+  response.writeHead(404).end();
+});
+const io = new Server(httpServer, {
+  serveClient: false,
+  pingInterval: settings.pingIntervalMs,
+  pingTimeout: settings.pingTimeoutMs,
+});
+io.on('connection', onConnection);
+listenToControl(io);
+httpServer.on('error', (error) => {
+  log(`Cannot listen on ${settings.host}:${settings.port}: ${error.message}`);
+  process.exit(1);
+});
+httpServer.listen(settings.port, settings.host, () => {
+  process.stdout.write(`Content server listening on port ${httpServer.address().port}\n`);
+});
