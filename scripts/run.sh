@@ -1,8 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the optimised application and starts it; arguments go to the application.
+# Installs what is missing, builds the optimised application, starts the content-server stand-in with the
+# bundled demo content on loopback and runs the application against it; arguments go to the application.
+# Set GUIDE_EXTERNAL_SERVER=1 to use a configured content server instead of the stand-in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target guide
-exec build/release/src/guide "$@"
+
+export GUIDE_HOME="${GUIDE_HOME:-$PWD/build/demo-home}"
+mkdir -p "$GUIDE_HOME"
+
+server_pid=""
+stop_server() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true; }
+trap stop_server EXIT
+
+if [ -z "${GUIDE_EXTERNAL_SERVER:-}" ]; then
+  export GUIDE_SOCKET_PORT="${GUIDE_SOCKET_PORT:-36145}"
+  node tools/content-server/server.js --port "$GUIDE_SOCKET_PORT" --content demo 2>"$GUIDE_HOME/content-server.log" &
+  server_pid=$!
+fi
+
+# The application is stopped with Ctrl-C or SIGTERM; both end it cleanly, and the stand-in with it.
+build/release/src/guide "$@" &
+app_pid=$!
+trap 'kill -TERM "$app_pid" 2>/dev/null || true' INT TERM
+wait "$app_pid" || true
+wait "$app_pid" 2>/dev/null || true

@@ -380,14 +380,16 @@ TEST_F(ModelImageDetectorTest, DamagedModelFilesAreRefusedAndChangeNothing) {
     c.write(file);
     LogCapture log;
     EXPECT_FALSE(ModelImageDetector::loadModelFromFile(file, QStringLiteral("m")));
-    EXPECT_FALSE(ModelImageDetector::loadModelFromFile(file, QStringLiteral("other")));
     ASSERT_EQ(log.lines().size(), 2);
     EXPECT_TRUE(log.lines()[0].startsWith(c.logStart)) << log.lines()[0].toStdString();
+    EXPECT_TRUE(log.lines()[1].startsWith("Damaged file damaged.yaml")) << log.lines()[1].toStdString();
     ASSERT_EQ(ModelImageDetector::pictureModels().size(), 1u);
     const auto& kept = ModelImageDetector::pictureModels().at("m");
     EXPECT_EQ(kept.keyPoints.size(), 5u);
     EXPECT_EQ(kept.descriptors.rows, 5);
-    EXPECT_TRUE(QFile::exists(file));
+    // Set aside, so that training the model again from its picture cannot overwrite the evidence.
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(QFile::exists(file + ".damaged"));
   }
 }
 

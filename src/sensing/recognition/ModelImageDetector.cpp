@@ -261,11 +261,14 @@ bool ModelImageDetector::loadModelFromFile(const QString& path, const QString& m
   } catch (const std::exception& error) {
     Log::print(
         QStringLiteral("Picture model file %1 could not be read: %2").arg(QFileInfo(path).fileName(), reason(error)));
+    // Kept aside rather than overwritten when the model is trained again from its picture.
+    FileStore::setAsideDamaged(path, QStringLiteral("unreadable picture model"));
     return false;
   }
   if (!model) return false;
   if (const auto problem = inconsistency(*model)) {
     Log::print(QStringLiteral("Picture model file %1 refused: %2").arg(QFileInfo(path).fileName(), *problem));
+    FileStore::setAsideDamaged(path, QStringLiteral("inconsistent picture model"));
     return false;
   }
   models[modelId.toUtf8()] = std::move(*model);
