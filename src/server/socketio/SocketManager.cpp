@@ -4,6 +4,7 @@
 #include "server/socketio/SocketIOClient.h"
 #include "server/socketio/SocketPacket.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QWebSocket>
@@ -59,7 +60,9 @@ SocketManager::SocketManager(std::optional<QUrl> engineUrl, Options options)
   });
 }
 
-SocketManager::~SocketManager() { closeTransport(true); }
+// A manager released after the application object (a process-wide instance at exit) has no event loop left
+// to close the socket gracefully in.
+SocketManager::~SocketManager() { closeTransport(QCoreApplication::instance() != nullptr); }
 
 std::optional<QUrl> SocketManager::engineUrl(const QUrl& url) {
   static const std::map<QString, QString> schemes{{QStringLiteral("ws"), QStringLiteral("ws")},
