@@ -1,3 +1,4 @@
+#include "sensing/TestPictures.h"
 #include "sensing/recognition/ModelImageDetector.h"
 
 #include <QImage>
@@ -9,36 +10,7 @@
 
 namespace {
 
-const QPointF pictureCenter(200.0, 200.0);
-constexpr float focusRadius = 150.0f;
-
-cv::Mat shapes(std::uint64_t seed, cv::Size size, int count) {
-  cv::RNG rng(seed);
-  cv::Mat grey(size, CV_8UC1, cv::Scalar(rng.uniform(0, 256)));
-  for (int i = 0; i < count; ++i) {
-    const cv::Point a(rng.uniform(0, size.width), rng.uniform(0, size.height));
-    const cv::Point b(rng.uniform(0, size.width), rng.uniform(0, size.height));
-    const cv::Scalar level(rng.uniform(0, 256));
-    switch (rng.uniform(0, 3)) {
-      case 0:
-        cv::circle(grey, a, rng.uniform(4, size.width / 8), level, cv::FILLED);
-        break;
-      case 1:
-        cv::rectangle(grey, a, a + (b - a) / 4, level, cv::FILLED);
-        break;
-      default:
-        cv::line(grey, a, b, level, rng.uniform(1, 6));
-        break;
-    }
-  }
-  return grey;
-}
-
-QImage imageFromGrey(const cv::Mat& grey) {
-  cv::Mat rgb;
-  cv::cvtColor(grey, rgb, cv::COLOR_GRAY2RGB);
-  return QImage(rgb.data, rgb.cols, rgb.rows, int(rgb.step), QImage::Format_RGB888).copy();
-}
+using namespace TestPictures;
 
 // A 720 x 1280 frame with the first picture, turned a little, in its middle.
 QImage frameWithFirstPicture() {

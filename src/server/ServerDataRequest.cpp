@@ -278,6 +278,20 @@ std::optional<std::pair<QString, QString>> loginIdentity(const QJsonObject& reco
   return std::pair{*id, *mail};
 }
 
+// A file request needs no answer from the server when its id cannot name a file (refused for good) or the
+// file is already there.
+bool completedLocally(const std::optional<QString>& path, const Completion& completion) {
+  if (!path) {
+    completion(DataRequestStatus::damaged, std::nullopt);
+    return true;
+  }
+  if (DataFileWriter::exists(path)) {
+    completion(DataRequestStatus::nothingToDo, std::nullopt);
+    return true;
+  }
+  return false;
+}
+
 void signIn(const QString& userId, const QString& email) {
   const auto user = SettingsManager::shared()->userData();
   user->performChanges(false, true, [&] {
@@ -345,14 +359,7 @@ void ServerDataRequest::objectData(const QString& objectId, ObjectCompletion com
 
 void ServerDataRequest::getSightImage(const QString& /*objectId*/, const QString& activatorId, Completion completion) {
   const auto path = ActivatorData::sightImageURL(activatorId);
-  if (!path) {
-    completion(DataRequestStatus::damaged, std::nullopt);
-    return;
-  }
-  if (DataFileWriter::exists(path)) {
-    completion(DataRequestStatus::nothingToDo, std::nullopt);
-    return;
-  }
+  if (completedLocally(path, completion)) return;
   Log::print(QStringLiteral("Request image data of activator: ") + activatorId);
   send(QStringLiteral("getSightImage"), {{QStringLiteral("activatorId"), activatorId}}, dataTimeout,
        [activatorId, path = *path, completion = std::move(completion)](const QJsonArray& items) {
@@ -365,14 +372,7 @@ void ServerDataRequest::getMediaData(const QString& objectId, const QString& med
                                      Completion completion) {
   const auto path = MediaEntryData::isPictureType(mediaType) ? MediaEntryData::avatarImageFileURL(fileId)
                                                              : AudioDataManager::recordingFileUrl(fileId);
-  if (!path) {
-    completion(DataRequestStatus::damaged, std::nullopt);
-    return;
-  }
-  if (DataFileWriter::exists(path)) {
-    completion(DataRequestStatus::nothingToDo, std::nullopt);
-    return;
-  }
+  if (completedLocally(path, completion)) return;
   FileRequest request{MediaEntryData::rawValue(mediaType), fileId, mediaEntryId, *path};
   Log::print(QStringLiteral("Request media data %1 for file: %2").arg(request.typeName, fileId));
   const QJsonObject payload{{QStringLiteral("objectId"), objectId},
@@ -387,14 +387,7 @@ void ServerDataRequest::getMediaData(const QString& objectId, const QString& med
 void ServerDataRequest::getTextData(const QString& /*objectId*/, const QString& mediaEntryId, const QString& textFileId,
                                     Completion completion) {
   const auto path = MediaEntryData::textFileURL(textFileId);
-  if (!path) {
-    completion(DataRequestStatus::damaged, std::nullopt);
-    return;
-  }
-  if (DataFileWriter::exists(path)) {
-    completion(DataRequestStatus::nothingToDo, std::nullopt);
-    return;
-  }
+  if (completedLocally(path, completion)) return;
   Log::print(QStringLiteral("Request utterance for file: ") + textFileId);
   send(QStringLiteral("getTextData"), {{QStringLiteral("textFileId"), textFileId}}, dataTimeout,
        [request = FileRequest{QString(), textFileId, mediaEntryId, *path},
