@@ -1,6 +1,7 @@
 #include "core/PermissionRequests.h"
 
-#include "platform/app/MainQueue.h"
+#include "core/Localization.h"
+#include "core/SequencedAlert.h"
 #include "platform/app/Permissions.h"
 #include "platform/app/UrlOpener.h"
 
@@ -10,14 +11,20 @@ void openAppSettings() {
   UrlOpener::shared()->openExternally(url);
 }
 
-void requestCameraAndLocationPermission(const AlertQueue::Builder& makeCameraAccessAlert) {
+void requestCameraAndLocationPermission(const std::function<void(bool granted)>& cameraAccessAnswered) {
   const auto permissions = Permissions::shared();
-  if (permissions->cameraAuthorizationStatus() != Permissions::AuthorizationStatus::authorized) {
-    permissions->requestCameraAccess([makeCameraAccessAlert](bool granted) {
-      if (granted) return;
-      MainQueue::async([makeCameraAccessAlert] { enqueueSequencedAlert(QStringLiteral("AllowCamera"), makeCameraAccessAlert); });
-    });
-  }
+  if (permissions->cameraAuthorizationStatus() != Permissions::AuthorizationStatus::authorized)
+    permissions->requestCameraAccess(cameraAccessAnswered);
   if (permissions->locationAuthorizationStatus() == Permissions::AuthorizationStatus::notDetermined)
     permissions->requestLocationWhenInUse();
+}
+
+std::shared_ptr<SequencedAlert> makeAccessRefusedAlert(const QString& messageKey) {
+  auto alert = SequencedAlert::alertControllerWithTitle(
+      localizedString(QStringLiteral("attention"), QStringLiteral("Localizable")),
+      localizedString(messageKey, QStringLiteral("HomeView")), SequencedAlert::Style::alert);
+  alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), QStringLiteral("Localizable")),
+                                                  SequencedAlert::Action::Style::defaultStyle,
+                                                  [] { openAppSettings(); }));
+  return alert;
 }

@@ -207,14 +207,7 @@ void CameraManager::cameraAccessAnswered(bool granted) {
 }
 
 std::shared_ptr<SequencedAlert> CameraManager::makeCameraAccessAlert() {
-  auto alert = SequencedAlert::alertControllerWithTitle(
-      localizedString(QStringLiteral("attention"), QStringLiteral("Localizable")),
-      localizedString(QStringLiteral("requestCameraAccessAlertMessage"), QStringLiteral("HomeView")),
-      SequencedAlert::Style::alert);
-  alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), QStringLiteral("Localizable")),
-                                                  SequencedAlert::Action::Style::defaultStyle,
-                                                  [] { openAppSettings(); }));
-  return alert;
+  return makeAccessRefusedAlert(QStringLiteral("requestCameraAccessAlertMessage"));
 }
 
 void CameraManager::setVisibleObjectsCountProvider(VisibleObjectsCountProvider provider) {

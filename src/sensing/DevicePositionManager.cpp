@@ -36,14 +36,7 @@ QUuid configuredBeaconId() {
 }
 
 std::shared_ptr<AlertQueue::Alert> makeLocationAccessAlert() {
-  auto alert = SequencedAlert::alertControllerWithTitle(
-      localizedString(QStringLiteral("attention"), QStringLiteral("Localizable")),
-      localizedString(QStringLiteral("requestLocationAccessAlertMessage"), QStringLiteral("HomeView")),
-      SequencedAlert::Style::alert);
-  alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), QStringLiteral("Localizable")),
-                                                  SequencedAlert::Action::Style::defaultStyle,
-                                                  [] { openAppSettings(); }));
-  return alert;
+  return makeAccessRefusedAlert(QStringLiteral("requestLocationAccessAlertMessage"));
 }
 
 }  // namespace

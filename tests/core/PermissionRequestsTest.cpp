@@ -25,28 +25,16 @@ class ScriptedPermissions : public Permissions {
   void requestLocationWhenInUse() override { ++locationRequests; }
 };
 
-class Shown : public AlertQueue::Alert {
- public:
-  explicit Shown(int& count) : _count(count) {}
-  bool present() override {
-    ++_count;
-    return true;
-  }
-
- private:
-  int& _count;
-};
-
 }  // namespace
 
-TEST(PermissionRequestsTest, ARefusedCameraQueuesTheCameraAlertAndLocationIsAskedWhenUndecided) {
+TEST(PermissionRequestsTest, TheCameraAnswerIsHandedOnAndLocationIsAskedWhenUndecided) {
   struct Case {
     const char* name;
     Permissions::AuthorizationStatus camera;
     bool grant;
     Permissions::AuthorizationStatus location;
     int cameraRequests;
-    int alertsShown;
+    int refusals;
     int locationRequests;
   };
   using Status = Permissions::AuthorizationStatus;
@@ -62,13 +50,11 @@ TEST(PermissionRequestsTest, ARefusedCameraQueuesTheCameraAlertAndLocationIsAske
     permissions->grantCamera = c.grant;
     permissions->location = c.location;
     SharedInstance<Permissions>::replace(permissions);
-    int shown = 0;
-    requestCameraAndLocationPermission([&shown] { return std::make_shared<Shown>(shown); });
+    int refusals = 0;
+    requestCameraAndLocationPermission([&refusals](bool granted) { refusals += granted ? 0 : 1; });
     drainMainQueue();
     EXPECT_EQ(permissions->cameraRequests, c.cameraRequests) << c.name;
-    EXPECT_EQ(shown, c.alertsShown) << c.name;
+    EXPECT_EQ(refusals, c.refusals) << c.name;
     EXPECT_EQ(permissions->locationRequests, c.locationRequests) << c.name;
-    if (AlertQueue::sequenced().currentId()) sequencedAlertDidDisappear();
-    drainMainQueue();
   }
 }
