@@ -122,7 +122,8 @@ class SensingChainTest : public PhysicalObjectsFixture {
 
     // Every frame is due: the sampling interval is covered by the clock, not by waiting.
     const auto ticks = std::make_shared<std::atomic<int>>(0);
-    const auto source = ImageFolderFrameSource::create(home.filePath(QStringLiteral("frames")), 20, true);
+    const auto source =
+        frameCount > 0 ? ImageFolderFrameSource::create(home.filePath(QStringLiteral("frames")), 20, true) : nullptr;
     camera = CameraManager::create(
         source, [ticks] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(++*ticks); });
     SharedInstance<CameraManager>::replace(camera);
@@ -185,9 +186,9 @@ TEST_F(SensingChainTest, ATrainedPictureInTheFramesBecomesAVisibleObjectWhereItI
   const auto truth = TestPictures::truthOf(placement);
   EXPECT_EQ(item->type, ObjectType::physicalObject);
   EXPECT_EQ(item->activatorId, "S1");
-  EXPECT_NEAR(item->position.x(), truth.position.x(), 6);
-  EXPECT_NEAR(item->position.y(), truth.position.y(), 6);
-  EXPECT_NEAR(item->size, truth.radius, 0.1 * truth.radius);
+  EXPECT_NEAR(item->position.x(), truth.position.x(), 2);
+  EXPECT_NEAR(item->position.y(), truth.position.y(), 2);
+  EXPECT_NEAR(item->size, truth.radius, 0.03 * truth.radius);
   EXPECT_EQ(camera->lastFrameSize(), QSizeF(720, 1280));
   camera->stop();
 
@@ -220,9 +221,9 @@ TEST_F(SensingChainTest, AQrCodeInTheFramesOpensItsObject) {
   EXPECT_EQ(item->type, ObjectType::qrCode);
   // 21 modules of 8 pixels after a quiet zone of 32 pixels.
   const double side = 21 * 8;
-  EXPECT_NEAR(item->position.x(), 200 + 32 + side / 2, 4);
-  EXPECT_NEAR(item->position.y(), 400 + 32 + side / 2, 4);
-  EXPECT_NEAR(item->size, side * std::sqrt(2.0), 0.1 * side);
+  EXPECT_NEAR(item->position.x(), 200 + 32 + side / 2, 1);
+  EXPECT_NEAR(item->position.y(), 400 + 32 + side / 2, 1);
+  EXPECT_NEAR(item->size, side * std::sqrt(2.0), 1);
 
   manager->handleScannedCode(manager->visibleObjects().begin()->first);
   EXPECT_EQ(focused(), std::make_pair(QString("CODED"), std::optional<QString>("C1")));
@@ -266,8 +267,9 @@ TEST_F(SensingChainTest, AWalkAndBeaconReadingsChangeTheNearObjectsAndTheSpots) 
   addServerObject("AREA", {{"ActivationRole", "background"}},
                   {{"L1", {{"ActivatorType", "location"}, {"ObjectCoords", areaTag(25)}}}});
   addServerObject("BEACON", {}, {{"B1", {{"ActivatorType", "location"}, {"BeaconId", "100"}}}});
-  addServerObject("BEHIND-SPOT", {},
-                  {{"C1", {{"ActivatorType", "code"}, {"ForeignCode", "SPOT-CODE"}, {"ActivationObjectId", "SPOT-A"}}}});
+  const QJsonObject behindSpot{
+      {"ActivatorType", "code"}, {"ForeignCode", "SPOT-CODE"}, {"ActivationObjectId", "SPOT-A"}};
+  addServerObject("BEHIND-SPOT", {}, {{"C1", behindSpot}});
 
   struct Step {
     double time;
@@ -366,7 +368,9 @@ TEST(SensingWithoutDevicesTest, NoCameraAndNoSensorScriptLeaveEverythingAtItsDef
     EXPECT_EQ(nearDelegate->nearObjectsChanges, 0);
     // Only a missing script is worth a line.
     EXPECT_EQ(log.lines().size(), c.scriptExists ? 0 : 1) << log.lines().join('\n').toStdString();
-    if (!c.scriptExists) EXPECT_TRUE(log.lines().value(0).startsWith("Cannot read the sensor script " + scriptPath));
+    if (!c.scriptExists) {
+      EXPECT_TRUE(log.lines().value(0).startsWith("Cannot read the sensor script " + scriptPath));
+    }
 
     manager->setNearObjectsDelegate(nullptr);
     SharedInstance<PhysicalObjectsManager>::reset();
