@@ -10,6 +10,9 @@
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
+#include "playback/MainPreviewManager.h"
+#include "sensing/PhysicalObjectsManager.h"
+#include "server/DownloadsManager.h"
 #include "server/ServerDataRequest.h"
 #include "server/socketio/SocketIOClient.h"
 #include "server/socketio/SocketManager.h"
@@ -280,6 +283,7 @@ void ServerCommunicationManager::handleApproval(const QJsonArray& items) {
     _defaultDataRequest->requestUserStatus(*userId, [](DataRequestStatus, std::optional<QString>,
                                                        std::optional<QString>, std::optional<QString>) {});
   }
+  DownloadsManager::shared()->updateObjectLists();
 }
 
 void ServerCommunicationManager::applyGlobalTags(const QJsonValue& tags) {
@@ -306,7 +310,18 @@ void ServerCommunicationManager::checkLicenseVersion() {
 }
 
 void ServerCommunicationManager::applyRootObjectTag() {
-  if (const auto rootObjectId = globalTag(rootObjectIdTag)) _persistentData.rootObjectId = *rootObjectId;
+  const auto rootObjectId = globalTag(rootObjectIdTag);
+  if (!rootObjectId) return;
+  _persistentData.rootObjectId = *rootObjectId;
+  if (MainPreviewManager::shared()->focusedObjectInfo()) return;
+  MainQueue::async([objectId = *rootObjectId] {
+    MainPreviewManager::SelectedObjectInfo info;
+    info.objectId = objectId;
+    info.isManualMode = true;
+    info.useForBack = true;
+    info.focusTime = QDateTime::currentDateTimeUtc();
+    MainPreviewManager::shared()->focus(info);
+  });
 }
 
 void ServerCommunicationManager::handleDisconnect() {
@@ -324,6 +339,10 @@ void ServerCommunicationManager::handleKeepAlive() {
     if (elapsed >= 0 && elapsed < periodicIntervalMs) return;
   }
   _lastLocationSent = now;
+  DownloadsManager::shared()->updateObjectLists();
+  if (_someSightChanged || _someObjectChanged || _someGroupChanged) {
+    PhysicalObjectsManager::shared()->refreshActivators();
+  }
   _someSightChanged = false;
   _someObjectChanged = false;
   _someGroupChanged = false;

@@ -7,6 +7,8 @@
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/Window.h"
+#include "playback/MainPreviewManager.h"
+#include "server/DownloadsManager.h"
 #include "server/socketio/SocketIOClient.h"
 #include "settings/SettingsManager.h"
 #include "support/ContentServerProcess.h"
@@ -266,6 +268,43 @@ TEST_F(ServerLinkTest, ADisconnectWithdrawsTheApprovalAndTheReconnectRepeatsTheH
   // The clock has not moved since the last periodic step, yet the first beat after the new approval runs it.
   ASSERT_TRUE(waitForBeats(1));
   EXPECT_FALSE(anyChangeFlag());
+}
+
+TEST_F(ServerLinkTest, ApprovalAsksForObjectListsAndFocusesTheRootObjectOnlyWhenNothingIsFocused) {
+  struct Case {
+    const char* name;
+    std::optional<QString> focusedBefore;
+    QString focusedAfter;
+  };
+  const QString rootId = demoTags().value("RootObjectId").toString();
+  const std::vector<Case> cases{{"nothing focused", std::nullopt, rootId}, {"an object focused", "OTHER", "OTHER"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedInstance<MainPreviewManager>::reset();
+    SharedInstance<DownloadsManager>::reset();
+    if (c.focusedBefore) {
+      MainPreviewManager::SelectedObjectInfo info;
+      info.objectId = *c.focusedBefore;
+      MainPreviewManager::shared()->focus(info);
+    }
+    startServer();
+    connect();
+    ASSERT_TRUE(waitForApproval(manager));
+    drainMainQueue();
+    EXPECT_EQ(DownloadsManager::shared()->objectListUpdateCount(), 1);
+    const auto focused = MainPreviewManager::shared()->focusedObjectInfo();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->objectId, c.focusedAfter);
+    if (!c.focusedBefore) {
+      EXPECT_TRUE(focused->isManualMode);
+      EXPECT_FALSE(focused->allowAutoPlay);
+      EXPECT_TRUE(focused->useForBack);
+      EXPECT_FALSE(focused->activatorId);
+    }
+    manager.reset();
+    SharedInstance<ServerCommunicationManager>::reset();
+    drainMainQueue();
+  }
 }
 
 TEST_F(ServerLinkTest, ThePeriodicStepRunsAtMostEveryTenSeconds) {
