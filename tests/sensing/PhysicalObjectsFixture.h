@@ -162,12 +162,7 @@ class PhysicalObjectsFixture : public ::testing::Test {
 
   // How a picture was taken at the origin.
   static QJsonObject acquisitionAtOrigin() {
-    auto pose = CameraViewInfo::create();
-    auto location = ApproxLocation::create();
-    location->latitude = originLatitude;
-    location->longitude = originLongitude;
-    location->horizontalAccuracy = 5;
-    pose->location = location;
+    const auto pose = poseAtOrigin();
     QJsonObject json;
     ActivatorData::AcquisitionData::create(*pose->acquisitionInfo(), TestPictures::pictureCenter,
                                            TestPictures::focusRadius)
@@ -175,7 +170,7 @@ class PhysicalObjectsFixture : public ::testing::Test {
     return json;
   }
 
-  std::shared_ptr<const CameraViewInfo> poseAtOrigin() const {
+  static std::shared_ptr<const CameraViewInfo> poseAtOrigin() {
     auto pose = CameraViewInfo::create();
     auto location = ApproxLocation::create();
     location->latitude = originLatitude;
