@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -12,5 +13,13 @@ void print(const QString& line);
 // Every printed line also goes to the sink (tests read the log through it); an empty sink removes it.
 using Sink = std::function<void(const QString&)>;
 void setSink(Sink sink);
+
+// Text that came from outside (the server, files, codes) may hold line breaks that would forge other
+// lines, or be megabytes long: control characters are escaped and the text is clipped.
+inline constexpr qsizetype outsideTextLimit = 300;
+QString outside(const QString& text, qsizetype limit = outsideTextLimit);
+
+// A URL as it may appear in the log: without its user part, escaped and clipped like any outside text.
+QString url(const QUrl& address);
 
 }  // namespace Log
