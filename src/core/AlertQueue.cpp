@@ -56,6 +56,12 @@ void AlertQueue::alertDidDisappear() {
   scheduleNext();
 }
 
+void AlertQueue::clear() {
+  _pendingIds.clear();
+  _queue.clear();
+  _currentId.reset();
+}
+
 void AlertQueue::retryLater() {
   if (_retryScheduled) return;
   _retryScheduled = true;

@@ -29,6 +29,8 @@ class AlertQueue {
   void scheduleNext();
   void presentNext();
   void alertDidDisappear();
+  // Forgets every waiting and showing alert (a test program starts each test with empty queues).
+  void clear();
 
   bool isPending(const QString& id) const { return _pendingIds.contains(id); }
   std::optional<QString> currentId() const { return _currentId; }

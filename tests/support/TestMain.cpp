@@ -1,7 +1,31 @@
+#include "core/AlertQueue.h"
+#include "platform/app/Log.h"
+#include "platform/app/SharedInstance.h"
+#include "support/TestSupport.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// Each test starts from what a fresh process would have: no windows, no single instances, empty alert
+// queues. Then a whole test program can run in one process, not only one test per process.
+class ProcessStateReset : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo& /*test*/) override {
+    for (QWidget* widget : QApplication::topLevelWidgets()) widget->close();
+    drainMainQueue();
+    SharedInstances::resetAll();
+    AlertQueue::sequenced().clear();
+    AlertQueue::custom().clear();
+    drainMainQueue();
+    Log::setSink({});
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Widgets are tested offscreen, and nothing a test writes may land in the user's real home.
@@ -10,5 +34,6 @@ int main(int argc, char** argv) {
   qputenv("GUIDE_HOME", home.path().toUtf8());
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
   return RUN_ALL_TESTS();
 }
