@@ -15,8 +15,8 @@ packages=(
   libopencv-dev libzbar-dev libespeak-ng-dev espeak-ng-data
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libgeographiclib-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (locales: the definitions a test compiles a comma-decimal locale from)
+  libgtest-dev libgmock-dev libbenchmark-dev locales
   # server stand-in
   nodejs
 )

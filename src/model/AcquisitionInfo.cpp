@@ -69,9 +69,9 @@ void AcquisitionInfo::decode(const QJsonObject& json, const QStringList& codingP
   const double newHeadingAccuracy = JsonDecoding::requiredDouble(json, headingAccuracyKey, codingPath);
   const double newObjectFovSize = JsonDecoding::requiredDouble(json, objectFovSizeKey, codingPath);
   const double newRotationAngle = JsonDecoding::requiredDouble(json, rotationAngleKey, codingPath);
-  const auto distance = optionalObject(json, distanceToObjectKey, codingPath);
-  const auto newDistanceToObject =
-      distance ? std::optional(ApproxNumber::fromJson(*distance, at(distanceToObjectKey))) : std::nullopt;
+  std::optional<ApproxNumber> newDistanceToObject;
+  if (const auto distance = optionalObject(json, distanceToObjectKey, codingPath))
+    newDistanceToObject.emplace(ApproxNumber::fromJson(*distance, at(distanceToObjectKey)));
 
   deviceLocation = std::move(newDeviceLocation);
   opticalAxis = newOpticalAxis;

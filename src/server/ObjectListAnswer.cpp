@@ -52,11 +52,13 @@ void ObjectListAnswer::readElement(const QJsonValue& element, DataRequestProtoco
 }
 
 bool ObjectListAnswer::isWithinRadius(const QJsonObject& element) const {
-  const auto area = _filter ? _filter->locationArea() : std::nullopt;
+  if (!_filter) return true;
+  const std::optional<LocationArea> area = _filter->locationArea();
+  if (!area) return true;
   const QJsonObject location = element.value(QStringLiteral("location")).toObject();
   const QJsonValue latitude = location.value(QStringLiteral("latitude"));
   const QJsonValue longitude = location.value(QStringLiteral("longitude"));
-  if (!area || !latitude.isDouble() || !longitude.isDouble()) return true;
+  if (!latitude.isDouble() || !longitude.isDouble()) return true;
   return GeodesicDistance::metres(area->latitude, area->longitude, latitude.toDouble(), longitude.toDouble()) <=
          area->radius;
 }

@@ -91,6 +91,10 @@ class LocationAreaLocaleTest : public testing::Test {
   void TearDown() override {
     QLocale::setDefault(_savedLocale);
     std::setlocale(LC_NUMERIC, _savedNumeric.c_str());
+    if (_savedLocalePath.isNull())
+      qunsetenv("LOCPATH");
+    else
+      qputenv("LOCPATH", _savedLocalePath);
   }
 
   static void expectLocaleIndependentForms() {
@@ -104,6 +108,7 @@ class LocationAreaLocaleTest : public testing::Test {
 
  private:
   QLocale _savedLocale;
+  QByteArray _savedLocalePath = qgetenv("LOCPATH");
   std::string _savedNumeric = std::setlocale(LC_NUMERIC, nullptr);
 };
 
@@ -114,7 +119,10 @@ TEST_F(LocationAreaLocaleTest, FormsIgnoreTheDefaultQtLocale) {
 }
 
 TEST_F(LocationAreaLocaleTest, FormsIgnoreTheCLibraryLocale) {
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+  // The build compiles the locale into its own folder; the C library looks there first.
+  qputenv("LOCPATH", GUIDE_TEST_LOCALE_DIR);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 in " GUIDE_TEST_LOCALE_DIR;
+  ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
   expectLocaleIndependentForms();
 }
 
