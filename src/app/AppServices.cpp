@@ -2,6 +2,8 @@
 
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "sensing/CameraManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
@@ -21,6 +23,10 @@ void AppServices::saveLocalObjects() { WorldLocalData::shared()->save(); }
 void AppServices::saveServerWorld() { WorldServerData::shared()->save(); }
 
 void AppServices::saveSettings() { SettingsManager::shared()->save(); }
+
+void AppServices::stopCamera() {
+  if (const auto camera = SharedInstance<CameraManager>::existing()) camera->stop();
+}
 
 void AppServices::sendAppStopped() { ServerCommunicationManager::shared()->sendAppStopped(); }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-// The steps of launch, background and termination that belong to the managers. The camera does nothing until
-// its manager exists.
+// The steps of launch, background and termination that belong to the managers.
 class AppServices {
  public:
   virtual ~AppServices() = default;
@@ -18,7 +17,8 @@ class AppServices {
   virtual void saveServerWorld();
   virtual void saveSettings();
 
-  virtual void stopCamera() {}
+  // Only a camera manager that exists is stopped: making one here would open the camera just to close it.
+  virtual void stopCamera();
   virtual void sendAppStopped();
   virtual void saveServerLinkData();
 

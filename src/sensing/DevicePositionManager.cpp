@@ -41,9 +41,18 @@ std::shared_ptr<AlertQueue::Alert> makeLocationAccessAlert() {
 
 }  // namespace
 
+// The sensors' sources are QObjects that need the main thread's event loop. The first use may come from the
+// capture queue, which then waits for the main thread to make the manager; the shared slot is not held meanwhile,
+// so the main thread may ask for it too.
 std::shared_ptr<DevicePositionManager> DevicePositionManager::shared() {
-  return SharedInstance<DevicePositionManager>::get(
-      [] { return create(DeviceSensors::makeDefault(), configuredBeaconId()); });
+  const auto makeOnMainThread = []() -> std::shared_ptr<DevicePositionManager> {
+    if (!MainQueue::isMainThread()) return nullptr;
+    return create(DeviceSensors::makeDefault(), configuredBeaconId());
+  };
+  if (auto manager = SharedInstance<DevicePositionManager>::get(makeOnMainThread)) return manager;
+  std::shared_ptr<DevicePositionManager> manager;
+  MainQueue::sync([&manager] { manager = shared(); });
+  return manager;
 }
 
 std::shared_ptr<DevicePositionManager> DevicePositionManager::create(std::shared_ptr<DeviceSensors> sensors,

@@ -37,7 +37,7 @@ class DevicePositionManager : public DeviceSensors::Delegate,
   static inline const QString spotBeaconRegionIdentifier = QStringLiteral("SpotBeacon");
   static inline const QString allowLocationAlertId = QStringLiteral("AllowLocation");
 
-  // Made on the main thread, over DeviceSensors::makeDefault().
+  // Made on the main thread, over DeviceSensors::makeDefault(), also when first asked for on another thread.
   static std::shared_ptr<DevicePositionManager> shared();
   // Starts location updates and beacon ranging at once; they run for the life of the manager.
   static std::shared_ptr<DevicePositionManager> create(std::shared_ptr<DeviceSensors> sensors, const QUuid& beaconId);

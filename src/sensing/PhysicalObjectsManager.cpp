@@ -120,6 +120,7 @@ void PhysicalObjectsManager::connectSources() {
   const auto self = shared_from_this();
   WorldServerData::shared()->addObserver(serverObserverId, self);
   WorldLocalData::shared()->addObserver(localObserverId, self);
+  observeSettings();
   const auto camera = CameraManager::shared();
   _maxZoomFactor = 3 * camera->maxZoomFactor();
   const std::weak_ptr<PhysicalObjectsManager> weakManager = self;
@@ -263,8 +264,7 @@ bool PhysicalObjectsManager::isEnteredSpot(const QString& objectId) const {
 }
 
 // None: the activator must not be accepted at all.
-std::optional<double> PhysicalObjectsManager::spotAcceptanceFactor(const ActivatorData& activator) const {
-  const auto spotId = activator.tagValue(ActivatorData::activationObjectIdKey);
+std::optional<double> PhysicalObjectsManager::spotAcceptanceFactor(const std::optional<QString>& spotId) const {
   if (const auto exclusiveSpot = MainPreviewManager::shared()->exclusiveSpotInfo()) {
     if (spotId != exclusiveSpot->objectId) return std::nullopt;
     return 0.9;
@@ -274,58 +274,48 @@ std::optional<double> PhysicalObjectsManager::spotAcceptanceFactor(const Activat
   return 0.75;
 }
 
+// Runs on the capture queue, so everything it knows of the models comes from the snapshot.
 double PhysicalObjectsManager::acceptanceFactor(const std::optional<QString>& modelId) {
   if (!modelId || modelId->isEmpty()) return 0;
-  std::optional<QString> objectId;
-  _modelDetectorMutex.sync([&] {
-    if (const auto entry = _sightIdToObjectIdMap.find(*modelId); entry != _sightIdToObjectIdMap.end())
-      objectId = entry->second;
-  });
-  if (!objectId) return 0;
-  const auto object = findObjectInWorlds(*objectId);
-  if (!object || !object->isEnabled()) return 0;
-  // A plain lookup: the rebuild has made the local copies already, and this runs on the capture queue.
-  const auto activator = object->ObjectData::findActivator(*modelId);
-  if (!activator) return 0;
+  const auto snapshot = recognitionSnapshot();
+  const auto entry = snapshot->sights.find(*modelId);
+  if (entry == snapshot->sights.end()) return 0;
+  const auto& sight = entry->second;
+  if (sight.object.expired() || !sight.isObjectEnabled) return 0;
   const auto pose = lastFrameViewInfo();
-  if (!pose) return 0;
-  const auto score = object->filterScore(*SettingsManager::shared()->playingFilter(), false).score;
-  if (score && *score <= 0) return 0;
-  const auto factor = spotAcceptanceFactor(*activator);
+  if (!pose || !sight.passesPlayingFilter) return 0;
+  const auto factor = spotAcceptanceFactor(sight.spotId);
   if (!factor) return 0;
-  if (const auto acquisition = activator->acquisitionData()) {
-    const auto location = areaLocation(object->locationArea(objectCoordsKey), 0);
-    return std::max(*factor, pose->locationAcceptance(*acquisition, location));
-  }
+  if (sight.acquisition)
+    return std::max(*factor, pose->locationAcceptance(*sight.acquisition, areaLocation(sight.objectArea, 0)));
   return *factor;
 }
 
 void PhysicalObjectsManager::recordModelDetection(const QString& modelId, double quality, QPointF position,
                                                   double radius, double angle) {
-  std::optional<QString> objectId;
-  _modelDetectorMutex.sync([&] {
-    if (const auto entry = _sightIdToObjectIdMap.find(modelId); entry != _sightIdToObjectIdMap.end())
-      objectId = entry->second;
-  });
+  const auto snapshot = recognitionSnapshot();
   _detectedObjectsMutex.write([&] {
-    if (!objectId) return;
-    const auto object = findObjectInWorlds(*objectId);
-    if (!object || !object->isEnabled()) return;
+    const auto entry = snapshot->sights.find(modelId);
+    if (entry == snapshot->sights.end()) return;
+    const auto& sight = entry->second;
+    const auto object = sight.object.lock();
+    if (!object || !sight.isObjectEnabled) return;
     const auto pose = lastFrameViewInfo();
     if (!pose) return;
     const QDateTime time = now();
-    if (const auto earlier = _detectedObjects.find(*objectId);
+    if (const auto earlier = _detectedObjects.find(sight.objectId);
         earlier != _detectedObjects.end() && quality < earlier->second->currentQuality(time))
       return;
-    if (const auto image = lastFrameImage()) offerBestSighting(*objectId, *image, quality, position, radius);
+    if (const auto image = lastFrameImage()) offerBestSighting(sight.objectId, *image, quality, position, radius);
     double distance = focusedDistanceValue(*pose);
-    if (const auto area = object->locationArea(objectCoordsKey); area && pose->location) {
-      const auto range = areaLocation(area, pose->location->altitude)->distanceRange(*pose->location, std::nullopt);
+    if (sight.objectArea && pose->location) {
+      const auto range =
+          areaLocation(sight.objectArea, pose->location->altitude)->distanceRange(*pose->location, std::nullopt);
       if (range.min > 0) distance = range.value;
     }
     const auto positions = pose->relativePositions(position.x(), position.y(), radius, angle, distance);
     if (!positions) return;
-    _detectedObjects[*objectId] =
+    _detectedObjects[sight.objectId] =
         DetectedObjectData::create(object, modelId, time, quality, positions->first, positions->second);
   });
 }
@@ -380,9 +370,14 @@ bool PhysicalObjectsManager::beaconReportNeedsRebuild(const std::map<int, Beacon
   return false;
 }
 
+// A change within an object leaves the maps as they are but may change what the recogniser accepts. The playing
+// filter and the groups decide which objects take part at all.
 void PhysicalObjectsManager::objectChanged(const std::shared_ptr<Observable>& /*observable*/,
-                                           const QString& /*observerId*/, bool fromChild) {
-  if (!fromChild) scheduleRefresh();
+                                           const QString& observerId, bool fromChild) {
+  if (fromChild && observerId != settingsObserverId)
+    scheduleRecognitionSnapshot();
+  else
+    scheduleRefresh();
 }
 
 // Activator maps
@@ -397,11 +392,54 @@ void PhysicalObjectsManager::scheduleRefresh() {
   });
 }
 
+// A load replaces the playing filter and the groups, so every rebuild registers with the current ones.
+void PhysicalObjectsManager::observeSettings() {
+  const auto self = shared_from_this();
+  SettingsManager::shared()->playingFilter()->addObserver(settingsObserverId, self);
+  WorldServerData::shared()->groups()->addObserver(settingsObserverId, self);
+}
+
+void PhysicalObjectsManager::scheduleRecognitionSnapshot() {
+  if (_isSnapshotScheduled.exchange(true)) return;
+  MainQueue::async([weakSelf = weak_from_this()] {
+    const auto self = weakSelf.lock();
+    if (!self) return;
+    self->_isSnapshotScheduled = false;
+    self->publishRecognitionSnapshot();
+  });
+}
+
+// Main thread. The objects of the sight map as they are now; the capture queue keeps the snapshot it holds until
+// it asks again.
+void PhysicalObjectsManager::publishRecognitionSnapshot() {
+  const auto filter = SettingsManager::shared()->playingFilter();
+  auto snapshot = std::make_shared<RecognitionSnapshot>();
+  for (const auto& [modelId, objectId] : sightIdToObjectIdMap()) {
+    const auto object = findObjectInWorlds(objectId);
+    const auto activator = object ? object->ObjectData::findActivator(modelId) : nullptr;
+    if (!activator) continue;
+    RecognitionSnapshot::Sight sight;
+    sight.objectId = objectId;
+    sight.object = object;
+    sight.isObjectEnabled = object->isEnabled();
+    const auto score = object->filterScore(*filter, false).score;
+    sight.passesPlayingFilter = !score || *score > 0;
+    sight.spotId = activator->tagValue(ActivatorData::activationObjectIdKey);
+    if (const auto acquisition = activator->acquisitionData())
+      sight.acquisition = AcquisitionInfo::create(*acquisition);
+    sight.objectArea = object->locationArea(objectCoordsKey);
+    snapshot->sights.emplace(modelId, std::move(sight));
+  }
+  std::lock_guard lock(_snapshotMutex);
+  _recognitionSnapshot = std::move(snapshot);
+}
+
 void PhysicalObjectsManager::refreshActivators() {
   if (!MainQueue::isMainThread()) {
     scheduleRefresh();
     return;
   }
+  observeSettings();
   const auto oldActivatorIds = std::exchange(_visualRecoActivatorIds, {});
   const auto oldObjectIds = std::exchange(_visualRecoObjectIds, {});
   _foreignCodeToObjectIdMap.clear();
@@ -442,6 +480,7 @@ void PhysicalObjectsManager::refreshActivators() {
   }
   leaveExpiredActiveSpots();
   leavePassiveSpots(state.oldPassiveSpotIds);
+  publishRecognitionSnapshot();
   if (!nearObjectsEqual(state.nearObjects, _nearObjects)) {
     _nearObjects = std::move(state.nearObjects);
     if (const auto delegate = nearObjectsDelegate()) delegate->nearObjectsChanged();
@@ -819,7 +858,10 @@ std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::createObjectFromImage(
       ModelImageDetector::saveModelToFile(*modelPath, modelId);
     _sightIdToObjectIdMap[modelId] = object->objectId();
   });
-  if (object) Log::print(QStringLiteral("Trained model ") + modelId);
+  if (!object) return nullptr;
+  // The recogniser may find the new picture in the very next frame.
+  MainQueue::sync([this] { publishRecognitionSnapshot(); });
+  Log::print(QStringLiteral("Trained model ") + modelId);
   return object;
 }
 
@@ -901,6 +943,11 @@ QSet<QString> PhysicalObjectsManager::activeEnteredSpotIds() const {
 
 std::map<QString, QString> PhysicalObjectsManager::sightIdToObjectIdMap() const {
   return _modelDetectorMutex.sync([this] { return _sightIdToObjectIdMap; });
+}
+
+std::shared_ptr<const RecognitionSnapshot> PhysicalObjectsManager::recognitionSnapshot() const {
+  std::lock_guard lock(_snapshotMutex);
+  return _recognitionSnapshot;
 }
 
 PhysicalObjectsManager::VisibleObjects PhysicalObjectsManager::visibleObjects() const {

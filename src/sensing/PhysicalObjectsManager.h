@@ -8,6 +8,7 @@
 #include "platform/capture/MachineReadableCode.h"
 #include "sensing/DetectedCode.h"
 #include "sensing/DevicePositionDelegate.h"
+#include "sensing/RecognitionSnapshot.h"
 #include "sensing/recognition/FoundModelsConsumer.h"
 
 #include <QDateTime>
@@ -40,9 +41,11 @@ class VisibleObjectsDelegate;
 // Turns recognitions, codes, beacons and locations into detected, visible, near and active objects.
 //
 // Threads: the recogniser's callbacks and the camera screen's frame analysis run on the capture queue; everything
-// else runs on the main thread, and callers on other threads are handed over to it. What the capture queue reads
-// of the rebuilt maps (the sight map, the entered spots, the frame) is guarded; the recogniser's model store is
-// guarded by the model-detector lock, which is always taken before the detected-objects lock.
+// else runs on the main thread, and callers on other threads are handed over to it. The callbacks learn about
+// objects, tags, the playing filter and the groups only from a recognition snapshot, which the main thread
+// replaces whole after every change of them; the entered spots and the frame are guarded. The recogniser's model
+// store and the sight map are guarded by the model-detector lock, which is always taken before the
+// detected-objects lock.
 class PhysicalObjectsManager : public FoundModelsConsumer,
                                public DevicePositionDelegate,
                                public Observer,
@@ -74,6 +77,8 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
 
   static inline const QString serverObserverId = QStringLiteral("ServerObjectsManager");
   static inline const QString localObserverId = QStringLiteral("LocalObjectsManager");
+  // Under this id the manager watches the playing filter and the groups.
+  static inline const QString settingsObserverId = QStringLiteral("PhysicalObjectsManager");
   static inline const QString passiveSpotsKey = QStringLiteral("PassiveSpots");
   static inline const QString activeSpotsKey = QStringLiteral("ActiveSpots");
   static inline const QString activeObjectKey = QStringLiteral("ActiveObject");
@@ -169,6 +174,7 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   QSet<QString> passiveEnteredSpotIds() const;
   QSet<QString> activeEnteredSpotIds() const;
   std::map<QString, QString> sightIdToObjectIdMap() const;
+  std::shared_ptr<const RecognitionSnapshot> recognitionSnapshot() const;
   // A copy taken in a read section; empty when the lock timed out.
   VisibleObjects visibleObjects() const;
   std::map<QString, std::shared_ptr<DetectedObjectData>> detectedObjects() const;
@@ -204,7 +210,7 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
 
   QDateTime now() const { return _clock ? _clock() : QDateTime::currentDateTimeUtc(); }
   bool isEnteredSpot(const QString& objectId) const;
-  std::optional<double> spotAcceptanceFactor(const ActivatorData& activator) const;
+  std::optional<double> spotAcceptanceFactor(const std::optional<QString>& spotId) const;
   void offerBestSighting(const QString& objectId, const QImage& image, double quality, QPointF position,
                          double radius) const;
   std::optional<QPointF> projectedPoint(const CameraViewInfo& pose, const Vector3d& relativePosition) const;
@@ -213,6 +219,9 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   void replaceVisibleObjects(VisibleObjects visibleObjects);
 
   void scheduleRefresh();
+  void observeSettings();
+  void scheduleRecognitionSnapshot();
+  void publishRecognitionSnapshot();
   void collectActivator(const std::shared_ptr<ActivatorData>& activator, const std::shared_ptr<ObjectData>& object,
                         RebuildState& state);
   void collectIgnoredCode(const ActivatorData& activator);
@@ -275,6 +284,9 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   // The frame and its pose are written by the camera screen on the capture queue.
   mutable std::mutex _frameMutex;
   std::atomic<bool> _isRefreshScheduled = false;
+  mutable std::mutex _snapshotMutex;
+  std::shared_ptr<const RecognitionSnapshot> _recognitionSnapshot = std::make_shared<const RecognitionSnapshot>();
+  std::atomic<bool> _isSnapshotScheduled = false;
   // The signals of the last beacon report acted upon, and the beacon thresholds the last rebuild used.
   std::map<int, BeaconInfo> _lastBeacons;
   std::set<int> _beaconThresholds;

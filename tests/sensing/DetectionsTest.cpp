@@ -7,6 +7,9 @@
 #include <QFile>
 
 #include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -297,6 +300,7 @@ TEST_F(DetectionsTest, AcceptanceFollowsTheSpotRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     activator->setTagValue(ActivatorData::activationObjectIdKey, c.spotTag);
+    drainMainQueue();
     preview->setExclusiveSpotInfo(c.exclusiveSpot ? std::optional(spotInfo(*c.exclusiveSpot)) : std::nullopt);
     manager->setLastFrameViewInfo(c.pose);
     EXPECT_DOUBLE_EQ(manager->getAcceptanceFactor(modelId), c.expected);
@@ -309,7 +313,71 @@ TEST_F(DetectionsTest, UnknownModelsAndDisabledObjectsAreNeverAccepted) {
   EXPECT_EQ(manager->getAcceptanceFactor("UNKNOWN"), 0.0);
   EXPECT_EQ(manager->getAcceptanceFactor(""), 0.0);
   object->setTagValue(TaggableData::isEnabledKey, TaggableData::falseValue);
+  drainMainQueue();
   EXPECT_EQ(manager->getAcceptanceFactor(modelIdOf(*object)), 0.0);
 }
+
+// A change that the recogniser's callbacks must not see before the main thread has taken the next snapshot.
+struct LiveChange {
+  const char* name;
+  std::function<void(ObjectLocalData& object, const QString& modelId)> apply;
+};
+
+void PrintTo(const LiveChange& change, std::ostream* out) { *out << change.name; }
+
+class RecognitionSnapshotTest : public DetectionsTest, public ::testing::WithParamInterface<LiveChange> {
+ protected:
+  void TearDown() override {
+    DetectionsTest::TearDown();
+    SharedInstance<SettingsManager>::reset();
+  }
+};
+
+TEST_P(RecognitionSnapshotTest, TheCaptureQueueSeesAChangeOnlyWithTheNextSnapshot) {
+  const auto object = objectFromCamera();
+  const QString modelId = modelIdOf(*object);
+  manager->setLastFrameViewInfo(poseAtOrigin());
+  drainMainQueue();
+  ASSERT_DOUBLE_EQ(manager->getAcceptanceFactor(modelId), 0.8);
+  const auto taken = manager->recognitionSnapshot();
+
+  GetParam().apply(*object, modelId);
+
+  EXPECT_DOUBLE_EQ(manager->getAcceptanceFactor(modelId), 0.8);
+  drainMainQueue();
+  EXPECT_EQ(manager->getAcceptanceFactor(modelId), 0.0);
+  // A snapshot is replaced, never changed, so a search that holds one reads it to the end.
+  EXPECT_NE(manager->recognitionSnapshot(), taken);
+  ASSERT_EQ(taken->sights.count(modelId), 1u);
+  const auto& sight = taken->sights.at(modelId);
+  EXPECT_TRUE(sight.isObjectEnabled);
+  EXPECT_TRUE(sight.passesPlayingFilter);
+  EXPECT_FALSE(sight.spotId);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RecognitionSnapshotTest,
+    ::testing::Values(
+        LiveChange{"PlayingFilterLeavesOutTheGroup",
+                   [](ObjectLocalData&, const QString&) {
+                     SettingsManager::shared()->playingFilter()->setGroupEnabled(PhysicalObjectsFixture::groupId,
+                                                                                 false);
+                   }},
+        LiveChange{"GroupArrivesAgainNoLongerPublic",
+                   [](ObjectLocalData&, const QString&) {
+                     const auto groups = WorldServerData::shared()->groups();
+                     groups->insert(UserGroupServerData::initWithGroupId(PhysicalObjectsFixture::groupId));
+                     groups->markChanged(false, true);
+                   }},
+        LiveChange{"ObjectDisabled",
+                   [](ObjectLocalData& object, const QString&) {
+                     object.setTagValue(TaggableData::isEnabledKey, TaggableData::falseValue);
+                   }},
+        LiveChange{"PictureMovedToASpotNotEntered",
+                   [](ObjectLocalData& object, const QString& modelId) {
+                     object.findActivator(modelId)->setTagValue(ActivatorData::activationObjectIdKey,
+                                                                QStringLiteral("SPOT-OUT"));
+                   }}),
+    [](const ::testing::TestParamInfo<LiveChange>& change) { return std::string(change.param.name); });
 
 }  // namespace

@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -434,6 +436,28 @@ TEST_F(DevicePositionManagerTest, TheSpotBeaconUuidComesFromTheDefaults) {
     EXPECT_EQ(DevicePositionManager::shared()->beaconId(), c.ranged);
     EXPECT_EQ(!log.lines().isEmpty(), c.logged) << log.lines().join(QLatin1Char('\n')).toStdString();
   }
+  SharedInstance<DevicePositionManager>::reset();
+  qunsetenv("GUIDE_SENSOR_SCRIPT");
+}
+
+TEST_F(DevicePositionManagerTest, FirstAskedForOnAnotherThreadItIsMadeWhereItsSourcesRun) {
+  qputenv("GUIDE_SENSOR_SCRIPT", writeScript({locationLine(0, 48.2, 16.37)}).toUtf8());
+  SharedInstance<DevicePositionManager>::reset();
+  std::shared_ptr<DevicePositionManager> made;
+  std::atomic<bool> returned = false;
+
+  std::thread captureQueue([&] {
+    made = DevicePositionManager::shared();
+    returned = true;
+  });
+  const bool answered = waitUntil([&] { return returned.load(); });
+  captureQueue.join();
+
+  ASSERT_TRUE(answered);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(DevicePositionManager::shared(), made);
+  // The replay runs on a timer, and a timer fires only on a thread with an event loop.
+  EXPECT_TRUE(waitUntil([&] { return made->lastCameraView()->location != nullptr; }));
   SharedInstance<DevicePositionManager>::reset();
   qunsetenv("GUIDE_SENSOR_SCRIPT");
 }

@@ -373,6 +373,13 @@ TEST_F(ModelImageDetectorTest, DamagedModelFilesAreRefusedAndChangeNothing) {
       {"descriptors of two channels", model(5, zeros(5, 61, CV_8UC2)), refused},
       {"not a file storage", bytes("\x01\x02keyPoints: [ unclosed\n\xff"), unreadable},
       {"an empty file", bytes({}), unreadable},
+      {"only the header", bytes("%YAML:1.0\n---\n"), refused},
+      {"other nodes only", bytes("%YAML:1.0\n---\nother: 1\n"), refused},
+      // OpenCV's reader would overflow the stack on these, where no exception can be caught.
+      {"brackets 50,000 deep", bytes("%YAML:1.0\n---\nkeyPoints: " + QByteArray(50000, '[') + QByteArray(50000, ']')),
+       unreadable},
+      {"sequences 50,000 deep", bytes("%YAML:1.0\n---\nkeyPoints:\n  " + QByteArray("- ").repeated(50000) + "1\n"),
+       unreadable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,17 +400,66 @@ TEST_F(ModelImageDetectorTest, DamagedModelFilesAreRefusedAndChangeNothing) {
   }
 }
 
-TEST_F(ModelImageDetectorTest, AFileWithoutTheNodesLoadsAsAnEmptyModel) {
-  const QString file = path(QStringLiteral("bare.yaml"));
-  {
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("%YAML:1.0\n---\nother: 1\n");
-  }
+TEST_F(ModelImageDetectorTest, AModelWithoutKeypointsIsSavedWithBothNodesAndLoadsEmpty) {
+  // A plain picture has nothing to find.
+  QImage plain(TestPictures::picture(1).size(), QImage::Format_RGB32);
+  plain.fill(Qt::gray);
+  ASSERT_TRUE(ModelImageDetector::trainModel(plain, QStringLiteral("plain"), pictureCenter, focusRadius));
+  ASSERT_TRUE(ModelImageDetector::pictureModels().at("plain").keyPoints.empty());
+  const QString file = path(QStringLiteral("plain.yaml"));
+  ASSERT_TRUE(ModelImageDetector::saveModelToFile(file, QStringLiteral("plain")));
+  removeAllModels();
+
   ASSERT_TRUE(ModelImageDetector::loadModelFromFile(file, QStringLiteral("m")));
   EXPECT_TRUE(ModelImageDetector::pictureModels().at("m").keyPoints.empty());
   EXPECT_EQ(ModelImageDetector::detectFrame(frame(99), &consumer), std::nullopt);
   EXPECT_TRUE(consumer.askedFactors.isEmpty());
+}
+
+TEST_F(ModelImageDetectorTest, OnlyTheFormThatSavingWritesReachesOpenCV) {
+  ASSERT_TRUE(train(QStringLiteral("m"), 1));
+  const QString saved = path(QStringLiteral("m.yaml"));
+  ASSERT_TRUE(ModelImageDetector::saveModelToFile(saved, QStringLiteral("m")));
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray model = file.readAll();
+  const int depth = ModelImageDetector::maximumModelFileDepth;
+  const qsizetype size = ModelImageDetector::maximumModelFileBytes;
+
+  struct Case {
+    const char* name;
+    QByteArray content;
+    bool accepted;
+  };
+  const std::vector<Case> cases{
+      {"a saved model", model, true},
+      {"a saved model padded to the largest size", model + QByteArray(size - model.size(), '\n'), true},
+      {"one byte more", model + QByteArray(size - model.size() + 1, '\n'), false},
+      {"brackets as deep as allowed", QByteArray(depth, '[') + QByteArray(depth, ']'), true},
+      {"one bracket deeper", QByteArray(depth + 1, '[') + QByteArray(depth + 1, ']'), false},
+      {"brackets 50,000 deep", QByteArray(50000, '['), false},
+      {"sequences on one line", "keyPoints:\n  " + QByteArray("- ").repeated(depth) + "1\n", false},
+      {"keys on one line", QByteArray("a: ").repeated(depth + 1) + "1\n", false},
+      {"ever deeper lines",
+       [depth] {
+         QByteArray text;
+         for (int level = 0; level <= depth; ++level) text += QByteArray(level, ' ') + "a:\n";
+         return text;
+       }(),
+       false},
+      {"a quoted word", "dt: \"2u\"\n", true},
+      {"a quoted bracket", "keyPoints: \"]\"\n", false},
+      {"an open quote", "keyPoints: \"[[[\n", false},
+      {"a mapping in braces", "keyPoints: {}\n", false},
+      {"XML", "<?xml version=\"1.0\"?>\n<opencv_storage/>\n", false},
+      {"a tab", "keyPoints:\t[]\n", false},
+      {"a zero byte", QByteArray("keyPoints: []\n") + '\0', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto problem = ModelImageDetector::modelFileProblem(c.content);
+    EXPECT_EQ(!problem, c.accepted) << problem.value_or(QString()).toStdString();
+  }
 }
 
 }  // namespace

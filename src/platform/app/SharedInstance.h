@@ -23,6 +23,12 @@ class SharedInstance {
     return slot();
   }
 
+  // The instance if one was made; never makes one.
+  static std::shared_ptr<T> existing() {
+    std::lock_guard lock(mutex());
+    return slot();
+  }
+
   static void replace(std::shared_ptr<T> instance) {
     std::shared_ptr<T> old;
     {

@@ -10,8 +10,12 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/flann.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -168,17 +172,113 @@ std::optional<QString> inconsistency(const ModelImageDetector::PictureModel& mod
   return std::nullopt;
 }
 
-std::optional<ModelImageDetector::PictureModel> readModel(const QString& path) {
+bool isWordCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The characters saveModelToFile writes: plain keys, numbers, flow sequences, the matrix tag and quoted element
+// types. Refusing the rest also keeps out the XML and JSON forms that OpenCV would otherwise detect.
+bool isModelFileCharacter(char c) {
+  static constexpr std::string_view punctuation = " \r\n[],:-+.%!_\"";
+  return isWordCharacter(c) || punctuation.find(c) != std::string_view::npos;
+}
+
+// Quoted text holds one plain word at most, so that it cannot hide brackets from the depth count.
+bool hasOnlyQuotedWords(std::string_view text) {
+  for (std::size_t open = text.find('"'); open != std::string_view::npos; open = text.find('"', open + 1)) {
+    const std::size_t close = text.find('"', open + 1);
+    if (close == std::string_view::npos) return false;
+    if (!std::all_of(text.begin() + open + 1, text.begin() + close, isWordCharacter)) return false;
+    open = close;
+  }
+  return true;
+}
+
+bool startsNumber(std::string_view line, std::size_t position) {
+  return position < line.size() && ((line[position] >= '0' && line[position] <= '9') || line[position] == '.');
+}
+
+// What the lines outside brackets have opened, by indentation: a line's column, the depth it starts at and the
+// depth its indicators reach.
+struct BlockLevel {
+  std::size_t column;
+  int base;
+  int reached;
+};
+
+// A line starts where an earlier line of its column started, or one below the deepest point of the line it is
+// indented under.
+int blockLineBase(std::vector<BlockLevel>& levels, std::size_t column) {
+  while (!levels.empty() && levels.back().column > column) levels.pop_back();
+  if (levels.empty()) return 0;
+  if (levels.back().column < column) return levels.back().reached + 1;
+  const int base = levels.back().base;
+  levels.pop_back();
+  return base;
+}
+
+// An upper bound of the levels OpenCV's YAML reader recurses into: every open bracket, every "-" or ":" that
+// does not start a number, and every deeper indentation of a line that starts outside brackets counts one.
+int nestingDepth(std::string_view text) {
+  std::vector<BlockLevel> levels;
+  int brackets = 0;
+  int reached = 0;
+  int deepest = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    const std::size_t column = line.find_first_not_of(' ');
+    if (column == std::string_view::npos || line.find_first_not_of(" \r") == std::string_view::npos) continue;
+    const bool isBlockLine = brackets == 0;
+    const int base = isBlockLine ? blockLineBase(levels, column) : 0;
+    if (isBlockLine) reached = base;
+    for (std::size_t i = column; i < line.size(); ++i) {
+      if (line[i] == '[') ++brackets;
+      if (line[i] == ']') brackets = std::max(0, brackets - 1);
+      if ((line[i] == '-' || line[i] == ':') && !startsNumber(line, i + 1)) ++reached;
+      deepest = std::max(deepest, reached + brackets);
+    }
+    // A line inside brackets carries on the line that opened them.
+    if (isBlockLine)
+      levels.push_back({column, base, reached});
+    else if (!levels.empty())
+      levels.back().reached = reached;
+  }
+  return deepest;
+}
+
+std::optional<QString> missingNode(const cv::FileStorage& storage) {
+  for (const char* node : {keyPointsNode, descriptorsNode}) {
+    if (storage[node].isNone()) return QStringLiteral("no %1").arg(QString::fromLatin1(node));
+  }
+  return std::nullopt;
+}
+
+struct ModelFile {
+  ModelImageDetector::PictureModel model;
+  // Why the file, readable as it is, holds no usable model.
+  std::optional<QString> problem;
+};
+
+// None when the file cannot be opened; throws when it cannot be read.
+std::optional<ModelFile> readModel(const QString& path) {
   const auto content = FileStore::read(path);
   if (!content) {
     Log::print(QStringLiteral("Picture model file %1 could not be opened").arg(QFileInfo(path).fileName()));
     return std::nullopt;
   }
-  ModelImageDetector::PictureModel model;
-  cv::FileStorage storage(content->toStdString(), cv::FileStorage::READ | cv::FileStorage::MEMORY);
-  cv::read(storage[keyPointsNode], model.keyPoints);
-  storage[descriptorsNode] >> model.descriptors;
-  return model;
+  // OpenCV's reader recurses once a level without a limit, so a deep enough file would overflow the stack
+  // where no exception can be caught.
+  if (const auto problem = ModelImageDetector::modelFileProblem(*content))
+    throw std::runtime_error(problem->toStdString());
+  ModelFile file;
+  cv::FileStorage storage(content->toStdString(),
+                          cv::FileStorage::READ | cv::FileStorage::MEMORY | cv::FileStorage::FORMAT_YAML);
+  cv::read(storage[keyPointsNode], file.model.keyPoints);
+  storage[descriptorsNode] >> file.model.descriptors;
+  // A file without a node would load as an empty model and never be trained again from its picture.
+  file.problem = missingNode(storage);
+  if (!file.problem) file.problem = inconsistency(file.model);
+  return file;
 }
 
 }  // namespace
@@ -255,9 +355,9 @@ bool ModelImageDetector::saveModelToFile(const QString& path, const QString& mod
 
 bool ModelImageDetector::loadModelFromFile(const QString& path, const QString& modelId) {
   upToDate = false;
-  std::optional<PictureModel> model;
+  std::optional<ModelFile> file;
   try {
-    model = readModel(path);
+    file = readModel(path);
   } catch (const std::exception& error) {
     Log::print(
         QStringLiteral("Picture model file %1 could not be read: %2").arg(QFileInfo(path).fileName(), reason(error)));
@@ -265,14 +365,31 @@ bool ModelImageDetector::loadModelFromFile(const QString& path, const QString& m
     FileStore::setAsideDamaged(path, QStringLiteral("unreadable picture model"));
     return false;
   }
-  if (!model) return false;
-  if (const auto problem = inconsistency(*model)) {
-    Log::print(QStringLiteral("Picture model file %1 refused: %2").arg(QFileInfo(path).fileName(), *problem));
+  if (!file) return false;
+  if (file->problem) {
+    Log::print(QStringLiteral("Picture model file %1 refused: %2").arg(QFileInfo(path).fileName(), *file->problem));
     FileStore::setAsideDamaged(path, QStringLiteral("inconsistent picture model"));
     return false;
   }
-  models[modelId.toUtf8()] = std::move(*model);
+  models[modelId.toUtf8()] = std::move(file->model);
   return true;
+}
+
+std::optional<QString> ModelImageDetector::modelFileProblem(const QByteArray& content) {
+  if (content.size() > maximumModelFileBytes)
+    return QStringLiteral("%1 bytes, more than a model file holds").arg(content.size());
+  const std::string_view text(content.constData(), std::size_t(content.size()));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!isModelFileCharacter(text[i])) {
+      return QStringLiteral("byte 0x%1 at %2 has no place in a model file")
+          .arg(static_cast<unsigned char>(text[i]), 2, 16, QLatin1Char('0'))
+          .arg(i);
+    }
+  }
+  if (!hasOnlyQuotedWords(text)) return QStringLiteral("quoted text that is not a plain word");
+  if (nestingDepth(text) > maximumModelFileDepth)
+    return QStringLiteral("nested deeper than %1 levels").arg(maximumModelFileDepth);
+  return std::nullopt;
 }
 
 const ModelImageDetector::PictureModels& ModelImageDetector::pictureModels() { return models; }

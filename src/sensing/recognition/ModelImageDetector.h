@@ -45,6 +45,14 @@ class ModelImageDetector {
   // A file that cannot be read or holds an inconsistent model is refused and leaves the store unchanged.
   static bool loadModelFromFile(const QString& path, const QString& modelId);
 
+  // Far beyond what saveModelToFile writes (a few hundred bytes and five levels a keypoint), and far below
+  // what OpenCV's reader needs to run out of memory or stack.
+  static constexpr qsizetype maximumModelFileBytes = 32 * 1024 * 1024;
+  static constexpr int maximumModelFileDepth = 16;
+  // Why the bytes cannot be a model file as saveModelToFile writes it, judged by one pass over them without
+  // parsing; none when they may be one.
+  static std::optional<QString> modelFileProblem(const QByteArray& content);
+
   static const PictureModels& pictureModels();
   static bool matcherUpToDate();
 };
