@@ -177,8 +177,9 @@ QStringList MediaContainerData::orderedMediaEntries(std::optional<MediaType> kin
                                                     std::optional<bool> autoPlay) const {
   LinkedList<OrderElement> list;
   for (const auto& mediaId : mediaEntries(kind, !parentId)) {
+    // A local container also lists its master's ids, among them those it holds only as removal markers.
     const auto entry = mediaEntry(mediaId);
-    if (!passesConditions(*entry, filter, parentId, contentAvailable, autoPlay)) continue;
+    if (!entry || !passesConditions(*entry, filter, parentId, contentAvailable, autoPlay)) continue;
     if (auto element = orderElement(mediaId, *entry, filter, minScore)) list.append(std::move(*element));
   }
   list.sort(comesBefore);
@@ -211,9 +212,10 @@ void MediaContainerData::collectLanguages(std::optional<MediaType> kind, bool ex
                                           std::set<std::optional<QString>>& languages,
                                           bool& ignoresLanguage) const {
   for (const auto& mediaId : mediaEntries(kind, excludeSoundtracks)) {
+    const auto entry = mediaEntry(mediaId);
     const auto language = entryLanguage(mediaId);
-    if (!language || *language == independentLanguage) continue;
-    if (mediaEntry(mediaId)->tagValue(TaggableData::ignoreLangKey) == TaggableData::trueValue) ignoresLanguage = true;
+    if (!entry || !language || *language == independentLanguage) continue;
+    if (entry->tagValue(TaggableData::ignoreLangKey) == TaggableData::trueValue) ignoresLanguage = true;
     languages.insert(language);
   }
 }

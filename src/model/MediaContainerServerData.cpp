@@ -32,7 +32,10 @@ void MediaContainerServerData::applyAddNew(const QString& commandParams, const Q
   addMediaEntry(entry);
 }
 
+// An entry already gone leaves nothing to do, which is no failure: the sender would resend its removal at every
+// publish.
 void MediaContainerServerData::applyRemove(const QString& mediaId) {
   if (!removeMediaEntry(mediaId))
-    throw MessageApplicationError(QStringLiteral("Media container holds no entry '%1'").arg(mediaId));
+    Log::print(
+        QStringLiteral("Media container holds no entry %1 any more: nothing to remove").arg(Log::outside(mediaId)));
 }

@@ -158,6 +158,13 @@ bool ObjectLocalData::isServerClass(const HierarchicalObject& master) const {
   return dynamic_cast<const ObjectData*>(&master) != nullptr;
 }
 
+void ObjectLocalData::setToBeDeleted(bool isToBeDeleted) {
+  if (_isToBeDeleted == isToBeDeleted) return;
+  _isToBeDeleted = isToBeDeleted;
+  // Without the mark in its file the object would be back after a restart and its removal never sent.
+  setSyncWithFile(false);
+}
+
 // Best sighting
 
 std::optional<ObjectLocalData::RecognitionData> ObjectLocalData::bestRecognition() const {

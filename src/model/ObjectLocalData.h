@@ -36,7 +36,8 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   static std::shared_ptr<ObjectLocalData> createLocalCopy(const std::shared_ptr<ObjectServerData>& serverObject);
 
   bool isToBeDeleted() const { return _isToBeDeleted; }
-  void setToBeDeleted(bool isToBeDeleted) { _isToBeDeleted = isToBeDeleted; }
+  // The next save writes the mark; observers are not told.
+  void setToBeDeleted(bool isToBeDeleted);
   std::optional<RecognitionData> bestRecognition() const;
   const std::optional<QDateTime>& lastAccessTime() const { return _lastAccessTime; }
   void setLastAccessTime(std::optional<QDateTime> time) { _lastAccessTime = std::move(time); }

@@ -81,9 +81,16 @@ void ObjectServerData::applyAddNew(const QString& commandParams, const QString& 
   markChanged(false, true);
 }
 
+// An activator already gone leaves nothing to do, which is no failure: the sender would resend its removal at
+// every publish.
 void ObjectServerData::applyRemove(const QString& commandParams) {
+  if (!commandParams.startsWith(activatorIdPrefix))
+    throw MessageApplicationError(QStringLiteral("Object %1 removes no '%2'").arg(objectId(), commandParams));
   const QString activatorId = commandParams.mid(activatorIdPrefix.size());
-  if (!commandParams.startsWith(activatorIdPrefix) || !findActivator(activatorId))
-    throw MessageApplicationError(QStringLiteral("Object %1 holds no '%2'").arg(objectId(), commandParams));
+  if (!findActivator(activatorId)) {
+    Log::print(QStringLiteral("Object %1 holds no activator %2 any more: nothing to remove")
+                   .arg(objectId(), Log::outside(activatorId)));
+    return;
+  }
   removeActivator(activatorId);
 }

@@ -3,11 +3,59 @@
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "model/ObjectData.h"
+#include "platform/app/Log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
+#include <filesystem>
 #include <set>
+#include <string_view>
+
+namespace {
+
+std::optional<QString> decodedName(const std::string& rawName) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString name = decoder(QByteArray::fromStdString(rawName));
+  if (decoder.hasError()) return std::nullopt;
+  return name;
+}
+
+// The regular files of the directory whose names end with the suffix, in name order. Listed by raw bytes, as
+// QDir leaves out a name that is not UTF-8 without a word. A missing directory holds nothing yet; an entry whose
+// name promises an object file but that cannot be one, and a directory that cannot be listed, are logged.
+QStringList objectFileNames(const QString& directoryPath, const QString& suffix) {
+  namespace fs = std::filesystem;
+  const std::string rawSuffix = suffix.toStdString();
+  QStringList names;
+  std::error_code error;
+  fs::directory_iterator entry(QFile::encodeName(directoryPath).toStdString(), error);
+  if (error == std::errc::no_such_file_or_directory) return names;
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    const std::string rawName = entry->path().filename().native();
+    if (!std::string_view(rawName).ends_with(rawSuffix)) continue;
+    const auto name = decodedName(rawName);
+    if (!name) {
+      const QString shown = QString::fromLatin1(QByteArray::fromStdString(rawName).toPercentEncoding());
+      Log::print(QStringLiteral("Skipped object file %1: its name is not UTF-8").arg(Log::outside(shown)));
+      continue;
+    }
+    std::error_code typeError;
+    if (!entry->is_regular_file(typeError)) {
+      Log::print(QStringLiteral("Skipped object file %1: not a regular file").arg(Log::outside(*name)));
+      continue;
+    }
+    names.append(*name);
+  }
+  if (error)
+    Log::print(QStringLiteral("Cannot list the objects folder: %1").arg(QString::fromStdString(error.message())));
+  names.sort();
+  return names;
+}
+
+}  // namespace
 
 std::shared_ptr<WorldData> WorldData::create(Objects objects) {
   auto world = std::shared_ptr<WorldData>(new WorldData(std::move(objects)));
@@ -75,8 +123,7 @@ void WorldData::loadObjects(const ObjectMaker& makeObject, const QString& suffix
   _objects.clear();
   const QDir directory(FileSystemManager::shared()->directoryPath(FileSystemManager::FileType::objects));
   const auto self = sharedHierarchical();
-  for (const QString& fileName : directory.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-    if (!fileName.endsWith(suffix)) continue;
+  for (const QString& fileName : objectFileNames(directory.path(), suffix)) {
     const QString objectId = fileName.chopped(suffix.size());
     if (!FileSystemManager::isSafeFileName(objectId)) {
       FileStore::setAsideDamaged(directory.filePath(fileName), QStringLiteral("no usable object id in its name"));

@@ -41,7 +41,8 @@ class WorldData : public HierarchicalObject {
   void removeAllObjects();
 
   // Replace the stored objects by those of the "objects" directory whose names end with the kind's suffix;
-  // the caller holds the lock. A file that cannot be read as the object its name promises is set aside.
+  // the caller holds the lock. A file that cannot be read as the object its name promises is set aside; an entry
+  // that cannot be an object file at all (no regular file, a name that is not UTF-8) is skipped with a log line.
   void loadLocalObjects(const ObjectMaker& makeObject) { loadObjects(makeObject, localObjectSuffix); }
   void loadServerObjects(const ObjectMaker& makeObject) { loadObjects(makeObject, serverObjectSuffix); }
   void loadObjects(const ObjectMaker& makeObject, const QString& suffix);

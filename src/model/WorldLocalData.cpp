@@ -133,10 +133,9 @@ void WorldLocalData::foldIntoTarget(const std::shared_ptr<ObjectLocalData>& targ
     target->performChanges(true, false, [&] { wholeSource = target->mergeContent(*source); });
     if (!wholeSource) continue;
     if (serverCopy(*source)) {
-      // The mark is saved at once: the background save skips marked objects, so it would never reach the file.
+      // Not saved at once: after a crash the mark alone would remove the source while the target's file still
+      // lacks what was merged into it. The next save writes both.
       source->setToBeDeleted(true);
-      source->setSyncWithFile(false);
-      source->saveToFile();
     } else {
       takeOutObject(source);
     }
@@ -160,7 +159,7 @@ void WorldLocalData::load() {
 }
 
 void WorldLocalData::save() {
-  forEachObject(false, [](const std::shared_ptr<ObjectData>& object, bool&) { object->saveToFile(); });
+  forEachObject(true, [](const std::shared_ptr<ObjectData>& object, bool&) { object->saveToFile(); });
 }
 
 void WorldLocalData::linkObjectsToServerWorld() {

@@ -27,7 +27,8 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   void mergeObjects(const QSet<QString>& objectIds, bool& merged);
   // Start-up: the local object files, under the lock.
   void load();
-  // Entering the background: every live object that is out of sync with its file.
+  // Entering the background and quitting: every object that is out of sync with its file, marked ones too, whose
+  // mark must last until the server confirmed the removal.
   void save();
   // One change batch of the world linking a snapshot of all its objects: at start-up and after a merge.
   void linkObjectsToServerWorld();

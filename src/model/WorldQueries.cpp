@@ -4,6 +4,7 @@
 
 #include "model/ActivatorData.h"
 #include "model/ObjectData.h"
+#include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "settings/FilterData.h"
@@ -17,6 +18,11 @@ QSet<QString> objectIds(const WorldData& world) {
   return ids;
 }
 
+bool isMarkedForDeletion(const ObjectData& object) {
+  const auto* local = dynamic_cast<const ObjectLocalData*>(&object);
+  return local && local->isToBeDeleted();
+}
+
 }  // namespace
 
 std::shared_ptr<ObjectData> findObjectInWorlds(const QString& objectId) {
@@ -24,13 +30,13 @@ std::shared_ptr<ObjectData> findObjectInWorlds(const QString& objectId) {
   return WorldServerData::shared()->findObject(objectId);
 }
 
-// Local objects cannot be marked for deletion yet, so every local object is visited and hides its server copy;
-// includeDeleted takes effect with the mark.
-void forEachObjectInWorlds(bool /*includeDeleted*/, const WorldObjectBody& body) {
+// A marked local copy is skipped as a whole: its server copy is what the user asked to remove.
+void forEachObjectInWorlds(bool includeDeleted, const WorldObjectBody& body) {
   auto ids = objectIds(*WorldLocalData::shared());
   ids.unite(objectIds(*WorldServerData::shared()));
   for (const auto& objectId : ids) {
-    if (const auto object = findObjectInWorlds(objectId)) body(object);
+    const auto object = findObjectInWorlds(objectId);
+    if (object && (includeDeleted || !isMarkedForDeletion(*object))) body(object);
   }
 }
 

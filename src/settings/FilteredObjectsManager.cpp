@@ -1,6 +1,6 @@
 #include "settings/FilteredObjectsManager.h"
 
-#include "model/ObjectLocalData.h"
+#include "model/ObjectData.h"
 #include "model/WorldQueries.h"
 #include "platform/app/SharedInstance.h"
 #include "settings/FilterData.h"
@@ -15,12 +15,6 @@ QList<uint> sortKey(const ObjectData& object) {
   return object.displayText(TaggableData::DisplayType::sorting, std::nullopt)
       .normalized(QString::NormalizationForm_C)
       .toUcs4();
-}
-
-bool isSkippedDeletion(const ObjectData& object, bool includeToBeDeleted) {
-  if (includeToBeDeleted) return false;
-  const auto* local = dynamic_cast<const ObjectLocalData*>(&object);
-  return local && local->isToBeDeleted();
 }
 
 bool isAccepted(const ObjectData& object, const FilterData* filter) {
@@ -39,7 +33,6 @@ std::vector<std::shared_ptr<ObjectData>> FilteredObjectsManager::filteredObjects
     const std::shared_ptr<FilterData>& filter, bool includeToBeDeleted, const QSet<QString>& excludedIds) const {
   std::vector<std::pair<QList<uint>, std::shared_ptr<ObjectData>>> keyed;
   forEachObjectInWorlds(includeToBeDeleted, [&](const std::shared_ptr<ObjectData>& object) {
-    if (isSkippedDeletion(*object, includeToBeDeleted)) return;
     if (excludedIds.contains(object->objectId())) return;
     if (!isAccepted(*object, filter.get())) return;
     keyed.emplace_back(sortKey(*object), object);

@@ -253,6 +253,38 @@ TEST_F(MediaContainerLocalDataTest, AMarkedIdIsStillListedButYieldsNoEntry) {
   EXPECT_FALSE(media()->mediaEntry(QStringLiteral("S-1")));
 }
 
+// The listed ids include markers and server entries that have no local copy yet; walking them must pass those by.
+TEST_F(MediaContainerLocalDataTest, WalksOverTheListedIdsPassByIdsWithoutEntry) {
+  ASSERT_TRUE(media()->removeMediaEntry(QStringLiteral("S-1")));
+  serverMedia()->addMediaEntry(MediaEntryServerData::create(QStringLiteral("S-3")));
+  ASSERT_EQ(media()->mediaEntries(std::nullopt, false), (std::set<QString>{"S-1", "S-2", "S-3"}));
+  const QString language = SettingsManager::shared()->currentLanguageId();
+  serverMedia()->mediaEntry(QStringLiteral("S-2"))->setTagValue(TaggableData::languageKey, language);
+  struct Case {
+    const char* name;
+    std::optional<QString> parentId;
+    std::optional<bool> contentAvailable;
+    std::optional<bool> autoPlay;
+    QStringList ordered;
+  };
+  const std::vector<Case> cases{
+      {"no conditions", std::nullopt, std::nullopt, std::nullopt, {"S-2"}},
+      {"without content", std::nullopt, false, std::nullopt, {"S-2"}},
+      {"automatic play", std::nullopt, std::nullopt, true, {"S-2"}},
+      {"soundtracks of an entry", QStringLiteral("S-2"), std::nullopt, std::nullopt, {}},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    EXPECT_EQ(media()->orderedMediaEntries(std::nullopt, nullptr, testCase.parentId, std::nullopt,
+                                           testCase.contentAvailable, testCase.autoPlay),
+              testCase.ordered);
+  }
+  std::set<std::optional<QString>> languages;
+  bool ignoresLanguage = false;
+  media()->collectLanguages(std::nullopt, false, languages, ignoresLanguage);
+  EXPECT_EQ(languages, (std::set<std::optional<QString>>{language}));
+}
+
 TEST_F(MediaContainerLocalDataTest, AMarkerIsPublishedAsRemoveAndGoesOnlyWhenTheServerDroppedTheEntry) {
   struct Case {
     ServerCommitState state;

@@ -94,6 +94,23 @@ TEST_F(MediaContainerServerDataTest, RemoveOfAMarkerDropsTheMarker) {
   EXPECT_FALSE(object->isSyncWithFile());
 }
 
+// The server made the removal, so the message counts as applied even though nothing is left to remove here.
+TEST_F(MediaContainerServerDataTest, RemovingAnEntryNoLongerHeldIsAppliedWithoutChange) {
+  QJsonObject before;
+  container->encode(before, CodingContext::file());
+  const qint64 changes = container->changeCounter();
+  LogCapture log;
+
+  EXPECT_NO_THROW(apply("remove", "M7", {}));
+
+  EXPECT_TRUE(log.contains("Media container holds no entry M7 any more: nothing to remove"));
+  QJsonObject after;
+  container->encode(after, CodingContext::file());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(container->changeCounter(), changes);
+  EXPECT_TRUE(object->isSyncWithFile());
+}
+
 // The server link marks each of these failed.
 TEST_F(MediaContainerServerDataTest, AMessageItCannotApplyIsRefusedAndChangesNothing) {
   struct Case {
@@ -112,7 +129,6 @@ TEST_F(MediaContainerServerDataTest, AMessageItCannotApplyIsRefusedAndChangesNot
        R"({"mediaId": "M3", "creationTime": null})",
        {"Error: Parsing command 'Add New': key 'tags' not found: No value associated with key 'tags'.",
         "codingPath: []"}},
-      {"remove", "M7", {}, {}},
       {"setTags", {}, R"({"Description": "Media"})", {}},
   };
   for (const auto& testCase : cases) {

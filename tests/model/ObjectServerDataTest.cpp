@@ -182,6 +182,24 @@ TEST_F(ObjectServerDataTest, RemoveDeletesTheActivatorWithItsFiles) {
   EXPECT_FALSE(object->isSyncWithFile());
 }
 
+// The server made the removal, so the message counts as applied even though nothing is left to remove here.
+TEST_F(ObjectServerDataTest, RemovingAnActivatorNoLongerHeldIsAppliedWithoutChange) {
+  for (const QString activatorId : {"A7", "A0"}) {
+    SCOPED_TRACE(activatorId.toStdString());
+    const QJsonObject before = encoded(*object, CodingContext::file());
+    const qint64 changes = object->changeCounter();
+    LogCapture log;
+
+    EXPECT_NO_THROW(apply("remove", "activator:" + activatorId, {}));
+
+    EXPECT_TRUE(log.contains("Object OBJ-1 holds no activator " + activatorId + " any more: nothing to remove"))
+        << log.lines().join("\n").toStdString();
+    EXPECT_EQ(encoded(*object, CodingContext::file()), before);
+    EXPECT_EQ(object->changeCounter(), changes);
+    EXPECT_TRUE(object->isSyncWithFile());
+  }
+}
+
 // Nothing counts as applied that was not: the server link marks each of these messages failed.
 TEST_F(ObjectServerDataTest, AMessageItCannotApplyIsRefusedAndChangesNothing) {
   struct Case {
@@ -201,8 +219,6 @@ TEST_F(ObjectServerDataTest, AMessageItCannotApplyIsRefusedAndChangesNothing) {
        {"Error: Parsing command 'Add New': key 'activatorId' not found: No value associated with key 'activatorId'.",
         "codingPath: []"}},
       {"addNew", "media", activatorJson("A2", "Gate"), {}},
-      {"remove", "activator:A7", {}, {}},
-      {"remove", "activator:A0", {}, {}},
       {"remove", "media", {}, {}},
       {"setMediaData", "F1", "QUJD", {}},
       {"setTags", {}, "[]", {}},

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 
 namespace {
@@ -132,6 +136,66 @@ TEST_F(WorldDataTest, FilesThatDoNotHoldTheObjectTheirNameNamesAreSetAsideNotDel
     EXPECT_TRUE(storedIds().isEmpty());
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(FileStore::read(path + ".damaged"), testCase.content);
+  }
+}
+
+// Entries whose names promise an object file but that cannot be read as one are left as they are, each with a log
+// line; the readable objects beside them load as usual.
+TEST_F(WorldDataTest, EntriesThatCannotBeObjectFilesAreSkippedWithALogLine) {
+  enum class Kind { directory, pipe, file };
+  struct Case {
+    const char* what;
+    std::string rawName;
+    Kind kind;
+    QString logLine;
+  };
+  const std::vector<Case> cases{
+      {"a directory", "OBJ-D.local.json", Kind::directory, "Skipped object file OBJ-D.local.json: not a regular file"},
+      {"a named pipe", "OBJ-P.local.json", Kind::pipe, "Skipped object file OBJ-P.local.json: not a regular file"},
+      {"a name that is not UTF-8", "OBJ-\xff\xfe.local.json", Kind::file,
+       "Skipped object file OBJ-%FF%FE.local.json: its name is not UTF-8"},
+  };
+  copyFixtures();
+  const std::string directory = QFile::encodeName(objectsDir()).toStdString();
+  for (const auto& c : cases) {
+    const std::string path = directory + "/" + c.rawName;
+    switch (c.kind) {
+      case Kind::directory: ASSERT_TRUE(std::filesystem::create_directory(path)) << c.what; break;
+      case Kind::pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << c.what; break;
+      case Kind::file: ASSERT_TRUE(std::ofstream(path) << R"({"objectId":"OBJ-X"})") << c.what; break;
+    }
+  }
+  LogCapture log;
+
+  load();
+
+  EXPECT_EQ(storedIds(), (QStringList{"OBJ-A", "OBJ-B"}));
+  for (const auto& c : cases) {
+    EXPECT_TRUE(log.contains(c.logLine)) << c.what << "\n" << log.lines().join("\n").toStdString();
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(directory + "/" + c.rawName))) << c.what;
+  }
+}
+
+TEST_F(WorldDataTest, AnObjectsFolderThatCannotBeListedIsLoggedAndAMissingOneIsNot) {
+  struct Case {
+    const char* what;
+    bool fileInItsPlace;
+    bool logged;
+  };
+  const std::vector<Case> cases{{"no folder yet", false, false}, {"a file in its place", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(QDir(objectsDir()).removeRecursively());
+    if (c.fileInItsPlace) {
+      ASSERT_TRUE(FileStore::writeAtomically(objectsDir(), "not a folder"));
+    }
+    LogCapture log;
+
+    load();
+
+    EXPECT_TRUE(storedIds().isEmpty());
+    EXPECT_EQ(log.lines().filter("Cannot list the objects folder").size(), c.logged ? 1 : 0)
+        << log.lines().join("\n").toStdString();
   }
 }
 

@@ -245,7 +245,7 @@ TEST_F(WorldLocalDataTest, MergeChoosesTargetAndFoldsAwayOnlyWhatTheUserMayRemov
     EXPECT_EQ(world->master(), WorldServerData::shared());
     EXPECT_TRUE(target->wasUnlocked());
     EXPECT_FALSE(target->isSyncWithFile());
-    target->saveToFile();
+    world->save();
 
     const auto reloaded = restart();
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -274,6 +274,47 @@ TEST_F(WorldLocalDataTest, MarkedObjectsAreLeftOutOfLiveWalksAndOfMerges) {
   EXPECT_EQ(all.size(), 3u);
   EXPECT_FALSE(world->canMergeObjects({first->objectId(), marked->objectId()}));
   EXPECT_TRUE(world->canMergeObjects({first->objectId(), second->objectId(), marked->objectId()}));
+}
+
+// Setting or taking back the mark changes nothing else, yet the next save must write it: a restart would otherwise
+// bring a removed object back and its removal would never be sent.
+TEST_F(WorldLocalDataTest, TheDeletionMarkIsSavedAndOutlivesARestart) {
+  struct Case {
+    const char* name;
+    bool published;
+    bool markedInFile;
+    bool marked;
+  };
+  const std::vector<Case> cases{
+      {"published object marked", true, false, true},
+      {"never published object marked", false, false, true},
+      {"mark taken back", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedInstance<WorldLocalData>::reset();
+    SharedInstance<WorldServerData>::reset();
+    world = WorldLocalData::shared();
+    const auto object = c.published ? addPublished("P1", {{"CreatorId", "U1"}}) : addUnpublished();
+    object->setToBeDeleted(c.markedInFile);
+    object->saveToFile();
+    ASSERT_TRUE(object->isSyncWithFile());
+
+    object->setToBeDeleted(c.marked);
+    world->save();
+
+    world = restart();
+    const auto again = std::dynamic_pointer_cast<ObjectLocalData>(world->findObject(object->objectId()));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->isToBeDeleted(), c.marked);
+    if (c.published) {
+      const auto sent = publish();
+      const bool removalSent = std::any_of(sent.begin(), sent.end(), [](const SentMessage& m) {
+        return m.command == "remove" && m.params == "object:P1";
+      });
+      EXPECT_EQ(removalSent, c.marked);
+    }
+  }
 }
 
 TEST_F(WorldLocalDataTest, RevertRemovesUnpublishedObjectsWithTheirFilesAndRevertsTheOthers) {

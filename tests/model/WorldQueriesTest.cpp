@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "model/ActivatorData.h"
+#include "model/ObjectLocalData.h"
+#include "model/ObjectServerData.h"
 #include "model/TestObjectData.h"
 #include "model/UserGroupData.h"
 #include "model/UserGroupServerData.h"
@@ -153,6 +155,63 @@ TEST_F(WorldQueriesTest, WalkResolvesEachIdWhenItsTurnComes) {
     });
     EXPECT_EQ(origins, c.origins) << (c.alsoFromServer ? "gone from both" : "gone from the local world");
   }
+}
+
+// The user's copies of server objects "L" and "M", the second marked for deletion; a marked object "N" that was
+// never published; "S" on the server only.
+class MarkedObjectsWalkTest : public WorldQueriesTest {
+ protected:
+  void SetUp() override {
+    WorldQueriesTest::SetUp();
+    addCopy("L");
+    addCopy("M")->setToBeDeleted(true);
+    const auto neverPublished = ObjectLocalData::create();
+    neverPublished->setToBeDeleted(true);
+    WorldLocalData::shared()->addObject(neverPublished);
+    neverPublishedId = neverPublished->objectId();
+    WorldServerData::shared()->addObject(ObjectServerData::create("S"));
+  }
+
+  static std::shared_ptr<ObjectLocalData> addCopy(const QString& objectId) {
+    const auto serverObject = ObjectServerData::create(objectId);
+    WorldServerData::shared()->addObject(serverObject);
+    const auto copy = ObjectLocalData::createLocalCopy(serverObject);
+    WorldLocalData::shared()->addObject(copy);
+    return copy;
+  }
+
+  // The id, named "N" for the never published object, and the world the visited copy came from.
+  QString visitedAs(const std::shared_ptr<ObjectData>& object) const {
+    const QString id = object->objectId() == neverPublishedId ? QStringLiteral("N") : object->objectId();
+    return id + (std::dynamic_pointer_cast<ObjectLocalData>(object) ? ":local" : ":server");
+  }
+
+  QString neverPublishedId;
+};
+
+TEST_F(MarkedObjectsWalkTest, MarkedLocalObjectsAndTheirServerCopiesAreWalkedOnlyWhenAskedFor) {
+  struct Case {
+    bool includeDeleted;
+    QStringList visited;
+  };
+  const std::vector<Case> cases{
+      {false, {"L:local", "S:server"}},
+      {true, {"L:local", "M:local", "N:local", "S:server"}},
+  };
+  const auto filter = FilterData::create();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.includeDeleted ? "including deleted" : "live only");
+    QStringList objects;
+    forEachObjectInWorlds(c.includeDeleted,
+                          [&](const std::shared_ptr<ObjectData>& object) { objects.append(visitedAs(object)); });
+    EXPECT_EQ(sorted(objects), c.visited) << "objects";
+    QStringList rated;
+    const WorldObjectBody collect = [&](const std::shared_ptr<ObjectData>& object) { rated.append(visitedAs(object)); };
+    forEachActivatorInWorlds(c.includeDeleted, *filter, collect, nullptr, collect,
+                             [](const std::shared_ptr<ActivatorData>&, const std::shared_ptr<ObjectData>&) {});
+    EXPECT_EQ(sorted(rated), c.visited) << "activators";
+  }
+  EXPECT_TRUE(std::dynamic_pointer_cast<ObjectLocalData>(findObjectInWorlds("M"))) << "a lookup finds marked copies";
 }
 
 // Local "L" hides the server's "L"; server "S" is enabled, server "X" is not. "L" has an enabled and a
