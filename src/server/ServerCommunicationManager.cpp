@@ -20,6 +20,7 @@
 
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <algorithm>
@@ -148,6 +149,13 @@ std::optional<QString> optionalString(const QJsonValue& value) {
   return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
+// The socket's own reconnection delays: a server that cannot answer the handshake is not asked more often
+// than one that cannot be reached.
+ReconnectBackoff handshakeBackoff() {
+  const SocketManager::Options options;
+  return ReconnectBackoff(options.reconnectionDelay, options.reconnectionDelayMax, options.randomizationFactor);
+}
+
 // A custom alert view is not built yet, so the terms stand as a plain alert in the custom queue.
 std::shared_ptr<SequencedAlert> makeLicenseAlert(const QString& version) {
   const QString table = QStringLiteral("Settings");
@@ -185,6 +193,7 @@ ServerCommunicationManager::ServerCommunicationManager(bool isTestServerMode, Cl
       _defaultDataRequest(ServerDataRequest::create()),
       _socketManager(SocketManager::create(socketUrl(isTestServerMode))),
       _socket(_socketManager->defaultSocket()),
+      _handshakeBackoff(handshakeBackoff()),
       _clock(std::move(clock)) {}
 
 ServerCommunicationManager::~ServerCommunicationManager() = default;
@@ -225,11 +234,30 @@ void ServerCommunicationManager::stop() {
 
 void ServerCommunicationManager::handleConnect() {
   Log::print(QStringLiteral("Socket connected"));
+  _handshakeBackoff.reset();
+  sendHandshake();
+}
+
+void ServerCommunicationManager::sendHandshake() {
   const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
   _socket->emitWithAck(QStringLiteral("appStarted"), QJsonArray{handshakeData()}, handshakeTimeout,
-                       [weakSelf](const QJsonArray& items) {
-                         if (const auto self = weakSelf.lock()) self->handleApproval(items);
+                       [weakSelf, attempt = ++_handshakeAttempt](const QJsonArray& items) {
+                         const auto self = weakSelf.lock();
+                         if (self && self->_handshakeAttempt == attempt) self->handleApproval(items);
                        });
+}
+
+// A lost, late or unreadable answer says nothing about the server's will, and the connection may stay up for
+// hours: without a new handshake the link would stay unapproved all that time.
+void ServerCommunicationManager::scheduleHandshakeRetry() {
+  if (!_socket->isConnected()) return;
+  const auto delay = _handshakeBackoff.nextDelay(QRandomGenerator::global()->generateDouble());
+  Log::print(QStringLiteral("Handshake repeated in %1 ms").arg(delay.count()));
+  const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
+  MainQueue::asyncAfter(delay, [weakSelf, attempt = _handshakeAttempt] {
+    const auto self = weakSelf.lock();
+    if (self && self->_handshakeAttempt == attempt && self->_socket->isConnected()) self->sendHandshake();
+  });
 }
 
 QUrl ServerCommunicationManager::socketUrl(bool isTestServerMode) {
@@ -266,9 +294,11 @@ void ServerCommunicationManager::handleApproval(const QJsonArray& items) {
   const auto response = optionalString(answer.value(QStringLiteral("response")));
   if (!first.isObject() || !response) {
     Log::print(rejectedLine);
+    scheduleHandshakeRetry();
     return;
   }
   showResponseMessage(optionalString(answer.value(QStringLiteral("message"))));
+  // A clear refusal stands until the next connect.
   if (*response != QStringLiteral("Ok")) {
     Log::print(rejectedLine);
     return;
@@ -327,6 +357,7 @@ void ServerCommunicationManager::applyRootObjectTag() {
 void ServerCommunicationManager::handleDisconnect() {
   Log::print(QStringLiteral("Socket disconnected"));
   _connectionApproved = false;
+  ++_handshakeAttempt;
   _lastLocationSent.reset();
 }
 

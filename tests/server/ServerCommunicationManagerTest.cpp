@@ -74,8 +74,8 @@ class ServerLinkTest : public ::testing::Test {
     return waitUntil([&link] { return link->connectionApproved(); }, 15s);
   }
 
-  bool waitForLine(const QString& line, qsizetype count = 1) {
-    return waitUntil([&] { return log.lines().count(line) >= count; }, 15s);
+  bool waitForLine(const QString& line, qsizetype count = 1, std::chrono::milliseconds limit = 15s) {
+    return waitUntil([&] { return log.lines().count(line) >= count; }, limit);
   }
 
   void push(const QString& event, const QJsonArray& items) {
@@ -234,6 +234,10 @@ TEST_F(ServerLinkTest, ARefusedHandshakeLeavesTheLinkUnapprovedAndShowsTheServer
   drainMainQueue();
   EXPECT_TRUE(AlertQueue::sequenced().isPending("ServerMessage" + message));
   EXPECT_FALSE(AlertQueue::custom().isPending("LicenseConfirm"));
+
+  // A clear refusal stands: no handshake follows within the longest first back-off.
+  EXPECT_FALSE(waitForLine("Server rejected connection", 2, 2000ms));
+  EXPECT_TRUE(log.lines().filter("Handshake repeated").isEmpty());
 }
 
 TEST_F(ServerLinkTest, AHandshakeAnsweredTooLateCountsAsRejected) {
@@ -248,6 +252,44 @@ TEST_F(ServerLinkTest, AHandshakeAnsweredTooLateCountsAsRejected) {
   EXPECT_FALSE(manager->connectionApproved());
   EXPECT_FALSE(log.contains("Server accepted connection"));
   EXPECT_TRUE(WorldServerData::shared()->globalTags().empty());
+}
+
+TEST_F(ServerLinkTest, AnUnansweredOrUnreadableHandshakeIsRepeatedOnTheLiveConnection) {
+  ServerCommunicationManager::handshakeTimeout = 0.3;
+  struct Case {
+    const char* name;
+    QJsonObject fault;
+    QJsonObject lifted;
+  };
+  const QJsonObject realAnswer{{"forceAnswer", QJsonObject{{"appStarted", QJsonValue::Null}}}};
+  const auto forged = [](const QJsonArray& items) {
+    return QJsonObject{{"forceAnswer", QJsonObject{{"appStarted", items}}}};
+  };
+  const std::vector<Case> cases{
+      {"no acknowledgement", {{"set", QJsonObject{{"dropAcks", QJsonArray{"appStarted"}}}}},
+       {{"set", QJsonObject{{"dropAcks", QJsonArray{}}}}}},
+      {"an empty answer", forged({}), realAnswer},
+      {"an answer that is no record", forged({"Ok"}), realAnswer},
+      {"a record without a response", forged({QJsonObject{{"version", "1.0"}}}), realAnswer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startServer();
+    server->send(c.fault);
+    const qsizetype firstLine = log.lines().size();
+    connect();
+    const auto linesSinceStart = [&] { return log.lines().mid(firstLine); };
+    ASSERT_TRUE(waitUntil([&] { return linesSinceStart().count("Server rejected connection") >= 2; }, 15s))
+        << server->errorOutput().toStdString();
+
+    server->send(c.lifted);
+    ASSERT_TRUE(waitForApproval(manager)) << server->errorOutput().toStdString();
+    EXPECT_EQ(linesSinceStart().count("Socket connected"), 1);
+    EXPECT_EQ(linesSinceStart().count("Socket disconnected"), 0);
+    manager.reset();
+    SharedInstance<ServerCommunicationManager>::reset();
+    drainMainQueue();
+  }
 }
 
 TEST_F(ServerLinkTest, ADisconnectWithdrawsTheApprovalAndTheReconnectRepeatsTheHandshake) {

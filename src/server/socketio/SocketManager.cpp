@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -16,6 +17,9 @@ namespace {
 constexpr qsizetype loggedPacketLength = 120;
 // A closing connection gets this long to say goodbye before it is thrown away.
 constexpr std::chrono::milliseconds closingGrace{2000};
+// The least ping interval and ping time-out the session is taken to have: a server announcing 0 would
+// otherwise have every connection given up before its first ping could arrive, and reconnected for ever.
+constexpr std::chrono::milliseconds shortestPingPeriod{1000};
 
 QString clipped(const QString& text) {
   return text.size() <= loggedPacketLength ? text : text.left(loggedPacketLength) + QStringLiteral("...");
@@ -240,7 +244,10 @@ void SocketManager::scheduleReconnect() {
   _reconnectTimer->start(delay);
 }
 
-void SocketManager::restartPingTimer() { _pingTimer->start(_session->pingInterval + _session->pingTimeout); }
+void SocketManager::restartPingTimer() {
+  _pingTimer->start(std::max(_session->pingInterval, shortestPingPeriod) +
+                    std::max(_session->pingTimeout, shortestPingPeriod));
+}
 
 void SocketManager::sendEngine(const EngineIOPacket& packet) {
   if (_webSocket != nullptr) _webSocket->sendTextMessage(packet.encode());

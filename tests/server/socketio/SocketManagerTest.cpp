@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,18 @@ TEST_F(SocketManagerTest, MissingPingsCountAsALostConnection) {
   ASSERT_TRUE(waitUntil([&] { return log.contains("Socket.IO connection lost: no ping from the server in time"); }));
   EXPECT_TRUE(waitUntil([this] { return _server->connections() >= 2 && _connects >= 2; }));
   EXPECT_GE(_disconnects, 1);
+}
+
+TEST_F(SocketManagerTest, ASessionAnnouncingNoPingPeriodStillWaitsForItsPings) {
+  LogCapture log;
+  start(openPacket(0, 0));
+  QTimer pings;
+  QObject::connect(&pings, &QTimer::timeout, [this] { _server->sendText("2"); });
+  pings.start(300ms);
+
+  EXPECT_TRUE(holdsFor([this] { return _server->connections() == 1 && _socket->isConnected(); }, 1500ms));
+  EXPECT_GE(_keepAlives, 1);
+  EXPECT_TRUE(log.lines().filter("Socket.IO connection lost").isEmpty());
 }
 
 TEST_F(SocketManagerTest, PacketAboveTheServersLimitIsNotSentAndCompletesAtOnce) {
