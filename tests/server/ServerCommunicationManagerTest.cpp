@@ -415,6 +415,42 @@ TEST_F(ServerLinkTest, ALocalMessageIsShownOnceWhileItsAlertIsUp) {
   EXPECT_FALSE(AlertQueue::sequenced().isPending("Message" + text));
 }
 
+TEST_F(ServerLinkTest, HostileServerTextsAreShownPlainClippedAndWithinTheWindow) {
+  SettingsManager::shared()->setConfirmedLicenseVersion(QString("1.0"));
+  Window window;
+  const QString markup = R"(<a href="https://example.org"><img src="x.png">Tap</a>)";
+  const QString answerMessage = markup + QString(100000, 'A');
+  const QString pushedMessage = markup + QString(100000, 'P');
+  startServer();
+  server->send({{"forceAnswer",
+                 QJsonObject{{"appStarted", QJsonArray{QJsonObject{{"response", "Ok"}, {"message", answerMessage}}}}}}});
+  connect();
+  ASSERT_TRUE(waitForApproval(manager)) << server->errorOutput().toStdString();
+  push("localMessage", {pushedMessage});
+  waitForPushes();
+
+  for (const QString& text : {answerMessage, pushedMessage}) {
+    SCOPED_TRACE(text.right(1).toStdString());
+    drainMainQueue();
+    QDialog* dialog = nullptr;
+    for (QDialog* candidate : window.findChildren<QDialog*>()) {
+      if (candidate->isVisible()) dialog = candidate;
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_LE(dialog->width(), window.width());
+    EXPECT_LE(dialog->height(), window.height());
+    const auto labels = dialog->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    const QLabel* message = labels.back();
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(message->text().startsWith(markup));
+    EXPECT_LT(message->text().size(), 10000);
+    const auto buttons = dialog->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    buttons.front()->click();
+  }
+}
+
 TEST_F(ServerLinkTest, MalformedLocalMessagesAreLoggedAndNotShown) {
   startServer();
   connect();
