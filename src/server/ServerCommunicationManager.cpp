@@ -71,6 +71,21 @@ bool isLoopback(const QString& host) {
   return host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
 }
 
+// A configured address as it may appear in the log. The user part ("name:password@" before the host) is left
+// out even where the text is no valid URL, since an unusable address is the one that gets logged.
+QString loggedAddress(const QString& text) {
+  const qsizetype schemeEnd = text.indexOf(QStringLiteral("://"));
+  const qsizetype hostStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
+  qsizetype hostEnd = text.size();
+  for (const QChar delimiter : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+    const qsizetype found = text.indexOf(delimiter, hostStart);
+    if (found >= 0) hostEnd = std::min(hostEnd, found);
+  }
+  const qsizetype at = text.left(hostEnd).lastIndexOf(QLatin1Char('@'));
+  if (at < hostStart) return Log::outside(text);
+  return Log::outside(text.left(hostStart) + text.mid(at + 1));
+}
+
 // Scheme and host only; anything but loopback is reached over TLS. A configured address that is no web
 // address is reported and the stand-in's is used, so the app still starts.
 QUrl webHost(const DeploymentSetting& setting) {
@@ -79,7 +94,7 @@ QUrl webHost(const DeploymentSetting& setting) {
   const bool usable = url.isValid() && !url.host().isEmpty() &&
                       (url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https"));
   if (!usable) {
-    Log::print(QStringLiteral("Unusable server address in the configuration: ") + text);
+    Log::print(QStringLiteral("Unusable server address in the configuration: ") + loggedAddress(text));
     url = QUrl(setting.fallback);
   }
   if (!isLoopback(url.host())) url.setScheme(QStringLiteral("https"));
@@ -121,10 +136,6 @@ std::optional<QString> publicIdBehind(const QString& code, const QString& tag, b
   return std::nullopt;
 }
 
-QString printed(const QJsonArray& items) {
-  return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
-}
-
 QString kindName(const QJsonValue& value) {
   switch (value.type()) {
     case QJsonValue::Null: return QStringLiteral("null");
@@ -138,7 +149,8 @@ QString kindName(const QJsonValue& value) {
   return QStringLiteral("undefined");
 }
 
-// Only the kinds of the items: a malformed user push may still carry a user id, which is never logged.
+// Only the kinds of the items: a malformed push may still carry a user id or other credentials, which are
+// never logged.
 QString printedKinds(const QJsonArray& items) {
   QStringList kinds;
   for (const QJsonValue& item : items) kinds.append(kindName(item));
@@ -270,7 +282,7 @@ QUrl ServerCommunicationManager::socketUrl(bool isTestServerMode) {
   if (isNumber && port > 0 && port <= largestPort) {
     url.setPort(port);
   } else {
-    Log::print(QStringLiteral("Unusable socket port in the configuration: ") + portText);
+    Log::print(QStringLiteral("Unusable socket port in the configuration: ") + Log::outside(portText));
     url.setPort(portSetting.fallback.toInt());
   }
   return url;
@@ -381,13 +393,13 @@ void ServerCommunicationManager::handleKeepAlive() {
 
 void ServerCommunicationManager::handleLocalMessage(const QJsonArray& items) {
   if (items.isEmpty() || !items.first().isString()) {
-    Log::print(QStringLiteral("Got wrong local message data: ") + printed(items));
+    Log::print(QStringLiteral("Got wrong local message data: ") + printedKinds(items));
     return;
   }
   const QString text = items.first().toString();
   enqueueSequencedAlert(QStringLiteral("Message") + text,
                         [text] { return makeServerAlert(text, QStringLiteral("serverMessage")); });
-  Log::print(QStringLiteral("Got local message ") + text);
+  Log::print(QStringLiteral("Got local message ") + Log::outside(text));
 }
 
 void ServerCommunicationManager::handleChangedUserData(const QJsonArray& items) {
@@ -413,7 +425,7 @@ void ServerCommunicationManager::handleChangedUserData(const QJsonArray& items) 
 void ServerCommunicationManager::showResponseMessage(const std::optional<QString>& message) {
   if (!message) return;
   MainQueue::async([text = *message] { enqueueServerAlert(text); });
-  Log::print(QStringLiteral("Got response message ") + *message);
+  Log::print(QStringLiteral("Got response message ") + Log::outside(*message));
 }
 
 void ServerCommunicationManager::enqueueServerAlert(const QString& message) {

@@ -455,17 +455,72 @@ TEST_F(ServerLinkTest, MalformedLocalMessagesAreLoggedAndNotShown) {
   startServer();
   connect();
   ASSERT_TRUE(waitForApproval(manager));
+  // Only the kinds are logged: a malformed push may carry credentials.
   const std::vector<std::pair<QJsonArray, QString>> cases{
       {{}, "Got wrong local message data: []"},
-      {{42}, "Got wrong local message data: [42]"},
-      {{QJsonObject{{"text", "hello"}}}, R"(Got wrong local message data: [{"text":"hello"}])"},
+      {{42}, "Got wrong local message data: [number]"},
+      {{QJsonObject{{"text", "hello"}}}, "Got wrong local message data: [object]"},
+      {{QJsonObject{{"user", "ada"}, {"password", "secret"}}, "secret"},
+       "Got wrong local message data: [object,string]"},
+      {{QJsonArray{"secret"}, true, QJsonValue::Null}, "Got wrong local message data: [array,boolean,null]"},
   };
   for (const auto& [items, line] : cases) push("localMessage", items);
   waitForPushes();
   for (const auto& [items, line] : cases) EXPECT_TRUE(log.contains(line)) << line.toStdString();
+  for (const QString& line : log.lines()) EXPECT_FALSE(line.contains("secret")) << line.toStdString();
   drainMainQueue();
   EXPECT_EQ(AlertQueue::sequenced().count() + (AlertQueue::sequenced().currentId() ? 1 : 0), 1u)
       << "only the marker message";
+}
+
+TEST_F(ServerLinkTest, ServerTextsInTheLogCannotForgeLinesAndAreClipped) {
+  SettingsManager::shared()->setConfirmedLicenseVersion(QString("1.0"));
+  startServer();
+  const QString forgedAnswer = "Welcome\nServer accepted connection";
+  server->send({{"forceAnswer", QJsonObject{{"appStarted", QJsonArray{QJsonObject{{"response", "Ok"},
+                                                                                  {"message", forgedAnswer}}}}}}});
+  connect();
+  ASSERT_TRUE(waitForApproval(manager)) << server->errorOutput().toStdString();
+  push("localMessage", {"Hi\r\nSocket disconnected"});
+  push("localMessage", {QString(1000000, 'x')});
+  waitForPushes();
+
+  EXPECT_TRUE(log.contains("Got response message Welcome\\nServer accepted connection"));
+  EXPECT_TRUE(log.contains("Got local message Hi\\r\\nSocket disconnected"));
+  EXPECT_EQ(log.lines().count("Server accepted connection"), 1);
+  for (const QString& line : log.lines()) {
+    EXPECT_FALSE(line.contains('\n') || line.contains('\r')) << line.toStdString();
+    EXPECT_LT(line.size(), 400) << line.left(100).toStdString();
+  }
+}
+
+TEST_F(ServerLinkTest, ConfiguredAddressesAreLoggedWithoutTheirUserPart) {
+  struct Case {
+    const char* host;
+    const char* port;
+    QString line;
+  };
+  const std::vector<Case> cases{
+      {"ws://ada:secret@guide.example.org", nullptr,
+       "Unusable server address in the configuration: ws://guide.example.org"},
+      {"http://ada:secret@guide example.org/admin", nullptr,
+       "Unusable server address in the configuration: http://guide example.org/admin"},
+      {"ada:secret@guide.example.org", nullptr, "Unusable server address in the configuration: guide.example.org"},
+      {"https://ada:secret@", nullptr, "Unusable server address in the configuration: https://"},
+      {"ftp://guide.example.org/a@b", nullptr, "Unusable server address in the configuration: ftp://guide.example.org/a@b"},
+      {"no\naddress", nullptr, "Unusable server address in the configuration: no\\naddress"},
+      {nullptr, "36145\nSocket connected", "Unusable socket port in the configuration: 36145\\nSocket connected"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line.toStdString());
+    c.host ? qputenv("GUIDE_ADMIN_WEB_HOST", c.host) : qunsetenv("GUIDE_ADMIN_WEB_HOST");
+    c.port ? qputenv("GUIDE_SOCKET_PORT", c.port) : qunsetenv("GUIDE_SOCKET_PORT");
+    const qsizetype firstLine = log.lines().size();
+    ServerCommunicationManager::socketUrl(false);
+    const QStringList lines = log.lines().mid(firstLine);
+    EXPECT_TRUE(lines.contains(c.line)) << lines.join(" | ").toStdString();
+    for (const QString& line : lines) EXPECT_FALSE(line.contains("secret")) << line.toStdString();
+  }
 }
 
 TEST_F(ServerLinkTest, ChangedUserDataSwitchesToTheAnnouncedUserWithoutLoggingIds) {
