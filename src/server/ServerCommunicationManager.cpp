@@ -12,6 +12,7 @@
 #include "platform/app/SharedInstance.h"
 #include "playback/MainPreviewManager.h"
 #include "sensing/PhysicalObjectsManager.h"
+#include "server/Acknowledgement.h"
 #include "server/DownloadsManager.h"
 #include "server/ServerDataRequest.h"
 #include "server/socketio/SocketIOClient.h"
@@ -408,8 +409,10 @@ void ServerCommunicationManager::handleChangedUserData(const QJsonArray& items) 
     return;
   }
   const QJsonValue received = items.first().toObject().value(QStringLiteral("userId"));
-  constexpr qsizetype userIdLength = 32;
-  if (!received.isString() || received.toString().size() != userIdLength) return;
+  if (!received.isString() || !Acknowledgement::isUserId(received.toString())) {
+    Log::print(QStringLiteral("Got wrong user ID data: {userId:%1}").arg(kindName(received)));
+    return;
+  }
   const QString userId = received.toString();
   const auto user = SettingsManager::shared()->userData();
   if (user->userId() != userId) {

@@ -27,7 +27,6 @@ namespace {
 constexpr int shortTimeout = 5;
 constexpr int listTimeout = 20;
 constexpr int dataTimeout = 60;
-constexpr qsizetype userIdLength = 32;
 
 const QString unassignedGroupId = QStringLiteral("unassigned");
 
@@ -273,7 +272,7 @@ void handleGroupData(const QJsonArray& items, const QString& groupId,
                       Log::outside(group->tagValue(TaggableData::descriptionKey).value_or(QString()))));
 }
 
-// Both ids are required and the id must have the server's length; anything else is an unusable identity.
+// Both ids are required and the id must have the server's form; anything else is an unusable identity.
 std::optional<std::pair<QString, QString>> loginIdentity(const QJsonObject& record,
                                                          const std::optional<QString>& userId,
                                                          const std::optional<QString>& email) {
@@ -281,7 +280,7 @@ std::optional<std::pair<QString, QString>> loginIdentity(const QJsonObject& reco
   if (!id) id = userId;
   auto mail = Acknowledgement::string(record, QStringLiteral("email"));
   if (!mail) mail = email;
-  if (!id || !mail || id->size() != userIdLength) return std::nullopt;
+  if (!id || !mail || !Acknowledgement::isUserId(*id)) return std::nullopt;
   return std::pair{*id, *mail};
 }
 

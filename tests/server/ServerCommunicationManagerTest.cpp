@@ -543,11 +543,19 @@ TEST_F(ServerLinkTest, ChangedUserDataSwitchesToTheAnnouncedUserWithoutLoggingId
     size_t notifications;
     QStringList lines;
   };
+  const QString wrongString = "Got wrong user ID data: {userId:string}";
   const std::vector<Case> cases{
       {"another user", {QJsonObject{{"userId", announcedId}}}, announcedId, 1, {"User ID received"}},
       {"the same user again", {QJsonObject{{"userId", announcedId}}}, announcedId, 0, {"User ID received"}},
-      {"an id one character short", {QJsonObject{{"userId", QString(31, 'c')}}}, announcedId, 0, {}},
-      {"an id that is no text", {QJsonObject{{"userId", 5}}}, announcedId, 0, {}},
+      {"an id one character short", {QJsonObject{{"userId", QString(31, 'c')}}}, announcedId, 0, {wrongString}},
+      {"an id that is no text", {QJsonObject{{"userId", 5}}}, announcedId, 0, {"Got wrong user ID data: {userId:number}"}},
+      {"no id", {QJsonObject{{"user", announcedId}}}, announcedId, 0, {"Got wrong user ID data: {userId:undefined}"}},
+      // User ids are 32 lower-case hexadecimal digits; other texts of that length must not become the user.
+      {"a path", {QJsonObject{{"userId", QString("../").repeated(10) + ".."}}}, announcedId, 0, {wrongString}},
+      {"upper-case digits", {QJsonObject{{"userId", QString(32, 'C')}}}, announcedId, 0, {wrongString}},
+      {"a line break at the end", {QJsonObject{{"userId", QString(31, 'c') + "\n"}}}, announcedId, 0, {wrongString}},
+      {"digits of another script", {QJsonObject{{"userId", QString(32, QChar(0x0661))}}}, announcedId, 0,
+       {wrongString}},
       {"no object", {previousId}, announcedId, 0, {"Got wrong user ID data: [string]"}},
       {"no items", {}, announcedId, 0, {"Got wrong user ID data: []"}},
   };
