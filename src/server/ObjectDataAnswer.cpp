@@ -64,7 +64,8 @@ std::shared_ptr<ObjectServerData> ObjectDataAnswer::decodeObject(const QString& 
 }
 
 void ObjectDataAnswer::logDecodingError(const QString& requestedId, const DecodingError& error) {
-  const QString prefix = QStringLiteral("Error: Decoding of object ") + Log::outside(requestedId) + QStringLiteral(": ");
+  const QString prefix =
+      QStringLiteral("Error: Decoding of object ") + Log::outside(requestedId) + QStringLiteral(": ");
   const QString name = Log::outside(error.name());
   const QString context = Log::outside(error.description());
   switch (error.kind()) {

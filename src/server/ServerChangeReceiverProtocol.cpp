@@ -28,6 +28,7 @@ MessageApplicationError ServerChangeReceiverProtocol::parsingError(const QString
       Log::print(prefix + QStringLiteral("Data corrupted!"));
       break;
   }
-  Log::print(QStringLiteral("codingPath: [%1]").arg(Log::outside(decodingError->codingPath().join(QStringLiteral(", ")))));
+  Log::print(
+      QStringLiteral("codingPath: [%1]").arg(Log::outside(decodingError->codingPath().join(QStringLiteral(", ")))));
   return applicationError;
 }

@@ -134,7 +134,8 @@ std::optional<ReadAnswer> readFileAnswer(const QJsonArray& items, std::optional<
 }
 
 void handleMediaData(const QJsonArray& items, const FileRequest& request, const Completion& completion) {
-  Log::print(QStringLiteral("Responsed media data %1 for file: %2").arg(request.typeName, Log::outside(request.fileId)));
+  Log::print(
+      QStringLiteral("Responsed media data %1 for file: %2").arg(request.typeName, Log::outside(request.fileId)));
   std::optional<QString> message;
   const auto answer = readFileAnswer(items, message);
   if (!answer) {

@@ -157,8 +157,8 @@ TEST_F(ObjectDataRequestTest, AnswersAreJudgedByTheirForm) {
 
 TEST_F(ObjectDataRequestTest, IdsAndKeysFromTheServerCannotForgeLogLines) {
   const QString objectId = "X\nRequest data of object: FORGED" + QString(5000, 'x');
-  force("objectData", {QJsonObject{
-                          {"data", R"({"objectId": "X", "tags": {}, "activators": {"A\nB": 5}, "mediaEntries": {}})"}}});
+  const QString data = R"({"objectId": "X", "tags": {}, "activators": {"A\nB": 5}, "mediaEntries": {}})";
+  force("objectData", {QJsonObject{{"data", data}}});
   const auto outcome = fetch(objectId);
   EXPECT_EQ(outcome.status(), DataRequestStatus::damaged);
   EXPECT_FALSE(log.lines().filter("Request data of object: X\\nRequest data of object: FORGED").isEmpty());

@@ -422,8 +422,8 @@ TEST_F(ServerLinkTest, HostileServerTextsAreShownPlainClippedAndWithinTheWindow)
   const QString answerMessage = markup + QString(100000, 'A');
   const QString pushedMessage = markup + QString(100000, 'P');
   startServer();
-  server->send({{"forceAnswer",
-                 QJsonObject{{"appStarted", QJsonArray{QJsonObject{{"response", "Ok"}, {"message", answerMessage}}}}}}});
+  const QJsonArray answer{QJsonObject{{"response", "Ok"}, {"message", answerMessage}}};
+  server->send({{"forceAnswer", QJsonObject{{"appStarted", answer}}}});
   connect();
   ASSERT_TRUE(waitForApproval(manager)) << server->errorOutput().toStdString();
   push("localMessage", {pushedMessage});
@@ -507,7 +507,8 @@ TEST_F(ServerLinkTest, ConfiguredAddressesAreLoggedWithoutTheirUserPart) {
        "Unusable server address in the configuration: http://guide example.org/admin"},
       {"ada:secret@guide.example.org", nullptr, "Unusable server address in the configuration: guide.example.org"},
       {"https://ada:secret@", nullptr, "Unusable server address in the configuration: https://"},
-      {"ftp://guide.example.org/a@b", nullptr, "Unusable server address in the configuration: ftp://guide.example.org/a@b"},
+      {"ftp://guide.example.org/a@b", nullptr,
+       "Unusable server address in the configuration: ftp://guide.example.org/a@b"},
       {"no\naddress", nullptr, "Unusable server address in the configuration: no\\naddress"},
       {nullptr, "36145\nSocket connected", "Unusable socket port in the configuration: 36145\\nSocket connected"},
   };
@@ -548,7 +549,8 @@ TEST_F(ServerLinkTest, ChangedUserDataSwitchesToTheAnnouncedUserWithoutLoggingId
       {"another user", {QJsonObject{{"userId", announcedId}}}, announcedId, 1, {"User ID received"}},
       {"the same user again", {QJsonObject{{"userId", announcedId}}}, announcedId, 0, {"User ID received"}},
       {"an id one character short", {QJsonObject{{"userId", QString(31, 'c')}}}, announcedId, 0, {wrongString}},
-      {"an id that is no text", {QJsonObject{{"userId", 5}}}, announcedId, 0, {"Got wrong user ID data: {userId:number}"}},
+      {"an id that is no text", {QJsonObject{{"userId", 5}}}, announcedId, 0,
+       {"Got wrong user ID data: {userId:number}"}},
       {"no id", {QJsonObject{{"user", announcedId}}}, announcedId, 0, {"Got wrong user ID data: {userId:undefined}"}},
       // User ids are 32 lower-case hexadecimal digits; other texts of that length must not become the user.
       {"a path", {QJsonObject{{"userId", QString("../").repeated(10) + ".."}}}, announcedId, 0, {wrongString}},
