@@ -1,11 +1,12 @@
 #include "core/SequencedAlert.h"
 
+#include "core/AlertTextArea.h"
+#include "core/AlertTextLabel.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -109,24 +110,12 @@ void SequencedAlert::close() {
 
 void SequencedAlert::buildDialog(QWidget* window) {
   auto* dialog = new QDialog(window);
-  dialog->setWindowTitle(_title);
+  dialog->setWindowTitle(AlertTextLabel::shownText(_title));
   dialog->setWindowModality(Qt::WindowModal);
+  // However long the texts, the alert stays within its window; what does not fit scrolls.
+  dialog->setMaximumSize(window->size());
   auto* layout = new QVBoxLayout(dialog);
-  if (!_title.isEmpty()) {
-    auto* title = new QLabel(_title);
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
-    layout->addWidget(title);
-  }
-  if (!_message.isEmpty()) {
-    auto* message = new QLabel(_message);
-    message->setAlignment(Qt::AlignCenter);
-    message->setWordWrap(true);
-    layout->addWidget(message);
-  }
+  if (!_title.isEmpty() || !_message.isEmpty()) layout->addWidget(new AlertTextArea(_title, _message));
   for (const auto& field : _textFields) {
     auto* edit = new QLineEdit(field->text().value_or(QString()));
     edit->setPlaceholderText(field->placeholder);

@@ -1,5 +1,6 @@
 #include "server/Acknowledgement.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::optional<QJsonObject> Acknowledgement::record() const {
@@ -48,6 +49,13 @@ std::optional<QStringList> Acknowledgement::strings(const QJsonValue& value) {
     texts.append(element.toString());
   }
   return texts;
+}
+
+bool Acknowledgement::isUserId(const QString& text) {
+  constexpr qsizetype userIdLength = 32;
+  return text.size() == userIdLength && std::all_of(text.begin(), text.end(), [](QChar c) {
+           return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+         });
 }
 
 std::optional<QByteArray> Acknowledgement::decodeBase64(const QString& text) {

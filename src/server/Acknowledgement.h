@@ -37,6 +37,9 @@ class Acknowledgement {
   static std::optional<QByteArray> decodeBase64(const QString& text);
 
   static bool isOk(const std::optional<QString>& response) { return response == QStringLiteral("Ok"); }
+  // The form the server gives user ids: 32 lower-case hexadecimal digits. A user id becomes the stored user,
+  // so nothing else of that length may pass for one.
+  static bool isUserId(const QString& text);
 
  private:
   QJsonValue _first;

@@ -15,7 +15,7 @@
 ObjectDataAnswer::Result ObjectDataAnswer::apply(const QString& requestedId, const QJsonArray& items) {
   const auto record = Acknowledgement(items).record();
   if (!record) {
-    Log::print(QStringLiteral("Object request: ") + requestedId + QStringLiteral(" got error"));
+    Log::print(QStringLiteral("Object request: ") + Log::outside(requestedId) + QStringLiteral(" got error"));
     return {DataRequestStatus::failed, std::nullopt};
   }
   const auto response = Acknowledgement::string(*record, Acknowledgement::responseKey);
@@ -50,34 +50,39 @@ std::shared_ptr<ObjectServerData> ObjectDataAnswer::decodeObject(const QString& 
     logDecodingError(requestedId, error);
     return nullptr;
   } catch (const std::exception&) {
-    Log::print(QStringLiteral("Error: Decoding of object ") + requestedId + QStringLiteral(": Got exception!"));
+    Log::print(QStringLiteral("Error: Decoding of object ") + Log::outside(requestedId) +
+               QStringLiteral(": Got exception!"));
     return nullptr;
   }
   // The id names the object's file, so one that may not become a file name is refused here.
   if (!FileSystemManager::isSafeFileName(object->objectId())) {
-    Log::print(QStringLiteral("Error: Decoding of object ") + requestedId + QStringLiteral(": unusable object id"));
+    Log::print(QStringLiteral("Error: Decoding of object ") + Log::outside(requestedId) +
+               QStringLiteral(": unusable object id"));
     return nullptr;
   }
   return object;
 }
 
 void ObjectDataAnswer::logDecodingError(const QString& requestedId, const DecodingError& error) {
-  const QString prefix = QStringLiteral("Error: Decoding of object ") + requestedId + QStringLiteral(": ");
+  const QString prefix =
+      QStringLiteral("Error: Decoding of object ") + Log::outside(requestedId) + QStringLiteral(": ");
+  const QString name = Log::outside(error.name());
+  const QString context = Log::outside(error.description());
   switch (error.kind()) {
     case DecodingError::Kind::typeMismatch:
-      Log::print(prefix + QStringLiteral("Type '%1' mismatch: %2").arg(error.name(), error.description()));
+      Log::print(prefix + QStringLiteral("Type '%1' mismatch: %2").arg(name, context));
       break;
     case DecodingError::Kind::valueNotFound:
-      Log::print(prefix + QStringLiteral("Value '%1' not found: %2").arg(error.name(), error.description()));
+      Log::print(prefix + QStringLiteral("Value '%1' not found: %2").arg(name, context));
       break;
     case DecodingError::Kind::keyNotFound:
-      Log::print(prefix + QStringLiteral("key '%1' not found: %2").arg(error.name(), error.description()));
+      Log::print(prefix + QStringLiteral("key '%1' not found: %2").arg(name, context));
       break;
     case DecodingError::Kind::dataCorrupted:
       Log::print(prefix + QStringLiteral("Data corrupted!"));
       break;
   }
-  Log::print(QStringLiteral("codingPath: [%1]").arg(error.codingPath().join(QStringLiteral(", "))));
+  Log::print(QStringLiteral("codingPath: [%1]").arg(Log::outside(error.codingPath().join(QStringLiteral(", ")))));
 }
 
 void ObjectDataAnswer::store(const std::shared_ptr<ObjectServerData>& object) {

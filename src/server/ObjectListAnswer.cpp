@@ -15,17 +15,17 @@ ObjectListAnswer::ObjectListAnswer(QString name, std::shared_ptr<FilterData> fil
 ObjectListAnswer::Result ObjectListAnswer::apply(const QJsonArray& items) {
   const auto record = Acknowledgement(items).record();
   if (!record || !record->value(QStringLiteral("objectList")).isArray()) {
-    Log::print(QStringLiteral("Error: Object request failed: ") + _name);
+    Log::print(QStringLiteral("Error: Object request failed: ") + Log::outside(_name));
     return {DataRequestStatus::failed, {}};
   }
   // A refusal may carry an empty list; reading it would prune everything the filter matches.
   if (const auto response = Acknowledgement::string(*record, Acknowledgement::responseKey);
       response && !Acknowledgement::isOk(response)) {
-    Log::print(QStringLiteral("Error: Object request refused: ") + _name);
+    Log::print(QStringLiteral("Error: Object request refused: ") + Log::outside(_name));
     return {DataRequestStatus::damaged, {}};
   }
   const QJsonArray list = record->value(QStringLiteral("objectList")).toArray();
-  Log::print(QStringLiteral("Got %1 object(s): %2").arg(list.size()).arg(_name));
+  Log::print(QStringLiteral("Got %1 object(s): %2").arg(list.size()).arg(Log::outside(_name)));
   DataRequestProtocol::ObjectInfos objects;
   for (const QJsonValue element : list) readElement(element, objects);
   if (!_obligatoryIds.isEmpty()) pruneUnlisted();

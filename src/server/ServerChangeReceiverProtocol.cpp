@@ -12,8 +12,8 @@ MessageApplicationError ServerChangeReceiverProtocol::parsingError(const QString
     Log::print(prefix + QStringLiteral("Got exception!"));
     return applicationError;
   }
-  const QString& name = decodingError->name();
-  const QString context = decodingError->description();
+  const QString name = Log::outside(decodingError->name());
+  const QString context = Log::outside(decodingError->description());
   switch (decodingError->kind()) {
     case DecodingError::Kind::typeMismatch:
       Log::print(prefix + QStringLiteral("Type '%1' mismatch: %2").arg(name, context));
@@ -28,6 +28,7 @@ MessageApplicationError ServerChangeReceiverProtocol::parsingError(const QString
       Log::print(prefix + QStringLiteral("Data corrupted!"));
       break;
   }
-  Log::print(QStringLiteral("codingPath: [%1]").arg(decodingError->codingPath().join(QStringLiteral(", "))));
+  Log::print(
+      QStringLiteral("codingPath: [%1]").arg(Log::outside(decodingError->codingPath().join(QStringLiteral(", ")))));
   return applicationError;
 }

@@ -12,6 +12,7 @@
 #include "platform/app/SharedInstance.h"
 #include "playback/MainPreviewManager.h"
 #include "sensing/PhysicalObjectsManager.h"
+#include "server/Acknowledgement.h"
 #include "server/DownloadsManager.h"
 #include "server/ServerDataRequest.h"
 #include "server/socketio/SocketIOClient.h"
@@ -20,6 +21,7 @@
 
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <algorithm>
@@ -70,6 +72,21 @@ bool isLoopback(const QString& host) {
   return host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
 }
 
+// A configured address as it may appear in the log. The user part ("name:password@" before the host) is left
+// out even where the text is no valid URL, since an unusable address is the one that gets logged.
+QString loggedAddress(const QString& text) {
+  const qsizetype schemeEnd = text.indexOf(QStringLiteral("://"));
+  const qsizetype hostStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
+  qsizetype hostEnd = text.size();
+  for (const QChar delimiter : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+    const qsizetype found = text.indexOf(delimiter, hostStart);
+    if (found >= 0) hostEnd = std::min(hostEnd, found);
+  }
+  const qsizetype at = text.left(hostEnd).lastIndexOf(QLatin1Char('@'));
+  if (at < hostStart) return Log::outside(text);
+  return Log::outside(text.left(hostStart) + text.mid(at + 1));
+}
+
 // Scheme and host only; anything but loopback is reached over TLS. A configured address that is no web
 // address is reported and the stand-in's is used, so the app still starts.
 QUrl webHost(const DeploymentSetting& setting) {
@@ -78,7 +95,7 @@ QUrl webHost(const DeploymentSetting& setting) {
   const bool usable = url.isValid() && !url.host().isEmpty() &&
                       (url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https"));
   if (!usable) {
-    Log::print(QStringLiteral("Unusable server address in the configuration: ") + text);
+    Log::print(QStringLiteral("Unusable server address in the configuration: ") + loggedAddress(text));
     url = QUrl(setting.fallback);
   }
   if (!isLoopback(url.host())) url.setScheme(QStringLiteral("https"));
@@ -120,10 +137,6 @@ std::optional<QString> publicIdBehind(const QString& code, const QString& tag, b
   return std::nullopt;
 }
 
-QString printed(const QJsonArray& items) {
-  return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
-}
-
 QString kindName(const QJsonValue& value) {
   switch (value.type()) {
     case QJsonValue::Null: return QStringLiteral("null");
@@ -137,7 +150,8 @@ QString kindName(const QJsonValue& value) {
   return QStringLiteral("undefined");
 }
 
-// Only the kinds of the items: a malformed user push may still carry a user id, which is never logged.
+// Only the kinds of the items: a malformed push may still carry a user id or other credentials, which are
+// never logged.
 QString printedKinds(const QJsonArray& items) {
   QStringList kinds;
   for (const QJsonValue& item : items) kinds.append(kindName(item));
@@ -146,6 +160,13 @@ QString printedKinds(const QJsonArray& items) {
 
 std::optional<QString> optionalString(const QJsonValue& value) {
   return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+// The socket's own reconnection delays: a server that cannot answer the handshake is not asked more often
+// than one that cannot be reached.
+ReconnectBackoff handshakeBackoff() {
+  const SocketManager::Options options;
+  return ReconnectBackoff(options.reconnectionDelay, options.reconnectionDelayMax, options.randomizationFactor);
 }
 
 // A custom alert view is not built yet, so the terms stand as a plain alert in the custom queue.
@@ -185,6 +206,7 @@ ServerCommunicationManager::ServerCommunicationManager(bool isTestServerMode, Cl
       _defaultDataRequest(ServerDataRequest::create()),
       _socketManager(SocketManager::create(socketUrl(isTestServerMode))),
       _socket(_socketManager->defaultSocket()),
+      _handshakeBackoff(handshakeBackoff()),
       _clock(std::move(clock)) {}
 
 ServerCommunicationManager::~ServerCommunicationManager() = default;
@@ -225,11 +247,30 @@ void ServerCommunicationManager::stop() {
 
 void ServerCommunicationManager::handleConnect() {
   Log::print(QStringLiteral("Socket connected"));
+  _handshakeBackoff.reset();
+  sendHandshake();
+}
+
+void ServerCommunicationManager::sendHandshake() {
   const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
   _socket->emitWithAck(QStringLiteral("appStarted"), QJsonArray{handshakeData()}, handshakeTimeout,
-                       [weakSelf](const QJsonArray& items) {
-                         if (const auto self = weakSelf.lock()) self->handleApproval(items);
+                       [weakSelf, attempt = ++_handshakeAttempt](const QJsonArray& items) {
+                         const auto self = weakSelf.lock();
+                         if (self && self->_handshakeAttempt == attempt) self->handleApproval(items);
                        });
+}
+
+// A lost, late or unreadable answer says nothing about the server's will, and the connection may stay up for
+// hours: without a new handshake the link would stay unapproved all that time.
+void ServerCommunicationManager::scheduleHandshakeRetry() {
+  if (!_socket->isConnected()) return;
+  const auto delay = _handshakeBackoff.nextDelay(QRandomGenerator::global()->generateDouble());
+  Log::print(QStringLiteral("Handshake repeated in %1 ms").arg(delay.count()));
+  const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
+  MainQueue::asyncAfter(delay, [weakSelf, attempt = _handshakeAttempt] {
+    const auto self = weakSelf.lock();
+    if (self && self->_handshakeAttempt == attempt && self->_socket->isConnected()) self->sendHandshake();
+  });
 }
 
 QUrl ServerCommunicationManager::socketUrl(bool isTestServerMode) {
@@ -242,7 +283,7 @@ QUrl ServerCommunicationManager::socketUrl(bool isTestServerMode) {
   if (isNumber && port > 0 && port <= largestPort) {
     url.setPort(port);
   } else {
-    Log::print(QStringLiteral("Unusable socket port in the configuration: ") + portText);
+    Log::print(QStringLiteral("Unusable socket port in the configuration: ") + Log::outside(portText));
     url.setPort(portSetting.fallback.toInt());
   }
   return url;
@@ -266,9 +307,11 @@ void ServerCommunicationManager::handleApproval(const QJsonArray& items) {
   const auto response = optionalString(answer.value(QStringLiteral("response")));
   if (!first.isObject() || !response) {
     Log::print(rejectedLine);
+    scheduleHandshakeRetry();
     return;
   }
   showResponseMessage(optionalString(answer.value(QStringLiteral("message"))));
+  // A clear refusal stands until the next connect.
   if (*response != QStringLiteral("Ok")) {
     Log::print(rejectedLine);
     return;
@@ -327,6 +370,7 @@ void ServerCommunicationManager::applyRootObjectTag() {
 void ServerCommunicationManager::handleDisconnect() {
   Log::print(QStringLiteral("Socket disconnected"));
   _connectionApproved = false;
+  ++_handshakeAttempt;
   _lastLocationSent.reset();
 }
 
@@ -350,13 +394,13 @@ void ServerCommunicationManager::handleKeepAlive() {
 
 void ServerCommunicationManager::handleLocalMessage(const QJsonArray& items) {
   if (items.isEmpty() || !items.first().isString()) {
-    Log::print(QStringLiteral("Got wrong local message data: ") + printed(items));
+    Log::print(QStringLiteral("Got wrong local message data: ") + printedKinds(items));
     return;
   }
   const QString text = items.first().toString();
   enqueueSequencedAlert(QStringLiteral("Message") + text,
                         [text] { return makeServerAlert(text, QStringLiteral("serverMessage")); });
-  Log::print(QStringLiteral("Got local message ") + text);
+  Log::print(QStringLiteral("Got local message ") + Log::outside(text));
 }
 
 void ServerCommunicationManager::handleChangedUserData(const QJsonArray& items) {
@@ -365,8 +409,10 @@ void ServerCommunicationManager::handleChangedUserData(const QJsonArray& items) 
     return;
   }
   const QJsonValue received = items.first().toObject().value(QStringLiteral("userId"));
-  constexpr qsizetype userIdLength = 32;
-  if (!received.isString() || received.toString().size() != userIdLength) return;
+  if (!received.isString() || !Acknowledgement::isUserId(received.toString())) {
+    Log::print(QStringLiteral("Got wrong user ID data: {userId:%1}").arg(kindName(received)));
+    return;
+  }
   const QString userId = received.toString();
   const auto user = SettingsManager::shared()->userData();
   if (user->userId() != userId) {
@@ -382,7 +428,7 @@ void ServerCommunicationManager::handleChangedUserData(const QJsonArray& items) 
 void ServerCommunicationManager::showResponseMessage(const std::optional<QString>& message) {
   if (!message) return;
   MainQueue::async([text = *message] { enqueueServerAlert(text); });
-  Log::print(QStringLiteral("Got response message ") + *message);
+  Log::print(QStringLiteral("Got response message ") + Log::outside(*message));
 }
 
 void ServerCommunicationManager::enqueueServerAlert(const QString& message) {

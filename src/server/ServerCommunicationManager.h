@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/socketio/ReconnectBackoff.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,7 +21,8 @@ class SocketIOClient;
 class SocketManager;
 
 // The single link to the content server: one Socket.IO connection, the "appStarted" handshake on every
-// connect, the approval and the global tags it carries, the periodic step while approved, and the texts
+// connect (repeated with growing delays while its answer is lost or unreadable; a refusal stands until the next
+// connect), the approval and the global tags it carries, the periodic step while approved, and the texts
 // the server pushes or returns. Main thread only: the socket delivers every event and acknowledgement there.
 //
 // Deployment settings, each read from the environment first, then from the user defaults, else the stand-in
@@ -116,6 +119,8 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   void registerHandlersAndConnect();
   void stop();
   void handleConnect();
+  void sendHandshake();
+  void scheduleHandshakeRetry();
   void handleApproval(const QJsonArray& items);
   void applyGlobalTags(const QJsonValue& tags);
   void handleDisconnect();
@@ -134,6 +139,10 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   std::shared_ptr<SocketIOClient> _socket;
   std::optional<QDateTime> _lastLocationSent;
   bool _connectionApproved = false;
+  // Counts the handshakes sent; a disconnect counts too, so that answers and retries of an older handshake
+  // or connection are known as such.
+  quint64 _handshakeAttempt = 0;
+  ReconnectBackoff _handshakeBackoff;
   bool _someSightChanged = false;
   bool _someObjectChanged = false;
   bool _someGroupChanged = false;

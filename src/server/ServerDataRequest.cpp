@@ -27,7 +27,6 @@ namespace {
 constexpr int shortTimeout = 5;
 constexpr int listTimeout = 20;
 constexpr int dataTimeout = 60;
-constexpr qsizetype userIdLength = 32;
 
 const QString unassignedGroupId = QStringLiteral("unassigned");
 
@@ -98,7 +97,7 @@ void handleSightImage(const QJsonArray& items, const QString& activatorId, const
                       const Completion& completion) {
   const auto answer = readAnswer(items, true);
   if (!answer) {
-    Log::print(QStringLiteral("Request image data: ") + activatorId + QStringLiteral(" got error"));
+    Log::print(QStringLiteral("Request image data: ") + Log::outside(activatorId) + QStringLiteral(" got error"));
     completion(DataRequestStatus::failed, std::nullopt);
     return;
   }
@@ -115,7 +114,7 @@ void handleSightImage(const QJsonArray& items, const QString& activatorId, const
   }
   ServerCommunicationManager::shared()->setSomeSightChanged(true);
   completion(DataRequestStatus::success, answer->message);
-  Log::print(QStringLiteral("Sight ") + activatorId + QStringLiteral(": image received"));
+  Log::print(QStringLiteral("Sight ") + Log::outside(activatorId) + QStringLiteral(": image received"));
 }
 
 // What a media or text answer's handler needs besides the items.
@@ -135,22 +134,26 @@ std::optional<ReadAnswer> readFileAnswer(const QJsonArray& items, std::optional<
 }
 
 void handleMediaData(const QJsonArray& items, const FileRequest& request, const Completion& completion) {
-  Log::print(QStringLiteral("Responsed media data %1 for file: %2").arg(request.typeName, request.fileId));
+  Log::print(
+      QStringLiteral("Responsed media data %1 for file: %2").arg(request.typeName, Log::outside(request.fileId)));
   std::optional<QString> message;
   const auto answer = readFileAnswer(items, message);
   if (!answer) {
-    Log::print(QStringLiteral("Request media data %1 file %2 gone wrong").arg(request.typeName, request.fileId));
+    Log::print(
+        QStringLiteral("Request media data %1 file %2 gone wrong").arg(request.typeName, Log::outside(request.fileId)));
     completion(DataRequestStatus::failed, message);
     return;
   }
   if (!answer->isOk()) {
-    Log::print(QStringLiteral("Request media data %1 for file %2 got error").arg(request.typeName, request.fileId));
+    Log::print(QStringLiteral("Request media data %1 for file %2 got error")
+                   .arg(request.typeName, Log::outside(request.fileId)));
     completion(DataRequestStatus::damaged, message);
     return;
   }
   const auto bytes = Acknowledgement::decodeBase64(answer->record.value(Acknowledgement::dataKey).toString());
   if (!bytes) {
-    Log::print(QStringLiteral("Got damaged media data %1 for file %2").arg(request.typeName, request.fileId));
+    Log::print(
+        QStringLiteral("Got damaged media data %1 for file %2").arg(request.typeName, Log::outside(request.fileId)));
     completion(DataRequestStatus::damaged, message);
     return;
   }
@@ -158,22 +161,24 @@ void handleMediaData(const QJsonArray& items, const FileRequest& request, const 
     completion(DataRequestStatus::damaged, message);
     return;
   }
-  Log::print(QStringLiteral("Media data %1 for file %2 received").arg(request.mediaEntryId, request.fileId));
+  Log::print(QStringLiteral("Media data %1 for file %2 received")
+                 .arg(Log::outside(request.mediaEntryId), Log::outside(request.fileId)));
   completion(DataRequestStatus::success, message);
 }
 
 void handleTextData(const QJsonArray& items, const FileRequest& request, const Completion& completion) {
-  Log::print(QStringLiteral("Responsed utterance for file: ") + request.fileId);
+  Log::print(QStringLiteral("Responsed utterance for file: ") + Log::outside(request.fileId));
   std::optional<QString> message;
   const auto answer = readFileAnswer(items, message);
   if (!answer) {
-    Log::print(QStringLiteral("Speek utterance data request for file ID: %1 gone wrong").arg(request.fileId));
+    Log::print(
+        QStringLiteral("Speek utterance data request for file ID: %1 gone wrong").arg(Log::outside(request.fileId)));
     completion(DataRequestStatus::failed, message);
     return;
   }
   if (!answer->isOk()) {
     Log::print(QStringLiteral("Request utterance data for speek %1, file ID %2 got error")
-                   .arg(request.mediaEntryId, request.fileId));
+                   .arg(Log::outside(request.mediaEntryId), Log::outside(request.fileId)));
     completion(DataRequestStatus::damaged, message);
     return;
   }
@@ -183,7 +188,8 @@ void handleTextData(const QJsonArray& items, const FileRequest& request, const C
     completion(DataRequestStatus::damaged, message);
     return;
   }
-  Log::print(QStringLiteral("Utterance for speek %1, fileId %2 received").arg(request.mediaEntryId, request.fileId));
+  Log::print(QStringLiteral("Utterance for speek %1, fileId %2 received")
+                 .arg(Log::outside(request.mediaEntryId), Log::outside(request.fileId)));
   completion(DataRequestStatus::success, message);
 }
 
@@ -229,17 +235,17 @@ void handleMembershipAnswer(const QJsonArray& items, const QString& goneWrongLin
 void handleJoinGroup(const QJsonArray& items, const QString& groupId, const Completion& completion) {
   const auto answer = readAnswer(items, true);
   if (!answer) {
-    Log::print(QStringLiteral("Joing project %1 gone wrong").arg(groupId));
+    Log::print(QStringLiteral("Joing project %1 gone wrong").arg(Log::outside(groupId)));
     completion(DataRequestStatus::failed, std::nullopt);
     return;
   }
   ServerCommunicationManager::showResponseMessage(answer->message);
   if (answer->isOk()) {
-    Log::print(QStringLiteral("Got response for joing project ") + groupId);
+    Log::print(QStringLiteral("Got response for joing project ") + Log::outside(groupId));
     completion(DataRequestStatus::success, std::nullopt);
     return;
   }
-  Log::print(QStringLiteral("Joing project %1 failed").arg(groupId));
+  Log::print(QStringLiteral("Joing project %1 failed").arg(Log::outside(groupId)));
   completion(DataRequestStatus::damaged, std::nullopt);
 }
 
@@ -252,21 +258,22 @@ void storeGroup(const std::shared_ptr<UserGroupServerData>& group) {
 
 void handleGroupData(const QJsonArray& items, const QString& groupId,
                      const DataRequestProtocol::GroupCompletion& completion) {
-  Log::print(QStringLiteral("Responsed user group data for ID: ") + groupId);
+  Log::print(QStringLiteral("Responsed user group data for ID: ") + Log::outside(groupId));
   const auto record = Acknowledgement(items).record();
   const auto group = record ? GroupDataAnswer::makeGroup(groupId, *record) : nullptr;
   if (!group) {
-    Log::print(QStringLiteral("Requesting user group data for ID: %1 gone wrong").arg(groupId));
+    Log::print(QStringLiteral("Requesting user group data for ID: %1 gone wrong").arg(Log::outside(groupId)));
     completion(DataRequestStatus::failed, std::nullopt, nullptr);
     return;
   }
   storeGroup(group);
   completion(DataRequestStatus::success, std::nullopt, group);
   Log::print(QStringLiteral("User group name for ID: %1 is %2")
-                 .arg(groupId, group->tagValue(TaggableData::descriptionKey).value_or(QString())));
+                 .arg(Log::outside(groupId),
+                      Log::outside(group->tagValue(TaggableData::descriptionKey).value_or(QString()))));
 }
 
-// Both ids are required and the id must have the server's length; anything else is an unusable identity.
+// Both ids are required and the id must have the server's form; anything else is an unusable identity.
 std::optional<std::pair<QString, QString>> loginIdentity(const QJsonObject& record,
                                                          const std::optional<QString>& userId,
                                                          const std::optional<QString>& email) {
@@ -274,7 +281,7 @@ std::optional<std::pair<QString, QString>> loginIdentity(const QJsonObject& reco
   if (!id) id = userId;
   auto mail = Acknowledgement::string(record, QStringLiteral("email"));
   if (!mail) mail = email;
-  if (!id || !mail || id->size() != userIdLength) return std::nullopt;
+  if (!id || !mail || !Acknowledgement::isUserId(*id)) return std::nullopt;
   return std::pair{*id, *mail};
 }
 
@@ -325,7 +332,7 @@ void ServerDataRequest::getObjectList(const QString& name, const std::shared_ptr
          auto [status, objects] = answer.apply(items);
          completion(status, std::nullopt, std::move(objects));
        });
-  Log::print(QStringLiteral("Object list requested: ") + name);
+  Log::print(QStringLiteral("Object list requested: ") + Log::outside(name));
 }
 
 void ServerDataRequest::getRevisionNumber(const QSet<QString>& objectIds, const QSet<QString>& projectIds,
@@ -349,7 +356,7 @@ void ServerDataRequest::getPendingMessageIds(const UserData& user, MessageIdsCom
 }
 
 void ServerDataRequest::objectData(const QString& objectId, ObjectCompletion completion) {
-  Log::print(QStringLiteral("Request data of object: ") + objectId);
+  Log::print(QStringLiteral("Request data of object: ") + Log::outside(objectId));
   send(QStringLiteral("objectData"), {{QStringLiteral("objectId"), objectId}}, dataTimeout,
        [objectId, completion = std::move(completion)](const QJsonArray& items) {
          const auto result = ObjectDataAnswer::apply(objectId, items);
@@ -360,7 +367,7 @@ void ServerDataRequest::objectData(const QString& objectId, ObjectCompletion com
 void ServerDataRequest::getSightImage(const QString& /*objectId*/, const QString& activatorId, Completion completion) {
   const auto path = ActivatorData::sightImageURL(activatorId);
   if (completedLocally(path, completion)) return;
-  Log::print(QStringLiteral("Request image data of activator: ") + activatorId);
+  Log::print(QStringLiteral("Request image data of activator: ") + Log::outside(activatorId));
   send(QStringLiteral("getSightImage"), {{QStringLiteral("activatorId"), activatorId}}, dataTimeout,
        [activatorId, path = *path, completion = std::move(completion)](const QJsonArray& items) {
          handleSightImage(items, activatorId, path, completion);
@@ -374,7 +381,7 @@ void ServerDataRequest::getMediaData(const QString& objectId, const QString& med
                                                              : AudioDataManager::recordingFileUrl(fileId);
   if (completedLocally(path, completion)) return;
   FileRequest request{MediaEntryData::rawValue(mediaType), fileId, mediaEntryId, *path};
-  Log::print(QStringLiteral("Request media data %1 for file: %2").arg(request.typeName, fileId));
+  Log::print(QStringLiteral("Request media data %1 for file: %2").arg(request.typeName, Log::outside(fileId)));
   const QJsonObject payload{{QStringLiteral("objectId"), objectId},
                             {QStringLiteral("fileId"), fileId},
                             {QStringLiteral("mediaType"), request.typeName}};
@@ -388,7 +395,7 @@ void ServerDataRequest::getTextData(const QString& /*objectId*/, const QString& 
                                     Completion completion) {
   const auto path = MediaEntryData::textFileURL(textFileId);
   if (completedLocally(path, completion)) return;
-  Log::print(QStringLiteral("Request utterance for file: ") + textFileId);
+  Log::print(QStringLiteral("Request utterance for file: ") + Log::outside(textFileId));
   send(QStringLiteral("getTextData"), {{QStringLiteral("textFileId"), textFileId}}, dataTimeout,
        [request = FileRequest{QString(), textFileId, mediaEntryId, *path},
         completion = std::move(completion)](const QJsonArray& items) { handleTextData(items, request, completion); });
@@ -465,7 +472,7 @@ void ServerDataRequest::sendUserStatusRequest(const QString& userId, UserComplet
 
 void ServerDataRequest::getGroupData(const QString& groupId, GroupCompletion completion) {
   const QString listedId = groupId.isEmpty() ? unassignedGroupId : groupId;
-  Log::print(QStringLiteral("Request user group data for ID: ") + groupId);
+  Log::print(QStringLiteral("Request user group data for ID: ") + Log::outside(groupId));
   send(QStringLiteral("getGroupData"), {{QStringLiteral("groupId"), listedId}, {QStringLiteral("projectId"), listedId}},
        dataTimeout, [groupId, completion = std::move(completion)](const QJsonArray& items) {
          handleGroupData(items, groupId, completion);
@@ -518,11 +525,11 @@ void ServerDataRequest::removeObjects(const QSet<QString>& objectIds) {
     const auto local = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
     // Without its server copy a local copy would count as never published and be sent as new.
     if (local && local->hasChangesToCommit(ChangeScope::all, false)) {
-      Log::print(QStringLiteral("Kept object with unpublished changes: ") + objectId);
+      Log::print(QStringLiteral("Kept object with unpublished changes: ") + Log::outside(objectId));
       continue;
     }
     WorldLocalData::shared()->removeObject(objectId);
     WorldServerData::shared()->removeObject(objectId);
-    Log::print(QStringLiteral("Removed object ") + objectId);
+    Log::print(QStringLiteral("Removed object ") + Log::outside(objectId));
   }
 }

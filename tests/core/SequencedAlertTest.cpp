@@ -1,6 +1,7 @@
 #include "core/SequencedAlert.h"
 
 #include "core/AlertQueue.h"
+#include "core/AlertTextLabel.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
 
@@ -121,4 +122,82 @@ TEST(SequencedAlertTest, TypingIntoATextFieldReportsEveryChange) {
   press(edit, Qt::Key_Backspace);
   EXPECT_EQ(reported, (QStringList{"a", "ab", "a"}));
   EXPECT_EQ(alert->textFields().front()->text(), QString("a"));
+}
+
+TEST(SequencedAlertTest, TitlesAndMessagesAreShownAsPlainTextNeverAsMarkup) {
+  Window window;
+  const QStringList texts{"<b>bold</b>", R"(<a href="https://example.org">link</a>)", R"(<img src="picture.png">)",
+                          "&lt;escaped&gt; &amp; <br> <p>paragraph</p>"};
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    auto alert = SequencedAlert::alertControllerWithTitle(text, text, SequencedAlert::Style::alert);
+    ASSERT_TRUE(alert->present());
+    const auto labels = alert->dialog()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    for (const QLabel* label : labels) {
+      EXPECT_EQ(label->textFormat(), Qt::PlainText);
+      EXPECT_EQ(label->text(), text);
+    }
+    alert->dismiss();
+  }
+}
+
+TEST(SequencedAlertTest, HugeTextsStayWithinTheWindowAndAreClipped) {
+  Window window;
+  struct Case {
+    const char* name;
+    QString title;
+    QString message;
+  };
+  const QString word(100000, 'W');
+  const QString prose = QString("The museum closes at six today. ").repeated(3000);
+  const std::vector<Case> cases{
+      {"a message of one long word", "Message", word},
+      {"a long message of short words", "Message", prose},
+      {"a title of one long word", word, "Short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto alert = SequencedAlert::alertControllerWithTitle(c.title, c.message, SequencedAlert::Style::alert);
+    alert->addAction(SequencedAlert::Action::create("OK", Style::defaultStyle, nullptr));
+    ASSERT_TRUE(alert->present());
+    const QDialog* dialog = alert->dialog();
+    EXPECT_LE(dialog->width(), window.width());
+    EXPECT_LE(dialog->height(), window.height());
+    const auto shown = buttons(*alert);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.front()->isVisibleTo(dialog));
+    EXPECT_LE(shown.front()->geometry().bottom(), dialog->height());
+    const auto labels = dialog->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    for (const QLabel* label : labels) {
+      EXPECT_LE(label->width(), dialog->width());
+      EXPECT_LE(label->text().size(), AlertTextLabel::shownTextLimit + 1);
+    }
+    const QLabel* longest = c.title.size() > c.message.size() ? labels[0] : labels[1];
+    EXPECT_TRUE(longest->text().endsWith(QChar(0x2026))) << "clipped with an ellipsis";
+    alert->dismiss();
+  }
+}
+
+TEST(SequencedAlertTest, ShownTextIsClippedWithoutSplittingACharacter) {
+  const qsizetype limit = AlertTextLabel::shownTextLimit;
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x8F\x9B");  // two UTF-16 units
+  struct Case {
+    const char* name;
+    QString text;
+    QString shown;
+  };
+  const std::vector<Case> cases{
+      {"empty", "", ""},
+      {"exactly at the limit", QString(limit, 'a'), QString(limit, 'a')},
+      {"one beyond the limit", QString(limit + 1, 'a'), QString(limit, 'a') + QChar(0x2026)},
+      {"a pair across the limit", QString(limit - 1, 'a') + emoji + "b", QString(limit - 1, 'a') + QChar(0x2026)},
+      {"a pair just inside the limit", QString(limit - 2, 'a') + emoji + "b",
+       QString(limit - 2, 'a') + emoji + QChar(0x2026)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AlertTextLabel::shownText(c.text), c.shown);
+  }
 }

@@ -127,6 +127,18 @@ TEST_F(GroupRequestsTest, LeavingAfterLoginSucceeds) {
   EXPECT_TRUE(SettingsManager::shared()->userData()->groupRights().contains("GROUP-1"));
 }
 
+TEST_F(GroupRequestsTest, AGroupNameCannotForgeLogLines) {
+  force("getGroupData", {QJsonObject{{"response", "Ok"},
+                                     {"description", "Museum\nRemoved object OBJ-1"},
+                                     {"comment", ""},
+                                     {"publicAccess", true},
+                                     {"revision", 1}}});
+  const auto outcome = fetch("GROUP-1");
+  ASSERT_EQ(outcome.status(), DataRequestStatus::success);
+  EXPECT_TRUE(log.contains("User group name for ID: GROUP-1 is Museum\\nRemoved object OBJ-1"));
+  EXPECT_FALSE(log.contains("Removed object OBJ-1"));
+}
+
 TEST_F(GroupRequestsTest, AJoinAnswerWithANumberIsNoAnswer) {
   force("joinGroup", {QJsonObject{{"response", "Ok"}, {"message", "Hi"}, {"queue", 2}}});
   MessageOutcome outcome;

@@ -155,4 +155,20 @@ TEST_F(ObjectDataRequestTest, AnswersAreJudgedByTheirForm) {
   }
 }
 
+TEST_F(ObjectDataRequestTest, IdsAndKeysFromTheServerCannotForgeLogLines) {
+  const QString objectId = "X\nRequest data of object: FORGED" + QString(5000, 'x');
+  const QString data = R"({"objectId": "X", "tags": {}, "activators": {"A\nB": 5}, "mediaEntries": {}})";
+  force("objectData", {QJsonObject{{"data", data}}});
+  const auto outcome = fetch(objectId);
+  EXPECT_EQ(outcome.status(), DataRequestStatus::damaged);
+  EXPECT_FALSE(log.lines().filter("Request data of object: X\\nRequest data of object: FORGED").isEmpty());
+  EXPECT_FALSE(log.lines().filter("Error: Decoding of object X\\n").isEmpty());
+  EXPECT_FALSE(log.lines().filter("A\\nB").isEmpty()) << "the coding path names the key";
+  EXPECT_FALSE(log.lines().contains("Request data of object: FORGED"));
+  for (const QString& line : log.lines()) {
+    EXPECT_FALSE(line.contains('\n')) << line.toStdString();
+    EXPECT_LT(line.size(), 800) << line.left(100).toStdString();
+  }
+}
+
 }  // namespace

@@ -74,8 +74,8 @@ class ServerLinkTest : public ::testing::Test {
     return waitUntil([&link] { return link->connectionApproved(); }, 15s);
   }
 
-  bool waitForLine(const QString& line, qsizetype count = 1) {
-    return waitUntil([&] { return log.lines().count(line) >= count; }, 15s);
+  bool waitForLine(const QString& line, qsizetype count = 1, std::chrono::milliseconds limit = 15s) {
+    return waitUntil([&] { return log.lines().count(line) >= count; }, limit);
   }
 
   void push(const QString& event, const QJsonArray& items) {
@@ -234,6 +234,10 @@ TEST_F(ServerLinkTest, ARefusedHandshakeLeavesTheLinkUnapprovedAndShowsTheServer
   drainMainQueue();
   EXPECT_TRUE(AlertQueue::sequenced().isPending("ServerMessage" + message));
   EXPECT_FALSE(AlertQueue::custom().isPending("LicenseConfirm"));
+
+  // A clear refusal stands: no handshake follows within the longest first back-off.
+  EXPECT_FALSE(waitForLine("Server rejected connection", 2, 2000ms));
+  EXPECT_TRUE(log.lines().filter("Handshake repeated").isEmpty());
 }
 
 TEST_F(ServerLinkTest, AHandshakeAnsweredTooLateCountsAsRejected) {
@@ -248,6 +252,44 @@ TEST_F(ServerLinkTest, AHandshakeAnsweredTooLateCountsAsRejected) {
   EXPECT_FALSE(manager->connectionApproved());
   EXPECT_FALSE(log.contains("Server accepted connection"));
   EXPECT_TRUE(WorldServerData::shared()->globalTags().empty());
+}
+
+TEST_F(ServerLinkTest, AnUnansweredOrUnreadableHandshakeIsRepeatedOnTheLiveConnection) {
+  ServerCommunicationManager::handshakeTimeout = 0.3;
+  struct Case {
+    const char* name;
+    QJsonObject fault;
+    QJsonObject lifted;
+  };
+  const QJsonObject realAnswer{{"forceAnswer", QJsonObject{{"appStarted", QJsonValue::Null}}}};
+  const auto forged = [](const QJsonArray& items) {
+    return QJsonObject{{"forceAnswer", QJsonObject{{"appStarted", items}}}};
+  };
+  const std::vector<Case> cases{
+      {"no acknowledgement", {{"set", QJsonObject{{"dropAcks", QJsonArray{"appStarted"}}}}},
+       {{"set", QJsonObject{{"dropAcks", QJsonArray{}}}}}},
+      {"an empty answer", forged({}), realAnswer},
+      {"an answer that is no record", forged({"Ok"}), realAnswer},
+      {"a record without a response", forged({QJsonObject{{"version", "1.0"}}}), realAnswer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startServer();
+    server->send(c.fault);
+    const qsizetype firstLine = log.lines().size();
+    connect();
+    const auto linesSinceStart = [&] { return log.lines().mid(firstLine); };
+    ASSERT_TRUE(waitUntil([&] { return linesSinceStart().count("Server rejected connection") >= 2; }, 15s))
+        << server->errorOutput().toStdString();
+
+    server->send(c.lifted);
+    ASSERT_TRUE(waitForApproval(manager)) << server->errorOutput().toStdString();
+    EXPECT_EQ(linesSinceStart().count("Socket connected"), 1);
+    EXPECT_EQ(linesSinceStart().count("Socket disconnected"), 0);
+    manager.reset();
+    SharedInstance<ServerCommunicationManager>::reset();
+    drainMainQueue();
+  }
 }
 
 TEST_F(ServerLinkTest, ADisconnectWithdrawsTheApprovalAndTheReconnectRepeatsTheHandshake) {
@@ -373,21 +415,113 @@ TEST_F(ServerLinkTest, ALocalMessageIsShownOnceWhileItsAlertIsUp) {
   EXPECT_FALSE(AlertQueue::sequenced().isPending("Message" + text));
 }
 
+TEST_F(ServerLinkTest, HostileServerTextsAreShownPlainClippedAndWithinTheWindow) {
+  SettingsManager::shared()->setConfirmedLicenseVersion(QString("1.0"));
+  Window window;
+  const QString markup = R"(<a href="https://example.org"><img src="x.png">Tap</a>)";
+  const QString answerMessage = markup + QString(100000, 'A');
+  const QString pushedMessage = markup + QString(100000, 'P');
+  startServer();
+  const QJsonArray answer{QJsonObject{{"response", "Ok"}, {"message", answerMessage}}};
+  server->send({{"forceAnswer", QJsonObject{{"appStarted", answer}}}});
+  connect();
+  ASSERT_TRUE(waitForApproval(manager)) << server->errorOutput().toStdString();
+  push("localMessage", {pushedMessage});
+  waitForPushes();
+
+  for (const QString& text : {answerMessage, pushedMessage}) {
+    SCOPED_TRACE(text.right(1).toStdString());
+    drainMainQueue();
+    QDialog* dialog = nullptr;
+    for (QDialog* candidate : window.findChildren<QDialog*>()) {
+      if (candidate->isVisible()) dialog = candidate;
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_LE(dialog->width(), window.width());
+    EXPECT_LE(dialog->height(), window.height());
+    const auto labels = dialog->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    const QLabel* message = labels.back();
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(message->text().startsWith(markup));
+    EXPECT_LT(message->text().size(), 10000);
+    const auto buttons = dialog->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    buttons.front()->click();
+  }
+}
+
 TEST_F(ServerLinkTest, MalformedLocalMessagesAreLoggedAndNotShown) {
   startServer();
   connect();
   ASSERT_TRUE(waitForApproval(manager));
+  // Only the kinds are logged: a malformed push may carry credentials.
   const std::vector<std::pair<QJsonArray, QString>> cases{
       {{}, "Got wrong local message data: []"},
-      {{42}, "Got wrong local message data: [42]"},
-      {{QJsonObject{{"text", "hello"}}}, R"(Got wrong local message data: [{"text":"hello"}])"},
+      {{42}, "Got wrong local message data: [number]"},
+      {{QJsonObject{{"text", "hello"}}}, "Got wrong local message data: [object]"},
+      {{QJsonObject{{"user", "ada"}, {"password", "secret"}}, "secret"},
+       "Got wrong local message data: [object,string]"},
+      {{QJsonArray{"secret"}, true, QJsonValue::Null}, "Got wrong local message data: [array,boolean,null]"},
   };
   for (const auto& [items, line] : cases) push("localMessage", items);
   waitForPushes();
   for (const auto& [items, line] : cases) EXPECT_TRUE(log.contains(line)) << line.toStdString();
+  for (const QString& line : log.lines()) EXPECT_FALSE(line.contains("secret")) << line.toStdString();
   drainMainQueue();
   EXPECT_EQ(AlertQueue::sequenced().count() + (AlertQueue::sequenced().currentId() ? 1 : 0), 1u)
       << "only the marker message";
+}
+
+TEST_F(ServerLinkTest, ServerTextsInTheLogCannotForgeLinesAndAreClipped) {
+  SettingsManager::shared()->setConfirmedLicenseVersion(QString("1.0"));
+  startServer();
+  const QString forgedAnswer = "Welcome\nServer accepted connection";
+  server->send({{"forceAnswer", QJsonObject{{"appStarted", QJsonArray{QJsonObject{{"response", "Ok"},
+                                                                                  {"message", forgedAnswer}}}}}}});
+  connect();
+  ASSERT_TRUE(waitForApproval(manager)) << server->errorOutput().toStdString();
+  push("localMessage", {"Hi\r\nSocket disconnected"});
+  push("localMessage", {QString(1000000, 'x')});
+  waitForPushes();
+
+  EXPECT_TRUE(log.contains("Got response message Welcome\\nServer accepted connection"));
+  EXPECT_TRUE(log.contains("Got local message Hi\\r\\nSocket disconnected"));
+  EXPECT_EQ(log.lines().count("Server accepted connection"), 1);
+  for (const QString& line : log.lines()) {
+    EXPECT_FALSE(line.contains('\n') || line.contains('\r')) << line.toStdString();
+    EXPECT_LT(line.size(), 400) << line.left(100).toStdString();
+  }
+}
+
+TEST_F(ServerLinkTest, ConfiguredAddressesAreLoggedWithoutTheirUserPart) {
+  struct Case {
+    const char* host;
+    const char* port;
+    QString line;
+  };
+  const std::vector<Case> cases{
+      {"ws://ada:secret@guide.example.org", nullptr,
+       "Unusable server address in the configuration: ws://guide.example.org"},
+      {"http://ada:secret@guide example.org/admin", nullptr,
+       "Unusable server address in the configuration: http://guide example.org/admin"},
+      {"ada:secret@guide.example.org", nullptr, "Unusable server address in the configuration: guide.example.org"},
+      {"https://ada:secret@", nullptr, "Unusable server address in the configuration: https://"},
+      {"ftp://guide.example.org/a@b", nullptr,
+       "Unusable server address in the configuration: ftp://guide.example.org/a@b"},
+      {"no\naddress", nullptr, "Unusable server address in the configuration: no\\naddress"},
+      {nullptr, "36145\nSocket connected", "Unusable socket port in the configuration: 36145\\nSocket connected"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line.toStdString());
+    c.host ? qputenv("GUIDE_ADMIN_WEB_HOST", c.host) : qunsetenv("GUIDE_ADMIN_WEB_HOST");
+    c.port ? qputenv("GUIDE_SOCKET_PORT", c.port) : qunsetenv("GUIDE_SOCKET_PORT");
+    const qsizetype firstLine = log.lines().size();
+    ServerCommunicationManager::socketUrl(false);
+    const QStringList lines = log.lines().mid(firstLine);
+    EXPECT_TRUE(lines.contains(c.line)) << lines.join(" | ").toStdString();
+    for (const QString& line : lines) EXPECT_FALSE(line.contains("secret")) << line.toStdString();
+  }
 }
 
 TEST_F(ServerLinkTest, ChangedUserDataSwitchesToTheAnnouncedUserWithoutLoggingIds) {
@@ -410,11 +544,20 @@ TEST_F(ServerLinkTest, ChangedUserDataSwitchesToTheAnnouncedUserWithoutLoggingId
     size_t notifications;
     QStringList lines;
   };
+  const QString wrongString = "Got wrong user ID data: {userId:string}";
   const std::vector<Case> cases{
       {"another user", {QJsonObject{{"userId", announcedId}}}, announcedId, 1, {"User ID received"}},
       {"the same user again", {QJsonObject{{"userId", announcedId}}}, announcedId, 0, {"User ID received"}},
-      {"an id one character short", {QJsonObject{{"userId", QString(31, 'c')}}}, announcedId, 0, {}},
-      {"an id that is no text", {QJsonObject{{"userId", 5}}}, announcedId, 0, {}},
+      {"an id one character short", {QJsonObject{{"userId", QString(31, 'c')}}}, announcedId, 0, {wrongString}},
+      {"an id that is no text", {QJsonObject{{"userId", 5}}}, announcedId, 0,
+       {"Got wrong user ID data: {userId:number}"}},
+      {"no id", {QJsonObject{{"user", announcedId}}}, announcedId, 0, {"Got wrong user ID data: {userId:undefined}"}},
+      // User ids are 32 lower-case hexadecimal digits; other texts of that length must not become the user.
+      {"a path", {QJsonObject{{"userId", QString("../").repeated(10) + ".."}}}, announcedId, 0, {wrongString}},
+      {"upper-case digits", {QJsonObject{{"userId", QString(32, 'C')}}}, announcedId, 0, {wrongString}},
+      {"a line break at the end", {QJsonObject{{"userId", QString(31, 'c') + "\n"}}}, announcedId, 0, {wrongString}},
+      {"digits of another script", {QJsonObject{{"userId", QString(32, QChar(0x0661))}}}, announcedId, 0,
+       {wrongString}},
       {"no object", {previousId}, announcedId, 0, {"Got wrong user ID data: [string]"}},
       {"no items", {}, announcedId, 0, {"Got wrong user ID data: []"}},
   };

@@ -21,6 +21,8 @@
 //   {"push": "<event>", "items": [...]}    emit the event with the items to every connected client
 //   {"disconnectAll": true}                drop every client's connection as a network fault would
 //   {"set": {"ackDelayMs": n, "dropAcks": ["event"] | "all", "refuseHandshake": bool, "disconnectAfterMs": n}}
+//   {"forceAnswer": {"<event>": [items...] | null}}   forge the acknowledgement of any event, the handshake
+//                                                      included (lib/forcedAnswers.js)
 
 const http = require('http');
 const path = require('path');

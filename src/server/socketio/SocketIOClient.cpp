@@ -148,7 +148,7 @@ void SocketIOClient::handleConnected() {
 
 void SocketIOClient::handleConnectError(const SocketPacket& packet) {
   Log::print(QStringLiteral("Socket.IO connection refused by the server: ") +
-             packet.data.toObject().value(QStringLiteral("message")).toString());
+             Log::outside(packet.data.toObject().value(QStringLiteral("message")).toString()));
   leave();
 }
 

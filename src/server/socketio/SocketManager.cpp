@@ -9,17 +9,20 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <map>
 
 namespace {
 
+// Packets are outside text; a shorter clip than usual keeps a flood of them readable.
 constexpr qsizetype loggedPacketLength = 120;
 // A closing connection gets this long to say goodbye before it is thrown away.
 constexpr std::chrono::milliseconds closingGrace{2000};
+// The least ping interval and ping time-out the session is taken to have: a server announcing 0 would
+// otherwise have every connection given up before its first ping could arrive, and reconnected for ever.
+constexpr std::chrono::milliseconds shortestPingPeriod{1000};
 
-QString clipped(const QString& text) {
-  return text.size() <= loggedPacketLength ? text : text.left(loggedPacketLength) + QStringLiteral("...");
-}
+QString clipped(const QString& text) { return Log::outside(text, loggedPacketLength); }
 
 std::unique_ptr<QTimer> makeSingleShotTimer() {
   auto timer = std::make_unique<QTimer>();
@@ -33,7 +36,7 @@ std::shared_ptr<SocketManager> SocketManager::create(const QUrl& url) { return c
 
 std::shared_ptr<SocketManager> SocketManager::create(const QUrl& url, Options options) {
   const auto endpoint = engineUrl(url);
-  if (!endpoint) Log::print(QStringLiteral("Socket.IO server address is not usable: ") + url.toDisplayString());
+  if (!endpoint) Log::print(QStringLiteral("Socket.IO server address is not usable: ") + Log::url(url));
   auto manager = std::shared_ptr<SocketManager>(new SocketManager(endpoint, options));
   manager->_defaultSocket = SocketIOClient::create(manager, SocketPacket::defaultNamespace);
   return manager;
@@ -199,7 +202,7 @@ void SocketManager::handleMessage(const QString& data) {
   } else if (packet->type == SocketPacket::Type::binaryEvent || packet->type == SocketPacket::Type::binaryAck) {
     Log::print(QStringLiteral("Socket.IO binary packet ignored"));
   } else if (packet->nsp != _defaultSocket->nsp()) {
-    Log::print(QStringLiteral("Socket.IO packet for namespace %1 dropped").arg(packet->nsp));
+    Log::print(QStringLiteral("Socket.IO packet for namespace %1 dropped").arg(Log::outside(packet->nsp)));
   } else {
     _defaultSocket->handlePacket(*packet);
   }
@@ -209,9 +212,10 @@ void SocketManager::handleTransportClosed(QWebSocket* webSocket, const QString& 
   if (webSocket == nullptr || webSocket != _webSocket) return;
   const bool wasOpen = _session.has_value();
   closeTransport(false);
+  // The reason may quote the server (an HTTP status text, for one).
   Log::print(
       (wasOpen ? QStringLiteral("Socket.IO connection lost: ") : QStringLiteral("Socket.IO connection failed: ")) +
-      reason);
+      Log::outside(reason));
   _defaultSocket->engineDidClose();
   if (_wantsConnection) scheduleReconnect();
 }
@@ -240,7 +244,10 @@ void SocketManager::scheduleReconnect() {
   _reconnectTimer->start(delay);
 }
 
-void SocketManager::restartPingTimer() { _pingTimer->start(_session->pingInterval + _session->pingTimeout); }
+void SocketManager::restartPingTimer() {
+  _pingTimer->start(std::max(_session->pingInterval, shortestPingPeriod) +
+                    std::max(_session->pingTimeout, shortestPingPeriod));
+}
 
 void SocketManager::sendEngine(const EngineIOPacket& packet) {
   if (_webSocket != nullptr) _webSocket->sendTextMessage(packet.encode());

@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,12 @@ TEST(SocketManagerUrlTest, UnusableAddressIsLoggedAndAcknowledgementsStillTimeOu
   EXPECT_TRUE(log.contains("Socket.IO server address is not usable: ftp://host:21"));
   ASSERT_TRUE(waitUntil([&] { return !calls.empty(); }));
   EXPECT_EQ(calls.front(), SocketIOClient::noAckItems());
+}
+
+TEST(SocketManagerUrlTest, UnusableAddressIsLoggedWithoutItsUserPart) {
+  LogCapture log;
+  const auto manager = SocketManager::create(QUrl("ftp://ada:secret@host:21"));
+  EXPECT_EQ(log.lines(), QStringList{"Socket.IO server address is not usable: ftp://host:21"});
 }
 
 // Faults the real server does not make, from an in-process server.
@@ -139,6 +146,34 @@ TEST_F(SocketManagerTest, MalformedAndBinaryPacketsAreLoggedAndDropped) {
   EXPECT_EQ(_connects, 1);
 }
 
+TEST_F(SocketManagerTest, PacketsInTheLogCannotForgeLinesAndAreClipped) {
+  start(openPacket(10000, 10000));
+  LogCapture log;
+  const QString longName = "/" + QString(1000000, 'n');
+  struct Case {
+    QString frame;
+    QString linePrefix;
+  };
+  const std::vector<Case> cases{
+      {"4garbage\nSocket.IO second open packet dropped",
+       "Socket.IO malformed packet dropped: garbage\\nSocket.IO second open packet dropped"},
+      {"4" + QString(1000000, 'g'), "Socket.IO malformed packet dropped: ggg"},
+      {"42" + longName + ",[\"news\",1]", "Socket.IO packet for namespace /nnn"},
+      {"42/a\rb,[\"news\",1]", "Socket.IO packet for namespace /a\\rb dropped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linePrefix.toStdString());
+    const qsizetype firstLine = log.lines().size();
+    _server->sendText(c.frame);
+    ASSERT_TRUE(waitUntil([&] { return log.lines().size() > firstLine; }));
+    const QString line = log.lines().at(firstLine);
+    EXPECT_TRUE(line.startsWith(c.linePrefix)) << line.left(200).toStdString();
+    EXPECT_LT(line.size(), 400);
+  }
+  EXPECT_EQ(log.lines().filter("\n").size() + log.lines().filter("\r").size(), 0);
+  EXPECT_FALSE(log.contains("Socket.IO second open packet dropped"));
+}
+
 TEST_F(SocketManagerTest, ServerRequestedAcknowledgementIsSentOnce) {
   start(openPacket(10000, 10000));
   _socket->on("ask", [](const QJsonArray& items, const SocketIOClient::AckEmitter& ack) {
@@ -164,6 +199,18 @@ TEST_F(SocketManagerTest, MissingPingsCountAsALostConnection) {
   EXPECT_GE(_disconnects, 1);
 }
 
+TEST_F(SocketManagerTest, ASessionAnnouncingNoPingPeriodStillWaitsForItsPings) {
+  LogCapture log;
+  start(openPacket(0, 0));
+  QTimer pings;
+  QObject::connect(&pings, &QTimer::timeout, [this] { _server->sendText("2"); });
+  pings.start(300ms);
+
+  EXPECT_TRUE(holdsFor([this] { return _server->connections() == 1 && _socket->isConnected(); }, 1500ms));
+  EXPECT_GE(_keepAlives, 1);
+  EXPECT_TRUE(log.lines().filter("Socket.IO connection lost").isEmpty());
+}
+
 TEST_F(SocketManagerTest, PacketAboveTheServersLimitIsNotSentAndCompletesAtOnce) {
   start(openPacket(10000, 10000, 100));
   LogCapture log;
@@ -185,6 +232,8 @@ TEST_F(SocketManagerTest, RefusalOrDisconnectByTheServerEndsTheSocketWithoutReco
   };
   const std::vector<Case> cases{
       {"44{\"message\":\"Not authorized\"}", "Socket.IO connection refused by the server: Not authorized"},
+      {"44{\"message\":\"No\\nSocket.IO disconnected by the server\"}",
+       "Socket.IO connection refused by the server: No\\nSocket.IO disconnected by the server"},
       {"41", "Socket.IO disconnected by the server"},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,10 @@
 'use strict';
 // The handshake: the app says "appStarted" on every connect and is approved with the server's version and
 // global tags, or refused (with a message for the user) while the refuse switch is on or when what it sent is
-// not a handshake. "appStopped" ends a session and asks for no answer.
+// not a handshake. "appStopped" ends a session and asks for no answer. A forged answer (lib/forcedAnswers.js)
+// replaces the real one, so that tests can send an empty, malformed or hostile approval.
+
+const { forcedAnswer } = require('./forcedAnswers');
 
 function isStringList(value) {
   return Array.isArray(value) && value.every((item) => typeof item === 'string');
@@ -23,9 +26,10 @@ function answer(ctx, payload) {
 function register(socket, ctx) {
   socket.on('appStarted', (...items) => {
     const ackFn = typeof items[items.length - 1] === 'function' ? items.pop() : null;
-    const reply = answer(ctx, items[0]);
-    ctx.log(`Handshake of ${socket.id}: ${reply.response}`);
-    ctx.ack('appStarted', ackFn)(reply);
+    const forced = forcedAnswer('appStarted');
+    const reply = forced ?? [answer(ctx, items[0])];
+    ctx.log(`Handshake of ${socket.id}: ${forced ? 'forced answer' : reply[0].response}`);
+    ctx.ack('appStarted', ackFn)(...reply);
   });
   socket.on('appStopped', () => ctx.log(`Client ${socket.id} stopped`));
 }

@@ -8,14 +8,13 @@
 // "getPendingMessageIds" is answered by a plain array of ids.
 //
 // Test controls, one JSON object a line on stdin besides those of server.js:
-//   {"forceAnswer": {"<event>": [items...] | null}}   answer the event with exactly these items from now on
-//                                                      (null restores the real answer)
-//   {"recordPayloads": true | false}                  log "Payload of <event>: <JSON>" for every request
-//                                                      ("passwordHash" is logged as "<hidden>")
+//   {"forceAnswer": ...}                 forged answers, see lib/forcedAnswers.js
+//   {"recordPayloads": true | false}     log "Payload of <event>: <JSON>" for every request
+//                                        ("passwordHash" is logged as "<hidden>")
 
 const readline = require('readline');
+const { forcedAnswer } = require('./forcedAnswers');
 
-const forcedAnswers = {};
 let recordPayloads = false;
 
 function isRecord(value) {
@@ -36,29 +35,21 @@ function failed(message) {
   return { response: 'Failed', message };
 }
 
-function applyTestControl(line, log) {
+function applyTestControl(line) {
   let control;
   try {
     control = JSON.parse(line);
   } catch (error) {
     return;
   }
-  if (!isRecord(control)) return;
-  if (isRecord(control.forceAnswer)) {
-    for (const [event, items] of Object.entries(control.forceAnswer)) {
-      if (Array.isArray(items)) forcedAnswers[event] = items;
-      else delete forcedAnswers[event];
-      log(`Forced answer of ${event}: ${Array.isArray(items) ? 'set' : 'cleared'}`);
-    }
-  }
-  if (typeof control.recordPayloads === 'boolean') recordPayloads = control.recordPayloads;
+  if (isRecord(control) && typeof control.recordPayloads === 'boolean') recordPayloads = control.recordPayloads;
 }
 
 // Read at load time, before server.js starts reading its own control lines, so that a line is applied here by
 // the time server.js reports it done.
-function listenToTestControls(log) {
+function listenToTestControls() {
   if (!process.stdin.readable) return;
-  readline.createInterface({ input: process.stdin }).on('line', (line) => applyTestControl(line, log));
+  readline.createInterface({ input: process.stdin }).on('line', applyTestControl);
 }
 
 // ---- objects and lists
@@ -260,7 +251,7 @@ function serve(socket, ctx, event, answer) {
   socket.on(event, (...items) => {
     const ackFn = typeof items[items.length - 1] === 'function' ? items.pop() : null;
     if (recordPayloads) ctx.log(`Payload of ${event}: ${JSON.stringify(loggedPayload(items[0]))}`);
-    const reply = forcedAnswers[event] ?? [answer(items[0])];
+    const reply = forcedAnswer(event) ?? [answer(items[0])];
     ctx.ack(event, ackFn)(...reply);
   });
 }
@@ -282,6 +273,6 @@ function register(socket, ctx) {
   serve(socket, ctx, 'leaveGroup', (payload) => leaveGroup(ctx, socket, payload));
 }
 
-listenToTestControls((line) => process.stderr.write(`${line}\n`));
+listenToTestControls();
 
 module.exports = { register };
