@@ -2,6 +2,7 @@
 
 #include "core/AppUtilities.h"
 #include "core/DecodingError.h"
+#include "core/JsonDecoding.h"
 #include "core/Localization.h"
 #include "core/ReferenceDate.h"
 #include "model/LocationArea.h"
@@ -299,7 +300,7 @@ void TaggableData::decode(const QJsonObject& json, const CodingContext& /*contex
   if (!json.contains(creationTimeKey)) throw DecodingError::keyNotFound(creationTimeKey, {});
   const QJsonValue creation = json.value(creationTimeKey);
   if (creation.isDouble())
-    creationTime = ReferenceDate::dateFromSecondsSinceReferenceDate(creation.toDouble());
+    creationTime = JsonDecoding::dateFromReferenceSeconds(creation.toDouble(), {creationTimeKey});
   else if (!creation.isNull())
     throw DecodingError::typeMismatch(QStringLiteral("Double"), {creationTimeKey});
 

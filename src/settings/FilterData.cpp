@@ -1,6 +1,7 @@
 #include "settings/FilterData.h"
 
 #include "core/DecodingError.h"
+#include "core/JsonDecoding.h"
 #include "core/Localization.h"
 #include "core/ReferenceDate.h"
 #include "core/TaggableData.h"
@@ -136,7 +137,7 @@ int readInt(const QJsonValue& value, const QStringList& path) {
 }
 
 QDateTime readDate(const QJsonValue& value, const QStringList& path) {
-  return ReferenceDate::dateFromSecondsSinceReferenceDate(readDouble(value, path));
+  return JsonDecoding::dateFromReferenceSeconds(readDouble(value, path), path);
 }
 
 QJsonObject readObject(const QJsonValue& value, const QStringList& path) {

@@ -125,6 +125,8 @@ TEST(TaggableDataTest, DecodingIsStrictAboutTimeAndTagsAndLenientAboutRank) {
       R"({"creationTime": "yesterday", "tags": {}})",
       R"({"creationTime": 5, "tags": []})",
       R"({"creationTime": 5, "tags": {"Name": 3}})",
+      R"({"creationTime": 1e16, "tags": {}})",
+      R"({"creationTime": -1e308, "tags": {}})",
   };
   for (const char* text : damaged) {
     auto item = Item::create();

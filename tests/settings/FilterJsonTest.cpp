@@ -226,6 +226,8 @@ TEST_F(FilterJsonTest, DamagedInputFailsAndLeavesTheFilterAsItWas) {
       {"text in a map", [](QJsonObject& j) { j["languageIds"] = QJsonObject{{"de", "true"}}; }, Kind::typeMismatch},
       {"flag as text", [](QJsonObject& j) { j["enabledOnly"] = "true"; }, Kind::typeMismatch},
       {"date as text", [](QJsonObject& j) { j["minActivationTime"] = "2024-01-01"; }, Kind::typeMismatch},
+      {"date beyond any date", [](QJsonObject& j) { j["minActivationTime"] = 1e308; }, Kind::dataCorrupted},
+      {"date before any date", [](QJsonObject& j) { j["maxCreationTime"] = -1e16; }, Kind::dataCorrupted},
       {"set as text", [](QJsonObject& j) { j["objectClasses"] = "painting"; }, Kind::typeMismatch},
       {"number in a text set", [](QJsonObject& j) { j["creatorIds"] = QJsonArray{"u1", 2}; }, Kind::typeMismatch},
       {"fraction as beacon", [](QJsonObject& j) { j["beaconIds"] = QJsonArray{1.5}; }, Kind::dataCorrupted},
