@@ -23,6 +23,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -439,14 +441,22 @@ void ServerCommunicationManager::loadPersistentData() {
   PersistentData loaded;
   const QJsonObject records = entries.toObject();
   for (auto entry = records.begin(); entry != records.end(); ++entry) {
+    // toInt() answers 0 for a number that is no int, and the next save would store that 0.
     const QJsonValue counter = entry.value().toObject().value(callCounterKey);
-    if (!counter.isDouble()) {
-      FileStore::setAsideDamaged(*path, QStringLiteral("usage record without a counter: ") + entry.key());
+    const double count = counter.toDouble();
+    if (!counter.isDouble() || count != std::trunc(count) || count < std::numeric_limits<int>::min() ||
+        count > std::numeric_limits<int>::max()) {
+      FileStore::setAsideDamaged(*path, QStringLiteral("usage record without a usable counter: ") + entry.key());
       return;
     }
-    loaded.userExperienceData[entry.key()].callCounter = counter.toInt();
+    loaded.userExperienceData[entry.key()].callCounter = static_cast<int>(count);
   }
-  loaded.rootObjectId = optionalString(root.value(rootObjectIdKey));
+  const QJsonValue rootObjectId = root.value(rootObjectIdKey);
+  if (!rootObjectId.isUndefined() && !rootObjectId.isNull() && !rootObjectId.isString()) {
+    FileStore::setAsideDamaged(*path, QStringLiteral("root object id not a text"));
+    return;
+  }
+  loaded.rootObjectId = optionalString(rootObjectId);
   _persistentData = std::move(loaded);
 }
 
