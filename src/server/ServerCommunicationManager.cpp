@@ -23,8 +23,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -441,15 +439,13 @@ void ServerCommunicationManager::loadPersistentData() {
   PersistentData loaded;
   const QJsonObject records = entries.toObject();
   for (auto entry = records.begin(); entry != records.end(); ++entry) {
-    // toInt() answers 0 for a number that is no int, and the next save would store that 0.
+    // toInt() answers 0 for any number that is no int, and the next save would store that 0.
     const QJsonValue counter = entry.value().toObject().value(callCounterKey);
-    const double count = counter.toDouble();
-    if (!counter.isDouble() || count != std::trunc(count) || count < std::numeric_limits<int>::min() ||
-        count > std::numeric_limits<int>::max()) {
+    if (!counter.isDouble() || counter.toInt() != counter.toDouble()) {
       FileStore::setAsideDamaged(*path, QStringLiteral("usage record without a usable counter: ") + entry.key());
       return;
     }
-    loaded.userExperienceData[entry.key()].callCounter = static_cast<int>(count);
+    loaded.userExperienceData[entry.key()].callCounter = counter.toInt();
   }
   const QJsonValue rootObjectId = root.value(rootObjectIdKey);
   if (!rootObjectId.isUndefined() && !rootObjectId.isNull() && !rootObjectId.isString()) {
