@@ -13,18 +13,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <mutex>
 
 namespace {
 
-// Told of every fsync in this process while set; the real call follows.
+// Told of every fsync in this process while set; the real call follows unless the listener answers an
+// error number to fail with instead.
 std::mutex syncListenerMutex;
-std::function<void(int fd)> syncListener;
+std::function<int(int fd)> syncListener;
 
 class SyncListening {
  public:
-  explicit SyncListening(std::function<void(int fd)> listener) {
+  explicit SyncListening(std::function<int(int fd)> listener) {
     std::lock_guard lock(syncListenerMutex);
     syncListener = std::move(listener);
   }
@@ -38,6 +41,11 @@ class SyncListening {
 
 QString pathOfDescriptor(int fd) { return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget(); }
 
+bool isDirectory(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 }  // namespace
 
 // The test program's own fsync comes before the C library's, so the tests see which directories are synced
@@ -47,7 +55,10 @@ extern "C" int fsync(int fd) {
   static const auto realSync = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fsync"));
   {
     std::lock_guard lock(syncListenerMutex);
-    if (syncListener) syncListener(fd);
+    if (const int error = syncListener ? syncListener(fd) : 0) {
+      errno = error;
+      return -1;
+    }
   }
   return realSync(fd);
 }
@@ -129,11 +140,11 @@ TEST_F(FileStoreTest, AnAtomicWriteSyncsItsDirectoryOnceTheNewFileIsInPlace) {
   std::vector<std::pair<std::string, std::string>> directorySyncs;
   {
     const SyncListening listening([&](int fd) {
-      struct stat status {};
-      if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode)) return;
+      if (!isDirectory(fd)) return 0;
       QFile written(file);
       directorySyncs.emplace_back(pathOfDescriptor(fd).toStdString(),
                                   written.open(QIODevice::ReadOnly) ? written.readAll().toStdString() : "");
+      return 0;
     });
     ASSERT_TRUE(FileStore::writeAtomically(file, "new"));
   }
@@ -141,4 +152,17 @@ TEST_F(FileStoreTest, AnAtomicWriteSyncsItsDirectoryOnceTheNewFileIsInPlace) {
       {QFileInfo(directory.path()).canonicalFilePath().toStdString(), "new"}};
   EXPECT_EQ(directorySyncs, expected);
   EXPECT_EQ(FileStore::read(file), QByteArray("new"));
+}
+
+TEST_F(FileStoreTest, ADirectoryThatCannotBeSyncedIsLoggedAndTheWriteStillCounts) {
+  const QString file = path("UserData.json");
+  const LogCapture log;
+  bool written = false;
+  {
+    const SyncListening listening([](int fd) { return isDirectory(fd) ? EIO : 0; });
+    written = FileStore::writeAtomically(file, "new");
+  }
+  EXPECT_TRUE(written) << "the new content is in place";
+  EXPECT_EQ(FileStore::read(file), QByteArray("new"));
+  EXPECT_EQ(log.lines(), QStringList{"Could not sync the directory of UserData.json: " + QString(std::strerror(EIO))});
 }
