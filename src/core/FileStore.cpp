@@ -7,31 +7,110 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString shownName(const QString& path) { return Log::outside(QFileInfo(path).fileName()); }
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Closes the descriptor whichever way reading ends.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : _fd(fd) {}
+  ~Descriptor() {
+    if (_fd >= 0) ::close(_fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd() const { return _fd; }
+
+ private:
+  int _fd;
+};
+
+// A rename lives in the directory: until the directory is on disk too, a power cut can bring back the old
+// file, or none at all.
+void syncDirectoryOf(const QString& path) {
+  const Descriptor directory(
+      ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.fd() >= 0 && ::fsync(directory.fd()) == 0) return;
+  Log::print(QStringLiteral("Could not sync the directory of ") + shownName(path) + QStringLiteral(": ") +
+             systemError(errno));
+}
+
+// Errors that opening again will not cure: the file is set aside rather than tried at every start.
+bool isLastingOpenError(int error) {
+  return error == EACCES || error == EPERM || error == ELOOP || error == ENXIO || error == EISDIR;
+}
+
+}  // namespace
+
 namespace FileStore {
 
 bool writeAtomically(const QString& path, const QByteArray& data) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-    Log::print(QStringLiteral("Could not write file ") + QFileInfo(path).fileName() + QStringLiteral(": ") +
-               file.errorString());
+    Log::print(QStringLiteral("Could not write file ") + shownName(path) + QStringLiteral(": ") + file.errorString());
     return false;
   }
+  syncDirectoryOf(path);
   return true;
 }
 
 std::optional<QByteArray> read(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return file.readAll();
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes; regular files ignore the flag.
+  const Descriptor descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (descriptor.fd() < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return std::nullopt;
+    if (isLastingOpenError(error)) {
+      setAsideDamaged(path, systemError(error));
+    } else {
+      Log::print(QStringLiteral("Could not read file ") + shownName(path) + QStringLiteral(": ") + systemError(error));
+    }
+    return std::nullopt;
+  }
+  struct stat status {};
+  if (::fstat(descriptor.fd(), &status) != 0) {
+    Log::print(QStringLiteral("Could not read file ") + shownName(path) + QStringLiteral(": ") + systemError(errno));
+    return std::nullopt;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    setAsideDamaged(path, QStringLiteral("not a regular file"));
+    return std::nullopt;
+  }
+  QFile file;
+  QByteArray data;
+  if (file.open(descriptor.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) data = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    Log::print(QStringLiteral("Could not read file ") + shownName(path) + QStringLiteral(": ") + file.errorString());
+    return std::nullopt;
+  }
+  return data;
 }
 
 void setAsideDamaged(const QString& path, const QString& reason) {
   const QString damaged = path + QStringLiteral(".damaged");
   QFile::remove(damaged);
   const bool moved = QFile::rename(path, damaged);
-  Log::print(QStringLiteral("Damaged file ") + QFileInfo(path).fileName() + QStringLiteral(" (") + reason +
-             (moved ? QStringLiteral(") kept as ") + QFileInfo(damaged).fileName()
+  Log::print(QStringLiteral("Damaged file ") + shownName(path) + QStringLiteral(" (") + Log::outside(reason) +
+             (moved ? QStringLiteral(") kept as ") + shownName(damaged)
                     : QStringLiteral(") could not be set aside")));
+}
+
+void keepDamagedCopy(const QString& path, const QByteArray& original, const QString& reason) {
+  const QString damaged = path + QStringLiteral(".damaged");
+  const bool copied = writeAtomically(damaged, original);
+  Log::print(QStringLiteral("File ") + shownName(path) + QStringLiteral(" read in part (") + Log::outside(reason) +
+             (copied ? QStringLiteral("), its original kept as ") + shownName(damaged)
+                     : QStringLiteral("), its original could not be copied aside")));
 }
 
 bool remove(const QString& path) { return QFile::remove(path) || !QFileInfo::exists(path); }

@@ -7,15 +7,21 @@
 #include <optional>
 
 // Whole-file reads and writes of the application's data. Writes are atomic (a temporary file renamed
-// over the old one), so a crash never leaves half a file; a file that cannot be used is set aside as
-// "<name>.damaged" and never deleted.
+// over the old one, then the directory synced), so neither a crash nor a power cut leaves half a file;
+// a file that cannot be used is set aside as "<name>.damaged" and never deleted.
 namespace FileStore {
 
 // Logs and answers false when the file could not be written; the old content then stays in place.
+// A directory that cannot be synced afterwards is logged only: the new content is in place.
 bool writeAtomically(const QString& path, const QByteArray& data);
+// Answers nothing for a missing file. Only regular files are opened: anything else in the file's place
+// (a FIFO would block for ever, a device never end) is set aside, as is a file that can never be opened.
 std::optional<QByteArray> read(const QString& path);
 // Renames the file to "<path>.damaged" (replacing an older one) and logs why.
 void setAsideDamaged(const QString& path, const QString& reason);
+// For a file that was read only in part: the part stays in use and will be saved over the file, so its
+// original bytes are written to "<path>.damaged" (replacing an older one) first, and the reason logged.
+void keepDamagedCopy(const QString& path, const QByteArray& original, const QString& reason);
 // Removes a file if it exists; answers whether it is gone.
 bool remove(const QString& path);
 

@@ -1,6 +1,7 @@
 #include "core/JsonDecoding.h"
 
 #include "core/DecodingError.h"
+#include "core/ReferenceDate.h"
 
 #include <QJsonValue>
 
@@ -31,6 +32,14 @@ QString requiredString(const QJsonObject& json, const QString& key, const QStrin
 
 bool requiredBool(const QJsonObject& json, const QString& key, const QStringList& codingPath) {
   return requiredValue(json, key, codingPath, QStringLiteral("Bool"), &QJsonValue::isBool).toBool();
+}
+
+QDateTime dateFromReferenceSeconds(double seconds, const QStringList& codingPath) {
+  const auto date = ReferenceDate::dateFromSecondsSinceReferenceDate(seconds);
+  if (!date)
+    throw DecodingError::dataCorrupted(
+        codingPath, QStringLiteral("Date out of range: %1 seconds").arg(QString::number(seconds, 'g', 17)));
+  return *date;
 }
 
 }  // namespace JsonDecoding

@@ -2,6 +2,7 @@
 
 #include "core/AppUtilities.h"
 #include "core/DecodingError.h"
+#include "core/JsonDecoding.h"
 #include "core/Localization.h"
 #include "core/ReferenceDate.h"
 #include "model/LocationArea.h"
@@ -292,20 +293,24 @@ std::shared_ptr<const AccessRightsProtocol> TaggableData::currentUserRights() co
   return std::make_shared<NoRights>();
 }
 
-void TaggableData::decode(const QJsonObject& json, const CodingContext& /*context*/) {
+void TaggableData::decode(const QJsonObject& json, const CodingContext& context) {
   // Everything is read before anything is stored, so that a damaged form leaves the item as it was.
   std::optional<QDateTime> creationTime;
   const QString creationTimeKey = QStringLiteral("creationTime");
   if (!json.contains(creationTimeKey)) throw DecodingError::keyNotFound(creationTimeKey, {});
   const QJsonValue creation = json.value(creationTimeKey);
   if (creation.isDouble())
-    creationTime = ReferenceDate::dateFromSecondsSinceReferenceDate(creation.toDouble());
+    creationTime = JsonDecoding::dateFromReferenceSeconds(creation.toDouble(), {creationTimeKey});
   else if (!creation.isNull())
     throw DecodingError::typeMismatch(QStringLiteral("Double"), {creationTimeKey});
 
   // A rank that cannot be read is dropped rather than failing the whole item.
   std::optional<double> rank;
-  if (const QJsonValue rankValue = json.value(QStringLiteral("rank")); rankValue.isDouble()) rank = rankValue.toDouble();
+  const QString rankKey = QStringLiteral("rank");
+  if (const QJsonValue rankValue = json.value(rankKey); rankValue.isDouble())
+    rank = rankValue.toDouble();
+  else if (!rankValue.isUndefined() && !rankValue.isNull())
+    context.noteLeftOut({rankKey}, QStringLiteral("Expected to decode Double."));
 
   const QString tagsKey = QStringLiteral("tags");
   if (!json.contains(tagsKey)) throw DecodingError::keyNotFound(tagsKey, {});

@@ -9,6 +9,7 @@
 #include "core/DecodingError.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
+#include "core/JsonDecoding.h"
 #include "core/ReferenceDate.h"
 #include "model/ActivatorLocalData.h"
 #include "model/MediaContainerLocalData.h"
@@ -437,11 +438,13 @@ bool ObjectLocalData::mergeContent(const ObjectLocalData& source) {
 
 void ObjectLocalData::decode(const QJsonObject& json, const CodingContext& context) {
   const auto lastAccess = optionalNumber(json, lastAccessTimeKey);
+  auto lastAccessTime = lastAccess
+                            ? std::optional(JsonDecoding::dateFromReferenceSeconds(*lastAccess, {lastAccessTimeKey}))
+                            : std::nullopt;
   const auto quality = optionalNumber(json, bestAccessQualityKey);
   ObjectData::decode(json, context);
   _isToBeDeleted = json.value(isToBeDeletedKey).toBool(false);
-  _lastAccessTime =
-      lastAccess ? std::optional(ReferenceDate::dateFromSecondsSinceReferenceDate(*lastAccess)) : std::nullopt;
+  _lastAccessTime = std::move(lastAccessTime);
   _wasUnlocked = json.value(wasUnlockedKey).toBool(false);
   const QJsonValue address = json.value(addressKey);
   _addressLocationText = address.isString() ? std::optional(address.toString()) : std::nullopt;

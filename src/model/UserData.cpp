@@ -42,35 +42,71 @@ std::optional<QString> userIdFromJson(const QJsonObject& json) {
   return value.toString();
 }
 
-UserData::RightData generalRightsFromJson(const QJsonObject& json) {
+// The rights and favourites are read leniently, so that a damaged part does not sign the user out; what
+// is there but cannot be read is noted, since the next save would drop it.
+UserData::RightData generalRightsFromJson(const QJsonObject& json, const CodingContext& context) {
+  const QJsonValue value = json.value(rightsKey);
+  if (value.isUndefined()) return {};
   try {
-    return UserData::RightData::fromJson(json.value(rightsKey).toObject(), {rightsKey});
-  } catch (const DecodingError&) {
+    if (!value.isObject())
+      throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), {rightsKey});
+    return UserData::RightData::fromJson(value.toObject(), {rightsKey});
+  } catch (const DecodingError& error) {
+    context.noteLeftOut(error);
     return {};
   }
 }
 
-std::map<QString, UserData::RightData> groupRightsFromJson(const QJsonObject& json) {
+// One damaged group costs only its own rights.
+std::map<QString, UserData::RightData> groupRightsFromJson(const QJsonObject& json, const CodingContext& context) {
   const QJsonValue value = json.value(groupRightsKey);
-  if (!value.isObject()) return {};
+  if (value.isUndefined()) return {};
+  if (!value.isObject()) {
+    context.noteLeftOut({groupRightsKey}, QStringLiteral("Expected to decode Dictionary<String, Any>."));
+    return {};
+  }
   std::map<QString, UserData::RightData> rights;
   const QJsonObject groups = value.toObject();
-  try {
-    for (auto entry = groups.begin(); entry != groups.end(); ++entry)
-      rights[entry.key()] = UserData::RightData::fromJson(entry.value().toObject(), {groupRightsKey, entry.key()});
-  } catch (const DecodingError&) {
-    return {};
+  for (auto entry = groups.begin(); entry != groups.end(); ++entry) {
+    const QStringList path{groupRightsKey, entry.key()};
+    try {
+      if (!entry.value().isObject()) throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), path);
+      rights[entry.key()] = UserData::RightData::fromJson(entry.value().toObject(), path);
+    } catch (const DecodingError& error) {
+      context.noteLeftOut(error);
+    }
   }
   return rights;
 }
 
+QSet<QString> favouritesFromJson(const QJsonObject& json, const CodingContext& context) {
+  const QJsonValue value = json.value(favouriteObjectsKey);
+  if (value.isUndefined()) return {};
+  if (!value.isArray()) {
+    context.noteLeftOut({favouriteObjectsKey}, QStringLiteral("Expected to decode Array<String>."));
+    return {};
+  }
+  QSet<QString> ids;
+  const QJsonArray items = value.toArray();
+  for (qsizetype index = 0; index < items.size(); ++index) {
+    if (items.at(index).isString())
+      ids.insert(items.at(index).toString());
+    else
+      context.noteLeftOut({favouriteObjectsKey, QString::number(index)}, QStringLiteral("Expected to decode String."));
+  }
+  return ids;
+}
+
 // A missing key is no avatar: failing the whole user would sign them out at the next start.
-std::optional<QImage> avatarFromJson(const QJsonObject& json) {
+std::optional<QImage> avatarFromJson(const QJsonObject& json, const CodingContext& context) {
   const QJsonValue value = json.value(avatarKey);
   if (value.isUndefined() || value.isNull()) return std::nullopt;
   if (!value.isString()) throw DecodingError::typeMismatch(QStringLiteral("String"), {avatarKey});
   QImage image;
-  if (!image.loadFromData(QByteArray::fromBase64(value.toString().toLatin1()))) return std::nullopt;
+  if (!image.loadFromData(QByteArray::fromBase64(value.toString().toLatin1()))) {
+    context.noteLeftOut({avatarKey}, QStringLiteral("The data is no picture."));
+    return std::nullopt;
+  }
   return image;
 }
 
@@ -114,19 +150,19 @@ void UserData::clear() {
   markChanged(false, true);
 }
 
-void UserData::decode(const QJsonObject& json, const CodingContext& /*context*/) {
+void UserData::decode(const QJsonObject& json, const CodingContext& context) {
   auto userId = userIdFromJson(json);
   QString nickname = JsonDecoding::requiredString(json, nicknameKey, {});
   QString email = JsonDecoding::requiredString(json, emailKey, {});
-  auto avatar = avatarFromJson(json);
+  auto avatar = avatarFromJson(json, context);
 
   _userId = std::move(userId);
   _nickname = std::move(nickname);
   _email = std::move(email);
   _avatar = std::move(avatar);
-  _generalRights = generalRightsFromJson(json);
-  _groupRights = groupRightsFromJson(json);
-  _favouriteObjectIds = textSet(json.value(favouriteObjectsKey)).value_or(QSet<QString>());
+  _generalRights = generalRightsFromJson(json, context);
+  _groupRights = groupRightsFromJson(json, context);
+  _favouriteObjectIds = favouritesFromJson(json, context);
 }
 
 void UserData::encode(QJsonObject& json, const CodingContext& /*context*/) const {

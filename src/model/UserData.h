@@ -59,8 +59,9 @@ class UserData : public ObservableObject {
   // Signs the user out.
   virtual void clear();
 
-  // Throws DecodingError and leaves the user as it was. The rights and favourites fall back to empty
-  // instead of failing, and a missing avatar is no avatar.
+  // Throws DecodingError and leaves the user as it was. Unreadable rights and favourites are left out
+  // instead of failing, a missing avatar is no avatar and data that is no picture none either; what is
+  // left out is noted in the context's report.
   virtual void decode(const QJsonObject& json, const CodingContext& context);
   virtual void encode(QJsonObject& json, const CodingContext& context) const;
 

@@ -51,22 +51,27 @@ UserGroupData::ContentPresetData presetFromJson(const QJsonValue& value, const Q
   return preset;
 }
 
-void logLeftOut(const QString& groupId, const QString& what, const QString& reason) {
-  Log::print(QStringLiteral("Group %1: unreadable %2 left out: %3").arg(groupId, what, reason));
+// Logged for the server's groups, and noted for a stored group, whose file then keeps its original.
+void leaveOut(const CodingContext& context, const QString& groupId, const QString& what, const QStringList& codingPath,
+              const QString& reason) {
+  Log::print(QStringLiteral("Group %1: unreadable %2 left out: %3")
+                 .arg(groupId, what, codingPath.join('.') + QStringLiteral(": ") + reason));
+  context.noteLeftOut(codingPath, reason);
 }
 
-void logLeftOut(const QString& groupId, const QString& what, const DecodingError& error) {
-  logLeftOut(groupId, what, error.codingPath().join('.') + QStringLiteral(": ") + error.description());
+void leaveOut(const CodingContext& context, const QString& groupId, const QString& what, const DecodingError& error) {
+  leaveOut(context, groupId, what, error.codingPath(), error.description());
 }
 
 // A damaged flag or preset is left out on its own: dropping the whole list would silently lose the
 // group's "exclude" flags, and the next save would make the loss permanent.
-std::vector<UserGroupData::ContentFlagData> flagsFromJson(const QJsonObject& json, const QString& groupId) {
+std::vector<UserGroupData::ContentFlagData> flagsFromJson(const QJsonObject& json, const QString& groupId,
+                                                          const CodingContext& context) {
   std::vector<UserGroupData::ContentFlagData> flags;
   const QJsonValue list = json.value(contentFlagListKey);
   if (list.isUndefined()) return flags;
   if (!list.isArray()) {
-    logLeftOut(groupId, contentFlagListKey, QStringLiteral("not an array"));
+    leaveOut(context, groupId, contentFlagListKey, {contentFlagListKey}, QStringLiteral("not an array"));
     return flags;
   }
   const QJsonArray array = list.toArray();
@@ -74,18 +79,19 @@ std::vector<UserGroupData::ContentFlagData> flagsFromJson(const QJsonObject& jso
     try {
       flags.push_back(flagFromJson(array.at(index), {contentFlagListKey, QString::number(index)}));
     } catch (const DecodingError& error) {
-      logLeftOut(groupId, QStringLiteral("content flag"), error);
+      leaveOut(context, groupId, QStringLiteral("content flag"), error);
     }
   }
   return flags;
 }
 
-std::map<QString, UserGroupData::ContentPresetData> presetsFromJson(const QJsonObject& json, const QString& groupId) {
+std::map<QString, UserGroupData::ContentPresetData> presetsFromJson(const QJsonObject& json, const QString& groupId,
+                                                                    const CodingContext& context) {
   std::map<QString, UserGroupData::ContentPresetData> presets;
   const QJsonValue list = json.value(contentPresetListKey);
   if (list.isUndefined()) return presets;
   if (!list.isObject()) {
-    logLeftOut(groupId, contentPresetListKey, QStringLiteral("not an object"));
+    leaveOut(context, groupId, contentPresetListKey, {contentPresetListKey}, QStringLiteral("not an object"));
     return presets;
   }
   const QJsonObject object = list.toObject();
@@ -93,7 +99,7 @@ std::map<QString, UserGroupData::ContentPresetData> presetsFromJson(const QJsonO
     try {
       presets[entry.key()] = presetFromJson(entry.value(), {contentPresetListKey, entry.key()});
     } catch (const DecodingError& error) {
-      logLeftOut(groupId, QStringLiteral("content preset"), error);
+      leaveOut(context, groupId, QStringLiteral("content preset"), error);
     }
   }
   return presets;
@@ -144,8 +150,8 @@ QStringList UserGroupData::contextTexts(const std::optional<QString>& /*language
 
 void UserGroupData::decode(const QJsonObject& json, const CodingContext& context) {
   QString groupId = JsonDecoding::requiredString(json, groupIdKey, {});
-  auto flags = flagsFromJson(json, groupId);
-  auto presets = presetsFromJson(json, groupId);
+  auto flags = flagsFromJson(json, groupId, context);
+  auto presets = presetsFromJson(json, groupId, context);
   TaggableData::decode(json, context);
 
   _groupId = std::move(groupId);

@@ -58,13 +58,19 @@ void UserGroupServerData::decode(const QJsonObject& json, const CodingContext& c
   if (context.isServerMessage) return;
   try {
     serverRevision = ServerDataDecoding::requiredInteger(json, serverRevisionKey);
-  } catch (const DecodingError&) {
+  } catch (const DecodingError& error) {
     // A revision that cannot be read makes the download queue fetch the group again.
+    if (error.kind() == DecodingError::Kind::typeMismatch) context.noteLeftOut(error);
   }
+  // The subscription is the user's own: a value that is there but unreadable is noted, not just dropped.
   if (const QJsonValue confirmed = json.value(isGroupConfirmedKey); confirmed.isBool())
     isGroupConfirmed = confirmed.toBool();
+  else if (!confirmed.isUndefined())
+    context.noteLeftOut({isGroupConfirmedKey}, QStringLiteral("Expected to decode Bool."));
   if (const QJsonValue licenseId = json.value(confirmedLicenseIdKey); licenseId.isString())
     confirmedLicenseId = licenseId.toString();
+  else if (!licenseId.isUndefined() && !licenseId.isNull())
+    context.noteLeftOut({confirmedLicenseIdKey}, QStringLiteral("Expected to decode String."));
 }
 
 void UserGroupServerData::encode(QJsonObject& json, const CodingContext& context) const {

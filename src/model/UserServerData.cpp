@@ -1,5 +1,8 @@
 #include "model/UserServerData.h"
 
+#include "core/DecodingError.h"
+#include "model/ServerDataDecoding.h"
+
 namespace {
 
 const QString serverRevisionKey = QStringLiteral("serverRevision");
@@ -15,7 +18,14 @@ void UserServerData::clear() {
 
 void UserServerData::decode(const QJsonObject& json, const CodingContext& context) {
   UserData::decode(json, context);
-  if (!context.isServerMessage) _serverRevision = json.value(serverRevisionKey).toInteger(0);
+  if (context.isServerMessage) return;
+  _serverRevision = 0;
+  try {
+    _serverRevision = ServerDataDecoding::requiredInteger(json, serverRevisionKey);
+  } catch (const DecodingError& error) {
+    // Without a revision the user status is fetched again; a value that was there is noted all the same.
+    if (error.kind() == DecodingError::Kind::typeMismatch) context.noteLeftOut(error);
+  }
 }
 
 void UserServerData::encode(QJsonObject& json, const CodingContext& context) const {

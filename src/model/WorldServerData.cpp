@@ -1,6 +1,7 @@
 #include "model/WorldServerData.h"
 
 #include "core/DecodingError.h"
+#include "core/DecodingReport.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "model/ObjectServerData.h"
@@ -19,8 +20,8 @@ const QString addNewCommand = QStringLiteral("addNew");
 
 using GroupMap = std::map<QString, std::shared_ptr<UserGroupServerData>>;
 
-// The groups that can be read. A cache with anything unreadable is set aside before the next save
-// overwrites it, since it holds the user's subscriptions.
+// The groups that can be read. The cache holds the user's subscriptions, so when anything in it cannot be
+// read, its original is copied aside before the next save writes only the readable part.
 GroupMap readGroupCache(const QString& path, const QByteArray& data) {
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
@@ -30,22 +31,22 @@ GroupMap readGroupCache(const QString& path, const QByteArray& data) {
     return {};
   }
   GroupMap groups;
-  QStringList unreadable;
+  DecodingReport report;
   const QJsonObject entries = document.object();
   for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
     auto group = UserGroupServerData::initWithGroupId(entry.key());
+    DecodingReport groupReport;
     try {
-      if (entry.value().isObject()) {
-        group->decode(entry.value().toObject(), CodingContext::file());
-        groups[entry.key()] = std::move(group);
-        continue;
-      }
-    } catch (const DecodingError&) {
+      if (!entry.value().isObject())
+        throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), {});
+      group->decode(entry.value().toObject(), CodingContext::file(&groupReport));
+      groups[entry.key()] = std::move(group);
+      if (!groupReport.isEmpty()) report.noteLeftOut({entry.key()}, groupReport.summary());
+    } catch (const DecodingError& error) {
+      report.noteLeftOut({entry.key()}, QStringLiteral("group left out, ") + error.description());
     }
-    unreadable.append(entry.key());
   }
-  if (!unreadable.isEmpty())
-    FileStore::setAsideDamaged(path, QStringLiteral("unreadable groups ") + unreadable.join(QStringLiteral(", ")));
+  if (!report.isEmpty()) FileStore::keepDamagedCopy(path, data, report.summary());
   return groups;
 }
 

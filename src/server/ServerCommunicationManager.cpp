@@ -485,14 +485,20 @@ void ServerCommunicationManager::loadPersistentData() {
   PersistentData loaded;
   const QJsonObject records = entries.toObject();
   for (auto entry = records.begin(); entry != records.end(); ++entry) {
+    // toInt() answers 0 for any number that is no int, and the next save would store that 0.
     const QJsonValue counter = entry.value().toObject().value(callCounterKey);
-    if (!counter.isDouble()) {
-      FileStore::setAsideDamaged(*path, QStringLiteral("usage record without a counter: ") + entry.key());
+    if (!counter.isDouble() || counter.toInt() != counter.toDouble()) {
+      FileStore::setAsideDamaged(*path, QStringLiteral("usage record without a usable counter: ") + entry.key());
       return;
     }
     loaded.userExperienceData[entry.key()].callCounter = counter.toInt();
   }
-  loaded.rootObjectId = optionalString(root.value(rootObjectIdKey));
+  const QJsonValue rootObjectId = root.value(rootObjectIdKey);
+  if (!rootObjectId.isUndefined() && !rootObjectId.isNull() && !rootObjectId.isString()) {
+    FileStore::setAsideDamaged(*path, QStringLiteral("root object id not a text"));
+    return;
+  }
+  loaded.rootObjectId = optionalString(rootObjectId);
   _persistentData = std::move(loaded);
 }
 

@@ -1,6 +1,7 @@
 #include "settings/FilterData.h"
 
 #include "core/DecodingError.h"
+#include "core/JsonDecoding.h"
 #include "core/Localization.h"
 #include "core/ReferenceDate.h"
 #include "core/TaggableData.h"
@@ -136,7 +137,7 @@ int readInt(const QJsonValue& value, const QStringList& path) {
 }
 
 QDateTime readDate(const QJsonValue& value, const QStringList& path) {
-  return ReferenceDate::dateFromSecondsSinceReferenceDate(readDouble(value, path));
+  return JsonDecoding::dateFromReferenceSeconds(readDouble(value, path), path);
 }
 
 QJsonObject readObject(const QJsonValue& value, const QStringList& path) {
@@ -221,19 +222,25 @@ std::optional<T> readNullable(const QJsonObject& json, const QString& key,
   return read(value, {key});
 }
 
-// Older or hand-edited files may lack these two; they fall back instead of failing the whole filter.
-FilterData::LanguageDefaultMode readLanguageDefaultMode(const QJsonObject& json) {
-  return FilterData::languageDefaultModeFromRawValue(json.value(QStringLiteral("languageDefaultMode")).toString())
-      .value_or(FilterData::LanguageDefaultMode::known);
+// Older or hand-edited files may lack these two; they fall back instead of failing the whole filter. A value
+// that is there but cannot be read is noted, since the fallback would replace it at the next save.
+FilterData::LanguageDefaultMode readLanguageDefaultMode(const QJsonObject& json, const CodingContext& context) {
+  const QString key = QStringLiteral("languageDefaultMode");
+  const QJsonValue value = json.value(key);
+  if (value.isUndefined() || value.isNull()) return FilterData::LanguageDefaultMode::known;
+  if (const auto mode = FilterData::languageDefaultModeFromRawValue(value.toString())) return *mode;
+  context.noteLeftOut({key}, QStringLiteral("Cannot initialize LanguageDefaultMode from this value"));
+  return FilterData::LanguageDefaultMode::known;
 }
 
-std::optional<LocationArea> readLocationArea(const QJsonObject& json) {
+std::optional<LocationArea> readLocationArea(const QJsonObject& json, const CodingContext& context) {
   const QString key = QStringLiteral("locationArea");
   const QJsonValue value = json.value(key);
-  if (!value.isObject()) return std::nullopt;
+  if (value.isUndefined() || value.isNull()) return std::nullopt;
   try {
-    return LocationArea::fromJson(value.toObject(), {key});
-  } catch (const DecodingError&) {
+    return LocationArea::fromJson(readObject(value, {key}), {key});
+  } catch (const DecodingError& error) {
+    context.noteLeftOut(error);
     return std::nullopt;
   }
 }
@@ -860,7 +867,7 @@ void FilterData::encode(QJsonObject& json, const CodingContext& /*context*/) con
   json.insert(QStringLiteral("beaconIds"), toJson(_beaconIds));
 }
 
-void FilterData::decode(const QJsonObject& json, const CodingContext& /*context*/) {
+void FilterData::decode(const QJsonObject& json, const CodingContext& context) {
   // Read into a fresh filter first, so that a damaged form leaves this one as it was.
   FilterData read;
   read._favouriteOnly = readNullable(json, QStringLiteral("favouriteOnly"), readBool);
@@ -871,14 +878,14 @@ void FilterData::decode(const QJsonObject& json, const CodingContext& /*context*
   read._activationRoles = readNullable(json, QStringLiteral("activationRoles"), readStringSet);
   read._targetTypes = readRequired(json, QStringLiteral("targetTypes"), readBoolMap);
   read._languageEnableMap = readRequired(json, QStringLiteral("languageIds"), readBoolMap);
-  read._languageDefaultMode = readLanguageDefaultMode(json);
+  read._languageDefaultMode = readLanguageDefaultMode(json, context);
   read._flagPresetIds = readRequired(json, QStringLiteral("flagPresetIds"), readStringMap);
   read._flagsFilter = readRequired(json, QStringLiteral("flagsFilter"), readFlagsFilter);
   read._minAccessingTime = readNullable(json, QStringLiteral("minAccessingTime"), readDate);
   read._maxAccessingTime = readNullable(json, QStringLiteral("maxAccessingTime"), readDate);
   read._minCreationTime = readNullable(json, QStringLiteral("minCreationTime"), readDate);
   read._maxCreationTime = readNullable(json, QStringLiteral("maxCreationTime"), readDate);
-  read._locationArea = readLocationArea(json);
+  read._locationArea = readLocationArea(json, context);
   read._minRecordingDuration = readNullable(json, QStringLiteral("minRecordingDuration"), readDouble);
   read._maxRecordingDuration = readNullable(json, QStringLiteral("maxRecordingDuration"), readDouble);
   read._creatorIds = readNullable(json, QStringLiteral("creatorIds"), readStringSet);

@@ -196,7 +196,8 @@ class FilterData : public ObservableObject {
   void setGroupEnabled(const QString& groupId, bool enabled);
   bool isGroupEnabledByDefault(const QString& groupId) const;
 
-  // Throws DecodingError and then leaves the filter as it was. The master is not part of the form.
+  // Throws DecodingError and then leaves the filter as it was. The master is not part of the form. A language
+  // default mode or location area that is there but unreadable falls back, noted in the context's report.
   virtual void decode(const QJsonObject& json, const CodingContext& context);
   virtual void encode(QJsonObject& json, const CodingContext& context) const;
 

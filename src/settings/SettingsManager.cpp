@@ -2,6 +2,7 @@
 
 #include "core/AppUtilities.h"
 #include "core/DecodingError.h"
+#include "core/DecodingReport.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "core/Localization.h"
@@ -71,6 +72,22 @@ QJsonObject encoded(const FilterData& filter) {
   QJsonObject json;
   filter.encode(json, CodingContext::file());
   return json;
+}
+
+// What the place loses is noted under its index; a place that cannot be read at all is none.
+std::shared_ptr<PlannedPlaceData> readPlannedPlace(const QJsonValue& element, const QStringList& placePath,
+                                                   DecodingReport& report) {
+  auto place = PlannedPlaceData::create();
+  DecodingReport placeReport;
+  try {
+    if (!element.isObject()) throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), {});
+    place->decode(element.toObject(), CodingContext::file(&placeReport));
+  } catch (const DecodingError& error) {
+    report.noteLeftOut(placePath, error.description());
+    return nullptr;
+  }
+  if (!placeReport.isEmpty()) report.noteLeftOut(placePath, placeReport.summary());
+  return place;
 }
 
 }  // namespace
@@ -272,15 +289,19 @@ std::shared_ptr<T> SettingsManager::readSettingsFile(const QString& name, const 
   }
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(*data, &parseError);
+  const QString notAnObject =
+      parseError.error != QJsonParseError::NoError ? parseError.errorString() : QStringLiteral("not an object");
+  DecodingReport report;
   try {
-    if (!document.isObject()) throw DecodingError::dataCorrupted({}, parseError.errorString());
-    fresh->decode(document.object(), CodingContext::file());
-    return fresh;
+    if (!document.isObject()) throw DecodingError::dataCorrupted({}, notAnObject);
+    fresh->decode(document.object(), CodingContext::file(&report));
   } catch (const DecodingError& error) {
     FileStore::setAsideDamaged(*path, error.description());
     Log::print(errorMessage);
     return nullptr;
   }
+  if (!report.isEmpty()) FileStore::keepDamagedCopy(*path, *data, report.summary());
+  return fresh;
 }
 
 // The places are read one by one, so that one damaged place does not cost the others.
@@ -301,20 +322,17 @@ std::optional<std::vector<std::shared_ptr<PlannedPlaceData>>> SettingsManager::r
     return std::nullopt;
   }
   std::vector<std::shared_ptr<PlannedPlaceData>> places;
-  QStringList failures;
-  for (const auto& element : document.array()) {
-    auto place = PlannedPlaceData::create();
-    try {
-      place->decode(element.toObject(), CodingContext::file());
+  DecodingReport report;
+  bool isAnyPlaceLost = false;
+  const QJsonArray elements = document.array();
+  for (qsizetype index = 0; index < elements.size(); ++index) {
+    if (auto place = readPlannedPlace(elements.at(index), {QStringLiteral("Index %1").arg(index)}, report))
       places.push_back(std::move(place));
-    } catch (const DecodingError& error) {
-      failures.append(error.description());
-    }
+    else
+      isAnyPlaceLost = true;
   }
-  if (!failures.isEmpty()) {
-    FileStore::setAsideDamaged(*path, failures.join(QStringLiteral("; ")));
-    Log::print(errorMessage);
-  }
+  if (!report.isEmpty()) FileStore::keepDamagedCopy(*path, *data, report.summary());
+  if (isAnyPlaceLost) Log::print(errorMessage);
   return places;
 }
 

@@ -143,7 +143,8 @@ class SettingsManager : public ObservableObject {
   bool mayCreateInGroup(const QString& groupId) const;
   void loadDefaults();
   void saveDefaults() const;
-  // Answers nullptr, and reports, when the file is missing or cannot be used; a damaged one is set aside.
+  // Answers nullptr, and reports, when the file is missing or cannot be used; a damaged one is set aside,
+  // and the original of one read only in part is copied aside.
   template <class T>
   static std::shared_ptr<T> readSettingsFile(const QString& name, const QString& errorMessage,
                                              std::shared_ptr<T> fresh);

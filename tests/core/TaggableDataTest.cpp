@@ -115,9 +115,11 @@ TEST(TaggableDataTest, JsonRoundTripWritesAllKeysAndDatesSince2001) {
 
 TEST(TaggableDataTest, DecodingIsStrictAboutTimeAndTagsAndLenientAboutRank) {
   auto lenient = Item::create();
-  lenient->decode(parse(R"({"creationTime": null, "rank": "high", "tags": {}})"), CodingContext::file());
+  DecodingReport report;
+  lenient->decode(parse(R"({"creationTime": null, "rank": "high", "tags": {}})"), CodingContext::file(&report));
   EXPECT_FALSE(lenient->ownCreationTime().has_value());
   EXPECT_FALSE(lenient->ownContentRank().has_value());
+  EXPECT_EQ(report.summary(), "rank: Expected to decode Double.") << "a dropped rank is noted for the file";
 
   const std::vector<const char*> damaged{
       R"({"rank": 1, "tags": {}})",
@@ -125,6 +127,8 @@ TEST(TaggableDataTest, DecodingIsStrictAboutTimeAndTagsAndLenientAboutRank) {
       R"({"creationTime": "yesterday", "tags": {}})",
       R"({"creationTime": 5, "tags": []})",
       R"({"creationTime": 5, "tags": {"Name": 3}})",
+      R"({"creationTime": 1e16, "tags": {}})",
+      R"({"creationTime": -1e308, "tags": {}})",
   };
   for (const char* text : damaged) {
     auto item = Item::create();

@@ -225,6 +225,7 @@ TEST_F(ObjectFileTest, AFileThatCannotBeUsedIsSetAsideAndTheObjectStaysAsItWas) 
       {"object id not a text", intactWith("objectId", 5)},
       {"tags damaged", intactWith("tags", QJsonArray())},
       {"another object", intactWith("objectId", "OTHER")},
+      {"creation time beyond any date", intactWith("creationTime", 1e308)},
   };
   for (const auto& c : cases) {
     const QString path = objectFile("BAD");

@@ -177,6 +177,7 @@ TEST_F(ObjectLocalDataTest, DecodingRequiresTheTimeAndQualityKeysButAcceptsNull)
       {"both null", QJsonValue::Null, QJsonValue::Null, true}, {"both numbers", 700.0, 0.5, true},
       {"time missing", missing, QJsonValue::Null, false},      {"quality missing", QJsonValue::Null, missing, false},
       {"time as text", "yesterday", QJsonValue::Null, false},
+      {"time beyond any date", 1e300, QJsonValue::Null, false},
   };
   for (const auto& c : cases) {
     QJsonObject json = fileForm(*ObjectLocalData::create());

@@ -122,30 +122,45 @@ TEST(UserDataTest, ServerRevisionTravelsInFilesOnly) {
   }
 }
 
+// What cannot be read costs only itself, and whatever was there but is dropped is noted, so that the
+// settings keep the file's original before the next save writes the rest.
 TEST(UserDataTest, CollectionsAndAvatarFallBackInsteadOfFailing) {
   struct Case {
     const char* name;
     const char* key;
     QJsonValue value;
+    QJsonValue kept;
+    bool noted;
   };
+  const QJsonObject noRights{{"ids", QJsonArray()}};
+  const QJsonObject readRights{{"ids", QJsonArray{"read"}}};
   const std::vector<Case> cases{
-      {"no favourites", "favouriteObjects", missing},
-      {"favourites that are not texts", "favouriteObjects", QJsonArray{"object-1", 2}},
-      {"no rights", "rights", missing},
-      {"rights without ids", "rights", QJsonObject{{"id", QJsonArray{"read"}}}},
-      {"rights as one text", "rights", QJsonObject{{"ids", "read"}}},
-      {"no group rights", "groupRights", missing},
-      {"one damaged group entry", "groupRights",
-       QJsonObject{{"a", QJsonObject{{"ids", QJsonArray{"read"}}}}, {"b", QJsonArray{"read"}}}},
-      {"no avatar", "avatar", missing},
-      {"avatar null", "avatar", QJsonValue::Null},
-      {"avatar that is no picture", "avatar", QString::fromLatin1(QByteArray("not a picture").toBase64())},
+      {"no favourites", "favouriteObjects", missing, QJsonArray(), false},
+      {"favourites that are not texts", "favouriteObjects", QJsonArray{"object-1", 2}, QJsonArray{"object-1"}, true},
+      {"favourites as one text", "favouriteObjects", "object-1", QJsonArray(), true},
+      {"no rights", "rights", missing, noRights, false},
+      {"rights without ids", "rights", QJsonObject{{"id", QJsonArray{"read"}}}, noRights, true},
+      {"rights as one text", "rights", QJsonObject{{"ids", "read"}}, noRights, true},
+      {"rights of another type", "rights", QJsonArray{"read"}, noRights, true},
+      {"no group rights", "groupRights", missing, QJsonObject(), false},
+      {"one damaged group entry", "groupRights", QJsonObject{{"a", readRights}, {"b", QJsonArray{"read"}}},
+       QJsonObject{{"a", readRights}}, true},
+      {"group rights of another type", "groupRights", "museum", QJsonObject(), true},
+      {"no avatar", "avatar", missing, QJsonValue::Null, false},
+      {"avatar null", "avatar", QJsonValue::Null, QJsonValue::Null, false},
+      {"avatar that is no picture", "avatar", QString::fromLatin1(QByteArray("not a picture").toBase64()),
+       QJsonValue::Null, true},
+      {"revision null", "serverRevision", QJsonValue::Null, 0, false},
+      {"revision as text", "serverRevision", "7", 0, true},
+      {"revision beyond exact integers", "serverRevision", 1e300, 0, true},
   };
   for (const auto& c : cases) {
     std::shared_ptr<UserServerData> user;
-    ASSERT_NO_THROW(user = decoded(storedUserWith(c.key, c.value))) << c.name;
+    DecodingReport report;
+    ASSERT_NO_THROW(user = decoded(storedUserWith(c.key, c.value), CodingContext::file(&report))) << c.name;
     EXPECT_EQ(user->userId(), QString("user-7")) << c.name << ": the user stays signed in";
-    EXPECT_EQ(encoded(*user).value(c.key), encoded(*UserServerData::create()).value(c.key)) << c.name;
+    EXPECT_EQ(encoded(*user).value(c.key), c.kept) << c.name;
+    EXPECT_EQ(!report.isEmpty(), c.noted) << c.name << ": " << report.summary().toStdString();
   }
 }
 

@@ -29,9 +29,9 @@ QJsonObject encoded(const UserGroupData& group) {
   return json;
 }
 
-std::shared_ptr<UserGroupData> decoded(const QJsonObject& json) {
+std::shared_ptr<UserGroupData> decoded(const QJsonObject& json, DecodingReport* report = nullptr) {
   auto group = UserGroupData::initWithGroupId(UserGroupData::noGroupId);
-  group->decode(json, CodingContext::file());
+  group->decode(json, CodingContext::file(report));
   return group;
 }
 
@@ -108,6 +108,7 @@ TEST(UserGroupDataTest, FlagsAndPresetsAreReadLeniently) {
     QByteArray presets;
     std::vector<QString> flagIds;
     std::vector<QString> presetIds;
+    bool noted = true;
   };
   const QByteArray good = R"({"id": "a", "description": "A", "defaultFilter": "prefer",
                               "isInternal": false, "isCommercial": false})";
@@ -117,8 +118,8 @@ TEST(UserGroupDataTest, FlagsAndPresetsAreReadLeniently) {
                                       "isInternal": false, "isCommercial": false})";
   const QByteArray presets = R"({"p": {"description": "P", "flagIdToValueMap": {"a": "exclude"}}})";
   const std::vector<Case> cases{
-      {"no flag list", "", presets, {}, {"p"}},
-      {"no preset list", "[" + good + "]", "", {"a"}, {}},
+      {"no flag list", "", presets, {}, {"p"}, false},
+      {"no preset list", "[" + good + "]", "", {"a"}, {}, false},
       {"flag list of the wrong type", R"({"a": 1})", presets, {}, {"p"}},
       {"preset list of the wrong type", "[" + good + "]", "[]", {"a"}, {}},
       {"the only flag lacks a key", "[" + lacksCommercial + "]", presets, {}, {"p"}},
@@ -132,7 +133,9 @@ TEST(UserGroupDataTest, FlagsAndPresetsAreReadLeniently) {
        {}, {}},
   };
   for (const auto& c : cases) {
-    const auto group = decoded(storedGroup(c.flags, c.presets));
+    DecodingReport report;
+    const auto group = decoded(storedGroup(c.flags, c.presets), &report);
+    EXPECT_EQ(!report.isEmpty(), c.noted) << c.name << ": what is left out is noted for the group's file";
     EXPECT_EQ(flagIds(*group), c.flagIds) << c.name;
     EXPECT_EQ(presetIds(*group), c.presetIds) << c.name;
     EXPECT_EQ(group->contentFlagIdToDefaultMap.size(), c.flagIds.size()) << c.name;

@@ -84,21 +84,29 @@ TEST(UserGroupServerDataTest, CacheEntriesAreReadLeniently) {
     qint64 revision;
     bool confirmed;
     std::optional<QString> licenseId;
+    bool noted;
   };
   const std::vector<Case> cases{
-      {R"(, "serverRevision": 7, "isGroupConfirmed": true, "confirmedLicenseId": "L1")", 7, true, "L1"},
-      {R"(, "serverRevision": 7)", 7, false, std::nullopt},
-      {R"(, "serverRevision": "7", "isGroupConfirmed": "true", "confirmedLicenseId": 1)", 0, false, std::nullopt},
-      {R"(, "serverRevision": 7.5, "isGroupConfirmed": null, "confirmedLicenseId": null)", 0, false, std::nullopt},
+      {R"(, "serverRevision": 7, "isGroupConfirmed": true, "confirmedLicenseId": "L1")", 7, true, "L1", false},
+      {R"(, "serverRevision": 7)", 7, false, std::nullopt, false},
+      {R"(, "serverRevision": null, "isGroupConfirmed": true, "confirmedLicenseId": null)", 0, true, std::nullopt,
+       false},
+      {R"(, "serverRevision": "7", "isGroupConfirmed": "true", "confirmedLicenseId": 1)", 0, false, std::nullopt, true},
+      {R"(, "serverRevision": 7.5, "isGroupConfirmed": null, "confirmedLicenseId": null)", 0, false, std::nullopt,
+       true},
+      {R"(, "serverRevision": 7, "isGroupConfirmed": 1)", 7, false, std::nullopt, true},
+      {R"(, "serverRevision": 7, "confirmedLicenseId": ["L1"])", 7, false, std::nullopt, true},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.keys.toStdString());
     const auto group = UserGroupServerData::initWithGroupId({});
-    group->decode(groupJson(testCase.keys), CodingContext::file());
+    DecodingReport report;
+    group->decode(groupJson(testCase.keys), CodingContext::file(&report));
     EXPECT_EQ(group->groupId(), "museum");
     EXPECT_EQ(group->serverRevision, testCase.revision);
     EXPECT_EQ(group->isGroupConfirmed, testCase.confirmed);
     EXPECT_EQ(group->confirmedLicenseId, testCase.licenseId);
+    EXPECT_EQ(!report.isEmpty(), testCase.noted) << report.summary().toStdString();
   }
 }
 

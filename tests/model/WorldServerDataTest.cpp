@@ -111,21 +111,35 @@ TEST_F(WorldServerDataTest, LoadReadsTheServerObjectsAndTheGroupCache) {
   EXPECT_EQ(notifications(), 0u);
 }
 
+// A cache that cannot be read at all is set aside; one read in part keeps the readable groups in use and
+// its original beside it, through the save that writes those groups.
 TEST_F(WorldServerDataTest, AGroupCacheThatCannotBeReadWhollyIsKeptAside) {
   struct Case {
     const char* name;
     QByteArray cache;
     QStringList groupIds;
+    bool readInPart;
   };
+  const QByteArray brokenFlag =
+      R"({"groupId":"zoo","tags":{},"creationTime":null,"contentFlagList":[{"id":"kids","description":"Kids",)"
+      R"("defaultFilter":"exclude","isInternal":false,"isCommercial":false},{"id":"scary"}],"serverRevision":3,)"
+      R"("isGroupConfirmed":true})";
+  const QByteArray unreadableSubscription =
+      R"({"groupId":"zoo","tags":{},"creationTime":null,"serverRevision":3,"isGroupConfirmed":"yes"})";
   const std::vector<Case> cases{
-      {"not JSON", "{\"museum\":", {}},
-      {"not a dictionary", "[" + groupJson("museum", true) + "]", {}},
-      {"one entry without an id", "{\"museum\":" + groupJson("museum", true) + ",\"zoo\":{\"tags\":{}}}", {"museum"}},
-      {"one entry that is no group", "{\"museum\":" + groupJson("museum", true) + ",\"zoo\":17}", {"museum"}},
+      {"not JSON", "{\"museum\":", {}, false},
+      {"not a dictionary", "[" + groupJson("museum", true) + "]", {}, false},
+      {"one entry without an id", "{\"museum\":" + groupJson("museum", true) + ",\"zoo\":{\"tags\":{}}}", {"museum"},
+       true},
+      {"one entry that is no group", "{\"museum\":" + groupJson("museum", true) + ",\"zoo\":17}", {"museum"}, true},
+      {"a content flag that cannot be read", "{\"zoo\":" + brokenFlag + "}", {"zoo"}, true},
+      {"a subscription that cannot be read", "{\"zoo\":" + unreadableSubscription + "}", {"zoo"}, true},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
+    QFile::remove(cacheFile() + ".damaged");
     writeFile(cacheFile(), testCase.cache);
+    const LogCapture log;
 
     world->load();
 
@@ -133,8 +147,13 @@ TEST_F(WorldServerDataTest, AGroupCacheThatCannotBeReadWhollyIsKeptAside) {
     world->groups()->forEach([&groupIds](const auto& group) { groupIds.append(group->groupId()); });
     EXPECT_EQ(groupIds, testCase.groupIds);
     EXPECT_EQ(FileStore::read(cacheFile() + ".damaged"), testCase.cache);
-    EXPECT_FALSE(QFile::exists(cacheFile()));
+    EXPECT_EQ(QFile::exists(cacheFile()), testCase.readInPart);
+    EXPECT_EQ(log.lines().filter("File ServerGroups.json read in part (").size(), testCase.readInPart ? 1 : 0);
+    world->save();
+    EXPECT_EQ(FileStore::read(cacheFile() + ".damaged"), testCase.cache) << "the save keeps the original";
   }
+  ASSERT_NE((*world->groups())["zoo"], nullptr);
+  EXPECT_EQ((*world->groups())["zoo"]->serverRevision, 3) << "the readable part of the group stays in use";
 }
 
 TEST_F(WorldServerDataTest, WithoutACacheTheGroupsStayAsTheyWere) {

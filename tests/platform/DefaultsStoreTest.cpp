@@ -1,12 +1,28 @@
 #include "platform/app/DefaultsStore.h"
 
+#include "platform/app/DeviceIdentity.h"
+#include "platform/app/SharedInstance.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 namespace {
+
+QByteArray contentOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Each store is checked twice: as written in this process, and as a fresh process reads its file.
 class DefaultsStoreTest : public ::testing::Test {
@@ -101,4 +117,72 @@ TEST_F(DefaultsStoreTest, MapsAndListsOfTextsKeepTheirShape) {
       EXPECT_EQ(store->stringListValue(testCase.key), testCase.asList);
     }
   }
+}
+
+// The server knows this installation by its device id: a damaged defaults file must neither block the
+// start nor pass without a word, and the id survives wherever it can still be found.
+TEST(DefaultsFileTest, ADamagedFileIsKeptAsideAndTheDeviceIdSurvivesWhereItCan) {
+  const QString id = QStringLiteral("0C9A2F4E-1B7D-4E8A-9F3C-5D6E7F8A9B0C");
+  enum class Aside { none, renamed, copied };
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    Aside aside;
+    bool keepsId;
+    std::optional<bool> autoplay;
+    QString deviceLine;
+  };
+  const auto content = [](const QByteArray& bytes) {
+    return [bytes](const QString& path) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+    };
+  };
+  const QByteArray idLine = "DeviceId=" + id.toLatin1() + "\n";
+  const QString recovered = "Device ID recovered from the damaged user defaults";
+  const QString notFound = "No device ID found in the damaged user defaults; a new one is made";
+  const std::vector<Case> cases{
+      {"intact", content("[General]\nIsAutoplayEnabled=false\n" + idLine), Aside::none, true, false, {}},
+      {"a broken section before the id", content("[General]\nIsAutoplayEnabled=false\n[Gen\n" + idLine),
+       Aside::copied, true, false, recovered},
+      {"no settings at all", content(QByteArray::fromHex("89504e470d0a1a0a0000000d49484452")), Aside::copied, false,
+       std::nullopt, notFound},
+      {"a directory", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }, Aside::renamed, false,
+       std::nullopt, notFound},
+      {"a FIFO", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+       Aside::renamed, false, std::nullopt, notFound},
+      {"a link to itself", [](const QString& path) { ASSERT_TRUE(QFile::link(path, path)); }, Aside::renamed, false,
+       std::nullopt, notFound},
+      {"settings without an id", content("[General]\nIsAutoplayEnabled=false\n"), Aside::none, false, false,
+       "No device ID among the user defaults; a new one is made"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TemporaryHome home;
+    SharedInstance<DefaultsStore>::reset();
+    const QString path = home.filePath("defaults.ini");
+    const QString damaged = path + ".damaged";
+    c.make(path);
+    const QByteArray originalBytes = QFileInfo(path).isFile() ? contentOf(path) : QByteArray();
+    const LogCapture log;
+
+    const QString deviceId = DeviceIdentity::identifierForVendor();
+
+    EXPECT_EQ(deviceId == id, c.keepsId) << deviceId.toStdString();
+    EXPECT_FALSE(QUuid::fromString(deviceId).isNull());
+    EXPECT_EQ(DefaultsStore::shared()->boolValue("IsAutoplayEnabled"), c.autoplay) << "what could be read stays";
+    EXPECT_EQ(log.lines().filter("Damaged file defaults.ini (").size(), c.aside == Aside::none ? 0 : 1)
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(c.deviceLine.isEmpty() ? 0 : 1, log.lines().count(c.deviceLine));
+    EXPECT_EQ(QFileInfo(damaged).exists() || QFileInfo(damaged).isSymLink(), c.aside != Aside::none);
+    if (c.aside == Aside::copied) {
+      EXPECT_EQ(contentOf(damaged), originalBytes);
+    }
+    EXPECT_TRUE(QFileInfo(path).isFile()) << "the id is stored in a file of its own again";
+
+    SharedInstance<DefaultsStore>::reset();
+    EXPECT_EQ(DeviceIdentity::identifierForVendor(), deviceId) << "the id is kept from now on";
+  }
+  SharedInstance<DefaultsStore>::reset();
 }

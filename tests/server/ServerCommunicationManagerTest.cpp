@@ -687,7 +687,13 @@ TEST_F(ServerLinkTest, AnUnreadableUsageFileIsSetAsideAndChangesNothing) {
   const auto link = ServerCommunicationManager::create(false);
   link->userFeedbackInfo({"object:A"}).callCounter = 1;
   const QString path = *link->userExperienceFileUrl();
-  const std::vector<QByteArray> files{"{\"userExperienceData\":{\"object:B\":{}}}", "[]", "not json"};
+  const std::vector<QByteArray> files{
+      "{\"userExperienceData\":{\"object:B\":{}}}",
+      "{\"userExperienceData\":{\"object:B\":{\"callCounter\":1e20}}}",
+      "{\"userExperienceData\":{\"object:B\":{\"callCounter\":2.5}}}",
+      "{\"userExperienceData\":{\"object:B\":{\"callCounter\":2}},\"rootObjectId\":5}",
+      "[]",
+      "not json"};
   for (const QByteArray& content : files) {
     SCOPED_TRACE(content.toStdString());
     ASSERT_TRUE(FileStore::writeAtomically(path, content));

@@ -178,6 +178,7 @@ TEST_F(FilterJsonTest, TwoKeysMayBeMissingOrDamaged) {
     std::function<void(QJsonObject&)> change;
     FilterData::LanguageDefaultMode mode;
     std::optional<LocationArea> area;
+    bool noted;
   };
   using Mode = FilterData::LanguageDefaultMode;
   const std::vector<Case> cases{
@@ -186,25 +187,39 @@ TEST_F(FilterJsonTest, TwoKeysMayBeMissingOrDamaged) {
          j.remove("languageDefaultMode");
          j.remove("locationArea");
        },
-       Mode::known, std::nullopt},
-      {"unknown mode", [](QJsonObject& j) { j["languageDefaultMode"] = "all"; }, Mode::known, std::nullopt},
-      {"mode of another type", [](QJsonObject& j) { j["languageDefaultMode"] = 1; }, Mode::known, std::nullopt},
-      {"mode given", [](QJsonObject& j) { j["languageDefaultMode"] = "disabled"; }, Mode::disabled, std::nullopt},
+       Mode::known, std::nullopt, false},
+      {"both null",
+       [](QJsonObject& j) {
+         j["languageDefaultMode"] = QJsonValue();
+         j["locationArea"] = QJsonValue();
+       },
+       Mode::known, std::nullopt, false},
+      {"unknown mode", [](QJsonObject& j) { j["languageDefaultMode"] = "all"; }, Mode::known, std::nullopt, true},
+      {"mode of another type", [](QJsonObject& j) { j["languageDefaultMode"] = 1; }, Mode::known, std::nullopt, true},
+      {"mode given", [](QJsonObject& j) { j["languageDefaultMode"] = "disabled"; }, Mode::disabled, std::nullopt,
+       false},
       {"area without radius",
        [](QJsonObject& j) { j["locationArea"] = QJsonObject{{"latitude", 1}, {"longitude", 2}}; }, Mode::known,
-       std::nullopt},
-      {"area as text", [](QJsonObject& j) { j["locationArea"] = "lat:1,lon:2,rad:3"; }, Mode::known, std::nullopt},
+       std::nullopt, true},
+      {"area with a text latitude",
+       [](QJsonObject& j) { j["locationArea"] = QJsonObject{{"latitude", "1"}, {"longitude", 2}, {"radius", 3}}; },
+       Mode::known, std::nullopt, true},
+      {"area as text", [](QJsonObject& j) { j["locationArea"] = "lat:1,lon:2,rad:3"; }, Mode::known, std::nullopt,
+       true},
       {"area given", [](QJsonObject& j) {
          j["locationArea"] = QJsonObject{{"latitude", 1.5}, {"longitude", -2}, {"radius", 30}};
        },
-       Mode::known, LocationArea{1.5, -2, 30}},
+       Mode::known, LocationArea{1.5, -2, 30}, false},
   };
   for (const auto& c : cases) {
     QJsonObject json = playingFilterFixture();
     c.change(json);
-    const auto filter = decoded(json);
+    auto filter = FilterData::create();
+    DecodingReport report;
+    filter->decode(json, CodingContext::file(&report));
     EXPECT_EQ(filter->languageDefaultMode(), c.mode) << c.name;
     EXPECT_EQ(filter->locationArea(), c.area) << c.name;
+    EXPECT_EQ(!report.isEmpty(), c.noted) << c.name << ": a value that is there but unread is noted";
   }
 }
 
@@ -226,6 +241,8 @@ TEST_F(FilterJsonTest, DamagedInputFailsAndLeavesTheFilterAsItWas) {
       {"text in a map", [](QJsonObject& j) { j["languageIds"] = QJsonObject{{"de", "true"}}; }, Kind::typeMismatch},
       {"flag as text", [](QJsonObject& j) { j["enabledOnly"] = "true"; }, Kind::typeMismatch},
       {"date as text", [](QJsonObject& j) { j["minActivationTime"] = "2024-01-01"; }, Kind::typeMismatch},
+      {"date beyond any date", [](QJsonObject& j) { j["minActivationTime"] = 1e308; }, Kind::dataCorrupted},
+      {"date before any date", [](QJsonObject& j) { j["maxCreationTime"] = -1e16; }, Kind::dataCorrupted},
       {"set as text", [](QJsonObject& j) { j["objectClasses"] = "painting"; }, Kind::typeMismatch},
       {"number in a text set", [](QJsonObject& j) { j["creatorIds"] = QJsonArray{"u1", 2}; }, Kind::typeMismatch},
       {"fraction as beacon", [](QJsonObject& j) { j["beaconIds"] = QJsonArray{1.5}; }, Kind::dataCorrupted},

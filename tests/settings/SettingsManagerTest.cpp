@@ -1,6 +1,7 @@
 #include "settings/SettingsManager.h"
 
 #include "core/AppUtilities.h"
+#include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "core/Localization.h"
 #include "model/WorldLocalData.h"
@@ -12,16 +13,58 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
 
 namespace {
 
 const QString playingFilterMessage = "Error: Could not restore plaing filter";
 const QString userDataMessage = "Error: Could not restore user data";
 const QString plannedPlacesMessage = "Error: Could not restore planned places";
+
+QByteArray compact(const QJsonValue& json) {
+  return json.isArray() ? QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact)
+                        : QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject withValue(QJsonObject json, const QString& key, const QJsonValue& value) {
+  json.insert(key, value);
+  return json;
+}
+
+// The file of a filter that plays German, with one key replaced.
+QByteArray storedFilterWith(const QString& key, const QJsonValue& value) {
+  auto filter = FilterData::create();
+  filter->setLanguageEnabled("de", true);
+  QJsonObject json;
+  filter->encode(json, CodingContext::file());
+  return compact(withValue(json, key, value));
+}
+
+// The file of a signed-in user allowed to edit in the museum, with one key replaced.
+QByteArray storedUserWith(const QString& key, const QJsonValue& value) {
+  auto user = UserServerData::create();
+  user->setUserId("U-7");
+  user->setGroupRights({{"museum", UserData::RightData({"edit"})}});
+  QJsonObject json;
+  user->encode(json, CodingContext::file());
+  return compact(withValue(json, key, value));
+}
+
+QJsonObject storedPlace(const QString& description) {
+  auto place = PlannedPlaceData::create();
+  place->setDescription(description);
+  QJsonObject json;
+  place->encode(json, CodingContext::file());
+  return json;
+}
 
 class SettingsManagerTest : public ::testing::Test {
  protected:
@@ -173,6 +216,7 @@ TEST_F(SettingsManagerTest, DamagedFilesAreSetAsideReportedAndKeptThroughTheNext
       {"PlayingFilter", "{ half a fil", playingFilterMessage},
       {"UserData", "[1, 2]", userDataMessage},
       {"PlannedPlaces", "{\"description\": \"not a list\"}", plannedPlacesMessage},
+      {"PlayingFilter", storedFilterWith("minActivationTime", 1e308), playingFilterMessage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.toStdString());
@@ -186,6 +230,81 @@ TEST_F(SettingsManagerTest, DamagedFilesAreSetAsideReportedAndKeptThroughTheNext
     ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
     EXPECT_EQ(damaged.readAll(), c.content);
     EXPECT_TRUE(QFile::exists(settingsFile(c.file)));
+  }
+}
+
+// What could be read stays in use and is saved; the original stays beside it for whatever could not.
+TEST_F(SettingsManagerTest, AFileReadInPartKeepsTheReadPartInUseAndACopyOfItsOriginal) {
+  using Check = std::function<void(SettingsManager&)>;
+  struct Case {
+    const char* name;
+    QString file;
+    QByteArray content;
+    Check readPart;
+  };
+  const QJsonObject textLatitude{{"latitude", "47.1"}, {"longitude", 8.3}, {"radius", 100}};
+  const Check germanPlays = [](SettingsManager& settings) {
+    EXPECT_TRUE(settings.playingFilter()->isLanguageEnabled("de"));
+  };
+  const Check userStaysWithRights = [](SettingsManager& settings) {
+    EXPECT_EQ(settings.userData()->userId(), "U-7");
+    EXPECT_TRUE(settings.userData()->groupRights().at("museum").hasRight(AccessRight::edit));
+  };
+  const std::vector<Case> cases{
+      {"area with a text latitude", "PlayingFilter", storedFilterWith("locationArea", textLatitude), germanPlays},
+      {"unknown language mode", "PlayingFilter", storedFilterWith("languageDefaultMode", "all"), germanPlays},
+      {"one broken group entry", "UserData",
+       storedUserWith("groupRights", QJsonObject{{"museum", QJsonObject{{"ids", QJsonArray{"edit"}}}},
+                                                 {"zoo", QJsonObject{{"ids", 3}}}}),
+       userStaysWithRights},
+      {"rights of the wrong type", "UserData", storedUserWith("rights", "admin"), userStaysWithRights},
+      {"avatar that is no picture", "UserData", storedUserWith("avatar", "bm90IGEgcGljdHVyZQ=="), userStaysWithRights},
+      {"one place that is no place", "PlannedPlaces", compact(QJsonArray{storedPlace("Harbour"), 5}),
+       [](SettingsManager& settings) {
+         ASSERT_EQ(settings.plannedPlaces().size(), 1U);
+         EXPECT_EQ(settings.plannedPlaces().front()->description(), "Harbour");
+       }},
+      {"a place with a damaged area", "PlannedPlaces",
+       compact(QJsonArray{withValue(storedPlace("Harbour"), "locationArea", textLatitude)}),
+       [](SettingsManager& settings) {
+         ASSERT_EQ(settings.plannedPlaces().size(), 1U);
+         EXPECT_FALSE(settings.plannedPlaces().front()->locationArea());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(settingsFile(c.file) + ".damaged");
+    writeSettingsFile(c.file, c.content);
+    const LogCapture log;
+
+    const auto settings = relaunch();
+
+    c.readPart(*settings);
+    EXPECT_EQ(log.lines().filter("File " + c.file + ".json read in part (").size(), 1)
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(FileStore::read(settingsFile(c.file) + ".damaged"), c.content);
+    settings->save();
+    EXPECT_EQ(FileStore::read(settingsFile(c.file) + ".damaged"), c.content) << "the save keeps the copy";
+    const auto saved = relaunch();
+    c.readPart(*saved);
+  }
+}
+
+// A FIFO would block the start for ever, and with it the save on quitting.
+TEST_F(SettingsManagerTest, AnythingButARegularFileIsSetAsideInsteadOfRead) {
+  const QStringList names{"PlayingFilter", "UserData", "PlannedPlaces"};
+  FileSystemManager::shared();
+  for (const QString& name : names)
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settingsFile(name)).constData(), 0600), 0);
+  const LogCapture log;
+
+  const auto settings = relaunch();
+  settings->save();
+
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_TRUE(log.contains("Damaged file " + name + ".json (not a regular file) kept as " + name + ".json.damaged"));
+    EXPECT_TRUE(QFileInfo(settingsFile(name)).isFile()) << "the save wrote the file anew";
   }
 }
 

@@ -1,14 +1,65 @@
 #include "platform/app/DefaultsStore.h"
 
 #include "platform/app/AppHome.h"
+#include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+QString damagedPath(const QString& path) { return path + QStringLiteral(".damaged"); }
+
+void logKeptAside(const QString& path, const QString& reason, bool kept, const QString& how) {
+  const QString name = Log::outside(QFileInfo(path).fileName());
+  Log::print(QStringLiteral("Damaged file ") + name + QStringLiteral(" (") + reason +
+             (kept ? QStringLiteral(") ") + how + QStringLiteral(" ") + name + QStringLiteral(".damaged")
+                   : QStringLiteral(") could not be set aside")));
+}
+
+void setAside(const QString& path, const QString& reason) {
+  QFile::remove(damagedPath(path));
+  logKeptAside(path, reason, QFile::rename(path, damagedPath(path)), QStringLiteral("kept as"));
+}
+
+void copyAside(const QString& path, const QString& reason) {
+  QFile::remove(damagedPath(path));
+  logKeptAside(path, reason, QFile::copy(path, damagedPath(path)), QStringLiteral("copied to"));
+}
+
+// What QSettings makes of a file that is no settings file is no settings at all, or a part of them,
+// without a word. Answers the reason a readable file cannot serve as it is.
+std::optional<QString> damage(const QString& path, const QByteArray& content) {
+  const QSettings settings(path, QSettings::IniFormat);
+  if (settings.status() != QSettings::NoError) return QStringLiteral("not in the settings format");
+  if (!content.trimmed().isEmpty() && settings.allKeys().isEmpty()) return QStringLiteral("holds no settings");
+  return std::nullopt;
+}
+
+// Answers the content of a file that had to be kept aside (empty when it could not be read).
+std::optional<QByteArray> keepAsideIfDamaged(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return std::nullopt;
+  if (!info.isFile()) {
+    setAside(path, QStringLiteral("not a regular file"));
+    return QByteArray();
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    setAside(path, file.errorString());
+    return QByteArray();
+  }
+  const QByteArray content = file.readAll();
+  const auto reason = damage(path, content);
+  if (!reason) return std::nullopt;
+  copyAside(path, *reason);
+  return content;
+}
 
 std::optional<bool> booleanText(const QString& text) {
   const QString lower = text.trimmed().toLower();
@@ -24,7 +75,8 @@ std::shared_ptr<DefaultsStore> DefaultsStore::shared() {
       [] { return std::make_shared<DefaultsStore>(QDir(appHomePath()).filePath(QStringLiteral("defaults.ini"))); });
 }
 
-DefaultsStore::DefaultsStore(const QString& filePath) : _settings(filePath, QSettings::IniFormat) {}
+DefaultsStore::DefaultsStore(const QString& filePath)
+    : _damagedContent(keepAsideIfDamaged(filePath)), _settings(filePath, QSettings::IniFormat) {}
 
 // Scalars are judged by their text: after a round trip through the file every scalar is text anyway, and
 // values set in this process must read the same as values read back from the file.

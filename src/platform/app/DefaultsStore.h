@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QSettings>
 #include <QString>
@@ -14,7 +15,15 @@
 class DefaultsStore {
  public:
   static std::shared_ptr<DefaultsStore> shared();
+  // Anything but a regular file in the file's place, or a file that cannot be read, is renamed to
+  // "<file>.damaged"; a file that is no settings file (in whole or in part) is copied there and what
+  // could be read stays in use. Either is logged.
   explicit DefaultsStore(const QString& filePath);
+
+  // Present when the file had to be kept aside at the start: its content, empty when it could not be read.
+  // Callers recover from it what they cannot do without.
+  const std::optional<QByteArray>& damagedContent() const { return _damagedContent; }
+  bool isEmpty() const { return _settings.allKeys().isEmpty(); }
 
   // Any present value reads as a boolean ("true"/"yes" and non-zero numbers are true).
   std::optional<bool> boolValue(const QString& key) const;
@@ -32,5 +41,7 @@ class DefaultsStore {
  private:
   std::optional<QString> scalarText(const QString& key) const;
 
+  // Made before _settings, which would wait for ever on a FIFO in the file's place.
+  std::optional<QByteArray> _damagedContent;
   QSettings _settings;
 };
