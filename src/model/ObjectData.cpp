@@ -8,6 +8,7 @@
 
 #include "core/AppUtilities.h"
 #include "core/DecodingError.h"
+#include "core/DecodingReport.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "core/JsonDecoding.h"
@@ -225,12 +226,14 @@ bool ObjectData::loadFromFile(const QString& objectId) {
     FileStore::setAsideDamaged(*path, QStringLiteral("holds another object"));
     return false;
   }
+  DecodingReport report;
   try {
-    decode(json, CodingContext::file());
+    decode(json, CodingContext::file(&report));
   } catch (const DecodingError& decodingError) {
     FileStore::setAsideDamaged(*path, decodingError.description());
     return false;
   }
+  if (!report.isEmpty()) FileStore::keepDamagedCopy(*path, *data, report.summary());
   _isSyncWithFile = true;
   return true;
 }

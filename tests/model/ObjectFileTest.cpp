@@ -246,6 +246,30 @@ TEST_F(ObjectFileTest, AFileThatCannotBeUsedIsSetAsideAndTheObjectStaysAsItWas) 
   EXPECT_FALSE(QFileInfo::exists(objectFile("MISSING") + ".damaged")) << "a missing file is not damaged";
 }
 
+TEST_F(ObjectFileTest, AFileReadInPartStaysInUseAndItsOriginalIsKept) {
+  const QByteArray content = QJsonDocument(QJsonObject{{"objectId", "PART"},
+                                                       {"creationTime", QJsonValue()},
+                                                       {"rank", "high"},
+                                                       {"tags", QJsonObject{{"Description", "kept"}}},
+                                                       {"activators", QJsonObject()},
+                                                       {"mediaEntries", QJsonObject()}})
+                                 .toJson();
+  const QString path = objectFile("PART");
+  writeFile(path, content);
+  auto object = TestObjectData::create("");
+  LogCapture log;
+  ASSERT_TRUE(object->loadFromFile("PART"));
+  EXPECT_EQ(object->objectId(), "PART");
+  EXPECT_EQ(object->tagValue("Description"), "kept");
+  EXPECT_EQ(FileStore::read(path), content) << "the file itself stays until the next save";
+  EXPECT_EQ(FileStore::read(path + ".damaged"), content);
+  EXPECT_EQ(log.lines().size(), 1);
+
+  object->setTagValue("Description", QString("changed"));
+  ASSERT_TRUE(object->saveToFile());
+  EXPECT_EQ(FileStore::read(path + ".damaged"), content) << "a save never overwrites the copy";
+}
+
 TEST_F(ObjectFileTest, OlderFormsAreReadAndNeverWritten) {
   using Check = std::function<void(ObjectData&)>;
   struct Case {
