@@ -5,6 +5,8 @@
 #include "core/FileSystemManager.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
+#include "model/ServerChangeSenderProtocol.h"
+#include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/Log.h"
@@ -12,7 +14,10 @@
 #include "platform/app/SharedInstance.h"
 #include "playback/MainPreviewManager.h"
 #include "sensing/PhysicalObjectsManager.h"
+#include "server/Acknowledgement.h"
+#include "server/CodableTextMessage.h"
 #include "server/DownloadsManager.h"
+#include "server/ServerChangeReceiverProtocol.h"
 #include "server/ServerDataRequest.h"
 #include "server/socketio/SocketIOClient.h"
 #include "server/socketio/SocketManager.h"
@@ -21,6 +26,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QUrl>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -340,6 +346,7 @@ void ServerCommunicationManager::handleKeepAlive() {
   }
   _lastLocationSent = now;
   DownloadsManager::shared()->updateObjectLists();
+  if (!_pendingMessageSenders.empty()) getPendingMessageIds(*SettingsManager::shared()->userData());
   if (_someSightChanged || _someObjectChanged || _someGroupChanged) {
     PhysicalObjectsManager::shared()->refreshActivators();
   }
@@ -459,4 +466,117 @@ void ServerCommunicationManager::savePersistentData() {
   QJsonObject root{{userExperienceDataKey, records}};
   if (_persistentData.rootObjectId) root.insert(rootObjectIdKey, *_persistentData.rootObjectId);
   FileStore::writeAtomically(*path, QJsonDocument(root).toJson(QJsonDocument::Compact));
+}
+
+// Publishing
+
+ServerCommunicationManager::CommitResult ServerCommunicationManager::commitChanges(
+    const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders, const QString& comment) {
+  const auto sessionInfo = std::make_shared<SessionInfo>(SessionInfo{comment});
+  bool anySent = false;
+  bool anyFailed = false;
+  for (const auto& sender : senders) {
+    // Asked first, so that one unchanged item in a selection does not stop the others from going out.
+    if (!sender || !sender->hasChangesToCommit(ChangeScope::all, false)) continue;
+    const auto emitMessage = [this, sender, sessionInfo](const QStringList& path,
+                                                         const std::shared_ptr<OutgoingMessageProtocol>& message) {
+      return emitChangeMessage(sender, sessionInfo, path, message);
+    };
+    if (sender->commitChanges(ChangeScope::all, false, emitMessage))
+      anySent = true;
+    else
+      anyFailed = true;
+  }
+  if (anyFailed) return CommitResult::failed;
+  return anySent ? CommitResult::sent : CommitResult::nothingToSend;
+}
+
+bool ServerCommunicationManager::emitChangeMessage(const std::shared_ptr<ServerChangeSenderProtocol>& sender,
+                                                   const std::shared_ptr<SessionInfo>& sessionInfo,
+                                                   const QStringList& path,
+                                                   const std::shared_ptr<OutgoingMessageProtocol>& message) {
+  const auto textMessage = std::dynamic_pointer_cast<CodableTextMessage>(message);
+  if (!textMessage) return true;
+  const QString messageId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  // Stored before the emit, so that the item shows as being sent at once.
+  _committingMessages[messageId] = MessageInfo{sender, path, message, sessionInfo};
+  const QJsonObject item{{QStringLiteral("id"), messageId},
+                         {QStringLiteral("path"), path.join(QLatin1Char('/'))},
+                         {QStringLiteral("params"), textMessage->commandParams},
+                         {QStringLiteral("comment"), sessionInfo->comment},
+                         {QStringLiteral("data"), textMessage->messageText}};
+  const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
+  _socket->emitWithAck(textMessage->command, QJsonArray{item}, changeMessageTimeout,
+                       [weakSelf, messageId](const QJsonArray& items) {
+                         if (const auto self = weakSelf.lock()) self->handleCommitResponse(items, messageId);
+                       });
+  return true;
+}
+
+void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, const QString& messageId) {
+  const auto found = _committingMessages.find(messageId);
+  // Cancelled meanwhile: the sender has already been told.
+  if (found == _committingMessages.end()) return;
+  const MessageInfo info = found->second;
+  _committingMessages.erase(found);
+  const auto textMessage = std::static_pointer_cast<CodableTextMessage>(info.message);
+  const auto fail = [&info] {
+    info.message->setCommitState(ServerCommitState::failed);
+    Log::print(QStringLiteral("Time out"));
+  };
+  const auto answer = Acknowledgement(items).record();
+  const auto response = answer ? Acknowledgement::string(*answer, Acknowledgement::responseKey) : std::nullopt;
+  if (!response) return fail();
+  showResponseMessage(Acknowledgement::string(*answer, Acknowledgement::messageKey));
+  Log::print(QStringLiteral("Got response for command ") + textMessage->command + QStringLiteral(": ") +
+             Log::outside(*response));
+  if (*response == QStringLiteral("Failed")) {
+    info.message->setCommitState(ServerCommitState::conflicted);
+    return;
+  }
+  const bool isPending = *response == QStringLiteral("Pending");
+  if (!isPending && *response != QStringLiteral("Ok")) return fail();
+  // The server copy must show the change before the sender re-aligns with it; a change it cannot take
+  // counts as failed, so the local edit stays.
+  const auto receiver =
+      std::dynamic_pointer_cast<ServerChangeReceiverProtocol>(WorldServerData::shared()->resolve(info.path));
+  if (!receiver) return fail();
+  try {
+    receiver->applyMessage(textMessage);
+  } catch (const MessageApplicationError&) {
+    return fail();
+  }
+  if (isPending) _pendingMessageSenders[messageId] = info.sender;
+  info.message->setCommitState(isPending ? ServerCommitState::pending : ServerCommitState::commited);
+}
+
+void ServerCommunicationManager::cancelCommits(const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders) {
+  for (const auto& sender : senders) {
+    std::erase_if(_committingMessages, [&sender](const auto& entry) { return entry.second.sender == sender; });
+    sender->revertChanges(ChangeScope::all);
+  }
+  WorldLocalData::shared()->markChanged(false, true);
+}
+
+void ServerCommunicationManager::getPendingMessageIds(const UserData& user) {
+  if (!user.userId()) return;
+  const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
+  _defaultDataRequest->getPendingMessageIds(
+      user, [weakSelf](DataRequestStatus status, std::optional<QString>, QStringList messageIds) {
+        if (const auto self = weakSelf.lock()) self->dropConfirmedPendingSenders(status, messageIds);
+      });
+}
+
+void ServerCommunicationManager::dropConfirmedPendingSenders(DataRequestStatus status, const QStringList& messageIds) {
+  if (status != DataRequestStatus::success) return;
+  for (auto entry = _pendingMessageSenders.begin(); entry != _pendingMessageSenders.end();) {
+    if (messageIds.contains(entry->first)) {
+      ++entry;
+      continue;
+    }
+    const auto sender = entry->second;
+    entry = _pendingMessageSenders.erase(entry);
+    if (const auto observable = std::dynamic_pointer_cast<ObservableObject>(sender))
+      observable->markChanged(false, true);
+  }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/DataRequestStatus.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,11 +14,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DataRequestProtocol;
+class ObjectLocalData;
+class OutgoingMessageProtocol;
 class SequencedAlert;
+class ServerChangeSenderProtocol;
 class SocketIOClient;
 class SocketManager;
+class UserData;
 
 // The single link to the content server: one Socket.IO connection, the "appStarted" handshake on every
 // connect, the approval and the global tags it carries, the periodic step while approved, and the texts
@@ -45,10 +52,28 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
     std::optional<QString> rootObjectId;
   };
 
+  // The comment the user gave for one publishing run, shared by all of its messages.
+  struct SessionInfo {
+    QString comment;
+  };
+
+  // A change message waiting for its acknowledgement.
+  struct MessageInfo {
+    std::shared_ptr<ServerChangeSenderProtocol> sender;
+    QStringList path;
+    std::shared_ptr<OutgoingMessageProtocol> message;
+    std::shared_ptr<SessionInfo> sessionInfo;
+  };
+
+  // What a publishing run did. The screens tell "nothing to send" apart from a failure.
+  enum class CommitResult { sent, nothingToSend, failed };
+
   using Clock = std::function<QDateTime()>;
 
   // The handshake's acknowledgement time-out in seconds; tests lower it.
   static inline double handshakeTimeout = 10.0;
+  // How long a change message waits for its answer, in seconds; tests lower it.
+  static inline double changeMessageTimeout = 60.0;
   // The periodic step runs at most this often while approved.
   static constexpr qint64 periodicIntervalMs = 10000;
 
@@ -92,6 +117,19 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   virtual void loadPersistentData();
   virtual void savePersistentData();
 
+  // Publishes the changes of the senders as one run. A sender with nothing to publish is skipped; the run
+  // fails when a sender could not build one of its messages, the others' messages still go out.
+  CommitResult commitChanges(const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders,
+                             const QString& comment);
+  // Forgets the messages of these senders that still wait for an answer and drops their local changes.
+  void cancelCommits(const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders);
+  // Asks which of the user's messages the server still holds back, and forgets the senders of the others.
+  void getPendingMessageIds(const UserData& user);
+  const std::map<QString, MessageInfo>& committingMessages() const { return _committingMessages; }
+  const std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>>& pendingMessageSenders() const {
+    return _pendingMessageSenders;
+  }
+
   // Termination: tells the server without waiting for an answer.
   void sendAppStopped();
 
@@ -124,6 +162,11 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   void applyRootObjectTag();
   static void handleLocalMessage(const QJsonArray& items);
   static void handleChangedUserData(const QJsonArray& items);
+  bool emitChangeMessage(const std::shared_ptr<ServerChangeSenderProtocol>& sender,
+                         const std::shared_ptr<SessionInfo>& sessionInfo, const QStringList& path,
+                         const std::shared_ptr<OutgoingMessageProtocol>& message);
+  void handleCommitResponse(const QJsonArray& items, const QString& messageId);
+  void dropConfirmedPendingSenders(DataRequestStatus status, const QStringList& messageIds);
 
   bool _isTestServerMode;
   QString _serverAddress;
@@ -138,5 +181,8 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   bool _someObjectChanged = false;
   bool _someGroupChanged = false;
   PersistentData _persistentData;
+  // By message id.
+  std::map<QString, MessageInfo> _committingMessages;
+  std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> _pendingMessageSenders;
   Clock _clock;
 };

@@ -1,0 +1,286 @@
+#include "core/AlertQueue.h"
+#include "core/FileStore.h"
+#include "model/ActivatorLocalData.h"
+#include "model/MediaContainerLocalData.h"
+#include "model/MediaEntryLocalData.h"
+#include "model/ObjectLocalData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "server/CodableTextMessage.h"
+#include "server/DataRequestFixture.h"
+#include "server/RequestOutcome.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Result = ServerCommunicationManager::CommitResult;
+using ObjectOutcome = RequestOutcome<DataRequestStatus, std::optional<QString>, std::optional<QString>>;
+
+// Publishes one "setTags" for a path, so that the manager's handling of each answer shows on the message itself.
+class FakeSender : public ServerChangeSenderProtocol {
+ public:
+  bool hasChanges = true;
+  bool builds = true;
+  QStringList path{"object:OBJ-1"};
+  // Outlive the sender: an answer may come after the test let go of it.
+  std::shared_ptr<std::vector<ServerCommitState>> states = std::make_shared<std::vector<ServerCommitState>>();
+  std::vector<ChangeScope> reverts;
+
+  bool hasChangesToCommit(ChangeScope, bool flag) const override { return hasChanges && !flag; }
+  bool commitChanges(ChangeScope, bool, const Emit& emitMessage) override {
+    if (!builds) return false;
+    const auto message = CodableTextMessage::create("setTags", "", R"({"Description":"Fountain at night"})");
+    message->responseHandler = [states = states](ServerCommitState state) { states->push_back(state); };
+    return emitMessage(path, message);
+  }
+  void revertChanges(ChangeScope scope) override { reverts.push_back(scope); }
+
+ protected:
+  bool isServerClass(const HierarchicalObject&) const override { return false; }
+  void dropSyncedValues(ChangeScope, const std::shared_ptr<HierarchicalObject>&) override {}
+};
+
+}  // namespace
+
+// The signed-in user may do anything with objects outside groups, and the server world holds "OBJ-1".
+class ChangeCommitTest : public DataRequestFixture {
+ protected:
+  void SetUp() override {
+    DataRequestFixture::SetUp();
+    const auto user = SettingsManager::shared()->userData();
+    user->setUserId(userId);
+    user->setGroupRights({{"", UserData::RightData::initFromIdList("read;create;remove;edit;extend")}});
+    ASSERT_TRUE(fetch("OBJ-1"));
+  }
+
+  void TearDown() override {
+    ServerCommunicationManager::changeMessageTimeout = 60.0;
+    DataRequestFixture::TearDown();
+  }
+
+  bool fetch(const QString& objectId) {
+    ObjectOutcome outcome;
+    request->objectData(objectId, outcome.handler());
+    return outcome.wait() && outcome.status() == DataRequestStatus::success;
+  }
+
+  static std::shared_ptr<ServerCommunicationManager> link() { return ServerCommunicationManager::shared(); }
+
+  bool allAnswered() {
+    return waitUntil([] { return link()->committingMessages().empty(); }, 15s);
+  }
+
+  void answerWith(const QString& event, const QJsonValue& answer) {
+    server->send({{"changeAnswers", QJsonObject{{event, answer}}}});
+  }
+
+  // "Change <command> path=<path> params=<params>: <answer>" lines of the stand-in, in the order received.
+  QStringList changeLines() {
+    QStringList lines = server->errorOutput().split('\n');
+    lines.removeIf([](const QString& line) { return !line.startsWith("Change "); });
+    return lines;
+  }
+
+  // The object as the stand-in holds it now; empty when it holds none.
+  QJsonObject serverContent(const QString& objectId) {
+    server->send({{"showContent", objectId}});
+    const QString prefix = QStringLiteral("Content of %1: ").arg(objectId);
+    const QStringList lines = server->errorOutput().split('\n');
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+      if (!line->startsWith(prefix)) continue;
+      const QString rest = line->mid(prefix.size());
+      return QJsonDocument::fromJson(rest.section(' ', 1).toUtf8()).object();
+    }
+    return {};
+  }
+
+  QJsonObject serverFiles() {
+    const QStringList lines = server->errorOutput().split('\n');
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+      if (line->startsWith("Content files: "))
+        return QJsonDocument::fromJson(line->mid(QString("Content files: ").size()).toUtf8()).object();
+    }
+    return {};
+  }
+
+  std::shared_ptr<ObjectLocalData> localCopy(const QString& objectId) {
+    return WorldLocalData::shared()->findOrCreateLocalObject(objectId);
+  }
+
+  static std::shared_ptr<MediaContainerLocalData> containerOf(const ObjectLocalData& object) {
+    return std::dynamic_pointer_cast<MediaContainerLocalData>(object.mediaContainer());
+  }
+};
+
+TEST_F(ChangeCommitTest, ARunSkipsSendersWithNothingNewAndTellsNothingToSendFromFailure) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<bool, bool>> sendersHaveChangesAndBuild;
+    Result result;
+    size_t messages;
+  };
+  const std::vector<Case> cases{
+      {"no senders", {}, Result::nothingToSend, 0},
+      {"nothing new anywhere", {{false, true}, {false, true}}, Result::nothingToSend, 0},
+      {"an unchanged sender between two changed ones", {{true, true}, {false, true}, {true, true}}, Result::sent, 2},
+      {"one message cannot be built", {{true, false}, {true, true}}, Result::failed, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qsizetype linesBefore = changeLines().size();
+    std::vector<std::shared_ptr<ServerChangeSenderProtocol>> senders;
+    for (const auto& [hasChanges, builds] : c.sendersHaveChangesAndBuild) {
+      auto sender = std::make_shared<FakeSender>();
+      sender->hasChanges = hasChanges;
+      sender->builds = builds;
+      senders.push_back(sender);
+    }
+    EXPECT_EQ(link()->commitChanges(senders, "A comment"), c.result);
+    EXPECT_EQ(link()->committingMessages().size(), c.messages) << "waiting before any answer";
+    ASSERT_TRUE(allAnswered());
+    EXPECT_EQ(size_t(changeLines().size() - linesBefore), c.messages);
+  }
+}
+
+TEST_F(ChangeCommitTest, EachMessageCarriesItsIdPathParametersCommentAndData) {
+  const auto sender = std::make_shared<FakeSender>();
+  ASSERT_EQ(link()->commitChanges({sender}, ""), Result::sent);
+  const QString messageId = link()->committingMessages().begin()->first;
+  ASSERT_TRUE(allAnswered());
+  EXPECT_EQ(payloadOf("setTags"), (QJsonObject{{"id", messageId},
+                                               {"path", "object:OBJ-1"},
+                                               {"params", ""},
+                                               {"comment", ""},
+                                               {"data", R"({"Description":"Fountain at night"})"}}));
+}
+
+TEST_F(ChangeCommitTest, TheAnswerDecidesTheCommitStateAndOnlyAnAppliedChangeCounts) {
+  struct Case {
+    const char* name;
+    QJsonValue answer;
+    QStringList path;
+    ServerCommitState state;
+    bool applied;
+    bool pending;
+    QString responseLine;
+  };
+  const std::vector<Case> cases{
+      {"accepted", "Ok", {"object:OBJ-1"}, ServerCommitState::commited, true, false,
+       "Got response for command setTags: Ok"},
+      {"held back", "Pending", {"object:OBJ-1"}, ServerCommitState::pending, true, true,
+       "Got response for command setTags: Pending"},
+      {"refused", "Failed", {"object:OBJ-1"}, ServerCommitState::conflicted, false, false,
+       "Got response for command setTags: Failed"},
+      // The stand-in holds "OBJ-2", the app's server world does not: nothing could take the change here.
+      {"accepted for an object the app does not hold", "Ok", {"object:OBJ-2"}, ServerCommitState::failed, false, false,
+       "Got response for command setTags: Ok"},
+      {"connection lost before the answer", "disconnect", {"object:OBJ-1"}, ServerCommitState::failed, false, false,
+       ""},
+  };
+  const auto serverObject = WorldServerData::shared()->findObject("OBJ-1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(waitUntil([] { return link()->connectionApproved(); }, 15s));
+    serverObject->setTagValue("Description", "Fountain");
+    const qsizetype linesBefore = log.lines().size();
+    answerWith("setTags", c.answer);
+    const auto sender = std::make_shared<FakeSender>();
+    sender->path = c.path;
+    ASSERT_EQ(link()->commitChanges({sender}, "Evening light"), Result::sent);
+    ASSERT_TRUE(allAnswered());
+
+    EXPECT_EQ(*sender->states, std::vector<ServerCommitState>{c.state});
+    EXPECT_EQ(serverObject->tagValue("Description"),
+              QString(c.applied ? "Fountain at night" : "Fountain"));
+    EXPECT_EQ(link()->pendingMessageSenders().size(), c.pending ? 1u : 0u);
+    const QStringList lines = log.lines().mid(linesBefore);
+    if (!c.responseLine.isEmpty()) {
+      EXPECT_TRUE(lines.contains(c.responseLine)) << lines.join('\n').toStdString();
+    }
+    EXPECT_EQ(lines.contains("Time out"), c.state == ServerCommitState::failed);
+    answerWith("setTags", QJsonValue::Null);
+    // Pending senders of earlier cases are not the subject of the later ones.
+    server->send({{"settlePending", true}});
+    link()->getPendingMessageIds(*SettingsManager::shared()->userData());
+    ASSERT_TRUE(waitUntil([] { return link()->pendingMessageSenders().empty(); }, 15s));
+  }
+  drainMainQueue();
+  EXPECT_TRUE(AlertQueue::sequenced().isPending("ServerMessageThe change was refused") ||
+              AlertQueue::sequenced().currentId() == QString("ServerMessageThe change was refused"));
+}
+
+TEST_F(ChangeCommitTest, AnUnansweredMessageFailsAfterItsTimeOut) {
+  ServerCommunicationManager::changeMessageTimeout = 0.5;
+  dropAcks({"setTags"});
+  const auto sender = std::make_shared<FakeSender>();
+  ASSERT_EQ(link()->commitChanges({sender}, ""), Result::sent);
+  ASSERT_TRUE(allAnswered());
+  EXPECT_EQ(*sender->states, std::vector<ServerCommitState>{ServerCommitState::failed});
+  EXPECT_TRUE(log.contains("Time out"));
+}
+
+TEST_F(ChangeCommitTest, PendingSendersStayUntilTheServerNoLongerListsTheirMessages) {
+  answerWith("setTags", "Pending");
+  const auto object = localCopy("OBJ-1");
+  object->setTagValue("Comment", "Needs a check");
+  ASSERT_EQ(link()->commitChanges({object}, ""), Result::sent);
+  ASSERT_TRUE(allAnswered());
+  ASSERT_EQ(link()->pendingMessageSenders().size(), 1u);
+  const auto user = SettingsManager::shared()->userData();
+
+  struct Step {
+    const char* name;
+    bool settle;
+    bool answerIsDamaged;
+    size_t pendingAfter;
+  };
+  const std::vector<Step> steps{
+      {"still listed", false, false, 1},
+      {"the query fails", true, true, 1},
+      {"no longer listed", true, false, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.settle) server->send({{"settlePending", true}});
+    if (step.answerIsDamaged)
+      force("getPendingMessageIds", {QJsonObject{{"ids", QJsonArray{}}}});
+    else
+      server->send({{"forceAnswer", QJsonObject{{"getPendingMessageIds", QJsonValue()}}}});
+    const qint64 changesBefore = object->changeCounter();
+    const auto answers = [this] {
+      return log.lines().filter("pending message IDs").size() + log.lines().filter("message IDs request failed").size();
+    };
+    const qsizetype answersBefore = answers();
+    link()->getPendingMessageIds(*user);
+    ASSERT_TRUE(waitUntil([&] { return answers() > answersBefore; }, 15s));
+    EXPECT_EQ(link()->pendingMessageSenders().size(), step.pendingAfter);
+    EXPECT_EQ(object->changeCounter() > changesBefore, step.pendingAfter == 0) << "the sender is told once it is out";
+  }
+}
+
+TEST_F(ChangeCommitTest, CancelledMessagesAreForgottenAndTheirSendersReverted) {
+  server->send({{"set", QJsonObject{{"ackDelayMs", 500}}}});
+  const auto cancelled = std::make_shared<FakeSender>();
+  const auto kept = std::make_shared<FakeSender>();
+  ASSERT_EQ(link()->commitChanges({cancelled, kept}, ""), Result::sent);
+  const qint64 worldChanges = WorldLocalData::shared()->changeCounter();
+
+  link()->cancelCommits({cancelled});
+
+  EXPECT_EQ(link()->committingMessages().size(), 1u);
+  EXPECT_EQ(link()->committingMessages().begin()->second.sender, kept);
+  EXPECT_EQ(cancelled->reverts, std::vector<ChangeScope>{ChangeScope::all});
+  EXPECT_TRUE(kept->reverts.empty());
+  EXPECT_GT(WorldLocalData::shared()->changeCounter(), worldChanges);
+  ASSERT_TRUE(allAnswered());
+  EXPECT_TRUE(cancelled->states->empty()) << "its late answer is ignored";
+  EXPECT_EQ(*kept->states, std::vector<ServerCommitState>{ServerCommitState::commited});
+  EXPECT_EQ(log.lines().filter("Got response for command").size(), 1);
+}
