@@ -49,7 +49,8 @@ class FakeSender : public ServerChangeSenderProtocol {
 
 }  // namespace
 
-// The signed-in user may do anything with objects outside groups, and the server world holds "OBJ-1".
+// The signed-in user may do anything with objects outside groups, the worlds are linked and the server world
+// holds "OBJ-1".
 class ChangeCommitTest : public DataRequestFixture {
  protected:
   void SetUp() override {
@@ -57,6 +58,8 @@ class ChangeCommitTest : public DataRequestFixture {
     const auto user = SettingsManager::shared()->userData();
     user->setUserId(userId);
     user->setGroupRights({{"", UserData::RightData::initFromIdList("read;create;remove;edit;extend")}});
+    // As at launch, so that a newly published object finds its server copy.
+    WorldLocalData::shared()->linkObjectsToServerWorld();
     ASSERT_TRUE(fetch("OBJ-1"));
   }
 
@@ -283,4 +286,112 @@ TEST_F(ChangeCommitTest, CancelledMessagesAreForgottenAndTheirSendersReverted) {
   EXPECT_TRUE(cancelled->states->empty()) << "its late answer is ignored";
   EXPECT_EQ(*kept->states, std::vector<ServerCommitState>{ServerCommitState::commited});
   EXPECT_EQ(log.lines().filter("Got response for command").size(), 1);
+}
+
+// New, changed and removed objects, activators and media entries, with their files, in two runs.
+TEST_F(ChangeCommitTest, APublicationReachesTheServerInOrderAndTheServerHoldsItAfterwards) {
+  ASSERT_TRUE(fetch("OBJ-2"));
+  writeFile(dataFile("REC-2.m4a"), "recorded sound");
+  writeFile(dataFile("TXT-2.txt"), "Spoken text");
+  writeFile(dataFile("PIC-2.avatarImage.jpg"), "picture bytes");
+
+  const auto fountain = localCopy("OBJ-1");
+  fountain->setTagValue("Description", "Fountain at night");
+  const auto code = ActivatorLocalData::initCodeActivator("4711");
+  ASSERT_TRUE(fountain->addNewActivator(code));
+  ASSERT_TRUE(fountain->removeActivator("ACT-1"));
+  const auto recording = MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, "REC-2", "TXT-2");
+  ASSERT_TRUE(containerOf(*fountain)->addNewMediaEntry(recording, std::nullopt));
+  ASSERT_TRUE(containerOf(*fountain)->removeMediaEntry("M1"));
+
+  const auto sketch = ObjectLocalData::create();
+  sketch->setTagValue("Description", "Bench");
+  WorldLocalData::shared()->addObject(sketch);
+  const auto picture = MediaEntryLocalData::initNew(MediaEntryData::MediaType::avatar, "PIC-2", std::nullopt);
+  ASSERT_TRUE(containerOf(*sketch)->addNewMediaEntry(picture, std::nullopt));
+
+  const auto gone = localCopy("OBJ-2");
+  gone->setToBeDeleted(true);
+
+  ASSERT_EQ(link()->commitChanges({fountain, sketch, gone}, "Spring"), Result::sent);
+  ASSERT_TRUE(allAnswered());
+
+  // The fountain's own tags first, then its activators, then its media, each in id order.
+  QStringList activatorLines{"Change remove path=object:OBJ-1 params=activator:ACT-1: Ok",
+                             "Change addNew path=object:OBJ-1 params=activator:" + code->activatorId() + ": Ok"};
+  if (code->activatorId() < "ACT-1") std::swap(activatorLines[0], activatorLines[1]);
+  QStringList mediaLines{"Change remove path=object:OBJ-1/media params=M1: Ok",
+                         "Change addNew path=object:OBJ-1/media params=" + recording->mediaId() + ": Ok"};
+  if (recording->mediaId() < "M1") std::swap(mediaLines[0], mediaLines[1]);
+  const QStringList expected = QStringList{"Change setTags path=object:OBJ-1 params=: Ok"} + activatorLines +
+                               mediaLines +
+                               QStringList{"Change addNew path= params=object:" + sketch->objectId() + ": Ok",
+                                           "Change remove path= params=object:OBJ-2: Ok"};
+  EXPECT_EQ(changeLines(), expected);
+
+  const QJsonObject fountainOnServer = serverContent("OBJ-1");
+  EXPECT_EQ(fountainOnServer.value("tags").toObject().value("Description"), "Fountain at night");
+  EXPECT_EQ(fountainOnServer.value("activators").toObject().keys(), QStringList{code->activatorId()});
+  EXPECT_EQ(fountainOnServer.value("mediaEntries").toObject().keys(), QStringList{recording->mediaId()});
+  const QJsonObject sketchOnServer = serverContent(sketch->objectId());
+  EXPECT_EQ(sketchOnServer.value("mediaEntries").toObject().keys(), QStringList{picture->mediaId()});
+  EXPECT_TRUE(serverContent("OBJ-2").isEmpty());
+  const QJsonObject files = serverFiles();
+  EXPECT_TRUE(files.value("recordings").toArray().contains("REC-2"));
+  EXPECT_TRUE(files.value("texts").toArray().contains("TXT-2"));
+  EXPECT_TRUE(files.value("mediaPictures").toArray().contains("PIC-2"));
+
+  // The app's server copies took every change, so nothing is left to publish.
+  EXPECT_FALSE(WorldServerData::shared()->findObject("OBJ-2"));
+  EXPECT_FALSE(WorldLocalData::shared()->findObject("OBJ-2"));
+  EXPECT_TRUE(WorldServerData::shared()->findObject(sketch->objectId()));
+  for (const auto& object : {fountain, sketch}) {
+    EXPECT_FALSE(object->hasChangesToCommit(ChangeScope::all, false)) << object->objectId().toStdString();
+  }
+
+  // The new recording entry, now on the server, changes its text and language.
+  writeFile(dataFile("TXT-3.txt"), "Spoken text, revised");
+  const auto published = std::dynamic_pointer_cast<MediaEntryLocalData>(containerOf(*fountain)->mediaEntry(recording->mediaId()));
+  ASSERT_TRUE(published);
+  published->setTextFileId("TXT-3");
+  published->setTagValue("Language", "de");
+  ASSERT_EQ(link()->commitChanges({fountain}, ""), Result::sent);
+  ASSERT_TRUE(allAnswered());
+  const QString entryPath = "object:OBJ-1/media/" + recording->mediaId();
+  EXPECT_EQ(changeLines().mid(expected.size()),
+            (QStringList{"Change setTags path=" + entryPath + " params=: Ok",
+                         "Change setTextData path=" + entryPath + " params=TXT-3: Ok"}));
+  const QJsonObject entryOnServer =
+      serverContent("OBJ-1").value("mediaEntries").toObject().value(recording->mediaId()).toObject();
+  EXPECT_EQ(entryOnServer.value("textFileId"), "TXT-3");
+  EXPECT_EQ(entryOnServer.value("tags").toObject().value("Language"), "de");
+  EXPECT_TRUE(serverFiles().value("texts").toArray().contains("TXT-3"));
+  EXPECT_FALSE(fountain->hasChangesToCommit(ChangeScope::all, false));
+}
+
+TEST_F(ChangeCommitTest, ARefusedUnansweredOrInterruptedCommitLeavesTheLocalEditInPlace) {
+  ServerCommunicationManager::changeMessageTimeout = 1.0;
+  struct Case {
+    const char* name;
+    QJsonObject control;
+  };
+  const std::vector<Case> cases{
+      {"refused", {{"changeAnswers", QJsonObject{{"setTags", "Failed"}}}}},
+      {"no answer", {{"set", QJsonObject{{"dropAcks", QJsonArray{"setTags"}}}}}},
+      {"connection lost in the middle", {{"changeAnswers", QJsonObject{{"setTags", "disconnect"}}}}},
+  };
+  const auto fountain = localCopy("OBJ-1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(waitUntil([] { return link()->connectionApproved(); }, 15s));
+    server->send(c.control);
+    fountain->setTagValue("Description", QStringLiteral("Fountain, %1").arg(c.name));
+    ASSERT_EQ(link()->commitChanges({fountain}, ""), Result::sent);
+    ASSERT_TRUE(allAnswered());
+    EXPECT_EQ(fountain->tags().at("Description"), QStringLiteral("Fountain, %1").arg(c.name));
+    EXPECT_TRUE(fountain->hasChangesToCommit(ChangeScope::all, false));
+    EXPECT_EQ(WorldServerData::shared()->findObject("OBJ-1")->tagValue("Description"), QString("Fountain"));
+    server->send({{"changeAnswers", QJsonObject{{"setTags", QJsonValue()}}}});
+    server->send({{"set", QJsonObject{{"dropAcks", QJsonArray{}}}}});
+  }
 }
