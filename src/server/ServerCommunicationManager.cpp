@@ -25,6 +25,7 @@
 
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
@@ -40,6 +41,7 @@ const QString defaultLicenseVersion = QStringLiteral("1.0");
 const QString rejectedLine = QStringLiteral("Server rejected connection");
 const QString userExperienceDataKey = QStringLiteral("userExperienceData");
 const QString callCounterKey = QStringLiteral("callCounter");
+const QString userFeedbackKey = QStringLiteral("userFeedback");
 const QString rootObjectIdKey = QStringLiteral("rootObjectId");
 
 struct DeploymentSetting {
@@ -353,6 +355,8 @@ void ServerCommunicationManager::handleKeepAlive() {
   _someSightChanged = false;
   _someObjectChanged = false;
   _someGroupChanged = false;
+  setFavourites();
+  setExperience();
 }
 
 void ServerCommunicationManager::handleLocalMessage(const QJsonArray& items) {
@@ -419,6 +423,16 @@ ServerCommunicationManager::UserFeedbackInfo& ServerCommunicationManager::userFe
   return _persistentData.userExperienceData[path.join(QLatin1Char('/'))];
 }
 
+std::optional<bool> ServerCommunicationManager::userFeedback(const QStringList& path) {
+  return userFeedbackInfo(path).userFeedback;
+}
+
+void ServerCommunicationManager::setUserFeedback(bool feedback, const QStringList& path) {
+  userFeedbackInfo(path).userFeedback = feedback;
+}
+
+void ServerCommunicationManager::incrementCallCounter(const QStringList& path) { userFeedbackInfo(path).callCounter += 1; }
+
 std::optional<QString> ServerCommunicationManager::userExperienceFileUrl() const {
   return FileSystemManager::shared()->filePath(
       FileSystemManager::FileType::temp,
@@ -447,11 +461,14 @@ void ServerCommunicationManager::loadPersistentData() {
   const QJsonObject records = entries.toObject();
   for (auto entry = records.begin(); entry != records.end(); ++entry) {
     const QJsonValue counter = entry.value().toObject().value(callCounterKey);
-    if (!counter.isDouble()) {
-      FileStore::setAsideDamaged(*path, QStringLiteral("usage record without a counter: ") + entry.key());
+    const QJsonValue feedback = entry.value().toObject().value(userFeedbackKey);
+    if (!counter.isDouble() || !(feedback.isUndefined() || feedback.isBool())) {
+      FileStore::setAsideDamaged(*path, QStringLiteral("unreadable usage record: ") + entry.key());
       return;
     }
-    loaded.userExperienceData[entry.key()].callCounter = counter.toInt();
+    auto& info = loaded.userExperienceData[entry.key()];
+    info.callCounter = counter.toInt();
+    if (feedback.isBool()) info.userFeedback = feedback.toBool();
   }
   loaded.rootObjectId = optionalString(root.value(rootObjectIdKey));
   _persistentData = std::move(loaded);
@@ -461,8 +478,11 @@ void ServerCommunicationManager::savePersistentData() {
   const auto path = userExperienceFileUrl();
   if (!path) return;
   QJsonObject records;
-  for (const auto& [itemPath, info] : _persistentData.userExperienceData)
-    records.insert(itemPath, QJsonObject{{callCounterKey, info.callCounter}});
+  for (const auto& [itemPath, info] : _persistentData.userExperienceData) {
+    QJsonObject record{{callCounterKey, info.callCounter}};
+    if (info.userFeedback) record.insert(userFeedbackKey, *info.userFeedback);
+    records.insert(itemPath, record);
+  }
   QJsonObject root{{userExperienceDataKey, records}};
   if (_persistentData.rootObjectId) root.insert(rootObjectIdKey, *_persistentData.rootObjectId);
   FileStore::writeAtomically(*path, QJsonDocument(root).toJson(QJsonDocument::Compact));
@@ -578,5 +598,101 @@ void ServerCommunicationManager::dropConfirmedPendingSenders(DataRequestStatus s
     entry = _pendingMessageSenders.erase(entry);
     if (const auto observable = std::dynamic_pointer_cast<ObservableObject>(sender))
       observable->markChanged(false, true);
+  }
+}
+
+// Usage feedback and favourites
+
+void ServerCommunicationManager::setFavourites() {
+  if (_favouritesReportWaiting) return;
+  const auto world = WorldServerData::shared();
+  QJsonObject report;
+  std::map<QString, bool> sent;
+  // The server cannot take a favourite it does not know; such changes wait until it does.
+  for (const auto& [objectId, isFavourite] : SettingsManager::shared()->pendingFavObjectIds()) {
+    if (!world->findObject(objectId)) continue;
+    report.insert(objectId, isFavourite);
+    sent[objectId] = isFavourite;
+  }
+  if (sent.empty()) return;
+  _favouritesReportWaiting = true;
+  const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
+  _socket->emitWithAck(QStringLiteral("setFavourites"), QJsonArray{report}, reportTimeout,
+                       [weakSelf, sent](const QJsonArray& items) {
+                         if (const auto self = weakSelf.lock()) self->handleFavouritesResponse(items, sent);
+                       });
+}
+
+void ServerCommunicationManager::handleFavouritesResponse(const QJsonArray& items, const std::map<QString, bool>& sent) {
+  _favouritesReportWaiting = false;
+  const auto answer = Acknowledgement(items).record();
+  const auto response = answer ? Acknowledgement::string(*answer, Acknowledgement::responseKey) : std::nullopt;
+  if (!response) return;
+  Log::print(QStringLiteral("Got response for set favourites: ") + Log::outside(*response));
+  if (!Acknowledgement::isOk(response)) return;
+  const auto settings = SettingsManager::shared();
+  auto& pending = settings->pendingFavObjectIds();
+  const auto user = settings->userData();
+  QSet<QString> favourites = user->favouriteObjectIds();
+  for (const auto& [objectId, isFavourite] : sent) {
+    // What the user wants now: a change made since the report, else (a change taken back) the accepted state.
+    const auto change = pending.find(objectId);
+    const bool wanted = change != pending.end() ? change->second : favourites.contains(objectId);
+    if (isFavourite)
+      favourites.insert(objectId);
+    else
+      favourites.remove(objectId);
+    if (wanted == isFavourite)
+      pending.erase(objectId);
+    else
+      pending[objectId] = wanted;
+  }
+  user->setFavouriteObjectIds(std::move(favourites));
+}
+
+void ServerCommunicationManager::setExperience() {
+  if (_experienceReportWaiting) return;
+  auto& entries = _persistentData.userExperienceData;
+  QJsonObject report;
+  std::map<QString, UserFeedbackInfo> sent;
+  for (auto entry = entries.begin(); entry != entries.end();) {
+    const auto& [itemPath, info] = *entry;
+    QJsonObject member;
+    if (info.callCounter > 0) member.insert(QStringLiteral("counter"), info.callCounter);
+    if (info.userFeedback) member.insert(QStringLiteral("like"), *info.userFeedback);
+    if (member.isEmpty()) {
+      entry = entries.erase(entry);
+      continue;
+    }
+    report.insert(itemPath, member);
+    sent[itemPath] = info;
+    ++entry;
+  }
+  if (sent.empty()) return;
+  _experienceReportWaiting = true;
+  const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
+  _socket->emitWithAck(QStringLiteral("setExperience"), QJsonArray{report}, reportTimeout,
+                       [weakSelf, sent](const QJsonArray& items) {
+                         if (const auto self = weakSelf.lock()) self->handleExperienceResponse(items, sent);
+                       });
+}
+
+// Only what the server took is taken off: uses counted and likes changed while the report waited stay.
+void ServerCommunicationManager::handleExperienceResponse(const QJsonArray& items,
+                                                          const std::map<QString, UserFeedbackInfo>& sent) {
+  _experienceReportWaiting = false;
+  const auto answer = Acknowledgement(items).record();
+  const auto response = answer ? Acknowledgement::string(*answer, Acknowledgement::responseKey) : std::nullopt;
+  if (!response) return;
+  Log::print(QStringLiteral("Got response for set experiance: ") + Log::outside(*response));
+  if (!Acknowledgement::isOk(response)) return;
+  auto& entries = _persistentData.userExperienceData;
+  for (const auto& [itemPath, reported] : sent) {
+    const auto entry = entries.find(itemPath);
+    if (entry == entries.end()) continue;
+    auto& info = entry->second;
+    info.callCounter = std::max(0, info.callCounter - reported.callCounter);
+    if (info.userFeedback == reported.userFeedback) info.userFeedback.reset();
+    if (info.callCounter == 0 && !info.userFeedback) entries.erase(entry);
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/DataRequestStatus.h"
+#include "server/UserExperienceProtocol.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -39,11 +40,13 @@ class UserData;
 //   GUIDE_SANDBOX_SOCKET_PORT     "server/sandboxSocketPort"     socket port of the sandbox (3000)
 // The socket URL is the mode's admin web host followed by its port; a host other than loopback is always
 // reached over TLS, whatever scheme was configured.
-class ServerCommunicationManager : public std::enable_shared_from_this<ServerCommunicationManager> {
+class ServerCommunicationManager : public std::enable_shared_from_this<ServerCommunicationManager>,
+                                   public UserExperienceProtocol {
  public:
-  // How often the user used one item.
+  // How often the user was shown one item since the server last accepted the counts, and their like.
   struct UserFeedbackInfo {
     int callCounter = 0;
+    std::optional<bool> userFeedback;
   };
 
   struct PersistentData {
@@ -74,6 +77,8 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   static inline double handshakeTimeout = 10.0;
   // How long a change message waits for its answer, in seconds; tests lower it.
   static inline double changeMessageTimeout = 60.0;
+  // The same for the usage report and the favourites.
+  static inline double reportTimeout = 60.0;
   // The periodic step runs at most this often while approved.
   static constexpr qint64 periodicIntervalMs = 10000;
 
@@ -109,6 +114,14 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   PersistentData& persistentData() { return _persistentData; }
   // The record of the item at the path, created when missing.
   UserFeedbackInfo& userFeedbackInfo(const QStringList& path);
+  std::optional<bool> userFeedback(const QStringList& path) override;
+  void setUserFeedback(bool feedback, const QStringList& path) override;
+  void incrementCallCounter(const QStringList& path) override;
+
+  // The periodic step reports the favourite changes of objects the server holds, then the usage counts and
+  // likes. What changes while a report waits for its answer is kept for the next one.
+  void setFavourites();
+  void setExperience();
 
   // Files in "temp", kept apart per server mode.
   virtual std::optional<QString> userExperienceFileUrl() const;
@@ -167,6 +180,8 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
                          const std::shared_ptr<OutgoingMessageProtocol>& message);
   void handleCommitResponse(const QJsonArray& items, const QString& messageId);
   void dropConfirmedPendingSenders(DataRequestStatus status, const QStringList& messageIds);
+  void handleFavouritesResponse(const QJsonArray& items, const std::map<QString, bool>& sent);
+  void handleExperienceResponse(const QJsonArray& items, const std::map<QString, UserFeedbackInfo>& sent);
 
   bool _isTestServerMode;
   QString _serverAddress;
@@ -184,5 +199,8 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   // By message id.
   std::map<QString, MessageInfo> _committingMessages;
   std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> _pendingMessageSenders;
+  // A second report while one waits would have the server count the same uses twice.
+  bool _favouritesReportWaiting = false;
+  bool _experienceReportWaiting = false;
   Clock _clock;
 };

@@ -1,10 +1,14 @@
+#include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "model/ObjectLocalData.h"
 #include "platform/app/SharedInstance.h"
+#include "support/ContentServerProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -103,4 +107,40 @@ TEST(GuideProcessTest, SigtermSavesBeforeEndingAndKeepsTheLocalObjects) {
   ASSERT_TRUE(reloaded->loadFromFile(sketch->objectId()));
   EXPECT_EQ(reloaded->tagValue(QStringLiteral("Comment")), QStringLiteral("edited before the quit"));
   SharedInstance<FileSystemManager>::reset();
+}
+
+TEST(GuideProcessTest, UsageCountsAndLikesSurviveARestartAndReachTheServer) {
+  TemporaryHome home;
+  const QString usageFile = home.filePath("temp/UserExperience.json");
+  ASSERT_TRUE(QDir().mkpath(home.filePath("temp")));
+  ASSERT_TRUE(FileStore::writeAtomically(
+      usageFile, R"({"userExperienceData":{"object:OBJ-1":{"callCounter":2,"userFeedback":true}}})"));
+  const auto usage = [&usageFile] {
+    return QJsonDocument::fromJson(FileStore::read(usageFile).value_or(QByteArray()))
+        .object()
+        .value("userExperienceData")
+        .toObject();
+  };
+
+  // Nothing listens on the first run's port, so the report cannot go out.
+  qputenv("GUIDE_SOCKET_PORT", "1");
+  {
+    GuideProcess guide(home.path());
+    ASSERT_FALSE(guide.waitForLine("Device ID: ").isEmpty()) << guide.output().toStdString();
+    ASSERT_TRUE(guide.terminate());
+  }
+  EXPECT_EQ(usage(), (QJsonObject{{"object:OBJ-1", QJsonObject{{"callCounter", 2}, {"userFeedback", true}}}}));
+
+  ContentServerProcess server({"--ping-interval-ms", "50"});
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server.port()));
+  {
+    GuideProcess guide(home.path());
+    EXPECT_FALSE(guide.waitForLine("Got response for set experiance: Ok").isEmpty()) << guide.output().toStdString();
+    ASSERT_TRUE(guide.terminate());
+  }
+  qunsetenv("GUIDE_SOCKET_PORT");
+  const QString report = R"(Payload of setExperience: {"object:OBJ-1":{"counter":2,"like":true}})";
+  EXPECT_TRUE(waitUntil([&] { return server.errorOutput().contains(report); })) << server.errorOutput().toStdString();
+  EXPECT_TRUE(usage().isEmpty());
 }

@@ -6,8 +6,8 @@
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
-#include "server/CodableTextMessage.h"
 #include "server/DataRequestFixture.h"
+#include "server/FakeChangeSender.h"
 #include "server/RequestOutcome.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
@@ -22,30 +22,6 @@ namespace {
 
 using Result = ServerCommunicationManager::CommitResult;
 using ObjectOutcome = RequestOutcome<DataRequestStatus, std::optional<QString>, std::optional<QString>>;
-
-// Publishes one "setTags" for a path, so that the manager's handling of each answer shows on the message itself.
-class FakeSender : public ServerChangeSenderProtocol {
- public:
-  bool hasChanges = true;
-  bool builds = true;
-  QStringList path{"object:OBJ-1"};
-  // Outlive the sender: an answer may come after the test let go of it.
-  std::shared_ptr<std::vector<ServerCommitState>> states = std::make_shared<std::vector<ServerCommitState>>();
-  std::vector<ChangeScope> reverts;
-
-  bool hasChangesToCommit(ChangeScope, bool flag) const override { return hasChanges && !flag; }
-  bool commitChanges(ChangeScope, bool, const Emit& emitMessage) override {
-    if (!builds) return false;
-    const auto message = CodableTextMessage::create("setTags", "", R"({"Description":"Fountain at night"})");
-    message->responseHandler = [states = states](ServerCommitState state) { states->push_back(state); };
-    return emitMessage(path, message);
-  }
-  void revertChanges(ChangeScope scope) override { reverts.push_back(scope); }
-
- protected:
-  bool isServerClass(const HierarchicalObject&) const override { return false; }
-  void dropSyncedValues(ChangeScope, const std::shared_ptr<HierarchicalObject>&) override {}
-};
 
 }  // namespace
 
@@ -140,7 +116,7 @@ TEST_F(ChangeCommitTest, ARunSkipsSendersWithNothingNewAndTellsNothingToSendFrom
     const qsizetype linesBefore = changeLines().size();
     std::vector<std::shared_ptr<ServerChangeSenderProtocol>> senders;
     for (const auto& [hasChanges, builds] : c.sendersHaveChangesAndBuild) {
-      auto sender = std::make_shared<FakeSender>();
+      auto sender = std::make_shared<FakeChangeSender>();
       sender->hasChanges = hasChanges;
       sender->builds = builds;
       senders.push_back(sender);
@@ -153,7 +129,7 @@ TEST_F(ChangeCommitTest, ARunSkipsSendersWithNothingNewAndTellsNothingToSendFrom
 }
 
 TEST_F(ChangeCommitTest, EachMessageCarriesItsIdPathParametersCommentAndData) {
-  const auto sender = std::make_shared<FakeSender>();
+  const auto sender = std::make_shared<FakeChangeSender>();
   ASSERT_EQ(link()->commitChanges({sender}, ""), Result::sent);
   const QString messageId = link()->committingMessages().begin()->first;
   ASSERT_TRUE(allAnswered());
@@ -194,7 +170,7 @@ TEST_F(ChangeCommitTest, TheAnswerDecidesTheCommitStateAndOnlyAnAppliedChangeCou
     serverObject->setTagValue("Description", "Fountain");
     const qsizetype linesBefore = log.lines().size();
     answerWith("setTags", c.answer);
-    const auto sender = std::make_shared<FakeSender>();
+    const auto sender = std::make_shared<FakeChangeSender>();
     sender->path = c.path;
     ASSERT_EQ(link()->commitChanges({sender}, "Evening light"), Result::sent);
     ASSERT_TRUE(allAnswered());
@@ -222,7 +198,7 @@ TEST_F(ChangeCommitTest, TheAnswerDecidesTheCommitStateAndOnlyAnAppliedChangeCou
 TEST_F(ChangeCommitTest, AnUnansweredMessageFailsAfterItsTimeOut) {
   ServerCommunicationManager::changeMessageTimeout = 0.5;
   dropAcks({"setTags"});
-  const auto sender = std::make_shared<FakeSender>();
+  const auto sender = std::make_shared<FakeChangeSender>();
   ASSERT_EQ(link()->commitChanges({sender}, ""), Result::sent);
   ASSERT_TRUE(allAnswered());
   EXPECT_EQ(*sender->states, std::vector<ServerCommitState>{ServerCommitState::failed});
@@ -270,8 +246,8 @@ TEST_F(ChangeCommitTest, PendingSendersStayUntilTheServerNoLongerListsTheirMessa
 
 TEST_F(ChangeCommitTest, CancelledMessagesAreForgottenAndTheirSendersReverted) {
   server->send({{"set", QJsonObject{{"ackDelayMs", 500}}}});
-  const auto cancelled = std::make_shared<FakeSender>();
-  const auto kept = std::make_shared<FakeSender>();
+  const auto cancelled = std::make_shared<FakeChangeSender>();
+  const auto kept = std::make_shared<FakeChangeSender>();
   ASSERT_EQ(link()->commitChanges({cancelled, kept}, ""), Result::sent);
   const qint64 worldChanges = WorldLocalData::shared()->changeCounter();
 
