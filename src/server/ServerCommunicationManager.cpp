@@ -5,6 +5,7 @@
 #include "core/FileSystemManager.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
+#include "model/ObjectLocalData.h"
 #include "model/ServerChangeSenderProtocol.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
@@ -150,6 +151,19 @@ QString printedKinds(const QJsonArray& items) {
   QStringList kinds;
   for (const QJsonValue& item : items) kinds.append(kindName(item));
   return QLatin1Char('[') + kinds.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+// A message concerns an object when its sender is the object, or lies below it with nothing but senders in
+// between (an activator, the media container, a media entry).
+bool involves(const std::shared_ptr<ServerChangeSenderProtocol>& sender, const ObjectLocalData& object) {
+  if (sender.get() == static_cast<const ServerChangeSenderProtocol*>(&object)) return true;
+  auto item = std::dynamic_pointer_cast<HierarchicalObject>(sender);
+  while (item) {
+    if (item.get() == static_cast<const HierarchicalObject*>(&object)) return true;
+    item = item->parent();
+    if (!dynamic_cast<const ServerChangeSenderProtocol*>(item.get())) return false;
+  }
+  return false;
 }
 
 std::optional<QString> optionalString(const QJsonValue& value) {
@@ -695,4 +709,43 @@ void ServerCommunicationManager::handleExperienceResponse(const QJsonArray& item
     if (info.userFeedback == reported.userFeedback) info.userFeedback.reset();
     if (info.callCounter == 0 && !info.userFeedback) entries.erase(entry);
   }
+}
+
+// Sync state of local objects
+
+bool ServerCommunicationManager::isCommitting(const ObjectLocalData& object) const {
+  return std::any_of(_committingMessages.begin(), _committingMessages.end(),
+                     [&object](const auto& entry) { return involves(entry.second.sender, object); });
+}
+
+bool ServerCommunicationManager::isPending(const ObjectLocalData& object) const {
+  return std::any_of(_pendingMessageSenders.begin(), _pendingMessageSenders.end(),
+                     [&object](const auto& entry) { return involves(entry.second, object); });
+}
+
+int ServerCommunicationManager::syncState(const std::shared_ptr<ObjectLocalData>& object) const {
+  if (isCommitting(*object)) return 2;
+  return object->hasChangesToCommit(ChangeScope::all, false) ? 1 : 0;
+}
+
+ServerCommunicationManager::SyncFlag ServerCommunicationManager::syncFlag(
+    const std::shared_ptr<ObjectLocalData>& object) const {
+  if (isCommitting(*object)) return {QStringLiteral("send_to_server_icon"), QStringLiteral("isCommiting")};
+  const ConsistencyState problems = object->checkConsistency(ChangeScope::all, nullptr);
+  if (problems == ConsistencyState::error) return {QStringLiteral("error_icon"), QStringLiteral("hasProblems")};
+  if (problems != ConsistencyState::ok) return {QStringLiteral("alert_icon"), QStringLiteral("hasProblems")};
+  if (object->hasChangesToCommit(ChangeScope::all, false)) {
+    return {object->isToBeDeleted() ? QStringLiteral("deleted_icon") : QStringLiteral("to_commit_icon"),
+            QStringLiteral("hasLocalChanges")};
+  }
+  if (isPending(*object)) return {QStringLiteral("pending_changes_icon"), QStringLiteral("hasPendingChanges")};
+  return {QStringLiteral("synced_icon"), QStringLiteral("noLocalChanges")};
+}
+
+QString ServerCommunicationManager::syncStateIcon(const std::shared_ptr<ObjectLocalData>& object) const {
+  return syncFlag(object).icon;
+}
+
+QString ServerCommunicationManager::syncStateText(const std::shared_ptr<ObjectLocalData>& object) const {
+  return localizedString(syncFlag(object).textKey, QStringLiteral("SyncFlagState"));
 }

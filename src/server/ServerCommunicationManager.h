@@ -139,6 +139,12 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   // Asks which of the user's messages the server still holds back, and forgets the senders of the others.
   void getPendingMessageIds(const UserData& user);
   const std::map<QString, MessageInfo>& committingMessages() const { return _committingMessages; }
+  // Whether a local object is in step with the server: 2 while one of its messages is being sent, else 1
+  // while it has changes to send, else 0. Problems and held-back messages show only in the icon and text.
+  int syncState(const std::shared_ptr<ObjectLocalData>& object) const;
+  // The name of the image that shows the state.
+  QString syncStateIcon(const std::shared_ptr<ObjectLocalData>& object) const;
+  QString syncStateText(const std::shared_ptr<ObjectLocalData>& object) const;
   const std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>>& pendingMessageSenders() const {
     return _pendingMessageSenders;
   }
@@ -182,6 +188,13 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   void dropConfirmedPendingSenders(DataRequestStatus status, const QStringList& messageIds);
   void handleFavouritesResponse(const QJsonArray& items, const std::map<QString, bool>& sent);
   void handleExperienceResponse(const QJsonArray& items, const std::map<QString, UserFeedbackInfo>& sent);
+  struct SyncFlag {
+    QString icon;
+    QString textKey;
+  };
+  SyncFlag syncFlag(const std::shared_ptr<ObjectLocalData>& object) const;
+  bool isCommitting(const ObjectLocalData& object) const;
+  bool isPending(const ObjectLocalData& object) const;
 
   bool _isTestServerMode;
   QString _serverAddress;

@@ -1,5 +1,6 @@
 #include "core/AlertQueue.h"
 #include "core/FileStore.h"
+#include "core/Localization.h"
 #include "model/ActivatorLocalData.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
@@ -369,5 +370,104 @@ TEST_F(ChangeCommitTest, ARefusedUnansweredOrInterruptedCommitLeavesTheLocalEdit
     EXPECT_EQ(WorldServerData::shared()->findObject("OBJ-1")->tagValue("Description"), QString("Fountain"));
     server->send({{"changeAnswers", QJsonObject{{"setTags", QJsonValue()}}}});
     server->send({{"set", QJsonObject{{"dropAcks", QJsonArray{}}}}});
+  }
+}
+
+namespace {
+
+struct SyncFlag {
+  QString icon;
+  QString text;
+  int state;
+};
+
+// A sender or a plain item inside an object's tree.
+class TreeSender : public HierarchicalObject, public FakeChangeSender {};
+class TreeItem : public HierarchicalObject {};
+
+}  // namespace
+
+TEST_F(ChangeCommitTest, AnObjectShowsWhetherItIsBeingSentHasProblemsChangesOrWaitsForTheServer) {
+  server->send({{"set", QJsonObject{{"ackDelayMs", 300}}}});
+  const auto sketch = ObjectLocalData::create();
+  sketch->setTagValue("CreatorId", userId);
+  sketch->setTagValue("Description", "Bench");
+  WorldLocalData::shared()->addObject(sketch);
+  const auto flag = [&sketch] {
+    const auto manager = link();
+    return SyncFlag{manager->syncStateIcon(sketch), manager->syncStateText(sketch), manager->syncState(sketch)};
+  };
+  const auto expect = [&flag](const char* step, const QString& icon, const QString& textKey, int state) {
+    SCOPED_TRACE(step);
+    const SyncFlag shown = flag();
+    EXPECT_EQ(shown.icon.toStdString(), icon.toStdString());
+    EXPECT_EQ(shown.text.toStdString(), localizedString(textKey, "SyncFlagState").toStdString());
+    EXPECT_NE(shown.text, "**" + textKey + "**") << "every state has its text";
+    EXPECT_EQ(shown.state, state);
+  };
+
+  expect("never sent", "to_commit_icon", "hasLocalChanges", 1);
+  ASSERT_EQ(link()->commitChanges({sketch}, ""), Result::sent);
+  expect("being sent", "send_to_server_icon", "isCommiting", 2);
+  ASSERT_TRUE(allAnswered());
+  expect("accepted", "synced_icon", "noLocalChanges", 0);
+
+  // An entry that names a parent entry the object does not have.
+  const auto orphan = MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, std::nullopt, std::nullopt);
+  ASSERT_TRUE(containerOf(*sketch)->addNewMediaEntry(orphan, QString("NO-SUCH-ENTRY")));
+  expect("an entry without its parent", "error_icon", "hasProblems", 1);
+  ASSERT_TRUE(containerOf(*sketch)->removeMediaEntry(orphan->mediaId()));
+  // An entry that does not say what kind it is.
+  const auto untyped = MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, std::nullopt, std::nullopt);
+  untyped->setTagValue("Language", "en");
+  untyped->setTagValue("MediaType", std::nullopt);
+  ASSERT_TRUE(containerOf(*sketch)->addNewMediaEntry(untyped, std::nullopt));
+  expect("an entry of no kind", "alert_icon", "hasProblems", 1);
+  ASSERT_TRUE(containerOf(*sketch)->removeMediaEntry(untyped->mediaId()));
+  expect("the entries taken out again", "synced_icon", "noLocalChanges", 0);
+
+  // The link entry is the sender; the object is reached through its container.
+  const auto entry = MediaEntryLocalData::initNew(MediaEntryData::MediaType::webLink, std::nullopt, std::nullopt);
+  entry->setTagValue("LinkUrl", "https://example.org/bench");
+  ASSERT_TRUE(containerOf(*sketch)->addNewMediaEntry(entry, std::nullopt));
+  ASSERT_EQ(link()->commitChanges({sketch}, ""), Result::sent);
+  ASSERT_TRUE(allAnswered());
+  answerWith("setTags", "Pending");
+  const auto published = std::dynamic_pointer_cast<MediaEntryLocalData>(containerOf(*sketch)->mediaEntry(entry->mediaId()));
+  ASSERT_TRUE(published);
+  published->setTagValue("Language", "de");
+  ASSERT_EQ(link()->commitChanges({published}, ""), Result::sent);
+  expect("an entry being sent", "send_to_server_icon", "isCommiting", 2);
+  ASSERT_TRUE(allAnswered());
+  expect("held back by the server", "pending_changes_icon", "hasPendingChanges", 0);
+  server->send({{"settlePending", true}});
+  link()->getPendingMessageIds(*SettingsManager::shared()->userData());
+  ASSERT_TRUE(waitUntil([] { return link()->pendingMessageSenders().empty(); }, 15s));
+  expect("approved", "synced_icon", "noLocalChanges", 0);
+
+  sketch->setToBeDeleted(true);
+  expect("marked for deletion", "deleted_icon", "hasLocalChanges", 1);
+}
+
+TEST_F(ChangeCommitTest, OnlyAnUnbrokenChainOfSendersLinksAMessageToTheObjectAbove) {
+  server->send({{"set", QJsonObject{{"ackDelayMs", 300}}}});
+  const auto object = ObjectLocalData::create();
+  object->setTagValue("CreatorId", userId);
+  struct Case {
+    const char* name;
+    std::shared_ptr<HierarchicalObject> middle;
+    bool involved;
+  };
+  const std::vector<Case> cases{{"a sender in between", std::make_shared<TreeSender>(), true},
+                                {"a plain item in between", std::make_shared<TreeItem>(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.middle->setParent(object);
+    const auto sender = std::make_shared<TreeSender>();
+    sender->setParent(c.middle);
+    ASSERT_EQ(link()->commitChanges({sender}, ""), Result::sent);
+    EXPECT_EQ(link()->syncState(object) == 2, c.involved);
+    EXPECT_EQ(link()->syncStateIcon(object) == "send_to_server_icon", c.involved);
+    ASSERT_TRUE(allAnswered());
   }
 }
