@@ -166,6 +166,13 @@ bool involves(const std::shared_ptr<ServerChangeSenderProtocol>& sender, const O
   return false;
 }
 
+// An object the server never had is simply removed from the local world when it is published marked for
+// deletion: there was nothing to send, and nothing failed.
+bool wasRemovedLocally(const std::shared_ptr<ServerChangeSenderProtocol>& sender) {
+  const auto object = std::dynamic_pointer_cast<ObjectLocalData>(sender);
+  return object && WorldLocalData::shared()->findObject(object->objectId()) != object;
+}
+
 std::optional<QString> optionalString(const QJsonValue& value) {
   return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
@@ -518,7 +525,7 @@ ServerCommunicationManager::CommitResult ServerCommunicationManager::commitChang
     };
     if (sender->commitChanges(ChangeScope::all, false, emitMessage))
       anySent = true;
-    else
+    else if (!wasRemovedLocally(sender))
       anyFailed = true;
   }
   if (anyFailed) return CommitResult::failed;
@@ -590,6 +597,15 @@ void ServerCommunicationManager::cancelCommits(const std::vector<std::shared_ptr
     sender->revertChanges(ChangeScope::all);
   }
   WorldLocalData::shared()->markChanged(false, true);
+}
+
+void ServerCommunicationManager::removeLocalObjects(const std::vector<std::shared_ptr<ObjectLocalData>>& objects) {
+  const auto world = WorldLocalData::shared();
+  world->performChanges(false, true, [&world, &objects] {
+    for (const auto& object : objects) {
+      if (world->findObject(object->objectId())) world->removeObject(object->objectId());
+    }
+  });
 }
 
 void ServerCommunicationManager::getPendingMessageIds(const UserData& user) {

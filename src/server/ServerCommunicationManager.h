@@ -136,6 +136,9 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
                              const QString& comment);
   // Forgets the messages of these senders that still wait for an answer and drops their local changes.
   void cancelCommits(const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders);
+  // Takes the objects out of the local world, with their files, and tells the world's observers once. The
+  // server hears nothing of it.
+  static void removeLocalObjects(const std::vector<std::shared_ptr<ObjectLocalData>>& objects);
   // Asks which of the user's messages the server still holds back, and forgets the senders of the others.
   void getPendingMessageIds(const UserData& user);
   const std::map<QString, MessageInfo>& committingMessages() const { return _committingMessages; }

@@ -1,6 +1,7 @@
 #include "core/AlertQueue.h"
 #include "core/FileStore.h"
 #include "core/Localization.h"
+#include "core/RecordingObserver.h"
 #include "model/ActivatorLocalData.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
@@ -470,4 +471,36 @@ TEST_F(ChangeCommitTest, OnlyAnUnbrokenChainOfSendersLinksAMessageToTheObjectAbo
     EXPECT_EQ(link()->syncStateIcon(object) == "send_to_server_icon", c.involved);
     ASSERT_TRUE(allAnswered());
   }
+}
+
+TEST_F(ChangeCommitTest, RemovingLocalObjectsSkipsThoseAlreadyGoneAndTellsTheWorldOnce) {
+  const auto world = WorldLocalData::shared();
+  const auto kept = ObjectLocalData::create();
+  std::vector<std::shared_ptr<ObjectLocalData>> removed{ObjectLocalData::create(), ObjectLocalData::create()};
+  const auto alreadyGone = ObjectLocalData::create();
+  for (const auto& object : {kept, removed[0], removed[1]}) world->addObject(object);
+  ASSERT_TRUE(removed[0]->saveToFile());
+  const auto observer = std::make_shared<RecordingObserver>();
+  world->addObserver("test", observer);
+  drainMainQueue();
+
+  ServerCommunicationManager::removeLocalObjects({removed[0], alreadyGone, removed[1]});
+  drainMainQueue();
+
+  EXPECT_EQ(observer->calls().size(), 1u);
+  EXPECT_EQ(world->findObject(kept->objectId()), kept);
+  for (const auto& object : removed) EXPECT_FALSE(world->findObject(object->objectId()));
+  EXPECT_FALSE(ObjectLocalData::create()->loadFromFile(removed[0]->objectId())) << "its file went with it";
+  EXPECT_TRUE(changeLines().isEmpty());
+}
+
+TEST_F(ChangeCommitTest, PublishingANeverSentObjectMarkedForDeletionOnlyRemovesItHere) {
+  const auto sketch = ObjectLocalData::create();
+  WorldLocalData::shared()->addObject(sketch);
+  sketch->setToBeDeleted(true);
+
+  EXPECT_EQ(link()->commitChanges({sketch}, ""), Result::nothingToSend);
+
+  EXPECT_FALSE(WorldLocalData::shared()->findObject(sketch->objectId()));
+  EXPECT_TRUE(link()->committingMessages().empty());
 }
