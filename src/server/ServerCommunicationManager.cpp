@@ -452,7 +452,9 @@ void ServerCommunicationManager::setUserFeedback(bool feedback, const QStringLis
   userFeedbackInfo(path).userFeedback = feedback;
 }
 
-void ServerCommunicationManager::incrementCallCounter(const QStringList& path) { userFeedbackInfo(path).callCounter += 1; }
+void ServerCommunicationManager::incrementCallCounter(const QStringList& path) {
+  userFeedbackInfo(path).callCounter += 1;
+}
 
 std::optional<QString> ServerCommunicationManager::userExperienceFileUrl() const {
   return FileSystemManager::shared()->filePath(
@@ -482,14 +484,17 @@ void ServerCommunicationManager::loadPersistentData() {
   const QJsonObject records = entries.toObject();
   for (auto entry = records.begin(); entry != records.end(); ++entry) {
     const QJsonValue counter = entry.value().toObject().value(callCounterKey);
-    const QJsonValue feedback = entry.value().toObject().value(userFeedbackKey);
-    if (!counter.isDouble() || !(feedback.isUndefined() || feedback.isBool())) {
-      FileStore::setAsideDamaged(*path, QStringLiteral("unreadable usage record: ") + entry.key());
+    if (!counter.isDouble()) {
+      FileStore::setAsideDamaged(*path, QStringLiteral("usage record without a counter: ") + entry.key());
       return;
     }
-    auto& info = loaded.userExperienceData[entry.key()];
-    info.callCounter = counter.toInt();
-    if (feedback.isBool()) info.userFeedback = feedback.toBool();
+    const QJsonValue feedback = entry.value().toObject().value(userFeedbackKey);
+    if (!feedback.isUndefined() && !feedback.isBool()) {
+      FileStore::setAsideDamaged(*path, QStringLiteral("usage record with an unreadable like: ") + entry.key());
+      return;
+    }
+    loaded.userExperienceData[entry.key()].callCounter = counter.toInt();
+    if (feedback.isBool()) loaded.userExperienceData[entry.key()].userFeedback = feedback.toBool();
   }
   loaded.rootObjectId = optionalString(root.value(rootObjectIdKey));
   _persistentData = std::move(loaded);
@@ -584,14 +589,15 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
   if (!receiver) return fail();
   try {
     receiver->applyMessage(textMessage);
-  } catch (const MessageApplicationError&) {
+  } catch (const std::exception&) {
     return fail();
   }
   if (isPending) _pendingMessageSenders[messageId] = info.sender;
   info.message->setCommitState(isPending ? ServerCommitState::pending : ServerCommitState::commited);
 }
 
-void ServerCommunicationManager::cancelCommits(const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders) {
+void ServerCommunicationManager::cancelCommits(
+    const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders) {
   for (const auto& sender : senders) {
     std::erase_if(_committingMessages, [&sender](const auto& entry) { return entry.second.sender == sender; });
     sender->revertChanges(ChangeScope::all);
@@ -653,7 +659,8 @@ void ServerCommunicationManager::setFavourites() {
                        });
 }
 
-void ServerCommunicationManager::handleFavouritesResponse(const QJsonArray& items, const std::map<QString, bool>& sent) {
+void ServerCommunicationManager::handleFavouritesResponse(const QJsonArray& items,
+                                                          const std::map<QString, bool>& sent) {
   _favouritesReportWaiting = false;
   const auto answer = Acknowledgement(items).record();
   const auto response = answer ? Acknowledgement::string(*answer, Acknowledgement::responseKey) : std::nullopt;

@@ -141,16 +141,18 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   static void removeLocalObjects(const std::vector<std::shared_ptr<ObjectLocalData>>& objects);
   // Asks which of the user's messages the server still holds back, and forgets the senders of the others.
   void getPendingMessageIds(const UserData& user);
+  // By message id: the messages waiting for their answers, and the senders of those the server holds back.
   const std::map<QString, MessageInfo>& committingMessages() const { return _committingMessages; }
+  const std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>>& pendingMessageSenders() const {
+    return _pendingMessageSenders;
+  }
+
   // Whether a local object is in step with the server: 2 while one of its messages is being sent, else 1
   // while it has changes to send, else 0. Problems and held-back messages show only in the icon and text.
   int syncState(const std::shared_ptr<ObjectLocalData>& object) const;
   // The name of the image that shows the state.
   QString syncStateIcon(const std::shared_ptr<ObjectLocalData>& object) const;
   QString syncStateText(const std::shared_ptr<ObjectLocalData>& object) const;
-  const std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>>& pendingMessageSenders() const {
-    return _pendingMessageSenders;
-  }
 
   // Termination: tells the server without waiting for an answer.
   void sendAppStopped();
@@ -212,7 +214,6 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   bool _someObjectChanged = false;
   bool _someGroupChanged = false;
   PersistentData _persistentData;
-  // By message id.
   std::map<QString, MessageInfo> _committingMessages;
   std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> _pendingMessageSenders;
   // A second report while one waits would have the server count the same uses twice.

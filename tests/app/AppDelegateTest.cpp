@@ -98,8 +98,8 @@ TEST_F(AppDelegateTest, TerminationSavesFirstThenStopsAndSaysGoodbye) {
 
   delegate.applicationWillTerminate();
 
-  EXPECT_EQ(services->journal(), (QStringList{"saveLocalObjects", "saveServerWorld", "saveSettings", "saveServerLinkData",
-                                              "stopCamera", "sendAppStopped", "App terminated"}));
+  EXPECT_EQ(services->journal(), (QStringList{"saveLocalObjects", "saveServerWorld", "saveSettings",
+                                              "saveServerLinkData", "stopCamera", "sendAppStopped", "App terminated"}));
   EXPECT_TRUE(pendingRequests().empty());
 }
 

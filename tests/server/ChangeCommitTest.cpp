@@ -329,7 +329,8 @@ TEST_F(ChangeCommitTest, APublicationReachesTheServerInOrderAndTheServerHoldsItA
 
   // The new recording entry, now on the server, changes its text and language.
   writeFile(dataFile("TXT-3.txt"), "Spoken text, revised");
-  const auto published = std::dynamic_pointer_cast<MediaEntryLocalData>(containerOf(*fountain)->mediaEntry(recording->mediaId()));
+  const auto published =
+      std::dynamic_pointer_cast<MediaEntryLocalData>(containerOf(*fountain)->mediaEntry(recording->mediaId()));
   ASSERT_TRUE(published);
   published->setTextFileId("TXT-3");
   published->setTagValue("Language", "de");
@@ -434,7 +435,8 @@ TEST_F(ChangeCommitTest, AnObjectShowsWhetherItIsBeingSentHasProblemsChangesOrWa
   ASSERT_EQ(link()->commitChanges({sketch}, ""), Result::sent);
   ASSERT_TRUE(allAnswered());
   answerWith("setTags", "Pending");
-  const auto published = std::dynamic_pointer_cast<MediaEntryLocalData>(containerOf(*sketch)->mediaEntry(entry->mediaId()));
+  const auto published =
+      std::dynamic_pointer_cast<MediaEntryLocalData>(containerOf(*sketch)->mediaEntry(entry->mediaId()));
   ASSERT_TRUE(published);
   published->setTagValue("Language", "de");
   ASSERT_EQ(link()->commitChanges({published}, ""), Result::sent);

@@ -14,6 +14,7 @@
 //       how the stand-in answers these events from now on (null: normally). "Pending" applies the change and
 //       holds its id back until "settlePending"; "Failed" applies nothing; "disconnect" applies the change
 //       and drops the connection instead of answering, as a network fault in the middle of a commit would.
+//       "setExperience" and "setFavourites" know only "Failed" (nothing taken) and "Ok".
 //   {"settlePending": true}      the held-back ids are no longer listed by "getPendingMessageIds"
 //   {"showContent": "<objectId>"} logs "Content of <objectId>: <revision> <object JSON>" (or "missing") and
 //                                 "Content files: <JSON>" with the ids of the stored files per table
@@ -184,7 +185,7 @@ function chosenAnswer(event) {
   return answers[event] ?? answers.all ?? 'Ok';
 }
 
-function changeAnswer(ctx, socket, command, message) {
+function changeAnswer(ctx, command, message) {
   if (!hasStrings(message, ['id', 'path', 'params', 'comment', 'data'])) {
     return { response: 'Failed', message: 'The change could not be read' };
   }
@@ -214,7 +215,7 @@ function serveChange(socket, ctx, command) {
     const ackFn = typeof items[items.length - 1] === 'function' ? items.pop() : null;
     const message = items[0];
     ctx.log(`Payload of ${command}: ${JSON.stringify(loggedChange(message))}`);
-    const reply = changeAnswer(ctx, socket, command, message);
+    const reply = changeAnswer(ctx, command, message);
     const path = isRecord(message) ? message.path : '?';
     const params = isRecord(message) ? message.params : '?';
     ctx.log(`Change ${command} path=${path} params=${params}: ${reply ? reply.response : 'disconnected'}`);
