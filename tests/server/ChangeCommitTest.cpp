@@ -1,5 +1,4 @@
 #include "core/AlertQueue.h"
-#include "core/FileStore.h"
 #include "core/Localization.h"
 #include "core/RecordingObserver.h"
 #include "model/ActivatorLocalData.h"
