@@ -28,7 +28,6 @@ void AppDelegate::applicationWillTerminate() {
   saveData();
   _services->stopCamera();
   _services->sendAppStopped();
-  _services->saveServerLinkData();
   Log::print(QStringLiteral("App terminated"));
 }
 
@@ -66,8 +65,10 @@ void AppDelegate::handleBackgroundRefresh(const std::shared_ptr<BackgroundTask>&
   BackgroundTaskManager::shared()->runTask(task, {refresh});
 }
 
+// The usage counts and likes go with the rest, so that a killed process loses no more than the last stretch.
 void AppDelegate::saveData() {
   _services->saveLocalObjects();
   _services->saveServerWorld();
   _services->saveSettings();
+  _services->saveServerLinkData();
 }

@@ -17,6 +17,7 @@
 namespace {
 
 const QString addNewCommand = QStringLiteral("addNew");
+const QString removeCommand = QStringLiteral("remove");
 
 using GroupMap = std::map<QString, std::shared_ptr<UserGroupServerData>>;
 
@@ -102,8 +103,9 @@ void WorldServerData::save() {
 
 void WorldServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) {
   const auto textMessage = std::dynamic_pointer_cast<CodableTextMessage>(message);
+  if (textMessage && textMessage->command == removeCommand) return removeAcceptedObject(textMessage->commandParams);
   if (!textMessage || textMessage->command != addNewCommand)
-    throw MessageApplicationError(QStringLiteral("The server world takes only new objects"));
+    throw MessageApplicationError(QStringLiteral("The server world takes only new and removed objects"));
   Log::print(QStringLiteral("Received command 'Add New' for ID ") + textMessage->commandParams);
   const auto object = ObjectServerData::create();
   try {
@@ -114,6 +116,15 @@ void WorldServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol
   if (!FileSystemManager::isSafeFileName(object->objectId()))
     throw MessageApplicationError(QStringLiteral("New object without a usable id"));
   addObject(object);
+}
+
+// An object already gone has nothing left to remove, so the removal still counts as applied.
+void WorldServerData::removeAcceptedObject(const QString& pathComponent) {
+  if (!pathComponent.startsWith(_objectIdPrefix))
+    throw MessageApplicationError(QStringLiteral("The server world removes only objects"));
+  const QString objectId = pathComponent.mid(_objectIdPrefix.size());
+  Log::print(QStringLiteral("Received command 'Remove' for ID ") + objectId);
+  removeObject(objectId);
 }
 
 std::optional<QString> WorldServerData::childPathComponents(const HierarchicalObject& child) const {

@@ -44,7 +44,8 @@ class WorldServerData : public WorldData, public ServerChangeReceiverProtocol {
   // Background: the group cache, then every server object that is out of sync with its file.
   void save();
 
-  // Takes in a new object the server accepted; anything else addressed to the world itself is refused.
+  // Takes in a new object the server accepted, or drops a removed one; anything else addressed to the world
+  // itself is refused.
   void applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) override;
 
   std::optional<QString> childPathComponents(const HierarchicalObject& child) const override;
@@ -52,6 +53,8 @@ class WorldServerData : public WorldData, public ServerChangeReceiverProtocol {
 
  private:
   WorldServerData() : _groups(Groups::create()) {}
+
+  void removeAcceptedObject(const QString& pathComponent);
 
   std::map<QString, QString> _globalTags;
   std::shared_ptr<Groups> _groups;

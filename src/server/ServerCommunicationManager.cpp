@@ -5,6 +5,9 @@
 #include "core/FileSystemManager.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
+#include "model/ObjectLocalData.h"
+#include "model/ServerChangeSenderProtocol.h"
+#include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/Log.h"
@@ -13,7 +16,9 @@
 #include "playback/MainPreviewManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/Acknowledgement.h"
+#include "server/CodableTextMessage.h"
 #include "server/DownloadsManager.h"
+#include "server/ServerChangeReceiverProtocol.h"
 #include "server/ServerDataRequest.h"
 #include "server/socketio/SocketIOClient.h"
 #include "server/socketio/SocketManager.h"
@@ -22,7 +27,9 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUrl>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -36,6 +43,7 @@ const QString defaultLicenseVersion = QStringLiteral("1.0");
 const QString rejectedLine = QStringLiteral("Server rejected connection");
 const QString userExperienceDataKey = QStringLiteral("userExperienceData");
 const QString callCounterKey = QStringLiteral("callCounter");
+const QString userFeedbackKey = QStringLiteral("userFeedback");
 const QString rootObjectIdKey = QStringLiteral("rootObjectId");
 
 struct DeploymentSetting {
@@ -156,6 +164,26 @@ QString printedKinds(const QJsonArray& items) {
   QStringList kinds;
   for (const QJsonValue& item : items) kinds.append(kindName(item));
   return QLatin1Char('[') + kinds.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+// A message concerns an object when its sender is the object, or lies below it with nothing but senders in
+// between (an activator, the media container, a media entry).
+bool involves(const std::shared_ptr<ServerChangeSenderProtocol>& sender, const ObjectLocalData& object) {
+  if (sender.get() == static_cast<const ServerChangeSenderProtocol*>(&object)) return true;
+  auto item = std::dynamic_pointer_cast<HierarchicalObject>(sender);
+  while (item) {
+    if (item.get() == static_cast<const HierarchicalObject*>(&object)) return true;
+    item = item->parent();
+    if (!dynamic_cast<const ServerChangeSenderProtocol*>(item.get())) return false;
+  }
+  return false;
+}
+
+// An object the server never had is simply removed from the local world when it is published marked for
+// deletion: there was nothing to send, and nothing failed.
+bool wasRemovedLocally(const std::shared_ptr<ServerChangeSenderProtocol>& sender) {
+  const auto object = std::dynamic_pointer_cast<ObjectLocalData>(sender);
+  return object && WorldLocalData::shared()->findObject(object->objectId()) != object;
 }
 
 std::optional<QString> optionalString(const QJsonValue& value) {
@@ -384,12 +412,15 @@ void ServerCommunicationManager::handleKeepAlive() {
   }
   _lastLocationSent = now;
   DownloadsManager::shared()->updateObjectLists();
+  if (!_pendingMessageSenders.empty()) getPendingMessageIds(*SettingsManager::shared()->userData());
   if (_someSightChanged || _someObjectChanged || _someGroupChanged) {
     PhysicalObjectsManager::shared()->refreshActivators();
   }
   _someSightChanged = false;
   _someObjectChanged = false;
   _someGroupChanged = false;
+  setFavourites();
+  setExperience();
 }
 
 void ServerCommunicationManager::handleLocalMessage(const QJsonArray& items) {
@@ -458,6 +489,18 @@ ServerCommunicationManager::UserFeedbackInfo& ServerCommunicationManager::userFe
   return _persistentData.userExperienceData[path.join(QLatin1Char('/'))];
 }
 
+std::optional<bool> ServerCommunicationManager::userFeedback(const QStringList& path) {
+  return userFeedbackInfo(path).userFeedback;
+}
+
+void ServerCommunicationManager::setUserFeedback(bool feedback, const QStringList& path) {
+  userFeedbackInfo(path).userFeedback = feedback;
+}
+
+void ServerCommunicationManager::incrementCallCounter(const QStringList& path) {
+  userFeedbackInfo(path).callCounter += 1;
+}
+
 std::optional<QString> ServerCommunicationManager::userExperienceFileUrl() const {
   return FileSystemManager::shared()->filePath(
       FileSystemManager::FileType::temp,
@@ -491,7 +534,13 @@ void ServerCommunicationManager::loadPersistentData() {
       FileStore::setAsideDamaged(*path, QStringLiteral("usage record without a usable counter: ") + entry.key());
       return;
     }
+    const QJsonValue feedback = entry.value().toObject().value(userFeedbackKey);
+    if (!feedback.isUndefined() && !feedback.isBool()) {
+      FileStore::setAsideDamaged(*path, QStringLiteral("usage record with an unreadable like: ") + entry.key());
+      return;
+    }
     loaded.userExperienceData[entry.key()].callCounter = counter.toInt();
+    if (feedback.isBool()) loaded.userExperienceData[entry.key()].userFeedback = feedback.toBool();
   }
   const QJsonValue rootObjectId = root.value(rootObjectIdKey);
   if (!rootObjectId.isUndefined() && !rootObjectId.isNull() && !rootObjectId.isString()) {
@@ -506,9 +555,271 @@ void ServerCommunicationManager::savePersistentData() {
   const auto path = userExperienceFileUrl();
   if (!path) return;
   QJsonObject records;
-  for (const auto& [itemPath, info] : _persistentData.userExperienceData)
-    records.insert(itemPath, QJsonObject{{callCounterKey, info.callCounter}});
+  for (const auto& [itemPath, info] : _persistentData.userExperienceData) {
+    QJsonObject record{{callCounterKey, info.callCounter}};
+    if (info.userFeedback) record.insert(userFeedbackKey, *info.userFeedback);
+    records.insert(itemPath, record);
+  }
   QJsonObject root{{userExperienceDataKey, records}};
   if (_persistentData.rootObjectId) root.insert(rootObjectIdKey, *_persistentData.rootObjectId);
   FileStore::writeAtomically(*path, QJsonDocument(root).toJson(QJsonDocument::Compact));
+}
+
+// Publishing
+
+ServerCommunicationManager::CommitResult ServerCommunicationManager::commitChanges(
+    const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders, const QString& comment) {
+  const auto sessionInfo = std::make_shared<SessionInfo>(SessionInfo{comment});
+  bool anySent = false;
+  bool anyFailed = false;
+  for (const auto& sender : senders) {
+    // Asked first, so that one unchanged item in a selection does not stop the others from going out.
+    if (!sender || !sender->hasChangesToCommit(ChangeScope::all, false)) continue;
+    const auto emitMessage = [this, sender, sessionInfo](const QStringList& path,
+                                                         const std::shared_ptr<OutgoingMessageProtocol>& message) {
+      return emitChangeMessage(sender, sessionInfo, path, message);
+    };
+    if (sender->commitChanges(ChangeScope::all, false, emitMessage))
+      anySent = true;
+    else if (!wasRemovedLocally(sender))
+      anyFailed = true;
+  }
+  if (anyFailed) return CommitResult::failed;
+  return anySent ? CommitResult::sent : CommitResult::nothingToSend;
+}
+
+bool ServerCommunicationManager::emitChangeMessage(const std::shared_ptr<ServerChangeSenderProtocol>& sender,
+                                                   const std::shared_ptr<SessionInfo>& sessionInfo,
+                                                   const QStringList& path,
+                                                   const std::shared_ptr<OutgoingMessageProtocol>& message) {
+  const auto textMessage = std::dynamic_pointer_cast<CodableTextMessage>(message);
+  if (!textMessage) return true;
+  const QString messageId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  // Stored before the emit, so that the item shows as being sent at once.
+  _committingMessages[messageId] = MessageInfo{sender, path, message, sessionInfo};
+  const QJsonObject item{{QStringLiteral("id"), messageId},
+                         {QStringLiteral("path"), path.join(QLatin1Char('/'))},
+                         {QStringLiteral("params"), textMessage->commandParams},
+                         {QStringLiteral("comment"), sessionInfo->comment},
+                         {QStringLiteral("data"), textMessage->messageText}};
+  const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
+  _socket->emitWithAck(textMessage->command, QJsonArray{item}, changeMessageTimeout,
+                       [weakSelf, messageId](const QJsonArray& items) {
+                         if (const auto self = weakSelf.lock()) self->handleCommitResponse(items, messageId);
+                       });
+  return true;
+}
+
+void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, const QString& messageId) {
+  const auto found = _committingMessages.find(messageId);
+  // Cancelled meanwhile: the sender has already been told.
+  if (found == _committingMessages.end()) return;
+  const MessageInfo info = found->second;
+  _committingMessages.erase(found);
+  const auto textMessage = std::static_pointer_cast<CodableTextMessage>(info.message);
+  const auto fail = [&info] {
+    info.message->setCommitState(ServerCommitState::failed);
+    Log::print(QStringLiteral("Time out"));
+  };
+  const auto answer = Acknowledgement(items).record();
+  const auto response = answer ? Acknowledgement::string(*answer, Acknowledgement::responseKey) : std::nullopt;
+  if (!response) return fail();
+  showResponseMessage(Acknowledgement::string(*answer, Acknowledgement::messageKey));
+  Log::print(QStringLiteral("Got response for command ") + textMessage->command + QStringLiteral(": ") +
+             Log::outside(*response));
+  if (*response == QStringLiteral("Failed")) {
+    info.message->setCommitState(ServerCommitState::conflicted);
+    return;
+  }
+  const bool isPending = *response == QStringLiteral("Pending");
+  if (!isPending && *response != QStringLiteral("Ok")) return fail();
+  // The server copy must show the change before the sender re-aligns with it; a change it cannot take
+  // counts as failed, so the local edit stays.
+  const auto receiver =
+      std::dynamic_pointer_cast<ServerChangeReceiverProtocol>(WorldServerData::shared()->resolve(info.path));
+  if (!receiver) return fail();
+  try {
+    receiver->applyMessage(textMessage);
+  } catch (const std::exception&) {
+    return fail();
+  }
+  if (isPending) _pendingMessageSenders[messageId] = info.sender;
+  info.message->setCommitState(isPending ? ServerCommitState::pending : ServerCommitState::commited);
+}
+
+void ServerCommunicationManager::cancelCommits(
+    const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders) {
+  for (const auto& sender : senders) {
+    std::erase_if(_committingMessages, [&sender](const auto& entry) { return entry.second.sender == sender; });
+    sender->revertChanges(ChangeScope::all);
+  }
+  WorldLocalData::shared()->markChanged(false, true);
+}
+
+void ServerCommunicationManager::removeLocalObjects(const std::vector<std::shared_ptr<ObjectLocalData>>& objects) {
+  const auto world = WorldLocalData::shared();
+  world->performChanges(false, true, [&world, &objects] {
+    for (const auto& object : objects) {
+      if (world->findObject(object->objectId())) world->removeObject(object->objectId());
+    }
+  });
+}
+
+void ServerCommunicationManager::getPendingMessageIds(const UserData& user) {
+  if (!user.userId()) return;
+  const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
+  _defaultDataRequest->getPendingMessageIds(
+      user, [weakSelf](DataRequestStatus status, std::optional<QString>, QStringList messageIds) {
+        if (const auto self = weakSelf.lock()) self->dropConfirmedPendingSenders(status, messageIds);
+      });
+}
+
+void ServerCommunicationManager::dropConfirmedPendingSenders(DataRequestStatus status, const QStringList& messageIds) {
+  if (status != DataRequestStatus::success) return;
+  for (auto entry = _pendingMessageSenders.begin(); entry != _pendingMessageSenders.end();) {
+    if (messageIds.contains(entry->first)) {
+      ++entry;
+      continue;
+    }
+    const auto sender = entry->second;
+    entry = _pendingMessageSenders.erase(entry);
+    if (const auto observable = std::dynamic_pointer_cast<ObservableObject>(sender))
+      observable->markChanged(false, true);
+  }
+}
+
+// Usage feedback and favourites
+
+void ServerCommunicationManager::setFavourites() {
+  if (_favouritesReportWaiting) return;
+  const auto world = WorldServerData::shared();
+  QJsonObject report;
+  std::map<QString, bool> sent;
+  // The server cannot take a favourite it does not know; such changes wait until it does.
+  for (const auto& [objectId, isFavourite] : SettingsManager::shared()->pendingFavObjectIds()) {
+    if (!world->findObject(objectId)) continue;
+    report.insert(objectId, isFavourite);
+    sent[objectId] = isFavourite;
+  }
+  if (sent.empty()) return;
+  _favouritesReportWaiting = true;
+  const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
+  _socket->emitWithAck(QStringLiteral("setFavourites"), QJsonArray{report}, reportTimeout,
+                       [weakSelf, sent](const QJsonArray& items) {
+                         if (const auto self = weakSelf.lock()) self->handleFavouritesResponse(items, sent);
+                       });
+}
+
+void ServerCommunicationManager::handleFavouritesResponse(const QJsonArray& items,
+                                                          const std::map<QString, bool>& sent) {
+  _favouritesReportWaiting = false;
+  const auto answer = Acknowledgement(items).record();
+  const auto response = answer ? Acknowledgement::string(*answer, Acknowledgement::responseKey) : std::nullopt;
+  if (!response) return;
+  Log::print(QStringLiteral("Got response for set favourites: ") + Log::outside(*response));
+  if (!Acknowledgement::isOk(response)) return;
+  const auto settings = SettingsManager::shared();
+  auto& pending = settings->pendingFavObjectIds();
+  const auto user = settings->userData();
+  QSet<QString> favourites = user->favouriteObjectIds();
+  for (const auto& [objectId, isFavourite] : sent) {
+    // What the user wants now: a change made since the report, else (a change taken back) the accepted state.
+    const auto change = pending.find(objectId);
+    const bool wanted = change != pending.end() ? change->second : favourites.contains(objectId);
+    if (isFavourite)
+      favourites.insert(objectId);
+    else
+      favourites.remove(objectId);
+    if (wanted == isFavourite)
+      pending.erase(objectId);
+    else
+      pending[objectId] = wanted;
+  }
+  user->setFavouriteObjectIds(std::move(favourites));
+}
+
+void ServerCommunicationManager::setExperience() {
+  if (_experienceReportWaiting) return;
+  auto& entries = _persistentData.userExperienceData;
+  QJsonObject report;
+  std::map<QString, UserFeedbackInfo> sent;
+  for (auto entry = entries.begin(); entry != entries.end();) {
+    const auto& [itemPath, info] = *entry;
+    QJsonObject member;
+    if (info.callCounter > 0) member.insert(QStringLiteral("counter"), info.callCounter);
+    if (info.userFeedback) member.insert(QStringLiteral("like"), *info.userFeedback);
+    if (member.isEmpty()) {
+      entry = entries.erase(entry);
+      continue;
+    }
+    report.insert(itemPath, member);
+    sent[itemPath] = info;
+    ++entry;
+  }
+  if (sent.empty()) return;
+  _experienceReportWaiting = true;
+  const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
+  _socket->emitWithAck(QStringLiteral("setExperience"), QJsonArray{report}, reportTimeout,
+                       [weakSelf, sent](const QJsonArray& items) {
+                         if (const auto self = weakSelf.lock()) self->handleExperienceResponse(items, sent);
+                       });
+}
+
+// Only what the server took is taken off: uses counted and likes changed while the report waited stay.
+void ServerCommunicationManager::handleExperienceResponse(const QJsonArray& items,
+                                                          const std::map<QString, UserFeedbackInfo>& sent) {
+  _experienceReportWaiting = false;
+  const auto answer = Acknowledgement(items).record();
+  const auto response = answer ? Acknowledgement::string(*answer, Acknowledgement::responseKey) : std::nullopt;
+  if (!response) return;
+  Log::print(QStringLiteral("Got response for set experiance: ") + Log::outside(*response));
+  if (!Acknowledgement::isOk(response)) return;
+  auto& entries = _persistentData.userExperienceData;
+  for (const auto& [itemPath, reported] : sent) {
+    const auto entry = entries.find(itemPath);
+    if (entry == entries.end()) continue;
+    auto& info = entry->second;
+    info.callCounter = std::max(0, info.callCounter - reported.callCounter);
+    if (info.userFeedback == reported.userFeedback) info.userFeedback.reset();
+    if (info.callCounter == 0 && !info.userFeedback) entries.erase(entry);
+  }
+}
+
+// Sync state of local objects
+
+bool ServerCommunicationManager::isCommitting(const ObjectLocalData& object) const {
+  return std::any_of(_committingMessages.begin(), _committingMessages.end(),
+                     [&object](const auto& entry) { return involves(entry.second.sender, object); });
+}
+
+bool ServerCommunicationManager::isPending(const ObjectLocalData& object) const {
+  return std::any_of(_pendingMessageSenders.begin(), _pendingMessageSenders.end(),
+                     [&object](const auto& entry) { return involves(entry.second, object); });
+}
+
+int ServerCommunicationManager::syncState(const std::shared_ptr<ObjectLocalData>& object) const {
+  if (isCommitting(*object)) return 2;
+  return object->hasChangesToCommit(ChangeScope::all, false) ? 1 : 0;
+}
+
+ServerCommunicationManager::SyncFlag ServerCommunicationManager::syncFlag(
+    const std::shared_ptr<ObjectLocalData>& object) const {
+  if (isCommitting(*object)) return {QStringLiteral("send_to_server_icon"), QStringLiteral("isCommiting")};
+  const ConsistencyState problems = object->checkConsistency(ChangeScope::all, nullptr);
+  if (problems == ConsistencyState::error) return {QStringLiteral("error_icon"), QStringLiteral("hasProblems")};
+  if (problems != ConsistencyState::ok) return {QStringLiteral("alert_icon"), QStringLiteral("hasProblems")};
+  if (object->hasChangesToCommit(ChangeScope::all, false)) {
+    return {object->isToBeDeleted() ? QStringLiteral("deleted_icon") : QStringLiteral("to_commit_icon"),
+            QStringLiteral("hasLocalChanges")};
+  }
+  if (isPending(*object)) return {QStringLiteral("pending_changes_icon"), QStringLiteral("hasPendingChanges")};
+  return {QStringLiteral("synced_icon"), QStringLiteral("noLocalChanges")};
+}
+
+QString ServerCommunicationManager::syncStateIcon(const std::shared_ptr<ObjectLocalData>& object) const {
+  return syncFlag(object).icon;
+}
+
+QString ServerCommunicationManager::syncStateText(const std::shared_ptr<ObjectLocalData>& object) const {
+  return localizedString(syncFlag(object).textKey, QStringLiteral("SyncFlagState"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/DataRequestStatus.h"
+#include "server/UserExperienceProtocol.h"
 #include "server/socketio/ReconnectBackoff.h"
 
 #include <QDateTime>
@@ -14,11 +16,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DataRequestProtocol;
+class ObjectLocalData;
+class OutgoingMessageProtocol;
 class SequencedAlert;
+class ServerChangeSenderProtocol;
 class SocketIOClient;
 class SocketManager;
+class UserData;
 
 // The single link to the content server: one Socket.IO connection, the "appStarted" handshake on every
 // connect (repeated with growing delays while its answer is lost or unreadable; a refusal stands until the next
@@ -35,11 +42,13 @@ class SocketManager;
 //   GUIDE_SANDBOX_SOCKET_PORT     "server/sandboxSocketPort"     socket port of the sandbox (3000)
 // The socket URL is the mode's admin web host followed by its port; a host other than loopback is always
 // reached over TLS, whatever scheme was configured.
-class ServerCommunicationManager : public std::enable_shared_from_this<ServerCommunicationManager> {
+class ServerCommunicationManager : public std::enable_shared_from_this<ServerCommunicationManager>,
+                                   public UserExperienceProtocol {
  public:
-  // How often the user used one item.
+  // How often the user was shown one item since the server last accepted the counts, and their like.
   struct UserFeedbackInfo {
     int callCounter = 0;
+    std::optional<bool> userFeedback;
   };
 
   struct PersistentData {
@@ -48,10 +57,30 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
     std::optional<QString> rootObjectId;
   };
 
+  // The comment the user gave for one publishing run, shared by all of its messages.
+  struct SessionInfo {
+    QString comment;
+  };
+
+  // A change message waiting for its acknowledgement.
+  struct MessageInfo {
+    std::shared_ptr<ServerChangeSenderProtocol> sender;
+    QStringList path;
+    std::shared_ptr<OutgoingMessageProtocol> message;
+    std::shared_ptr<SessionInfo> sessionInfo;
+  };
+
+  // What a publishing run did. The screens tell "nothing to send" apart from a failure.
+  enum class CommitResult { sent, nothingToSend, failed };
+
   using Clock = std::function<QDateTime()>;
 
   // The handshake's acknowledgement time-out in seconds; tests lower it.
   static inline double handshakeTimeout = 10.0;
+  // How long a change message waits for its answer, in seconds; tests lower it.
+  static inline double changeMessageTimeout = 60.0;
+  // The same for the usage report and the favourites.
+  static inline double reportTimeout = 60.0;
   // The periodic step runs at most this often while approved.
   static constexpr qint64 periodicIntervalMs = 10000;
 
@@ -87,6 +116,14 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   PersistentData& persistentData() { return _persistentData; }
   // The record of the item at the path, created when missing.
   UserFeedbackInfo& userFeedbackInfo(const QStringList& path);
+  std::optional<bool> userFeedback(const QStringList& path) override;
+  void setUserFeedback(bool feedback, const QStringList& path) override;
+  void incrementCallCounter(const QStringList& path) override;
+
+  // The periodic step reports the favourite changes of objects the server holds, then the usage counts and
+  // likes. What changes while a report waits for its answer is kept for the next one.
+  void setFavourites();
+  void setExperience();
 
   // Files in "temp", kept apart per server mode.
   virtual std::optional<QString> userExperienceFileUrl() const;
@@ -94,6 +131,30 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   // A missing or unusable file leaves the data as they are.
   virtual void loadPersistentData();
   virtual void savePersistentData();
+
+  // Publishes the changes of the senders as one run. A sender with nothing to publish is skipped; the run
+  // fails when a sender could not build one of its messages, the others' messages still go out.
+  CommitResult commitChanges(const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders,
+                             const QString& comment);
+  // Forgets the messages of these senders that still wait for an answer and drops their local changes.
+  void cancelCommits(const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders);
+  // Takes the objects out of the local world, with their files, and tells the world's observers once. The
+  // server hears nothing of it.
+  static void removeLocalObjects(const std::vector<std::shared_ptr<ObjectLocalData>>& objects);
+  // Asks which of the user's messages the server still holds back, and forgets the senders of the others.
+  void getPendingMessageIds(const UserData& user);
+  // By message id: the messages waiting for their answers, and the senders of those the server holds back.
+  const std::map<QString, MessageInfo>& committingMessages() const { return _committingMessages; }
+  const std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>>& pendingMessageSenders() const {
+    return _pendingMessageSenders;
+  }
+
+  // Whether a local object is in step with the server: 2 while one of its messages is being sent, else 1
+  // while it has changes to send, else 0. Problems and held-back messages show only in the icon and text.
+  int syncState(const std::shared_ptr<ObjectLocalData>& object) const;
+  // The name of the image that shows the state.
+  QString syncStateIcon(const std::shared_ptr<ObjectLocalData>& object) const;
+  QString syncStateText(const std::shared_ptr<ObjectLocalData>& object) const;
 
   // Termination: tells the server without waiting for an answer.
   void sendAppStopped();
@@ -129,6 +190,20 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   void applyRootObjectTag();
   static void handleLocalMessage(const QJsonArray& items);
   static void handleChangedUserData(const QJsonArray& items);
+  bool emitChangeMessage(const std::shared_ptr<ServerChangeSenderProtocol>& sender,
+                         const std::shared_ptr<SessionInfo>& sessionInfo, const QStringList& path,
+                         const std::shared_ptr<OutgoingMessageProtocol>& message);
+  void handleCommitResponse(const QJsonArray& items, const QString& messageId);
+  void dropConfirmedPendingSenders(DataRequestStatus status, const QStringList& messageIds);
+  void handleFavouritesResponse(const QJsonArray& items, const std::map<QString, bool>& sent);
+  void handleExperienceResponse(const QJsonArray& items, const std::map<QString, UserFeedbackInfo>& sent);
+  struct SyncFlag {
+    QString icon;
+    QString textKey;
+  };
+  SyncFlag syncFlag(const std::shared_ptr<ObjectLocalData>& object) const;
+  bool isCommitting(const ObjectLocalData& object) const;
+  bool isPending(const ObjectLocalData& object) const;
 
   bool _isTestServerMode;
   QString _serverAddress;
@@ -147,5 +222,10 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   bool _someObjectChanged = false;
   bool _someGroupChanged = false;
   PersistentData _persistentData;
+  std::map<QString, MessageInfo> _committingMessages;
+  std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> _pendingMessageSenders;
+  // A second report while one waits would have the server count the same uses twice.
+  bool _favouritesReportWaiting = false;
+  bool _experienceReportWaiting = false;
   Clock _clock;
 };

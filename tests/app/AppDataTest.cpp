@@ -122,7 +122,7 @@ TEST_F(AppDataTest, LaunchReadsSettingsObjectsAndGroupsAndLinksEachLocalCopyToIt
   EXPECT_TRUE((*WorldServerData::shared()->groups())[QStringLiteral("G-1")]);
 }
 
-TEST_F(AppDataTest, EnteringTheBackgroundWritesOnlyChangedObjectsPlusGroupCacheAndSettings) {
+TEST_F(AppDataTest, EnteringTheBackgroundWritesOnlyChangedObjectsPlusGroupCacheUsageAndSettings) {
   const QString editedId = storeLocalObject(ObjectLocalData::create(), QStringLiteral("before"));
   storeLocalObject(ObjectLocalData::create(), QStringLiteral("untouched"));
   const QString markedId = storeLocalObject(ObjectLocalData::create(), QStringLiteral("marked"));
@@ -140,7 +140,7 @@ TEST_F(AppDataTest, EnteringTheBackgroundWritesOnlyChangedObjectsPlusGroupCacheA
   QStringList changed{editedId + ".local.json", markedId + ".local.json"};
   changed.sort();
   EXPECT_EQ(files(FileSystemManager::FileType::objects), changed);
-  EXPECT_EQ(files(FileSystemManager::FileType::temp), QStringList{"ServerGroups.json"});
+  EXPECT_EQ(files(FileSystemManager::FileType::temp), (QStringList{"ServerGroups.json", "UserExperience.json"}));
   EXPECT_TRUE(files(FileSystemManager::FileType::settings).contains("UserData.json"));
   const auto pending = BackgroundTaskScheduler::shared()->pendingRequests();
   ASSERT_EQ(pending.size(), 1u);

@@ -73,7 +73,7 @@ TEST_F(AppDelegateTest, EachEntryIntoTheBackgroundSavesThenRenewsTheOneRefreshRe
   delegate.applicationDidEnterBackground();
   delegate.applicationDidEnterBackground();
 
-  const QStringList saves{"saveLocalObjects", "saveServerWorld", "saveSettings"};
+  const QStringList saves{"saveLocalObjects", "saveServerWorld", "saveSettings", "saveServerLinkData"};
   EXPECT_EQ(services->journal(), saves + saves);
   const auto pending = pendingRequests();
   ASSERT_EQ(pending.size(), 1u);
@@ -85,8 +85,9 @@ TEST_F(AppDelegateTest, RefreshThatCannotBeScheduledIsOnlyPrinted) {
   delegate.applicationDidEnterBackground();
 
   const QStringList journal = services->journal();
-  ASSERT_EQ(journal.size(), 4);
-  EXPECT_EQ(journal.mid(0, 3), (QStringList{"saveLocalObjects", "saveServerWorld", "saveSettings"}));
+  ASSERT_EQ(journal.size(), 5);
+  EXPECT_EQ(journal.mid(0, 4),
+            (QStringList{"saveLocalObjects", "saveServerWorld", "saveSettings", "saveServerLinkData"}));
   EXPECT_TRUE(journal.last().startsWith("Could not schedule app refresh: ")) << journal.last().toStdString();
   EXPECT_GT(journal.last().size(), QString("Could not schedule app refresh: ").size());
 }
@@ -97,8 +98,8 @@ TEST_F(AppDelegateTest, TerminationSavesFirstThenStopsAndSaysGoodbye) {
 
   delegate.applicationWillTerminate();
 
-  EXPECT_EQ(services->journal(), (QStringList{"saveLocalObjects", "saveServerWorld", "saveSettings", "stopCamera",
-                                              "sendAppStopped", "saveServerLinkData", "App terminated"}));
+  EXPECT_EQ(services->journal(), (QStringList{"saveLocalObjects", "saveServerWorld", "saveSettings",
+                                              "saveServerLinkData", "stopCamera", "sendAppStopped", "App terminated"}));
   EXPECT_TRUE(pendingRequests().empty());
 }
 

@@ -1,10 +1,17 @@
+#include "core/FileStore.h"
 #include "core/FileSystemManager.h"
+#include "platform/app/DefaultsStore.h"
 #include "model/ObjectLocalData.h"
 #include "platform/app/SharedInstance.h"
+#include "support/ContentServerProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -103,4 +110,61 @@ TEST(GuideProcessTest, SigtermSavesBeforeEndingAndKeepsTheLocalObjects) {
   ASSERT_TRUE(reloaded->loadFromFile(sketch->objectId()));
   EXPECT_EQ(reloaded->tagValue(QStringLiteral("Comment")), QStringLiteral("edited before the quit"));
   SharedInstance<FileSystemManager>::reset();
+}
+
+// The server world holds "OBJ-S" from its file; the user made it a favourite, and was shown it twice and liked it.
+TEST(GuideProcessTest, UsageCountsLikesAndFavouritesSurviveARestartAndReachTheServer) {
+  TemporaryHome home;
+  const QString usageFile = home.filePath("temp/UserExperience.json");
+  for (const char* directory : {"temp", "objects"}) ASSERT_TRUE(QDir().mkpath(home.filePath(directory)));
+  ASSERT_TRUE(QFile::copy(GUIDE_FIXTURES_DIR "/world/objects/OBJ-S.server.json",
+                          home.filePath("objects/OBJ-S.server.json")));
+  ASSERT_TRUE(FileStore::writeAtomically(
+      usageFile, R"({"userExperienceData":{"object:OBJ-S":{"callCounter":2,"userFeedback":true}}})"));
+  {
+    DefaultsStore defaults(home.filePath("defaults.ini"));
+    defaults.setValue("FavouriteOnIds", QStringList{"OBJ-S"});
+    defaults.synchronize();
+  }
+  const auto usage = [&usageFile] {
+    return QJsonDocument::fromJson(FileStore::read(usageFile).value_or(QByteArray()))
+        .object()
+        .value("userExperienceData")
+        .toObject();
+  };
+  const auto pendingFavourites = [&home] {
+    return DefaultsStore(home.filePath("defaults.ini")).stringListValue("FavouriteOnIds").value_or(QStringList());
+  };
+  const auto favourites = [&home] {
+    const auto user = FileStore::read(home.filePath("settings/UserData.json")).value_or(QByteArray());
+    return QJsonDocument::fromJson(user).object().value("favouriteObjects").toArray();
+  };
+
+  // Nothing listens on the first run's port, so nothing can be reported.
+  qputenv("GUIDE_SOCKET_PORT", "1");
+  {
+    GuideProcess guide(home.path());
+    ASSERT_FALSE(guide.waitForLine("Device ID: ").isEmpty()) << guide.output().toStdString();
+    ASSERT_TRUE(guide.terminate());
+  }
+  EXPECT_EQ(usage(), (QJsonObject{{"object:OBJ-S", QJsonObject{{"callCounter", 2}, {"userFeedback", true}}}}));
+  EXPECT_EQ(pendingFavourites(), QStringList{"OBJ-S"});
+
+  ContentServerProcess server({"--ping-interval-ms", "50"});
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server.port()));
+  {
+    GuideProcess guide(home.path());
+    EXPECT_FALSE(guide.waitForLine("Got response for set favourites: Ok").isEmpty()) << guide.output().toStdString();
+    EXPECT_FALSE(guide.waitForLine("Got response for set experiance: Ok").isEmpty()) << guide.output().toStdString();
+    ASSERT_TRUE(guide.terminate());
+  }
+  qunsetenv("GUIDE_SOCKET_PORT");
+  for (const QString report : {R"(Payload of setFavourites: {"OBJ-S":true})",
+                               R"(Payload of setExperience: {"object:OBJ-S":{"counter":2,"like":true}})"}) {
+    EXPECT_TRUE(waitUntil([&] { return server.errorOutput().contains(report); })) << report.toStdString();
+  }
+  EXPECT_TRUE(usage().isEmpty());
+  EXPECT_TRUE(pendingFavourites().isEmpty());
+  EXPECT_EQ(favourites(), QJsonArray{"OBJ-S"});
 }

@@ -81,7 +81,7 @@ TEST(Localization, EveryTableLoadsWithItsKeys) {
   const std::vector<TableSize> tables{
       {"Localizable", 32 + 2}, {"HomeView", 81 + 16}, {"TaggableData", 77}, {"ObjectDataView", 1 + 3},
       {"Settings", 2},     {"Filter", 15 + 5},    {"DataEditor", 17},   {"Map", 0},
-      {"SyncFlagState", 2},
+      {"SyncFlagState", 2 + 5},
   };
   for (const auto& t : tables) {
     QFile file(QStringLiteral(":/strings/%1.json").arg(t.table));
@@ -135,6 +135,7 @@ TEST(Localization, EveryListedKeyHasAText) {
       {"ObjectDataView",
        {"analyserRepairAll", "publishAlertTitle", "publishAlertMessage", "publishAlertTextFieldPlaceholder"}},
       {"SyncFlagState", {"serverMessage", "serverResponse"}},
+      {"SyncFlagState", {"isCommiting", "hasProblems", "hasLocalChanges", "hasPendingChanges", "noLocalChanges"}},
       {"Settings", {"confirmLicenseAlertTitle", "confirmLicenseMessage"}},
       {"Filter",
        {"forChildren", "forTeens", "forAdults", "forSeniors", "fun", "inappropriate", "professional", "amateurish",

@@ -262,7 +262,7 @@ TEST_F(WorldServerDataTest, MessagesTheWorldCannotApplyAreRefusedAndChangeNothin
   };
   const std::vector<Case> cases{
       {"tags of the world", message("setTags", "", R"({"Description":"x"})"), {}},
-      {"removal of an object", message("remove", "object:OBJ-1", ""), {}},
+      {"removal of something that is no object", message("remove", "group:OBJ-1", ""), {}},
       {"text that is no JSON", message("addNew", "object:OBJ-2", "{\"objectId\":"),
        "Error: Parsing command 'Add New': Data corrupted!"},
       {"object without an id", message("addNew", "object:OBJ-2", R"({"tags":{},"activators":{},"mediaEntries":{}})"),
@@ -287,4 +287,15 @@ TEST_F(WorldServerDataTest, MessagesTheWorldCannotApplyAreRefusedAndChangeNothin
       EXPECT_TRUE(log.contains(testCase.logLine)) << log.lines().join("\n").toStdString();
     }
   }
+}
+
+TEST_F(WorldServerDataTest, AnAcceptedRemovalTakesTheObjectOutAndOneAlreadyGoneCountsAsDone) {
+  world->addObject(serverObject(objectJson("OBJ-1")));
+  const size_t before = notifications();
+
+  EXPECT_NO_THROW(world->applyMessage(message("remove", "object:OBJ-1", "")));
+  EXPECT_EQ(world->findObject("OBJ-1"), nullptr);
+  EXPECT_GT(notifications(), before);
+
+  EXPECT_NO_THROW(world->applyMessage(message("remove", "object:OBJ-1", "")));
 }

@@ -9,6 +9,9 @@
 #include "platform/ui/Window.h"
 #include "playback/MainPreviewManager.h"
 #include "server/DownloadsManager.h"
+#include "server/FakeChangeSender.h"
+#include "server/RequestOutcome.h"
+#include "server/ServerDataRequest.h"
 #include "server/socketio/SocketIOClient.h"
 #include "settings/SettingsManager.h"
 #include "support/ContentServerProcess.h"
@@ -709,4 +712,47 @@ TEST_F(ServerLinkTest, AppStoppedReachesTheServer) {
   ASSERT_TRUE(waitForApproval(manager));
   manager->sendAppStopped();
   EXPECT_TRUE(waitUntil([this] { return server->errorOutput().contains(" stopped"); }));
+}
+
+TEST_F(ServerLinkTest, ThePeriodicStepAsksForHeldBackMessagesAndReportsTheUsage) {
+  startServer({"--ping-interval-ms", "50"});
+  connect();
+  ASSERT_TRUE(waitForApproval(manager));
+  countBeats();
+  ASSERT_TRUE(waitForBeats(1));
+  SettingsManager::shared()->userData()->setUserId(QString(32, 'a'));
+  const QString rootId = demoTags().value("RootObjectId").toString();
+  RequestOutcome<DataRequestStatus, std::optional<QString>, std::optional<QString>> fetched;
+  manager->defaultDataRequest()->objectData(rootId, fetched.handler());
+  ASSERT_TRUE(fetched.wait());
+  server->send({{"changeAnswers", QJsonObject{{"setTags", "Pending"}}}});
+  const auto sender = std::make_shared<FakeChangeSender>();
+  sender->path = QStringList{"object:" + rootId};
+  ASSERT_EQ(manager->commitChanges({sender}, ""), ServerCommunicationManager::CommitResult::sent);
+  ASSERT_TRUE(waitUntil([this] { return manager->pendingMessageSenders().size() == 1; }, 15s));
+  manager->incrementCallCounter({"object:" + rootId});
+
+  struct Step {
+    const char* name;
+    bool settle;
+    size_t pendingAfter;
+  };
+  const std::vector<Step> steps{{"still held back", false, 1}, {"settled", true, 0}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.settle) server->send({{"settlePending", true}});
+    const qsizetype queriesBefore = log.lines().count("Pending message IDs requested");
+    now = now.addSecs(10);
+    ASSERT_TRUE(waitForLine("Pending message IDs requested", queriesBefore + 1));
+    ASSERT_TRUE(waitUntil([&] { return log.lines().filter(" pending message IDs").size() > queriesBefore; }, 15s));
+    EXPECT_EQ(manager->pendingMessageSenders().size(), step.pendingAfter);
+  }
+  EXPECT_TRUE(waitForLine("Got response for set experiance: Ok"));
+  EXPECT_TRUE(manager->persistentData().userExperienceData.empty());
+
+  // Nothing waits any more, so the next steps ask no more.
+  const qsizetype queries = log.lines().count("Pending message IDs requested");
+  now = now.addSecs(10);
+  ASSERT_TRUE(waitForBeats(3));
+  EXPECT_EQ(log.lines().count("Pending message IDs requested"), queries);
 }

@@ -8,7 +8,7 @@
 //
 // On start it prints one line "Content server listening on port <n>" to stdout; its log goes to stderr.
 //
-// Protocol handlers live in lib/handshake.js and lib/requests.js. Each exports register(socket, ctx), called
+// Protocol handlers live in lib/handshake.js, lib/requests.js and lib/changes.js. Each exports register(socket, ctx), called
 // for every connection, with ctx = { content, options, log, ack }:
 //   content  what require('./lib/content').load(folder) answered (shared by all connections, changes stay in memory)
 //   options  the live fault switches { refuseHandshake, ackDelayMs, dropAcks, disconnectAfterMs }
@@ -116,7 +116,7 @@ function loadContent(folder) {
 const settings = parseArguments(process.argv.slice(2));
 const options = settings.options;
 const content = loadContent(settings.content);
-const handlerModules = ['./lib/handshake', './lib/requests'].map(loadModule).filter((module) => module);
+const handlerModules = ['./lib/handshake', './lib/requests', './lib/changes'].map(loadModule).filter((module) => module);
 
 function dropsAck(eventName) {
   return options.dropAcks.includes('all') || options.dropAcks.includes(eventName);
