@@ -1,6 +1,7 @@
 #include "server/ServerCommunicationManager.h"
 
 #include "core/AlertQueue.h"
+#include "core/DecodingReport.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "core/Localization.h"
@@ -515,6 +516,27 @@ std::optional<QString> ServerCommunicationManager::serverGroupsFileUrl() const {
       _isTestServerMode ? QStringLiteral("ServerGroupsTest") : QStringLiteral("ServerGroups"), QStringLiteral("json"));
 }
 
+namespace {
+std::optional<ServerCommunicationManager::UserFeedbackInfo> readUsageRecord(const QJsonObject& record,
+                                                                          const QString& itemPath,
+                                                                          DecodingReport& report) {
+  // toInt() answers 0 for any number that is no int, and the next save would store that 0.
+  const QJsonValue counter = record.value(callCounterKey);
+  if (!counter.isDouble() || counter.toInt() != counter.toDouble()) {
+    report.noteLeftOut({itemPath, callCounterKey}, QStringLiteral("no usable counter"));
+    return std::nullopt;
+  }
+  ServerCommunicationManager::UserFeedbackInfo info;
+  info.callCounter = counter.toInt();
+  const QJsonValue feedback = record.value(userFeedbackKey);
+  if (feedback.isBool())
+    info.userFeedback = feedback.toBool();
+  else if (!feedback.isUndefined() && !feedback.isNull())
+    report.noteLeftOut({itemPath, userFeedbackKey}, QStringLiteral("not a like"));
+  return info;
+}
+}  // namespace
+
 void ServerCommunicationManager::loadPersistentData() {
   const auto path = userExperienceFileUrl();
   const auto bytes = path ? FileStore::read(*path) : std::nullopt;
@@ -525,29 +547,20 @@ void ServerCommunicationManager::loadPersistentData() {
     FileStore::setAsideDamaged(*path, QStringLiteral("no usage records"));
     return;
   }
+  // A record that cannot be read costs only itself; the file's original bytes are kept aside before the next
+  // save writes what was read.
+  DecodingReport report;
   PersistentData loaded;
   const QJsonObject records = entries.toObject();
   for (auto entry = records.begin(); entry != records.end(); ++entry) {
-    // toInt() answers 0 for any number that is no int, and the next save would store that 0.
-    const QJsonValue counter = entry.value().toObject().value(callCounterKey);
-    if (!counter.isDouble() || counter.toInt() != counter.toDouble()) {
-      FileStore::setAsideDamaged(*path, QStringLiteral("usage record without a usable counter: ") + entry.key());
-      return;
-    }
-    const QJsonValue feedback = entry.value().toObject().value(userFeedbackKey);
-    if (!feedback.isUndefined() && !feedback.isBool()) {
-      FileStore::setAsideDamaged(*path, QStringLiteral("usage record with an unreadable like: ") + entry.key());
-      return;
-    }
-    loaded.userExperienceData[entry.key()].callCounter = counter.toInt();
-    if (feedback.isBool()) loaded.userExperienceData[entry.key()].userFeedback = feedback.toBool();
+    if (auto info = readUsageRecord(entry.value().toObject(), entry.key(), report))
+      loaded.userExperienceData[entry.key()] = *info;
   }
   const QJsonValue rootObjectId = root.value(rootObjectIdKey);
-  if (!rootObjectId.isUndefined() && !rootObjectId.isNull() && !rootObjectId.isString()) {
-    FileStore::setAsideDamaged(*path, QStringLiteral("root object id not a text"));
-    return;
-  }
+  if (!rootObjectId.isUndefined() && !rootObjectId.isNull() && !rootObjectId.isString())
+    report.noteLeftOut({rootObjectIdKey}, QStringLiteral("not a text"));
   loaded.rootObjectId = optionalString(rootObjectId);
+  if (!report.isEmpty()) FileStore::keepDamagedCopy(*path, *bytes, report.summary());
   _persistentData = std::move(loaded);
 }
 

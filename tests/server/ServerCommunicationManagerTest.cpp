@@ -19,12 +19,15 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -690,19 +693,50 @@ TEST_F(ServerLinkTest, AnUnreadableUsageFileIsSetAsideAndChangesNothing) {
   const auto link = ServerCommunicationManager::create(false);
   link->userFeedbackInfo({"object:A"}).callCounter = 1;
   const QString path = *link->userExperienceFileUrl();
-  const std::vector<QByteArray> files{
-      "{\"userExperienceData\":{\"object:B\":{}}}",
-      "{\"userExperienceData\":{\"object:B\":{\"callCounter\":1e20}}}",
-      "{\"userExperienceData\":{\"object:B\":{\"callCounter\":2.5}}}",
-      "{\"userExperienceData\":{\"object:B\":{\"callCounter\":2}},\"rootObjectId\":5}",
-      "[]",
-      "not json"};
-  for (const QByteArray& content : files) {
+  for (const QByteArray& content : {QByteArray("[]"), QByteArray("not json"), QByteArray("{\"rootObjectId\":\"R\"}")}) {
     SCOPED_TRACE(content.toStdString());
     ASSERT_TRUE(FileStore::writeAtomically(path, content));
     link->loadPersistentData();
     EXPECT_EQ(link->persistentData().userExperienceData.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(FileStore::read(path + ".damaged"), content);
+  }
+}
+
+TEST_F(ServerLinkTest, AUsageFileReadInPartKeepsItsReadableRecordsAndACopyOfItsOriginal) {
+  struct Case {
+    const char* name;
+    QByteArray content;
+    std::map<QString, int> counters;
+  };
+  const std::vector<Case> cases{
+      {"record without counter", R"({"userExperienceData":{"object:A":{"callCounter":3},"object:B":{}}})",
+       {{"object:A", 3}}},
+      {"counter beyond an int", R"({"userExperienceData":{"object:A":{"callCounter":3},"object:B":{"callCounter":1e20}}})",
+       {{"object:A", 3}}},
+      {"fractional counter", R"({"userExperienceData":{"object:B":{"callCounter":2.5}}})", {}},
+      {"record not an object", R"({"userExperienceData":{"object:A":{"callCounter":3},"object:B":7}})",
+       {{"object:A", 3}}},
+      {"root object id not a text", R"({"userExperienceData":{"object:B":{"callCounter":2}},"rootObjectId":5})",
+       {{"object:B", 2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto link = ServerCommunicationManager::create(false);
+    const QString path = *link->userExperienceFileUrl();
+    QFile::remove(path + ".damaged");
+    ASSERT_TRUE(FileStore::writeAtomically(path, c.content));
+    const auto linesBefore = log.lines().size();
+    link->loadPersistentData();
+    std::map<QString, int> counters;
+    for (const auto& [itemPath, info] : link->persistentData().userExperienceData) counters[itemPath] = info.callCounter;
+    EXPECT_EQ(counters, c.counters);
+    EXPECT_FALSE(link->persistentData().rootObjectId);
+    EXPECT_EQ(FileStore::read(path + ".damaged"), c.content);
+    EXPECT_EQ(log.lines().size(), linesBefore + 1);
+
+    link->savePersistentData();
+    EXPECT_EQ(FileStore::read(path + ".damaged"), c.content) << "the save leaves the copy alone";
   }
 }
 

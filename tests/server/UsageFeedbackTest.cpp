@@ -149,7 +149,7 @@ TEST_F(UsageFeedbackTest, FavouritesOfObjectsTheServerHoldsAreReportedAndTheAnsw
   }
 }
 
-TEST_F(UsageFeedbackTest, TheUsageFileKeepsLikesAndRefusesAMalformedOne) {
+TEST_F(UsageFeedbackTest, TheUsageFileKeepsLikesAndCopiesAsideOneReadInPart) {
   const auto writer = ServerCommunicationManager::create(false);
   writer->userFeedbackInfo({"object:A"}) = {2, true};
   writer->userFeedbackInfo({"object:B"}) = {1, std::nullopt};
@@ -168,10 +168,12 @@ TEST_F(UsageFeedbackTest, TheUsageFileKeepsLikesAndRefusesAMalformedOne) {
   EXPECT_EQ(reader->userFeedback({"object:B"}), std::nullopt);
   EXPECT_FALSE(reader->persistentData().rootObjectId);
 
+  // A like that cannot be read costs only itself: the use it counted stays.
   const QByteArray malformed = R"({"userExperienceData":{"object:C":{"callCounter":1,"userFeedback":"yes"}}})";
   ASSERT_TRUE(FileStore::writeAtomically(path, malformed));
   reader->loadPersistentData();
-  EXPECT_EQ(reader->persistentData().userExperienceData.count("object:C"), 0u);
-  EXPECT_EQ(reader->userFeedback({"object:A"}), true);
+  EXPECT_EQ(reader->userFeedbackInfo({"object:C"}).callCounter, 1);
+  EXPECT_EQ(reader->userFeedback({"object:C"}), std::nullopt);
+  EXPECT_EQ(FileStore::read(path), malformed);
   EXPECT_EQ(FileStore::read(path + ".damaged"), malformed);
 }
