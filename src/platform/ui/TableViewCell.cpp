@@ -1,0 +1,29 @@
+#include "platform/ui/TableViewCell.h"
+
+#include <QPainter>
+
+TableViewCell::TableViewCell(QWidget* parent) : ReusableView(parent) {
+  setAttribute(Qt::WA_StyledBackground, false);
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Base);
+}
+
+void TableViewCell::setSelected(bool selected) {
+  if (_selected == selected) return;
+  _selected = selected;
+  update();
+}
+
+void TableViewCell::setShowsSelection(bool shows) {
+  _showsSelection = shows;
+  update();
+}
+
+void TableViewCell::paintEvent(QPaintEvent* event) {
+  ReusableView::paintEvent(event);
+  if (!_selected || !_showsSelection) return;
+  QPainter painter(this);
+  QColor tint = palette().color(QPalette::Highlight);
+  tint.setAlphaF(0.25f);
+  painter.fillRect(rect(), tint);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/ui/ReusableView.h"
+
+// A row of a table. Selection is drawn as a tinted background unless a subclass turns that off.
+class TableViewCell : public ReusableView {
+  Q_OBJECT
+
+ public:
+  explicit TableViewCell(QWidget* parent = nullptr);
+
+  bool isSelected() const { return _selected; }
+  virtual void setSelected(bool selected);
+  // Off: a selected row looks as before (the list still reports the selection).
+  void setShowsSelection(bool shows);
+  bool showsSelection() const { return _showsSelection; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool _selected = false;
+  bool _showsSelection = true;
+};
