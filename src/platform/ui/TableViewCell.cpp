@@ -21,9 +21,20 @@ void TableViewCell::setShowsSelection(bool shows) {
 
 void TableViewCell::paintEvent(QPaintEvent* event) {
   ReusableView::paintEvent(event);
-  if (!_selected || !_showsSelection) return;
   QPainter painter(this);
-  QColor tint = palette().color(QPalette::Highlight);
-  tint.setAlphaF(0.25f);
-  painter.fillRect(rect(), tint);
+  if (_selected && _showsSelection) {
+    QColor tint = palette().color(QPalette::Highlight);
+    tint.setAlphaF(0.25f);
+    painter.fillRect(rect(), tint);
+  }
+  if (_showsSeparator) {
+    QColor line = palette().color(QPalette::WindowText);
+    line.setAlphaF(0.15f);
+    painter.fillRect(QRect(separatorInset, height() - 1, width() - separatorInset, 1), line);
+  }
+}
+
+void TableViewCell::setShowsSeparator(bool shows) {
+  _showsSeparator = shows;
+  update();
 }

@@ -14,6 +14,10 @@ class TableViewCell : public ReusableView {
   // Off: a selected row looks as before (the list still reports the selection).
   void setShowsSelection(bool shows);
   bool showsSelection() const { return _showsSelection; }
+  // A thin line along the bottom edge, indented on the leading side, parts the row from the next.
+  static constexpr int separatorInset = 16;
+  void setShowsSeparator(bool shows);
+  bool showsSeparator() const { return _showsSeparator; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -21,4 +25,5 @@ class TableViewCell : public ReusableView {
  private:
   bool _selected = false;
   bool _showsSelection = true;
+  bool _showsSeparator = true;
 };

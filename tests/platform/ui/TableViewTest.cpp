@@ -4,6 +4,8 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
+#include "support/Screenshots.h"
+
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -168,6 +170,7 @@ TEST_F(TableViewTest, SectionsStandInOrderWithTheirHeaders) {
   EXPECT_EQ(headers.front()->geometry().bottom() + 1, c.top());
   EXPECT_EQ(table.rowAt(headers.front()->geometry().center()), std::nullopt);
   EXPECT_EQ(table.rowAt(centreOf({2, 0})), (IndexPath{2, 0}));
+  Screenshots::saveAtPhoneSizes(table, "TableView", "sections");
 }
 
 TEST_F(TableViewTest, RowsTakeTheHeightTheirTextNeedsAtTheTablesWidth) {
@@ -193,6 +196,7 @@ TEST_F(TableViewTest, ATapSelectsTheRowAndTellsTheDelegate) {
   QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, centreOf({0, 4}));
   EXPECT_FALSE(cell({0, 2})->isSelected());
   EXPECT_TRUE(cell({0, 4})->isSelected());
+  Screenshots::save(table, "TableView", "selected");
 }
 
 TEST_F(TableViewTest, ASelectedRowScrolledAwayIsSelectedAgainWhenItComesBack) {
@@ -217,6 +221,7 @@ TEST_F(TableViewTest, ASwipeToTheLeftRevealsTheRowsActions) {
   ASSERT_EQ(buttons.size(), 2u);
   EXPECT_EQ(buttons.back()->text(), "Delete") << "the first action stands at the trailing edge";
   EXPECT_EQ(buttons.back()->geometry().translated(table.actionsView()->pos()).right(), table.viewport()->width() - 1);
+  Screenshots::save(table, "TableView", "swiped");
 
   QTest::mouseClick(buttons.back(), Qt::LeftButton);
   EXPECT_EQ(texts.performed, (std::vector<QString>{"Delete Row 2"}));

@@ -6,6 +6,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -28,6 +29,12 @@ class JournalingScreen : public ViewController {
   std::function<void(const Segue&)> onPrepare;
 
  protected:
+  QWidget* loadView() override {
+    auto* label = new QLabel(title());
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    return label;
+  }
   void viewDidLoad() override { note("load"); }
   void viewWillAppear(bool) override { note("willAppear"); }
   void viewDidAppear(bool) override { note("didAppear"); }
@@ -90,6 +97,7 @@ TEST_F(ViewControllerTest, PushAndPopTellBothScreensInThePhonesOrder) {
   EXPECT_EQ(navigation->navigationBar()->titleLabel()->text(), "Detail");
   EXPECT_TRUE(navigation->navigationBar()->backButton()->isVisibleTo(navigation->view()));
   EXPECT_EQ(navigation->navigationBar()->backButton()->text(), "List");
+  Screenshots::saveAtPhoneSizes(window, "NavigationController", "pushed");
 
   QTest::mouseClick(navigation->navigationBar()->backButton(), Qt::LeftButton);
   EXPECT_EQ(takeJournal(),
@@ -142,6 +150,7 @@ TEST_F(ViewControllerTest, ASheetLeavesThePresenterOnScreenAndAFullWindowCoversI
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->container()->geometry().top(), PresentationLayer::sheetTopMargin);
   EXPECT_EQ(layer->container()->geometry().bottom(), window.centralWidget()->height() - 1);
+  Screenshots::saveAtPhoneSizes(window, "ViewController", "sheet");
 
   sheet->dismiss(true);
   EXPECT_EQ(takeJournal(), (QStringList{"Sheet willDisappear", "Sheet didDisappear"}));
@@ -224,6 +233,7 @@ TEST_F(ViewControllerTest, TabsShowOneScreenAtATime) {
   EXPECT_EQ(takeJournal(), (QStringList{"List willDisappear", "Map willAppear", "List didDisappear", "Map didAppear"}));
   EXPECT_TRUE(tabs->tabButtons()[1]->isChecked());
   EXPECT_FALSE(tabs->tabButtons()[0]->isChecked());
+  Screenshots::saveAtPhoneSizes(window, "TabBarController", "second");
   tabs->setSelectedIndex(5);
   EXPECT_EQ(tabs->selectedIndex(), 1);
   EXPECT_TRUE(takeJournal().isEmpty());
