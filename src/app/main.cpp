@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "platform/app/AppLifecycle.h"
+#include "platform/ui/AssetCatalog.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
   QApplication application(argc, argv);
   application.setProperty("buildNumber", QStringLiteral("1"));
+  AssetCatalog::useIconTheme();
 
   Window window;
   AppDelegate delegate(std::make_shared<AppServices>());
