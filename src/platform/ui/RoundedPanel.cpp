@@ -1,0 +1,50 @@
+#include "platform/ui/RoundedPanel.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+RoundedPanel::RoundedPanel(QWidget* parent) : QWidget(parent) {}
+
+void RoundedPanel::setBackgroundColor(const QColor& color) {
+  _background = color;
+  update();
+}
+
+void RoundedPanel::setCornerRadius(double radius) {
+  _radius = radius;
+  updateClip();
+  update();
+}
+
+double RoundedPanel::cornerRadius() const { return _radius == halfHeight ? height() / 2.0 : _radius; }
+
+void RoundedPanel::setClipsToShape(bool clips) {
+  _clips = clips;
+  updateClip();
+}
+
+void RoundedPanel::paintEvent(QPaintEvent* /*event*/) {
+  if (_background.alpha() == 0) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(_background);
+  const double radius = cornerRadius();
+  painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
+void RoundedPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateClip();
+}
+
+void RoundedPanel::updateClip() {
+  const double radius = cornerRadius();
+  if (!_clips || radius <= 0 || rect().isEmpty()) {
+    clearMask();
+    return;
+  }
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), radius, radius);
+  setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
