@@ -4,10 +4,17 @@
 #include "ui/components/HeaderViewDelegate.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
 double hueOf(const QColor& color) { return std::max(0.0, double(color.hsvHueF())); }
+
+// What tells two buttons apart where the identifier alone cannot.
+std::tuple<bool, QString, QString, qint64> buttonKey(const HeaderView::HeaderButton& button) {
+  if (button.identifier) return {true, *button.identifier, QString(), 0};
+  return {false, QString(), button.title, button.image.cacheKey()};
+}
 
 }  // namespace
 
@@ -52,6 +59,17 @@ std::vector<QRect> HeaderView::itemRects(const QSize& barSize, int count) {
     rects.emplace_back(qRound(index * (width + gap)), 0, width, barSize.height());
   }
   return rects;
+}
+
+bool HeaderView::sameButtons(const std::vector<HeaderButton>& a, const std::vector<HeaderButton>& b) {
+  if (a.size() != b.size()) return false;
+  std::vector<std::tuple<bool, QString, QString, qint64>> keysA;
+  std::vector<std::tuple<bool, QString, QString, qint64>> keysB;
+  for (const auto& button : a) keysA.push_back(buttonKey(button));
+  for (const auto& button : b) keysB.push_back(buttonKey(button));
+  std::sort(keysA.begin(), keysA.end());
+  std::sort(keysB.begin(), keysB.end());
+  return keysA == keysB;
 }
 
 void HeaderView::selectItem(int index) {

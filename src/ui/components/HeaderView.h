@@ -47,6 +47,10 @@ class HeaderView : public QWidget {
   // left over spread evenly between them.
   static std::vector<QRect> itemRects(const QSize& barSize, int count);
 
+  // Whether two lists show the same buttons, in whatever order: the same identifiers as often, and for
+  // buttons without identifier the same titles and images. Screens redraw their bar only when not.
+  static bool sameButtons(const std::vector<HeaderButton>& a, const std::vector<HeaderButton>& b);
+
   void selectItem(int index);
 
  protected:

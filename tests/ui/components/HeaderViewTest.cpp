@@ -80,6 +80,33 @@ TEST(HeaderViewTest, ButtonsAreTheSameActionWhenTheirIdentifiersAre) {
   EXPECT_FALSE(none == save);
 }
 
+TEST(HeaderViewTest, TheSameButtonsInAnyOrderNeedNoRedraw) {
+  const Button a = tinted("a", 0.5);
+  const Button b = tinted("b", 0.5);
+  const Button c = tinted("c", 0.2);
+  const Button untitled{"Share", {}, Qt::red, std::nullopt};
+  const Button otherUntitled{"Print", {}, Qt::red, std::nullopt};
+  struct Case {
+    const char* name;
+    std::vector<Button> first;
+    std::vector<Button> second;
+    bool same;
+  };
+  const std::vector<Case> cases{
+      {"empty", {}, {}, true},
+      {"equal hues, other order", {a, b}, {b, a}, true},
+      {"different hues, other order", {a, c}, {c, a}, true},
+      {"another identifier", {a, b}, {a, c}, false},
+      {"another length", {a}, {a, b}, false},
+      {"a repeated identifier counts", {a, a, b}, {a, b, b}, false},
+      {"buttons without identifier differ by title", {untitled}, {otherUntitled}, false},
+      {"the same untitled button", {untitled, a}, {a, untitled}, true},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(HeaderView::sameButtons(test.first, test.second), test.same) << test.name;
+  }
+}
+
 TEST(HeaderViewTest, ATapReachesTheDelegateWithTheTappedButton) {
   HeaderView bar;
   bar.resize(320, 50);
