@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -333,7 +334,7 @@ int TableView::measure(ReusableView* view) const {
 bool TableView::placeVisibleItems() {
   updateOffsets();
   const int top = verticalScrollBar()->value();
-  const int bottom = top + viewport()->height();
+  const int bottom = _sizesToContent ? std::numeric_limits<int>::max() : top + viewport()->height();
   const int count = static_cast<int>(_items.size());
   const int first = std::max(0, itemIndexAt(top));
   int end = first;
@@ -375,7 +376,22 @@ bool TableView::placeVisibleItems() {
   return heightsChanged;
 }
 
+void TableView::setSizesToContent(bool sizes) {
+  _sizesToContent = sizes;
+  setVerticalScrollBarPolicy(sizes ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  layoutRows();
+}
+
+QSize TableView::sizeHint() const {
+  if (!_sizesToContent) return QAbstractScrollArea::sizeHint();
+  return {QAbstractScrollArea::sizeHint().width(), contentHeight()};
+}
+
 void TableView::updateScrollRange() {
+  if (_sizesToContent && _reportedHeight != contentHeight()) {
+    _reportedHeight = contentHeight();
+    updateGeometry();
+  }
   const int range = std::max(0, contentHeight() - viewport()->height());
   QScrollBar* bar = verticalScrollBar();
   bar->setPageStep(viewport()->height());

@@ -86,6 +86,12 @@ class TableView : public QAbstractScrollArea {
   // Lays out the rows in sight now instead of at the next event (tests and measurements read it).
   void layoutRows();
 
+  // Sized to its content (a short list inside a cell or a stack): every row has its widget, nothing
+  // scrolls, and the natural height is that of all rows.
+  void setSizesToContent(bool sizes);
+  bool sizesToContent() const { return _sizesToContent; }
+  QSize sizeHint() const override;
+
  protected:
   bool viewportEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
@@ -131,6 +137,8 @@ class TableView : public QAbstractScrollArea {
   int _widgetCount = 0;
   std::optional<IndexPath> _selectedRow;
   bool _editing = false;
+  bool _sizesToContent = false;
+  int _reportedHeight = -1;
   RowActionsView* _actionsView = nullptr;
 
   // The touch in progress: where it began and what it may turn into.
