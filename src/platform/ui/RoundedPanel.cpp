@@ -23,14 +23,29 @@ void RoundedPanel::setClipsToShape(bool clips) {
   updateClip();
 }
 
+void RoundedPanel::setRoundsBottomCorners(bool rounds) {
+  _roundsBottom = rounds;
+  updateClip();
+  update();
+}
+
+QPainterPath RoundedPanel::shape() const {
+  const double radius = cornerRadius();
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), radius, radius);
+  if (!_roundsBottom) {
+    QPainterPath lower;
+    lower.addRect(QRectF(0, height() / 2.0, width(), height() / 2.0));
+    path = path.united(lower);
+  }
+  return path;
+}
+
 void RoundedPanel::paintEvent(QPaintEvent* /*event*/) {
   if (_background.alpha() == 0) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(_background);
-  const double radius = cornerRadius();
-  painter.drawRoundedRect(QRectF(rect()), radius, radius);
+  painter.fillPath(shape(), _background);
 }
 
 void RoundedPanel::resizeEvent(QResizeEvent* event) {
@@ -44,7 +59,5 @@ void RoundedPanel::updateClip() {
     clearMask();
     return;
   }
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), radius, radius);
-  setMask(QRegion(shape.toFillPolygon().toPolygon()));
+  setMask(QRegion(shape().toFillPolygon().toPolygon()));
 }

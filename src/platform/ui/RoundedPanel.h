@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainterPath>
 #include <QWidget>
 
 // A plain view with a rounded background. The radius is fixed or half the current height (pill ends),
@@ -19,6 +20,8 @@ class RoundedPanel : public QWidget {
   // The radius in force at the current size.
   double cornerRadius() const;
   void setClipsToShape(bool clips);
+  // Off: only the top corners are round (a panel that continues below the screen's edge).
+  void setRoundsBottomCorners(bool rounds);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -26,8 +29,10 @@ class RoundedPanel : public QWidget {
 
  private:
   void updateClip();
+  QPainterPath shape() const;
 
   QColor _background = Qt::transparent;
   double _radius = 0;
   bool _clips = false;
+  bool _roundsBottom = true;
 };
