@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace Screenshots {
 
 const std::vector<QSize>& phoneSizes() {
@@ -29,6 +31,19 @@ void saveAtPhoneSizes(QWidget& widget, const QString& screen, const QString& sta
   const QSize before = widget.size();
   for (const QSize& size : phoneSizes()) {
     widget.resize(size);
+    drainMainQueue();
+    save(widget, screen, state);
+  }
+  widget.resize(before);
+  drainMainQueue();
+}
+
+void saveAtPhoneWidths(QWidget& widget, const QString& screen, const QString& state) {
+  if (qEnvironmentVariableIsEmpty("GUIDE_SCREENSHOT_DIR")) return;
+  const QSize before = widget.size();
+  for (const QSize& phone : phoneSizes()) {
+    const int height = widget.hasHeightForWidth() ? widget.heightForWidth(phone.width()) : widget.sizeHint().height();
+    widget.resize(phone.width(), std::max(height, widget.minimumHeight()));
     drainMainQueue();
     save(widget, screen, state);
   }

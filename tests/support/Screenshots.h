@@ -21,4 +21,7 @@ QString save(QWidget& widget, const QString& screen, const QString& state);
 // Gives the widget each phone size in turn, lets it lay itself out and saves one picture per size.
 void saveAtPhoneSizes(QWidget& widget, const QString& screen, const QString& state);
 
+// For a row or a bar: each phone's width at the height the widget needs there.
+void saveAtPhoneWidths(QWidget& widget, const QString& screen, const QString& state);
+
 }  // namespace Screenshots

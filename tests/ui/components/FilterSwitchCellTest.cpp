@@ -101,7 +101,7 @@ TEST_F(FilterSwitchCellTest, ClickingTheSwitchEditsTheFilterAndTellsItsObservers
 
   QTest::mouseClick(cell.filterSwitch(), Qt::LeftButton);
   EXPECT_EQ(filter->creatorIds(), (Creators{QSet<QString>{me}}));
-  Screenshots::saveAtPhoneSizes(cell, "FilterSwitchCell", "on");
+  Screenshots::saveAtPhoneWidths(cell, "FilterSwitchCell", "on");
   filter->setCreatorIds(QSet<QString>{me, "other"});
   cell.setFilter(filter);
   QTest::mouseClick(cell.filterSwitch(), Qt::LeftButton);

@@ -81,7 +81,9 @@ TEST(RangeSliderCellTest, MovingAThumbWritesBothDurationsOfTheFilter) {
   EXPECT_DOUBLE_EQ(*filter->maxRecordingDuration(), slider->upperValue());
   drainMainQueue();
   EXPECT_FALSE(observer->calls().empty());
-  Screenshots::saveAtPhoneSizes(cell, "RangeSliderCell", "upperMoved");
+  cell.minLabel()->setText("0:00");
+  cell.maxLabel()->setText("1:50");
+  Screenshots::saveAtPhoneWidths(cell, "RangeSliderCell", "upperMoved");
 }
 
 TEST(RangeSliderCellTest, TheSliderIsRefreshedAfterTheFirstLayoutOnly) {
