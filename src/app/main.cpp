@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   }
   QCoreApplication::setApplicationName(QStringLiteral("guide"));
   QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+  // The in-app browser's engine shares the application's graphics contexts.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   application.setProperty("buildNumber", QStringLiteral("1"));
   AssetCatalog::useIconTheme();
