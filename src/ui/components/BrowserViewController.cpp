@@ -1,6 +1,7 @@
 #include "ui/components/BrowserViewController.h"
 
 #include "core/Localization.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebView.h"
 
@@ -12,20 +13,18 @@
 QWidget* BrowserViewController::loadView() {
   auto* view = new QWidget;
   _webBrowser = new WebView;
-  _activityIndicator = new QLabel(QStringLiteral("…"));
-  _activityIndicator->setAlignment(Qt::AlignCenter);
-  _activityIndicator->hide();
+  _activityIndicator = new ActivityIndicator;
   _confirmationButton = new QPushButton(localizedString(QStringLiteral("confirmLicenseText"), QStringLiteral("HomeView")));
   _confirmationFrame = new QWidget;
   auto* bar = new QHBoxLayout(_confirmationFrame);
   bar->addWidget(_confirmationButton);
   auto* layout = new QVBoxLayout(view);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(_activityIndicator);
+  layout->addWidget(_activityIndicator, 0, Qt::AlignHCenter);
   layout->addWidget(_webBrowser, 1);
   layout->addWidget(_confirmationFrame);
   QObject::connect(_confirmationButton, &QPushButton::clicked, _confirmationButton, [this] { onConfirmationClicked(); });
-  QObject::connect(_webBrowser, &WebView::loadEnded, _activityIndicator, [this] { _activityIndicator->hide(); });
+  QObject::connect(_webBrowser, &WebView::loadEnded, _activityIndicator, [this] { _activityIndicator->stopAnimating(); });
   return view;
 }
 
@@ -34,7 +33,7 @@ void BrowserViewController::viewWillAppear(bool /*animated*/) {
   if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false);
   if (!currentUrl) return;
   if (!_webBrowser->load(*currentUrl)) return;
-  _activityIndicator->show();
+  _activityIndicator->startAnimating();
 }
 
 void BrowserViewController::viewWillDisappear(bool /*animated*/) { finish(false); }

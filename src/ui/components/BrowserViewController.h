@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
+class ActivityIndicator;
 class QPushButton;
 class WebView;
 
@@ -29,7 +29,7 @@ class BrowserViewController : public BaseViewController {
   void onConfirmationClicked();
 
   WebView* webBrowser() const { return _webBrowser; }
-  QLabel* activityIndicator() const { return _activityIndicator; }
+  ActivityIndicator* activityIndicator() const { return _activityIndicator; }
   QWidget* confirmationFrame() const { return _confirmationFrame; }
   QPushButton* confirmationButton() const { return _confirmationButton; }
 
@@ -43,7 +43,7 @@ class BrowserViewController : public BaseViewController {
   void finish(bool confirmed);
 
   WebView* _webBrowser = nullptr;
-  QLabel* _activityIndicator = nullptr;
+  ActivityIndicator* _activityIndicator = nullptr;
   QWidget* _confirmationFrame = nullptr;
   QPushButton* _confirmationButton = nullptr;
 };

@@ -6,7 +6,9 @@
 #include "platform/ui/CustomAlertPresentationManager.h"
 #include "platform/ui/CustomAlertView.h"
 #include "platform/ui/DimmedBackgroundView.h"
+#include "platform/ui/FlagLanguageCode.h"
 #include "platform/ui/GlobalColor.h"
+#include "platform/ui/LanguageSelectionAlertRowView.h"
 #include "platform/ui/LabelButton.h"
 #include "platform/ui/Window.h"
 
@@ -280,4 +282,44 @@ TEST(CustomAlertViewTest, ACellTakesTheColoursOfItsStyle) {
     }
   }
   EXPECT_TRUE(tinted) << "the title is drawn in the highlight colour";
+}
+
+TEST(LanguageSelectionAlertRowViewTest, AFlagBeforeTheLanguageNameInAnAlertRow) {
+  Window window;
+  window.show();
+  const Animations::Disabled noAnimations;
+  auto* alert = new CustomAlertView(AlertStyle::sheet, QString("Language"), QString("Choose the language to listen in"));
+  std::vector<QString> chosen;
+  for (const auto& [code, name] : std::vector<std::pair<QString, QString>>{{"de", "Deutsch"}, {"en", "English"}, {"xx", "Klingon"}}) {
+    auto* row = new LanguageSelectionAlertRowView;
+    row->configure(languageFlagImage(code), name);
+    alert->addContentRow(new BorderlessAlertRowView({new ActionableView(row, true, [&chosen, name = name] { chosen.push_back(name); })}));
+  }
+  alert->addActionRow(new ActionableView("Cancel", TextStyle::bold(14), true, {}));
+  ASSERT_TRUE(CustomAlertPresentationManager::shared()->present(alert));
+  const auto rows = alert->findChildren<LanguageSelectionAlertRowView*>();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0]->descriptionLabel()->text(), "Deutsch");
+  EXPECT_FALSE(rows[0]->flagImageView()->pixmap().isNull());
+  EXPECT_TRUE(rows[2]->flagImageView()->pixmap().isNull()) << "no flag for a code without one";
+  rows[1]->configure({}, std::nullopt);
+  EXPECT_EQ(rows[1]->descriptionLabel()->text(), "");
+  rows[1]->configure(languageFlagImage("en"), QString("English"));
+  auto* firstChoice = qobject_cast<ActionableView*>(rows[0]->parentWidget());
+  ASSERT_NE(firstChoice, nullptr);
+  QTest::mouseClick(firstChoice->actionButton(), Qt::LeftButton);
+  EXPECT_EQ(chosen, std::vector<QString>{"Deutsch"});
+  EXPECT_EQ(CustomAlertPresentationManager::shared()->currentAlert(), nullptr) << "a choice closes the alert";
+  for (const QSize& size : Screenshots::phoneSizes()) {
+    window.resize(size);
+    alert = new CustomAlertView(AlertStyle::sheet, QString("Language"), std::nullopt);
+    for (const char* code : {"de", "en", "fr"}) {
+      auto* row = new LanguageSelectionAlertRowView;
+      row->configure(languageFlagImage(code), QString(code));
+      alert->addContentRow(new BorderlessAlertRowView({new ActionableView(row, true, {})}));
+    }
+    ASSERT_TRUE(CustomAlertPresentationManager::shared()->present(alert));
+    Screenshots::save(window, "LanguageSelectionAlertRowView", "sheet");
+    CustomAlertPresentationManager::shared()->dismiss();
+  }
 }

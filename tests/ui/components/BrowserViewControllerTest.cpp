@@ -1,5 +1,6 @@
 #include "ui/components/BrowserViewController.h"
 
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
