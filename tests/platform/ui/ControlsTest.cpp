@@ -1,4 +1,5 @@
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/LimitedLineEdit.h"
 #include "platform/ui/LimitedTextEdit.h"
 #include "platform/ui/LongPressDetector.h"
@@ -112,4 +113,22 @@ TEST(ActivityIndicatorTest, ShownOnlyWhileAnimating) {
   spinner->stopAnimating();
   EXPECT_FALSE(spinner->isVisible());
   EXPECT_FALSE(spinner->isAnimating());
+}
+
+TEST(DatePickerTest, EachModeShowsItsPartsOnly) {
+  struct Case {
+    DatePicker::Mode mode;
+    bool day;
+    bool hour;
+    bool calendar;
+  };
+  const std::vector<Case> cases{{DatePicker::Mode::date, true, false, true},
+                                {DatePicker::Mode::time, false, true, false},
+                                {DatePicker::Mode::dateAndTime, true, true, true}};
+  for (const Case& test : cases) {
+    const DatePicker picker(test.mode);
+    EXPECT_EQ(bool(picker.displayedSections() & QDateTimeEdit::DaySection), test.day);
+    EXPECT_EQ(bool(picker.displayedSections() & QDateTimeEdit::HourSection), test.hour);
+    EXPECT_EQ(picker.calendarPopup(), test.calendar);
+  }
 }
