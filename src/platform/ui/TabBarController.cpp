@@ -22,6 +22,9 @@ QWidget* TabBarController::loadView() {
   _bar->setObjectName(QStringLiteral("tabBar"));
   _bar->setFixedHeight(barHeight);
   _bar->setAutoFillBackground(true);
+  // The chosen tab is told by its colour, as on the phone, not by a pressed-in button.
+  _bar->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                     "QToolButton:checked { color: palette(highlight); }"));
   _barLayout = new QHBoxLayout(_bar);
   _barLayout->setContentsMargins(0, 0, 0, 0);
   _barLayout->setSpacing(0);

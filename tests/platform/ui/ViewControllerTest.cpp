@@ -220,9 +220,9 @@ TEST_F(ViewControllerTest, TabsShowOneScreenAtATime) {
   window.setRootViewController(tabs);
   window.show();
   const auto list = screen("List");
-  list->setTabBarItem({"List", {}});
+  list->setTabBarItem({"List", QIcon::fromTheme("view-list-details")});
   const auto map = screen("Map");
-  map->setTabBarItem({"Map", {}});
+  map->setTabBarItem({"Map", QIcon::fromTheme("map-flat")});
   tabs->setViewControllers({list, map});
   EXPECT_EQ(takeJournal(), (QStringList{"List load", "Map load", "List willAppear", "List didAppear"}));
   ASSERT_EQ(tabs->tabButtons().size(), 2u);
