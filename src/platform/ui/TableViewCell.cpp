@@ -1,5 +1,6 @@
 #include "platform/ui/TableViewCell.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 
 TableViewCell::TableViewCell(QWidget* parent) : ReusableView(parent) {
@@ -32,6 +33,24 @@ void TableViewCell::paintEvent(QPaintEvent* event) {
     line.setAlphaF(0.15f);
     painter.fillRect(QRect(separatorInset, height() - 1, width() - separatorInset, 1), line);
   }
+}
+
+void TableViewCell::setContentEnabled(bool enabled, bool keepInteraction) {
+  _contentEnabled = enabled;
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    child->setEnabled(enabled);
+    auto* dim = qobject_cast<QGraphicsOpacityEffect*>(child->graphicsEffect());
+    if (enabled) {
+      if (dim) child->setGraphicsEffect(nullptr);
+      continue;
+    }
+    if (!dim) {
+      dim = new QGraphicsOpacityEffect(child);
+      child->setGraphicsEffect(dim);
+    }
+    dim->setOpacity(0.5);
+  }
+  setAttribute(Qt::WA_TransparentForMouseEvents, !(enabled || keepInteraction));
 }
 
 void TableViewCell::setShowsSeparator(bool shows) {

@@ -6,6 +6,7 @@
 
 #include "support/Screenshots.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -289,4 +290,55 @@ TEST_F(TableViewTest, AnEmptyTableShowsNothing) {
   EXPECT_EQ(table.contentHeight(), 0);
   EXPECT_EQ(table.rowAt({10, 10}), std::nullopt);
   EXPECT_EQ(table.cellForRow({0, 0}), nullptr);
+}
+
+TEST(TableViewCellTest, ADisabledRowDimsItsContentAndKeepsTapsOnlyWhenAsked) {
+  struct Case {
+    bool enabled;
+    bool keep;
+    bool takesTaps;
+  };
+  const std::vector<Case> cases{{true, false, true}, {false, true, true}, {false, false, false}};
+  for (const Case& test : cases) {
+    TableViewCell cell;
+    auto* label = new QLabel("Title", &cell);
+    cell.setContentEnabled(false, false);
+    cell.setContentEnabled(test.enabled, test.keep);
+    EXPECT_EQ(label->isEnabled(), test.enabled);
+    auto* dim = qobject_cast<QGraphicsOpacityEffect*>(label->graphicsEffect());
+    if (test.enabled) {
+      EXPECT_EQ(dim, nullptr);
+    } else {
+      ASSERT_NE(dim, nullptr);
+      EXPECT_DOUBLE_EQ(dim->opacity(), 0.5);
+    }
+    EXPECT_EQ(!cell.testAttribute(Qt::WA_TransparentForMouseEvents), test.takesTaps);
+  }
+}
+
+TEST(ContentSizedTableTest, ATableSizedToItsRowsReportsTheirHeightAndFollowsNewRows) {
+  class Rows : public TableViewDataSource {
+   public:
+    int count = 3;
+    int numberOfRows(TableView&, int) const override { return count; }
+    TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override {
+      return table.dequeueReusableCell("fixed", indexPath);
+    }
+  } rows;
+  TableView table;
+  table.registerCell("fixed", [] {
+    auto* cell = new TableViewCell;
+    cell->setFixedHeight(60);
+    return cell;
+  });
+  table.setSizesToContent(true);
+  table.resize(360, 50);
+  table.setDataSource(&rows);
+  table.show();
+  table.layoutRows();
+  EXPECT_EQ(table.sizeHint().height(), 180);
+  EXPECT_EQ(table.visibleRows().size(), 3u) << "every row, even beyond the current height";
+  rows.count = 4;
+  table.reloadData();
+  EXPECT_EQ(table.sizeHint().height(), 240);
 }
