@@ -177,8 +177,9 @@ ReconnectBackoff handshakeBackoff() {
 // every approval.
 std::shared_ptr<CustomAlert> makeLicenseAlert(const QString& version) {
   const QString table = QStringLiteral("Settings");
-  auto* alert = new CustomAlertView(AlertStyle::alert, localizedString(QStringLiteral("confirmLicenseAlertTitle"), table),
-                                    localizedString(QStringLiteral("confirmLicenseMessage"), table));
+  const QString title = localizedString(QStringLiteral("confirmLicenseAlertTitle"), table);
+  const QString message = localizedString(QStringLiteral("confirmLicenseMessage"), table);
+  auto* alert = new CustomAlertView(AlertStyle::alert, title, message);
   const auto confirm = [version] {
     SettingsManager::shared()->setConfirmedLicenseVersion(version);
     Log::print(QStringLiteral("License usage confirmed"));

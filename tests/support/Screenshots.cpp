@@ -19,8 +19,7 @@ QString save(QWidget& widget, const QString& screen, const QString& state) {
   const QString folder = qEnvironmentVariable("GUIDE_SCREENSHOT_DIR");
   if (folder.isEmpty()) return {};
   QDir().mkpath(folder);
-  const QString name =
-      QStringLiteral("%1-%2-%3x%4.png").arg(screen, state).arg(widget.width()).arg(widget.height());
+  const QString name = QStringLiteral("%1-%2-%3x%4.png").arg(screen, state).arg(widget.width()).arg(widget.height());
   const QString path = QDir(folder).filePath(name);
   if (!widget.grab().save(path)) return {};
   return path;

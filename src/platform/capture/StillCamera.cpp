@@ -24,7 +24,8 @@ bool StillCamera::capture(Handler handler) {
     if (auto done = std::exchange(_handler, {})) done(picture);
   };
   connect(_capture, &QImageCapture::imageCaptured, this, [finish](int, const QImage& picture) { finish(picture); });
-  connect(_capture, &QImageCapture::errorOccurred, this, [finish](int, QImageCapture::Error, const QString&) { finish({}); });
+  connect(_capture, &QImageCapture::errorOccurred, this,
+          [finish](int, QImageCapture::Error, const QString&) { finish({}); });
   // The first picture is taken as soon as the camera can take one.
   connect(_capture, &QImageCapture::readyForCaptureChanged, this, [this](bool ready) {
     if (ready && _handler) _capture->capture();

@@ -75,9 +75,7 @@ ActionableView::ActionableView(const QIcon& image, bool dismissesAlert, Handler 
   bindButton();
 }
 
-void ActionableView::bindButton() {
-  connect(_button, &QAbstractButton::clicked, this, &ActionableView::handleTap);
-}
+void ActionableView::bindButton() { connect(_button, &QAbstractButton::clicked, this, &ActionableView::handleTap); }
 
 void ActionableView::handleTap() {
   if (!_isActive) return;

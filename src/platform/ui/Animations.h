@@ -18,8 +18,7 @@ void setEnabled(bool enabled);
 // Animates the property of the target to the end value. The completion runs once when the animation ends,
 // also when the target goes away before (then with finished false).
 void animate(QObject* target, const QByteArray& property, const QVariant& endValue, int milliseconds,
-             const QEasingCurve& curve = QEasingCurve::InOutQuad,
-             std::function<void(bool finished)> completion = {});
+             const QEasingCurve& curve = QEasingCurve::InOutQuad, std::function<void(bool finished)> completion = {});
 
 // Runs the completion after the given time (or at once when animations are off): the end of a step that
 // has nothing to animate but must keep its place in a sequence.

@@ -108,7 +108,8 @@ void AssetCatalog::useIconTheme() {
   // Without a desktop (offscreen, a bare window manager) Qt searches no system folder for themes.
   QStringList paths = QIcon::themeSearchPaths();
   for (const QString& folder :
-       QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory)) {
+       QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                 QStandardPaths::LocateDirectory)) {
     if (!paths.contains(folder)) paths.append(folder);
   }
   QIcon::setThemeSearchPaths(paths);

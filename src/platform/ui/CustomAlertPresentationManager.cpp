@@ -53,12 +53,11 @@ void CustomAlertPresentationManager::showAlert(Completion completion) {
     _fade->setOpacity(0);
     alert->setGraphicsEffect(_fade);
     alert->show();
-    Animations::animate(_fade, "opacity", 1.0, fadeMilliseconds, QEasingCurve::InQuad,
-                        [alert, completion](bool) {
-                          // Effects cost a render pass each paint; a shown card needs none.
-                          alert->setGraphicsEffect(nullptr);
-                          if (completion) completion();
-                        });
+    Animations::animate(_fade, "opacity", 1.0, fadeMilliseconds, QEasingCurve::InQuad, [alert, completion](bool) {
+      // Effects cost a render pass each paint; a shown card needs none.
+      alert->setGraphicsEffect(nullptr);
+      if (completion) completion();
+    });
     return;
   }
   alert->setGeometry(hiddenSheetGeometry());

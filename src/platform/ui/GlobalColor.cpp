@@ -26,7 +26,9 @@ QColor GlobalColor::grayColor() { return QColor(Qt::gray); }
 QColor GlobalColor::lightBackgroundColor() {
   return Appearance::isDark() ? paletteColor(QPalette::AlternateBase) : QColor(247, 247, 247);
 }
-QColor GlobalColor::hightlightetTextColor() { return named(QStringLiteral("hightlightetTextColor"), QColor(30, 30, 180)); }
+QColor GlobalColor::hightlightetTextColor() {
+  return named(QStringLiteral("hightlightetTextColor"), QColor(30, 30, 180));
+}
 QColor GlobalColor::decentTextColor() { return named(QStringLiteral("decentTextColor"), grey(0.3)); }
 QColor GlobalColor::nearBkColor() { return named(QStringLiteral("nearBkColor"), QColor(255, 245, 235)); }
 QColor GlobalColor::favouriteBkColor() { return named(QStringLiteral("favouriteBkColor"), QColor(255, 255, 221)); }

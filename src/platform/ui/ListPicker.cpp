@@ -15,7 +15,9 @@ constexpr int rowFontSize = 20;
 }  // namespace
 
 ListPicker::ListPicker(QWidget* parent)
-    : QWidget(parent, Qt::Popup), _list(new QListWidget), _done(new QPushButton(tr("Done"))),
+    : QWidget(parent, Qt::Popup),
+      _list(new QListWidget),
+      _done(new QPushButton(tr("Done"))),
       _cancel(new QPushButton(tr("Cancel"))) {
   setObjectName(QStringLiteral("listPicker"));
   setAutoFillBackground(true);

@@ -20,16 +20,14 @@ bool LongPressDetector::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
     case QEvent::MouseMove:
-      if ((static_cast<QMouseEvent*>(event)->position().toPoint() - _pressPosition).manhattanLength() > allowableMovement) {
+      if ((static_cast<QMouseEvent*>(event)->position().toPoint() - _pressPosition).manhattanLength() >
+          allowableMovement) {
         _timer.stop();
       }
       break;
     case QEvent::MouseButtonRelease:
-    case QEvent::Hide:
-      _timer.stop();
-      break;
-    default:
-      break;
+    case QEvent::Hide: _timer.stop(); break;
+    default: break;
   }
   return QObject::eventFilter(watched, event);
 }

@@ -23,8 +23,9 @@ QWidget* TabBarController::loadView() {
   _bar->setFixedHeight(barHeight);
   _bar->setAutoFillBackground(true);
   // The chosen tab is told by its colour, as on the phone, not by a pressed-in button.
-  _bar->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                     "QToolButton:checked { color: palette(highlight); }"));
+  _bar->setStyleSheet(
+      QStringLiteral("QToolButton { border: none; background: transparent; }"
+                     "QToolButton:checked { color: palette(highlight); }"));
   _barLayout = new QHBoxLayout(_bar);
   _barLayout->setContentsMargins(0, 0, 0, 0);
   _barLayout->setSpacing(0);
@@ -64,7 +65,8 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
     button->setText(controller->tabBarItem().title);
     button->setIcon(controller->tabBarItem().icon);
     button->setIconSize(QSize(24, 24));
-    QObject::connect(button, &QToolButton::clicked, button, [this, index] { setSelectedIndex(static_cast<int>(index)); });
+    QObject::connect(button, &QToolButton::clicked, button,
+                     [this, index] { setSelectedIndex(static_cast<int>(index)); });
     _barLayout->addWidget(button);
     _buttons.push_back(button);
   }

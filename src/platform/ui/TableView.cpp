@@ -97,7 +97,9 @@ void TableView::reloadData() {
   layoutRows();
 }
 
-int TableView::numberOfSections() const { return _dataSource ? _dataSource->numberOfSections(const_cast<TableView&>(*this)) : 0; }
+int TableView::numberOfSections() const {
+  return _dataSource ? _dataSource->numberOfSections(const_cast<TableView&>(*this)) : 0;
+}
 
 int TableView::numberOfRows(int section) const {
   if (!_dataSource || section < 0 || section >= numberOfSections()) return 0;
@@ -119,7 +121,8 @@ TableViewCell* TableView::cellForRow(const IndexPath& indexPath) const {
 std::vector<IndexPath> TableView::visibleRows() const {
   std::vector<IndexPath> rows;
   for (const auto& [index, view] : _visible) {
-    if (_items[static_cast<size_t>(index)].kind == Kind::row) rows.push_back(_items[static_cast<size_t>(index)].indexPath);
+    if (_items[static_cast<size_t>(index)].kind == Kind::row)
+      rows.push_back(_items[static_cast<size_t>(index)].indexPath);
   }
   return rows;
 }
@@ -136,7 +139,8 @@ QRect TableView::rectForRow(const IndexPath& indexPath) const {
   const auto index = itemIndexOf(indexPath);
   if (!index) return {};
   const_cast<TableView*>(this)->updateOffsets();
-  return QRect(0, _offsets[static_cast<size_t>(*index)], viewport()->width(), _items[static_cast<size_t>(*index)].height);
+  return QRect(0, _offsets[static_cast<size_t>(*index)], viewport()->width(),
+               _items[static_cast<size_t>(*index)].height);
 }
 
 void TableView::scrollToRow(const IndexPath& indexPath) {
@@ -235,8 +239,7 @@ bool TableView::viewportEvent(QEvent* event) {
       showContextMenu(menuEvent->pos(), menuEvent->globalPos());
       return true;
     }
-    default:
-      break;
+    default: break;
   }
   return QAbstractScrollArea::viewportEvent(event);
 }
@@ -286,22 +289,21 @@ int TableView::itemIndexAt(int contentY) const {
 }
 
 std::optional<int> TableView::itemIndexOf(const IndexPath& indexPath) const {
-  const auto found = std::lower_bound(_items.begin(), _items.end(), indexPath, [](const Item& item, const IndexPath& path) {
-    if (item.indexPath.section != path.section) return item.indexPath.section < path.section;
-    if (item.kind == Kind::header) return true;
-    if (item.kind == Kind::footer) return false;
-    return item.indexPath.row < path.row;
-  });
+  const auto found =
+      std::lower_bound(_items.begin(), _items.end(), indexPath, [](const Item& item, const IndexPath& path) {
+        if (item.indexPath.section != path.section) return item.indexPath.section < path.section;
+        if (item.kind == Kind::header) return true;
+        if (item.kind == Kind::footer) return false;
+        return item.indexPath.row < path.row;
+      });
   if (found == _items.end() || found->kind != Kind::row || found->indexPath != indexPath) return std::nullopt;
   return static_cast<int>(found - _items.begin());
 }
 
 ReusableView* TableView::makeWidget(const Item& item) {
   switch (item.kind) {
-    case Kind::header:
-      return _dataSource->viewForHeader(*this, item.indexPath.section);
-    case Kind::footer:
-      return _dataSource->viewForFooter(*this, item.indexPath.section);
+    case Kind::header: return _dataSource->viewForHeader(*this, item.indexPath.section);
+    case Kind::footer: return _dataSource->viewForFooter(*this, item.indexPath.section);
     case Kind::row: {
       TableViewCell* cell = _dataSource->cellForRow(*this, item.indexPath);
       if (cell) cell->setSelected(_selectedRow == item.indexPath);

@@ -49,8 +49,7 @@ TextOptions TextStyle::textOptions() const {
       options.font = systemFont(_size, true);
       options.textColor = GlobalColor::redColor();
       break;
-    case Kind::custom:
-      break;
+    case Kind::custom: break;
   }
   return options;
 }

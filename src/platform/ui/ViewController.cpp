@@ -138,12 +138,8 @@ bool ViewController::performSegue(const QString& identifier) {
       }
       present(segue.destination, Presentation::fullScreen, true);
       return true;
-    case Segue::Kind::presentFullScreen:
-      present(segue.destination, Presentation::fullScreen, true);
-      return true;
-    case Segue::Kind::presentSheet:
-      present(segue.destination, Presentation::sheet, true);
-      return true;
+    case Segue::Kind::presentFullScreen: present(segue.destination, Presentation::fullScreen, true); return true;
+    case Segue::Kind::presentSheet: present(segue.destination, Presentation::sheet, true); return true;
   }
   return false;
 }

@@ -14,7 +14,8 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
 
 bool WebView::isLoadable(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+  return url.isValid() && !url.host().isEmpty() &&
+         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 bool WebView::load(const QUrl& url) {

@@ -14,7 +14,8 @@ QWidget* BrowserViewController::loadView() {
   auto* view = new QWidget;
   _webBrowser = new WebView;
   _activityIndicator = new ActivityIndicator;
-  _confirmationButton = new QPushButton(localizedString(QStringLiteral("confirmLicenseText"), QStringLiteral("HomeView")));
+  _confirmationButton =
+      new QPushButton(localizedString(QStringLiteral("confirmLicenseText"), QStringLiteral("HomeView")));
   _confirmationFrame = new QWidget;
   auto* bar = new QHBoxLayout(_confirmationFrame);
   bar->addWidget(_confirmationButton);
@@ -23,8 +24,10 @@ QWidget* BrowserViewController::loadView() {
   layout->addWidget(_activityIndicator, 0, Qt::AlignHCenter);
   layout->addWidget(_webBrowser, 1);
   layout->addWidget(_confirmationFrame);
-  QObject::connect(_confirmationButton, &QPushButton::clicked, _confirmationButton, [this] { onConfirmationClicked(); });
-  QObject::connect(_webBrowser, &WebView::loadEnded, _activityIndicator, [this] { _activityIndicator->stopAnimating(); });
+  QObject::connect(_confirmationButton, &QPushButton::clicked, _confirmationButton,
+                   [this] { onConfirmationClicked(); });
+  QObject::connect(_webBrowser, &WebView::loadEnded, _activityIndicator,
+                   [this] { _activityIndicator->stopAnimating(); });
   return view;
 }
 

@@ -5,7 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-CollapsableCell::CollapsableCell(QWidget* parent) : BaseTableViewCell(parent), _textLabel(new QLabel), _arrow(new QLabel) {
+CollapsableCell::CollapsableCell(QWidget* parent)
+    : BaseTableViewCell(parent), _textLabel(new QLabel), _arrow(new QLabel) {
   _textLabel->setTextFormat(Qt::PlainText);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(16, 8, 16, 8);

@@ -64,8 +64,8 @@ bool DragSheetState::contains(const std::vector<DragSheetState>& states, const D
   return std::find(states.begin(), states.end(), state) != states.end();
 }
 
-DragSheetState::LargestSize DragSheetState::largestSize(const std::vector<DragSheetState>& states,
-                                                        double handleHeight, double screenHeight) {
+DragSheetState::LargestSize DragSheetState::largestSize(const std::vector<DragSheetState>& states, double handleHeight,
+                                                        double screenHeight) {
   DragSheetState tallest = defaultState();
   bool first = true;
   for (const DragSheetState& state : states) {

@@ -34,7 +34,8 @@ class DragSheetViewController::PanFilter : public QObject {
  private:
   // Lists and other scrolling content keep their own drags.
   static bool startsInScrollArea(QWidget* gestureView, const QPoint& position) {
-    for (QWidget* under = gestureView->childAt(position); under && under != gestureView; under = under->parentWidget()) {
+    for (QWidget* under = gestureView->childAt(position); under && under != gestureView;
+         under = under->parentWidget()) {
       if (qobject_cast<QAbstractScrollArea*>(under)) return true;
     }
     return false;
@@ -262,8 +263,7 @@ bool DragSheetViewController::isHeightInRange(double height) const {
 void DragSheetViewController::handlePan(PanPhase phase, double translationY, double velocityY) {
   if (!_isScrollingEnabled) return;
   switch (phase) {
-    case PanPhase::began:
-      return;
+    case PanPhase::began: return;
     case PanPhase::changed: {
       const double position = _dataSource->currentPosition(*this) + translationY;
       // A step beyond the lowest or tallest state is dropped, not clamped.

@@ -27,7 +27,9 @@ QString md5(const QString& text) {
 }
 
 int boundingWidth(const QString& text, const QFont& font) {
-  return QFontMetrics(font).boundingRect(QRect(0, 0, std::numeric_limits<int>::max() / 2, 1000), Qt::AlignLeft, text).width();
+  return QFontMetrics(font)
+      .boundingRect(QRect(0, 0, std::numeric_limits<int>::max() / 2, 1000), Qt::AlignLeft, text)
+      .width();
 }
 
 }  // namespace TextExtensions

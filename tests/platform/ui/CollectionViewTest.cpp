@@ -69,7 +69,9 @@ TEST(CentredTagsFlowLayoutTest, EveryLineIsCentredBetweenTheMargins) {
       {"an item wider than the room starts left of the margin", {{0, 0, 400, 30}}, 320, {-40}},
       {"items of different heights stay in one line", {{0, 5, 60, 20}, {70, 0, 60, 30}}, 320, {95, 165}},
       {"an item at the bottom of the tallest starts a new line",
-       {{0, 0, 60, 30}, {70, 10, 60, 10}, {0, 30, 100, 30}}, 320, {95, 165, 110}},
+       {{0, 0, 60, 30}, {70, 10, 60, 10}, {0, 30, 100, 30}},
+       320,
+       {95, 165, 110}},
       {"nothing", {}, 320, {}},
   };
   for (const Case& test : cases) {

@@ -138,12 +138,12 @@ class CustomAlertPresentationTest : public ::testing::Test {
 
   CustomAlertView* makeAlert(AlertStyle style, bool dismisses = true) {
     auto* alert = new CustomAlertView(style, QString("Terms of use"), QString("Please read the terms."));
-    alert->addContentRow(new AlertRowView(std::vector<ActionableView*>{
-        new ActionableView("Show the terms", TextStyle::highlighted(14), dismisses, [this] { log.push_back("show"); })}));
+    alert->addContentRow(new AlertRowView(std::vector<ActionableView*>{new ActionableView(
+        "Show the terms", TextStyle::highlighted(14), dismisses, [this] { log.push_back("show"); })}));
     alert->addContentRow(new AlertRowView(std::vector<ActionableView*>{
         new ActionableView("Not now", TextStyle::decent(14), true, [this] { log.push_back("decent"); })}));
-    alert->addActionRow(new AlertActionRowView(std::vector<ActionableView*>{
-        new ActionableView("OK", TextStyle::bold(14), dismisses, [this] {
+    alert->addActionRow(new AlertActionRowView(
+        std::vector<ActionableView*>{new ActionableView("OK", TextStyle::bold(14), dismisses, [this] {
           log.push_back(manager->currentAlert() ? "ok while shown" : "ok after");
         })}));
     alert->setDisappearanceHandler([this] { log.push_back("disappeared"); });
@@ -288,12 +288,15 @@ TEST(LanguageSelectionAlertRowViewTest, AFlagBeforeTheLanguageNameInAnAlertRow) 
   Window window;
   window.show();
   const Animations::Disabled noAnimations;
-  auto* alert = new CustomAlertView(AlertStyle::sheet, QString("Language"), QString("Choose the language to listen in"));
+  auto* alert =
+      new CustomAlertView(AlertStyle::sheet, QString("Language"), QString("Choose the language to listen in"));
   std::vector<QString> chosen;
-  for (const auto& [code, name] : std::vector<std::pair<QString, QString>>{{"de", "Deutsch"}, {"en", "English"}, {"xx", "Klingon"}}) {
+  for (const auto& [code, name] :
+       std::vector<std::pair<QString, QString>>{{"de", "Deutsch"}, {"en", "English"}, {"xx", "Klingon"}}) {
     auto* row = new LanguageSelectionAlertRowView;
     row->configure(languageFlagImage(code), name);
-    alert->addContentRow(new BorderlessAlertRowView({new ActionableView(row, true, [&chosen, name = name] { chosen.push_back(name); })}));
+    alert->addContentRow(new BorderlessAlertRowView(
+        {new ActionableView(row, true, [&chosen, name = name] { chosen.push_back(name); })}));
   }
   alert->addActionRow(new ActionableView("Cancel", TextStyle::bold(14), true, {}));
   ASSERT_TRUE(CustomAlertPresentationManager::shared()->present(alert));

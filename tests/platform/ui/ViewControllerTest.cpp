@@ -92,8 +92,8 @@ TEST_F(ViewControllerTest, PushAndPopTellBothScreensInThePhonesOrder) {
   takeJournal();
 
   navigation->pushViewController(detail, true);
-  EXPECT_EQ(takeJournal(), (QStringList{"Detail load", "List willDisappear", "Detail willAppear",
-                                        "List didDisappear", "Detail didAppear"}));
+  EXPECT_EQ(takeJournal(), (QStringList{"Detail load", "List willDisappear", "Detail willAppear", "List didDisappear",
+                                        "Detail didAppear"}));
   EXPECT_EQ(navigation->navigationBar()->titleLabel()->text(), "Detail");
   EXPECT_TRUE(navigation->navigationBar()->backButton()->isVisibleTo(navigation->view()));
   EXPECT_EQ(navigation->navigationBar()->backButton()->text(), "List");
@@ -161,11 +161,11 @@ TEST_F(ViewControllerTest, ASheetLeavesThePresenterOnScreenAndAFullWindowCoversI
 
   const auto cover = screen("Cover");
   home->present(cover, ViewController::Presentation::fullScreen, false);
-  EXPECT_EQ(takeJournal(), (QStringList{"Cover load", "Cover willAppear", "Home willDisappear",
-                                        "Cover didAppear", "Home didDisappear"}));
+  EXPECT_EQ(takeJournal(), (QStringList{"Cover load", "Cover willAppear", "Home willDisappear", "Cover didAppear",
+                                        "Home didDisappear"}));
   home->dismiss(false);
-  EXPECT_EQ(takeJournal(), (QStringList{"Cover willDisappear", "Home willAppear", "Cover didDisappear",
-                                        "Home didAppear"}));
+  EXPECT_EQ(takeJournal(),
+            (QStringList{"Cover willDisappear", "Home willAppear", "Cover didDisappear", "Home didAppear"}));
 }
 
 TEST_F(ViewControllerTest, ATapOnTheDimLayerIsReportedAndTheSheetFollowsTheWindowSize) {

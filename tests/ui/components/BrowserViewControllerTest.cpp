@@ -85,8 +85,8 @@ TEST_F(BrowserTest, OnlyWebAddressesAreLoaded) {
     bool loadable;
   };
   const std::vector<Case> cases{{"https://example.org/terms", true}, {"http://example.org", true},
-                                {"HTTPS://example.org", true},        {"file:///etc/passwd", false},
-                                {"javascript:alert(1)", false},       {"data:text/html,<b>x</b>", false},
-                                {"ftp://example.org", false},         {"https://", false}};
+                                {"HTTPS://example.org", true},       {"file:///etc/passwd", false},
+                                {"javascript:alert(1)", false},      {"data:text/html,<b>x</b>", false},
+                                {"ftp://example.org", false},        {"https://", false}};
   for (const Case& test : cases) EXPECT_EQ(WebView::isLoadable(QUrl(test.url)), test.loadable) << test.url;
 }

@@ -51,8 +51,8 @@ TEST(DragSheetStateTest, SizesAreEqualWithinTheToleranceAndOnlyOfOneKind) {
 }
 
 TEST(DragSheetStateTest, EqualStatesHashAlikeSoASetHoldsOneOfThem) {
-  const std::unordered_set<DragSheetState, DragSheetState::Hash> states{
-      multiplier(0.9999995), multiplier(1.0000004), constant(10), constant(10.000001)};
+  const std::unordered_set<DragSheetState, DragSheetState::Hash> states{multiplier(0.9999995), multiplier(1.0000004),
+                                                                        constant(10), constant(10.000001)};
   EXPECT_EQ(states.size(), 2u);
 }
 
@@ -72,9 +72,16 @@ TEST(DragSheetStateTest, TheNeighbourLiesInTheDirectionOfTheMove) {
     std::optional<double> expected;
   };
   const std::vector<Case> cases{
-      {true, 500, 750},  {false, 500, 400},          {true, 800, std::nullopt}, {false, -1, std::nullopt},
-      {true, 400, 400},  {false, 400, 400},          {true, 1, 400},            {false, 749, 400},
-      {true, 0, 0},      {false, 1000, 750},
+      {true, 500, 750},
+      {false, 500, 400},
+      {true, 800, std::nullopt},
+      {false, -1, std::nullopt},
+      {true, 400, 400},
+      {false, 400, 400},
+      {true, 1, 400},
+      {false, 749, 400},
+      {true, 0, 0},
+      {false, 1000, 750},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(testing::Message() << (test.growing ? "up from " : "down from ") << test.height);

@@ -36,7 +36,8 @@ TEST(ListPickerModelTest, TheRowShowsTheCurrentValueAndPicksAmongTheEnabledEntri
   const std::vector<Case> cases{
       {"an enabled entry", QString("en"), "English", "English, double-tap to change", 1},
       {"its own spoken text", QString("de"), "German", "German language, double-tap to change", 0},
-      {"a disabled entry shows but is not selected", QString("fr"), "French", "French, double-tap to change", std::nullopt},
+      {"a disabled entry shows but is not selected", QString("fr"), "French", "French, double-tap to change",
+       std::nullopt},
       {"the empty value is a value", QString(""), "Any language", "Any language, double-tap to change", 2},
       {"no value", std::nullopt, "Unknown", "Unknown, double-tap to change", std::nullopt},
       {"an unknown value", QString("xx"), "Unknown", "Unknown, double-tap to change", std::nullopt},
@@ -68,7 +69,8 @@ TEST(ListPickerCellTest, WithOneEnabledEntryATapOpensNothing) {
   ListPickerCell cell;
   cell.resize(360, 44);
   cell.show();
-  cell.setEntries(QString("de"), {{QString("de"), "German", true, {}, {}}, {QString("fr"), "French", false, {}, {}}}, {});
+  cell.setEntries(QString("de"), {{QString("de"), "German", true, {}, {}}, {QString("fr"), "French", false, {}, {}}},
+                  {});
   QTest::mouseClick(&cell, Qt::LeftButton);
   EXPECT_FALSE(cell.picker()->isVisible());
   EXPECT_EQ(cell.textLabel()->text(), "German");
@@ -79,7 +81,8 @@ TEST(ListPickerCellTest, DoneReportsAChangedPickAndCancelPutsThePickerBack) {
   cell.resize(360, 44);
   cell.show();
   std::vector<std::optional<QString>> changes;
-  cell.setEntries(QString("en"), languages(), [&changes](const std::optional<QString>& value) { changes.push_back(value); });
+  cell.setEntries(QString("en"), languages(),
+                  [&changes](const std::optional<QString>& value) { changes.push_back(value); });
   QTest::mouseClick(&cell, Qt::LeftButton);
   ASSERT_TRUE(cell.picker()->isVisible());
   EXPECT_EQ(cell.picker()->rowCount(), 3);
@@ -144,10 +147,11 @@ TEST(RelatedObjectCellTest, ContextLinesAndTheLockFollowTheViewModel) {
 
 TEST(RelatedObjectCellTest, SelectingCallsTheHandlerWithTheMediaIdAndEqualityIgnoresIt) {
   std::vector<QString> selected;
-  const RelatedObjectViewModel model{"Fountain", {"Garden"}, "M-1", ObjectLockMode::isLocked, [&selected](const QString& id) {
-                                       selected.push_back(id);
-                                       return false;
-                                     }};
+  const RelatedObjectViewModel model{
+      "Fountain", {"Garden"}, "M-1", ObjectLockMode::isLocked, [&selected](const QString& id) {
+        selected.push_back(id);
+        return false;
+      }};
   model.select();
   EXPECT_EQ(selected, std::vector<QString>{"M-1"});
   RelatedObjectViewModel same = model;

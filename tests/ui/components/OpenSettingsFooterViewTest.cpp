@@ -45,7 +45,8 @@ TEST(OpenSettingsFooterViewTest, ADequeuedFooterKeepsItsTextsAndHidesWhatTheDesk
   ASSERT_EQ(footers.size(), 1);
   const OpenSettingsFooterView* footer = footers.front();
   EXPECT_TRUE(footer->isVisible());
-  EXPECT_EQ(footer->label()->text(), "Content is offered in the languages you allow. Languages you switch off are skipped.");
+  EXPECT_EQ(footer->label()->text(),
+            "Content is offered in the languages you allow. Languages you switch off are skipped.");
   EXPECT_EQ(footer->label()->accessibleName(), "About the languages offered");
   EXPECT_GE(footer->height(), OpenSettingsFooterView::footerHeight);
   EXPECT_FALSE(footer->button()->isVisibleTo(footer)) << "no settings page of the application on a desktop";

@@ -9,8 +9,16 @@
 
 TEST(TextExtensionsTest, DurationsReadAsMinutesAndTwoDigitSeconds) {
   const std::vector<std::pair<double, const char*>> cases{
-      {75, "1:15"},   {200, "3:20"}, {5, "0:05"},   {0, "0:00"},     {59.9, "0:59"},
-      {600, "10:00"}, {60, "1:00"},  {3599, "59:59"}, {std::nan(""), "0:00"}, {std::numeric_limits<double>::infinity(), "0:00"},
+      {75, "1:15"},
+      {200, "3:20"},
+      {5, "0:05"},
+      {0, "0:00"},
+      {59.9, "0:59"},
+      {600, "10:00"},
+      {60, "1:00"},
+      {3599, "59:59"},
+      {std::nan(""), "0:00"},
+      {std::numeric_limits<double>::infinity(), "0:00"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(TextExtensions::durationText(seconds), text) << seconds;
 }
