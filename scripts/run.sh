@@ -9,6 +9,10 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target guide
 
 export GUIDE_HOME="${GUIDE_HOME:-$PWD/build/demo-home}"
+# The in-app browser's engine refuses its own sandbox to the root user.
+if [ "$(id -u)" = 0 ] && [ -z "${QTWEBENGINE_CHROMIUM_FLAGS:-}" ]; then
+  export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox"
+fi
 mkdir -p "$GUIDE_HOME"
 
 server_pid=""

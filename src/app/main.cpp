@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "platform/app/AppLifecycle.h"
+#include "platform/ui/AssetCatalog.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
@@ -13,8 +14,11 @@ int main(int argc, char** argv) {
   }
   QCoreApplication::setApplicationName(QStringLiteral("guide"));
   QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+  // The in-app browser's engine shares the application's graphics contexts.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   application.setProperty("buildNumber", QStringLiteral("1"));
+  AssetCatalog::useIconTheme();
 
   Window window;
   AppDelegate delegate(std::make_shared<AppServices>());

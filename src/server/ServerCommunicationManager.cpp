@@ -1,6 +1,7 @@
 #include "server/ServerCommunicationManager.h"
 
 #include "core/AlertQueue.h"
+#include "core/CustomAlert.h"
 #include "core/DecodingReport.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
@@ -14,6 +15,9 @@
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/ui/ActionableView.h"
+#include "platform/ui/AlertActionRowView.h"
+#include "platform/ui/CustomAlertView.h"
 #include "playback/MainPreviewManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/Acknowledgement.h"
@@ -198,20 +202,21 @@ ReconnectBackoff handshakeBackoff() {
   return ReconnectBackoff(options.reconnectionDelay, options.reconnectionDelayMax, options.randomizationFactor);
 }
 
-// A custom alert view is not built yet, so the terms stand as a plain alert in the custom queue.
-std::shared_ptr<SequencedAlert> makeLicenseAlert(const QString& version) {
+// The terms as a custom alert with one confirming button; until it is tapped the check asks again after
+// every approval.
+std::shared_ptr<CustomAlert> makeLicenseAlert(const QString& version) {
   const QString table = QStringLiteral("Settings");
   const QString title = localizedString(QStringLiteral("confirmLicenseAlertTitle"), table);
   const QString message = localizedString(QStringLiteral("confirmLicenseMessage"), table);
-  auto alert = SequencedAlert::alertControllerWithTitle(title, message, SequencedAlert::Style::alert);
+  auto* alert = new CustomAlertView(AlertStyle::alert, title, message);
   const auto confirm = [version] {
     SettingsManager::shared()->setConfirmedLicenseVersion(version);
     Log::print(QStringLiteral("License usage confirmed"));
   };
-  alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), QStringLiteral("Localizable")),
-                                                  SequencedAlert::Action::Style::defaultStyle, confirm));
-  alert->setDisappearanceHandler(customAlertDidDisappear);
-  return alert;
+  auto* ok = new ActionableView(localizedString(QStringLiteral("ok"), QStringLiteral("Localizable")),
+                                TextStyle::bold(14), true, confirm);
+  alert->addActionRow(new AlertActionRowView({ok}));
+  return CustomAlert::create(alert);
 }
 
 }  // namespace

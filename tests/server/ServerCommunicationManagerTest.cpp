@@ -6,6 +6,9 @@
 #include "core/RecordingObserver.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/ui/ActionableView.h"
+#include "platform/ui/CustomAlertPresentationManager.h"
+#include "platform/ui/CustomAlertView.h"
 #include "platform/ui/Window.h"
 #include "playback/MainPreviewManager.h"
 #include "server/DownloadsManager.h"
@@ -213,13 +216,17 @@ TEST_F(ServerLinkTest, TheTermsAreAskedForOnceUntilConfirmed) {
   EXPECT_EQ(AlertQueue::custom().count(), 1u);
 
   Window window;
-  ASSERT_TRUE(waitUntil([&window] { return !window.findChildren<QDialog*>().isEmpty(); }));
-  const auto dialogs = window.findChildren<QDialog*>();
-  ASSERT_EQ(dialogs.size(), 1);
-  const auto buttons = dialogs.front()->findChildren<QPushButton*>();
-  ASSERT_EQ(buttons.size(), 1);
-  EXPECT_EQ(buttons.front()->text(), "OK");
-  buttons.front()->click();
+  window.show();
+  ASSERT_TRUE(waitUntil([&window] { return window.findChild<CustomAlertView*>() != nullptr; }));
+  const auto alerts = window.findChildren<CustomAlertView*>();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts.front()->alertStyle(), AlertStyle::alert);
+  EXPECT_EQ(alerts.front()->titleLabel()->text(), "Terms of use");
+  const auto cells = alerts.front()->actionView()->findChildren<ActionableView*>();
+  ASSERT_EQ(cells.size(), 1);
+  EXPECT_EQ(cells.front()->actionButton()->text(), "OK");
+  cells.front()->actionButton()->click();
+  ASSERT_TRUE(waitUntil([] { return CustomAlertPresentationManager::shared()->currentAlert() == nullptr; }));
   drainMainQueue();
 
   EXPECT_EQ(SettingsManager::shared()->confirmedLicenseVersion(), QString("1.0"));

@@ -1,6 +1,7 @@
 #include "core/AlertQueue.h"
 #include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/ui/AssetCatalog.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("GUIDE_HOME", home.path().toUtf8());
   QApplication application(argc, argv);
+  AssetCatalog::useIconTheme();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
   return RUN_ALL_TESTS();

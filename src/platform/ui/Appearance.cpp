@@ -2,6 +2,14 @@
 
 #include "platform/app/SharedInstance.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 std::shared_ptr<Appearance> Appearance::shared() {
   return SharedInstance<Appearance>::get([] { return std::make_shared<Appearance>(); });
+}
+
+bool Appearance::isDark() {
+  const QPalette palette = QGuiApplication::palette();
+  return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
 }

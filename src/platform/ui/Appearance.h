@@ -10,6 +10,9 @@ class Appearance {
  public:
   static std::shared_ptr<Appearance> shared();
 
+  // Dark when the application's palette draws light text on a dark window.
+  static bool isDark();
+
   // The colour of the bar's buttons.
   QColor navigationBarTintColor() const { return _navigationBarTintColor; }
   void setNavigationBarTintColor(const QColor& color) { _navigationBarTintColor = color; }

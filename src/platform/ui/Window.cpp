@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/ui/Appearance.h"
+#include "platform/ui/ViewController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +21,8 @@ void setPaletteColor(QWidget* widget, QPalette::ColorRole role, const QColor& co
 Window::Window(QWidget* parent)
     : QMainWindow(parent), _navigationBar(new QWidget), _titleLabel(new QLabel(QStringLiteral("Guide"))) {
   setWindowTitle(QStringLiteral("Guide"));
-  resize(420, 800);
+  resize(openingSize);
+  setMinimumSize(smallestSize);
 
   _navigationBar->setObjectName(QStringLiteral("navigationBar"));
   _navigationBar->setAutoFillBackground(true);
@@ -33,12 +35,55 @@ Window::Window(QWidget* parent)
   barLayout->addWidget(_titleLabel);
 
   auto* central = new QWidget;
-  auto* layout = new QVBoxLayout(central);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(_navigationBar);
-  layout->addStretch();
+  _layout = new QVBoxLayout(central);
+  _layout->setContentsMargins(0, 0, 0, 0);
+  _layout->setSpacing(0);
+  _layout->addWidget(_navigationBar);
+  _layout->addStretch();
   setCentralWidget(central);
+}
+
+Window::~Window() {
+  // The root screen outlives the window when someone else still holds it; its view must not die with us.
+  if (_root && _root->isViewLoaded()) _root->view()->setParent(nullptr);
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> root) {
+  const bool shown = isVisible();
+  if (_root) {
+    if (shown) _root->beginAppearance(false, false);
+    _layout->removeWidget(_root->view());
+    _root->view()->setParent(nullptr);
+    if (shown) _root->endAppearance();
+  }
+  _root = std::move(root);
+  _navigationBar->setVisible(!_root);
+  if (auto* stretch = _layout->itemAt(_layout->count() - 1); stretch && stretch->spacerItem()) {
+    _layout->removeItem(stretch);
+    delete stretch;
+  }
+  if (!_root) {
+    _layout->addStretch();
+    return;
+  }
+  if (shown) _root->beginAppearance(true, false);
+  _layout->addWidget(_root->view(), 1);
+  _root->view()->show();
+  if (shown) _root->endAppearance();
+}
+
+void Window::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!_root) return;
+  _root->beginAppearance(true, false);
+  _root->endAppearance();
+}
+
+void Window::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  if (!_root) return;
+  _root->beginAppearance(false, false);
+  _root->endAppearance();
 }
 
 void Window::setBackgroundColor(const QColor& color) {

@@ -2,14 +2,26 @@
 
 #include <QMainWindow>
 
-class QLabel;
+#include <memory>
 
-// The application's main window: a navigation bar on top of the screens.
+class QLabel;
+class QVBoxLayout;
+class ViewController;
+
+// The application's main window, portrait: a navigation bar on top of the screens until a root screen
+// brings bars of its own. The root screen appears and disappears with the window.
 class Window : public QMainWindow {
   Q_OBJECT
 
  public:
+  static constexpr QSize openingSize{430, 860};
+  static constexpr QSize smallestSize{360, 640};
+
   explicit Window(QWidget* parent = nullptr);
+  ~Window() override;
+
+  std::shared_ptr<ViewController> rootViewController() const { return _root; }
+  void setRootViewController(std::shared_ptr<ViewController> root);
 
   QWidget* navigationBar() const { return _navigationBar; }
   QLabel* titleLabel() const { return _titleLabel; }
@@ -18,7 +30,13 @@ class Window : public QMainWindow {
   // Takes the navigation bar's colours from the shared Appearance.
   void applyAppearance();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
  private:
   QWidget* _navigationBar;
+  QVBoxLayout* _layout = nullptr;
+  std::shared_ptr<ViewController> _root;
   QLabel* _titleLabel;
 };

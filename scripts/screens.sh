@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds, runs the screen tests and leaves a picture of every screen state they show in build/screens/,
+# named <Screen>-<state>-<width>x<height>.png, at the phone sizes the guide supports.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset default
+cmake --build --preset default -j3
+out="$PWD/build/screens"
+rm -rf "$out"
+mkdir -p "$out"
+for program in guide_platform_tests guide_ui_tests; do
+  GUIDE_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=offscreen "build/default/tests/$program" --gtest_brief=1
+done
+echo "Pictures: $out ($(find "$out" -name '*.png' | wc -l))"

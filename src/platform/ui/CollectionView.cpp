@@ -1,0 +1,202 @@
+#include "platform/ui/CollectionView.h"
+
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/CollectionViewDataSource.h"
+#include "platform/ui/CollectionViewDelegate.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+// A movement shorter than this is still a tap.
+constexpr int tapSlop = 8;
+
+}  // namespace
+
+CollectionView::CollectionView(QWidget* parent) : QAbstractScrollArea(parent), _layout(std::make_unique<FlowLayout>()) {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFrameShape(QFrame::NoFrame);
+  viewport()->setAutoFillBackground(false);
+}
+
+CollectionView::~CollectionView() = default;
+
+void CollectionView::setDataSource(CollectionViewDataSource* dataSource) {
+  _dataSource = dataSource;
+  reloadData();
+}
+
+void CollectionView::setCollectionLayout(std::unique_ptr<FlowLayout> layout) {
+  _layout = std::move(layout);
+  reloadData();
+}
+
+void CollectionView::registerCell(const QString& identifier, CellFactory factory) {
+  _factories.insert(identifier, std::move(factory));
+}
+
+CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifier, const IndexPath& /*indexPath*/) {
+  auto& pool = _pools[identifier];
+  if (!pool.empty()) {
+    CollectionViewCell* cell = pool.back();
+    pool.pop_back();
+    cell->prepareForReuse();
+    return cell;
+  }
+  const auto factory = _factories.constFind(identifier);
+  if (factory == _factories.constEnd()) {
+    qFatal("unable to dequeue a cell with identifier %s", qPrintable(identifier));
+  }
+  CollectionViewCell* cell = (*factory)();
+  cell->setReuseIdentifier(identifier);
+  ++_widgetCount;
+  return cell;
+}
+
+void CollectionView::reloadData() {
+  for (const auto& [indexPath, cell] : _visible) recycle(cell);
+  _visible.clear();
+  _attributes = computeLayout(viewport()->width());
+  updateGeometry();
+  layoutItems();
+}
+
+int CollectionView::numberOfSections() const {
+  return _dataSource ? _dataSource->numberOfSections(const_cast<CollectionView&>(*this)) : 0;
+}
+
+int CollectionView::numberOfItems(int section) const {
+  if (!_dataSource || section < 0 || section >= numberOfSections()) return 0;
+  return _dataSource->numberOfItems(const_cast<CollectionView&>(*this), section);
+}
+
+CollectionViewCell* CollectionView::cellForItem(const IndexPath& indexPath) const {
+  const auto found = _visible.find(indexPath);
+  return found == _visible.end() ? nullptr : found->second;
+}
+
+std::vector<IndexPath> CollectionView::visibleItems() const {
+  std::vector<IndexPath> items;
+  for (const auto& [indexPath, cell] : _visible) items.push_back(indexPath);
+  return items;
+}
+
+std::optional<IndexPath> CollectionView::itemAt(const QPoint& viewportPosition) const {
+  const QPoint point = viewportPosition + QPoint(0, verticalScrollBar()->value());
+  for (const auto& item : _attributes) {
+    if (item.frame.contains(point)) return item.indexPath;
+  }
+  return std::nullopt;
+}
+
+QRect CollectionView::frameForItem(const IndexPath& indexPath) const {
+  for (const auto& item : _attributes) {
+    if (item.indexPath == indexPath) return item.frame;
+  }
+  return {};
+}
+
+int CollectionView::contentHeight() const { return FlowLayout::contentHeight(_attributes, _layout->sectionInset); }
+
+void CollectionView::selectItem(const IndexPath& indexPath) {
+  if (_delegate) _delegate->didSelectItem(*this, indexPath);
+}
+
+void CollectionView::setSizesToContent(bool sizes) {
+  _sizesToContent = sizes;
+  setVerticalScrollBarPolicy(sizes ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  QSizePolicy policy = sizePolicy();
+  policy.setHeightForWidth(sizes);
+  setSizePolicy(policy);
+  updateGeometry();
+}
+
+int CollectionView::heightForWidth(int width) const {
+  return FlowLayout::contentHeight(computeLayout(width), _layout->sectionInset);
+}
+
+QSize CollectionView::sizeHint() const {
+  if (!_sizesToContent) return QAbstractScrollArea::sizeHint();
+  return {QAbstractScrollArea::sizeHint().width(), contentHeight()};
+}
+
+void CollectionView::layoutItems() {
+  const int top = verticalScrollBar()->value();
+  const QRect visibleArea(0, top, viewport()->width(), viewport()->height());
+  std::map<IndexPath, CollectionViewCell*> stillVisible;
+  std::vector<const FlowLayout::Attributes*> entering;
+  for (const auto& item : _attributes) {
+    if (!item.frame.intersects(visibleArea)) continue;
+    if (const auto found = _visible.find(item.indexPath); found != _visible.end()) {
+      stillVisible[item.indexPath] = found->second;
+      _visible.erase(found);
+    } else {
+      entering.push_back(&item);
+    }
+  }
+  // Items that left give their widgets back before the new ones ask for one.
+  for (const auto& [indexPath, cell] : _visible) recycle(cell);
+  _visible = std::move(stillVisible);
+  for (const auto* item : entering) {
+    CollectionViewCell* cell = _dataSource->cellForItem(*this, item->indexPath);
+    if (!cell) continue;
+    if (cell->parentWidget() != viewport()) cell->setParent(viewport());
+    _visible[item->indexPath] = cell;
+  }
+  for (const auto& [indexPath, cell] : _visible) {
+    cell->setGeometry(frameForItem(indexPath).translated(0, -top));
+    cell->show();
+  }
+  QScrollBar* bar = verticalScrollBar();
+  const QSignalBlocker blocker(bar);
+  bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
+  bar->setPageStep(viewport()->height());
+}
+
+bool CollectionView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    _pressPosition = static_cast<QMouseEvent*>(event)->position().toPoint();
+    return true;
+  }
+  if (event->type() == QEvent::MouseButtonRelease && _pressPosition) {
+    const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const bool tap = (position - *_pressPosition).manhattanLength() <= tapSlop;
+    _pressPosition.reset();
+    if (const auto item = itemAt(position); tap && item) selectItem(*item);
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CollectionView::scrollContentsBy(int /*dx*/, int /*dy*/) { layoutItems(); }
+
+void CollectionView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  const int oldHeight = contentHeight();
+  _attributes = computeLayout(viewport()->width());
+  // A content-sized collection whose items moved onto more or fewer lines asks for its new height.
+  if (_sizesToContent && contentHeight() != oldHeight) updateGeometry();
+  layoutItems();
+}
+
+std::vector<FlowLayout::Attributes> CollectionView::computeLayout(int width) const {
+  std::vector<int> items;
+  const int sections = numberOfSections();
+  for (int section = 0; section < sections; ++section) items.push_back(numberOfItems(section));
+  FlowLayout::SizeForItem sizeForItem;
+  if (_delegate) {
+    sizeForItem = [this](const IndexPath& indexPath) {
+      return _delegate->sizeForItem(const_cast<CollectionView&>(*this), indexPath).value_or(_layout->itemSize);
+    };
+  }
+  return _layout->layout(width, items, sizeForItem);
+}
+
+void CollectionView::recycle(CollectionViewCell* cell) {
+  if (!cell) return;
+  cell->hide();
+  _pools[cell->reuseIdentifier()].push_back(cell);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/ui/FlowLayout.h"
+#include "platform/ui/IndexPath.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CollectionViewCell;
+class CollectionViewDataSource;
+class CollectionViewDelegate;
+
+// A scrolling collection of items placed by a flow layout. As in a table, only the items in sight have
+// widgets, taken from and given back to the pool of their reuse identifier. Made to size itself to its
+// content, it does not scroll and asks its container for the height of all its items.
+class CollectionView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  using CellFactory = std::function<CollectionViewCell*()>;
+
+  explicit CollectionView(QWidget* parent = nullptr);
+  ~CollectionView() override;
+
+  void setDataSource(CollectionViewDataSource* dataSource);
+  void setDelegate(CollectionViewDelegate* delegate) { _delegate = delegate; }
+  CollectionViewDataSource* dataSource() const { return _dataSource; }
+  void setCollectionLayout(std::unique_ptr<FlowLayout> layout);
+  FlowLayout& collectionLayout() const { return *_layout; }
+
+  void registerCell(const QString& identifier, CellFactory factory);
+  bool isRegistered(const QString& identifier) const { return _factories.contains(identifier); }
+  // An identifier that was never registered is a programming error that stops the process.
+  CollectionViewCell* dequeueReusableCell(const QString& identifier, const IndexPath& indexPath);
+
+  void reloadData();
+  int numberOfSections() const;
+  int numberOfItems(int section) const;
+  CollectionViewCell* cellForItem(const IndexPath& indexPath) const;
+  std::vector<IndexPath> visibleItems() const;
+  std::optional<IndexPath> itemAt(const QPoint& viewportPosition) const;
+  QRect frameForItem(const IndexPath& indexPath) const;
+  int contentHeight() const;
+  int widgetCount() const { return _widgetCount; }
+
+  void selectItem(const IndexPath& indexPath);
+
+  // Sized to its content: no scrolling, and the natural height is that of all items at a given width.
+  void setSizesToContent(bool sizes);
+  bool hasHeightForWidth() const override { return _sizesToContent; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+  void layoutItems();
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::vector<FlowLayout::Attributes> computeLayout(int width) const;
+  void recycle(CollectionViewCell* cell);
+
+  CollectionViewDataSource* _dataSource = nullptr;
+  CollectionViewDelegate* _delegate = nullptr;
+  std::unique_ptr<FlowLayout> _layout;
+  QHash<QString, CellFactory> _factories;
+  QHash<QString, std::vector<CollectionViewCell*>> _pools;
+  std::map<IndexPath, CollectionViewCell*> _visible;
+  std::vector<FlowLayout::Attributes> _attributes;
+  int _widgetCount = 0;
+  bool _sizesToContent = false;
+  std::optional<QPoint> _pressPosition;
+};

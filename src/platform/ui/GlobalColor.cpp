@@ -1,0 +1,56 @@
+#include "platform/ui/GlobalColor.h"
+
+#include "platform/ui/Appearance.h"
+#include "platform/ui/AssetCatalog.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace {
+
+QColor paletteColor(QPalette::ColorRole role) { return QGuiApplication::palette().color(role); }
+
+QColor grey(double level) { return QColor::fromRgbF(float(level), float(level), float(level)); }
+
+}  // namespace
+
+QColor GlobalColor::named(const QString& name, const QColor& fallback) {
+  return AssetCatalog::shared()->namedColor(name, Appearance::isDark()).value_or(fallback);
+}
+
+QColor GlobalColor::deepTealColor() { return QColor(2, 72, 70); }
+QColor GlobalColor::backgroundColor() { return paletteColor(QPalette::Base); }
+QColor GlobalColor::redColor() { return QColor(Qt::red); }
+QColor GlobalColor::textColor() { return paletteColor(QPalette::Text); }
+QColor GlobalColor::grayColor() { return QColor(Qt::gray); }
+QColor GlobalColor::lightBackgroundColor() {
+  return Appearance::isDark() ? paletteColor(QPalette::AlternateBase) : QColor(247, 247, 247);
+}
+QColor GlobalColor::hightlightetTextColor() {
+  return named(QStringLiteral("hightlightetTextColor"), QColor(30, 30, 180));
+}
+QColor GlobalColor::decentTextColor() { return named(QStringLiteral("decentTextColor"), grey(0.3)); }
+QColor GlobalColor::nearBkColor() { return named(QStringLiteral("nearBkColor"), QColor(255, 245, 235)); }
+QColor GlobalColor::favouriteBkColor() { return named(QStringLiteral("favouriteBkColor"), QColor(255, 255, 221)); }
+
+QColor GlobalColor::dimColor() {
+  QColor shade = Appearance::isDark() ? grey(0.3) : QColor(Qt::black);
+  shade.setAlphaF(Appearance::isDark() ? 0.75f : 0.5f);
+  return shade;
+}
+
+QColor GlobalColor::darkGrayColor() { return QColor(Qt::darkGray); }
+QColor GlobalColor::lightGrayColor() { return QColor(Qt::lightGray); }
+QColor GlobalColor::greenColor() { return QColor(Qt::green); }
+QColor GlobalColor::blueColor() { return QColor(Qt::blue); }
+QColor GlobalColor::cyanColor() { return QColor(Qt::cyan); }
+QColor GlobalColor::magentaColor() { return QColor(Qt::magenta); }
+QColor GlobalColor::yellowColor() { return QColor(Qt::yellow); }
+QColor GlobalColor::darkYellow() { return named(QStringLiteral("darkYellow"), QColor::fromRgbF(0.5f, 0.5f, 0.2f)); }
+QColor GlobalColor::purpleColor() { return QColor(128, 0, 128); }
+QColor GlobalColor::lightPurple() { return named(QStringLiteral("lightPurple"), QColor(150, 122, 254)); }
+QColor GlobalColor::orangeColor() { return QColor(255, 128, 0); }
+QColor GlobalColor::lightOrange() { return named(QStringLiteral("lightOrange"), QColor(255, 192, 128)); }
+QColor GlobalColor::tealColor() { return QColor(14, 122, 254); }
+QColor GlobalColor::gotoObjectColor() { return named(QStringLiteral("gotoObjectColor"), QColor(30, 50, 90)); }
+QColor GlobalColor::exclusiveBkColor() { return named(QStringLiteral("exclusiveBkColor"), QColor(255, 245, 235)); }

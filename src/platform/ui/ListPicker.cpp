@@ -1,0 +1,86 @@
+#include "platform/ui/ListPicker.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int visibleRows = 6;
+constexpr int rowFontSize = 20;
+
+}  // namespace
+
+ListPicker::ListPicker(QWidget* parent)
+    : QWidget(parent, Qt::Popup),
+      _list(new QListWidget),
+      _done(new QPushButton(tr("Done"))),
+      _cancel(new QPushButton(tr("Cancel"))) {
+  setObjectName(QStringLiteral("listPicker"));
+  setAutoFillBackground(true);
+  QPalette red = _cancel->palette();
+  red.setColor(QPalette::ButtonText, Qt::red);
+  _cancel->setPalette(red);
+  _cancel->setFlat(true);
+  _done->setFlat(true);
+  _done->setDefault(true);
+  QFont font = _list->font();
+  font.setPixelSize(rowFontSize);
+  _list->setFont(font);
+  _list->setUniformItemSizes(true);
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(_cancel);
+  bar->addStretch();
+  bar->addWidget(_done);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addLayout(bar);
+  layout->addWidget(_list);
+  connect(_done, &QPushButton::clicked, this, [this] {
+    const int row = selectedRow();
+    hide();
+    emit done(row);
+  });
+  connect(_cancel, &QPushButton::clicked, this, [this] {
+    hide();
+    emit cancelled();
+  });
+  connect(_list, &QListWidget::itemActivated, _done, &QPushButton::click);
+}
+
+void ListPicker::setRows(const std::vector<Row>& rows) {
+  _list->clear();
+  for (const Row& row : rows) {
+    auto* item = new QListWidgetItem(row.image, row.title, _list);
+    item->setSizeHint(QSize(0, rowHeight));
+    item->setData(Qt::AccessibleTextRole, row.accessibleName);
+  }
+}
+
+int ListPicker::rowCount() const { return _list->count(); }
+
+int ListPicker::selectedRow() const { return _list->currentRow(); }
+
+void ListPicker::selectRow(int row) {
+  if (row < 0 || row >= _list->count()) {
+    _list->setCurrentRow(-1);
+    _list->clearSelection();
+    return;
+  }
+  _list->setCurrentRow(row);
+}
+
+void ListPicker::open(QWidget* anchor) {
+  const int height = rowHeight * std::min(visibleRows, std::max(1, rowCount())) + 56;
+  resize(anchor->width(), height);
+  QPoint position = anchor->mapToGlobal(QPoint(0, anchor->height()));
+  if (const QScreen* screen = anchor->screen(); screen && position.y() + height > screen->geometry().bottom()) {
+    position = anchor->mapToGlobal(QPoint(0, -height));
+  }
+  move(position);
+  show();
+  _list->setFocus();
+}

@@ -1,0 +1,52 @@
+#include "platform/ui/RowActionsView.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace {
+
+constexpr int buttonWidth = 80;
+
+QColor backgroundFor(TableRowAction::Style style) {
+  return style == TableRowAction::Style::destructive ? QColor(255, 59, 48) : QColor(142, 142, 147);
+}
+
+}  // namespace
+
+RowActionsView::RowActionsView(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  hide();
+}
+
+void RowActionsView::show(const IndexPath& indexPath, std::vector<TableRowAction> actions, const QRect& rowRect) {
+  for (QPushButton* button : buttons()) delete button;
+  _indexPath = indexPath;
+  _actions = std::move(actions);
+  // The first action stands nearest the trailing edge, as on the phone.
+  for (auto action = _actions.rbegin(); action != _actions.rend(); ++action) {
+    auto* button = new QPushButton(action->title, this);
+    button->setFlat(true);
+    button->setAutoFillBackground(true);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; }")
+                              .arg(backgroundFor(action->style).name()));
+    const auto handler = action->handler;
+    connect(button, &QPushButton::clicked, this, [this, handler] {
+      const IndexPath row = _indexPath;
+      hide();
+      emit actionTriggered();
+      if (handler) handler(row);
+    });
+    layout()->addWidget(button);
+  }
+  const int width = buttonWidth * static_cast<int>(_actions.size());
+  setGeometry(rowRect.right() + 1 - width, rowRect.top(), width, rowRect.height());
+  raise();
+  QWidget::show();
+}
+
+std::vector<QPushButton*> RowActionsView::buttons() const {
+  const auto found = findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+  return {found.begin(), found.end()};
+}

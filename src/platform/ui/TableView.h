@@ -1,0 +1,148 @@
+#pragma once
+
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/TableRowAction.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class ReusableView;
+class RowActionsView;
+class TableViewCell;
+class TableViewDataSource;
+class TableViewDelegate;
+
+// A vertically scrolling list of sections with optional headers and footers and rows that size themselves
+// (height for the table's width). Only the rows in sight have widgets: a row that scrolls out gives its
+// widget back to the pool of its reuse identifier, and the data source dequeues it again for the next
+// row, so a list of ten thousand rows costs no more widgets than a screenful. Rows not measured yet count
+// with the estimated height until they come into sight.
+class TableView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  using CellFactory = std::function<TableViewCell*()>;
+  using ViewFactory = std::function<ReusableView*()>;
+
+  explicit TableView(QWidget* parent = nullptr);
+  ~TableView() override;
+
+  // Neither is owned: the screen that shows the table holds them.
+  void setDataSource(TableViewDataSource* dataSource);
+  void setDelegate(TableViewDelegate* delegate);
+  TableViewDataSource* dataSource() const { return _dataSource; }
+
+  void registerCell(const QString& identifier, CellFactory factory);
+  void registerHeaderFooterView(const QString& identifier, ViewFactory factory);
+  bool isRegistered(const QString& identifier) const;
+  // A cell from the pool of the identifier, or a new one. An identifier that was never registered is a
+  // programming error that stops the process.
+  TableViewCell* dequeueReusableCell(const QString& identifier, const IndexPath& indexPath);
+  ReusableView* dequeueReusableHeaderFooterView(const QString& identifier);
+
+  // Asks the data source anew for everything; widgets in sight go back to their pools first.
+  void reloadData();
+  int numberOfSections() const;
+  int numberOfRows(int section) const;
+
+  int estimatedRowHeight() const { return _estimatedRowHeight; }
+  void setEstimatedRowHeight(int height);
+
+  // The widget of a row in sight, or none.
+  TableViewCell* cellForRow(const IndexPath& indexPath) const;
+  std::vector<IndexPath> visibleRows() const;
+  std::optional<IndexPath> rowAt(const QPoint& viewportPosition) const;
+  // In content coordinates (0 is the top of the first section).
+  QRect rectForRow(const IndexPath& indexPath) const;
+  void scrollToRow(const IndexPath& indexPath);
+  int contentHeight() const;
+  // Every widget the table has made so far and still holds, in sight or pooled.
+  int widgetCount() const;
+
+  std::optional<IndexPath> selectedRow() const { return _selectedRow; }
+  void selectRow(const std::optional<IndexPath>& indexPath);
+  // A user's tap: selects the row and tells the delegate.
+  void tapRow(const IndexPath& indexPath);
+
+  // The row's actions (from the delegate) as a menu; none when the row has no actions.
+  QMenu* makeContextMenu(const IndexPath& indexPath, QWidget* parent);
+  // Reveals the row's actions at its trailing edge, as a swipe does; answers whether there were any.
+  bool revealActions(const IndexPath& indexPath);
+  void hideActions();
+  RowActionsView* actionsView() const { return _actionsView; }
+
+  // While editing, rows that the data source allows to move are dragged to another place.
+  bool isEditing() const { return _editing; }
+  void setEditing(bool editing);
+  // Moves a row as a finished drag does: the data source follows, then the table reloads.
+  void moveRow(const IndexPath& from, const IndexPath& to);
+
+  // Lays out the rows in sight now instead of at the next event (tests and measurements read it).
+  void layoutRows();
+
+  // Sized to its content (a short list inside a cell or a stack): every row has its widget, nothing
+  // scrolls, and the natural height is that of all rows.
+  void setSizesToContent(bool sizes);
+  bool sizesToContent() const { return _sizesToContent; }
+  QSize sizeHint() const override;
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  enum class Kind { header, row, footer };
+  struct Item {
+    Kind kind;
+    IndexPath indexPath;  // headers and footers use row -1
+    int height;
+    bool measured = false;
+  };
+
+  void rebuildItems();
+  void updateOffsets();
+  int itemIndexAt(int contentY) const;
+  std::optional<int> itemIndexOf(const IndexPath& indexPath) const;
+  ReusableView* makeWidget(const Item& item);
+  void recycle(ReusableView* view);
+  void recycleAll();
+  int measure(ReusableView* view) const;
+  bool placeVisibleItems();
+  void updateScrollRange();
+  void scheduleLayout();
+
+  bool handlePress(const QPoint& position);
+  bool handleMove(const QPoint& position);
+  bool handleRelease(const QPoint& position);
+  void showContextMenu(const QPoint& position, const QPoint& globalPosition);
+
+  TableViewDataSource* _dataSource = nullptr;
+  TableViewDelegate* _delegate = nullptr;
+  QHash<QString, CellFactory> _cellFactories;
+  QHash<QString, ViewFactory> _viewFactories;
+  QHash<QString, std::vector<ReusableView*>> _pools;
+  std::map<int, ReusableView*> _visible;  // item index -> widget in sight
+  std::vector<Item> _items;
+  std::vector<int> _offsets;  // top of each item, one more entry for the end
+  bool _offsetsDirty = true;
+  bool _layoutScheduled = false;
+  int _estimatedRowHeight = 44;
+  int _widgetCount = 0;
+  std::optional<IndexPath> _selectedRow;
+  bool _editing = false;
+  bool _sizesToContent = false;
+  int _reportedHeight = -1;
+  RowActionsView* _actionsView = nullptr;
+
+  // The touch in progress: where it began and what it may turn into.
+  std::optional<QPoint> _pressPosition;
+  std::optional<IndexPath> _pressedRow;
+  bool _pressMoved = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/TableRowAction.h"
+
+#include <vector>
+
+class TableView;
+
+// What a table reports and asks beyond its content.
+class TableViewDelegate {
+ public:
+  virtual ~TableViewDelegate() = default;
+
+  virtual void didSelectRow(TableView& /*table*/, const IndexPath& /*indexPath*/) {}
+  // The actions of a row, the first one nearest the row's trailing edge.
+  virtual std::vector<TableRowAction> trailingActions(TableView& /*table*/, const IndexPath& /*indexPath*/) {
+    return {};
+  }
+};

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Segue.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class NavigationController;
+class PresentationLayer;
+class TabBarController;
+
+// A screen: it owns one view, made on first use, and hears of its life in the phone's order: loaded once,
+// then will appear, did appear, will disappear, did disappear, as containers show and hide it.
+class ViewController : public std::enable_shared_from_this<ViewController> {
+ public:
+  enum class Presentation { fullScreen, sheet };
+  using Completion = std::function<void()>;
+  using Factory = std::function<std::shared_ptr<ViewController>()>;
+
+  ViewController() = default;
+  virtual ~ViewController();
+  ViewController(const ViewController&) = delete;
+  ViewController& operator=(const ViewController&) = delete;
+
+  // Loads the view on first use: loadView, then viewDidLoad.
+  QWidget* view();
+  bool isViewLoaded() const { return !_view.isNull(); }
+  bool isVisible() const { return _appearance == Appearance::appeared; }
+
+  const QString& title() const { return _title; }
+  void setTitle(const QString& title);
+  const std::vector<BarButtonItem>& rightBarButtonItems() const { return _rightBarButtonItems; }
+  void setRightBarButtonItems(std::vector<BarButtonItem> items);
+  // Hides the top bar's back button while this screen is on top.
+  bool hidesBackButton() const { return _hidesBackButton; }
+  void setHidesBackButton(bool hides) { _hidesBackButton = hides; }
+
+  // How the screen appears in a tab bar.
+  struct TabBarItem {
+    QString title;
+    QIcon icon;
+  };
+  const TabBarItem& tabBarItem() const { return _tabBarItem; }
+  void setTabBarItem(TabBarItem item) { _tabBarItem = std::move(item); }
+
+  std::shared_ptr<NavigationController> navigationController() const { return _navigationController.lock(); }
+  std::shared_ptr<TabBarController> tabBarController() const { return _tabBarController.lock(); }
+
+  // Modal presentation over the window of this screen's view: full window, or a sheet over a dim layer.
+  void present(const std::shared_ptr<ViewController>& controller, Presentation style, bool animated,
+               Completion completion = {});
+  // Dismisses what this screen presented, or this screen when it was presented itself.
+  void dismiss(bool animated, Completion completion = {});
+  std::shared_ptr<ViewController> presentedViewController() const { return _presented; }
+  std::shared_ptr<ViewController> presentingViewController() const { return _presenting.lock(); }
+
+  // Named transitions: registered once, performed by name, prepared by the source before they happen.
+  void registerSegue(const QString& identifier, Segue::Kind kind, Factory destination);
+  // Answers false for a name that was never registered.
+  bool performSegue(const QString& identifier);
+
+  // Containers call these around showing and hiding the view; each call happens once per change.
+  void beginAppearance(bool appearing, bool animated);
+  void endAppearance();
+
+ protected:
+  // Makes the view; the default is a plain widget.
+  virtual QWidget* loadView();
+  virtual void viewDidLoad() {}
+  virtual void viewWillAppear(bool /*animated*/) {}
+  virtual void viewDidAppear(bool /*animated*/) {}
+  virtual void viewWillDisappear(bool /*animated*/) {}
+  virtual void viewDidDisappear(bool /*animated*/) {}
+  virtual void prepare(const Segue& /*segue*/) {}
+  // The title or bar buttons changed; the navigation bar shows them anew.
+  void navigationItemChanged();
+
+ private:
+  friend class NavigationController;
+  friend class TabBarController;
+  enum class Appearance { disappeared, appearing, appeared, disappearing };
+
+  QPointer<QWidget> _view;
+  QString _title;
+  std::vector<BarButtonItem> _rightBarButtonItems;
+  bool _hidesBackButton = false;
+  TabBarItem _tabBarItem;
+  Appearance _appearance = Appearance::disappeared;
+  bool _appearanceAnimated = false;
+  std::weak_ptr<NavigationController> _navigationController;
+  std::weak_ptr<TabBarController> _tabBarController;
+  std::shared_ptr<ViewController> _presented;
+  std::weak_ptr<ViewController> _presenting;
+  QPointer<PresentationLayer> _presentationLayer;
+  Presentation _presentedStyle = Presentation::fullScreen;
+  struct RegisteredSegue {
+    Segue::Kind kind;
+    Factory destination;
+  };
+  QHash<QString, RegisteredSegue> _segues;
+};

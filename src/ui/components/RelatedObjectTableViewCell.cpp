@@ -1,0 +1,76 @@
+#include "ui/components/RelatedObjectTableViewCell.h"
+
+#include "platform/ui/GlobalIcon.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int iconSize = 22;
+
+QLabel* plainLabel(int pixelSize, bool bold) {
+  auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  label->setFont(font);
+  return label;
+}
+
+}  // namespace
+
+RelatedObjectTableViewCell::RelatedObjectTableViewCell(QWidget* parent)
+    : BaseGenericTableViewCell(parent),
+      _arrowImageView(new QLabel),
+      _titleLabel(plainLabel(16, true)),
+      _minor1Label(plainLabel(13, false)),
+      _minor2Label(plainLabel(13, false)),
+      _lockImageView(new QLabel) {
+  _arrowImageView->setPixmap(QIcon::fromTheme(QStringLiteral("go-next")).pixmap(QSize(iconSize, iconSize)));
+  _arrowImageView->setGraphicsEffect(new QGraphicsOpacityEffect(_arrowImageView));
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(_titleLabel);
+  texts->addWidget(_minor1Label);
+  texts->addWidget(_minor2Label);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(16, 8, 12, 8);
+  layout->addWidget(_lockImageView);
+  layout->addLayout(texts, 1);
+  layout->addWidget(_arrowImageView);
+  _lockImageView->hide();
+}
+
+void RelatedObjectTableViewCell::configure(const RelatedObjectViewModel& viewModel) {
+  _titleLabel->setText(viewModel.title);
+  // Two context lines at most; missing ones stay empty.
+  _minor1Label->setText(viewModel.contextTexts.value(0));
+  _minor2Label->setText(viewModel.contextTexts.value(1));
+  QIcon lock;
+  switch (viewModel.lockMode) {
+    case ObjectLockMode::normal: break;
+    case ObjectLockMode::isLocked: lock = GlobalIcon::objectLocked(); break;
+    case ObjectLockMode::isUnlockable: lock = GlobalIcon::objectUnlockable(); break;
+    case ObjectLockMode::isUnlocked: lock = GlobalIcon::objectUnlocked(); break;
+  }
+  _lockImageView->setPixmap(lock.isNull() ? QPixmap() : lock.pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+  _lockImageView->setVisible(!lock.isNull());
+  setArrowAlpha(viewModel.lockMode == ObjectLockMode::isLocked ? 0.5 : 1.0);
+}
+
+void RelatedObjectTableViewCell::prepareForReuse() {
+  setArrowAlpha(0);
+  _titleLabel->clear();
+  _minor1Label->clear();
+  _minor2Label->clear();
+  _lockImageView->hide();
+}
+
+void RelatedObjectTableViewCell::setArrowAlpha(double alpha) {
+  _arrowAlpha = alpha;
+  static_cast<QGraphicsOpacityEffect*>(_arrowImageView->graphicsEffect())->setOpacity(alpha);
+}

@@ -1,0 +1,44 @@
+#include "support/Screenshots.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScreenshotFolder {
+ public:
+  explicit ScreenshotFolder(const QString& path) : _previous(qgetenv("GUIDE_SCREENSHOT_DIR")) {
+    qputenv("GUIDE_SCREENSHOT_DIR", path.toUtf8());
+  }
+  ~ScreenshotFolder() { qputenv("GUIDE_SCREENSHOT_DIR", _previous); }
+
+ private:
+  QByteArray _previous;
+};
+
+}  // namespace
+
+TEST(ScreenshotsTest, OnePicturePerPhoneSizeNamedAfterScreenStateAndSize) {
+  QTemporaryDir folder;
+  const ScreenshotFolder set(folder.filePath("screens"));
+  QLabel label("Hello");
+  label.resize(200, 100);
+  Screenshots::saveAtPhoneSizes(label, "Greeting", "plain");
+  for (const char* name : {"Greeting-plain-360x640.png", "Greeting-plain-430x860.png"}) {
+    SCOPED_TRACE(name);
+    const QImage picture(folder.filePath(QStringLiteral("screens/") + name));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size().width(), QString(name).section('-', 2).section('x', 0, 0).toInt());
+  }
+  EXPECT_EQ(label.size(), QSize(200, 100)) << "the widget gets its size back";
+}
+
+TEST(ScreenshotsTest, WithoutAFolderNothingIsWritten) {
+  const ScreenshotFolder unset(QString{});
+  QLabel label("Hello");
+  EXPECT_TRUE(Screenshots::save(label, "Greeting", "plain").isEmpty());
+}

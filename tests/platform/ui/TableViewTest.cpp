@@ -1,0 +1,344 @@
+#include "platform/ui/RowActionsView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+
+#include "support/Screenshots.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString textCellId = QStringLiteral("TextCell");
+const QString headerId = QStringLiteral("Header");
+
+// A row that wraps its text: its height follows the table's width.
+class TextCell : public TableViewCell {
+ public:
+  TextCell() : label(new QLabel) {
+    label->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(label);
+  }
+  void prepareForReuse() override {
+    ++reuses;
+    label->clear();
+  }
+
+  QLabel* label;
+  int reuses = 0;
+};
+
+class Header : public ReusableView {
+ public:
+  Header() : label(new QLabel) {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+  }
+  QLabel* label;
+};
+
+// Sections of texts; a section title in brackets becomes a header, one in braces a footer.
+class Texts : public TableViewDataSource, public TableViewDelegate {
+ public:
+  std::vector<std::vector<QString>> sections;
+  std::vector<IndexPath> selected;
+  std::vector<QString> performed;
+
+  int numberOfSections(TableView&) const override { return static_cast<int>(sections.size()); }
+  int numberOfRows(TableView&, int section) const override {
+    return static_cast<int>(sections[static_cast<size_t>(section)].size());
+  }
+  TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override {
+    auto* cell = static_cast<TextCell*>(table.dequeueReusableCell(textCellId, indexPath));
+    cell->label->setText(text(indexPath));
+    return cell;
+  }
+  bool hasHeader(TableView&, int section) const override { return section == 1; }
+  ReusableView* viewForHeader(TableView& table, int section) override {
+    auto* header = static_cast<Header*>(table.dequeueReusableHeaderFooterView(headerId));
+    header->label->setText(QStringLiteral("Section %1").arg(section));
+    return header;
+  }
+  bool canMoveRow(TableView&, const IndexPath& indexPath) const override { return indexPath.section == 0; }
+  void moveRow(TableView&, const IndexPath& from, const IndexPath& to) override {
+    auto& source = sections[static_cast<size_t>(from.section)];
+    const QString moved = source[static_cast<size_t>(from.row)];
+    source.erase(source.begin() + from.row);
+    auto& target = sections[static_cast<size_t>(to.section)];
+    target.insert(target.begin() + to.row, moved);
+  }
+
+  void didSelectRow(TableView&, const IndexPath& indexPath) override { selected.push_back(indexPath); }
+  std::vector<TableRowAction> trailingActions(TableView&, const IndexPath& indexPath) override {
+    if (indexPath.row % 2 == 1) return {};
+    auto record = [this](const QString& name) {
+      return [this, name](const IndexPath& row) { performed.push_back(name + " " + text(row)); };
+    };
+    return {{"Delete", TableRowAction::Style::destructive, record("Delete")}, {"Share", {}, record("Share")}};
+  }
+
+  QString text(const IndexPath& indexPath) const {
+    return sections[static_cast<size_t>(indexPath.section)][static_cast<size_t>(indexPath.row)];
+  }
+};
+
+std::vector<QString> numbered(int count) {
+  std::vector<QString> texts;
+  for (int row = 0; row < count; ++row) texts.push_back(QStringLiteral("Row %1").arg(row));
+  return texts;
+}
+
+class TableViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table.registerCell(textCellId, [] { return new TextCell; });
+    table.registerHeaderFooterView(headerId, [] { return new Header; });
+    table.resize(360, 440);
+    table.setDelegate(&texts);
+  }
+  void show(std::vector<std::vector<QString>> sections) {
+    texts.sections = std::move(sections);
+    table.setDataSource(&texts);
+    table.show();
+    table.layoutRows();
+  }
+  TextCell* cell(const IndexPath& indexPath) const { return static_cast<TextCell*>(table.cellForRow(indexPath)); }
+  QPoint centreOf(const IndexPath& indexPath) const {
+    return table.rectForRow(indexPath).center() - QPoint(0, table.verticalScrollBar()->value());
+  }
+
+  Texts texts;
+  TableView table;
+};
+
+}  // namespace
+
+TEST_F(TableViewTest, OnlyRowsInSightHaveWidgetsAndScrollingReusesThem) {
+  show({numbered(10000)});
+  const auto first = table.visibleRows();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.front(), (IndexPath{0, 0}));
+  EXPECT_LT(first.size(), 20u);
+  const int widgetsAtStart = table.widgetCount();
+  EXPECT_LE(widgetsAtStart, static_cast<int>(first.size()) + 1) << "a screenful and the row measured last";
+
+  for (const int row : {300, 5000, 9999, 20}) {
+    SCOPED_TRACE(row);
+    table.scrollToRow({0, row});
+    const auto rows = table.visibleRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LE(rows.front().row, row);
+    EXPECT_GE(rows.back().row, row);
+    EXPECT_EQ(cell({0, row})->label->text(), QStringLiteral("Row %1").arg(row));
+    EXPECT_LE(table.widgetCount(), widgetsAtStart + 1) << "a scroll takes widgets from the pool";
+  }
+  EXPECT_GT(cell(table.visibleRows().front())->reuses, 0);
+}
+
+TEST_F(TableViewTest, ARowScrolledOutOfSightLosesItsWidget) {
+  show({numbered(100)});
+  ASSERT_NE(table.cellForRow({0, 0}), nullptr);
+  table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
+  EXPECT_EQ(table.cellForRow({0, 0}), nullptr);
+  EXPECT_NE(table.cellForRow({0, 99}), nullptr);
+}
+
+TEST_F(TableViewTest, SectionsStandInOrderWithTheirHeaders) {
+  show({{"a", "b"}, {"c"}, {"d"}});
+  // Row c follows the header of section 1, which follows row b.
+  const QRect b = table.rectForRow({0, 1});
+  const QRect c = table.rectForRow({1, 0});
+  const QRect d = table.rectForRow({2, 0});
+  EXPECT_GT(c.top(), b.bottom() + 1) << "the header stands between";
+  EXPECT_EQ(d.top(), c.bottom() + 1) << "section 2 has no header";
+  std::vector<Header*> headers;
+  for (auto* view : table.viewport()->findChildren<ReusableView*>()) {
+    if (auto* header = dynamic_cast<Header*>(view)) headers.push_back(header);
+  }
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers.front()->label->text(), "Section 1");
+  EXPECT_EQ(headers.front()->geometry().bottom() + 1, c.top());
+  EXPECT_EQ(table.rowAt(headers.front()->geometry().center()), std::nullopt);
+  EXPECT_EQ(table.rowAt(centreOf({2, 0})), (IndexPath{2, 0}));
+  Screenshots::saveAtPhoneSizes(table, "TableView", "sections");
+}
+
+TEST_F(TableViewTest, RowsTakeTheHeightTheirTextNeedsAtTheTablesWidth) {
+  const QString longText = QString("word ").repeated(60);
+  show({{"short", longText}});
+  const int shortHeight = table.rectForRow({0, 0}).height();
+  const int longHeight = table.rectForRow({0, 1}).height();
+  EXPECT_GT(longHeight, 2 * shortHeight);
+  EXPECT_EQ(table.contentHeight(), shortHeight + longHeight);
+
+  table.resize(720, 440);
+  table.layoutRows();
+  EXPECT_LT(table.rectForRow({0, 1}).height(), longHeight) << "a wider table needs fewer lines";
+}
+
+TEST_F(TableViewTest, ATapSelectsTheRowAndTellsTheDelegate) {
+  show({numbered(5)});
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, centreOf({0, 2}));
+  EXPECT_EQ(texts.selected, (std::vector<IndexPath>{{0, 2}}));
+  EXPECT_EQ(table.selectedRow(), (IndexPath{0, 2}));
+  EXPECT_TRUE(cell({0, 2})->isSelected());
+
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, centreOf({0, 4}));
+  EXPECT_FALSE(cell({0, 2})->isSelected());
+  EXPECT_TRUE(cell({0, 4})->isSelected());
+  Screenshots::save(table, "TableView", "selected");
+}
+
+TEST_F(TableViewTest, ASelectedRowScrolledAwayIsSelectedAgainWhenItComesBack) {
+  show({numbered(200)});
+  table.tapRow({0, 1});
+  table.scrollToRow({0, 150});
+  for (const IndexPath& row : table.visibleRows()) EXPECT_FALSE(cell(row)->isSelected()) << row.row;
+  table.scrollToRow({0, 0});
+  EXPECT_TRUE(cell({0, 1})->isSelected());
+}
+
+TEST_F(TableViewTest, ASwipeToTheLeftRevealsTheRowsActions) {
+  show({numbered(5)});
+  const QPoint start = centreOf({0, 2});
+  QTest::mousePress(table.viewport(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(table.viewport(), start - QPoint(15, 0));
+  QTest::mouseMove(table.viewport(), start - QPoint(60, 0));
+  QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, start - QPoint(60, 0));
+  ASSERT_TRUE(table.actionsView()->isVisible());
+  EXPECT_TRUE(texts.selected.empty()) << "a swipe is no tap";
+  const auto buttons = table.actionsView()->buttons();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(buttons.back()->text(), "Delete") << "the first action stands at the trailing edge";
+  EXPECT_EQ(buttons.back()->geometry().translated(table.actionsView()->pos()).right(), table.viewport()->width() - 1);
+  Screenshots::save(table, "TableView", "swiped");
+
+  QTest::mouseClick(buttons.back(), Qt::LeftButton);
+  EXPECT_EQ(texts.performed, (std::vector<QString>{"Delete Row 2"}));
+  EXPECT_FALSE(table.actionsView()->isVisible());
+}
+
+TEST_F(TableViewTest, ATapBesideRevealedActionsOnlyClosesThem) {
+  show({numbered(5)});
+  ASSERT_TRUE(table.revealActions({0, 0}));
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, centreOf({0, 3}));
+  EXPECT_FALSE(table.actionsView()->isVisible());
+  EXPECT_TRUE(texts.selected.empty());
+}
+
+TEST_F(TableViewTest, TheContextMenuOffersTheSameActionsAsTheSwipe) {
+  show({numbered(5)});
+  std::unique_ptr<QMenu> menu(table.makeContextMenu({0, 4}, nullptr));
+  ASSERT_NE(menu, nullptr);
+  const auto actions = menu->actions();
+  ASSERT_EQ(actions.size(), 2);
+  EXPECT_EQ(actions[0]->text(), "Delete");
+  EXPECT_EQ(actions[1]->text(), "Share");
+  actions[1]->trigger();
+  EXPECT_EQ(texts.performed, (std::vector<QString>{"Share Row 4"}));
+
+  EXPECT_EQ(table.makeContextMenu({0, 1}, nullptr), nullptr) << "a row without actions has no menu";
+  EXPECT_FALSE(table.revealActions({0, 1}));
+}
+
+TEST_F(TableViewTest, WhileEditingADraggedRowMovesToWhereItIsDropped) {
+  show({{"a", "b", "c", "d"}, {"e", "f"}});
+  const auto drag = [this](const IndexPath& from, const IndexPath& to) {
+    const QPoint start = centreOf(from);
+    const QPoint end = centreOf(to);
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(table.viewport(), (start + end) / 2);
+    QTest::mouseMove(table.viewport(), end);
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, end);
+  };
+  drag({0, 0}, {0, 2});
+  EXPECT_EQ(texts.sections[0], (std::vector<QString>{"a", "b", "c", "d"})) << "only while editing";
+
+  table.setEditing(true);
+  drag({0, 0}, {0, 2});
+  EXPECT_EQ(texts.sections[0], (std::vector<QString>{"b", "c", "a", "d"}));
+  EXPECT_EQ(cell({0, 2})->label->text(), "a");
+  drag({1, 0}, {0, 0});
+  EXPECT_EQ(texts.sections[1], (std::vector<QString>{"e", "f"})) << "the data source keeps section 1 fixed";
+  EXPECT_TRUE(texts.selected.empty());
+}
+
+TEST_F(TableViewTest, AReloadFollowsTheDataAndDropsASelectionThatIsGone) {
+  show({numbered(3)});
+  table.tapRow({0, 2});
+  texts.sections = {numbered(2)};
+  table.reloadData();
+  EXPECT_EQ(table.numberOfRows(0), 2);
+  EXPECT_EQ(table.selectedRow(), std::nullopt);
+  EXPECT_EQ(table.widgetCount(), 3) << "the widgets of the old rows were reused";
+}
+
+TEST_F(TableViewTest, AnEmptyTableShowsNothing) {
+  show({});
+  EXPECT_TRUE(table.visibleRows().empty());
+  EXPECT_EQ(table.contentHeight(), 0);
+  EXPECT_EQ(table.rowAt({10, 10}), std::nullopt);
+  EXPECT_EQ(table.cellForRow({0, 0}), nullptr);
+}
+
+TEST(TableViewCellTest, ADisabledRowDimsItsContentAndKeepsTapsOnlyWhenAsked) {
+  struct Case {
+    bool enabled;
+    bool keep;
+    bool takesTaps;
+  };
+  const std::vector<Case> cases{{true, false, true}, {false, true, true}, {false, false, false}};
+  for (const Case& test : cases) {
+    TableViewCell cell;
+    auto* label = new QLabel("Title", &cell);
+    cell.setContentEnabled(false, false);
+    cell.setContentEnabled(test.enabled, test.keep);
+    EXPECT_EQ(label->isEnabled(), test.enabled);
+    auto* dim = qobject_cast<QGraphicsOpacityEffect*>(label->graphicsEffect());
+    if (test.enabled) {
+      EXPECT_EQ(dim, nullptr);
+    } else {
+      ASSERT_NE(dim, nullptr);
+      EXPECT_DOUBLE_EQ(dim->opacity(), 0.5);
+    }
+    EXPECT_EQ(!cell.testAttribute(Qt::WA_TransparentForMouseEvents), test.takesTaps);
+  }
+}
+
+TEST(ContentSizedTableTest, ATableSizedToItsRowsReportsTheirHeightAndFollowsNewRows) {
+  class Rows : public TableViewDataSource {
+   public:
+    int count = 3;
+    int numberOfRows(TableView&, int) const override { return count; }
+    TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override {
+      return table.dequeueReusableCell("fixed", indexPath);
+    }
+  } rows;
+  TableView table;
+  table.registerCell("fixed", [] {
+    auto* cell = new TableViewCell;
+    cell->setFixedHeight(60);
+    return cell;
+  });
+  table.setSizesToContent(true);
+  table.resize(360, 50);
+  table.setDataSource(&rows);
+  table.show();
+  table.layoutRows();
+  EXPECT_EQ(table.sizeHint().height(), 180);
+  EXPECT_EQ(table.visibleRows().size(), 3u) << "every row, even beyond the current height";
+  rows.count = 4;
+  table.reloadData();
+  EXPECT_EQ(table.sizeHint().height(), 240);
+}

@@ -1,0 +1,61 @@
+#include "platform/ui/ZoomableImageView.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ZoomableImageViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view.resize(300, 300);
+    QImage wide(400, 200, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    view.setImage(wide);
+    view.show();
+  }
+  void wheel(int notches) {
+    QWheelEvent event(QPointF(150, 150), view.mapToGlobal(QPointF(150, 150)), {}, QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &event);
+  }
+
+  ZoomableImageView view;
+};
+
+}  // namespace
+
+TEST_F(ZoomableImageViewTest, ThePictureStartsCoveringTheFrameAndTheChoiceIsSquare) {
+  const QRect frame = view.frameRect();
+  EXPECT_EQ(frame.width(), frame.height());
+  EXPECT_DOUBLE_EQ(view.scale(), double(frame.height()) / 200);
+  const QImage chosen = view.croppedImage();
+  EXPECT_NEAR(chosen.width(), 200, 1);
+  EXPECT_NEAR(chosen.height(), 200, 1);
+}
+
+TEST_F(ZoomableImageViewTest, TheWheelScalesWithinItsLimits) {
+  const double least = view.scale();
+  wheel(1);
+  EXPECT_DOUBLE_EQ(view.scale(), least * ZoomableImageView::wheelStep);
+  EXPECT_NEAR(view.croppedImage().width(), 200 / ZoomableImageView::wheelStep, 2) << "a closer look keeps less";
+  wheel(-5);
+  EXPECT_DOUBLE_EQ(view.scale(), least) << "never smaller than the frame";
+  wheel(100);
+  EXPECT_DOUBLE_EQ(view.scale(), least * ZoomableImageView::maximumScale);
+}
+
+TEST_F(ZoomableImageViewTest, ADragNeverUncoversTheFrame) {
+  for (const QPoint delta : {QPoint(500, 0), QPoint(-900, 0), QPoint(0, 400), QPoint(0, -400)}) {
+    view.pan(delta);
+    const QImage chosen = view.croppedImage();
+    EXPECT_NEAR(chosen.width(), 200, 1);
+    EXPECT_NEAR(chosen.height(), 200, 1);
+  }
+  QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(150, 150));
+  QTest::mouseMove(&view, QPoint(100, 150));
+  EXPECT_NEAR(view.croppedImage().width(), 200, 1);
+}

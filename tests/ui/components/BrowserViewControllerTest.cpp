@@ -1,0 +1,92 @@
+#include "ui/components/BrowserViewController.h"
+
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Home : public ViewController {};
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.setRootViewController(navigation);
+    window.show();
+    browser->finalHandler = [this](bool confirmed) { answers.push_back(confirmed); };
+  }
+  void open() { navigation->pushViewController(browser, false); }
+
+  const Animations::Disabled noAnimations;
+  Window window;
+  std::shared_ptr<NavigationController> navigation = NavigationController::create(std::make_shared<Home>());
+  std::shared_ptr<BrowserViewController> browser = BrowserViewController::create();
+  std::vector<bool> answers;
+};
+
+}  // namespace
+
+TEST_F(BrowserTest, TheConfirmationBarShowsOnlyWhenAsked) {
+  for (const bool asked : {false, true}) {
+    const auto screen = BrowserViewController::create();
+    screen->showLicenseConfirmation = asked;
+    navigation->pushViewController(screen, false);
+    EXPECT_EQ(screen->confirmationFrame()->isVisible(), asked);
+    EXPECT_EQ(screen->confirmationButton()->text(), "Accept terms");
+    if (asked) Screenshots::saveAtPhoneSizes(window, "BrowserViewController", "confirmation");
+    navigation->popViewController(false);
+  }
+}
+
+TEST_F(BrowserTest, ConfirmingAnswersTrueOnceAndClosesTheScreen) {
+  browser->showLicenseConfirmation = true;
+  open();
+  QTest::mouseClick(browser->confirmationButton(), Qt::LeftButton);
+  EXPECT_EQ(answers, std::vector<bool>{true});
+  EXPECT_EQ(navigation->topViewController(), navigation->viewControllers().front());
+}
+
+TEST_F(BrowserTest, LeavingByTheBackButtonAnswersFalseOnce) {
+  open();
+  QTest::mouseClick(navigation->navigationBar()->backButton(), Qt::LeftButton);
+  EXPECT_EQ(answers, std::vector<bool>{false});
+}
+
+TEST_F(BrowserTest, WithoutAHandlerConfirmingOnlyCloses) {
+  browser->finalHandler = nullptr;
+  browser->showLicenseConfirmation = true;
+  open();
+  browser->onConfirmationClicked();
+  EXPECT_EQ(navigation->viewControllers().size(), 1u);
+  EXPECT_TRUE(answers.empty());
+}
+
+TEST_F(BrowserTest, OnlyWebAddressesAreLoaded) {
+  const LogCapture log;
+  browser->currentUrl = QUrl("file:///etc/passwd");
+  open();
+  EXPECT_FALSE(browser->webBrowser()->hasEngine());
+  EXPECT_FALSE(browser->activityIndicator()->isVisible());
+  EXPECT_TRUE(log.contains("Web page refused: file:///etc/passwd"));
+  struct Case {
+    const char* url;
+    bool loadable;
+  };
+  const std::vector<Case> cases{{"https://example.org/terms", true}, {"http://example.org", true},
+                                {"HTTPS://example.org", true},       {"file:///etc/passwd", false},
+                                {"javascript:alert(1)", false},      {"data:text/html,<b>x</b>", false},
+                                {"ftp://example.org", false},        {"https://", false}};
+  for (const Case& test : cases) EXPECT_EQ(WebView::isLoadable(QUrl(test.url)), test.loadable) << test.url;
+}

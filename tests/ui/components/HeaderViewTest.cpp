@@ -1,0 +1,162 @@
+#include "ui/components/HeaderButtonCollectionCell.h"
+#include "ui/components/HeaderView.h"
+#include "ui/components/HeaderViewDelegate.h"
+
+#include "platform/ui/GlobalIcon.h"
+#include "support/Screenshots.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Button = HeaderView::HeaderButton;
+
+Button tinted(const QString& id, double hue) {
+  return {id, {}, hue < 0 ? QColor(128, 128, 128) : QColor::fromHsvF(float(hue), 1, 1), id};
+}
+
+std::vector<QString> identifiers(const std::vector<Button>& buttons) {
+  std::vector<QString> ids;
+  for (const auto& button : buttons) ids.push_back(button.identifier.value_or("-"));
+  return ids;
+}
+
+class RecordingDelegate : public HeaderViewDelegate {
+ public:
+  void headerButtonPressed(const Button& button) override { pressed.push_back(button); }
+  std::vector<Button> pressed;
+};
+
+}  // namespace
+
+TEST(HeaderViewTest, ButtonsStandInDescendingHueAndEqualHuesKeepTheirOrder) {
+  struct Case {
+    std::vector<Button> given;
+    std::vector<QString> shown;
+  };
+  const std::vector<Case> cases{
+      {{tinted("a", 0.1), tinted("b", 0.6), tinted("c", 0.3)}, {"b", "c", "a"}},
+      {{tinted("grey", -1), tinted("red", 0.0), tinted("green", 0.33)}, {"green", "grey", "red"}},
+      {{tinted("x", 0.5), tinted("y", 0.5), tinted("z", 0.5)}, {"x", "y", "z"}},
+      {{tinted("grey", -1), tinted("blue", 0.66)}, {"blue", "grey"}},
+      {{}, {}},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(identifiers(HeaderView::barOrder(test.given)), test.shown);
+  }
+}
+
+TEST(HeaderViewTest, EachButtonTakesAnEqualShareLessItsCountAndNeverLessThanNothing) {
+  struct Case {
+    int width;
+    int count;
+    int itemWidth;
+  };
+  const std::vector<Case> cases{{320, 4, 76}, {320, 1, 319}, {320, 17, 1}, {320, 18, 0}, {320, 40, 0}, {320, 0, 0}};
+  for (const Case& test : cases) {
+    EXPECT_EQ(HeaderView::itemWidth(test.width, test.count), test.itemWidth) << test.count << " buttons";
+  }
+}
+
+TEST(HeaderViewTest, TheItemsSpanTheBarFromEdgeToEdge) {
+  const auto rects = HeaderView::itemRects(QSize(320, 50), 4);
+  ASSERT_EQ(rects.size(), 4u);
+  EXPECT_EQ(rects.front().left(), 0);
+  EXPECT_EQ(rects.back().right(), 319);
+  for (const QRect& rect : rects) EXPECT_EQ(rect.size(), QSize(76, 50));
+}
+
+TEST(HeaderViewTest, ButtonsAreTheSameActionWhenTheirIdentifiersAre) {
+  const Button none{"A", {}, Qt::red, std::nullopt};
+  const Button otherNone{"B", {}, Qt::blue, std::nullopt};
+  const Button save{"Save", {}, Qt::red, QString("save")};
+  const Button saveAgain{"Store", {}, Qt::green, QString("save")};
+  EXPECT_EQ(none, otherNone);
+  EXPECT_EQ(save, saveAgain);
+  EXPECT_FALSE(save == none);
+  EXPECT_FALSE(none == save);
+}
+
+TEST(HeaderViewTest, TheSameButtonsInAnyOrderNeedNoRedraw) {
+  const Button a = tinted("a", 0.5);
+  const Button b = tinted("b", 0.5);
+  const Button c = tinted("c", 0.2);
+  const Button untitled{"Share", {}, Qt::red, std::nullopt};
+  const Button otherUntitled{"Print", {}, Qt::red, std::nullopt};
+  struct Case {
+    const char* name;
+    std::vector<Button> first;
+    std::vector<Button> second;
+    bool same;
+  };
+  const std::vector<Case> cases{
+      {"empty", {}, {}, true},
+      {"equal hues, other order", {a, b}, {b, a}, true},
+      {"different hues, other order", {a, c}, {c, a}, true},
+      {"another identifier", {a, b}, {a, c}, false},
+      {"another length", {a}, {a, b}, false},
+      {"a repeated identifier counts", {a, a, b}, {a, b, b}, false},
+      {"buttons without identifier differ by title", {untitled}, {otherUntitled}, false},
+      {"the same untitled button", {untitled, a}, {a, untitled}, true},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(HeaderView::sameButtons(test.first, test.second), test.same) << test.name;
+  }
+}
+
+TEST(HeaderViewTest, ATapReachesTheDelegateWithTheTappedButton) {
+  HeaderView bar;
+  bar.resize(320, 50);
+  bar.setDataSource({tinted("a", 0.1), tinted("b", 0.6)});
+  bar.show();
+  QTest::mouseClick(bar.cells()[0], Qt::LeftButton);  // without a delegate nothing happens
+
+  const auto delegate = std::make_shared<RecordingDelegate>();
+  bar.setDelegate(delegate);
+  QTest::mouseClick(bar.cells()[0], Qt::LeftButton);
+  ASSERT_EQ(delegate->pressed.size(), 1u);
+  EXPECT_EQ(delegate->pressed.front(), tinted("b", 0));
+
+  bar.setDataSource({});
+  EXPECT_TRUE(bar.cells().empty());
+  EXPECT_EQ(bar.numberOfCells(), 0);
+}
+
+TEST(HeaderViewTest, ACellShowsItsIconAndTitleInTheButtonsTint) {
+  HeaderButtonCollectionCell cell;
+  cell.setButton({"Filter", GlobalIcon::filterIcon(), QColor(0, 128, 0), QString("filter")});
+  cell.configure();
+  EXPECT_EQ(cell.title()->text(), "Filter");
+  EXPECT_EQ(cell.title()->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+  EXPECT_EQ(cell.accessibleName(), "Filter");
+  const QImage icon = cell.icon()->pixmap().toImage();
+  ASSERT_FALSE(icon.isNull());
+  for (int x = 0; x < icon.width(); ++x) {
+    for (int y = 0; y < icon.height(); ++y) {
+      const QColor pixel = icon.pixelColor(x, y);
+      if (pixel.alpha() == 255) {
+        ASSERT_EQ(pixel.rgb(), QColor(0, 128, 0).rgb());
+      }
+    }
+  }
+  HeaderButtonCollectionCell bare;
+  bare.setButton({"Text only", {}, Qt::red, std::nullopt});
+  bare.configure();
+  EXPECT_TRUE(bare.icon()->pixmap().isNull());
+}
+
+TEST(HeaderViewTest, AppearsAsABarOfTintedButtons) {
+  HeaderView bar;
+  bar.setDataSource({{"Delete", GlobalIcon::errorIcon(), QColor(220, 40, 40), QString("delete")},
+                     {"Play", GlobalIcon::playIcon(), QColor(40, 160, 60), QString("play")},
+                     {"Filter", GlobalIcon::filterIcon(), QColor(30, 90, 200), QString("filter")},
+                     {"Favourite", GlobalIcon::favouriteOn(), QColor(230, 160, 0), QString("favourite")}});
+  for (const QSize& phone : Screenshots::phoneSizes()) {
+    bar.resize(phone.width(), 56);
+    bar.show();
+    Screenshots::save(bar, "HeaderView", "fourButtons");
+  }
+}
