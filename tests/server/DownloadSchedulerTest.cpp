@@ -1,0 +1,254 @@
+#include "server/DownloadsManager.h"
+
+#include "core/CodingContext.h"
+#include "model/MediaEntryData.h"
+#include "model/ObjectLocalData.h"
+#include "model/ObjectServerData.h"
+#include "model/UserGroupServerData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "sensing/CameraManager.h"
+#include "server/DataFileWriter.h"
+#include "server/DataRequestProtocol.h"
+#include "settings/SettingsManager.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Type = DownloadsManager::EntryType;
+using DownloadMode = DownloadsManager::DownloadMode;
+
+// Records what is asked and keeps the completions, so that a test decides when and how each request ends.
+class FakeDataRequest : public DataRequestProtocol {
+ public:
+  struct Call {
+    QString event;
+    QString id;
+    std::function<void(DataRequestStatus)> complete;
+  };
+
+  void getObjectList(const QString&, const std::shared_ptr<FilterData>&, std::optional<int>,
+                     ObjectListCompletion completion) override {
+    completion(DataRequestStatus::failed, std::nullopt, {});
+  }
+  void getRevisionNumber(const QSet<QString>&, const QSet<QString>&, const QSet<QString>&,
+                         RevisionCompletion completion) override {
+    completion(DataRequestStatus::failed, std::nullopt, {}, {}, {});
+  }
+  void getPendingMessageIds(const UserData&, MessageIdsCompletion completion) override {
+    completion(DataRequestStatus::nothingToDo, std::nullopt, {});
+  }
+  void objectData(const QString& objectId, ObjectCompletion completion) override {
+    calls.push_back({"objectData", objectId, [objectId, completion](DataRequestStatus status) {
+                       completion(status, objectId, std::nullopt);
+                     }});
+  }
+  void getSightImage(const QString&, const QString& activatorId, Completion completion) override {
+    record("getSightImage", activatorId, completion);
+  }
+  void getMediaData(const QString&, const QString&, MediaEntryData::MediaType, const QString& fileId,
+                    Completion completion) override {
+    record("getMediaData", fileId, completion);
+  }
+  void getTextData(const QString&, const QString&, const QString& textFileId, Completion completion) override {
+    record("getTextData", textFileId, completion);
+  }
+  void userLogin(const std::optional<QString>&, const std::optional<QString>&, const QString&,
+                 UserCompletion completion) override {
+    completion(DataRequestStatus::failed, std::nullopt, std::nullopt, std::nullopt);
+  }
+  void userLogout(Completion completion) override { completion(DataRequestStatus::failed, std::nullopt); }
+  void requestUserStatus(const QString& userId, UserCompletion completion) override {
+    calls.push_back({"requestUserStatus", userId, [completion](DataRequestStatus status) {
+                       completion(status, std::nullopt, std::nullopt, std::nullopt);
+                     }});
+  }
+  void getGroupData(const QString& groupId, GroupCompletion completion) override {
+    calls.push_back({"getGroupData", groupId,
+                     [completion](DataRequestStatus status) { completion(status, std::nullopt, nullptr); }});
+  }
+  void joinGroup(const QString&, const QString&, Completion completion) override {
+    completion(DataRequestStatus::failed, std::nullopt);
+  }
+  void inviteToGroup(const QString&, const QString&, bool, const QString&, Completion completion) override {
+    completion(DataRequestStatus::failed, std::nullopt);
+  }
+  void leaveGroup(const QString&, Completion completion) override { completion(DataRequestStatus::failed, std::nullopt); }
+  void cancelRequests() override {}
+
+  QStringList ids() const {
+    QStringList result;
+    for (const auto& call : calls) result.append(call.id);
+    return result;
+  }
+
+  std::vector<Call> calls;
+
+ private:
+  void record(const QString& event, const QString& id, const Completion& completion) {
+    calls.push_back({event, id, [completion](DataRequestStatus status) { completion(status, std::nullopt); }});
+  }
+};
+
+class DownloadSchedulerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SharedInstance<CameraManager>::replace(CameraManager::create(nullptr));
+    SettingsManager::shared()->setLanguages({{"en", "en"}, {"de", "de"}});
+    SettingsManager::shared()->setCurrentLanguageId("en");
+    downloads = DownloadsManager::create(fake, [this] { return approved; });
+    SharedInstance<DownloadsManager>::replace(downloads);
+  }
+  void TearDown() override {
+    drainMainQueue();
+    SharedInstances::resetAll();
+  }
+
+  // Each object under its own key with its own priority.
+  void declareObjects(const std::vector<std::pair<QString, double>>& objects,
+                      DownloadMode mode = DownloadMode::objectNormal) {
+    for (const auto& [id, priority] : objects) downloads->setPriorityObject("KEY-" + id, id, mode, nullptr, priority);
+    drainMainQueue();
+  }
+
+  static std::shared_ptr<ObjectServerData> storeFixtureObject(const QString& name) {
+    QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/downloads/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    auto object = ObjectServerData::create();
+    object->decode(QJsonDocument::fromJson(file.readAll()).object(), CodingContext::serverMessage());
+    WorldServerData::shared()->addObject(object);
+    WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId(*object->userGroupId()));
+    return object;
+  }
+
+  double queuedValue(Type type, const QString& id) const {
+    const auto& map = downloads->toDownloadQueue().idToPriorityMap();
+    const auto found = map.find({type, id});
+    EXPECT_NE(found, map.end()) << id.toStdString();
+    return found == map.end() ? -1 : found->second.priority;
+  }
+
+  TemporaryHome home;
+  std::shared_ptr<FakeDataRequest> fake = std::make_shared<FakeDataRequest>();
+  bool approved = false;
+  std::shared_ptr<DownloadsManager> downloads;
+};
+
+TEST_F(DownloadSchedulerTest, NothingStartsBeforeApprovalThenTheFourSmallestRunAndEachCompletionStartsTheNext) {
+  declareObjects({{"E", 5}, {"A", 1}, {"D", 4}, {"B", 2}, {"C", 3}});
+  downloads->tick();
+  EXPECT_TRUE(fake->calls.empty());
+  EXPECT_EQ(downloads->toDownloadQueue().count(), 5u);
+
+  approved = true;
+  downloads->tick();
+  EXPECT_EQ(fake->ids(), QStringList({"A", "B", "C", "D"}));
+  EXPECT_EQ(downloads->processingKeys().size(), 4u);
+
+  fake->calls[0].complete(DataRequestStatus::failed);
+  EXPECT_EQ(fake->calls.size(), 4u) << "the next start is posted, not run inside the completion";
+  drainMainQueue();
+  EXPECT_EQ(fake->ids(), QStringList({"A", "B", "C", "D", "E"}));
+}
+
+TEST_F(DownloadSchedulerTest, AnEntryLostWithTheConnectionIsAskedAgainOnlyWhenWorthARetry) {
+  struct Case {
+    const char* name;
+    DataRequestStatus status;
+    bool askedAgain;
+  };
+  const std::vector<Case> cases{{"failed", DataRequestStatus::failed, true},
+                                {"not there", DataRequestStatus::notExist, true},
+                                {"damaged", DataRequestStatus::damaged, false},
+                                {"done", DataRequestStatus::success, false},
+                                {"nothing to do", DataRequestStatus::nothingToDo, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake->calls.clear();
+    downloads = DownloadsManager::create(fake, [this] { return approved; });
+    SharedInstance<DownloadsManager>::replace(downloads);
+    approved = true;
+    declareObjects({{"OBJ", 3}});
+    downloads->tick();
+    ASSERT_EQ(fake->ids(), QStringList({"OBJ"}));
+    approved = false;
+    fake->calls[0].complete(c.status);
+    drainMainQueue();
+    downloads->tick();
+    EXPECT_EQ(fake->calls.size(), 1u) << "nothing starts while the link is not approved";
+    approved = true;
+    downloads->tick();
+    EXPECT_EQ(fake->calls.size(), c.askedAgain ? 2u : 1u);
+  }
+}
+
+TEST_F(DownloadSchedulerTest, AnObjectOnlyOnTheDeviceIsReadyAtOnceAndQueuesNothing) {
+  auto local = ObjectLocalData::create();
+  local->setTagValue(ObjectData::userGroupIdTag, "G1");
+  WorldLocalData::shared()->addObject(local);
+  WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId("G1"));
+  QStringList ready;
+  downloads->setPriorityObject("KEY", local->objectId(), DownloadMode::objectNormal,
+                               [&ready](const QString& id) { ready.append(id); }, 0);
+  drainMainQueue();
+  downloads->tick();
+  EXPECT_EQ(ready, QStringList({local->objectId()}));
+  EXPECT_TRUE(downloads->toDownloadQueue().isEmpty());
+}
+
+TEST_F(DownloadSchedulerTest, AudioAndTextOfAnEntryFollowItsKindAndTheMainPictureComesFirst) {
+  storeFixtureObject("media-object.json");
+  declareObjects({{"OBJ-M", 0}}, DownloadMode::objectAllData);
+  downloads->tick();
+  struct Case {
+    const char* entry;
+    QString audio;
+    QString text;
+    double audioAfterText;
+  };
+  // Audio 1 / 2 (parent soundtrack) after the base for speech, 5 / 7 for documents; texts 0.5 / 1.5 and 0.1 / 0.2.
+  const std::vector<Case> cases{{"speak", "REC-S", "TXT-S", 0.5},
+                                {"speak in a soundtrack", "REC-SP", "TXT-SP", 0.5},
+                                {"document", "REC-D", "TXT-D", 4.9},
+                                {"document in a soundtrack", "REC-DP", "TXT-DP", 6.8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_NEAR(queuedValue(Type::soundtrackFile, c.audio) - queuedValue(Type::textFile, c.text), c.audioAfterText,
+                1e-9);
+  }
+  EXPECT_NEAR(queuedValue(Type::textFile, "TXT-SP") - queuedValue(Type::textFile, "TXT-S"), 1.0, 1e-9);
+  EXPECT_LT(queuedValue(Type::avatarFile, "PIC-M"), queuedValue(Type::textFile, "TXT-D"));
+  EXPECT_LT(queuedValue(Type::avatarFile, "PIC-M"), queuedValue(Type::avatarFile, "PIC-O"));
+}
+
+TEST_F(DownloadSchedulerTest, AFileRemovedAfterItsDownloadIsFetchedAgain) {
+  storeFixtureObject("media-object.json");
+  const auto path = *MediaEntryData::textFileURL("TXT-S");
+  ASSERT_TRUE(DataFileWriter::write(path, "text", "Test write failed: "));
+  declareObjects({{"OBJ-M", 0}}, DownloadMode::objectAllData);
+  EXPECT_FALSE(downloads->toDownloadQueue().contains({Type::textFile, "TXT-S"}));
+  EXPECT_FALSE(downloads->isDownloadPending(Type::textFile, "TXT-S", false));
+
+  QFile::remove(path);
+  downloads->tick();
+  EXPECT_TRUE(downloads->toDownloadQueue().contains({Type::textFile, "TXT-S"}));
+  EXPECT_TRUE(downloads->isDownloadPending(Type::textFile, "TXT-S", false));
+}
+
+TEST_F(DownloadSchedulerTest, AWaitedEntryMovesToTheFront) {
+  declareObjects({{"A", 1}, {"B", 5}});
+  downloads->tick();
+  EXPECT_TRUE(downloads->isDownloadPending(Type::object, "B", true));
+  EXPECT_FALSE(downloads->isDownloadPending(Type::object, "UNKNOWN", true));
+  approved = true;
+  downloads->tick();
+  EXPECT_EQ(fake->ids().first(), "B");
+}
+
+}  // namespace
