@@ -3,6 +3,8 @@
 #include "model/ActivatorData.h"
 #include "model/MediaEntryData.h"
 #include "model/ObjectData.h"
+#include "model/ObjectLocalData.h"
+#include "model/ObjectServerData.h"
 #include "model/UserGroupServerData.h"
 #include "model/UserServerData.h"
 #include "model/WorldLocalData.h"
@@ -14,13 +16,17 @@
 #include "playback/AudioDataManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/DataFileWriter.h"
+#include "server/DownloadFilterListBuilder.h"
 #include "server/DownloadObjectExpansion.h"
 #include "server/ServerCommunicationManager.h"
 #include "server/ServerDataRequest.h"
 #include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
+#include <QLocale>
 #include <QTimer>
+
+#include <set>
 
 namespace {
 
@@ -30,6 +36,7 @@ constexpr std::chrono::milliseconds runInterval{1000};
 // Entries at or above this value are background work and do not count for the progress.
 constexpr double progressBound = 100.0;
 constexpr double userGroupValue = 0.2;
+constexpr int objectListLimit = 1000;
 
 double progressWeight(Type type) {
   switch (type) {
@@ -85,6 +92,14 @@ qsizetype neededStrings(Type type) {
     default:
       return 0;
   }
+}
+
+// Objects are offered in the order of their comment, else their description, else their creation time as text.
+QString sortKey(const ObjectData& object) {
+  if (const auto comment = object.tagValue(QStringLiteral("Comment"))) return *comment;
+  if (const auto description = object.descriptionText(std::nullopt)) return *description;
+  if (const auto created = object.creationTime()) return QLocale().toString(*created, QLocale::ShortFormat);
+  return {};
 }
 
 bool isServerLinkApproved() {
@@ -190,18 +205,107 @@ void DownloadsManager::updateObjectLists() {
 
 void DownloadsManager::requestObjectLists() {
   if (!_isObjectListProcessed) return;
+  _filterList = DownloadFilterListBuilder::build(_priorityObjectsMap, QDateTime::currentDateTimeUtc());
+  for (const auto& entry : _filterList) {
+    // A reply may come after a later run replaced the entry; it then changes the discarded one.
+    _dataRequest->getObjectList(entry->description, entry->filter, objectListLimit,
+                                [weak = weak_from_this(), entry](DataRequestStatus status, std::optional<QString>,
+                                                                 DataRequestProtocol::ObjectInfos objects) {
+                                  if (const auto live = weak.lock()) live->handleObjectList(*entry, status, objects);
+                                });
+  }
+  requestRevisionNumbers();
   tick();
   _isObjectListProcessed = false;
 }
 
+void DownloadsManager::requestRevisionNumbers() {
+  QSet<QString> objectIds;
+  QSet<QString> groupIds;
+  QSet<QString> userIds;
+  const auto world = WorldServerData::shared();
+  for (auto* entry : sourceEntries()) {
+    entry->queue.forEachEntry([&](const QueueKey& key, double value, const QStringList&) {
+      if (value >= progressBound) return;
+      if (key.type == Type::object && world->findObject(key.id)) objectIds.insert(key.id);
+      if (key.type == Type::userGroup && world->groups()->data().count(key.id)) groupIds.insert(key.id);
+    });
+  }
+  if (const auto userId = SettingsManager::shared()->userData()->userId()) userIds.insert(*userId);
+  if (objectIds.isEmpty() && groupIds.isEmpty() && userIds.isEmpty()) return;
+  _dataRequest->getRevisionNumber(
+      objectIds, groupIds, userIds,
+      [weak = weak_from_this()](DataRequestStatus, std::optional<QString>, DataRequestProtocol::Revisions objects,
+                                DataRequestProtocol::Revisions groups, DataRequestProtocol::Revisions users) {
+        if (const auto live = weak.lock()) live->handleRevisionNumbers(objects, groups, users);
+      });
+}
+
+void DownloadsManager::handleObjectList(DownloadFilterInfo& entry, DataRequestStatus status,
+                                        const std::map<QString, DataRequestObjectInfo>& objects) {
+  if (status == DataRequestStatus::failed) return;
+  QSet<QString> listed;
+  for (const auto& [objectId, info] : objects) {
+    listed.insert(objectId);
+    const auto held = std::dynamic_pointer_cast<ObjectServerData>(WorldServerData::shared()->findObject(objectId));
+    if (!held || held->serverRevision() < info.revisionNumber) _needUpdateMap[{Type::object, objectId}] = true;
+  }
+  entry.serverObjectIds = listed;
+}
+
+void DownloadsManager::handleRevisionNumbers(const std::map<QString, qint64>& objectRevisions,
+                                             const std::map<QString, qint64>& groupRevisions,
+                                             const std::map<QString, qint64>& userRevisions) {
+  const auto world = WorldServerData::shared();
+  for (const auto& [objectId, revision] : objectRevisions) {
+    const auto held = std::dynamic_pointer_cast<ObjectServerData>(world->findObject(objectId));
+    if (!held || held->serverRevision() < revision) _needUpdateMap[{Type::object, objectId}] = true;
+  }
+  for (const auto& [groupId, revision] : groupRevisions) {
+    const auto& groups = world->groups()->data();
+    const auto held = groups.find(groupId);
+    if (held == groups.end() || !held->second || held->second->serverRevision < revision)
+      _needUpdateMap[{Type::userGroup, groupId}] = true;
+  }
+  const auto user = SettingsManager::shared()->userData();
+  for (const auto& [userId, revision] : userRevisions) {
+    if (user->userId() == userId && user->serverRevision() < revision) _needUpdateMap[{Type::user, userId}] = true;
+  }
+  tick();
+}
+
+// Every object of both worlds is offered; the expansion's filter test decides what comes with it.
+void DownloadsManager::rebuildFilterQueue(DownloadFilterInfo& entry) {
+  entry.queue.removeAll();
+  std::vector<std::pair<QString, QString>> keyed;
+  std::set<QString> seen;
+  // The local copy stands for the object; one marked for deletion keeps its server copy out as well.
+  const auto addFrom = [&](const WorldData& world) {
+    world.forEachObject(true, [&](const std::shared_ptr<ObjectData>& object, bool&) {
+      if (!object || !seen.insert(object->objectId()).second) return;
+      const auto local = std::dynamic_pointer_cast<ObjectLocalData>(object);
+      if (local && local->isToBeDeleted()) return;
+      keyed.emplace_back(sortKey(*object), object->objectId());
+    });
+  };
+  addFrom(*WorldLocalData::shared());
+  addFrom(*WorldServerData::shared());
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  DownloadObjectExpansion expansion(entry.queue, entry);
+  for (std::size_t i = 0; i < keyed.size(); ++i)
+    expansion.enqueueObject(keyed[i].second, entry.priority + 0.4 + 0.1 * static_cast<double>(i));
+  for (const auto& objectId : entry.serverObjectIds) entry.queue.push({Type::object, objectId}, {}, entry.priority);
+}
+
 std::vector<DownloadFilterInfo*> DownloadsManager::sourceEntries() {
   std::vector<DownloadFilterInfo*> entries{&_highPrioFilter, &_highPrioAllFilter};
-  for (auto& entry : _filterList) entries.push_back(&entry);
+  for (const auto& entry : _filterList) entries.push_back(entry.get());
   return entries;
 }
 
 void DownloadsManager::tick() {
   fillHighPriorityQueue();
+  for (const auto& entry : _filterList) rebuildFilterQueue(*entry);
   for (auto* entry : sourceEntries()) mergeQueue(entry->queue);
   startDownloads();
   updateProgress();
@@ -280,7 +384,7 @@ bool DownloadsManager::needsDownload(const QueueKey& key) {
 bool DownloadsManager::isWanted(const QueueKey& key) const {
   if (_highPrioFilter.queue.contains(key) || _highPrioAllFilter.queue.contains(key)) return true;
   return std::any_of(_filterList.begin(), _filterList.end(),
-                     [&key](const DownloadFilterInfo& entry) { return entry.queue.contains(key); });
+                     [&key](const auto& entry) { return entry->queue.contains(key); });
 }
 
 void DownloadsManager::startDownloads() {

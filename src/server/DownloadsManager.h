@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DelegatorSet.h"
+#include "server/DataRequestObjectInfo.h"
 #include "server/DataRequestStatus.h"
 #include "server/DownloadFilterInfo.h"
 #include "server/DownloadQueueKey.h"
@@ -89,6 +90,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   DelegatorSet<DownloadsManagerDelegate>& delegates() { return _delegates; }
   void setProgressDelegate(const std::weak_ptr<DownloadsProgressDelegate>& delegate) { _progressDelegate = delegate; }
 
+  // The filters of the last list run, by description.
+  std::vector<std::shared_ptr<DownloadFilterInfo>> filterList() const { return _filterList; }
   const DownloadQueue& toDownloadQueue() const { return _toDownloadQueue; }
   const std::unordered_set<QueueKey, DownloadQueueKeyHash>& processingKeys() const { return _processingKeys; }
 
@@ -97,6 +100,13 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
 
  private:
   void requestObjectLists();
+  void requestRevisionNumbers();
+  void handleObjectList(DownloadFilterInfo& entry, DataRequestStatus status,
+                        const std::map<QString, DataRequestObjectInfo>& objects);
+  void handleRevisionNumbers(const std::map<QString, qint64>& objectRevisions,
+                             const std::map<QString, qint64>& groupRevisions,
+                             const std::map<QString, qint64>& userRevisions);
+  static void rebuildFilterQueue(DownloadFilterInfo& entry);
   void fillHighPriorityQueue();
   void mergeQueue(const DownloadQueue& queue);
   void enqueueEntry(const QueueKey& key, const QStringList& list, double value);
@@ -125,5 +135,5 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   double _oldDownloadProgressValue = 0;
   DownloadFilterInfo _highPrioFilter;
   DownloadFilterInfo _highPrioAllFilter;
-  std::vector<DownloadFilterInfo> _filterList;
+  std::vector<std::shared_ptr<DownloadFilterInfo>> _filterList;
 };

@@ -10,7 +10,7 @@
 #include "platform/app/SharedInstance.h"
 #include "sensing/CameraManager.h"
 #include "server/DataFileWriter.h"
-#include "server/DataRequestProtocol.h"
+#include "server/FakeDataRequest.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 
@@ -23,78 +23,6 @@ namespace {
 
 using Type = DownloadsManager::EntryType;
 using DownloadMode = DownloadsManager::DownloadMode;
-
-// Records what is asked and keeps the completions, so that a test decides when and how each request ends.
-class FakeDataRequest : public DataRequestProtocol {
- public:
-  struct Call {
-    QString event;
-    QString id;
-    std::function<void(DataRequestStatus)> complete;
-  };
-
-  void getObjectList(const QString&, const std::shared_ptr<FilterData>&, std::optional<int>,
-                     ObjectListCompletion completion) override {
-    completion(DataRequestStatus::failed, std::nullopt, {});
-  }
-  void getRevisionNumber(const QSet<QString>&, const QSet<QString>&, const QSet<QString>&,
-                         RevisionCompletion completion) override {
-    completion(DataRequestStatus::failed, std::nullopt, {}, {}, {});
-  }
-  void getPendingMessageIds(const UserData&, MessageIdsCompletion completion) override {
-    completion(DataRequestStatus::nothingToDo, std::nullopt, {});
-  }
-  void objectData(const QString& objectId, ObjectCompletion completion) override {
-    calls.push_back({"objectData", objectId, [objectId, completion](DataRequestStatus status) {
-                       completion(status, objectId, std::nullopt);
-                     }});
-  }
-  void getSightImage(const QString&, const QString& activatorId, Completion completion) override {
-    record("getSightImage", activatorId, completion);
-  }
-  void getMediaData(const QString&, const QString&, MediaEntryData::MediaType, const QString& fileId,
-                    Completion completion) override {
-    record("getMediaData", fileId, completion);
-  }
-  void getTextData(const QString&, const QString&, const QString& textFileId, Completion completion) override {
-    record("getTextData", textFileId, completion);
-  }
-  void userLogin(const std::optional<QString>&, const std::optional<QString>&, const QString&,
-                 UserCompletion completion) override {
-    completion(DataRequestStatus::failed, std::nullopt, std::nullopt, std::nullopt);
-  }
-  void userLogout(Completion completion) override { completion(DataRequestStatus::failed, std::nullopt); }
-  void requestUserStatus(const QString& userId, UserCompletion completion) override {
-    calls.push_back({"requestUserStatus", userId, [completion](DataRequestStatus status) {
-                       completion(status, std::nullopt, std::nullopt, std::nullopt);
-                     }});
-  }
-  void getGroupData(const QString& groupId, GroupCompletion completion) override {
-    calls.push_back({"getGroupData", groupId,
-                     [completion](DataRequestStatus status) { completion(status, std::nullopt, nullptr); }});
-  }
-  void joinGroup(const QString&, const QString&, Completion completion) override {
-    completion(DataRequestStatus::failed, std::nullopt);
-  }
-  void inviteToGroup(const QString&, const QString&, bool, const QString&, Completion completion) override {
-    completion(DataRequestStatus::failed, std::nullopt);
-  }
-  void leaveGroup(const QString&, Completion completion) override { completion(DataRequestStatus::failed, std::nullopt); }
-  void cancelRequests() override {}
-
-  QStringList ids() const {
-    QStringList result;
-    for (const auto& call : calls) result.append(call.id);
-    return result;
-  }
-
-  std::vector<Call> calls;
-
- private:
-  void record(const QString& event, const QString& id, const Completion& completion) {
-    calls.push_back({event, id, [completion](DataRequestStatus status) { completion(status, std::nullopt); }});
-  }
-};
 
 class DownloadSchedulerTest : public ::testing::Test {
  protected:
