@@ -214,6 +214,9 @@ void DownloadsManager::requestObjectLists() {
                                   if (const auto live = weak.lock()) live->handleObjectList(*entry, status, objects);
                                 });
   }
+  // The revisions are asked for what the queues hold now, so that an object declared just before is compared
+  // in this run and not only in the next one.
+  rebuildSourceQueues();
   requestRevisionNumbers();
   tick();
   _isObjectListProcessed = false;
@@ -303,9 +306,13 @@ std::vector<DownloadFilterInfo*> DownloadsManager::sourceEntries() {
   return entries;
 }
 
-void DownloadsManager::tick() {
+void DownloadsManager::rebuildSourceQueues() {
   fillHighPriorityQueue();
   for (const auto& entry : _filterList) rebuildFilterQueue(*entry);
+}
+
+void DownloadsManager::tick() {
+  rebuildSourceQueues();
   for (auto* entry : sourceEntries()) mergeQueue(entry->queue);
   startDownloads();
   updateProgress();

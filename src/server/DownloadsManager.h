@@ -107,6 +107,7 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
                              const std::map<QString, qint64>& groupRevisions,
                              const std::map<QString, qint64>& userRevisions);
   static void rebuildFilterQueue(DownloadFilterInfo& entry);
+  void rebuildSourceQueues();
   void fillHighPriorityQueue();
   void mergeQueue(const DownloadQueue& queue);
   void enqueueEntry(const QueueKey& key, const QStringList& list, double value);
