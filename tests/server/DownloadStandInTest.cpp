@@ -19,7 +19,7 @@ using Type = DownloadsManager::EntryType;
 // has a local copy of.
 class DownloadStandInTest : public DataRequestFixture {
  protected:
-  QString contentFolder() const override { return QStringLiteral("content-downloads"); }
+  QString contentFolder() const override { return QStringLiteral(GUIDE_FIXTURES_DIR "/content-downloads"); }
 
   void SetUp() override {
     DataRequestFixture::SetUp();

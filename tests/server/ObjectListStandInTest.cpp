@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 // "kids"), LIST-C (no group, nothing else).
 class ObjectListStandInTest : public DataRequestFixture {
  protected:
-  QString contentFolder() const override { return QStringLiteral("content-lists"); }
+  QString contentFolder() const override { return QStringLiteral(GUIDE_FIXTURES_DIR "/content-lists"); }
 
   void SetUp() override {
     DataRequestFixture::SetUp();
