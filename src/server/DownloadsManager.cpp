@@ -195,9 +195,9 @@ bool DownloadsManager::isDownloadPending(EntryType type, const QString& id, bool
 }
 
 void DownloadsManager::updateObjectLists() {
-  ++_objectListUpdateCount;
   if (_isObjectListProcessed) return;
   _isObjectListProcessed = true;
+  ++_objectListUpdateCount;
   MainQueue::async([weak = weak_from_this()] {
     if (const auto live = weak.lock()) live->requestObjectLists();
   });

@@ -80,8 +80,9 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   void checkPriorityObjectsReady();
   // Whether the entry still waits for its download; with raisePriority a queued entry moves to the front.
   bool isDownloadPending(EntryType type, const QString& id, bool raisePriority);
-  // Asks for a list run; at most one is pending at a time.
+  // Asks for a list run; at most one is pending at a time, and calls while one is pending join it.
   virtual void updateObjectLists();
+  // The list runs asked for so far.
   int objectListUpdateCount() const { return _objectListUpdateCount; }
   // One run of the scheduler.
   void tick();
