@@ -45,11 +45,19 @@ class DownloadSchedulerTest : public ::testing::Test {
     drainMainQueue();
   }
 
-  static std::shared_ptr<ObjectServerData> storeFixtureObject(const QString& name) {
+  static QJsonObject readFixture(const QString& name) {
     QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/downloads/") + name);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return QJsonDocument::fromJson(file.readAll()).object();
+  }
+
+  static std::shared_ptr<ObjectServerData> storeFixtureObject(const QString& name) {
+    return storeObject(readFixture(name));
+  }
+
+  static std::shared_ptr<ObjectServerData> storeObject(const QJsonObject& json) {
     auto object = ObjectServerData::create();
-    object->decode(QJsonDocument::fromJson(file.readAll()).object(), CodingContext::serverMessage());
+    object->decode(json, CodingContext::serverMessage());
     WorldServerData::shared()->addObject(object);
     WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId(*object->userGroupId()));
     return object;
@@ -153,6 +161,52 @@ TEST_F(DownloadSchedulerTest, AudioAndTextOfAnEntryFollowItsKindAndTheMainPictur
   EXPECT_NEAR(queuedValue(Type::textFile, "TXT-SP") - queuedValue(Type::textFile, "TXT-S"), 1.0, 1e-9);
   EXPECT_LT(queuedValue(Type::avatarFile, "PIC-M"), queuedValue(Type::textFile, "TXT-D"));
   EXPECT_LT(queuedValue(Type::avatarFile, "PIC-M"), queuedValue(Type::avatarFile, "PIC-O"));
+}
+
+// The same object twice, once locked: its other pictures wait behind everything the visitor can use at once.
+TEST_F(DownloadSchedulerTest, ALockedObjectKeepsItsAudioTextAndMainPictureButQueuesOtherPicturesLater) {
+  const QJsonObject open = readFixture("media-object.json");
+  QJsonDocument lockedText(open);
+  QString text = QString::fromUtf8(lockedText.toJson());
+  text.replace("\"OBJ-M\"", "\"OBJ-L\"").replace("\"REC-", "\"L-REC-").replace("\"TXT-", "\"L-TXT-");
+  text.replace("\"PIC-M\"", "\"L-PIC-M\"").replace("\"PIC-O\"", "\"L-PIC-O\"");
+  QJsonObject locked = QJsonDocument::fromJson(text.toUtf8()).object();
+  QJsonObject tags = locked["tags"].toObject();
+  tags.insert("NeedUnlock", "true");
+  locked.insert("tags", tags);
+  storeObject(open);
+  storeObject(locked);
+  declareObjects({{"OBJ-M", 0}, {"OBJ-L", 0}}, DownloadMode::objectAllData);
+  struct Case {
+    Type type;
+    QString id;
+    double later;
+  };
+  const std::vector<Case> cases{{Type::soundtrackFile, "REC-S", 0}, {Type::textFile, "TXT-S", 0},
+                                {Type::soundtrackFile, "REC-D", 0}, {Type::textFile, "TXT-DP", 0},
+                                {Type::avatarFile, "PIC-M", 0},     {Type::avatarFile, "PIC-O", 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id.toStdString());
+    EXPECT_NEAR(queuedValue(c.type, "L-" + c.id) - queuedValue(c.type, c.id), c.later, 1e-9);
+  }
+}
+
+// Without the stop at an entry already queued as early, the expansion would follow the loop for ever.
+TEST_F(DownloadSchedulerTest, ObjectsNamingEachOtherAsParentAreExpandedOnce) {
+  for (const auto& [id, parent] : {std::pair{"LOOP-A", "LOOP-B"}, std::pair{"LOOP-B", "LOOP-A"}}) {
+    storeObject({{"objectId", id},
+                 {"creationTime", QJsonValue()},
+                 {"rank", QJsonValue()},
+                 {"tags", QJsonObject{{"UserGroupId", "G1"}, {"ParentObjectId", parent}}},
+                 {"activators", QJsonObject{}},
+                 {"mediaEntries", QJsonObject{{"PIC", QJsonObject{{"mediaId", "PIC"},
+                                                                  {"fileId", "PIC-" + QString(id)},
+                                                                  {"creationTime", QJsonValue()},
+                                                                  {"tags", QJsonObject{{"MediaType", "avatar"}}}}}}}});
+  }
+  declareObjects({{"LOOP-A", 0}}, DownloadMode::objectAllData);
+  // The parent follows with the value of the object that names it, so its picture comes after the object's.
+  EXPECT_LT(queuedValue(Type::avatarFile, "PIC-LOOP-A"), queuedValue(Type::avatarFile, "PIC-LOOP-B"));
 }
 
 TEST_F(DownloadSchedulerTest, AFileRemovedAfterItsDownloadIsFetchedAgain) {
