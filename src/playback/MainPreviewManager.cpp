@@ -7,9 +7,12 @@
 #include "model/WorldLocalData.h"
 #include "platform/app/SharedInstance.h"
 #include "playback/AudioDataManager.h"
+#include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
 
 namespace {
+
+const QString focusedDownloadKey = QStringLiteral("HPM_Focused");
 
 // Switching the server mode from a scanned code is not offered yet, so the alert only tells the user.
 std::shared_ptr<SequencedAlert> makeSandboxModeAlert(bool isSandboxCode) {
@@ -40,6 +43,9 @@ bool MainPreviewManager::focus(const SelectedObjectInfo& info) {
   }
   AudioDataManager::shared()->stop();
   _focusedObjectInfo = info;
+  // The focused object, its files and its sub-objects come first.
+  DownloadsManager::shared()->setPriorityObject(focusedDownloadKey, info.objectId,
+                                                DownloadsManager::DownloadMode::objectRecursive, nullptr, 0);
   return true;
 }
 

@@ -1,11 +1,113 @@
 #include "server/DownloadsManager.h"
 
+#include "model/ActivatorData.h"
+#include "model/MediaEntryData.h"
 #include "model/ObjectData.h"
+#include "model/ObjectLocalData.h"
+#include "model/ObjectServerData.h"
 #include "model/UserGroupServerData.h"
+#include "model/UserServerData.h"
+#include "model/WorldLocalData.h"
 #include "model/WorldQueries.h"
 #include "model/WorldServerData.h"
+#include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
+#include "playback/AudioDataManager.h"
 #include "sensing/PhysicalObjectsManager.h"
+#include "server/DataFileWriter.h"
+#include "server/DownloadFilterListBuilder.h"
+#include "server/DownloadObjectExpansion.h"
+#include "server/ServerCommunicationManager.h"
+#include "server/ServerDataRequest.h"
+#include "settings/FilterData.h"
+#include "settings/SettingsManager.h"
+
+#include <QLocale>
+#include <QTimer>
+
+#include <set>
+
+namespace {
+
+using Type = DownloadEntryType;
+
+constexpr std::chrono::milliseconds runInterval{1000};
+// Entries at or above this value are background work and do not count for the progress.
+constexpr double progressBound = 100.0;
+constexpr double userGroupValue = 0.2;
+constexpr int objectListLimit = 1000;
+
+double progressWeight(Type type) {
+  switch (type) {
+    case Type::object:
+    case Type::user:
+    case Type::publicId:
+      return 1.0;
+    case Type::avatarFile:
+      return 10.0;
+    case Type::sightFile:
+      return 5.0;
+    case Type::soundtrackFile:
+      return 2.0;
+    case Type::textFile:
+      return 0.1;
+    case Type::userGroup:
+      return 0.2;
+  }
+  return 1.0;
+}
+
+// The file a file entry writes; absent for other entries and for ids that cannot name a file.
+std::optional<QString> filePath(const DownloadQueueKey& key) {
+  switch (key.type) {
+    case Type::avatarFile:
+      return MediaEntryData::avatarImageFileURL(key.id);
+    case Type::sightFile:
+      return ActivatorData::sightImageURL(key.id);
+    case Type::soundtrackFile:
+      return AudioDataManager::recordingFileUrl(key.id);
+    case Type::textFile:
+      return MediaEntryData::textFileURL(key.id);
+    default:
+      return std::nullopt;
+  }
+}
+
+bool isFileEntry(Type type) {
+  return type == Type::avatarFile || type == Type::sightFile || type == Type::soundtrackFile ||
+         type == Type::textFile;
+}
+
+// The smallest number of strings each entry's request needs.
+qsizetype neededStrings(Type type) {
+  switch (type) {
+    case Type::avatarFile:
+    case Type::textFile:
+      return 2;
+    case Type::sightFile:
+      return 1;
+    case Type::soundtrackFile:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+// Objects are offered in the order of their comment, else their description, else their creation time as text.
+QString sortKey(const ObjectData& object) {
+  if (const auto comment = object.tagValue(QStringLiteral("Comment"))) return *comment;
+  if (const auto description = object.descriptionText(std::nullopt)) return *description;
+  if (const auto created = object.creationTime()) return QLocale().toString(*created, QLocale::ShortFormat);
+  return {};
+}
+
+bool isServerLinkApproved() {
+  const auto link = SharedInstance<ServerCommunicationManager>::existing();
+  return link && link->connectionApproved();
+}
+
+}  // namespace
 
 void DownloadsManager::PriorityObjectInfo::notifyIfReady(const ObjectData& object) {
   if (!readyHandler) return;
@@ -17,8 +119,38 @@ void DownloadsManager::PriorityObjectInfo::notifyIfReady(const ObjectData& objec
 }
 
 std::shared_ptr<DownloadsManager> DownloadsManager::shared() {
-  return SharedInstance<DownloadsManager>::get([] { return create(); });
+  return SharedInstance<DownloadsManager>::get([] { return create(ServerDataRequest::create(), nullptr, true); });
 }
+
+std::shared_ptr<DownloadsManager> DownloadsManager::create(std::shared_ptr<DataRequestProtocol> dataRequest,
+                                                           ApprovalCheck isConnectionApproved, bool withTimer) {
+  if (!dataRequest) dataRequest = ServerDataRequest::create();
+  if (!isConnectionApproved) isConnectionApproved = isServerLinkApproved;
+  std::shared_ptr<DownloadsManager> manager(new DownloadsManager(std::move(dataRequest), std::move(isConnectionApproved)));
+  if (withTimer) {
+    manager->_timer = std::make_unique<QTimer>();
+    manager->_timer->setInterval(runInterval);
+    QObject::connect(manager->_timer.get(), &QTimer::timeout, [weak = std::weak_ptr(manager)] {
+      MainQueue::async([weak] {
+        if (const auto live = weak.lock()) live->tick();
+      });
+    });
+    manager->_timer->start();
+  }
+  return manager;
+}
+
+DownloadsManager::DownloadsManager(std::shared_ptr<DataRequestProtocol> dataRequest,
+                                   ApprovalCheck isConnectionApproved)
+    : _dataRequest(std::move(dataRequest)), _isConnectionApproved(std::move(isConnectionApproved)) {
+  _highPrioFilter.description = QStringLiteral("High Prio");
+  _highPrioFilter.filter = SettingsManager::shared()->playingFilter();
+  _highPrioAllFilter.description = QStringLiteral("High Prio All");
+  _highPrioAllFilter.filter =
+      FilterData::create(FilterData::GroupDefaultMode::enabled, FilterData::LanguageDefaultMode::known);
+}
+
+DownloadsManager::~DownloadsManager() = default;
 
 void DownloadsManager::setPriorityObject(const QString& key, const QString& id, DownloadMode mode,
                                          ReadyHandler readyHandler, double priority) {
@@ -29,6 +161,11 @@ void DownloadsManager::setPriorityObject(const QString& key, const QString& id, 
   if (objectId) {
     if (const auto object = findObjectInWorlds(*objectId)) info->notifyIfReady(*object);
   }
+  updateObjectLists();
+}
+
+void DownloadsManager::removePriorityObject(const QString& key) {
+  _priorityObjectsMap.erase(key);
   updateObjectLists();
 }
 
@@ -45,4 +182,381 @@ void DownloadsManager::checkPriorityObjectsReady() {
   }
 }
 
-void DownloadsManager::updateObjectLists() { ++_objectListUpdateCount; }
+bool DownloadsManager::isDownloadPending(EntryType type, const QString& id, bool raisePriority) {
+  const QueueKey key{type, id};
+  if (_toDownloadQueue.contains(key)) {
+    if (raisePriority) _toDownloadQueue.update(key, 0);
+    return true;
+  }
+  if (_processingKeys.contains(key)) return true;
+  if (isFileEntry(type)) return needsDownload(key);
+  const auto need = _needUpdateMap.find(key);
+  return need != _needUpdateMap.end() && need->second;
+}
+
+void DownloadsManager::updateObjectLists() {
+  if (_isObjectListProcessed) return;
+  _isObjectListProcessed = true;
+  ++_objectListUpdateCount;
+  MainQueue::async([weak = weak_from_this()] {
+    if (const auto live = weak.lock()) live->requestObjectLists();
+  });
+}
+
+void DownloadsManager::requestObjectLists() {
+  if (!_isObjectListProcessed) return;
+  _filterList = DownloadFilterListBuilder::build(_priorityObjectsMap, QDateTime::currentDateTimeUtc());
+  for (const auto& entry : _filterList) {
+    // A reply may come after a later run replaced the entry; it then changes the discarded one.
+    _dataRequest->getObjectList(entry->description, entry->filter, objectListLimit,
+                                [weak = weak_from_this(), entry](DataRequestStatus status, std::optional<QString>,
+                                                                 DataRequestProtocol::ObjectInfos objects) {
+                                  if (const auto live = weak.lock()) live->handleObjectList(*entry, status, objects);
+                                });
+  }
+  // The revisions are asked for what the queues hold now, so that an object declared just before is compared
+  // in this run and not only in the next one.
+  rebuildSourceQueues();
+  requestRevisionNumbers();
+  tick();
+  _isObjectListProcessed = false;
+}
+
+void DownloadsManager::requestRevisionNumbers() {
+  QSet<QString> objectIds;
+  QSet<QString> groupIds;
+  QSet<QString> userIds;
+  const auto world = WorldServerData::shared();
+  for (auto* entry : sourceEntries()) {
+    entry->queue.forEachEntry([&](const QueueKey& key, double value, const QStringList&) {
+      if (value >= progressBound) return;
+      if (key.type == Type::object && world->findObject(key.id)) objectIds.insert(key.id);
+      if (key.type == Type::userGroup && world->groups()->data().count(key.id)) groupIds.insert(key.id);
+    });
+  }
+  if (const auto userId = SettingsManager::shared()->userData()->userId()) userIds.insert(*userId);
+  if (objectIds.isEmpty() && groupIds.isEmpty() && userIds.isEmpty()) return;
+  _dataRequest->getRevisionNumber(
+      objectIds, groupIds, userIds,
+      [weak = weak_from_this()](DataRequestStatus, std::optional<QString>, DataRequestProtocol::Revisions objects,
+                                DataRequestProtocol::Revisions groups, DataRequestProtocol::Revisions users) {
+        if (const auto live = weak.lock()) live->handleRevisionNumbers(objects, groups, users);
+      });
+}
+
+void DownloadsManager::handleObjectList(DownloadFilterInfo& entry, DataRequestStatus status,
+                                        const std::map<QString, DataRequestObjectInfo>& objects) {
+  if (status == DataRequestStatus::failed) return;
+  QSet<QString> listed;
+  for (const auto& [objectId, info] : objects) {
+    listed.insert(objectId);
+    const auto held = std::dynamic_pointer_cast<ObjectServerData>(WorldServerData::shared()->findObject(objectId));
+    if (!held || held->serverRevision() < info.revisionNumber) _needUpdateMap[{Type::object, objectId}] = true;
+  }
+  entry.serverObjectIds = listed;
+}
+
+void DownloadsManager::handleRevisionNumbers(const std::map<QString, qint64>& objectRevisions,
+                                             const std::map<QString, qint64>& groupRevisions,
+                                             const std::map<QString, qint64>& userRevisions) {
+  const auto world = WorldServerData::shared();
+  for (const auto& [objectId, revision] : objectRevisions) {
+    const auto held = std::dynamic_pointer_cast<ObjectServerData>(world->findObject(objectId));
+    if (!held || held->serverRevision() < revision) _needUpdateMap[{Type::object, objectId}] = true;
+  }
+  for (const auto& [groupId, revision] : groupRevisions) {
+    const auto& groups = world->groups()->data();
+    const auto held = groups.find(groupId);
+    if (held == groups.end() || !held->second || held->second->serverRevision < revision)
+      _needUpdateMap[{Type::userGroup, groupId}] = true;
+  }
+  const auto user = SettingsManager::shared()->userData();
+  for (const auto& [userId, revision] : userRevisions) {
+    if (user->userId() == userId && user->serverRevision() < revision) _needUpdateMap[{Type::user, userId}] = true;
+  }
+  tick();
+}
+
+// Every object of both worlds is offered; the expansion's filter test decides what comes with it.
+void DownloadsManager::rebuildFilterQueue(DownloadFilterInfo& entry) {
+  entry.queue.removeAll();
+  std::vector<std::pair<QString, QString>> keyed;
+  std::set<QString> seen;
+  // The local copy stands for the object; one marked for deletion keeps its server copy out as well.
+  const auto addFrom = [&](const WorldData& world) {
+    world.forEachObject(true, [&](const std::shared_ptr<ObjectData>& object, bool&) {
+      if (!object || !seen.insert(object->objectId()).second) return;
+      const auto local = std::dynamic_pointer_cast<ObjectLocalData>(object);
+      if (local && local->isToBeDeleted()) return;
+      keyed.emplace_back(sortKey(*object), object->objectId());
+    });
+  };
+  addFrom(*WorldLocalData::shared());
+  addFrom(*WorldServerData::shared());
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  DownloadObjectExpansion expansion(entry.queue, entry);
+  for (std::size_t i = 0; i < keyed.size(); ++i)
+    expansion.enqueueObject(keyed[i].second, entry.priority + 0.4 + 0.1 * static_cast<double>(i));
+  for (const auto& objectId : entry.serverObjectIds) entry.queue.push({Type::object, objectId}, {}, entry.priority);
+}
+
+std::vector<DownloadFilterInfo*> DownloadsManager::sourceEntries() {
+  std::vector<DownloadFilterInfo*> entries{&_highPrioFilter, &_highPrioAllFilter};
+  for (const auto& entry : _filterList) entries.push_back(entry.get());
+  return entries;
+}
+
+void DownloadsManager::rebuildSourceQueues() {
+  fillHighPriorityQueue();
+  for (const auto& entry : _filterList) rebuildFilterQueue(*entry);
+}
+
+void DownloadsManager::tick() {
+  rebuildSourceQueues();
+  for (auto* entry : sourceEntries()) mergeQueue(entry->queue);
+  startDownloads();
+  updateProgress();
+}
+
+void DownloadsManager::fillHighPriorityQueue() {
+  _highPrioFilter.queue.removeAll();
+  _highPrioAllFilter.queue.removeAll();
+  auto& queue = _highPrioAllFilter.queue;
+  const auto priorityObjects = _priorityObjectsMap;
+  for (const auto& [key, info] : priorityObjects) {
+    if (info->mode == DownloadMode::publicCode) {
+      queue.push({Type::publicId, info->id}, {}, info->priority);
+      continue;
+    }
+    const auto local = WorldLocalData::shared()->findObject(info->id);
+    // An object that exists only on the device has nothing to fetch.
+    if (local && !local->master()) {
+      info->notifyIfReady(*local);
+      continue;
+    }
+    const auto& filterInfo = info->mode == DownloadMode::objectAllData ? _highPrioAllFilter : _highPrioFilter;
+    DownloadObjectExpansion(queue, filterInfo).enqueueObject(info->id, info->priority);
+  }
+  const auto user = SettingsManager::shared()->userData();
+  if (!user->userId()) return;
+  queue.push({Type::user, *user->userId()}, {}, 0);
+  for (const auto& [groupId, rights] : user->groupRights()) queue.push({Type::userGroup, groupId}, {}, userGroupValue);
+}
+
+void DownloadsManager::mergeQueue(const DownloadQueue& queue) {
+  queue.forEachEntry([this](const QueueKey& key, double value, const QStringList& list) {
+    enqueueEntry(key, list, value);
+  });
+}
+
+void DownloadsManager::enqueueEntry(const QueueKey& key, const QStringList& list, double value) {
+  if (_damagedResponseKeys.contains(key) || _processingKeys.contains(key)) return;
+  bool need = false;
+  if (isFileEntry(key.type)) {
+    // Files are asked of the disk each time: a file removed later must come again.
+    need = needsDownload(key);
+  } else {
+    const auto cached = _needUpdateMap.find(key);
+    need = cached != _needUpdateMap.end() ? cached->second : (_needUpdateMap[key] = needsDownload(key));
+  }
+  if (need) _toDownloadQueue.push(key, list, value);
+}
+
+bool DownloadsManager::needsDownload(const QueueKey& key) {
+  switch (key.type) {
+    case Type::object:
+      return !WorldServerData::shared()->findObject(key.id);
+    case Type::avatarFile:
+    case Type::sightFile:
+    case Type::soundtrackFile:
+    case Type::textFile: {
+      // An id that cannot name a file is asked for anyway: the request refuses it for good.
+      const auto path = filePath(key);
+      return !path || !DataFileWriter::exists(path);
+    }
+    case Type::userGroup:
+      return !WorldServerData::shared()->groups()->data().count(key.id);
+    case Type::user: {
+      const auto user = SettingsManager::shared()->userData();
+      return user->userId() == key.id && user->serverRevision() < 1;
+    }
+    case Type::publicId: {
+      const auto objectId = PhysicalObjectsManager::shared()->objectIdForPublicId(key.id);
+      return !objectId || !WorldServerData::shared()->findObject(*objectId);
+    }
+  }
+  return false;
+}
+
+bool DownloadsManager::isWanted(const QueueKey& key) const {
+  if (_highPrioFilter.queue.contains(key) || _highPrioAllFilter.queue.contains(key)) return true;
+  return std::any_of(_filterList.begin(), _filterList.end(),
+                     [&key](const auto& entry) { return entry->queue.contains(key); });
+}
+
+void DownloadsManager::startDownloads() {
+  if (!_isConnectionApproved()) return;
+  while (_processingKeys.size() < maxRunningDownloads) {
+    auto popped = _toDownloadQueue.pop();
+    if (!popped) return;
+    auto& [key, value, list] = *popped;
+    if (isWanted(key)) startElement(key, list);
+  }
+}
+
+bool DownloadsManager::startElement(const QueueKey& key, const QStringList& list) {
+  if (list.size() < neededStrings(key.type)) return false;
+  std::optional<MediaEntryData::MediaType> mediaType;
+  if (key.type == Type::soundtrackFile) {
+    mediaType = MediaEntryData::mediaTypeFromRawValue(list[2]);
+    if (!mediaType) return false;
+  }
+  _processingKeys.insert(key);
+  // Completions hold the manager until they have run.
+  const auto self = shared_from_this();
+  auto keep = [self] { (void)self; };
+  auto fileDone = [this, key, list, keep](DataRequestStatus status, std::optional<QString>) {
+    keep();
+    handleFileCompletion(key, list, status);
+  };
+  switch (key.type) {
+    case Type::object:
+    case Type::publicId:
+      _dataRequest->objectData(key.id, [this, key, keep](DataRequestStatus status, std::optional<QString> objectId,
+                                                          std::optional<QString>) {
+        keep();
+        handleObjectCompletion(key, status, objectId);
+      });
+      break;
+    case Type::avatarFile:
+      _dataRequest->getMediaData(list[0], list[1], MediaEntryData::MediaType::avatar, key.id, fileDone);
+      break;
+    case Type::sightFile:
+      _dataRequest->getSightImage(list[0], key.id, fileDone);
+      break;
+    case Type::soundtrackFile:
+      _dataRequest->getMediaData(list[0], list[1], *mediaType, key.id, fileDone);
+      break;
+    case Type::textFile:
+      _dataRequest->getTextData(list[0], list[1], key.id, fileDone);
+      break;
+    case Type::userGroup:
+      _dataRequest->getGroupData(key.id, [this, key, keep](DataRequestStatus status, std::optional<QString>,
+                                                           std::shared_ptr<UserGroupServerData> group) {
+        keep();
+        recordStatus(key, status);
+        if (status == DataRequestStatus::success && group) {
+          _delegates.invoke([&key](DownloadsManagerDelegate& delegate) { delegate.userGroupDownloaded(key.id); });
+          checkPriorityObjectsReady();
+        }
+        finish(key);
+      });
+      break;
+    case Type::user:
+      _dataRequest->requestUserStatus(
+          key.id, [this, key, keep](DataRequestStatus status, std::optional<QString>, std::optional<QString>,
+                                    std::optional<QString>) {
+            keep();
+            recordStatus(key, status);
+            if (status == DataRequestStatus::success)
+              _delegates.invoke([&key](DownloadsManagerDelegate& delegate) { delegate.userDownloaded(key.id); });
+            finish(key);
+          });
+      break;
+  }
+  return true;
+}
+
+void DownloadsManager::recordStatus(const QueueKey& key, DataRequestStatus status) {
+  if (status == DataRequestStatus::success || status == DataRequestStatus::nothingToDo) _needUpdateMap[key] = false;
+  if (status == DataRequestStatus::damaged) _damagedResponseKeys.insert(key);
+}
+
+void DownloadsManager::finish(const QueueKey& key) {
+  _processingKeys.erase(key);
+  // Posted, so that a request completing at once does not re-enter the loop that started it.
+  MainQueue::async([weak = weak_from_this()] {
+    if (const auto live = weak.lock()) live->startDownloads();
+  });
+  updateProgress();
+}
+
+void DownloadsManager::handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status) {
+  recordStatus(key, status);
+  if (status == DataRequestStatus::success) {
+    _delegates.invoke([&key, &list](DownloadsManagerDelegate& delegate) {
+      switch (key.type) {
+        case Type::avatarFile:
+          delegate.avatarFileDownloaded(list[0], list[1], key.id);
+          break;
+        case Type::sightFile:
+          delegate.sightFileDownloaded(list[0], key.id, key.id);
+          break;
+        case Type::soundtrackFile:
+          delegate.soundtrackFileDownloaded(list[0], list[1], key.id);
+          break;
+        case Type::textFile:
+          delegate.textFileDownloaded(list[0], list[1], key.id);
+          break;
+        default:
+          break;
+      }
+    });
+  }
+  finish(key);
+}
+
+void DownloadsManager::handleObjectCompletion(const QueueKey& key, DataRequestStatus status,
+                                              const std::optional<QString>& objectId) {
+  if (!objectId) {
+    if (status == DataRequestStatus::damaged) _damagedResponseKeys.insert(key);
+    finish(key);
+    return;
+  }
+  if (key.type == Type::publicId && status == DataRequestStatus::success) {
+    const auto object = WorldServerData::shared()->findObject(*objectId);
+    if (object && object->tagValue(QStringLiteral("PublicId")) != key.id) {
+      Log::print(QStringLiteral("Error: Object returned for public ID ") + Log::outside(key.id) +
+                 QStringLiteral(" has not the right tag inside"));
+      _damagedResponseKeys.insert(key);
+      finish(key);
+      return;
+    }
+    if (object) {
+      PhysicalObjectsManager::shared()->mapPublicId(key.id, *objectId);
+    } else {
+      Log::print(QStringLiteral("Error: Object returned for public ID ") + Log::outside(key.id) +
+                 QStringLiteral(" not exist"));
+    }
+  }
+  if (status == DataRequestStatus::success || status == DataRequestStatus::nothingToDo) {
+    checkPriorityObjectsReady();
+    _needUpdateMap[key] = false;
+    if (status == DataRequestStatus::success)
+      _delegates.invoke([&objectId](DownloadsManagerDelegate& delegate) { delegate.objectDownloaded(*objectId); });
+  }
+  if (status == DataRequestStatus::damaged) _damagedResponseKeys.insert(key);
+  finish(key);
+}
+
+void DownloadsManager::updateProgress() {
+  double total = 0;
+  double queued = 0;
+  double running = 0;
+  for (auto* entry : sourceEntries()) {
+    entry->queue.forEachEntry([&](const QueueKey& key, double value, const QStringList&) {
+      if (value >= progressBound) return;
+      const double weight = progressWeight(key.type);
+      total += weight;
+      if (_toDownloadQueue.contains(key)) {
+        queued += weight;
+      } else if (_processingKeys.contains(key)) {
+        running += weight;
+      }
+    });
+  }
+  const double progress = total > 1 ? 1 - (queued + 0.5 * running) / total : 1;
+  if (progress == _oldDownloadProgressValue) return;
+  _oldDownloadProgressValue = progress;
+  if (const auto delegate = _progressDelegate.lock()) delegate->downloadProgressChanged(progress < 0.99, progress);
+}

@@ -1,20 +1,39 @@
 #pragma once
 
+#include "core/DelegatorSet.h"
+#include "server/DataRequestObjectInfo.h"
+#include "server/DataRequestStatus.h"
+#include "server/DownloadFilterInfo.h"
+#include "server/DownloadQueueKey.h"
+#include "server/DownloadsManagerDelegate.h"
+#include "server/DownloadsProgressDelegate.h"
+
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
+class DataRequestProtocol;
 class ObjectData;
+class QTimer;
 
-// Decides what is fetched from the content server and in which order. So far it keeps the priority objects
-// and calls their ready handlers; the download queue and the object-list requests are not built yet
-// (updateObjectLists only counts its calls).
-class DownloadsManager {
+// Decides what is fetched from the content server and in which order. Once a second a run rebuilds the
+// source queues from the priority objects, the current user and the worlds, merges what still needs a
+// download into the download queue and starts downloads, at most four at a time and only while the server
+// has approved the connection. Everything runs on the main thread.
+class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
  public:
-  enum class DownloadMode { objectNormal, objectRecursive, publicCode };
+  enum class DownloadMode { objectNormal, objectRecursive, objectAllData, publicCode };
+  using EntryType = DownloadEntryType;
+  using QueueKey = DownloadQueueKey;
   using ReadyHandler = std::function<void(const QString& objectId)>;
+  using ApprovalCheck = std::function<bool()>;
+
+  // Requests running at the same time.
+  static constexpr std::size_t maxRunningDownloads = 4;
 
   // One object declared important by a caller; a smaller priority value is fetched earlier. The ready handler
   // runs at most once, with the object id, as soon as the object and its group are known.
@@ -42,29 +61,81 @@ class DownloadsManager {
   using PriorityObjects = std::map<QString, std::shared_ptr<PriorityObjectInfo>>;
 
   static std::shared_ptr<DownloadsManager> shared();
-  static std::shared_ptr<DownloadsManager> create() {
-    return std::shared_ptr<DownloadsManager>(new DownloadsManager());
-  }
-  virtual ~DownloadsManager() = default;
+  // Every request goes through the given data requests; downloads start only while the check answers true.
+  // Without a check the server link's approval counts. The timer runs only when asked for.
+  static std::shared_ptr<DownloadsManager> create(std::shared_ptr<DataRequestProtocol> dataRequest = nullptr,
+                                                  ApprovalCheck isConnectionApproved = nullptr, bool withTimer = false);
+  virtual ~DownloadsManager();
 
   // The priority objects by caller key; callers without a ready handler may write and clear entries directly
   // and then call updateObjectLists.
   PriorityObjects& priorityObjectsMap() { return _priorityObjectsMap; }
 
   // Replaces what the key held. A public id is resolved through the recognition's public-id map; the handler
-  // runs at once when the object and its group are known already, else from checkPriorityObjectsReady.
+  // runs at once when the object and its group are known already, else when they arrive.
   void setPriorityObject(const QString& key, const QString& id, DownloadMode mode, ReadyHandler readyHandler,
                          double priority);
-  // Runs the waiting ready handlers whose objects have arrived; the object fetching calls it after each object
-  // or group it stored.
+  void removePriorityObject(const QString& key);
+  // Runs the waiting ready handlers whose objects have arrived.
   void checkPriorityObjectsReady();
+  // Whether the entry still waits for its download; with raisePriority a queued entry moves to the front.
+  bool isDownloadPending(EntryType type, const QString& id, bool raisePriority);
+  // Asks for a list run; at most one is pending at a time, and calls while one is pending join it.
   virtual void updateObjectLists();
+  // The list runs asked for so far.
   int objectListUpdateCount() const { return _objectListUpdateCount; }
+  // One run of the scheduler.
+  void tick();
+  void startDownloads();
+
+  DelegatorSet<DownloadsManagerDelegate>& delegates() { return _delegates; }
+  void setProgressDelegate(const std::weak_ptr<DownloadsProgressDelegate>& delegate) { _progressDelegate = delegate; }
+
+  // The filters of the last list run, by description.
+  std::vector<std::shared_ptr<DownloadFilterInfo>> filterList() const { return _filterList; }
+  const DownloadQueue& toDownloadQueue() const { return _toDownloadQueue; }
+  const std::unordered_set<QueueKey, DownloadQueueKeyHash>& processingKeys() const { return _processingKeys; }
 
  protected:
-  DownloadsManager() = default;
+  DownloadsManager(std::shared_ptr<DataRequestProtocol> dataRequest, ApprovalCheck isConnectionApproved);
 
  private:
+  void requestObjectLists();
+  void requestRevisionNumbers();
+  void handleObjectList(DownloadFilterInfo& entry, DataRequestStatus status,
+                        const std::map<QString, DataRequestObjectInfo>& objects);
+  void handleRevisionNumbers(const std::map<QString, qint64>& objectRevisions,
+                             const std::map<QString, qint64>& groupRevisions,
+                             const std::map<QString, qint64>& userRevisions);
+  static void rebuildFilterQueue(DownloadFilterInfo& entry);
+  void rebuildSourceQueues();
+  void fillHighPriorityQueue();
+  void mergeQueue(const DownloadQueue& queue);
+  void enqueueEntry(const QueueKey& key, const QStringList& list, double value);
+  static bool needsDownload(const QueueKey& key);
+  bool isWanted(const QueueKey& key) const;
+  bool startElement(const QueueKey& key, const QStringList& list);
+  void finish(const QueueKey& key);
+  void recordStatus(const QueueKey& key, DataRequestStatus status);
+  void handleObjectCompletion(const QueueKey& key, DataRequestStatus status, const std::optional<QString>& objectId);
+  void handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status);
+  void updateProgress();
+  std::vector<DownloadFilterInfo*> sourceEntries();
+
+  std::shared_ptr<DataRequestProtocol> _dataRequest;
+  ApprovalCheck _isConnectionApproved;
+  std::unique_ptr<QTimer> _timer;
+  DelegatorSet<DownloadsManagerDelegate> _delegates;
+  std::weak_ptr<DownloadsProgressDelegate> _progressDelegate;
   PriorityObjects _priorityObjectsMap;
+  bool _isObjectListProcessed = false;
   int _objectListUpdateCount = 0;
+  DownloadQueue _toDownloadQueue;
+  std::unordered_set<QueueKey, DownloadQueueKeyHash> _processingKeys;
+  std::unordered_set<QueueKey, DownloadQueueKeyHash> _damagedResponseKeys;
+  std::unordered_map<QueueKey, bool, DownloadQueueKeyHash> _needUpdateMap;
+  double _oldDownloadProgressValue = 0;
+  DownloadFilterInfo _highPrioFilter;
+  DownloadFilterInfo _highPrioAllFilter;
+  std::vector<std::shared_ptr<DownloadFilterInfo>> _filterList;
 };

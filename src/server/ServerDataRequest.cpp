@@ -1,7 +1,6 @@
 #include "server/ServerDataRequest.h"
 
 #include "model/ActivatorData.h"
-#include "model/ObjectLocalData.h"
 #include "model/UserGroupServerData.h"
 #include "model/UserServerData.h"
 #include "model/WorldLocalData.h"
@@ -522,13 +521,11 @@ void ServerDataRequest::removeObjects(const QSet<QString>& objectIds) {
   QStringList ids(objectIds.begin(), objectIds.end());
   ids.sort();
   for (const auto& objectId : ids) {
-    const auto local = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
-    // Without its server copy a local copy would count as never published and be sent as new.
-    if (local && local->hasChangesToCommit(ChangeScope::all, false)) {
-      Log::print(QStringLiteral("Kept object with unpublished changes: ") + Log::outside(objectId));
+    // A local copy holds what the visitor did with the object, and its files are the server copy's: both stay.
+    if (WorldLocalData::shared()->findObject(objectId)) {
+      Log::print(QStringLiteral("Kept object with a local copy: ") + Log::outside(objectId));
       continue;
     }
-    WorldLocalData::shared()->removeObject(objectId);
     WorldServerData::shared()->removeObject(objectId);
     Log::print(QStringLiteral("Removed object ") + Log::outside(objectId));
   }

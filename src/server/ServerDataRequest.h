@@ -41,7 +41,7 @@ class ServerDataRequest : public DataRequestProtocol {
   // id is listed as "unassigned".
   static void classifyGroupForObjectList(const QString& groupId, const FilterData& filter, QJsonArray& included,
                                          QJsonArray& excluded);
-  // Prunes server objects that the server no longer lists.
+  // Prunes server objects that the server no longer lists; objects with a local copy are kept whole.
   static void removeObjects(const QSet<QString>& objectIds);
 
  private:

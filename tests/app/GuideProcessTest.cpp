@@ -168,3 +168,49 @@ TEST(GuideProcessTest, UsageCountsLikesAndFavouritesSurviveARestartAndReachTheSe
   EXPECT_TRUE(pendingFavourites().isEmpty());
   EXPECT_EQ(favourites(), QJsonArray{"OBJ-S"});
 }
+
+// An empty home fills itself from the stand-in's demo content: the root object is focused on approval, its
+// sub-objects follow through their list, and every object's pictures and texts come into "data".
+TEST(GuideProcessTest, AFreshHomeFillsItselfWithTheDemoContent) {
+  TemporaryHome home;
+  ContentServerProcess server;
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server.port()));
+  // The demo speaks English and German; a visitor reading both gets every text.
+  const std::optional<QByteArray> previousLanguage =
+      qEnvironmentVariableIsSet("LANGUAGE") ? std::optional(qgetenv("LANGUAGE")) : std::nullopt;
+  qputenv("LANGUAGE", "en:de");
+  const QDir demo(QStringLiteral(GUIDE_SOURCE_DIR "/demo"));
+  const QStringList files = QDir(demo.filePath("data")).entryList(QDir::Files);
+  QStringList objectIds;
+  for (const auto& name : QDir(demo.filePath("objects")).entryList({"*.json"}, QDir::Files)) objectIds.append(name.chopped(5));
+  ASSERT_FALSE(files.isEmpty());
+  ASSERT_FALSE(objectIds.isEmpty());
+  const auto missing = [&] {
+    QStringList absent;
+    for (const auto& name : files) {
+      if (!QFile::exists(home.filePath("data/" + name))) absent.append(name);
+    }
+    return absent;
+  };
+  {
+    GuideProcess guide(home.path());
+    EXPECT_TRUE(waitUntil([&] { return missing().isEmpty(); }, std::chrono::seconds(30)))
+        << missing().join(", ").toStdString() << "\n"
+        << guide.output().toStdString();
+    EXPECT_TRUE(guide.terminate());
+  }
+  qunsetenv("GUIDE_SOCKET_PORT");
+  if (previousLanguage) {
+    qputenv("LANGUAGE", *previousLanguage);
+  } else {
+    qunsetenv("LANGUAGE");
+  }
+  for (const auto& objectId : objectIds) {
+    EXPECT_TRUE(QFile::exists(home.filePath("objects/" + objectId + ".server.json"))) << objectId.toStdString();
+  }
+  for (const auto& name : files) {
+    EXPECT_EQ(FileStore::read(home.filePath("data/" + name)), FileStore::read(demo.filePath("data/" + name)))
+        << name.toStdString();
+  }
+}

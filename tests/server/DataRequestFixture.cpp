@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 void DataRequestFixture::SetUp() {
   server = std::make_unique<ContentServerProcess>(
-      QStringList{QStringLiteral("--content"), QStringLiteral(GUIDE_FIXTURES_DIR "/content-requests")});
+      QStringList{QStringLiteral("--content"), contentFolder()});
   ASSERT_TRUE(server->isListening()) << server->errorOutput().toStdString();
   qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server->port()));
   server->send({{QStringLiteral("recordPayloads"), true}});

@@ -1,6 +1,7 @@
 #include "server/ObjectListAnswer.h"
 
 #include "core/FileSystemManager.h"
+#include "model/MediaEntryData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
 #include "model/WorldLocalData.h"
@@ -10,6 +11,9 @@
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -136,7 +140,6 @@ TEST_F(ObjectListAnswerTest, ARefusalIsDamagedAndPrunesNothing) {
 
 TEST_F(ObjectListAnswerTest, PrunesHeldObjectsThatAreNoLongerListed) {
   for (const auto* id : {"S1", "S2", "S3", "S4", "S5"}) addServerObject(id);
-  WorldLocalData::shared()->findOrCreateLocalObject("S1");
   const QSet<QString> obligatory{"S1", "S2", "S3", "S4", "S5"};
   const auto [status, objects] = apply(answer({}), std::nullopt, FilterData::create(), obligatory);
   EXPECT_EQ(status, DataRequestStatus::success);
@@ -146,7 +149,36 @@ TEST_F(ObjectListAnswerTest, PrunesHeldObjectsThatAreNoLongerListed) {
     EXPECT_FALSE(held(id));
     EXPECT_TRUE(_log.contains("Removed object " + id));
   }
-  EXPECT_EQ(WorldLocalData::shared()->findObject("S1"), nullptr);
+}
+
+// What the visitor did with an object (unlocking, favourites, own edits) lives in its local copy, whose
+// files are those of the server copy: neither may go because a list left the object out.
+TEST_F(ObjectListAnswerTest, APruneKeepsObjectsWithALocalCopyAndTheirFiles) {
+  const auto server = ObjectServerData::create();
+  server->decode(QJsonObject{{"objectId", "VISITED"},
+                             {"creationTime", QJsonValue()},
+                             {"rank", QJsonValue()},
+                             {"tags", QJsonObject{}},
+                             {"activators", QJsonObject{}},
+                             {"mediaEntries", QJsonObject{{"M1", QJsonObject{{"mediaId", "M1"},
+                                                                             {"textFileId", "TXT-VISITED"},
+                                                                             {"creationTime", QJsonValue()},
+                                                                             {"tags", QJsonObject{}}}}}}},
+                 CodingContext::serverMessage());
+  WorldServerData::shared()->addObject(server);
+  const auto local = WorldLocalData::shared()->findOrCreateLocalObject("VISITED");
+  const QString file = *MediaEntryData::textFileURL("TXT-VISITED");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+  QFile text(file);
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("spoken text");
+  text.close();
+  apply(answer({}), std::nullopt, FilterData::create(), {"VISITED"});
+  EXPECT_EQ(WorldServerData::shared()->findObject("VISITED"), server);
+  EXPECT_EQ(WorldLocalData::shared()->findObject("VISITED"), local);
+  EXPECT_EQ(local->master(), server);
+  EXPECT_TRUE(QFile::exists(file));
+  EXPECT_TRUE(_log.contains("Kept object with a local copy: VISITED"));
 }
 
 TEST_F(ObjectListAnswerTest, KeepsAnObjectWhoseLocalCopyHasUnpublishedChanges) {

@@ -55,8 +55,15 @@ std::map<QString, QString> tagMap(const QJsonObject& tags) {
 
 class ServerLinkTest : public ::testing::Test {
  protected:
+  // The link's own steps are under test: a scheduler that never starts a download keeps the change flags and
+  // the alerts to what the link does.
+  void SetUp() override {
+    SharedInstance<DownloadsManager>::replace(DownloadsManager::create(nullptr, [] { return false; }));
+  }
+
   void TearDown() override {
     manager.reset();
+    SharedInstance<DownloadsManager>::reset();
     SharedInstance<ServerCommunicationManager>::reset();
     SharedInstance<WorldServerData>::reset();
     SharedInstance<SettingsManager>::reset();
@@ -342,11 +349,13 @@ TEST_F(ServerLinkTest, ApprovalAsksForObjectListsAndFocusesTheRootObjectOnlyWhen
       info.objectId = *c.focusedBefore;
       MainPreviewManager::shared()->focus(info);
     }
+    drainMainQueue();
+    const int listRunsBefore = DownloadsManager::shared()->objectListUpdateCount();
     startServer();
     connect();
     ASSERT_TRUE(waitForApproval(manager));
     drainMainQueue();
-    EXPECT_EQ(DownloadsManager::shared()->objectListUpdateCount(), 1);
+    EXPECT_EQ(DownloadsManager::shared()->objectListUpdateCount(), listRunsBefore + 1);
     const auto focused = MainPreviewManager::shared()->focusedObjectInfo();
     ASSERT_TRUE(focused);
     EXPECT_EQ(focused->objectId, c.focusedAfter);

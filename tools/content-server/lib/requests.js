@@ -79,16 +79,88 @@ function locationOf(object) {
   return undefined;
 }
 
-function objectMatches(object, select) {
+function activatorsOf(object) {
+  return object && isRecord(object.activators) ? Object.values(object.activators) : [];
+}
+
+function mediaEntriesOf(object) {
+  return object && isRecord(object.mediaEntries) ? Object.values(object.mediaEntries) : [];
+}
+
+// The group id as lists name it: objects without a group belong to "unassigned".
+function listedGroupOf(object) {
+  const groupId = tagOf(object, 'UserGroupId');
+  return groupId ? groupId : 'unassigned';
+}
+
+function isPublicGroup(ctx, groupId) {
+  const group = ctx.content.groups[groupId];
+  if (!isRecord(group)) return false;
+  if (group.publicAccess === false) return false;
+  return group.publicAccess === true || tagOf(group, 'Accessibility') === 'public';
+}
+
+function inGroupList(ctx, list, groupId) {
+  return list.includes(groupId) || (list.includes('anyPublic') && isPublicGroup(ctx, groupId));
+}
+
+function hasFlag(object, flagId) {
+  return tagOf(object, `ContentFlag_${flagId}`) === 'true';
+}
+
+function passesContentTypes(object, select) {
+  const groupId = listedGroupOf(object);
+  const excluded = isRecord(select.excludedContentType) ? select.excludedContentType[groupId] : undefined;
+  if (isStringList(excluded) && excluded.some((flagId) => hasFlag(object, flagId))) return false;
+  const included = isRecord(select.includedContentType) ? select.includedContentType[groupId] : undefined;
+  if (isStringList(included) && !included.every((flagId) => hasFlag(object, flagId))) return false;
+  return true;
+}
+
+function withinBox(object, box) {
+  const location = locationOf(object);
+  if (!location) return false;
+  const numbers = ['minLat', 'maxLat', 'minLong', 'maxLong'].every((key) => typeof box[key] === 'number');
+  if (!numbers) return true;
+  return location.latitude >= box.minLat && location.latitude <= box.maxLat &&
+         location.longitude >= box.minLong && location.longitude <= box.maxLong;
+}
+
+// An object whose entries name no language speaks to everybody.
+function speaksOneOf(object, languages) {
+  const spoken = mediaEntriesOf(object).map((entry) => tagOf(entry, 'Language')).filter((id) => id !== undefined);
+  if (spoken.length === 0) return true;
+  return spoken.some((id) => id === 'independent' || languages.includes(id));
+}
+
+// Every selection key the app sends; a key that is missing or not of its form selects nothing out.
+function objectMatches(ctx, object, select) {
   if (!isRecord(select)) return true;
-  if (typeof select.foreignCode === 'string') {
-    const activators = object && isRecord(object.activators) ? Object.values(object.activators) : [];
-    if (!activators.some((activator) => tagOf(activator, 'ForeignCode') === select.foreignCode)) return false;
+  const activators = activatorsOf(object);
+  if (select.enabledOnly === true && tagOf(object, 'IsEnabled') === 'false') return false;
+  if (typeof select.foreignCode === 'string' &&
+      !activators.some((activator) => tagOf(activator, 'ForeignCode') === select.foreignCode)) {
+    return false;
   }
+  if (isRecord(select.locationBox) && !withinBox(object, select.locationBox)) return false;
+  if (isStringList(select.creators) && !select.creators.includes(tagOf(object, 'CreatorId'))) return false;
+  if (isStringList(select.beaconIds) &&
+      !activators.some((activator) => select.beaconIds.includes(tagOf(activator, 'BeaconId')))) {
+    return false;
+  }
+  const groupId = listedGroupOf(object);
+  if (isStringList(select.userGroups) && !inGroupList(ctx, select.userGroups, groupId)) return false;
+  if (isStringList(select.includedGroups) && !inGroupList(ctx, select.includedGroups, groupId)) return false;
+  if (isStringList(select.excludedGroups) && select.excludedGroups.includes(groupId)) return false;
+  if (!passesContentTypes(object, select)) return false;
   if (isStringList(select.parentIds) && !select.parentIds.includes(tagOf(object, 'ParentObjectId') ?? '')) {
     return false;
   }
-  if (select.enabledOnly === true && tagOf(object, 'IsEnabled') === 'false') return false;
+  if (isStringList(select.activationObjectIds) &&
+      !activators.some((activator) => select.activationObjectIds.includes(tagOf(activator, 'ActivationObjectId')))) {
+    return false;
+  }
+  if (isStringList(select.languages) && !speaksOneOf(object, select.languages)) return false;
   return true;
 }
 
@@ -100,7 +172,7 @@ function objectList(ctx, payload) {
   for (const id of Object.keys(ctx.content.objects).sort()) {
     const entry = ctx.content.objects[id];
     const object = parsedObject(entry);
-    if (!objectMatches(object, select)) continue;
+    if (!objectMatches(ctx, object, select)) continue;
     const record = { objectId: id, revision: entry.revision, rank: 1 - list.length / 1000 };
     const location = locationOf(object);
     if (location) record.location = location;

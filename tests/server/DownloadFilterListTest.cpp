@@ -1,0 +1,254 @@
+#include "server/DownloadFilterListBuilder.h"
+
+#include "model/ObjectLocalData.h"
+#include "model/ObjectServerData.h"
+#include "model/UserServerData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "sensing/CameraManager.h"
+#include "server/DownloadsManager.h"
+#include "server/FakeDataRequest.h"
+#include "settings/FilterData.h"
+#include "settings/PlannedPlaceData.h"
+#include "settings/SettingsManager.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Type = DownloadsManager::EntryType;
+using DownloadMode = DownloadsManager::DownloadMode;
+
+const QString userId = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+QStringList descriptions(const DownloadFilterListBuilder::FilterList& list) {
+  QStringList result;
+  for (const auto& entry : list) result.append(entry->description);
+  return result;
+}
+
+std::shared_ptr<DownloadFilterInfo> entryNamed(const DownloadFilterListBuilder::FilterList& list, const QString& name) {
+  for (const auto& entry : list) {
+    if (entry->description == name) return entry;
+  }
+  return nullptr;
+}
+
+class DownloadFilterListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SharedInstance<CameraManager>::replace(CameraManager::create(nullptr)); }
+  void TearDown() override {
+    drainMainQueue();
+    SharedInstances::resetAll();
+  }
+
+  static void signIn(bool showOwnObjects, const QSet<QString>& generalRights,
+                     const std::map<QString, UserData::RightData>& groupRights) {
+    const auto settings = SettingsManager::shared();
+    settings->userData()->setUserId(userId);
+    settings->userData()->setGeneralRights(UserData::RightData(generalRights));
+    settings->userData()->setGroupRights(groupRights);
+    settings->setShowMyObjectsEnabled(showOwnObjects);
+  }
+
+  static std::shared_ptr<PlannedPlaceData> planPlace(const QString& description, std::optional<QDateTime> from,
+                                                     std::optional<QDateTime> until) {
+    auto place = PlannedPlaceData::create();
+    place->setDescription(description);
+    place->setMinActivationTime(from);
+    place->setMaxActivationTime(until);
+    SettingsManager::shared()->plannedPlaces().push_back(place);
+    return place;
+  }
+
+  static DownloadFilterListBuilder::FilterList build(const DownloadsManager::PriorityObjects& priorityObjects = {}) {
+    return DownloadFilterListBuilder::build(priorityObjects, now);
+  }
+
+  static inline const QDateTime now = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+  TemporaryHome home;
+};
+
+TEST_F(DownloadFilterListTest, OwnAndCooperativeDataFollowTheUserAndTheRights) {
+  const UserData::RightData cooperative({"cooperative"});
+  const UserData::RightData member({"member"});
+  struct Case {
+    const char* name;
+    bool signedIn;
+    bool showOwnObjects;
+    QSet<QString> generalRights;
+    std::map<QString, UserData::RightData> groupRights;
+    QStringList expected;
+    QSet<QString> cooperativeGroups;
+  };
+  const std::vector<Case> cases{
+      {"nobody signed in", false, true, {}, {}, {}, {}},
+      {"own objects hidden", true, false, {"cooperative"}, {{"G1", member}}, {}, {}},
+      {"cooperative everywhere", true, true, {"cooperative"}, {{"G1", member}, {"G2", member}},
+       {"Own Data", "Cooperative Data"}, {"G1", "G2"}},
+      {"cooperative in one group", true, true, {}, {{"G1", member}, {"G2", cooperative}},
+       {"Own Data", "Cooperative Data"}, {"G2"}},
+      {"cooperative nowhere", true, true, {}, {{"G1", member}}, {"Own Data"}, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedInstance<SettingsManager>::reset();
+    if (c.signedIn) signIn(c.showOwnObjects, c.generalRights, c.groupRights);
+    const auto list = build();
+    EXPECT_EQ(descriptions(list), c.expected);
+    if (const auto own = entryNamed(list, "Own Data")) {
+      EXPECT_EQ(own->priority, 150);
+      EXPECT_TRUE(own->needAll);
+      EXPECT_EQ(own->filter->creatorIds(), QSet<QString>{userId});
+    }
+    if (const auto shared = entryNamed(list, "Cooperative Data")) {
+      EXPECT_EQ(shared->priority, 100);
+      EXPECT_TRUE(shared->needAll);
+      QSet<QString> enabled;
+      for (const auto& [groupId, on] : shared->filter->ownGroupIds()) {
+        if (on) enabled.insert(groupId);
+      }
+      EXPECT_EQ(enabled, c.cooperativeGroups);
+    }
+  }
+}
+
+// Places are the user's own: one that is not (or no longer) in force is left out of the downloads, never deleted.
+TEST_F(DownloadFilterListTest, OnlyPlannedPlacesInForceGetAFilterAndNoPlaceIsDeleted) {
+  const auto day = 24 * 3600;
+  planPlace("Today", now.addSecs(-day), now.addSecs(day));
+  planPlace("Next week", now.addSecs(day), now.addSecs(7 * day));
+  planPlace("Yesterday", now.addSecs(-2 * day), now.addSecs(-day));
+  planPlace("Open ended", now.addSecs(-day), std::nullopt);
+  const auto list = build();
+  EXPECT_EQ(descriptions(list), QStringList({"Planned Today"}));
+  EXPECT_EQ(list.front()->priority, 1000);
+  EXPECT_FALSE(list.front()->needAll);
+  EXPECT_EQ(SettingsManager::shared()->plannedPlaces().size(), 4u);
+}
+
+TEST_F(DownloadFilterListTest, RecursivePriorityObjectsBringTheirSubobjects) {
+  DownloadsManager::PriorityObjects priorityObjects{
+      {"A", DownloadsManager::PriorityObjectInfo::create("PARENT", 0, DownloadMode::objectRecursive)},
+      {"B", DownloadsManager::PriorityObjectInfo::create("PLAIN", 0, DownloadMode::objectNormal)}};
+  const auto list = build(priorityObjects);
+  ASSERT_EQ(descriptions(list), QStringList({"Subobjects of Actives"}));
+  EXPECT_EQ(list.front()->priority, 0.4);
+  EXPECT_EQ(list.front()->filter->parentObjectIds(), QSet<QString>{"PARENT"});
+}
+
+// The scheduler with a fake server: the user's own objects are the one filter, so its queue shows the order.
+class DownloadListRunTest : public DownloadFilterListTest {
+ protected:
+  void SetUp() override {
+    DownloadFilterListTest::SetUp();
+    signIn(true, {}, {});
+    downloads = DownloadsManager::create(fake, [this] { return approved; });
+    SharedInstance<DownloadsManager>::replace(downloads);
+  }
+
+  static std::shared_ptr<ObjectServerData> storeServerObject(const QString& objectId, qint64 revision,
+                                                             const QJsonObject& tags = {}) {
+    auto object = ObjectServerData::create();
+    object->decode(QJsonObject{{"objectId", objectId},
+                               {"creationTime", QJsonValue()},
+                               {"rank", QJsonValue()},
+                               {"tags", tags},
+                               {"activators", QJsonObject{}},
+                               {"mediaEntries", QJsonObject{}}},
+                   CodingContext::serverMessage());
+    object->setServerRevision(revision);
+    WorldServerData::shared()->addObject(object);
+    return object;
+  }
+
+  void runLists() {
+    downloads->updateObjectLists();
+    drainMainQueue();
+  }
+
+  std::shared_ptr<DownloadFilterInfo> ownData() const { return downloads->filterList().front(); }
+
+  double ownValue(const QString& objectId) const {
+    const auto& map = ownData()->queue.idToPriorityMap();
+    const auto found = map.find({Type::object, objectId});
+    return found == map.end() ? -1 : found->second.priority;
+  }
+
+  std::shared_ptr<FakeDataRequest> fake = std::make_shared<FakeDataRequest>();
+  bool approved = false;
+  std::shared_ptr<DownloadsManager> downloads;
+};
+
+TEST_F(DownloadListRunTest, ObjectsAreOfferedInTheOrderOfTheirComments) {
+  storeServerObject("OBJ-B", 1, {{"Comment", "B"}});
+  storeServerObject("OBJ-A", 1, {{"Comment", "A"}});
+  runLists();
+  ASSERT_EQ(fake->listNames, QStringList({"Own Data"}));
+  EXPECT_DOUBLE_EQ(ownValue("OBJ-A"), 150.4);
+  EXPECT_DOUBLE_EQ(ownValue("OBJ-B"), 150.5);
+}
+
+TEST_F(DownloadListRunTest, AnObjectMarkedForDeletionComesBackOnlyThroughTheServerList) {
+  storeServerObject("GONE", 1);
+  const auto local = WorldLocalData::shared()->findOrCreateLocalObject("GONE");
+  local->setToBeDeleted(true);
+  runLists();
+  EXPECT_EQ(ownValue("GONE"), -1);
+
+  fake->lists["Own Data"] = {{"GONE", DataRequestObjectInfo{1, nullptr, 0.5}}};
+  runLists();
+  EXPECT_EQ(ownValue("GONE"), 150);
+}
+
+TEST_F(DownloadListRunTest, AFailedListKeepsTheObjectsOfTheLastOne) {
+  fake->lists["Own Data"] = {{"LISTED", DataRequestObjectInfo{1, nullptr, 0.5}}};
+  runLists();
+  EXPECT_EQ(ownData()->serverObjectIds, QSet<QString>{"LISTED"});
+  const auto first = ownData();
+  fake->lists.clear();
+  runLists();
+  // Each run builds new entries; a failed reply leaves the new one empty and changes nothing else.
+  EXPECT_TRUE(ownData()->serverObjectIds.isEmpty());
+  EXPECT_EQ(first->serverObjectIds, QSet<QString>{"LISTED"});
+}
+
+TEST_F(DownloadListRunTest, OnlyObjectsWithANewerRevisionAreFetchedAgain) {
+  struct Case {
+    const char* name;
+    qint64 listed;
+    bool fetched;
+  };
+  const std::vector<Case> cases{{"same revision", 2, false}, {"older", 1, false}, {"newer", 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedInstance<WorldServerData>::reset();
+    fake->calls.clear();
+    downloads = DownloadsManager::create(fake, [this] { return approved; });
+    SharedInstance<DownloadsManager>::replace(downloads);
+    storeServerObject("HELD", 2);
+    downloads->setPriorityObject("KEY", "HELD", DownloadMode::objectAllData, nullptr, 0);
+    drainMainQueue();
+    approved = true;
+    fake->objectRevisions = {{"HELD", c.listed}};
+    runLists();
+    EXPECT_TRUE(fake->askedRevisions[0].contains("HELD"));
+    EXPECT_EQ(fake->calledIds("objectData").contains("HELD"), c.fetched);
+  }
+}
+
+TEST_F(DownloadListRunTest, ARevisionOfAnotherUserChangesNothing) {
+  SettingsManager::shared()->userData()->setServerRevision(5);
+  approved = true;
+  fake->userRevisions = {{"fedcba9876543210fedcba9876543210", 9}, {userId, 5}};
+  runLists();
+  EXPECT_EQ(fake->askedRevisions[2], QSet<QString>{userId});
+  EXPECT_TRUE(fake->calledIds("requestUserStatus").isEmpty());
+
+  fake->userRevisions = {{userId, 6}};
+  runLists();
+  EXPECT_EQ(fake->calledIds("requestUserStatus"), QStringList({userId}));
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#include "server/DownloadsManager.h"
+
+#include "core/CodingContext.h"
+#include "model/MediaEntryData.h"
+#include "model/ObjectLocalData.h"
+#include "model/ObjectServerData.h"
+#include "model/UserGroupServerData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "sensing/CameraManager.h"
+#include "server/DataFileWriter.h"
+#include "server/FakeDataRequest.h"
+#include "settings/SettingsManager.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Type = DownloadsManager::EntryType;
+using DownloadMode = DownloadsManager::DownloadMode;
+
+class DownloadSchedulerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SharedInstance<CameraManager>::replace(CameraManager::create(nullptr));
+    SettingsManager::shared()->setLanguages({{"en", "en"}, {"de", "de"}});
+    SettingsManager::shared()->setCurrentLanguageId("en");
+    downloads = DownloadsManager::create(fake, [this] { return approved; });
+    SharedInstance<DownloadsManager>::replace(downloads);
+  }
+  void TearDown() override {
+    drainMainQueue();
+    SharedInstances::resetAll();
+  }
+
+  // Each object under its own key with its own priority.
+  void declareObjects(const std::vector<std::pair<QString, double>>& objects,
+                      DownloadMode mode = DownloadMode::objectNormal) {
+    for (const auto& [id, priority] : objects) downloads->setPriorityObject("KEY-" + id, id, mode, nullptr, priority);
+    drainMainQueue();
+  }
+
+  static QJsonObject readFixture(const QString& name) {
+    QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/downloads/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return QJsonDocument::fromJson(file.readAll()).object();
+  }
+
+  static std::shared_ptr<ObjectServerData> storeFixtureObject(const QString& name) {
+    return storeObject(readFixture(name));
+  }
+
+  static std::shared_ptr<ObjectServerData> storeObject(const QJsonObject& json) {
+    auto object = ObjectServerData::create();
+    object->decode(json, CodingContext::serverMessage());
+    WorldServerData::shared()->addObject(object);
+    WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId(*object->userGroupId()));
+    return object;
+  }
+
+  double queuedValue(Type type, const QString& id) const {
+    const auto& map = downloads->toDownloadQueue().idToPriorityMap();
+    const auto found = map.find({type, id});
+    EXPECT_NE(found, map.end()) << id.toStdString();
+    return found == map.end() ? -1 : found->second.priority;
+  }
+
+  TemporaryHome home;
+  std::shared_ptr<FakeDataRequest> fake = std::make_shared<FakeDataRequest>();
+  bool approved = false;
+  std::shared_ptr<DownloadsManager> downloads;
+};
+
+TEST_F(DownloadSchedulerTest, NothingStartsBeforeApprovalThenTheFourSmallestRunAndEachCompletionStartsTheNext) {
+  declareObjects({{"E", 5}, {"A", 1}, {"D", 4}, {"B", 2}, {"C", 3}});
+  downloads->tick();
+  EXPECT_TRUE(fake->calls.empty());
+  EXPECT_EQ(downloads->toDownloadQueue().count(), 5u);
+
+  approved = true;
+  downloads->tick();
+  EXPECT_EQ(fake->ids(), QStringList({"A", "B", "C", "D"}));
+  EXPECT_EQ(downloads->processingKeys().size(), 4u);
+
+  fake->calls[0].complete(DataRequestStatus::failed);
+  EXPECT_EQ(fake->calls.size(), 4u) << "the next start is posted, not run inside the completion";
+  drainMainQueue();
+  EXPECT_EQ(fake->ids(), QStringList({"A", "B", "C", "D", "E"}));
+}
+
+TEST_F(DownloadSchedulerTest, AnEntryLostWithTheConnectionIsAskedAgainOnlyWhenWorthARetry) {
+  struct Case {
+    const char* name;
+    DataRequestStatus status;
+    bool askedAgain;
+  };
+  const std::vector<Case> cases{{"failed", DataRequestStatus::failed, true},
+                                {"not there", DataRequestStatus::notExist, true},
+                                {"damaged", DataRequestStatus::damaged, false},
+                                {"done", DataRequestStatus::success, false},
+                                {"nothing to do", DataRequestStatus::nothingToDo, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake->calls.clear();
+    downloads = DownloadsManager::create(fake, [this] { return approved; });
+    SharedInstance<DownloadsManager>::replace(downloads);
+    approved = true;
+    declareObjects({{"OBJ", 3}});
+    downloads->tick();
+    ASSERT_EQ(fake->ids(), QStringList({"OBJ"}));
+    approved = false;
+    fake->calls[0].complete(c.status);
+    drainMainQueue();
+    downloads->tick();
+    EXPECT_EQ(fake->calls.size(), 1u) << "nothing starts while the link is not approved";
+    approved = true;
+    downloads->tick();
+    EXPECT_EQ(fake->calls.size(), c.askedAgain ? 2u : 1u);
+  }
+}
+
+TEST_F(DownloadSchedulerTest, AnObjectOnlyOnTheDeviceIsReadyAtOnceAndQueuesNothing) {
+  auto local = ObjectLocalData::create();
+  local->setTagValue(ObjectData::userGroupIdTag, "G1");
+  WorldLocalData::shared()->addObject(local);
+  WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId("G1"));
+  QStringList ready;
+  downloads->setPriorityObject("KEY", local->objectId(), DownloadMode::objectNormal,
+                               [&ready](const QString& id) { ready.append(id); }, 0);
+  drainMainQueue();
+  downloads->tick();
+  EXPECT_EQ(ready, QStringList({local->objectId()}));
+  EXPECT_TRUE(downloads->toDownloadQueue().isEmpty());
+}
+
+TEST_F(DownloadSchedulerTest, AudioAndTextOfAnEntryFollowItsKindAndTheMainPictureComesFirst) {
+  storeFixtureObject("media-object.json");
+  declareObjects({{"OBJ-M", 0}}, DownloadMode::objectAllData);
+  downloads->tick();
+  struct Case {
+    const char* entry;
+    QString audio;
+    QString text;
+    double audioAfterText;
+  };
+  // Audio 1 / 2 (parent soundtrack) after the base for speech, 5 / 7 for documents; texts 0.5 / 1.5 and 0.1 / 0.2.
+  const std::vector<Case> cases{{"speak", "REC-S", "TXT-S", 0.5},
+                                {"speak in a soundtrack", "REC-SP", "TXT-SP", 0.5},
+                                {"document", "REC-D", "TXT-D", 4.9},
+                                {"document in a soundtrack", "REC-DP", "TXT-DP", 6.8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_NEAR(queuedValue(Type::soundtrackFile, c.audio) - queuedValue(Type::textFile, c.text), c.audioAfterText,
+                1e-9);
+  }
+  EXPECT_NEAR(queuedValue(Type::textFile, "TXT-SP") - queuedValue(Type::textFile, "TXT-S"), 1.0, 1e-9);
+  EXPECT_LT(queuedValue(Type::avatarFile, "PIC-M"), queuedValue(Type::textFile, "TXT-D"));
+  EXPECT_LT(queuedValue(Type::avatarFile, "PIC-M"), queuedValue(Type::avatarFile, "PIC-O"));
+}
+
+// The same object twice, once locked: its other pictures wait behind everything the visitor can use at once.
+TEST_F(DownloadSchedulerTest, ALockedObjectKeepsItsAudioTextAndMainPictureButQueuesOtherPicturesLater) {
+  const QJsonObject open = readFixture("media-object.json");
+  QJsonDocument lockedText(open);
+  QString text = QString::fromUtf8(lockedText.toJson());
+  text.replace("\"OBJ-M\"", "\"OBJ-L\"").replace("\"REC-", "\"L-REC-").replace("\"TXT-", "\"L-TXT-");
+  text.replace("\"PIC-M\"", "\"L-PIC-M\"").replace("\"PIC-O\"", "\"L-PIC-O\"");
+  QJsonObject locked = QJsonDocument::fromJson(text.toUtf8()).object();
+  QJsonObject tags = locked["tags"].toObject();
+  tags.insert("NeedUnlock", "true");
+  locked.insert("tags", tags);
+  storeObject(open);
+  storeObject(locked);
+  declareObjects({{"OBJ-M", 0}, {"OBJ-L", 0}}, DownloadMode::objectAllData);
+  struct Case {
+    Type type;
+    QString id;
+    double later;
+  };
+  const std::vector<Case> cases{{Type::soundtrackFile, "REC-S", 0}, {Type::textFile, "TXT-S", 0},
+                                {Type::soundtrackFile, "REC-D", 0}, {Type::textFile, "TXT-DP", 0},
+                                {Type::avatarFile, "PIC-M", 0},     {Type::avatarFile, "PIC-O", 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id.toStdString());
+    EXPECT_NEAR(queuedValue(c.type, "L-" + c.id) - queuedValue(c.type, c.id), c.later, 1e-9);
+  }
+}
+
+// Without the stop at an entry already queued as early, the expansion would follow the loop for ever.
+TEST_F(DownloadSchedulerTest, ObjectsNamingEachOtherAsParentAreExpandedOnce) {
+  for (const auto& [id, parent] : {std::pair{"LOOP-A", "LOOP-B"}, std::pair{"LOOP-B", "LOOP-A"}}) {
+    storeObject({{"objectId", id},
+                 {"creationTime", QJsonValue()},
+                 {"rank", QJsonValue()},
+                 {"tags", QJsonObject{{"UserGroupId", "G1"}, {"ParentObjectId", parent}}},
+                 {"activators", QJsonObject{}},
+                 {"mediaEntries", QJsonObject{{"PIC", QJsonObject{{"mediaId", "PIC"},
+                                                                  {"fileId", "PIC-" + QString(id)},
+                                                                  {"creationTime", QJsonValue()},
+                                                                  {"tags", QJsonObject{{"MediaType", "avatar"}}}}}}}});
+  }
+  declareObjects({{"LOOP-A", 0}}, DownloadMode::objectAllData);
+  // The parent follows with the value of the object that names it, so its picture comes after the object's.
+  EXPECT_LT(queuedValue(Type::avatarFile, "PIC-LOOP-A"), queuedValue(Type::avatarFile, "PIC-LOOP-B"));
+}
+
+TEST_F(DownloadSchedulerTest, AFileRemovedAfterItsDownloadIsFetchedAgain) {
+  storeFixtureObject("media-object.json");
+  const auto path = *MediaEntryData::textFileURL("TXT-S");
+  ASSERT_TRUE(DataFileWriter::write(path, "text", "Test write failed: "));
+  declareObjects({{"OBJ-M", 0}}, DownloadMode::objectAllData);
+  EXPECT_FALSE(downloads->toDownloadQueue().contains({Type::textFile, "TXT-S"}));
+  EXPECT_FALSE(downloads->isDownloadPending(Type::textFile, "TXT-S", false));
+
+  QFile::remove(path);
+  downloads->tick();
+  EXPECT_TRUE(downloads->toDownloadQueue().contains({Type::textFile, "TXT-S"}));
+  EXPECT_TRUE(downloads->isDownloadPending(Type::textFile, "TXT-S", false));
+}
+
+TEST_F(DownloadSchedulerTest, AWaitedEntryMovesToTheFront) {
+  declareObjects({{"A", 1}, {"B", 5}});
+  downloads->tick();
+  EXPECT_TRUE(downloads->isDownloadPending(Type::object, "B", true));
+  EXPECT_FALSE(downloads->isDownloadPending(Type::object, "UNKNOWN", true));
+  approved = true;
+  downloads->tick();
+  EXPECT_EQ(fake->ids().first(), "B");
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "model/ObjectLocalData.h"
+#include "model/ObjectServerData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "server/DataRequestFixture.h"
+#include "server/DownloadsManager.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Type = DownloadsManager::EntryType;
+
+// The stand-in holds "DL-1" at revision 3, without group, with a spoken entry (recording "REC-D1", text
+// "TXT-D1") and its main picture "PIC-D1"; the device holds an older copy at revision 1 that the visitor
+// has a local copy of.
+class DownloadStandInTest : public DataRequestFixture {
+ protected:
+  QString contentFolder() const override { return QStringLiteral(GUIDE_FIXTURES_DIR "/content-downloads"); }
+
+  void SetUp() override {
+    DataRequestFixture::SetUp();
+    SettingsManager::shared()->setCurrentLanguageId("en");
+    oldServerCopy = ObjectServerData::create();
+    oldServerCopy->decode(QJsonObject{{"objectId", "DL-1"},
+                                      {"creationTime", QJsonValue()},
+                                      {"rank", QJsonValue()},
+                                      {"tags", QJsonObject{{"Description", "Old organ"}}},
+                                      {"activators", QJsonObject{}},
+                                      {"mediaEntries", QJsonObject{}}},
+                          CodingContext::serverMessage());
+    oldServerCopy->setServerRevision(1);
+    WorldServerData::shared()->addObject(oldServerCopy);
+    local = ObjectLocalData::createLocalCopy(oldServerCopy);
+    WorldLocalData::shared()->addObject(local);
+  }
+
+  bool holdsEveryFile() const {
+    return QFile::exists(dataFile("REC-D1.m4a")) && QFile::exists(dataFile("TXT-D1.txt")) &&
+           QFile::exists(dataFile("PIC-D1.avatarImage.jpg"));
+  }
+
+  std::shared_ptr<ObjectServerData> currentServerCopy() const {
+    return std::dynamic_pointer_cast<ObjectServerData>(WorldServerData::shared()->findObject("DL-1"));
+  }
+
+  std::shared_ptr<ObjectServerData> oldServerCopy;
+  std::shared_ptr<ObjectLocalData> local;
+};
+
+TEST_F(DownloadStandInTest, ANewerObjectArrivesWithItsFilesAndTheLocalCopyFollowsIt) {
+  const auto downloads = DownloadsManager::shared();
+  downloads->setPriorityObject("KEY", "DL-1", DownloadsManager::DownloadMode::objectAllData, nullptr, 0);
+  ASSERT_TRUE(waitUntil([&] { return holdsEveryFile(); }, 15s));
+  const auto current = currentServerCopy();
+  ASSERT_TRUE(current);
+  EXPECT_EQ(current->serverRevision(), 3);
+  EXPECT_EQ(local->master(), current);
+  EXPECT_EQ(contentOf(dataFile("TXT-D1.txt")), contentOf(GUIDE_FIXTURES_DIR "/content-downloads/data/TXT-D1.txt"));
+}
+
+TEST_F(DownloadStandInTest, NothingIsAskedWhileTheLinkIsDownAndEverythingComesAfterTheReconnect) {
+  const auto downloads = DownloadsManager::shared();
+  // A dropped connection: the client reconnects on its own after a pause.
+  server->send({{"disconnectAll", true}});
+  ASSERT_TRUE(waitUntil([] { return !ServerCommunicationManager::shared()->connectionApproved(); }, 15s));
+  downloads->setPriorityObject("KEY", "DL-1", DownloadsManager::DownloadMode::objectAllData, nullptr, 0);
+  downloads->tick();
+  // The held copy's group is still unknown: it waits in the queue.
+  EXPECT_TRUE(downloads->toDownloadQueue().contains({Type::userGroup, ""}));
+  EXPECT_TRUE(downloads->processingKeys().empty());
+
+  ASSERT_TRUE(waitUntil([&] { return holdsEveryFile(); }, 15s));
+  EXPECT_EQ(currentServerCopy()->serverRevision(), 3);
+}
+
+}  // namespace

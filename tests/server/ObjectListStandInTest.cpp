@@ -1,0 +1,132 @@
+#include "model/UserGroupServerData.h"
+#include "server/DataRequestFixture.h"
+#include "settings/FilterData.h"
+
+#include <QSet>
+
+#include <functional>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Three objects that differ in every selection key: LIST-A (public group GA, creator U1, a location, beacon 7,
+// parent P1, English), LIST-B (group GB, disabled, foreign code CODE-1, activated by SPOT-1, German, flag
+// "kids"), LIST-C (no group, nothing else).
+class ObjectListStandInTest : public DataRequestFixture {
+ protected:
+  QString contentFolder() const override { return QStringLiteral(GUIDE_FIXTURES_DIR "/content-lists"); }
+
+  void SetUp() override {
+    DataRequestFixture::SetUp();
+    // The lists name groups as the client knows them; fetch them as the scheduler would.
+    for (const auto* groupId : {"GA", "GB"}) {
+      bool done = false;
+      request->getGroupData(groupId, [&done](DataRequestStatus, std::optional<QString>,
+                                             std::shared_ptr<UserGroupServerData>) { done = true; });
+      ASSERT_TRUE(waitUntil([&done] { return done; }, 15s));
+    }
+  }
+
+  QSet<QString> listed(const std::shared_ptr<FilterData>& filter) {
+    std::optional<QSet<QString>> ids;
+    request->getObjectList("Test", filter, 1000,
+                           [&ids](DataRequestStatus, std::optional<QString>, DataRequestProtocol::ObjectInfos objects) {
+                             QSet<QString> names;
+                             for (const auto& [objectId, info] : objects) names.insert(objectId);
+                             ids = names;
+                           });
+    EXPECT_TRUE(waitUntil([&ids] { return ids.has_value(); }, 15s));
+    return ids.value_or(QSet<QString>{"no answer"});
+  }
+};
+
+TEST_F(ObjectListStandInTest, EverySelectionKeyNarrowsTheList) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<FilterData>()> filter;
+    QSet<QString> expected;
+  };
+  const auto withAllGroups = [] { return FilterData::create(FilterData::GroupDefaultMode::enabled); };
+  const std::vector<Case> cases{
+      {"no filter", [] { return std::shared_ptr<FilterData>(); }, {"LIST-A", "LIST-B", "LIST-C"}},
+      {"enabled only",
+       [&] {
+         auto filter = withAllGroups();
+         filter->setEnabledOnly(true);
+         return filter;
+       },
+       {"LIST-A", "LIST-C"}},
+      {"foreign code",
+       [&] {
+         auto filter = withAllGroups();
+         filter->setForeignCode(QStringLiteral("CODE-1"));
+         return filter;
+       },
+       {"LIST-B"}},
+      {"location box",
+       [&] {
+         auto filter = withAllGroups();
+         filter->setLocationArea(LocationArea{48.1, 11.5, 100});
+         return filter;
+       },
+       {"LIST-A"}},
+      {"creators",
+       [&] {
+         auto filter = withAllGroups();
+         filter->setCreatorIds(QSet<QString>{"U1"});
+         return filter;
+       },
+       {"LIST-A"}},
+      {"beacons",
+       [&] {
+         auto filter = withAllGroups();
+         filter->setBeaconIds(QSet<int>{7});
+         return filter;
+       },
+       {"LIST-A"}},
+      {"parents",
+       [&] {
+         auto filter = withAllGroups();
+         filter->setParentObjectIds(QSet<QString>{"P1"});
+         return filter;
+       },
+       {"LIST-A"}},
+      {"activation objects",
+       [&] {
+         auto filter = withAllGroups();
+         filter->setActivationObjectIds(QSet<QString>{"SPOT-1"});
+         return filter;
+       },
+       {"LIST-B"}},
+      {"only one group", [] { return FilterData::create(QSet<QString>{"GB"}, nullptr); }, {"LIST-B"}},
+      {"one group switched off",
+       [&] {
+         auto filter = withAllGroups();
+         filter->setGroupEnabled(QStringLiteral("GA"), false);
+         return filter;
+       },
+       {"LIST-B", "LIST-C"}},
+      {"excluded content",
+       [&] {
+         auto filter = withAllGroups();
+         filter->setFlagState(QStringLiteral("GB"), QStringLiteral("kids"), FilterData::FilterState::exclude);
+         return filter;
+       },
+       {"LIST-A", "LIST-C"}},
+      {"languages",
+       [&] {
+         auto filter = FilterData::create(FilterData::GroupDefaultMode::enabled, FilterData::LanguageDefaultMode::disabled);
+         filter->setLanguageEnabled(QStringLiteral("en"), false);
+         filter->setLanguageEnabled(QStringLiteral("de"), true);
+         return filter;
+       },
+       {"LIST-B", "LIST-C"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(listed(c.filter()), c.expected);
+  }
+}
+
+}  // namespace
