@@ -3,13 +3,16 @@
 #include "core/FileStore.h"
 #include "platform/app/Log.h"
 #include "sensing/recognition/MatchFilter.h"
+#include "sensing/recognition/PictureIndex.h"
+#include "sensing/recognition/PictureIndexBuilder.h"
 
 #include <QFileInfo>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
-#include <opencv2/flann.hpp>
+#include <opencv2/core/utility.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <exception>
 
@@ -22,18 +25,14 @@ const char* const keyPointsNode = "keyPoints";
 const char* const descriptorsNode = "descriptors";
 
 ModelImageDetector::PictureModels models;
+// Whether the index being searched or built covers the store as it is.
 bool upToDate = false;
+std::atomic<int> searchThreads = 0;
 
 const cv::Ptr<cv::AKAZE>& featureDetector() {
   static const cv::Ptr<cv::AKAZE> detector =
       cv::AKAZE::create(cv::AKAZE::DESCRIPTOR_MLDB, 0, 3, 0.001f, 4, 4, cv::KAZE::DIFF_PM_G2);
   return detector;
-}
-
-const cv::Ptr<cv::FlannBasedMatcher>& descriptorMatcher() {
-  static const cv::Ptr<cv::FlannBasedMatcher> matcher = cv::makePtr<cv::FlannBasedMatcher>(
-      cv::makePtr<cv::flann::LshIndexParams>(20, 20, 2), cv::makePtr<cv::flann::SearchParams>(32, 0.0f, true));
-  return matcher;
 }
 
 QString reason(const std::exception& error) { return QString::fromUtf8(error.what()).simplified(); }
@@ -56,28 +55,29 @@ void normalise(std::vector<cv::KeyPoint>& keyPoints, QPointF center, float radiu
   for (cv::KeyPoint& keyPoint : keyPoints) keyPoint.pt = {(keyPoint.pt.x - cx) / radius, (keyPoint.pt.y - cy) / radius};
 }
 
-// Models without descriptors stay out of the matcher: an index over empty matrices is not usable.
-void rebuildMatcher() {
-  const auto& matcher = descriptorMatcher();
-  matcher->clear();
+// Models without descriptors stay out of the index: an index over empty matrices is not usable. The
+// positions are set in the store too, so that it shows where each model is searched.
+ModelImageDetector::PictureModels snapshotForIndex() {
   int index = 0;
-  for (auto& [key, model] : models) {
-    model.matcherIndex = model.descriptors.empty() ? -1 : index++;
-    if (model.matcherIndex >= 0) matcher->add(std::vector<cv::Mat>{model.descriptors});
-  }
-  upToDate = true;
+  for (auto& [key, model] : models) model.matcherIndex = model.descriptors.empty() ? -1 : index++;
+  return models;
 }
 
-std::vector<MatchFilter::Neighbours> neighboursOf(const cv::Mat& frameDescriptors) {
-  std::vector<std::vector<cv::DMatch>> matches;
-  descriptorMatcher()->knnMatch(frameDescriptors, matches, 2);
-  std::vector<MatchFilter::Neighbours> neighbours(std::size_t(frameDescriptors.rows));
-  for (const auto& found : matches) {
-    for (const cv::DMatch& match : found) {
-      neighbours[std::size_t(match.queryIdx)].push_back({match.imgIdx, match.trainIdx, double(match.distance)});
-    }
+// A frame is searched with the newest index there is, while a newer one may still be being built. Only
+// when there is none at all does it wait, since it has nothing else to search with.
+std::shared_ptr<const PictureIndex> searchIndex() {
+  PictureIndexBuilder& builder = PictureIndexBuilder::shared();
+  if (!upToDate) {
+    builder.request(snapshotForIndex());
+    upToDate = true;
   }
-  return neighbours;
+  if (auto latest = builder.latest()) return latest;
+  return builder.awaitLatest();
+}
+
+int searchParts() {
+  const int threads = searchThreads;
+  return threads > 0 ? threads : cv::getNumThreads();
 }
 
 struct Pose {
@@ -128,22 +128,22 @@ std::optional<double> findModel(const QString& modelId, const ModelImageDetector
 std::optional<QString> detect(const cv::Mat& matrix, FoundModelsConsumer* consumer) {
   const auto& detector = featureDetector();
   if (!detector) return std::nullopt;
+  // Asked for first, so that a build the frame has to wait for runs while its keypoints are found.
+  const auto index = searchIndex();
   std::vector<cv::KeyPoint> frameKeyPoints;
   cv::Mat frameDescriptors;
   detector->detectAndCompute(matrix, cv::noArray(), frameKeyPoints, frameDescriptors);
   if (frameKeyPoints.size() < minimumKeyPoints) return std::nullopt;
-  if (!upToDate) rebuildMatcher();
-  if (descriptorMatcher()->getTrainDescriptors().empty()) return std::nullopt;
-  const auto neighbours = neighboursOf(frameDescriptors);
+  if (!index) return std::nullopt;
+  const auto neighbours = index->neighbours(frameDescriptors, searchParts());
   double bestQuality = 0.0;
   std::optional<QString> bestId;
-  for (const auto& [key, model] : models) {
-    if (model.keyPoints.size() < minimumKeyPoints) continue;
-    const QString modelId = QString::fromUtf8(key);
-    const auto quality = findModel(modelId, model, neighbours, frameKeyPoints, consumer);
+  for (const PictureIndex::Entry& entry : index->entries()) {
+    if (entry.model.keyPoints.size() < minimumKeyPoints) continue;
+    const auto quality = findModel(entry.modelId, entry.model, neighbours, frameKeyPoints, consumer);
     if (quality && *quality > bestQuality) {
       bestQuality = *quality;
-      bestId = modelId;
+      bestId = entry.modelId;
     }
   }
   return bestId;
@@ -221,11 +221,18 @@ bool ModelImageDetector::trainModel(const QImage& image, const QString& modelId,
 bool ModelImageDetector::removeModel(const QString& modelId) {
   models.erase(modelId.toUtf8());
   upToDate = false;
+  // Nothing is left to find, so no frame may be searched with the index of removed models.
+  if (models.empty()) PictureIndexBuilder::shared().clear();
   return true;
 }
 
 std::optional<QString> ModelImageDetector::detectFrame(const QImage& frame, FoundModelsConsumer* consumer) {
-  const cv::Mat matrix = cvMatFromUIImage(frame);
+  if (frame.isNull()) return std::nullopt;
+  // The same pixels as cvMatFromUIImage, read in place: the converted image outlives the search. A frame
+  // that already has the format is not copied at all.
+  const QImage rgbx = frame.convertToFormat(QImage::Format_RGBX8888);
+  const cv::Mat matrix(rgbx.height(), rgbx.width(), CV_8UC4, const_cast<uchar*>(rgbx.constBits()),
+                       std::size_t(rgbx.bytesPerLine()));
   if (matrix.empty()) return std::nullopt;
   try {
     return detect(matrix, consumer);
@@ -278,3 +285,10 @@ bool ModelImageDetector::loadModelFromFile(const QString& path, const QString& m
 const ModelImageDetector::PictureModels& ModelImageDetector::pictureModels() { return models; }
 
 bool ModelImageDetector::matcherUpToDate() { return upToDate; }
+
+void ModelImageDetector::setSearchThreads(int count) { searchThreads = std::max(count, 0); }
+
+void ModelImageDetector::waitForMatcher() {
+  searchIndex();
+  PictureIndexBuilder::shared().awaitLatest();
+}

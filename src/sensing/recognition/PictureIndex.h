@@ -1,0 +1,46 @@
+#pragma once
+
+#include "sensing/recognition/MatchFilter.h"
+#include "sensing/recognition/ModelImageDetector.h"
+
+#include <QString>
+
+#include <opencv2/core.hpp>
+#include <opencv2/flann.hpp>
+
+#include <memory>
+#include <vector>
+
+// The picture models of one state of the store with one LSH index over all their descriptors. It never
+// changes once built, so any number of threads may search it, also while a newer one is being built.
+class PictureIndex {
+ public:
+  struct Entry {
+    QString modelId;
+    // Keypoints and matcher position as they were when the index was built; the descriptors live in the index.
+    ModelImageDetector::PictureModel model;
+  };
+
+  // The models' matcherIndex fields give the order of their descriptors in the index.
+  explicit PictureIndex(const ModelImageDetector::PictureModels& models);
+  PictureIndex(const PictureIndex&) = delete;
+  PictureIndex& operator=(const PictureIndex&) = delete;
+
+  // In store order.
+  const std::vector<Entry>& entries() const { return _entries; }
+  bool hasDescriptors() const { return !_descriptors.empty(); }
+
+  // The two nearest model descriptors of every frame descriptor. The rows are searched in up to `parts`
+  // slices in parallel; each row's search only reads the built tables, so slicing never changes an answer.
+  std::vector<MatchFilter::Neighbours> neighbours(const cv::Mat& frameDescriptors, int parts) const;
+
+ private:
+  void search(const cv::Mat& frameDescriptors, cv::Range rows, std::vector<MatchFilter::Neighbours>& found) const;
+  MatchFilter::Neighbour neighbour(int row, float distance) const;
+
+  std::vector<Entry> _entries;
+  // All descriptors in matcher order, and where each matcher position's rows begin.
+  cv::Mat _descriptors;
+  std::vector<int> _firstRows;
+  std::unique_ptr<cv::flann::Index> _index;
+};
