@@ -12,6 +12,7 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/core/utility.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -63,14 +64,17 @@ ModelImageDetector::PictureModels snapshotForIndex() {
   return models;
 }
 
+// The build runs on its own thread; the store is copied here, while the caller's lock keeps it still.
+void requestIndexIfStale() {
+  if (upToDate) return;
+  PictureIndexBuilder::shared().request(snapshotForIndex());
+  upToDate = true;
+}
+
 // A frame is searched with the newest index there is, while a newer one may still be being built. Only
 // when there is none at all does it wait, since it has nothing else to search with.
-std::shared_ptr<const PictureIndex> searchIndex() {
+std::shared_ptr<const PictureIndex> indexToSearch() {
   PictureIndexBuilder& builder = PictureIndexBuilder::shared();
-  if (!upToDate) {
-    builder.request(snapshotForIndex());
-    upToDate = true;
-  }
   if (auto latest = builder.latest()) return latest;
   return builder.awaitLatest();
 }
@@ -128,12 +132,13 @@ std::optional<double> findModel(const QString& modelId, const ModelImageDetector
 std::optional<QString> detect(const cv::Mat& matrix, FoundModelsConsumer* consumer) {
   const auto& detector = featureDetector();
   if (!detector) return std::nullopt;
-  // Asked for first, so that a build the frame has to wait for runs while its keypoints are found.
-  const auto index = searchIndex();
+  // Asked for first, so that a build the frame may have to wait for runs while its keypoints are found.
+  requestIndexIfStale();
   std::vector<cv::KeyPoint> frameKeyPoints;
   cv::Mat frameDescriptors;
   detector->detectAndCompute(matrix, cv::noArray(), frameKeyPoints, frameDescriptors);
   if (frameKeyPoints.size() < minimumKeyPoints) return std::nullopt;
+  const auto index = indexToSearch();
   if (!index) return std::nullopt;
   const auto neighbours = index->neighbours(frameDescriptors, searchParts());
   double bestQuality = 0.0;
@@ -289,6 +294,6 @@ bool ModelImageDetector::matcherUpToDate() { return upToDate; }
 void ModelImageDetector::setSearchThreads(int count) { searchThreads = std::max(count, 0); }
 
 void ModelImageDetector::waitForMatcher() {
-  searchIndex();
+  requestIndexIfStale();
   PictureIndexBuilder::shared().awaitLatest();
 }
