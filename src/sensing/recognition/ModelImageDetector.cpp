@@ -79,9 +79,10 @@ std::shared_ptr<const PictureIndex> indexToSearch() {
   return builder.awaitLatest();
 }
 
+// More slices than threads, so that a slice of slow rows does not hold up the frame while other threads idle.
 int searchParts() {
   const int threads = searchThreads;
-  return threads > 0 ? threads : cv::getNumThreads();
+  return threads == 1 ? 1 : 4 * (threads > 0 ? threads : cv::getNumThreads());
 }
 
 struct Pose {
@@ -107,10 +108,29 @@ std::optional<Pose> poseInFrame(const std::vector<cv::Point2f>& modelPoints,
 }
 
 // Answers the model's quality when it is found in the frame (and reports it), none when it is skipped.
+// The frame descriptors whose nearest neighbour lies in one model, in frame order: only they can support it.
+struct Support {
+  std::vector<MatchFilter::Neighbours> neighbours;
+  std::vector<cv::KeyPoint> frameKeyPoints;
+};
+
+// Each model then filters its own few descriptors instead of all of the frame's.
+std::vector<Support> supportByModel(std::vector<MatchFilter::Neighbours> neighbours,
+                                    const std::vector<cv::KeyPoint>& frameKeyPoints, int modelCount) {
+  std::vector<Support> support(static_cast<std::size_t>(modelCount));
+  for (std::size_t row = 0; row < neighbours.size(); ++row) {
+    if (neighbours[row].empty()) continue;
+    Support& own = support[std::size_t(neighbours[row][0].imageIndex)];
+    own.neighbours.push_back(std::move(neighbours[row]));
+    own.frameKeyPoints.push_back(frameKeyPoints[row]);
+  }
+  return support;
+}
+
 std::optional<double> findModel(const QString& modelId, const ModelImageDetector::PictureModel& model,
-                                const std::vector<MatchFilter::Neighbours>& neighbours,
-                                const std::vector<cv::KeyPoint>& frameKeyPoints, FoundModelsConsumer* consumer) {
-  const auto filtered = MatchFilter::filter(neighbours, model.matcherIndex, frameKeyPoints, model.keyPoints);
+                                const Support& support, FoundModelsConsumer* consumer) {
+  const std::vector<cv::KeyPoint>& frameKeyPoints = support.frameKeyPoints;
+  const auto filtered = MatchFilter::filter(support.neighbours, model.matcherIndex, frameKeyPoints, model.keyPoints);
   const double quality = MatchFilter::quality(filtered.countedMatches, model.keyPoints.size());
   const std::size_t pairs = MatchFilter::pointPairCount(filtered.keptMatches);
   if (pairs < MatchFilter::minimumPointPairs) return std::nullopt;
@@ -140,12 +160,14 @@ std::optional<QString> detect(const cv::Mat& matrix, FoundModelsConsumer* consum
   if (frameKeyPoints.size() < minimumKeyPoints) return std::nullopt;
   const auto index = indexToSearch();
   if (!index) return std::nullopt;
-  const auto neighbours = index->neighbours(frameDescriptors, searchParts());
+  const auto support =
+      supportByModel(index->neighbours(frameDescriptors, searchParts()), frameKeyPoints, index->modelCount());
   double bestQuality = 0.0;
   std::optional<QString> bestId;
   for (const PictureIndex::Entry& entry : index->entries()) {
-    if (entry.model.keyPoints.size() < minimumKeyPoints) continue;
-    const auto quality = findModel(entry.modelId, entry.model, neighbours, frameKeyPoints, consumer);
+    if (entry.model.keyPoints.size() < minimumKeyPoints || entry.model.matcherIndex < 0) continue;
+    const auto quality =
+        findModel(entry.modelId, entry.model, support[std::size_t(entry.model.matcherIndex)], consumer);
     if (quality && *quality > bestQuality) {
       bestQuality = *quality;
       bestId = entry.modelId;

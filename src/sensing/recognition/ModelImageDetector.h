@@ -52,7 +52,8 @@ class ModelImageDetector {
   // Waits until frames are searched with an index of the store as it is, for callers that must see every
   // change at once. Frames never need it.
   static void waitForMatcher();
-  // How many parallel slices a frame's nearest-neighbour queries are split into: 1 searches them in one
-  // pass on the calling thread, 0 (the default) as many as OpenCV has threads. The answers are the same.
+  // How a frame's nearest-neighbour queries are searched: 1 in one pass on the calling thread, any other
+  // count in slices that OpenCV's threads search in parallel, sized for that many threads (0, the default:
+  // all of OpenCV's). The answers are the same.
   static void setSearchThreads(int count);
 };

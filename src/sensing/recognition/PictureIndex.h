@@ -29,9 +29,11 @@ class PictureIndex {
   // In store order.
   const std::vector<Entry>& entries() const { return _entries; }
   bool hasDescriptors() const { return !_descriptors.empty(); }
+  // How many models have descriptors in the index, and so a matcher position.
+  int modelCount() const { return int(_firstRows.size()); }
 
-  // The two nearest model descriptors of every frame descriptor. The rows are searched in up to `parts`
-  // slices in parallel; each row's search only reads the built tables, so slicing never changes an answer.
+  // The two nearest model descriptors of every frame descriptor. The rows are searched in `parts` slices
+  // in parallel; each row's search only reads the built tables, so slicing never changes an answer.
   std::vector<MatchFilter::Neighbours> neighbours(const cv::Mat& frameDescriptors, int parts) const;
 
  private:
