@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/hal.hpp>
 #include <opencv2/flann.hpp>
 
 #include <memory>
@@ -22,7 +23,7 @@ class PictureIndex {
   };
 
   // The models' matcherIndex fields give the order of their descriptors in the index.
-  explicit PictureIndex(const ModelImageDetector::PictureModels& models);
+  explicit PictureIndex(ModelImageDetector::PictureModels models);
   PictureIndex(const PictureIndex&) = delete;
   PictureIndex& operator=(const PictureIndex&) = delete;
 
@@ -37,12 +38,25 @@ class PictureIndex {
   std::vector<MatchFilter::Neighbours> neighbours(const cv::Mat& frameDescriptors, int parts) const;
 
  private:
-  void search(const cv::Mat& frameDescriptors, cv::Range rows, std::vector<MatchFilter::Neighbours>& found) const;
+  void search(const cv::Mat& queries, cv::Range rows, std::vector<MatchFilter::Neighbours>& found) const;
   MatchFilter::Neighbour neighbour(int row, float distance) const;
+
+  // The Hamming distance of OpenCV's own kernels, which pick the processor's popcount at run time; the
+  // index's built-in one counts bits portably and takes most of the search time.
+  struct HammingDistance {
+    using is_kdtree_distance = cvflann::False;
+    using is_vector_space_distance = cvflann::False;
+    using ElementType = unsigned char;
+    using ResultType = int;
+    template <typename Iterator1, typename Iterator2>
+    ResultType operator()(Iterator1 a, Iterator2 b, std::size_t size, ResultType /*worstDistance*/ = -1) const {
+      return cv::hal::normHamming(a, b, int(size));
+    }
+  };
 
   std::vector<Entry> _entries;
   // All descriptors in matcher order, and where each matcher position's rows begin.
   cv::Mat _descriptors;
   std::vector<int> _firstRows;
-  std::unique_ptr<cv::flann::Index> _index;
+  std::unique_ptr<cvflann::LshIndex<HammingDistance>> _index;
 };

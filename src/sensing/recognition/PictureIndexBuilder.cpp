@@ -58,11 +58,11 @@ void PictureIndexBuilder::run() {
   while (true) {
     _changed.wait(lock, [this] { return _stopping || _pending; });
     if (_stopping) return;
-    const ModelImageDetector::PictureModels models = std::move(*_pending);
+    ModelImageDetector::PictureModels models = std::move(*_pending);
     _pending.reset();
     const std::uint64_t number = _requested;
     lock.unlock();
-    auto index = build(models);
+    auto index = build(std::move(models));
     lock.lock();
     if (number > _cleared) {
       // A failed build leaves the previous index answering.
@@ -74,9 +74,9 @@ void PictureIndexBuilder::run() {
 }
 
 std::optional<std::shared_ptr<const PictureIndex>> PictureIndexBuilder::build(
-    const ModelImageDetector::PictureModels& models) {
+    ModelImageDetector::PictureModels models) {
   try {
-    auto index = std::make_shared<const PictureIndex>(models);
+    auto index = std::make_shared<const PictureIndex>(std::move(models));
     // Nothing to search without descriptors: frames answer none without one.
     if (!index->hasDescriptors()) return nullptr;
     return index;

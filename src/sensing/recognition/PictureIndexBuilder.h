@@ -33,7 +33,7 @@ class PictureIndexBuilder {
  private:
   void run();
   // None when the build failed.
-  static std::optional<std::shared_ptr<const PictureIndex>> build(const ModelImageDetector::PictureModels& models);
+  static std::optional<std::shared_ptr<const PictureIndex>> build(ModelImageDetector::PictureModels models);
 
   mutable std::mutex _mutex;
   std::condition_variable _changed;
