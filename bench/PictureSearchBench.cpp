@@ -217,6 +217,8 @@ void fillStore(std::size_t count) {
     ModelImageDetector::removeModel(pictureId(pictures.trained.size() - 1));
     pictures.trained.pop_back();
   }
+  // Growing again trains the same pictures as before.
+  pictures.next = pictures.trained.empty() ? 0 : pictures.trained.back() + 1;
   while (pictures.trained.size() < count) {
     if (pictures.next >= pictures.candidates.size()) {
       std::fprintf(stderr, "Only %zu pictures could be cut from the installed pictures.\n", pictures.trained.size());
@@ -356,12 +358,14 @@ void indexBuildAfterChange(benchmark::State& state) {
 }
 BENCHMARK(indexBuildAfterChange)->ArgName("pictures")->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first frame after a change is searched with the previous index while the new one is built.
+// The first frame after a change is searched with the previous index while the new one is built; the same
+// frame once the build is done is timed for comparison.
 void frameAfterChange(benchmark::State& state) {
   const auto count = std::size_t(state.range(0));
   fillStore(count);
   const cv::Mat first = pictureOf(corpus().trained.front());
   const std::vector<Frame> frames = framesFor(count);
+  double settledSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     train(first, pictureId(0));
@@ -369,8 +373,12 @@ void frameAfterChange(benchmark::State& state) {
     benchmark::DoNotOptimize(ModelImageDetector::detectFrame(frames.front().image));
     state.PauseTiming();
     ModelImageDetector::waitForMatcher();
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(ModelImageDetector::detectFrame(frames.front().image));
+    settledSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     state.ResumeTiming();
   }
+  state.counters["settled_s"] = settledSeconds / double(state.iterations());
 }
 BENCHMARK(frameAfterChange)->ArgName("pictures")->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,8 +2,17 @@
 
 #include "platform/app/Log.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
+
+namespace {
+
+constexpr int backgroundNiceness = 10;
+
+}  // namespace
 
 PictureIndexBuilder& PictureIndexBuilder::shared() {
   static PictureIndexBuilder builder;
@@ -54,6 +63,9 @@ void PictureIndexBuilder::clear() {
 }
 
 void PictureIndexBuilder::run() {
+  // Frames come first: the build takes what the searching threads leave over. Linux keeps nice values per
+  // thread, so only this one is lowered.
+  setpriority(PRIO_PROCESS, id_t(gettid()), backgroundNiceness);
   std::unique_lock lock(_mutex);
   while (true) {
     _changed.wait(lock, [this] { return _stopping || _pending; });
