@@ -22,6 +22,11 @@ const cvflann::SearchParams& searchParams() {
 
 }  // namespace
 
+void PictureIndex::prepareParameters() {
+  indexParams();
+  searchParams();
+}
+
 PictureIndex::PictureIndex(ModelImageDetector::PictureModels models) {
   std::vector<cv::Mat> parts;
   int rows = 0;

@@ -27,6 +27,10 @@ class PictureIndex {
   PictureIndex(const PictureIndex&) = delete;
   PictureIndex& operator=(const PictureIndex&) = delete;
 
+  // An index holds OpenCV parameter values whose type handlers are statics made on first use: making them
+  // before a long-lived owner of indexes makes them outlive it at exit.
+  static void prepareParameters();
+
   // In store order.
   const std::vector<Entry>& entries() const { return _entries; }
   bool hasDescriptors() const { return !_descriptors.empty(); }

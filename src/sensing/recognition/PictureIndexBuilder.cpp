@@ -19,7 +19,10 @@ PictureIndexBuilder& PictureIndexBuilder::shared() {
   return builder;
 }
 
-PictureIndexBuilder::PictureIndexBuilder() : _worker([this] { run(); }) {}
+PictureIndexBuilder::PictureIndexBuilder() {
+  PictureIndex::prepareParameters();
+  _worker = std::thread([this] { run(); });
+}
 
 PictureIndexBuilder::~PictureIndexBuilder() {
   {
