@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace {
 
 constexpr int backgroundNiceness = 10;
+// How soon an index that a frame still searches is looked at again.
+constexpr std::chrono::milliseconds retiredRecheck(50);
 
 }  // namespace
 
@@ -58,7 +61,7 @@ void PictureIndexBuilder::clear() {
   {
     std::lock_guard lock(_mutex);
     _pending.reset();
-    _latest.reset();
+    retire();
     _cleared = _requested;
     _finished = _requested;
   }
@@ -71,8 +74,14 @@ void PictureIndexBuilder::run() {
   setpriority(PRIO_PROCESS, id_t(gettid()), backgroundNiceness);
   std::unique_lock lock(_mutex);
   while (true) {
-    _changed.wait(lock, [this] { return _stopping || _pending; });
+    if (_retired.empty()) {
+      _changed.wait(lock, [this] { return _stopping || _pending || !_retired.empty(); });
+    } else {
+      _changed.wait_for(lock, retiredRecheck, [this] { return _stopping || _pending.has_value(); });
+    }
     if (_stopping) return;
+    freeUnusedRetired(lock);
+    if (!_pending) continue;
     ModelImageDetector::PictureModels models = std::move(*_pending);
     _pending.reset();
     const std::uint64_t number = _requested;
@@ -81,11 +90,37 @@ void PictureIndexBuilder::run() {
     lock.lock();
     if (number > _cleared) {
       // A failed build leaves the previous index answering.
-      if (index) _latest = *index;
+      if (index) {
+        retire();
+        _latest = *index;
+      }
       _finished = std::max(_finished, number);
     }
     _changed.notify_all();
   }
+}
+
+// Taking a large index apart takes a while, which no frame should spend: the frame that last searched an
+// index would otherwise free it.
+void PictureIndexBuilder::retire() {
+  if (_latest) _retired.push_back(std::move(_latest));
+}
+
+void PictureIndexBuilder::freeUnusedRetired(std::unique_lock<std::mutex>& lock) {
+  std::vector<std::shared_ptr<const PictureIndex>> unused;
+  // No new frame can take a retired index, so one held only here stays unused.
+  for (auto index = _retired.begin(); index != _retired.end();) {
+    if (index->use_count() > 1) {
+      ++index;
+      continue;
+    }
+    unused.push_back(std::move(*index));
+    index = _retired.erase(index);
+  }
+  if (unused.empty()) return;
+  lock.unlock();
+  unused.clear();
+  lock.lock();
 }
 
 std::optional<std::shared_ptr<const PictureIndex>> PictureIndexBuilder::build(

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 // Builds picture indexes on a thread of its own, so that a frame never waits for an index while an older
 // one can still answer it. Only the newest requested state of the store is built: a request supersedes
@@ -32,6 +33,9 @@ class PictureIndexBuilder {
 
  private:
   void run();
+  // Both with the mutex held.
+  void retire();
+  void freeUnusedRetired(std::unique_lock<std::mutex>& lock);
   // None when the build failed.
   static std::optional<std::shared_ptr<const PictureIndex>> build(ModelImageDetector::PictureModels models);
 
@@ -43,6 +47,8 @@ class PictureIndexBuilder {
   std::uint64_t _finished = 0;
   std::uint64_t _cleared = 0;
   std::shared_ptr<const PictureIndex> _latest;
+  // Replaced indexes, freed here once no frame searches them any more.
+  std::vector<std::shared_ptr<const PictureIndex>> _retired;
   bool _stopping = false;
   std::thread _worker;
 };
