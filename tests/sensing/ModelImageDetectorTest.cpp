@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,10 @@ class RecordingConsumer : public FoundModelsConsumer {
 
 class ModelImageDetectorTest : public ::testing::Test {
  protected:
-  void TearDown() override { removeAllModels(); }
+  void TearDown() override {
+    removeAllModels();
+    ModelImageDetector::setSearchThreads(0);
+  }
 
   static void removeAllModels() {
     while (!ModelImageDetector::pictureModels().empty()) {
@@ -220,6 +224,9 @@ TEST_F(ModelImageDetectorTest, RetrainingReplacesTheModelAndTheNextSearchUsesIt)
 
   ASSERT_TRUE(train(QStringLiteral("m"), 2));
   EXPECT_FALSE(ModelImageDetector::matcherUpToDate());
+  // Frames keep being searched with the previous index until the new one is built.
+  ModelImageDetector::waitForMatcher();
+  EXPECT_TRUE(ModelImageDetector::matcherUpToDate());
   EXPECT_EQ(ModelImageDetector::detectFrame(first), std::nullopt);
   EXPECT_EQ(ModelImageDetector::detectFrame(second), QStringLiteral("m"));
   EXPECT_EQ(ModelImageDetector::pictureModels().size(), 1u);
@@ -256,6 +263,72 @@ TEST_F(ModelImageDetectorTest, OnEqualQualityTheSmallerIdInByteOrderIsAnswered) 
     EXPECT_EQ(consumer.found[0].modelId, c.answer);
     EXPECT_EQ(consumer.found[0].quality, 1.0);
     EXPECT_EQ(consumer.found[1].quality, 1.0);
+  }
+}
+
+struct Search {
+  std::optional<QString> answer;
+  QStringList askedFactors;
+  std::vector<RecordingConsumer::Found> found;
+};
+
+Search searchWithThreads(const QImage& shown, int threads) {
+  ModelImageDetector::setSearchThreads(threads);
+  RecordingConsumer consumer;
+  const auto answer = ModelImageDetector::detectFrame(shown, &consumer);
+  return {answer, consumer.askedFactors, consumer.found};
+}
+
+QImage frameShowingTwo(std::uint64_t first, const Placement& firstPlacement, std::uint64_t second,
+                       const Placement& secondPlacement) {
+  cv::Mat grey = shapes(99, {frameWidth, frameHeight}, 250);
+  cv::GaussianBlur(grey, grey, {5, 5}, 0);
+  for (const auto& [seed, placement] : {std::pair(first, firstPlacement), std::pair(second, secondPlacement)}) {
+    cv::warpPerspective(pictureMatrix(seed), grey, placement.homography(), grey.size(), cv::INTER_LINEAR,
+                        cv::BORDER_TRANSPARENT);
+  }
+  return imageFromGrey(grey);
+}
+
+// Splitting a frame's queries into slices searched in parallel must not change a single answer: the same
+// models reach acceptance, and the same ones are reported with bit-identical qualities and poses.
+TEST_F(ModelImageDetectorTest, TheParallelSearchAnswersExactlyWhatTheSerialSearchAnswers) {
+  for (std::uint64_t seed = 1; seed <= 8; ++seed)
+    ASSERT_TRUE(train(QStringLiteral("picture-%1").arg(seed, 2, 10, QLatin1Char('0')), seed));
+  ModelImageDetector::waitForMatcher();
+
+  struct Case {
+    const char* name;
+    QImage shown;
+    std::size_t reported;
+  };
+  const std::vector<Case> cases{
+      {"no picture", frame(99), 0},
+      {"upright", frameShowing(1, Placement{}), 1},
+      {"turned", frameShowing(5, Placement{0.3, 1.0, {330, 500}}), 1},
+      {"turned the other way and larger", frameShowing(8, Placement{-0.3, 1.3, {400, 800}}), 1},
+      {"stronger perspective", frameShowing(6, Placement{0.1, 1.0, {360, 700}, 0.25}), 1},
+      {"two pictures", frameShowingTwo(3, Placement{0.1, 0.7, {360, 330}}, 7, Placement{-0.1, 0.7, {360, 950}}), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Search serial = searchWithThreads(c.shown, 1);
+    EXPECT_EQ(serial.found.size(), c.reported);
+    // As many slices as threads, fewer, and slices of a single row.
+    for (const int threads : {0, 3, 5000}) {
+      SCOPED_TRACE(threads);
+      const Search parallel = searchWithThreads(c.shown, threads);
+      EXPECT_EQ(parallel.answer, serial.answer);
+      EXPECT_EQ(parallel.askedFactors, serial.askedFactors);
+      ASSERT_EQ(parallel.found.size(), serial.found.size());
+      for (std::size_t i = 0; i < serial.found.size(); ++i) {
+        EXPECT_EQ(parallel.found[i].modelId, serial.found[i].modelId);
+        EXPECT_EQ(parallel.found[i].quality, serial.found[i].quality);
+        EXPECT_EQ(parallel.found[i].position, serial.found[i].position);
+        EXPECT_EQ(parallel.found[i].radius, serial.found[i].radius);
+        EXPECT_EQ(parallel.found[i].angle, serial.found[i].angle);
+      }
+    }
   }
 }
 

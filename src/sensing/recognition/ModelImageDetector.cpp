@@ -3,14 +3,17 @@
 #include "core/FileStore.h"
 #include "platform/app/Log.h"
 #include "sensing/recognition/MatchFilter.h"
+#include "sensing/recognition/PictureIndex.h"
+#include "sensing/recognition/PictureIndexBuilder.h"
 
 #include <QFileInfo>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
-#include <opencv2/flann.hpp>
+#include <opencv2/core/utility.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -26,18 +29,14 @@ const char* const keyPointsNode = "keyPoints";
 const char* const descriptorsNode = "descriptors";
 
 ModelImageDetector::PictureModels models;
+// Whether the index being searched or built covers the store as it is.
 bool upToDate = false;
+std::atomic<int> searchThreads = 0;
 
 const cv::Ptr<cv::AKAZE>& featureDetector() {
   static const cv::Ptr<cv::AKAZE> detector =
       cv::AKAZE::create(cv::AKAZE::DESCRIPTOR_MLDB, 0, 3, 0.001f, 4, 4, cv::KAZE::DIFF_PM_G2);
   return detector;
-}
-
-const cv::Ptr<cv::FlannBasedMatcher>& descriptorMatcher() {
-  static const cv::Ptr<cv::FlannBasedMatcher> matcher = cv::makePtr<cv::FlannBasedMatcher>(
-      cv::makePtr<cv::flann::LshIndexParams>(20, 20, 2), cv::makePtr<cv::flann::SearchParams>(32, 0.0f, true));
-  return matcher;
 }
 
 QString reason(const std::exception& error) { return QString::fromUtf8(error.what()).simplified(); }
@@ -60,28 +59,33 @@ void normalise(std::vector<cv::KeyPoint>& keyPoints, QPointF center, float radiu
   for (cv::KeyPoint& keyPoint : keyPoints) keyPoint.pt = {(keyPoint.pt.x - cx) / radius, (keyPoint.pt.y - cy) / radius};
 }
 
-// Models without descriptors stay out of the matcher: an index over empty matrices is not usable.
-void rebuildMatcher() {
-  const auto& matcher = descriptorMatcher();
-  matcher->clear();
+// Models without descriptors stay out of the index: an index over empty matrices is not usable. The
+// positions are set in the store too, so that it shows where each model is searched.
+ModelImageDetector::PictureModels snapshotForIndex() {
   int index = 0;
-  for (auto& [key, model] : models) {
-    model.matcherIndex = model.descriptors.empty() ? -1 : index++;
-    if (model.matcherIndex >= 0) matcher->add(std::vector<cv::Mat>{model.descriptors});
-  }
+  for (auto& [key, model] : models) model.matcherIndex = model.descriptors.empty() ? -1 : index++;
+  return models;
+}
+
+// The build runs on its own thread; the store is copied here, while the caller's lock keeps it still.
+void requestIndexIfStale() {
+  if (upToDate) return;
+  PictureIndexBuilder::shared().request(snapshotForIndex());
   upToDate = true;
 }
 
-std::vector<MatchFilter::Neighbours> neighboursOf(const cv::Mat& frameDescriptors) {
-  std::vector<std::vector<cv::DMatch>> matches;
-  descriptorMatcher()->knnMatch(frameDescriptors, matches, 2);
-  std::vector<MatchFilter::Neighbours> neighbours(std::size_t(frameDescriptors.rows));
-  for (const auto& found : matches) {
-    for (const cv::DMatch& match : found) {
-      neighbours[std::size_t(match.queryIdx)].push_back({match.imgIdx, match.trainIdx, double(match.distance)});
-    }
-  }
-  return neighbours;
+// A frame is searched with the newest index there is, while a newer one may still be being built. Only
+// when there is none at all does it wait, since it has nothing else to search with.
+std::shared_ptr<const PictureIndex> indexToSearch() {
+  PictureIndexBuilder& builder = PictureIndexBuilder::shared();
+  if (auto latest = builder.latest()) return latest;
+  return builder.awaitLatest();
+}
+
+// More slices than threads, so that a slice of slow rows does not hold up the frame while other threads idle.
+int searchParts() {
+  const int threads = searchThreads;
+  return threads == 1 ? 1 : 4 * (threads > 0 ? threads : cv::getNumThreads());
 }
 
 struct Pose {
@@ -107,10 +111,29 @@ std::optional<Pose> poseInFrame(const std::vector<cv::Point2f>& modelPoints,
 }
 
 // Answers the model's quality when it is found in the frame (and reports it), none when it is skipped.
+// The frame descriptors whose nearest neighbour lies in one model, in frame order: only they can support it.
+struct Support {
+  std::vector<MatchFilter::Neighbours> neighbours;
+  std::vector<cv::KeyPoint> frameKeyPoints;
+};
+
+// Each model then filters its own few descriptors instead of all of the frame's.
+std::vector<Support> supportByModel(std::vector<MatchFilter::Neighbours> neighbours,
+                                    const std::vector<cv::KeyPoint>& frameKeyPoints, int modelCount) {
+  std::vector<Support> support(static_cast<std::size_t>(modelCount));
+  for (std::size_t row = 0; row < neighbours.size(); ++row) {
+    if (neighbours[row].empty()) continue;
+    Support& own = support[std::size_t(neighbours[row][0].imageIndex)];
+    own.neighbours.push_back(std::move(neighbours[row]));
+    own.frameKeyPoints.push_back(frameKeyPoints[row]);
+  }
+  return support;
+}
+
 std::optional<double> findModel(const QString& modelId, const ModelImageDetector::PictureModel& model,
-                                const std::vector<MatchFilter::Neighbours>& neighbours,
-                                const std::vector<cv::KeyPoint>& frameKeyPoints, FoundModelsConsumer* consumer) {
-  const auto filtered = MatchFilter::filter(neighbours, model.matcherIndex, frameKeyPoints, model.keyPoints);
+                                const Support& support, FoundModelsConsumer* consumer) {
+  const std::vector<cv::KeyPoint>& frameKeyPoints = support.frameKeyPoints;
+  const auto filtered = MatchFilter::filter(support.neighbours, model.matcherIndex, frameKeyPoints, model.keyPoints);
   const double quality = MatchFilter::quality(filtered.countedMatches, model.keyPoints.size());
   const std::size_t pairs = MatchFilter::pointPairCount(filtered.keptMatches);
   if (pairs < MatchFilter::minimumPointPairs) return std::nullopt;
@@ -132,22 +155,25 @@ std::optional<double> findModel(const QString& modelId, const ModelImageDetector
 std::optional<QString> detect(const cv::Mat& matrix, FoundModelsConsumer* consumer) {
   const auto& detector = featureDetector();
   if (!detector) return std::nullopt;
+  // Asked for first, so that a build the frame may have to wait for runs while its keypoints are found.
+  requestIndexIfStale();
   std::vector<cv::KeyPoint> frameKeyPoints;
   cv::Mat frameDescriptors;
   detector->detectAndCompute(matrix, cv::noArray(), frameKeyPoints, frameDescriptors);
   if (frameKeyPoints.size() < minimumKeyPoints) return std::nullopt;
-  if (!upToDate) rebuildMatcher();
-  if (descriptorMatcher()->getTrainDescriptors().empty()) return std::nullopt;
-  const auto neighbours = neighboursOf(frameDescriptors);
+  const auto index = indexToSearch();
+  if (!index) return std::nullopt;
+  const auto support =
+      supportByModel(index->neighbours(frameDescriptors, searchParts()), frameKeyPoints, index->modelCount());
   double bestQuality = 0.0;
   std::optional<QString> bestId;
-  for (const auto& [key, model] : models) {
-    if (model.keyPoints.size() < minimumKeyPoints) continue;
-    const QString modelId = QString::fromUtf8(key);
-    const auto quality = findModel(modelId, model, neighbours, frameKeyPoints, consumer);
+  for (const PictureIndex::Entry& entry : index->entries()) {
+    if (entry.model.keyPoints.size() < minimumKeyPoints || entry.model.matcherIndex < 0) continue;
+    const auto quality =
+        findModel(entry.modelId, entry.model, support[std::size_t(entry.model.matcherIndex)], consumer);
     if (quality && *quality > bestQuality) {
       bestQuality = *quality;
-      bestId = modelId;
+      bestId = entry.modelId;
     }
   }
   return bestId;
@@ -321,11 +347,18 @@ bool ModelImageDetector::trainModel(const QImage& image, const QString& modelId,
 bool ModelImageDetector::removeModel(const QString& modelId) {
   models.erase(modelId.toUtf8());
   upToDate = false;
+  // Nothing is left to find, so no frame may be searched with the index of removed models.
+  if (models.empty()) PictureIndexBuilder::shared().clear();
   return true;
 }
 
 std::optional<QString> ModelImageDetector::detectFrame(const QImage& frame, FoundModelsConsumer* consumer) {
-  const cv::Mat matrix = cvMatFromUIImage(frame);
+  if (frame.isNull()) return std::nullopt;
+  // The same pixels as cvMatFromUIImage, read in place: the converted image outlives the search. A frame
+  // that already has the format is not copied at all.
+  const QImage rgbx = frame.convertToFormat(QImage::Format_RGBX8888);
+  const cv::Mat matrix(rgbx.height(), rgbx.width(), CV_8UC4, const_cast<uchar*>(rgbx.constBits()),
+                       std::size_t(rgbx.bytesPerLine()));
   if (matrix.empty()) return std::nullopt;
   try {
     return detect(matrix, consumer);
@@ -395,3 +428,10 @@ std::optional<QString> ModelImageDetector::modelFileProblem(const QByteArray& co
 const ModelImageDetector::PictureModels& ModelImageDetector::pictureModels() { return models; }
 
 bool ModelImageDetector::matcherUpToDate() { return upToDate; }
+
+void ModelImageDetector::setSearchThreads(int count) { searchThreads = std::max(count, 0); }
+
+void ModelImageDetector::waitForMatcher() {
+  requestIndexIfStale();
+  PictureIndexBuilder::shared().awaitLatest();
+}

@@ -15,7 +15,8 @@
 #include <vector>
 
 // Finds trained pictures in camera frames. The state is process-wide and has no lock of its own: callers
-// must never run two operations at the same time.
+// must never run two operations at the same time. The index that frames are searched with is built on a
+// thread of its own after the models change; until it is ready, frames are searched with the previous one.
 class ModelImageDetector {
  public:
   struct PictureModel {
@@ -54,5 +55,13 @@ class ModelImageDetector {
   static std::optional<QString> modelFileProblem(const QByteArray& content);
 
   static const PictureModels& pictureModels();
+  // Whether the store as it is has been handed to the index build; it may still be under way.
   static bool matcherUpToDate();
+  // Waits until frames are searched with an index of the store as it is, for callers that must see every
+  // change at once. Frames never need it.
+  static void waitForMatcher();
+  // How a frame's nearest-neighbour queries are searched: 1 in one pass on the calling thread, any other
+  // count in slices that OpenCV's threads search in parallel, sized for that many threads (0, the default:
+  // all of OpenCV's). The answers are the same.
+  static void setSearchThreads(int count);
 };
