@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QWidget>
 
 std::shared_ptr<Appearance> Appearance::shared() {
   return SharedInstance<Appearance>::get([] { return std::make_shared<Appearance>(); });
@@ -12,4 +13,11 @@ std::shared_ptr<Appearance> Appearance::shared() {
 bool Appearance::isDark() {
   const QPalette palette = QGuiApplication::palette();
   return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
+void Appearance::setPaletteColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+  if (!color.isValid()) return;
+  QPalette palette = widget->palette();
+  palette.setColor(role, color);
+  widget->setPalette(palette);
 }

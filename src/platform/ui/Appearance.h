@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
+
+class QWidget;
 
 #include <memory>
 
@@ -12,6 +15,8 @@ class Appearance {
 
   // Dark when the application's palette draws light text on a dark window.
   static bool isDark();
+  // Gives the widget one colour of its palette; an invalid colour leaves the platform's own.
+  static void setPaletteColor(QWidget* widget, QPalette::ColorRole role, const QColor& color);
 
   // The colour of the bar's buttons.
   QColor navigationBarTintColor() const { return _navigationBarTintColor; }

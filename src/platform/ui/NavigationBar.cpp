@@ -6,17 +6,6 @@
 #include <QLabel>
 #include <QToolButton>
 
-namespace {
-
-void setPaletteColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
-  if (!color.isValid()) return;
-  QPalette palette = widget->palette();
-  palette.setColor(role, color);
-  widget->setPalette(palette);
-}
-
-}  // namespace
-
 NavigationBar::NavigationBar(QWidget* parent)
     : QWidget(parent), _titleLabel(new QLabel), _backButton(new QToolButton), _rightLayout(new QHBoxLayout) {
   setObjectName(QStringLiteral("navigationBar"));
@@ -43,9 +32,9 @@ NavigationBar::NavigationBar(QWidget* parent)
   layout->addLayout(_rightLayout);
 
   const auto appearance = Appearance::shared();
-  setPaletteColor(this, QPalette::Window, appearance->navigationBarColor());
-  setPaletteColor(this, QPalette::ButtonText, appearance->navigationBarTintColor());
-  setPaletteColor(_titleLabel, QPalette::WindowText, appearance->navigationBarTitleColor());
+  Appearance::setPaletteColor(this, QPalette::Window, appearance->navigationBarColor());
+  Appearance::setPaletteColor(this, QPalette::ButtonText, appearance->navigationBarTintColor());
+  Appearance::setPaletteColor(_titleLabel, QPalette::WindowText, appearance->navigationBarTitleColor());
 }
 
 void NavigationBar::setTitle(const QString& title) { _titleLabel->setText(title); }

@@ -7,17 +7,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-void setPaletteColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
-  if (!color.isValid()) return;
-  QPalette palette = widget->palette();
-  palette.setColor(role, color);
-  widget->setPalette(palette);
-}
-
-}  // namespace
-
 Window::Window(QWidget* parent)
     : QMainWindow(parent), _navigationBar(new QWidget), _titleLabel(new QLabel(QStringLiteral("Guide"))) {
   setWindowTitle(QStringLiteral("Guide"));
@@ -88,13 +77,13 @@ void Window::hideEvent(QHideEvent* event) {
 
 void Window::setBackgroundColor(const QColor& color) {
   setAutoFillBackground(true);
-  setPaletteColor(this, QPalette::Window, color);
+  Appearance::setPaletteColor(this, QPalette::Window, color);
 }
 
 void Window::applyAppearance() {
   const auto appearance = Appearance::shared();
-  setPaletteColor(_navigationBar, QPalette::Window, appearance->navigationBarColor());
+  Appearance::setPaletteColor(_navigationBar, QPalette::Window, appearance->navigationBarColor());
   // Buttons on the bar take the tint.
-  setPaletteColor(_navigationBar, QPalette::ButtonText, appearance->navigationBarTintColor());
-  setPaletteColor(_titleLabel, QPalette::WindowText, appearance->navigationBarTitleColor());
+  Appearance::setPaletteColor(_navigationBar, QPalette::ButtonText, appearance->navigationBarTintColor());
+  Appearance::setPaletteColor(_titleLabel, QPalette::WindowText, appearance->navigationBarTitleColor());
 }

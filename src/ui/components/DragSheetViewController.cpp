@@ -200,19 +200,10 @@ void DragSheetViewController::applyState(const DragSheetState& state, bool anima
     };
   }
   if (const auto delegate = _delegate.lock()) delegate->dragSheetDidChangeState(state);
-  const double position = _dataSource->positionForHeight(state.height(screenHeight()), screenHeight());
-  notifyWillMove(position);
-  if (animated) {
-    animateToPosition(position, std::move(completion));
-    return;
-  }
-  _dataSource->setPosition(*this, position);
-  completion();
+  moveToHeightOf(state, animated, std::move(completion));
 }
 
-void DragSheetViewController::resetToInitialState(bool animated, Completion completion) {
-  const DragSheetState state = initialStateInList();
-  _selectedState = state;
+void DragSheetViewController::moveToHeightOf(const DragSheetState& state, bool animated, Completion completion) {
   const double position = _dataSource->positionForHeight(state.height(screenHeight()), screenHeight());
   notifyWillMove(position);
   if (animated) {
@@ -221,6 +212,12 @@ void DragSheetViewController::resetToInitialState(bool animated, Completion comp
   }
   _dataSource->setPosition(*this, position);
   if (completion) completion();
+}
+
+void DragSheetViewController::resetToInitialState(bool animated, Completion completion) {
+  const DragSheetState state = initialStateInList();
+  _selectedState = state;
+  moveToHeightOf(state, animated, std::move(completion));
 }
 
 void DragSheetViewController::snapToNeighbourState(bool growing, bool animated, Completion completion) {

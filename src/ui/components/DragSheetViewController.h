@@ -54,6 +54,7 @@ class DragSheetViewController : public SheetViewController {
   void snapToNeighbourState(bool growing, bool animated, Completion completion = {});
   void fitIntoAvailableStates(bool animated, Completion completion = {});
   void animateToPosition(double position, Completion completion);
+  void moveToHeightOf(const DragSheetState& state, bool animated, Completion completion);
   bool isHeightInRange(double height) const;
 
   // The drag itself, as the pan gesture reports it: the vertical movement since the last report and, on
