@@ -13,6 +13,7 @@
 #include "settings/PlannedPlaceData.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
+#include "server/ServerObjectJson.h"
 
 #include <gtest/gtest.h>
 
@@ -151,13 +152,7 @@ class DownloadListRunTest : public DownloadFilterListTest {
   static std::shared_ptr<ObjectServerData> storeServerObject(const QString& objectId, qint64 revision,
                                                              const QJsonObject& tags = {}) {
     auto object = ObjectServerData::create();
-    object->decode(QJsonObject{{"objectId", objectId},
-                               {"creationTime", QJsonValue()},
-                               {"rank", QJsonValue()},
-                               {"tags", tags},
-                               {"activators", QJsonObject{}},
-                               {"mediaEntries", QJsonObject{}}},
-                   CodingContext::serverMessage());
+    object->decode(serverObjectJson(objectId, tags), CodingContext::serverMessage());
     object->setServerRevision(revision);
     WorldServerData::shared()->addObject(object);
     return object;

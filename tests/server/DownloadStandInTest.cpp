@@ -6,6 +6,7 @@
 #include "server/DownloadsManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
+#include "server/ServerObjectJson.h"
 
 #include <QFile>
 
@@ -25,13 +26,7 @@ class DownloadStandInTest : public DataRequestFixture {
     DataRequestFixture::SetUp();
     SettingsManager::shared()->setCurrentLanguageId("en");
     oldServerCopy = ObjectServerData::create();
-    oldServerCopy->decode(QJsonObject{{"objectId", "DL-1"},
-                                      {"creationTime", QJsonValue()},
-                                      {"rank", QJsonValue()},
-                                      {"tags", QJsonObject{{"Description", "Old organ"}}},
-                                      {"activators", QJsonObject{}},
-                                      {"mediaEntries", QJsonObject{}}},
-                          CodingContext::serverMessage());
+    oldServerCopy->decode(serverObjectJson("DL-1", {{"Description", "Old organ"}}), CodingContext::serverMessage());
     oldServerCopy->setServerRevision(1);
     WorldServerData::shared()->addObject(oldServerCopy);
     local = ObjectLocalData::createLocalCopy(oldServerCopy);

@@ -6,6 +6,7 @@
 #include "server/DataRequestFixture.h"
 #include "server/RequestOutcome.h"
 #include "server/ServerCommunicationManager.h"
+#include "server/ServerObjectJson.h"
 
 #include <QJsonDocument>
 
@@ -16,9 +17,7 @@ namespace {
 using ObjectOutcome = RequestOutcome<DataRequestStatus, std::optional<QString>, std::optional<QString>>;
 
 QString objectText(const QString& objectId, const QString& description) {
-  const QJsonObject json{{"objectId", objectId},        {"creationTime", QJsonValue()},
-                         {"rank", QJsonValue()},        {"tags", QJsonObject{{"Description", description}}},
-                         {"activators", QJsonObject{}}, {"mediaEntries", QJsonObject{}}};
+  const QJsonObject json = serverObjectJson(objectId, {{"Description", description}});
   return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
 }
 

@@ -10,6 +10,7 @@
 #include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
+#include "server/ServerObjectJson.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,13 +49,7 @@ class ObjectListAnswerTest : public ::testing::Test {
 
   static std::shared_ptr<ObjectServerData> addServerObject(const QString& objectId) {
     auto object = ObjectServerData::create();
-    object->decode(QJsonObject{{"objectId", objectId},
-                               {"creationTime", QJsonValue()},
-                               {"rank", QJsonValue()},
-                               {"tags", QJsonObject{}},
-                               {"activators", QJsonObject{}},
-                               {"mediaEntries", QJsonObject{}}},
-                   CodingContext::serverMessage());
+    object->decode(serverObjectJson(objectId), CodingContext::serverMessage());
     WorldServerData::shared()->addObject(object);
     return object;
   }

@@ -8,6 +8,7 @@
 #include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
+#include "server/ServerObjectJson.h"
 
 #include <QJsonDocument>
 
@@ -39,13 +40,7 @@ class ObjectListSelectionTest : public ::testing::Test {
 
   static void addServerObject(const QString& objectId, const QJsonObject& tags = {}) {
     auto object = ObjectServerData::create();
-    object->decode(QJsonObject{{"objectId", objectId},
-                               {"creationTime", QJsonValue()},
-                               {"rank", QJsonValue()},
-                               {"tags", tags},
-                               {"activators", QJsonObject{}},
-                               {"mediaEntries", QJsonObject{}}},
-                   CodingContext::serverMessage());
+    object->decode(serverObjectJson(objectId, tags), CodingContext::serverMessage());
     WorldServerData::shared()->addObject(object);
   }
 
