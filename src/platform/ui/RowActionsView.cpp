@@ -28,6 +28,8 @@ void RowActionsView::show(const IndexPath& indexPath, std::vector<TableRowAction
   for (auto action = _actions.rbegin(); action != _actions.rend(); ++action) {
     auto* button = new QPushButton(action->title, this);
     button->setFlat(true);
+    // Actions fill the row's height, as the phone's swipe buttons do.
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     button->setAutoFillBackground(true);
     button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; }")
                               .arg(backgroundFor(action->style).name()));
