@@ -151,10 +151,12 @@ void AudioRecorder::completeFile() {
     Log::print(QStringLiteral("Audio recording could not be completed: ") + Log::outside(_path) +
                QStringLiteral(": ") + error);
   }
-  MainQueue::async([weakSelf = weak_from_this(), isComplete, successfully, error] {
+  // A failed write has its own report on the way; one failure is reported once.
+  const bool reportsError = !isComplete && !_encoding->hasFailed;
+  MainQueue::async([weakSelf = weak_from_this(), reportsError, successfully, error] {
     const auto self = weakSelf.lock();
     if (!self) return;
-    if (!isComplete && self->_encodeErrorHandler) self->_encodeErrorHandler(error);
+    if (reportsError && self->_encodeErrorHandler) self->_encodeErrorHandler(error);
     if (self->_finishedHandler) self->_finishedHandler(successfully);
   });
 }

@@ -162,6 +162,29 @@ TEST_F(AudioRecorderTest, ARecorderLetGoWhileRecordingCompletesItsFileAndReports
   EXPECT_NEAR(probe.seconds, recorded, 0.02);
 }
 
+TEST_F(AudioRecorderTest, AFileThatCannotBeCompletedIsReportedAsAnEncodeErrorAndNotAsSuccess) {
+  useInputFile(AudioFiles::wav(AudioFiles::sineSamples(12000, 2, 0.1), 12000, 2));
+  QDir(dir.path()).mkdir(QStringLiteral("entries"));
+  const QString path = dir.filePath(QStringLiteral("entries/recording.m4a"));
+  QString error;
+  const auto recorder = AudioRecorder::create(path, recordingSettings, QAudioDevice(), error);
+  ASSERT_TRUE(recorder);
+  std::vector<QString> events;
+  recorder->setFinishedHandler([&](bool successfully) { events.push_back(successfully ? "finished" : "failed"); });
+  recorder->setEncodeErrorHandler([&](const QString& message) { events.push_back("error: " + message); });
+  ASSERT_TRUE(recorder->record());
+  QDir(dir.filePath(QStringLiteral("entries"))).removeRecursively();
+  LogCapture log;
+
+  recorder->stop();
+  drainMainQueue();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_TRUE(events[0].startsWith(QStringLiteral("error: "))) << events[0].toStdString();
+  EXPECT_EQ(events[1], QStringLiteral("failed"));
+  EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Audio recording could not be completed: ") + path +
+                                     QStringLiteral(": ") + events[0].mid(7)});
+}
+
 TEST_F(AudioRecorderTest, ARecorderMakesOneRecording) {
   useInputFile(AudioFiles::wav(AudioFiles::sineSamples(12000, 2, 0.1), 12000, 2));
   const auto recorder = makeRecorder();
