@@ -1,5 +1,24 @@
 #include "platform/audio/AudioDeviceInput.h"
 
+#include "platform/app/Log.h"
+
+namespace {
+
+QString errorText(QAudio::Error error) {
+  switch (error) {
+    case QAudio::OpenError:
+      return QStringLiteral("it cannot be opened");
+    case QAudio::IOError:
+      return QStringLiteral("it cannot be read");
+    case QAudio::FatalError:
+      return QStringLiteral("it is no longer usable");
+    default:
+      return QStringLiteral("error %1").arg(int(error));
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<AudioDeviceInput> AudioDeviceInput::create(const QAudioDevice& device, QString& error) {
   QAudioFormat format = device.preferredFormat();
   format.setSampleFormat(QAudioFormat::Int16);
@@ -11,13 +30,19 @@ std::unique_ptr<AudioDeviceInput> AudioDeviceInput::create(const QAudioDevice& d
 }
 
 AudioDeviceInput::AudioDeviceInput(const QAudioDevice& device, const QAudioFormat& format)
-    : _format(format), _source(device, format) {}
+    : _format(format), _source(device, format) {
+  // A device that goes away mid-recording leaves the recording short; the log says why.
+  QObject::connect(&_source, &QAudioSource::stateChanged, &_source, [this](QAudio::State) {
+    if (_source.error() != QAudio::NoError && _source.error() != QAudio::UnderrunError)
+      Log::print(QStringLiteral("Audio input device stopped: ") + errorText(_source.error()));
+  });
+}
 
 bool AudioDeviceInput::start(SamplesHandler handler, QString& error) {
   if (_stream) return true;
   _stream = _source.start();
   if (!_stream || _source.error() != QAudio::NoError) {
-    error = QStringLiteral("the input device cannot be opened (error %1)").arg(int(_source.error()));
+    error = QStringLiteral("the input device cannot be used: ") + errorText(_source.error());
     _source.stop();
     _stream.clear();
     return false;

@@ -123,12 +123,14 @@ INSTANTIATE_TEST_SUITE_P(RatesAndChannels, AudioRecorderInputFormatTest,
                                   std::to_string(testCase.param.channelCount) + "Channels";
                          });
 
+// Named in the settings, the input file wins over the system's default input device, whether there is one.
 TEST_F(AudioRecorderTest, TheUserDefaultsCanNameTheInputFile) {
   const TemporaryHome home;
   writeFile(inputPath(), AudioFiles::wav(AudioFiles::sineSamples(16000, 1, 0.1), 16000, 1));
   DefaultsStore::shared()->setValue(QStringLiteral("audio/inputFile"), inputPath());
-  const auto recorder = makeRecorder();
-  ASSERT_TRUE(recorder);
+  QString error;
+  const auto recorder = AudioRecorder::create(recordingPath(), recordingSettings, error);
+  ASSERT_TRUE(recorder) << error.toStdString();
   EXPECT_TRUE(recorder->record());
   EXPECT_TRUE(recorder->isRecording());
   recorder->stop();
