@@ -195,6 +195,15 @@ TEST_F(DragSheetTest, AWiderScreenKeepsTheSheetAtItsBottomAndHeight) {
   EXPECT_EQ(sheet->sheetGeometry(), QRect(0, 760, 430, 100));
 }
 
+TEST_F(DragSheetTest, ATallerScreenKeepsARestingSheetOnItsStateAndADraggedOneAtItsHeight) {
+  sheet->moveToState(share(0.5), false);
+  screen->view()->resize(360, 800);
+  EXPECT_EQ(sheet->sheetGeometry(), QRect(0, 400, 360, 400)) << "still half the screen";
+  dragBy(-50);
+  screen->view()->resize(360, 640);
+  EXPECT_EQ(sheet->sheetGeometry(), QRect(0, 190, 360, 450)) << "between states, where the user left it";
+}
+
 TEST(DragSheetHandleTest, ThePinShowsWhereTheOptionsPutIt) {
   struct Case {
     DragSheetHandleOptions options;
