@@ -2,6 +2,7 @@
 
 #include "core/AlertQueue.h"
 #include "platform/ui/Window.h"
+#include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -115,6 +116,7 @@ TEST_F(PublishAlertTest, TypingOnScreenEnablesAndDisablesOk) {
     QApplication::sendEvent(edit, &key);
   }
   EXPECT_TRUE(okButton->isEnabled());
+  Screenshots::saveAtPhoneSizes(window, "ServerAlertViewControllers", "publish-typed");
   QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
   QApplication::sendEvent(edit, &backspace);
   EXPECT_FALSE(okButton->isEnabled());
