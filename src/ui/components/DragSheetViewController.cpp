@@ -122,15 +122,13 @@ void DragSheetViewController::setDataSource(std::unique_ptr<DragSheetDataSource>
 
 void DragSheetViewController::attach(ViewController& parent) {
   QWidget* screen = parent.view();
-  view()->setParent(screen);
+  parent.addChildWithView(shared_from_this());
   view()->installEventFilter(_panFilter);
   screen->installEventFilter(_panFilter);
   setSheetGeometry(QRect(0, screen->height(), screen->width(), 0));
   setDataSource(std::make_unique<BottomSheetDataSource>());
   const DragSheetState initial = _presentationOptions.initialState;
   _dataSource->setPosition(*this, _dataSource->positionForHeight(initial.height(screenHeight()), screenHeight()));
-  view()->show();
-  view()->raise();
   fitIntoAvailableStates(true);
 }
 

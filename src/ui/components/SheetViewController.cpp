@@ -51,8 +51,11 @@ void SheetViewController::setContent(const std::shared_ptr<ViewController>& cont
   if (_presentedContent) {
     _contentLayout->removeWidget(_presentedContent->view());
     _presentedContent->view()->setParent(nullptr);
+    removeChild(_presentedContent);
   }
   _presentedContent = content;
   _contentLayout->setContentSize(size);
-  if (content) _contentLayout->addWidget(content->view());
+  if (!content) return;
+  _contentLayout->addWidget(content->view());
+  addChild(content);
 }

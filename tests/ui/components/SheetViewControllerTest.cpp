@@ -2,6 +2,7 @@
 
 #include "platform/ui/Animations.h"
 #include "platform/ui/RoundedPanel.h"
+#include "platform/ui/Window.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/components/BottomSheetViewController.h"
@@ -37,6 +38,22 @@ class Content : public ViewController {
     layout->addWidget(new QLabel("Bottom of the content"));
     return view;
   }
+};
+
+// Notes when it comes on screen and goes.
+class Watched : public ViewController {
+ public:
+  Watched(QString name, QStringList* journal) : _name(std::move(name)), _journal(journal) {}
+
+ protected:
+  void viewWillAppear(bool) override { _journal->append(_name + " willAppear"); }
+  void viewDidAppear(bool) override { _journal->append(_name + " didAppear"); }
+  void viewWillDisappear(bool) override { _journal->append(_name + " willDisappear"); }
+  void viewDidDisappear(bool) override { _journal->append(_name + " didDisappear"); }
+
+ private:
+  QString _name;
+  QStringList* _journal;
 };
 
 DragSheetState constant(double points) { return DragSheetState(DragSheetState::Size::constant(points)); }
@@ -123,6 +140,26 @@ TEST(SheetViewControllerTest, NewContentTakesThePlaceOfTheOld) {
   EXPECT_EQ(panel.presentedContent(), second);
   EXPECT_EQ(first->view()->parentWidget(), nullptr);
   EXPECT_EQ(second->view()->geometry(), QRect(0, 0, 360, 400));
+}
+
+TEST(BottomSheetViewControllerTest, TheContentComesAndGoesWithTheScreenTheSheetLiesOver) {
+  const Animations::Disabled noAnimations;
+  QStringList journal;
+  const auto screen = std::make_shared<Screen>();
+  const auto sheet = BottomSheetViewController::create({}, {constant(100)});
+  sheet->attach(*screen);
+  sheet->setContent(std::make_shared<Watched>("Near objects", &journal));
+  Window window;
+  window.setRootViewController(screen);
+  window.show();
+  EXPECT_EQ(journal, (QStringList{"Near objects willAppear", "Near objects didAppear"}));
+  journal.clear();
+  sheet->setContent(std::make_shared<Watched>("Search", &journal));
+  EXPECT_EQ(journal, (QStringList{"Near objects willDisappear", "Near objects didDisappear", "Search willAppear",
+                                  "Search didAppear"}));
+  journal.clear();
+  window.hide();
+  EXPECT_EQ(journal, (QStringList{"Search willDisappear", "Search didDisappear"}));
 }
 
 TEST(BottomSheetViewControllerTest, AttachedItTakesTheHeightOfItsInitialState) {
