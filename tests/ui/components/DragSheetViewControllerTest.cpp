@@ -250,6 +250,7 @@ TEST(FloatingDragSheetTest, OnlyTheHandleDragsAndAllCornersAreRound) {
   QTest::mouseMove(sheet->dragHandle(), QPoint(180, -50), 10);
   QTest::mouseRelease(sheet->dragHandle(), Qt::LeftButton, {}, QPoint(180, -50), 10);
   EXPECT_DOUBLE_EQ(sheet->currentHeight(), 400);
+  Screenshots::saveAtPhoneSizes(*screen->view(), "FloatingDragSheetViewController", "raised");
   const QWidget* holder = sheet->holderView();
   EXPECT_FALSE(holder->mask().contains(QPoint(0, holder->height() - 1))) << "a round bottom corner";
 
