@@ -33,8 +33,9 @@ TEST(ControlsAppearanceTest, EveryControlGetsTheRoomItNeedsAtTheNarrowestPhone) 
   auto* spinner = new ActivityIndicator;
   layout->addRow("Loading", spinner);
   const QDateTime moment(QDate(2026, 12, 14), QTime(17, 30));
-  for (const auto& [label, mode] : {std::pair{"Date", DatePicker::Mode::date}, std::pair{"Time", DatePicker::Mode::time},
-                                    std::pair{"Both", DatePicker::Mode::dateAndTime}}) {
+  using Mode = DatePicker::Mode;
+  for (const auto& [label, mode] :
+       {std::pair{"Date", Mode::date}, std::pair{"Time", Mode::time}, std::pair{"Both", Mode::dateAndTime}}) {
     auto* picker = new DatePicker(mode);
     picker->setDateTime(moment);
     layout->addRow(label, picker);
