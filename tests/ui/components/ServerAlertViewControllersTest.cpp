@@ -159,3 +159,17 @@ TEST(ConfirmationAlertTest, CancelComesFirstAndEachActionAnswersItsChoice) {
   alert->actions()[0]->perform();
   EXPECT_EQ(answers, (std::vector<bool>{true, false}));
 }
+
+TEST(ConfirmationAlertTest, OnScreenCancelStandsLeftOfOk) {
+  Window window;
+  const auto alert = ServerAlertViewControllers::shared()->confirmationAlert("Revert", "Revert your changes?",
+                                                                             [](bool) {});
+  ASSERT_TRUE(alert->present());
+  const auto buttons = alert->dialog()->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  const auto byText = [&buttons](const QString& text) {
+    return *std::find_if(buttons.begin(), buttons.end(), [&text](QPushButton* b) { return b->text() == text; });
+  };
+  EXPECT_LT(byText("Cancel")->mapToGlobal(QPoint()).x(), byText("OK")->mapToGlobal(QPoint()).x());
+  Screenshots::saveAtPhoneSizes(window, "ServerAlertViewControllers", "confirmation");
+}
