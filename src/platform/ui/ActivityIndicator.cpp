@@ -3,6 +3,8 @@
 #include <QPainter>
 
 ActivityIndicator::ActivityIndicator(QWidget* parent) : QWidget(parent) {
+  // A spinner keeps its size wherever a layout has room to spare.
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   _timer.setInterval(50);
   connect(&_timer, &QTimer::timeout, this, [this] {
     _angle = (_angle + 30) % 360;

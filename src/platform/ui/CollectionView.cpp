@@ -108,8 +108,10 @@ void CollectionView::selectItem(const IndexPath& indexPath) {
 void CollectionView::setSizesToContent(bool sizes) {
   _sizesToContent = sizes;
   setVerticalScrollBarPolicy(sizes ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  // In a stack the collection takes the height of its lines at its width, neither more nor less.
   QSizePolicy policy = sizePolicy();
   policy.setHeightForWidth(sizes);
+  policy.setVerticalPolicy(sizes ? QSizePolicy::Fixed : QSizePolicy::Expanding);
   setSizePolicy(policy);
   updateGeometry();
 }

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
-PageIndicator::PageIndicator(QWidget* parent) : QWidget(parent) {}
+PageIndicator::PageIndicator(QWidget* parent) : QWidget(parent) {
+  // One row of dots: wider is fine, taller only leaves them floating in empty room.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
 
 void PageIndicator::setNumberOfPages(int pages) {
   _pages = std::max(0, pages);

@@ -381,6 +381,10 @@ bool TableView::placeVisibleItems() {
 void TableView::setSizesToContent(bool sizes) {
   _sizesToContent = sizes;
   setVerticalScrollBarPolicy(sizes ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  // In a stack the table takes the height of its rows, neither more nor less.
+  QSizePolicy policy = sizePolicy();
+  policy.setVerticalPolicy(sizes ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+  setSizePolicy(policy);
   layoutRows();
 }
 

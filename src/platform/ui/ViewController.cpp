@@ -4,6 +4,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PresentationLayer.h"
 
+#include <algorithm>
+
 ViewController::~ViewController() { delete _view.data(); }
 
 QWidget* ViewController::view() {
@@ -49,6 +51,7 @@ void ViewController::beginAppearance(bool appearing, bool animated) {
   } else {
     viewWillDisappear(animated);
   }
+  for (const auto& child : std::vector(_children)) child->beginAppearance(appearing, animated);
 }
 
 void ViewController::endAppearance() {
@@ -58,6 +61,43 @@ void ViewController::endAppearance() {
   } else if (_appearance == Appearance::disappearing) {
     _appearance = Appearance::disappeared;
     viewDidDisappear(_appearanceAnimated);
+  } else {
+    return;
+  }
+  for (const auto& child : std::vector(_children)) child->endAppearance();
+}
+
+void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
+  if (!child || child.get() == this || child->parent().get() == this) return;
+  if (const auto previous = child->parent()) previous->removeChild(child);
+  _children.push_back(child);
+  child->_parent = weak_from_this();
+  // Added while this screen comes up, the child comes up with it and ends with it.
+  if (_appearance == Appearance::appearing) {
+    child->beginAppearance(true, _appearanceAnimated);
+  } else if (_appearance == Appearance::appeared) {
+    child->beginAppearance(true, false);
+    child->endAppearance();
+  }
+}
+
+void ViewController::addChildWithView(const std::shared_ptr<ViewController>& child) {
+  if (!child || child.get() == this) return;
+  QWidget* childView = child->view();
+  childView->setParent(view());
+  childView->show();
+  childView->raise();
+  addChild(child);
+}
+
+void ViewController::removeChild(const std::shared_ptr<ViewController>& child) {
+  const auto found = std::find(_children.begin(), _children.end(), child);
+  if (found == _children.end()) return;
+  _children.erase(found);
+  child->_parent.reset();
+  if (child->isVisible()) {
+    child->beginAppearance(false, false);
+    child->endAppearance();
   }
 }
 

@@ -67,9 +67,20 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // Answers false for a name that was never registered.
   bool performSegue(const QString& identifier);
 
-  // Containers call these around showing and hiding the view; each call happens once per change.
+  // Containers call these around showing and hiding the view; each call happens once per change. Child
+  // screens hear of each change right after this one.
   void beginAppearance(bool appearing, bool animated);
   void endAppearance();
+
+  // A screen that shows another one within its own view (a sheet over it, the content of a sheet) holds
+  // it as a child: the child appears and disappears with it. A child added while this screen is on
+  // screen appears at once; a removed one disappears. The child's view is placed by the caller.
+  void addChild(const std::shared_ptr<ViewController>& child);
+  // The same, with the child's view laid over this screen's view, in front.
+  void addChildWithView(const std::shared_ptr<ViewController>& child);
+  void removeChild(const std::shared_ptr<ViewController>& child);
+  const std::vector<std::shared_ptr<ViewController>>& children() const { return _children; }
+  std::shared_ptr<ViewController> parent() const { return _parent.lock(); }
 
  protected:
   // Makes the view; the default is a plain widget.
@@ -99,6 +110,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::weak_ptr<TabBarController> _tabBarController;
   std::shared_ptr<ViewController> _presented;
   std::weak_ptr<ViewController> _presenting;
+  std::vector<std::shared_ptr<ViewController>> _children;
+  std::weak_ptr<ViewController> _parent;
   QPointer<PresentationLayer> _presentationLayer;
   Presentation _presentedStyle = Presentation::fullScreen;
   struct RegisteredSegue {

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "platform/ui/CollectionViewCell.h"
+#include "ui/components/BaseCollectionViewCell.h"
 
 #include <memory>
 
 // An item of a collection bound to a view-model type and a delegate type.
 template <class ViewModel, class Delegate>
-class BaseGenericCollectionViewCell : public CollectionViewCell {
+class BaseGenericCollectionViewCell : public BaseCollectionViewCell {
  public:
   using ViewModelType = ViewModel;
   using DelegateType = Delegate;
 
-  explicit BaseGenericCollectionViewCell(QWidget* parent = nullptr) : CollectionViewCell(parent) {}
+  explicit BaseGenericCollectionViewCell(QWidget* parent = nullptr) : BaseCollectionViewCell(parent) {}
 
   std::shared_ptr<Delegate> delegate() const { return _delegate.lock(); }
   void setDelegate(std::weak_ptr<Delegate> delegate) { _delegate = std::move(delegate); }

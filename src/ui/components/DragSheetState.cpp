@@ -49,13 +49,13 @@ std::vector<DragSheetState> DragSheetState::sorted(std::vector<DragSheetState> s
   return states;
 }
 
-std::optional<DragSheetState> DragSheetState::neighbourState(bool growing, const std::vector<DragSheetState>& states,
-                                                             double height, double screenHeight) {
+std::optional<DragSheetState> DragSheetState::nextState(bool upward, const std::vector<DragSheetState>& states,
+                                                        double height, double screenHeight) {
   std::optional<DragSheetState> found;
   for (const DragSheetState& state : states) {
     const double stateHeight = state.height(screenHeight);
-    if (growing && stateHeight >= height) return state;
-    if (!growing && stateHeight <= height) found = state;
+    if (upward && stateHeight >= height) return state;
+    if (!upward && stateHeight <= height) found = state;
   }
   return found;
 }

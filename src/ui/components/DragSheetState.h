@@ -54,9 +54,9 @@ class DragSheetState {
 
   // Lowest first; states of equal height keep their order.
   static std::vector<DragSheetState> sorted(std::vector<DragSheetState> states, double screenHeight);
-  // Growing: the first state at or above the height; shrinking: the last one at or below it.
-  static std::optional<DragSheetState> neighbourState(bool growing, const std::vector<DragSheetState>& states,
-                                                      double height, double screenHeight);
+  // Upward: the first state at or above the height; downward: the last one at or below it.
+  static std::optional<DragSheetState> nextState(bool upward, const std::vector<DragSheetState>& states,
+                                                 double height, double screenHeight);
   static bool contains(const std::vector<DragSheetState>& states, const DragSheetState& state);
 
   struct LargestSize;

@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 // Turns mouse drags on the gesture view into pan reports, and keeps an attached sheet at the bottom of
@@ -18,7 +19,7 @@ class DragSheetViewController::PanFilter : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Resize && watched == _sheet.view()->parentWidget()) {
-      _sheet.followScreen();
+      _sheet.followScreen(static_cast<QResizeEvent*>(event)->oldSize().height());
       return false;
     }
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -121,22 +122,23 @@ void DragSheetViewController::setDataSource(std::unique_ptr<DragSheetDataSource>
 
 void DragSheetViewController::attach(ViewController& parent) {
   QWidget* screen = parent.view();
-  view()->setParent(screen);
+  parent.addChildWithView(shared_from_this());
   view()->installEventFilter(_panFilter);
   screen->installEventFilter(_panFilter);
   setSheetGeometry(QRect(0, screen->height(), screen->width(), 0));
   setDataSource(std::make_unique<BottomSheetDataSource>());
   const DragSheetState initial = _presentationOptions.initialState;
   _dataSource->setPosition(*this, _dataSource->positionForHeight(initial.height(screenHeight()), screenHeight()));
-  view()->show();
-  view()->raise();
   fitIntoAvailableStates(true);
 }
 
-void DragSheetViewController::followScreen() {
-  // The sheet keeps its height over a screen that changes size, and stays at its bottom.
-  const double height = currentHeight();
+void DragSheetViewController::followScreen(int oldScreenHeight) {
+  // A sheet resting on a state stays on it over a screen that changes size (a share of the screen grows
+  // with it); anywhere else it keeps its height. Either way it stays at the screen's bottom.
+  const double restingHeight = _selectedState ? _selectedState->height(oldScreenHeight) : -1;
+  const bool resting = oldScreenHeight > 0 && qAbs(currentHeight() - restingHeight) < 0.5;
   QRect geometry = sheetGeometry();
+  const double height = resting ? _selectedState->height(screenHeight()) : currentHeight();
   geometry.setWidth(view()->parentWidget()->width());
   setSheetGeometry(geometry);
   _dataSource->setPosition(*this, _dataSource->positionForHeight(height, screenHeight()));
@@ -221,7 +223,7 @@ void DragSheetViewController::resetToInitialState(bool animated, Completion comp
 }
 
 void DragSheetViewController::snapToNeighbourState(bool growing, bool animated, Completion completion) {
-  const auto target = DragSheetState::neighbourState(growing, _availableStates, currentHeight(), screenHeight());
+  const auto target = DragSheetState::nextState(growing, _availableStates, currentHeight(), screenHeight());
   if (target) {
     applyState(*target, animated, std::move(completion));
   } else if (completion) {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/VelocityTracker.h"
 #include "ui/components/DragSheetPresentationOptions.h"
+#include "ui/components/DragSheetProtocol.h"
 #include "ui/components/DragSheetState.h"
 #include "ui/components/SheetViewController.h"
 
@@ -17,9 +18,9 @@ class DragSheetHandleView;
 // A sheet over a screen that the user drags between its states. A released drag always settles on a
 // state: the next one in the direction of the release, however fast or far. The screen height the states
 // are measured against is the height of the screen the sheet lies over.
-class DragSheetViewController : public SheetViewController {
+class DragSheetViewController : public SheetViewController, public DragSheetProtocol {
  public:
-  using Completion = std::function<void()>;
+  using Completion = DragSheetProtocol::Completion;
   enum class PanPhase { began, changed, ended, cancelled };
 
   // The sheet's own moves take this long.
@@ -33,12 +34,13 @@ class DragSheetViewController : public SheetViewController {
 
   const DragSheetPresentationOptions& presentationOptions() const { return _presentationOptions; }
   void applyPresentationOptions(const DragSheetPresentationOptions& options);
-  const std::vector<DragSheetState>& availableStates() const { return _availableStates; }
-  const std::optional<DragSheetState>& selectedState() const { return _selectedState; }
-  void setDelegate(std::weak_ptr<DragSheetDelegate> delegate) { _delegate = std::move(delegate); }
+  const std::vector<DragSheetState>& availableStates() const override { return _availableStates; }
+  const std::optional<DragSheetState>& selectedState() const override { return _selectedState; }
+  std::shared_ptr<DragSheetDelegate> delegate() const override { return _delegate.lock(); }
+  void setDelegate(std::weak_ptr<DragSheetDelegate> delegate) override { _delegate = std::move(delegate); }
   void setDataSource(std::unique_ptr<DragSheetDataSource> dataSource);
-  bool isScrollingEnabled() const { return _isScrollingEnabled; }
-  void setScrollingEnabled(bool enabled) { _isScrollingEnabled = enabled; }
+  bool isScrollingEnabled() const override { return _isScrollingEnabled; }
+  void setScrollingEnabled(bool enabled) override { _isScrollingEnabled = enabled; }
   DragSheetHandleView* dragHandle() const { return _dragHandle; }
 
   // Lays the sheet over the parent's view at its bottom; from then on it changes its height to move.
@@ -46,11 +48,10 @@ class DragSheetViewController : public SheetViewController {
 
   void placeAtInitialState();
   void setAvailableStates(std::vector<DragSheetState> states, const std::optional<DragSheetState>& selecting,
-                          bool animated, Completion completion = {});
-  // A state that is not among the available ones is refused: only the completion runs.
-  void moveToState(const DragSheetState& state, bool animated, Completion completion = {});
+                          bool animated, Completion completion = {}) override;
+  void moveToState(const DragSheetState& state, bool animated, Completion completion = {}) override;
   void applyState(const DragSheetState& state, bool animated, Completion completion = {});
-  void resetToInitialState(bool animated, Completion completion = {});
+  void resetToInitialState(bool animated, Completion completion = {}) override;
   void snapToNeighbourState(bool growing, bool animated, Completion completion = {});
   void fitIntoAvailableStates(bool animated, Completion completion = {});
   void animateToPosition(double position, Completion completion);
@@ -65,7 +66,7 @@ class DragSheetViewController : public SheetViewController {
   QRect sheetGeometry() const;
   void setSheetGeometry(const QRect& geometry);
   double screenHeight() const;
-  double currentHeight() const;
+  double currentHeight() const override;
 
  protected:
   DragSheetViewController(DragSheetPresentationOptions options, std::vector<DragSheetState> states);
@@ -77,7 +78,7 @@ class DragSheetViewController : public SheetViewController {
  private:
   class PanFilter;
   DragSheetState initialStateInList() const;
-  void followScreen();
+  void followScreen(int oldScreenHeight);
   void notifyWillMove(double position);
 
   DragSheetHandleView* _dragHandle = nullptr;

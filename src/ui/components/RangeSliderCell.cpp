@@ -2,6 +2,7 @@
 
 #include "platform/ui/RangeSlider.h"
 #include "settings/FilterData.h"
+#include "ui/components/TextExtensions.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,8 +33,17 @@ void RangeSliderCell::resizeEvent(QResizeEvent* event) {
 }
 
 void RangeSliderCell::rangeSliderValueChanged() {
+  // The labels follow the thumbs while they move.
+  _minLabel->setText(TextExtensions::durationText(_rangeSlider->lowerValue()));
+  _maxLabel->setText(TextExtensions::durationText(_rangeSlider->upperValue()));
   if (!_filter) return;
-  _filter->setMinRecordingDuration(_rangeSlider->lowerValue());
-  _filter->setMaxRecordingDuration(_rangeSlider->upperValue());
-  _filter->markChanged(false, true);
+  // The upper thumb at the end of the range stands for no upper limit: writing the end would leave out
+  // every longer recording, which nobody asked for.
+  const double upper = _rangeSlider->upperValue();
+  const std::optional<double> longest = upper < _rangeSlider->maximumValue() ? std::optional(upper) : std::nullopt;
+  // One batch, so that the filter's observers hear of each step once.
+  _filter->performChanges(true, true, [this, longest] {
+    _filter->setMinRecordingDuration(_rangeSlider->lowerValue());
+    _filter->setMaxRecordingDuration(longest);
+  });
 }

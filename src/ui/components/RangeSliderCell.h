@@ -10,7 +10,7 @@ class QLabel;
 class RangeSlider;
 
 // The recording-duration row of a filter: a range slider whose moves write the filter's shortest and
-// longest duration.
+// longest duration (none while the upper thumb stands at the end), with the two durations beside it.
 class RangeSliderCell : public BaseTableViewCell {
   Q_OBJECT
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/RoundedPanel.h"
+#include "ui/components/SheetContentLayout.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QVBoxLayout>
@@ -20,8 +21,7 @@ QWidget* SheetViewController::loadView() {
   fill->addWidget(_holderView);
 
   _contentView = new QWidget;
-  _contentLayout = new QVBoxLayout(_contentView);
-  _contentLayout->setSpacing(0);
+  _contentLayout = new SheetContentLayout(_contentView);
   auto* holderLayout = new QVBoxLayout(_holderView);
   holderLayout->setContentsMargins(0, 0, 0, 0);
   holderLayout->setSpacing(0);
@@ -43,15 +43,19 @@ void SheetViewController::applyOptions(const SheetPresentationOptions& options) 
   _options = options;
   if (!_holderView) return;
   _holderView->setCornerRadius(options.cornerRadius);
-  _contentLayout->setContentsMargins(0, qRound(options.contentInset), 0, 0);
+  _contentLayout->setInset(qRound(options.contentInset));
 }
 
-void SheetViewController::setContent(const std::shared_ptr<ViewController>& content) {
+void SheetViewController::setContent(const std::shared_ptr<ViewController>& content, const SheetContentSize& size) {
   view();
   if (_presentedContent) {
     _contentLayout->removeWidget(_presentedContent->view());
     _presentedContent->view()->setParent(nullptr);
+    removeChild(_presentedContent);
   }
   _presentedContent = content;
-  if (content) _contentLayout->addWidget(content->view(), 1);
+  _contentLayout->setContentSize(size);
+  if (!content) return;
+  _contentLayout->addWidget(content->view());
+  addChild(content);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/ui/ViewController.h"
+#include "ui/components/SheetContentSize.h"
 #include "ui/components/SheetPresentationOptions.h"
 
 #include <memory>
 
 class RoundedPanel;
+class SheetContentLayout;
 class QVBoxLayout;
 
 // A panel with rounded top corners and a shadow falling upward, holding one content screen.
@@ -17,8 +19,9 @@ class SheetViewController : public ViewController {
   RoundedPanel* holderView() const { return _holderView; }
   QWidget* contentView() const { return _contentView; }
   std::shared_ptr<ViewController> presentedContent() const { return _presentedContent; }
-  // Embeds the content below the content inset, filling the rest of the panel.
-  void setContent(const std::shared_ptr<ViewController>& content);
+  // Embeds the content below the content inset, across the whole panel, as tall as the size says.
+  void setContent(const std::shared_ptr<ViewController>& content,
+                  const SheetContentSize& size = SheetContentSize::fitting());
 
  protected:
   explicit SheetViewController(SheetPresentationOptions options = {}) : _options(options) {}
@@ -32,6 +35,6 @@ class SheetViewController : public ViewController {
   SheetPresentationOptions _options;
   RoundedPanel* _holderView = nullptr;
   QWidget* _contentView = nullptr;
-  QVBoxLayout* _contentLayout = nullptr;
+  SheetContentLayout* _contentLayout = nullptr;
   std::shared_ptr<ViewController> _presentedContent;
 };

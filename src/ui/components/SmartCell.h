@@ -4,6 +4,7 @@
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ReusableView.h"
 #include "platform/ui/TableView.h"
+#include "ui/components/BaseCollectionViewCell.h"
 #include "ui/components/DequableTableViewCell.h"
 
 #include <QString>
@@ -27,7 +28,9 @@ QString identifier() {
 template <class Cell>
 Cell* make() {
   auto* cell = new Cell;
-  if constexpr (std::is_base_of_v<DequableTableViewCell, Cell>) cell->setUp();
+  if constexpr (std::is_base_of_v<DequableTableViewCell, Cell> || std::is_base_of_v<BaseCollectionViewCell, Cell>) {
+    cell->setUp();
+  }
   return cell;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/ui/CentredTagsFlowLayout.h"
+#include "platform/ui/CollectionViewCenteredTagsFlowLayout.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewDataSource.h"
@@ -57,7 +57,7 @@ std::vector<int> lefts(const std::vector<QRect>& frames) {
 
 }  // namespace
 
-TEST(CentredTagsFlowLayoutTest, EveryLineIsCentredBetweenTheMargins) {
+TEST(CollectionViewCenteredTagsFlowLayoutTest, EveryLineIsCentredBetweenTheMargins) {
   struct Case {
     const char* name;
     std::vector<QRect> frames;
@@ -76,13 +76,13 @@ TEST(CentredTagsFlowLayoutTest, EveryLineIsCentredBetweenTheMargins) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    EXPECT_EQ(lefts(CentredTagsFlowLayout::centredRows(test.frames, 10, test.width)), test.lefts);
+    EXPECT_EQ(lefts(CollectionViewCenteredTagsFlowLayout::centredRows(test.frames, 10, test.width)), test.lefts);
   }
 }
 
-TEST(CentredTagsFlowLayoutTest, OnlyTheLeftEdgesMove) {
+TEST(CollectionViewCenteredTagsFlowLayoutTest, OnlyTheLeftEdgesMove) {
   const std::vector<QRect> frames{{3, 7, 60, 30}, {80, 7, 40, 20}};
-  const auto centred = CentredTagsFlowLayout::centredRows(frames, 10, 320);
+  const auto centred = CollectionViewCenteredTagsFlowLayout::centredRows(frames, 10, 320);
   for (size_t index = 0; index < frames.size(); ++index) {
     EXPECT_EQ(centred[index].top(), frames[index].top());
     EXPECT_EQ(centred[index].size(), frames[index].size());
@@ -139,7 +139,7 @@ TEST_F(CollectionViewTest, ATapSelectsTheItemUnderIt) {
 
 TEST_F(CollectionViewTest, SizedToItsContentItGrowsByALineWhenItemsNoLongerFit) {
   collection.setSizesToContent(true);
-  collection.setCollectionLayout(std::make_unique<CentredTagsFlowLayout>());
+  collection.setCollectionLayout(std::make_unique<CollectionViewCenteredTagsFlowLayout>());
   show({"museum", "sculpture", "bronze"});
   const int oneLine = collection.heightForWidth(360);
   EXPECT_EQ(oneLine, 28);
@@ -149,10 +149,10 @@ TEST_F(CollectionViewTest, SizedToItsContentItGrowsByALineWhenItemsNoLongerFit) 
   EXPECT_EQ(collection.sizeHint().height(), collection.contentHeight());
   EXPECT_EQ(collection.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   const QRect first = collection.frameForItem({0, 0});
-  EXPECT_GT(first.left(), CentredTagsFlowLayout::margin) << "the first line is centred";
+  EXPECT_GT(first.left(), CollectionViewCenteredTagsFlowLayout::margin) << "the first line is centred";
   for (const QSize& phone : Screenshots::phoneSizes()) {
     collection.resize(phone.width(), collection.heightForWidth(phone.width()));
     collection.layoutItems();
-    Screenshots::save(collection, "CentredTagsFlowLayout", "tags");
+    Screenshots::save(collection, "CollectionViewCenteredTagsFlowLayout", "tags");
   }
 }

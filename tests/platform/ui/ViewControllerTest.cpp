@@ -108,6 +108,35 @@ TEST_F(ViewControllerTest, PushAndPopTellBothScreensInThePhonesOrder) {
   EXPECT_EQ(navigation->popViewController(true), nullptr) << "the root screen stays";
 }
 
+TEST_F(ViewControllerTest, ChildScreensComeAndGoWithTheirParent) {
+  const auto list = screen("List");
+  const auto sheet = screen("Sheet");
+  const auto navigation = NavigationController::create(list);
+  window.setRootViewController(navigation);
+  list->view();
+  takeJournal();
+  list->addChildWithView(sheet);
+  EXPECT_EQ(takeJournal(), QStringList{"Sheet load"}) << "the parent is not on screen yet";
+  EXPECT_EQ(sheet->view()->parentWidget(), list->view());
+  EXPECT_EQ(sheet->parent(), list);
+
+  window.show();
+  EXPECT_EQ(takeJournal(), (QStringList{"List willAppear", "Sheet willAppear", "List didAppear", "Sheet didAppear"}));
+  navigation->pushViewController(screen("Detail"), true);
+  EXPECT_EQ(takeJournal(), (QStringList{"Detail load", "List willDisappear", "Sheet willDisappear", "Detail willAppear",
+                                        "List didDisappear", "Sheet didDisappear", "Detail didAppear"}));
+  navigation->popViewController(false);
+  takeJournal();
+
+  const auto extra = screen("Extra");
+  list->addChild(extra);
+  EXPECT_EQ(takeJournal(), (QStringList{"Extra load", "Extra willAppear", "Extra didAppear"}));
+  list->removeChild(extra);
+  EXPECT_EQ(takeJournal(), (QStringList{"Extra willDisappear", "Extra didDisappear"}));
+  EXPECT_EQ(extra->parent(), nullptr);
+  EXPECT_EQ(list->children().size(), 1u);
+}
+
 TEST_F(ViewControllerTest, PopToRootSkipsTheScreensInBetween) {
   const auto navigation = NavigationController::create(screen("A"));
   window.setRootViewController(navigation);

@@ -48,7 +48,11 @@ class TileItem : public BaseGenericCollectionViewCell<Tile, TileDelegate> {
 
  public:
   QString shown;
+  int setups = 0;
   void configure(const Tile& tile) override { shown = tile.objectId; }
+
+ protected:
+  void setup() override { ++setups; }
 };
 
 class OtherRow : public TableViewCell {
@@ -75,6 +79,14 @@ TEST(CellBasesTest, ACodeBuiltCellRunsBothHooksOnceInOrder) {
   cell->setUp();
   EXPECT_EQ(cell->hooks, (QStringList{"initializeCell", "setUpSubviews"}));
   EXPECT_FALSE(cell->showsSelection()) << "a selected row keeps its look";
+}
+
+TEST(CellBasesTest, ACollectionItemMadeByItsRegistrationBuildsItselfOnce) {
+  CollectionView collection;
+  SmartCell::registerCell<TileItem>(collection);
+  auto* item = SmartCell::dequeueCell<TileItem>(collection, IndexPath{0, 0});
+  item->setUp();
+  EXPECT_EQ(item->setups, 1);
 }
 
 TEST(CellBasesDeathTest, ARowRegisteredForAnotherClassStopsAtItsFirstDequeue) {

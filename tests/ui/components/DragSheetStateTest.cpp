@@ -85,13 +85,13 @@ TEST(DragSheetStateTest, TheNeighbourLiesInTheDirectionOfTheMove) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(testing::Message() << (test.growing ? "up from " : "down from ") << test.height);
-    const auto found = DragSheetState::neighbourState(test.growing, states, test.height, 800);
+    const auto found = DragSheetState::nextState(test.growing, states, test.height, 800);
     ASSERT_EQ(found.has_value(), test.expected.has_value());
     if (found) {
       EXPECT_DOUBLE_EQ(found->height(800), *test.expected);
     }
   }
-  EXPECT_EQ(DragSheetState::neighbourState(true, {}, 0, 800), std::nullopt);
+  EXPECT_EQ(DragSheetState::nextState(true, {}, 0, 800), std::nullopt);
 }
 
 TEST(DragSheetStateTest, TheDefaultStatesAscendWithinTheScreen) {

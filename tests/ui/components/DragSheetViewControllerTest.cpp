@@ -195,6 +195,15 @@ TEST_F(DragSheetTest, AWiderScreenKeepsTheSheetAtItsBottomAndHeight) {
   EXPECT_EQ(sheet->sheetGeometry(), QRect(0, 760, 430, 100));
 }
 
+TEST_F(DragSheetTest, ATallerScreenKeepsARestingSheetOnItsStateAndADraggedOneAtItsHeight) {
+  sheet->moveToState(share(0.5), false);
+  screen->view()->resize(360, 800);
+  EXPECT_EQ(sheet->sheetGeometry(), QRect(0, 400, 360, 400)) << "still half the screen";
+  dragBy(-50);
+  screen->view()->resize(360, 640);
+  EXPECT_EQ(sheet->sheetGeometry(), QRect(0, 190, 360, 450)) << "between states, where the user left it";
+}
+
 TEST(DragSheetHandleTest, ThePinShowsWhereTheOptionsPutIt) {
   struct Case {
     DragSheetHandleOptions options;
@@ -241,6 +250,7 @@ TEST(FloatingDragSheetTest, OnlyTheHandleDragsAndAllCornersAreRound) {
   QTest::mouseMove(sheet->dragHandle(), QPoint(180, -50), 10);
   QTest::mouseRelease(sheet->dragHandle(), Qt::LeftButton, {}, QPoint(180, -50), 10);
   EXPECT_DOUBLE_EQ(sheet->currentHeight(), 400);
+  Screenshots::saveAtPhoneSizes(*screen->view(), "FloatingDragSheetViewController", "raised");
   const QWidget* holder = sheet->holderView();
   EXPECT_FALSE(holder->mask().contains(QPoint(0, holder->height() - 1))) << "a round bottom corner";
 

@@ -86,6 +86,39 @@ TEST(RangeSliderCellTest, MovingAThumbWritesBothDurationsOfTheFilter) {
   Screenshots::saveAtPhoneWidths(cell, "RangeSliderCell", "upperMoved");
 }
 
+TEST(RangeSliderCellTest, AnUpperThumbAtTheEndLeavesNoUpperLimitAndTheLabelsFollowEachStep) {
+  RangeSliderCell cell;
+  cell.resize(360, 48);
+  const auto filter = FilterData::create();
+  const auto observer = std::make_shared<RecordingObserver>();
+  filter->addObserver("cell", observer);
+  cell.setFilter(filter);
+  cell.setup(std::nullopt, std::nullopt, 200, 0);
+  cell.show();
+  RangeSlider* slider = cell.rangeSlider();
+  struct Case {
+    const char* name;
+    double upper;
+    std::optional<double> longest;
+    const char* maxLabel;
+  };
+  const std::vector<Case> cases{{"below the end", 110, 110.0, "1:50"},
+                                {"back at the end", 200, std::nullopt, "3:20"},
+                                {"just below the end", 199.5, 199.5, "3:19"}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const size_t before = observer->calls().size();
+    slider->setUpperValue(test.upper);
+    emit slider->valueChanged();  // as a drag reports each step
+    drainMainQueue();
+    EXPECT_EQ(filter->maxRecordingDuration(), test.longest);
+    EXPECT_EQ(filter->minRecordingDuration(), 0.0);
+    EXPECT_EQ(cell.maxLabel()->text(), test.maxLabel);
+    EXPECT_EQ(cell.minLabel()->text(), "0:00");
+    EXPECT_EQ(observer->calls().size(), before + 1) << "one notification a step";
+  }
+}
+
 TEST(RangeSliderCellTest, TheSliderIsRefreshedAfterTheFirstLayoutOnly) {
   RangeSliderCell cell;
   for (const int width : {300, 320, 360}) cell.resize(width, 48);

@@ -2,6 +2,7 @@
 
 #include "core/AlertQueue.h"
 #include "platform/ui/Window.h"
+#include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -115,6 +116,7 @@ TEST_F(PublishAlertTest, TypingOnScreenEnablesAndDisablesOk) {
     QApplication::sendEvent(edit, &key);
   }
   EXPECT_TRUE(okButton->isEnabled());
+  Screenshots::saveAtPhoneSizes(window, "ServerAlertViewControllers", "publish-typed");
   QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
   QApplication::sendEvent(edit, &backspace);
   EXPECT_FALSE(okButton->isEnabled());
@@ -156,4 +158,18 @@ TEST(ConfirmationAlertTest, CancelComesFirstAndEachActionAnswersItsChoice) {
   alert->actions()[1]->perform();
   alert->actions()[0]->perform();
   EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+}
+
+TEST(ConfirmationAlertTest, OnScreenCancelStandsLeftOfOk) {
+  Window window;
+  const auto alert = ServerAlertViewControllers::shared()->confirmationAlert("Revert", "Revert your changes?",
+                                                                             [](bool) {});
+  ASSERT_TRUE(alert->present());
+  const auto buttons = alert->dialog()->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  const auto byText = [&buttons](const QString& text) {
+    return *std::find_if(buttons.begin(), buttons.end(), [&text](QPushButton* b) { return b->text() == text; });
+  };
+  EXPECT_LT(byText("Cancel")->mapToGlobal(QPoint()).x(), byText("OK")->mapToGlobal(QPoint()).x());
+  Screenshots::saveAtPhoneSizes(window, "ServerAlertViewControllers", "confirmation");
 }

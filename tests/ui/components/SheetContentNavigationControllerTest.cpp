@@ -27,5 +27,6 @@ TEST(SheetContentNavigationTest, TheCurrentContentIsWhatIsPresentedElseASheetScr
   EXPECT_EQ(navigation->currentContent(), nullptr) << "the top screen is no sheet content";
   const auto presented = std::make_shared<PlainScreen>();
   navigation->setPresentedContent(presented);
-  EXPECT_EQ(navigation->currentContent(), presented);
+  const std::shared_ptr<SheetNavigationProtocol> seenFromTheScreen = navigation;
+  EXPECT_EQ(seenFromTheScreen->currentContent(), presented);
 }

@@ -4,7 +4,7 @@
 
 // A flow layout that centres every line as a block between margins of 8 points, its items packed with
 // the interitem spacing (tags under an object).
-class CentredTagsFlowLayout : public FlowLayout {
+class CollectionViewCenteredTagsFlowLayout : public FlowLayout {
  public:
   static constexpr int margin = 8;
 

@@ -1,4 +1,4 @@
-#include "platform/ui/CentredTagsFlowLayout.h"
+#include "platform/ui/CollectionViewCenteredTagsFlowLayout.h"
 
 #include <algorithm>
 
@@ -14,8 +14,8 @@ bool startsRow(const QRect& frame, int bottom) { return frame.top() >= bottom; }
 
 }  // namespace
 
-std::vector<FlowLayout::Attributes> CentredTagsFlowLayout::layout(int width, const std::vector<int>& itemsPerSection,
-                                                                  const SizeForItem& sizeForItem) const {
+std::vector<FlowLayout::Attributes> CollectionViewCenteredTagsFlowLayout::layout(
+    int width, const std::vector<int>& itemsPerSection, const SizeForItem& sizeForItem) const {
   auto attributes = FlowLayout::layout(width, itemsPerSection, sizeForItem);
   std::vector<QRect> frames;
   for (const auto& item : attributes) frames.push_back(item.frame);
@@ -24,7 +24,8 @@ std::vector<FlowLayout::Attributes> CentredTagsFlowLayout::layout(int width, con
   return attributes;
 }
 
-std::vector<QRect> CentredTagsFlowLayout::centredRows(std::vector<QRect> frames, int spacing, int width) {
+std::vector<QRect> CollectionViewCenteredTagsFlowLayout::centredRows(std::vector<QRect> frames, int spacing,
+                                                                     int width) {
   // First pass: pack each line from the margin and measure it.
   std::vector<Row> rows;
   int x = margin;
