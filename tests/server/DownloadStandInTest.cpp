@@ -9,6 +9,7 @@
 #include "server/ServerObjectJson.h"
 
 #include <QFile>
+#include <QJsonDocument>
 
 namespace {
 
@@ -37,6 +38,20 @@ class DownloadStandInTest : public DataRequestFixture {
     return QFile::exists(dataFile("REC-D1.m4a")) && QFile::exists(dataFile("TXT-D1.txt")) &&
            QFile::exists(dataFile("PIC-D1.avatarImage.jpg"));
   }
+
+  // The stand-in's object as a server copy already on the device.
+  static std::shared_ptr<ObjectServerData> storeServedObject(const QString& objectId) {
+    QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/content-downloads/objects/") + objectId + QStringLiteral(".json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << objectId.toStdString();
+    const QJsonObject served = QJsonDocument::fromJson(file.readAll()).object();
+    const auto object = ObjectServerData::create();
+    object->decode(served["object"].toObject(), CodingContext::serverMessage());
+    object->setServerRevision(served["revision"].toInt());
+    WorldServerData::shared()->addObject(object);
+    return object;
+  }
+
+  int countLines(const QString& line) const { return static_cast<int>(log.lines().count(line)); }
 
   std::shared_ptr<ObjectServerData> currentServerCopy() const {
     return std::dynamic_pointer_cast<ObjectServerData>(WorldServerData::shared()->findObject("DL-1"));
@@ -70,6 +85,20 @@ TEST_F(DownloadStandInTest, NothingIsAskedWhileTheLinkIsDownAndEverythingComesAf
 
   ASSERT_TRUE(waitUntil([&] { return holdsEveryFile(); }, 15s));
   EXPECT_EQ(currentServerCopy()->serverRevision(), 3);
+}
+
+// "DL-2" is trained from "ACT-D2", created by the curator; the visitor, signed in as the curator, holds a
+// local copy whose avatar was asked for before the trained picture was on the device.
+TEST_F(DownloadStandInTest, ATrainedPictureArrivingLetsTheLocalCopyBuildItsAvatarFromIt) {
+  SettingsManager::shared()->userData()->setUserId(QStringLiteral("U-CURATOR"));
+  const auto trained = ObjectLocalData::createLocalCopy(storeServedObject("DL-2"));
+  WorldLocalData::shared()->addObject(trained);
+  ASSERT_FALSE(trained->avatarImage()) << "no trained picture on the device yet";
+
+  DownloadsManager::shared()->setPriorityObject("KEY", "DL-2", DownloadsManager::DownloadMode::objectAllData, nullptr,
+                                                0);
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(dataFile("ACT-D2.sight.jpg")); }, 15s));
+  EXPECT_TRUE(waitUntil([&] { return trained->avatarImage().has_value(); }, 15s));
 }
 
 }  // namespace
