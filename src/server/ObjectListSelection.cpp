@@ -38,10 +38,22 @@ ObjectListSelection::ObjectListSelection(std::shared_ptr<FilterData> filter, std
 QSet<QString> ObjectListSelection::matchingServerObjectIds(const FilterData& filter) {
   QSet<QString> ids;
   WorldServerData::shared()->forEachObject(false, [&](const std::shared_ptr<ObjectData>& object, bool&) {
+    if (!isAskedFor(*object, filter)) return;
     const auto score = object->filterScore(filter, true).score;
     if (!score || *score > 0) ids.insert(object->objectId());
   });
   return ids;
+}
+
+// The answer prunes every obligatory id it does not list, so only objects that the selection itself asks for
+// may be obligatory. The local filter passes the named parents themselves and all their descendants, while
+// "parentIds" asks for the objects whose parent is named: the parents (the objects the visitor is at) and
+// deeper descendants would otherwise leave the world after every list and be fetched again.
+bool ObjectListSelection::isAskedFor(const ObjectData& object, const FilterData& filter) {
+  const auto& parentIds = filter.parentObjectIds();
+  if (!parentIds || !filter.isFilterSet(FilterType::parentObject)) return true;
+  const auto parentId = object.tagValue(ObjectData::parentObjectIdTag);
+  return parentId && parentIds->contains(*parentId);
 }
 
 QJsonObject ObjectListSelection::payload() const {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class FilterData;
+class ObjectData;
 
 // The payload of "getObjectList": the filter as the server's selection, and the ids of the server objects
 // the client holds that match it ("obligatoryIds"), so that one answer both updates and prunes them.
@@ -24,6 +25,7 @@ class ObjectListSelection {
 
  private:
   static QSet<QString> matchingServerObjectIds(const FilterData& filter);
+  static bool isAskedFor(const ObjectData& object, const FilterData& filter);
   QJsonObject select() const;
   void addOwnCriteria(QJsonObject& select) const;
   void addLocationBox(QJsonObject& select) const;

@@ -101,4 +101,27 @@ TEST_F(DownloadStandInTest, ATrainedPictureArrivingLetsTheLocalCopyBuildItsAvata
   EXPECT_TRUE(waitUntil([&] { return trained->avatarImage().has_value(); }, 15s));
 }
 
+// "DL-ROOT" has the sub-object "DL-CHILD", which has "DL-GRAND"; the grandchild is on the device already. The
+// list of sub-objects names only the direct children, so neither the focused object itself nor the grandchild
+// may leave the world when it does not name them.
+TEST_F(DownloadStandInTest, TheListOfSubObjectsPrunesNeitherTheFocusedObjectNorDeeperDescendants) {
+  storeServedObject("DL-GRAND");
+  const auto downloads = DownloadsManager::shared();
+  downloads->setPriorityObject("HPM_Focused", "DL-ROOT", DownloadsManager::DownloadMode::objectRecursive, nullptr, 0);
+  ASSERT_TRUE(waitUntil([] { return WorldServerData::shared()->findObject("DL-CHILD") != nullptr; }, 15s));
+  const QString listed = QStringLiteral("Got 1 object(s): Subobjects of Actives");
+  const int listsBefore = countLines(listed);
+  downloads->updateObjectLists();
+  ASSERT_TRUE(waitUntil([&] { return countLines(listed) > listsBefore; }, 15s));
+  drainMainQueue();
+  downloads->tick();
+
+  for (const char* objectId : {"DL-ROOT", "DL-CHILD", "DL-GRAND"}) {
+    SCOPED_TRACE(objectId);
+    EXPECT_TRUE(WorldServerData::shared()->findObject(objectId));
+    EXPECT_EQ(countLines(QStringLiteral("Removed object ") + objectId), 0);
+  }
+  EXPECT_EQ(countLines("Request data of object: DL-ROOT"), 1) << "the focused object is not fetched again";
+}
+
 }  // namespace

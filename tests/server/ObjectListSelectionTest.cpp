@@ -86,6 +86,21 @@ TEST_F(ObjectListSelectionTest, TheObligatoryIdsAreTheHeldObjectsThatMatch) {
   EXPECT_EQ(selection.payload().value("select").toObject().value("enabledOnly"), true);
 }
 
+// "parentIds" asks for the objects whose parent is named; the parent itself and deeper descendants match the
+// local filter but are not asked for, and an answer that does not list them must not prune them.
+TEST_F(ObjectListSelectionTest, AListOfSubObjectsHoldsOnlyTheDirectChildrenObligatory) {
+  addGroup("", true);
+  addServerObject("PARENT");
+  addServerObject("CHILD", {{"ParentObjectId", "PARENT"}});
+  addServerObject("GRANDCHILD", {{"ParentObjectId", "CHILD"}});
+  addServerObject("OTHER");
+  auto filter = blankFilter();
+  filter->setParentObjectIds(QSet<QString>{"PARENT"});
+  const ObjectListSelection selection(filter, std::nullopt);
+  EXPECT_EQ(selection.obligatoryIds(), QSet<QString>{"CHILD"});
+  EXPECT_EQ(selection.payload().value("select").toObject().value("parentIds"), QJsonArray{"PARENT"});
+}
+
 TEST_F(ObjectListSelectionTest, ALocationAreaBecomesABoxAndDoublesTheLimit) {
   struct Case {
     double latitude;
