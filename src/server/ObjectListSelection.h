@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -25,7 +26,11 @@ class ObjectListSelection {
 
  private:
   static QSet<QString> matchingServerObjectIds(const FilterData& filter);
-  static bool isAskedFor(const ObjectData& object, const FilterData& filter);
+  // Languages absent: the selection names none.
+  static bool isAskedFor(const ObjectData& object, const FilterData& filter,
+                         const std::optional<QStringList>& languages);
+  // The languages the selection names, in the settings' order.
+  static QStringList enabledLanguages(const FilterData& filter);
   QJsonObject select() const;
   void addOwnCriteria(QJsonObject& select) const;
   void addLocationBox(QJsonObject& select) const;

@@ -124,4 +124,25 @@ TEST_F(DownloadStandInTest, TheListOfSubObjectsPrunesNeitherTheFocusedObjectNorD
   EXPECT_EQ(countLines("Request data of object: DL-ROOT"), 1) << "the focused object is not fetched again";
 }
 
+// "DL-CHILD" has the sub-objects "DL-GRAND", which has no spoken entry, and "DL-GRAND-EN", which speaks only
+// English and is on the device already. A visitor who reads only French is not sent the English one, and it
+// must not leave the world for that.
+TEST_F(DownloadStandInTest, AListDoesNotPruneAnObjectInLanguagesTheVisitorDoesNotRead) {
+  SettingsManager::shared()->setLanguages({{"fr", "fr"}});
+  SettingsManager::shared()->setCurrentLanguageId("fr");
+  storeServedObject("DL-GRAND-EN");
+  const auto downloads = DownloadsManager::shared();
+  downloads->setPriorityObject("HPM_Focused", "DL-CHILD", DownloadsManager::DownloadMode::objectRecursive, nullptr,
+                               0);
+  // The next list rates the held object with its group known.
+  ASSERT_TRUE(waitUntil([] { return WorldServerData::shared()->findObject("DL-GRAND") != nullptr; }, 15s));
+  const QString listed = QStringLiteral("Got 1 object(s): Subobjects of Actives");
+  const int listsBefore = countLines(listed);
+  downloads->updateObjectLists();
+  ASSERT_TRUE(waitUntil([&] { return countLines(listed) > listsBefore; }, 15s));
+
+  EXPECT_TRUE(WorldServerData::shared()->findObject("DL-GRAND-EN"));
+  EXPECT_EQ(countLines("Removed object DL-GRAND-EN"), 0);
+}
+
 }  // namespace

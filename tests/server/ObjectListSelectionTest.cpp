@@ -207,4 +207,33 @@ TEST_F(ObjectListSelectionTest, LanguagesFollowTheSettingsOrder) {
   EXPECT_EQ(select(filter).value("languages"), (QJsonArray{"en", "fr"}));
 }
 
+// "languages" leaves out an object whose entries all speak other languages, while the local filter still passes
+// it; an answer that does not list it must not prune it.
+TEST_F(ObjectListSelectionTest, AnObjectSpeakingOnlyUnselectedLanguagesIsNotObligatory) {
+  SettingsManager::shared()->setLanguages({{"de", "de"}, {"en", "en"}});
+  addGroup("", true);
+  const std::vector<std::pair<QString, QStringList>> objects{{"GERMAN", {"de"}},   {"ENGLISH", {"en"}},
+                                                             {"BOTH", {"en", "de"}}, {"ANYONE", {"independent"}},
+                                                             {"SILENT", {}}};
+  for (const auto& [objectId, languages] : objects) {
+    QJsonObject entries;
+    for (const auto& language : languages) {
+      const QString mediaId = objectId + "-" + language;
+      entries.insert(mediaId, QJsonObject{{"mediaId", mediaId},
+                                          {"creationTime", QJsonValue()},
+                                          {"tags", QJsonObject{{"MediaType", "speak"}, {"Language", language}}}});
+    }
+    QJsonObject json = serverObjectJson(objectId);
+    json.insert("mediaEntries", entries);
+    auto object = ObjectServerData::create();
+    object->decode(json, CodingContext::serverMessage());
+    WorldServerData::shared()->addObject(object);
+  }
+  auto filter = FilterData::create(std::nullopt, FilterData::LanguageDefaultMode::enabled);
+  filter->setLanguageEnabled("en", false);
+  const ObjectListSelection selection(filter, std::nullopt);
+  EXPECT_EQ(selection.obligatoryIds(), (QSet<QString>{"GERMAN", "BOTH", "ANYONE", "SILENT"}));
+  EXPECT_EQ(selection.payload().value("select").toObject().value("languages"), QJsonArray{"de"});
+}
+
 }  // namespace
