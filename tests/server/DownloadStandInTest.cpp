@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -99,6 +101,34 @@ TEST_F(DownloadStandInTest, ATrainedPictureArrivingLetsTheLocalCopyBuildItsAvata
                                                 0);
   ASSERT_TRUE(waitUntil([&] { return QFile::exists(dataFile("ACT-D2.sight.jpg")); }, 15s));
   EXPECT_TRUE(waitUntil([&] { return trained->avatarImage().has_value(); }, 15s));
+}
+
+// Five objects declared with distinct priorities while the stand-in keeps its answers back: the four with the
+// smallest values are asked, in that order, and the fifth waits until a request has ended.
+TEST_F(DownloadStandInTest, FourRequestsRunAtATimeSmallestValueFirst) {
+  dropAcks({"objectData"});
+  const auto downloads = DownloadsManager::shared();
+  const std::vector<std::pair<QString, double>> declared{
+      {"DL-2", 50}, {"DL-GRAND", 30}, {"DL-ROOT", 10}, {"DL-GRAND-EN", 40}, {"DL-CHILD", 20}};
+  for (const auto& [objectId, priority] : declared)
+    downloads->setPriorityObject("KEY-" + objectId, objectId, DownloadsManager::DownloadMode::objectNormal, nullptr,
+                                 priority);
+  ASSERT_TRUE(waitUntil([&] { return payloadsOf("objectData").size() == 4; }, 15s));
+  QStringList asked;
+  for (const auto& payload : payloadsOf("objectData")) asked.append(payload["objectId"].toString());
+  EXPECT_EQ(asked, QStringList({"DL-ROOT", "DL-CHILD", "DL-GRAND", "DL-GRAND-EN"}));
+  EXPECT_EQ(downloads->processingKeys().size(), 4u);
+  EXPECT_TRUE(downloads->toDownloadQueue().contains({Type::object, "DL-2"}));
+
+  // The answers held back are lost with the dropped connection; after the reconnect every object comes.
+  dropAcks({});
+  server->send({{"disconnectAll", true}});
+  ASSERT_TRUE(waitUntil([] { return WorldServerData::shared()->findObject("DL-2") != nullptr; }, 15s));
+  const QStringList lines = log.lines();
+  const auto firstAnswer = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+    return line.startsWith("Object DL-") && line.contains(" received");
+  });
+  EXPECT_LT(firstAnswer - lines.begin(), lines.indexOf("Request data of object: DL-2"));
 }
 
 // "DL-ROOT" has the sub-object "DL-CHILD", which has "DL-GRAND"; the grandchild is on the device already. The
