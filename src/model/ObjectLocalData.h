@@ -43,6 +43,9 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   void setLastAccessTime(std::optional<QDateTime> time) { _lastAccessTime = std::move(time); }
   bool wasUnlocked() const { return _wasUnlocked; }
   void setWasUnlocked(bool wasUnlocked) { _wasUnlocked = wasUnlocked; }
+  // The avatar rebuilds the best sighting from the trained pictures once per run; a newly arrived trained
+  // picture clears the mark so that the next avatar request tries again.
+  void setTriedReconstructImage(bool tried) { _triedReconstructImage = tried; }
 
   bool isFavourite() const;
   void setFavourite(bool isFavourite);

@@ -1,5 +1,8 @@
 #include "server/ObjectListSelection.h"
 
+#include "core/AppUtilities.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryData.h"
 #include "model/ObjectData.h"
 #include "model/WorldServerData.h"
 #include "server/ServerDataRequest.h"
@@ -37,11 +40,45 @@ ObjectListSelection::ObjectListSelection(std::shared_ptr<FilterData> filter, std
 
 QSet<QString> ObjectListSelection::matchingServerObjectIds(const FilterData& filter) {
   QSet<QString> ids;
+  const std::optional<QStringList> languages =
+      filter.isFilterSet(FilterType::language) ? std::optional(enabledLanguages(filter)) : std::nullopt;
   WorldServerData::shared()->forEachObject(false, [&](const std::shared_ptr<ObjectData>& object, bool&) {
+    if (!isAskedFor(*object, filter, languages)) return;
     const auto score = object->filterScore(filter, true).score;
     if (!score || *score > 0) ids.insert(object->objectId());
   });
   return ids;
+}
+
+// The answer prunes every obligatory id it does not list, so only objects that the selection itself asks for
+// may be obligatory; the local filter is wider in two ways. It passes the named parents themselves and all
+// their descendants, while "parentIds" asks for the objects whose parent is named. And it keeps an object whose
+// spoken entries are all in languages the visitor does not read, which "languages" leaves out. Such objects
+// (among them the one the visitor is at) would otherwise leave the world after every list and be fetched again.
+bool ObjectListSelection::isAskedFor(const ObjectData& object, const FilterData& filter,
+                                     const std::optional<QStringList>& languages) {
+  const auto& parentIds = filter.parentObjectIds();
+  if (parentIds && filter.isFilterSet(FilterType::parentObject)) {
+    const auto parentId = object.tagValue(ObjectData::parentObjectIdTag);
+    if (!parentId || !parentIds->contains(*parentId)) return false;
+  }
+  if (!languages) return true;
+  bool namesLanguage = false;
+  for (const auto& [mediaId, entry] : object.mediaContainer()->mediaEntryTable()) {
+    const auto language = entry ? entry->tagValue(TaggableData::languageKey) : std::nullopt;
+    if (!language) continue;
+    if (*language == independentLanguageId() || languages->contains(*language)) return true;
+    namesLanguage = true;
+  }
+  return !namesLanguage;
+}
+
+QStringList ObjectListSelection::enabledLanguages(const FilterData& filter) {
+  QStringList languages;
+  for (const auto& language : SettingsManager::shared()->languages()) {
+    if (filter.isLanguageEnabled(language.id)) languages.append(language.id);
+  }
+  return languages;
 }
 
 QJsonObject ObjectListSelection::payload() const {
@@ -137,9 +174,5 @@ void ObjectListSelection::addObjectIds(QJsonObject& select) const {
 
 void ObjectListSelection::addLanguages(QJsonObject& select) const {
   if (!_filter->isFilterSet(FilterType::language)) return;
-  QJsonArray languages;
-  for (const auto& language : SettingsManager::shared()->languages()) {
-    if (_filter->isLanguageEnabled(language.id)) languages.append(language.id);
-  }
-  select.insert(QStringLiteral("languages"), languages);
+  select.insert(QStringLiteral("languages"), QJsonArray::fromStringList(enabledLanguages(*_filter)));
 }

@@ -4,11 +4,13 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 
 class FilterData;
+class ObjectData;
 
 // The payload of "getObjectList": the filter as the server's selection, and the ids of the server objects
 // the client holds that match it ("obligatoryIds"), so that one answer both updates and prunes them.
@@ -24,6 +26,11 @@ class ObjectListSelection {
 
  private:
   static QSet<QString> matchingServerObjectIds(const FilterData& filter);
+  // Languages absent: the selection names none.
+  static bool isAskedFor(const ObjectData& object, const FilterData& filter,
+                         const std::optional<QStringList>& languages);
+  // The languages the selection names, in the settings' order.
+  static QStringList enabledLanguages(const FilterData& filter);
   QJsonObject select() const;
   void addOwnCriteria(QJsonObject& select) const;
   void addLocationBox(QJsonObject& select) const;

@@ -9,6 +9,9 @@
 #include "server/ServerObjectJson.h"
 
 #include <QFile>
+#include <QJsonDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +40,20 @@ class DownloadStandInTest : public DataRequestFixture {
     return QFile::exists(dataFile("REC-D1.m4a")) && QFile::exists(dataFile("TXT-D1.txt")) &&
            QFile::exists(dataFile("PIC-D1.avatarImage.jpg"));
   }
+
+  // The stand-in's object as a server copy already on the device.
+  static std::shared_ptr<ObjectServerData> storeServedObject(const QString& objectId) {
+    QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/content-downloads/objects/") + objectId + QStringLiteral(".json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << objectId.toStdString();
+    const QJsonObject served = QJsonDocument::fromJson(file.readAll()).object();
+    const auto object = ObjectServerData::create();
+    object->decode(served["object"].toObject(), CodingContext::serverMessage());
+    object->setServerRevision(served["revision"].toInt());
+    WorldServerData::shared()->addObject(object);
+    return object;
+  }
+
+  int countLines(const QString& line) const { return static_cast<int>(log.lines().count(line)); }
 
   std::shared_ptr<ObjectServerData> currentServerCopy() const {
     return std::dynamic_pointer_cast<ObjectServerData>(WorldServerData::shared()->findObject("DL-1"));
@@ -70,6 +87,92 @@ TEST_F(DownloadStandInTest, NothingIsAskedWhileTheLinkIsDownAndEverythingComesAf
 
   ASSERT_TRUE(waitUntil([&] { return holdsEveryFile(); }, 15s));
   EXPECT_EQ(currentServerCopy()->serverRevision(), 3);
+}
+
+// "DL-2" is trained from "ACT-D2", created by the curator; the visitor, signed in as the curator, holds a
+// local copy whose avatar was asked for before the trained picture was on the device.
+TEST_F(DownloadStandInTest, ATrainedPictureArrivingLetsTheLocalCopyBuildItsAvatarFromIt) {
+  SettingsManager::shared()->userData()->setUserId(QStringLiteral("U-CURATOR"));
+  const auto trained = ObjectLocalData::createLocalCopy(storeServedObject("DL-2"));
+  WorldLocalData::shared()->addObject(trained);
+  ASSERT_FALSE(trained->avatarImage()) << "no trained picture on the device yet";
+
+  DownloadsManager::shared()->setPriorityObject("KEY", "DL-2", DownloadsManager::DownloadMode::objectAllData, nullptr,
+                                                0);
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(dataFile("ACT-D2.sight.jpg")); }, 15s));
+  EXPECT_TRUE(waitUntil([&] { return trained->avatarImage().has_value(); }, 15s));
+}
+
+// Five objects declared with distinct priorities while the stand-in keeps its answers back: the four with the
+// smallest values are asked, in that order, and the fifth waits until a request has ended.
+TEST_F(DownloadStandInTest, FourRequestsRunAtATimeSmallestValueFirst) {
+  dropAcks({"objectData"});
+  const auto downloads = DownloadsManager::shared();
+  const std::vector<std::pair<QString, double>> declared{
+      {"DL-2", 50}, {"DL-GRAND", 30}, {"DL-ROOT", 10}, {"DL-GRAND-EN", 40}, {"DL-CHILD", 20}};
+  for (const auto& [objectId, priority] : declared)
+    downloads->setPriorityObject("KEY-" + objectId, objectId, DownloadsManager::DownloadMode::objectNormal, nullptr,
+                                 priority);
+  ASSERT_TRUE(waitUntil([&] { return payloadsOf("objectData").size() == 4; }, 15s));
+  QStringList asked;
+  for (const auto& payload : payloadsOf("objectData")) asked.append(payload["objectId"].toString());
+  EXPECT_EQ(asked, QStringList({"DL-ROOT", "DL-CHILD", "DL-GRAND", "DL-GRAND-EN"}));
+  EXPECT_EQ(downloads->processingKeys().size(), 4u);
+  EXPECT_TRUE(downloads->toDownloadQueue().contains({Type::object, "DL-2"}));
+
+  // The answers held back are lost with the dropped connection; after the reconnect every object comes.
+  dropAcks({});
+  server->send({{"disconnectAll", true}});
+  ASSERT_TRUE(waitUntil([] { return WorldServerData::shared()->findObject("DL-2") != nullptr; }, 15s));
+  const QStringList lines = log.lines();
+  const auto firstAnswer = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+    return line.startsWith("Object DL-") && line.contains(" received");
+  });
+  EXPECT_LT(firstAnswer - lines.begin(), lines.indexOf("Request data of object: DL-2"));
+}
+
+// "DL-ROOT" has the sub-object "DL-CHILD", which has "DL-GRAND"; the grandchild is on the device already. The
+// list of sub-objects names only the direct children, so neither the focused object itself nor the grandchild
+// may leave the world when it does not name them.
+TEST_F(DownloadStandInTest, TheListOfSubObjectsPrunesNeitherTheFocusedObjectNorDeeperDescendants) {
+  storeServedObject("DL-GRAND");
+  const auto downloads = DownloadsManager::shared();
+  downloads->setPriorityObject("HPM_Focused", "DL-ROOT", DownloadsManager::DownloadMode::objectRecursive, nullptr, 0);
+  ASSERT_TRUE(waitUntil([] { return WorldServerData::shared()->findObject("DL-CHILD") != nullptr; }, 15s));
+  const QString listed = QStringLiteral("Got 1 object(s): Subobjects of Actives");
+  const int listsBefore = countLines(listed);
+  downloads->updateObjectLists();
+  ASSERT_TRUE(waitUntil([&] { return countLines(listed) > listsBefore; }, 15s));
+  drainMainQueue();
+  downloads->tick();
+
+  for (const char* objectId : {"DL-ROOT", "DL-CHILD", "DL-GRAND"}) {
+    SCOPED_TRACE(objectId);
+    EXPECT_TRUE(WorldServerData::shared()->findObject(objectId));
+    EXPECT_EQ(countLines(QStringLiteral("Removed object ") + objectId), 0);
+  }
+  EXPECT_EQ(countLines("Request data of object: DL-ROOT"), 1) << "the focused object is not fetched again";
+}
+
+// "DL-CHILD" has the sub-objects "DL-GRAND", which has no spoken entry, and "DL-GRAND-EN", which speaks only
+// English and is on the device already. A visitor who reads only French is not sent the English one, and it
+// must not leave the world for that.
+TEST_F(DownloadStandInTest, AListDoesNotPruneAnObjectInLanguagesTheVisitorDoesNotRead) {
+  SettingsManager::shared()->setLanguages({{"fr", "fr"}});
+  SettingsManager::shared()->setCurrentLanguageId("fr");
+  storeServedObject("DL-GRAND-EN");
+  const auto downloads = DownloadsManager::shared();
+  downloads->setPriorityObject("HPM_Focused", "DL-CHILD", DownloadsManager::DownloadMode::objectRecursive, nullptr,
+                               0);
+  // The next list rates the held object with its group known.
+  ASSERT_TRUE(waitUntil([] { return WorldServerData::shared()->findObject("DL-GRAND") != nullptr; }, 15s));
+  const QString listed = QStringLiteral("Got 1 object(s): Subobjects of Actives");
+  const int listsBefore = countLines(listed);
+  downloads->updateObjectLists();
+  ASSERT_TRUE(waitUntil([&] { return countLines(listed) > listsBefore; }, 15s));
+
+  EXPECT_TRUE(WorldServerData::shared()->findObject("DL-GRAND-EN"));
+  EXPECT_EQ(countLines("Removed object DL-GRAND-EN"), 0);
 }
 
 }  // namespace

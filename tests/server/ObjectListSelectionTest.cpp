@@ -86,6 +86,21 @@ TEST_F(ObjectListSelectionTest, TheObligatoryIdsAreTheHeldObjectsThatMatch) {
   EXPECT_EQ(selection.payload().value("select").toObject().value("enabledOnly"), true);
 }
 
+// "parentIds" asks for the objects whose parent is named; the parent itself and deeper descendants match the
+// local filter but are not asked for, and an answer that does not list them must not prune them.
+TEST_F(ObjectListSelectionTest, AListOfSubObjectsHoldsOnlyTheDirectChildrenObligatory) {
+  addGroup("", true);
+  addServerObject("PARENT");
+  addServerObject("CHILD", {{"ParentObjectId", "PARENT"}});
+  addServerObject("GRANDCHILD", {{"ParentObjectId", "CHILD"}});
+  addServerObject("OTHER");
+  auto filter = blankFilter();
+  filter->setParentObjectIds(QSet<QString>{"PARENT"});
+  const ObjectListSelection selection(filter, std::nullopt);
+  EXPECT_EQ(selection.obligatoryIds(), QSet<QString>{"CHILD"});
+  EXPECT_EQ(selection.payload().value("select").toObject().value("parentIds"), QJsonArray{"PARENT"});
+}
+
 TEST_F(ObjectListSelectionTest, ALocationAreaBecomesABoxAndDoublesTheLimit) {
   struct Case {
     double latitude;
@@ -190,6 +205,35 @@ TEST_F(ObjectListSelectionTest, LanguagesFollowTheSettingsOrder) {
   auto filter = FilterData::create(std::nullopt, FilterData::LanguageDefaultMode::enabled);
   filter->setLanguageEnabled("de", false);
   EXPECT_EQ(select(filter).value("languages"), (QJsonArray{"en", "fr"}));
+}
+
+// "languages" leaves out an object whose entries all speak other languages, while the local filter still passes
+// it; an answer that does not list it must not prune it.
+TEST_F(ObjectListSelectionTest, AnObjectSpeakingOnlyUnselectedLanguagesIsNotObligatory) {
+  SettingsManager::shared()->setLanguages({{"de", "de"}, {"en", "en"}});
+  addGroup("", true);
+  const std::vector<std::pair<QString, QStringList>> objects{{"GERMAN", {"de"}},   {"ENGLISH", {"en"}},
+                                                             {"BOTH", {"en", "de"}}, {"ANYONE", {"independent"}},
+                                                             {"SILENT", {}}};
+  for (const auto& [objectId, languages] : objects) {
+    QJsonObject entries;
+    for (const auto& language : languages) {
+      const QString mediaId = objectId + "-" + language;
+      entries.insert(mediaId, QJsonObject{{"mediaId", mediaId},
+                                          {"creationTime", QJsonValue()},
+                                          {"tags", QJsonObject{{"MediaType", "speak"}, {"Language", language}}}});
+    }
+    QJsonObject json = serverObjectJson(objectId);
+    json.insert("mediaEntries", entries);
+    auto object = ObjectServerData::create();
+    object->decode(json, CodingContext::serverMessage());
+    WorldServerData::shared()->addObject(object);
+  }
+  auto filter = FilterData::create(std::nullopt, FilterData::LanguageDefaultMode::enabled);
+  filter->setLanguageEnabled("en", false);
+  const ObjectListSelection selection(filter, std::nullopt);
+  EXPECT_EQ(selection.obligatoryIds(), (QSet<QString>{"GERMAN", "BOTH", "ANYONE", "SILENT"}));
+  EXPECT_EQ(selection.payload().value("select").toObject().value("languages"), QJsonArray{"de"});
 }
 
 }  // namespace
