@@ -3,6 +3,8 @@
 #include "core/AppUtilities.h"
 #include "core/FileSystemManager.h"
 #include "core/Localization.h"
+#include "core/PermissionRequests.h"
+#include "core/SequencedAlert.h"
 #include "model/MediaEntryData.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
@@ -89,6 +91,27 @@ void AudioDataManager::setupAudioSession(bool playingMode) {
   if (const auto error = _audioSession->setCategory(!playingMode))
     Log::print(QStringLiteral("audioSession error: ") + *error);
   _currentPlayingMode = playingMode;
+}
+
+void AudioDataManager::requestMicrophonePermission() {
+  if (_audioSession->recordPermission() != AudioSession::RecordPermission::undetermined) return;
+  _audioSession->requestRecordPermission([](bool granted) {
+    if (granted) return;
+    const QString id = QStringLiteral("RequestMicorphone");
+    enqueueSequencedAlert(id, [] {
+      const QString localizable = QStringLiteral("Localizable");
+      auto alert = SequencedAlert::alertControllerWithTitle(
+          localizedString(QStringLiteral("attention"), localizable),
+          localizedString(QStringLiteral("requestMicAccessAlertMessage"), QStringLiteral("HomeView")),
+          SequencedAlert::Style::alert);
+      alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("no"), localizable),
+                                                      SequencedAlert::Action::Style::cancel, {}));
+      alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizable),
+                                                      SequencedAlert::Action::Style::defaultStyle,
+                                                      [] { openAppSettings(); }));
+      return alert;
+    });
+  });
 }
 
 bool AudioDataManager::play(const QString& name, bool isUtterance, const QString& languageId, bool playingMode) {

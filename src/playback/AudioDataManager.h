@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/AudioPlayingManagerDelegate.h"
+#include "playback/AudioRecordingManagerDelegate.h"
 
 #include <QMap>
 #include <QString>
@@ -53,6 +54,14 @@ class AudioDataManager {
   void setPlayingDelegate(const std::shared_ptr<AudioPlayingManagerDelegate>& delegate) { _playingDelegate = delegate; }
   std::shared_ptr<AudioPlayingManagerDelegate> playingDelegate() const { return _playingDelegate.lock(); }
 
+  void setRecordingDelegate(const std::shared_ptr<AudioRecordingManagerDelegate>& delegate) {
+    _recordingDelegate = delegate;
+  }
+  std::shared_ptr<AudioRecordingManagerDelegate> recordingDelegate() const { return _recordingDelegate.lock(); }
+
+  // Asks once for the microphone; a refusal is answered with an alert that leads to the settings.
+  void requestMicrophonePermission();
+
   // The voice of each language id; a language without a voice has no entry.
   const QMap<QString, QString>& speechVoices() const { return _speechVoices; }
 
@@ -77,6 +86,7 @@ class AudioDataManager {
   void speechDidFinish();
   void speechWillSpeakRange(int location, int length);
 
+  std::weak_ptr<AudioRecordingManagerDelegate> _recordingDelegate;
   std::weak_ptr<AudioPlayingManagerDelegate> _playingDelegate;
   State _state = State::idle;
   bool _isUtteranceMode = false;

@@ -1,5 +1,7 @@
 #include "../platform/audio/ManualClock.h"
+#include "core/AlertQueue.h"
 #include "model/MediaEntryData.h"
+#include "platform/app/MainQueue.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/SpeechSynthesizer.h"
 #include "platform/audio/WavFileAudioOutput.h"
@@ -28,10 +30,18 @@ class FakeAudioSession : public AudioSession {
     return AudioSession::setActive(active, notify);
   }
   QList<PortType> currentRouteOutputs() const override { return outputs; }
+  RecordPermission recordPermission() const override { return permission; }
+  void requestRecordPermission(std::function<void(bool granted)> response) override {
+    ++permissionRequests;
+    MainQueue::async([response = std::move(response), granted = grantsOnRequest] { response(granted); });
+  }
 
   int categoryChanges = 0;
   bool activationFails = false;
   QList<PortType> outputs;
+  RecordPermission permission = RecordPermission::granted;
+  bool grantsOnRequest = true;
+  int permissionRequests = 0;
 };
 
 // Every call of the manager as one line, so that order and arguments are checked together.
@@ -353,4 +363,28 @@ TEST_F(AudioDataManagerTest, ThePlayedSpeechLandsInTheWavOutputFile) {
   EXPECT_NEAR(heard.duration(), spoken->audio.duration(), 0.02);
   const auto* samples = reinterpret_cast<const qint16*>(heard.samples.constData());
   EXPECT_GT(*std::max_element(samples, samples + heard.frameCount()), 3000) << "speech, not silence";
+}
+
+TEST_F(AudioDataManagerTest, ARefusedMicrophoneRequestLeadsToTheSettingsAlert) {
+  using Permission = AudioSession::RecordPermission;
+  struct Case {
+    Permission permission;
+    bool grantsOnRequest;
+    int requests;
+    bool alert;
+  };
+  const std::vector<Case> cases{{Permission::undetermined, false, 1, true},
+                                {Permission::undetermined, true, 1, false},
+                                {Permission::denied, false, 0, false},
+                                {Permission::granted, false, 0, false}};
+  for (const auto& testCase : cases) {
+    AlertQueue::sequenced().clear();
+    session->permission = testCase.permission;
+    session->grantsOnRequest = testCase.grantsOnRequest;
+    session->permissionRequests = 0;
+    manager->requestMicrophonePermission();
+    drainMainQueue();
+    EXPECT_EQ(session->permissionRequests, testCase.requests);
+    EXPECT_EQ(AlertQueue::sequenced().isPending("RequestMicorphone"), testCase.alert);
+  }
 }
