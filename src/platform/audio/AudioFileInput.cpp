@@ -1,0 +1,161 @@
+#include "platform/audio/AudioFileInput.h"
+
+#include "platform/app/Log.h"
+
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int bytesPerSample = 2;
+constexpr quint16 formatPcm = 1;
+constexpr quint16 formatExtensible = 0xFFFE;
+constexpr int deliveryIntervalMilliseconds = 20;
+
+quint16 little16(const QByteArray& bytes, int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); }
+quint32 little32(const QByteArray& bytes, int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
+
+// The sample format of a "fmt " chunk: PCM directly, or PCM as the sub-format of an extensible one.
+quint16 sampleFormat(const QByteArray& chunk) {
+  const quint16 format = little16(chunk, 0);
+  if (format == formatExtensible && chunk.size() >= 26) return little16(chunk, 24);
+  return format;
+}
+
+}  // namespace
+
+std::unique_ptr<AudioFileInput> AudioFileInput::open(const QString& path, QString& error) {
+  const QString shown = QStringLiteral("input file ") + Log::outside(path) + QStringLiteral(": ");
+  // Anything but a regular file (a FIFO, a device) could block the main thread or never end.
+  if (!QFileInfo(path).isFile()) {
+    error = shown + QStringLiteral("no such regular file");
+    return nullptr;
+  }
+  Layout layout;
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      error = shown + file.errorString();
+      return nullptr;
+    }
+    if (!readLayout(file, layout, error)) {
+      error = shown + error;
+      return nullptr;
+    }
+  }
+  auto input = std::unique_ptr<AudioFileInput>(new AudioFileInput(path, layout));
+  if (!input->_file.open(QIODevice::ReadOnly)) {
+    error = shown + input->_file.errorString();
+    return nullptr;
+  }
+  return input;
+}
+
+bool AudioFileInput::readLayout(QFile& file, Layout& layout, QString& error) {
+  const QByteArray header = file.read(12);
+  if (header.size() < 12 || !header.startsWith("RIFF") || header.mid(8, 4) != "WAVE") {
+    error = QStringLiteral("not a WAV file");
+    return false;
+  }
+  QByteArray format;
+  for (;;) {
+    const QByteArray chunkHeader = file.read(8);
+    if (chunkHeader.size() < 8) {
+      error = QStringLiteral("no sample data");
+      return false;
+    }
+    const QByteArray id = chunkHeader.left(4);
+    const qint64 size = little32(chunkHeader, 4);
+    if (id == "fmt ") {
+      format = file.read(std::min<qint64>(size, 64));
+      if (format.size() < 16) {
+        error = QStringLiteral("a damaged format chunk");
+        return false;
+      }
+    } else if (id == "data") {
+      if (format.isEmpty()) {
+        error = QStringLiteral("no format chunk before the sample data");
+        return false;
+      }
+      layout.dataOffset = file.pos();
+      // Writers that stream often leave the size open; the file's end bounds it either way.
+      const qint64 available = std::min(size, file.size() - layout.dataOffset);
+      layout.channelCount = little16(format, 2);
+      layout.sampleRate = int(little32(format, 4));
+      if (sampleFormat(format) != formatPcm || little16(format, 14) != 8 * bytesPerSample) {
+        error = QStringLiteral("not 16-bit PCM");
+        return false;
+      }
+      if (layout.channelCount == 0 || layout.sampleRate <= 0 ||
+          little16(format, 12) != layout.channelCount * bytesPerSample) {
+        error = QStringLiteral("a damaged format chunk");
+        return false;
+      }
+      layout.frameCount = available / (layout.channelCount * bytesPerSample);
+      if (layout.frameCount == 0) {
+        error = QStringLiteral("no samples");
+        return false;
+      }
+      return true;
+    }
+    // Chunks are padded to an even size.
+    if (!file.seek(file.pos() - (id == "fmt " ? format.size() : 0) + size + (size & 1))) {
+      error = QStringLiteral("no sample data");
+      return false;
+    }
+  }
+}
+
+AudioFileInput::AudioFileInput(const QString& path, const Layout& layout) : _file(path), _layout(layout) {
+  _timer.setTimerType(Qt::PreciseTimer);
+  _timer.setInterval(deliveryIntervalMilliseconds);
+  QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] { handOverDueFrames(); });
+}
+
+bool AudioFileInput::start(SamplesHandler handler, QString& /*error*/) {
+  if (_timer.isActive()) return true;
+  _handler = std::move(handler);
+  _handedOverFrames = 0;
+  _clock.start();
+  _timer.start();
+  return true;
+}
+
+void AudioFileInput::stop() {
+  if (!_timer.isActive()) return;
+  handOverDueFrames();
+  _timer.stop();
+  _handler = {};
+}
+
+void AudioFileInput::handOverDueFrames() {
+  const qint64 due = _clock.nsecsElapsed() * _layout.sampleRate / 1'000'000'000;
+  if (due <= _handedOverFrames) return;
+  const QByteArray samples = readFrames(due - _handedOverFrames);
+  _handedOverFrames = due;
+  _handler(samples);
+}
+
+QByteArray AudioFileInput::readFrames(qint64 count) {
+  const qint64 frameBytes = qint64(_layout.channelCount) * bytesPerSample;
+  QByteArray samples(count * frameBytes, '\0');
+  qint64 filled = 0;
+  while (filled < count && _isReadable) {
+    const qint64 frames = std::min(count - filled, _layout.frameCount - _nextFrame);
+    const qint64 bytes = frames * frameBytes;
+    if (!_file.seek(_layout.dataOffset + _nextFrame * frameBytes) ||
+        _file.read(samples.data() + filled * frameBytes, bytes) != bytes) {
+      // What the file no longer gives is recorded as silence; the recording itself goes on.
+      Log::print(QStringLiteral("Audio input file could not be read: ") + Log::outside(_file.fileName()) +
+                 QStringLiteral(": ") + _file.errorString());
+      _isReadable = false;
+      break;
+    }
+    filled += frames;
+    _nextFrame = (_nextFrame + frames) % _layout.frameCount;
+  }
+  qFromLittleEndian<qint16>(samples.constData(), count * _layout.channelCount, samples.data());
+  return samples;
+}

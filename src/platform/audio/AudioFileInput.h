@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/audio/AudioInput.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+// A 16-bit PCM WAV file standing in for a microphone. It plays in real time from start(), going back to the
+// file's first sample at its end, so that by stop() it has handed over as many frames as it ran long. Made
+// and run on the main thread.
+class AudioFileInput : public AudioInput {
+ public:
+  // None, with the reason, unless the path names a regular file that is a 16-bit PCM WAV file with samples.
+  static std::unique_ptr<AudioFileInput> open(const QString& path, QString& error);
+
+  int sampleRate() const override { return _layout.sampleRate; }
+  int channelCount() const override { return _layout.channelCount; }
+  bool start(SamplesHandler handler, QString& error) override;
+  void stop() override;
+
+ private:
+  struct Layout {
+    int sampleRate = 0;
+    int channelCount = 0;
+    qint64 dataOffset = 0;
+    qint64 frameCount = 0;
+  };
+
+  static bool readLayout(QFile& file, Layout& layout, QString& error);
+  AudioFileInput(const QString& path, const Layout& layout);
+  void handOverDueFrames();
+  QByteArray readFrames(qint64 count);
+
+  QFile _file;
+  const Layout _layout;
+  SamplesHandler _handler;
+  QElapsedTimer _clock;
+  QTimer _timer;
+  qint64 _handedOverFrames = 0;
+  qint64 _nextFrame = 0;
+  bool _isReadable = true;
+};
