@@ -1,6 +1,7 @@
 #include "playback/AudioDataManager.h"
 
 #include "core/AppUtilities.h"
+#include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "core/Localization.h"
 #include "core/PermissionRequests.h"
@@ -11,11 +12,11 @@
 #include "platform/app/SharedInstance.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioPlayer.h"
+#include "platform/audio/AudioRecorder.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/SpeechSynthesizer.h"
 #include "settings/SettingsManager.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -26,11 +27,10 @@ namespace {
 constexpr double speechVolume = 0.8;
 
 std::optional<QString> readUtf8Text(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
+  const auto bytes = FileStore::read(path);
+  if (!bytes) return std::nullopt;
   QStringDecoder decoder(QStringDecoder::Utf8);
-  QString text = decoder.decode(bytes);
+  QString text = decoder.decode(*bytes);
   if (decoder.hasError()) return std::nullopt;
   return text;
 }
@@ -61,6 +61,7 @@ AudioDataManager::AudioDataManager(std::shared_ptr<AudioSession> session, std::s
 
 AudioDataManager::~AudioDataManager() {
   *_alive = false;
+  _audioRecorder.reset();
   // The player and the synthesiser hand their callbacks to the output, which may outlive the manager.
   _audioPlayer.reset();
   _speechSynthesizer.reset();
@@ -114,7 +115,86 @@ void AudioDataManager::requestMicrophonePermission() {
   });
 }
 
+QMap<QString, int> AudioDataManager::recordingSettings() {
+  return {{AudioRecorder::formatIDKey, AudioRecorder::formatMPEG4AAC},
+          {AudioRecorder::sampleRateKey, 12000},
+          {AudioRecorder::numberOfChannelsKey, 2},
+          {AudioRecorder::encoderAudioQualityKey, AudioRecorder::qualityMedium}};
+}
+
+bool AudioDataManager::startRecording(const QString& fileName, double maxDuration) {
+  if (_audioSession->recordPermission() != AudioSession::RecordPermission::granted) return false;
+  const auto path = recordingFileUrl(fileName);
+  QString error = QStringLiteral("not a file name");
+  std::shared_ptr<AudioRecorder> recorder;
+  if (path) {
+    Log::print(QStringLiteral("RecordingTo: ") + Log::url(QUrl::fromLocalFile(*path)));
+    recorder = AudioRecorder::create(*path, recordingSettings(), error);
+  }
+  if (!recorder) {
+    // The state is left alone: a recorder that was never made must not leave a "recording" behind.
+    if (_audioRecorder && _audioRecorder->isRecording()) finishRecording();
+    return false;
+  }
+  // A playback ending in the middle would end the recording's state with it, and the guide's own voice does
+  // not belong in the user's recording.
+  if (_state == State::playing || _state == State::paused) stop();
+  if (_audioRecorder) _audioRecorder->stop();
+  _audioRecorder = recorder;
+  const std::weak_ptr<AudioRecorder> weakRecorder = recorder;
+  recorder->setFinishedHandler([this, weakRecorder](bool /*successfully*/) {
+    if (weakRecorder.lock() == _audioRecorder) audioRecorderDidFinishRecording();
+  });
+  recorder->setEncodeErrorHandler(
+      [](const QString& encodeError) { Log::print(QStringLiteral("Audio Record Encode Error: ") + encodeError); });
+  _currentFileName = fileName;
+  setState(State::recording);
+  _recordingDuration = 0;
+  _maxRecordingDuration = maxDuration;
+  MainQueue::asyncAfter(std::chrono::milliseconds(recordingStartDelayMilliseconds),
+                        [this, alive = std::weak_ptr<bool>(_alive), weakRecorder] {
+                          if (alive.lock() && weakRecorder.lock() == _audioRecorder) beginRecording();
+                        });
+  return true;
+}
+
+// A stop in the meantime has cancelled the start.
+void AudioDataManager::beginRecording() {
+  if (_state != State::recording || !_audioRecorder) return;
+  _recordingDuration = 0;
+  if (!_audioRecorder->record()) {
+    finishRecording();
+    return;
+  }
+  if (const auto delegate = recordingDelegate()) delegate->didStartRecording(_currentFileName, _maxRecordingDuration);
+  startStatusTimerLater(&AudioDataManager::checkRecordingStatus);
+}
+
+void AudioDataManager::finishRecording() {
+  if (!_audioRecorder) return;
+  _audioRecorder->stop();
+  audioRecorderDidFinishRecording();
+}
+
+void AudioDataManager::checkRecordingStatus() {
+  if (!_audioRecorder || !_audioRecorder->isRecording()) return;
+  _recordingDuration = _audioRecorder->currentTime();
+  if (const auto delegate = recordingDelegate()) delegate->recordingProgress(_currentFileName, _recordingDuration);
+  if (_recordingDuration >= _maxRecordingDuration) finishRecording();
+}
+
+void AudioDataManager::audioRecorderDidFinishRecording() {
+  if (_state == State::recording) {
+    setState(State::idle);
+    if (const auto delegate = recordingDelegate()) delegate->didFinishRecording(_currentFileName, _recordingDuration);
+    invalidateStatusTimer();
+  }
+  // The recorder may be the caller; it goes once its call is over.
+  MainQueue::async([recorder = std::move(_audioRecorder)] {});
+}
+
 bool AudioDataManager::play(const QString& name, bool isUtterance, const QString& languageId, bool playingMode) {
+  if (_audioRecorder && _audioRecorder->isRecording()) return false;
   stop();
   _currentFileName = name;
   setupAudioSession(playingMode);
@@ -228,6 +308,7 @@ void AudioDataManager::resume() {
 }
 
 void AudioDataManager::stop() {
+  finishRecording();
   if (_audioPlayer) _audioPlayer->stop();
   if (_speechSynthesizer->isSpeaking()) _speechSynthesizer->stopSpeaking();
   finishPlaying(false);

@@ -12,6 +12,7 @@
 
 class AudioOutput;
 class AudioPlayer;
+class AudioRecorder;
 class AudioSession;
 class SpeechSynthesizer;
 
@@ -22,6 +23,11 @@ class AudioDataManager {
   enum class State { idle, playing, paused, recording };
 
   static constexpr int statusIntervalMilliseconds = 50;
+  // In place of the phone's vibration before a recording starts: a short moment in which stop() still cancels.
+  static constexpr int recordingStartDelayMilliseconds = 100;
+
+  // The recorder's settings: AAC at 12000 Hz, two channels, medium quality.
+  static QMap<QString, int> recordingSettings();
 
   static std::shared_ptr<AudioDataManager> shared();
   // With the shared session and the default output when none is given.
@@ -45,6 +51,13 @@ class AudioDataManager {
   void resume();
   // Ends recording, playback and speech.
   virtual void stop();
+
+  // Prepares a recording into recordingFileUrl(fileName) that ends by itself after maxDuration seconds; true
+  // when the recorder was made. The recording starts a moment later. A playback still running ends first.
+  bool startRecording(const QString& fileName, double maxDuration);
+  // Ends a recording (also one that has not started yet).
+  void finishRecording();
+  void checkRecordingStatus();
 
   void setupAudioSession(bool playingMode);
   void checkPlayingStatus();
@@ -79,6 +92,9 @@ class AudioDataManager {
   void invalidateStatusTimer();
   void startStatusTimerLater(StatusCheck check);
 
+  void beginRecording();
+  void audioRecorderDidFinishRecording();
+
   // Player and synthesiser callbacks.
   void playerDidFinish(bool successfully);
   void speechDidPause();
@@ -92,10 +108,13 @@ class AudioDataManager {
   bool _isUtteranceMode = false;
   std::shared_ptr<AudioSession> _audioSession;
   std::shared_ptr<AudioOutput> _output;
+  std::shared_ptr<AudioRecorder> _audioRecorder;
   std::shared_ptr<AudioPlayer> _audioPlayer;
   std::unique_ptr<SpeechSynthesizer> _speechSynthesizer;
   QTimer _timer;
   StatusCheck _statusCheck = nullptr;
+  double _recordingDuration = 0;
+  double _maxRecordingDuration = 0;
   QString _currentFileName;
   std::optional<bool> _currentPlayingMode;
   double _currentPlayingDuration = 0;

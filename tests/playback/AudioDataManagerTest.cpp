@@ -2,6 +2,8 @@
 #include "core/AlertQueue.h"
 #include "model/MediaEntryData.h"
 #include "platform/app/MainQueue.h"
+#include "platform/audio/AudioFileDecoder.h"
+#include "platform/audio/AudioFiles.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/SpeechSynthesizer.h"
 #include "platform/audio/WavFileAudioOutput.h"
@@ -14,6 +16,8 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -72,6 +76,23 @@ class RecordingPlayingDelegate : public AudioPlayingManagerDelegate {
   QStringList progressNames;
 };
 
+class RecordingRecordingDelegate : public AudioRecordingManagerDelegate {
+ public:
+  void didStartRecording(const QString& name, double maxDuration) override {
+    calls.append(QStringLiteral("start %1 %2").arg(name).arg(maxDuration));
+  }
+  void recordingProgress(const QString& /*name*/, double time) override { progress.push_back(time); }
+  void didFinishRecording(const QString& name, double duration) override {
+    calls.append(QStringLiteral("finish ") + name);
+    durations.push_back(duration);
+  }
+  std::string log() const { return calls.join(" | ").toStdString(); }
+
+  QStringList calls;
+  std::vector<double> progress;
+  std::vector<double> durations;
+};
+
 void writeText(const QString& textId, const QByteArray& utf8) {
   QFile file(*MediaEntryData::textFileURL(textId));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -96,7 +117,18 @@ class AudioDataManagerTest : public ::testing::Test {
     output = std::move(newOutput);
     manager = std::make_shared<AudioDataManager>(session, output);
     manager->setPlayingDelegate(delegate);
+    manager->setRecordingDelegate(recorded);
   }
+
+  // A microphone in a file: a second of a tone, played over and over while a recording runs.
+  void useInputFile() {
+    const QString path = home.filePath("input.wav");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(AudioFiles::wav(AudioFiles::sineSamples(16000, 1, 1.0), 16000, 1));
+    qputenv("GUIDE_AUDIO_INPUT_FILE", path.toUtf8());
+  }
+  void TearDown() override { qunsetenv("GUIDE_AUDIO_INPUT_FILE"); }
 
   // Lets the clock run until the playback ends; answers the seconds that took.
   double playToTheEnd(qint64 limitMilliseconds = 30000) {
@@ -109,6 +141,8 @@ class AudioDataManagerTest : public ::testing::Test {
   ManualClock clock;
   std::shared_ptr<FakeAudioSession> session = std::make_shared<FakeAudioSession>();
   std::shared_ptr<RecordingPlayingDelegate> delegate = std::make_shared<RecordingPlayingDelegate>();
+  std::shared_ptr<RecordingRecordingDelegate> recorded = std::make_shared<RecordingRecordingDelegate>();
+  TemporaryHome home;
   std::shared_ptr<AudioOutput> output;
   std::shared_ptr<AudioDataManager> manager;
 };
@@ -246,12 +280,14 @@ TEST_F(AudioDataManagerTest, ABrokenOrMissingRecordingTakesTheErrorPath) {
 TEST_F(AudioDataManagerTest, ATextThatCannotBeSpokenIsRefusedWithoutAnyReport) {
   writeText("T1", "Hello world.");
   writeText("LATIN1", "Gr\xfc\xdf" "e");
+  // Opening a FIFO for reading would wait for a writer for ever.
+  ASSERT_EQ(mkfifo(MediaEntryData::textFileURL("FIFO")->toLocal8Bit().constData(), 0600), 0);
   struct Case {
     QString name;
     QString languageId;
   };
   const std::vector<Case> cases{
-      {"T1", "xx"}, {"T1", "independent"}, {"T1", ""}, {"T1", "fr"}, {"NOTEXT", "en"}, {"LATIN1", "de"}};
+      {"T1", "xx"}, {"T1", "independent"}, {"T1", ""}, {"T1", "fr"}, {"NOTEXT", "en"}, {"LATIN1", "de"}, {"FIFO", "en"}};
   for (const auto& testCase : cases) {
     EXPECT_FALSE(manager->play(testCase.name, true, testCase.languageId, false)) << testCase.languageId.toStdString();
     EXPECT_EQ(manager->state(), AudioDataManager::State::idle);
@@ -344,7 +380,6 @@ TEST_F(AudioDataManagerTest, ThePositionTextFollowsTheCurrentPlayback) {
 }
 
 TEST_F(AudioDataManagerTest, ThePlayedSpeechLandsInTheWavOutputFile) {
-  TemporaryHome home;
   const QString path = home.filePath("guide.wav");
   makeManager(WavFileAudioOutput::create(path, clock.clock()));
   const QString text = QStringLiteral("Welcome to the museum.");
@@ -387,4 +422,94 @@ TEST_F(AudioDataManagerTest, ARefusedMicrophoneRequestLeadsToTheSettingsAlert) {
     EXPECT_EQ(session->permissionRequests, testCase.requests);
     EXPECT_EQ(AlertQueue::sequenced().isPending("RequestMicorphone"), testCase.alert);
   }
+}
+
+TEST_F(AudioDataManagerTest, ARecordingEndsAtItsLimitAndPlaysBackAsRecorded) {
+  useInputFile();
+  ASSERT_TRUE(manager->startRecording("REC", 1.0));
+  EXPECT_EQ(manager->state(), AudioDataManager::State::recording);
+  EXPECT_EQ(recorded->log(), "") << "the recording starts a moment later";
+  ASSERT_TRUE(waitUntil([&] { return manager->state() == AudioDataManager::State::idle; }));
+  EXPECT_EQ(recorded->log(), "start REC 1 | finish REC");
+  ASSERT_FALSE(recorded->progress.empty());
+  EXPECT_TRUE(std::is_sorted(recorded->progress.begin(), recorded->progress.end()));
+  // The status check that finds the limit reached ends the recording, with the time it read.
+  const double duration = recorded->durations.at(0);
+  EXPECT_GE(duration, 1.0);
+  EXPECT_EQ(duration, recorded->progress.back());
+
+  QString error;
+  const auto decoded = AudioFileDecoder::decode(*AudioDataManager::recordingFileUrl("REC"), 12000, 2, &error);
+  ASSERT_TRUE(decoded) << error.toStdString();
+  EXPECT_EQ(decoded->sourceSampleRate, 12000);
+  EXPECT_EQ(decoded->sourceChannelCount, 2);
+  EXPECT_NEAR(decoded->audio.duration(), duration, 0.15);
+
+  ASSERT_TRUE(manager->play("REC", false, "en", false));
+  ASSERT_EQ(delegate->calls.size(), 1);
+  const double played = delegate->calls.at(0).section(' ', 3).toDouble();
+  EXPECT_NEAR(played, duration, 0.15);
+}
+
+TEST_F(AudioDataManagerTest, AStopBeforeTheRecordingStartsCancelsIt) {
+  useInputFile();
+  ASSERT_TRUE(manager->startRecording("REC", 60));
+  manager->stop();
+  EXPECT_EQ(manager->state(), AudioDataManager::State::idle);
+  EXPECT_EQ(recorded->log(), "finish REC");
+  EXPECT_EQ(recorded->durations, std::vector<double>({0}));
+  waitUntil([] { return false; }, std::chrono::milliseconds(3 * AudioDataManager::recordingStartDelayMilliseconds));
+  EXPECT_EQ(recorded->log(), "finish REC");
+  EXPECT_EQ(manager->state(), AudioDataManager::State::idle);
+}
+
+TEST_F(AudioDataManagerTest, NothingIsPlayedWhileARecordingRuns) {
+  useInputFile();
+  writeText("T1", "Hello world.");
+  ASSERT_TRUE(manager->startRecording("REC", 60));
+  ASSERT_TRUE(waitUntil([&] { return !recorded->calls.isEmpty(); }));
+  EXPECT_FALSE(manager->play("T1", true, "en", false));
+  EXPECT_EQ(manager->state(), AudioDataManager::State::recording);
+  EXPECT_TRUE(delegate->calls.isEmpty());
+  manager->finishRecording();
+  EXPECT_EQ(recorded->log(), "start REC 60 | finish REC");
+}
+
+TEST_F(AudioDataManagerTest, ARecordingEndsAPlaybackBeforeItBegins) {
+  useInputFile();
+  writeText("T1", "Hello world, this is a longer text.");
+  ASSERT_TRUE(manager->play("T1", true, "en", false));
+  ASSERT_TRUE(manager->startRecording("REC", 60));
+  EXPECT_EQ(delegate->log(), "start T1 speech 35 | finish T1 0");
+  clock.advance(*output, 10000);
+  EXPECT_EQ(manager->state(), AudioDataManager::State::recording);
+  manager->stop();
+  EXPECT_EQ(recorded->log(), "finish REC");
+}
+
+TEST_F(AudioDataManagerTest, ARecordingThatCannotBeMadeChangesNothing) {
+  struct Case {
+    const char* name;
+    AudioSession::RecordPermission permission;
+    QString fileName;
+  };
+  const std::vector<Case> cases{{"no permission", AudioSession::RecordPermission::denied, "REC"},
+                                {"undetermined", AudioSession::RecordPermission::undetermined, "REC"},
+                                {"no file name", AudioSession::RecordPermission::granted, "../REC"}};
+  useInputFile();
+  for (const auto& testCase : cases) {
+    session->permission = testCase.permission;
+    EXPECT_FALSE(manager->startRecording(testCase.fileName, 60)) << testCase.name;
+    EXPECT_EQ(manager->state(), AudioDataManager::State::idle) << testCase.name;
+  }
+  drainMainQueue();
+  EXPECT_EQ(recorded->log(), "");
+}
+
+TEST_F(AudioDataManagerTest, ARecordingWithoutInputEndsAtOnceWithNothingRecorded) {
+  qputenv("GUIDE_AUDIO_INPUT_FILE", home.filePath("missing.wav").toUtf8());
+  ASSERT_TRUE(manager->startRecording("REC", 60));
+  ASSERT_TRUE(waitUntil([&] { return manager->state() == AudioDataManager::State::idle; }));
+  EXPECT_EQ(recorded->log(), "finish REC");
+  EXPECT_EQ(recorded->durations, std::vector<double>({0}));
 }
