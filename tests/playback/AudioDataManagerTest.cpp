@@ -513,3 +513,30 @@ TEST_F(AudioDataManagerTest, ARecordingWithoutInputEndsAtOnceWithNothingRecorded
   EXPECT_EQ(recorded->log(), "finish REC");
   EXPECT_EQ(recorded->durations, std::vector<double>({0}));
 }
+
+TEST_F(AudioDataManagerTest, SpeechProgressIsTheMiddleOfEachWordAndAPauseTellsTheEndOfTheLast) {
+  writeText("T1", "One two three.");
+  ASSERT_TRUE(manager->play("T1", true, "en", false));
+  EXPECT_EQ(delegate->progress, std::vector<double>({1.5}));
+  manager->pause();
+  EXPECT_EQ(delegate->log(), "start T1 speech 14 | pause T1 3");
+  manager->resume();
+  playToTheEnd();
+  EXPECT_EQ(delegate->progress, std::vector<double>({1.5, 5.5, 10.5}));
+  EXPECT_EQ(delegate->log(), "start T1 speech 14 | pause T1 3 | resume T1 | finish T1 1");
+}
+
+TEST_F(AudioDataManagerTest, AStoppedRecordingResumesAsANewStartFromWhereItStood) {
+  copyTone("F1");
+  ASSERT_TRUE(manager->play("F1", false, "en", false));
+  clock.advance(*output, 400);
+  manager->stop();
+  delegate->calls.clear();
+  manager->resume();
+  EXPECT_EQ(manager->state(), AudioDataManager::State::playing);
+  ASSERT_EQ(delegate->calls.size(), 1);
+  EXPECT_TRUE(delegate->calls.at(0).startsWith("start F1 file 1")) << delegate->log();
+  EXPECT_NEAR(output->position(), 0.4, 0.01);
+  playToTheEnd();
+  EXPECT_EQ(delegate->calls.last(), "finish F1 1");
+}

@@ -1,6 +1,7 @@
 #include "platform/audio/SpeechSynthesizer.h"
 
 #include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
 
 #include <espeak-ng/speak_lib.h>
 
@@ -88,6 +89,7 @@ std::optional<QString> SpeechSynthesizer::voiceForLanguage(const QString& langua
 
 std::optional<SpeechSynthesizer::Utterance> SpeechSynthesizer::synthesize(const QString& text, const QString& voice,
                                                                           double volume) {
+  Q_ASSERT(MainQueue::isMainThread());
   if (!initialised()) return std::nullopt;
   const QByteArray language = voice.toLatin1();
   espeak_VOICE properties{};
