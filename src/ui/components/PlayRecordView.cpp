@@ -31,7 +31,7 @@ QLabel* makeLabel(const QString& text, int pixelSize) {
 }  // namespace
 
 PlayRecordView::PlayRecordView(QWidget* parent)
-    : QWidget(parent),
+    : RoundedPanel(parent),
       _model(PlayRecordViewModel::create()),
       _createButton(new QPushButton),
       _stopButton(new QToolButton),
@@ -44,10 +44,8 @@ PlayRecordView::PlayRecordView(QWidget* parent)
       _talkAlertLabel(makeLabel(localizedString(QStringLiteral("recordingTalkNotice"), homeView), 15)),
       _longPress(new LongPressDetector(_createButton)),
       _textRow(new QWidget) {
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, GlobalColor::backgroundColor());
-  setPalette(palette);
+  setBackgroundColor(GlobalColor::backgroundColor());
+  setCornerRadius(panelCornerRadius);
 
   _createButton->setIcon(QIcon::fromTheme(QStringLiteral("media-record")));
   _createButton->setIconSize(QSize(40, 40));

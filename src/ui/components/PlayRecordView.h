@@ -2,7 +2,7 @@
 
 #include "ui/components/PlayRecordViewModel.h"
 
-#include <QWidget>
+#include "platform/ui/RoundedPanel.h"
 
 #include <memory>
 
@@ -15,10 +15,12 @@ class QToolButton;
 
 // The recording panel of the media editors: press and hold the create button to record, tap it to save the
 // typed text; the stop button ends a playback or a recording. What it shows comes from its view model.
-class PlayRecordView : public QWidget {
+class PlayRecordView : public RoundedPanel {
   Q_OBJECT
 
  public:
+  static constexpr double panelCornerRadius = 10;
+
   explicit PlayRecordView(QWidget* parent = nullptr);
   ~PlayRecordView() override;
 
