@@ -143,7 +143,8 @@ bool AudioDataManager::startRecording(const QString& fileName, double maxDuratio
   _audioRecorder = recorder;
   const std::weak_ptr<AudioRecorder> weakRecorder = recorder;
   recorder->setFinishedHandler([this, weakRecorder](bool /*successfully*/) {
-    if (weakRecorder.lock() == _audioRecorder) audioRecorderDidFinishRecording();
+    const auto finished = weakRecorder.lock();
+    if (finished && finished == _audioRecorder) audioRecorderDidFinishRecording();
   });
   recorder->setEncodeErrorHandler(
       [](const QString& encodeError) { Log::print(QStringLiteral("Audio Record Encode Error: ") + encodeError); });
@@ -153,7 +154,8 @@ bool AudioDataManager::startRecording(const QString& fileName, double maxDuratio
   _maxRecordingDuration = maxDuration;
   MainQueue::asyncAfter(std::chrono::milliseconds(recordingStartDelayMilliseconds),
                         [this, alive = std::weak_ptr<bool>(_alive), weakRecorder] {
-                          if (alive.lock() && weakRecorder.lock() == _audioRecorder) beginRecording();
+                          const auto waiting = weakRecorder.lock();
+                          if (alive.lock() && waiting && waiting == _audioRecorder) beginRecording();
                         });
   return true;
 }
