@@ -1,6 +1,9 @@
 #include "../platform/audio/ManualClock.h"
 #include "core/AlertQueue.h"
+#include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryData.h"
+#include "model/MediaEntryLocalData.h"
+#include "platform/app/SharedInstance.h"
 #include "platform/app/MainQueue.h"
 #include "platform/audio/AudioFileDecoder.h"
 #include "platform/audio/AudioFiles.h"
@@ -379,12 +382,17 @@ TEST_F(AudioDataManagerTest, ThePositionTextFollowsTheCurrentPlayback) {
   for (const auto& [position, text] : file) EXPECT_EQ(manager->positionText(position), text) << position;
 }
 
-TEST_F(AudioDataManagerTest, ThePlayedSpeechLandsInTheWavOutputFile) {
+TEST_F(AudioDataManagerTest, ThePlayedEntrysSpeechLandsInTheWavOutputFile) {
   const QString path = home.filePath("guide.wav");
   makeManager(WavFileAudioOutput::create(path, clock.clock()));
+  SharedInstance<AudioDataManager>::replace(manager);
   const QString text = QStringLiteral("Welcome to the museum.");
   writeText("T1", text.toUtf8());
-  ASSERT_TRUE(manager->play("T1", true, "en", false));
+  const auto media = MediaContainerLocalData::create();
+  const auto entry = MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, std::nullopt, QStringLiteral("T1"));
+  entry->setTagValue(TaggableData::languageKey, QStringLiteral("en"));
+  media->addMediaEntry(entry);
+  ASSERT_TRUE(media->playMedia(entry->mediaId(), false, true, true, true));
   playToTheEnd();
 
   QFile file(path);
