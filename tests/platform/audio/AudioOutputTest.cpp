@@ -1,8 +1,10 @@
 #include "ManualClock.h"
+#include "platform/app/DefaultsStore.h"
 #include "platform/audio/WavFileAudioOutput.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -161,4 +163,22 @@ TEST(WavFileAudioOutputTest, AnUnwritableFileIsLoggedAndPlayingGoesOn) {
   clock.advance(*output, 1000);
   EXPECT_EQ(events.finished, 1);
   EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST(AudioOutputTest, AConfiguredFileTakesWhatWouldBeHeard) {
+  TemporaryHome home;
+  const QString fromEnvironment = home.filePath("environment.wav");
+  const QString fromDefaults = home.filePath("defaults.wav");
+  DefaultsStore::shared()->setValue("audio/outputFile", fromDefaults);
+  struct Case {
+    QByteArray environment;
+    QString file;
+  };
+  for (const auto& testCase : std::vector<Case>{{fromEnvironment.toUtf8(), fromEnvironment}, {"", fromDefaults}}) {
+    qputenv("GUIDE_AUDIO_OUTPUT_FILE", testCase.environment);
+    const auto output = AudioOutput::createDefault();
+    EXPECT_TRUE(std::dynamic_pointer_cast<WavFileAudioOutput>(output)) << testCase.file.toStdString();
+    EXPECT_EQ(QFileInfo(testCase.file).size(), 44) << "an empty WAV file from the start";
+  }
+  qunsetenv("GUIDE_AUDIO_OUTPUT_FILE");
 }
