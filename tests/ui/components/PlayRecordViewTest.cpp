@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -292,12 +293,24 @@ TEST_F(PlayRecordViewTest, APlaybackErrorShowsOneAlertAndClosesThePanel) {
 
 TEST_F(PlayRecordViewTest, ThePanelRecordsStopsPlaysAndClearsOffscreen) {
   useInputFile();
-  PlayRecordView view;
+  // As the editors show it: at the bottom of the screen, 150 points high for recording and typing and 110 for
+  // playback, over the dimmed editor.
+  QWidget editorScreen;
+  editorScreen.setAutoFillBackground(true);
+  QPalette dimmed = editorScreen.palette();
+  dimmed.setColor(QPalette::Window, QColor(0x8a, 0x8a, 0x8a));
+  editorScreen.setPalette(dimmed);
+  auto* layout = new QVBoxLayout(&editorScreen);
+  layout->addStretch();
+  auto* panel = new PlayRecordView;
+  layout->addWidget(panel);
+  PlayRecordView& view = *panel;
+  view.setFixedHeight(150);
   view.model()->setDelegate(editor);
-  view.resize(360, 150);
-  view.show();
+  editorScreen.resize(430, 860);
+  editorScreen.show();
   view.model()->setup(media, MediaType::speak, std::nullopt, std::nullopt);
-  Screenshots::saveAtPhoneWidths(view, "PlayRecordView", "ready");
+  Screenshots::saveAtPhoneSizes(editorScreen, "PlayRecordView", "ready");
   EXPECT_TRUE(view.createButton()->isVisible());
   EXPECT_TRUE(view.recordingHintLabel()->isVisible());
   EXPECT_FALSE(view.stopButton()->isVisible());
@@ -309,7 +322,7 @@ TEST_F(PlayRecordViewTest, ThePanelRecordsStopsPlaysAndClearsOffscreen) {
   ASSERT_TRUE(waitUntil([&] { return view.talkAlertLabel()->isVisible(); }));
   EXPECT_TRUE(view.progressInfoPanel()->isVisible());
   ASSERT_TRUE(waitUntil([&] { return view.model()->progress() * 60 > 1.2; }));
-  Screenshots::saveAtPhoneWidths(view, "PlayRecordView", "recording");
+  Screenshots::saveAtPhoneSizes(editorScreen, "PlayRecordView", "recording");
   QTest::mouseRelease(view.createButton(), Qt::LeftButton);
   drainMainQueue();
   ASSERT_EQ(editor->entries.size(), 1u);
@@ -324,7 +337,8 @@ TEST_F(PlayRecordViewTest, ThePanelRecordsStopsPlaysAndClearsOffscreen) {
   EXPECT_EQ(editor->log(), "startPlaying");
   ASSERT_TRUE(waitUntil([&] { return view.stopButton()->isVisible() && view.model()->progress() > 0; }));
   EXPECT_FALSE(view.createButton()->isVisible());
-  Screenshots::saveAtPhoneWidths(view, "PlayRecordView", "playing");
+  view.setFixedHeight(110);
+  Screenshots::saveAtPhoneSizes(editorScreen, "PlayRecordView", "playing");
   QTest::mouseClick(view.stopButton(), Qt::LeftButton);
   drainMainQueue();
   EXPECT_EQ(editor->log(), "startPlaying | endPlaying");
@@ -333,7 +347,8 @@ TEST_F(PlayRecordViewTest, ThePanelRecordsStopsPlaysAndClearsOffscreen) {
   // Clear the existing entry's text by saving an empty one with a tap.
   view.model()->setup(media, MediaType::speak, existing->mediaId(), std::nullopt);
   EXPECT_EQ(view.textToSpeechEditView()->toPlainText(), "Old text.");
-  Screenshots::saveAtPhoneWidths(view, "PlayRecordView", "editing");
+  view.setFixedHeight(150);
+  Screenshots::saveAtPhoneSizes(editorScreen, "PlayRecordView", "editing");
   view.textToSpeechEditView()->clear();
   QTest::mouseClick(view.createButton(), Qt::LeftButton);
   EXPECT_EQ(existing->textFileId(), "");
