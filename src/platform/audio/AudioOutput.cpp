@@ -57,7 +57,7 @@ quint64 AudioOutput::start(PcmAudio audio, qint64 fromFrame, std::vector<qint64>
   _state = State::playing;
   beginPlayback(_audio.samples.mid(_startFrame * _audio.bytesPerFrame()));
   _tick.start();
-  return ++_piece;
+  return ++_clip;
 }
 
 void AudioOutput::pause() {
@@ -95,14 +95,14 @@ void AudioOutput::update() {
     didHear(_audio.samples, _playedFrames, played);
     _playedFrames = played;
   }
-  const quint64 piece = _piece;
-  // A handler may start another piece or stop this one; then this one's remaining marks are not due.
-  while (_piece == piece && _state == State::playing && _nextMark < _marks.size() &&
+  const quint64 clip = _clip;
+  // A handler may start another clip or stop this one; then this one's remaining marks are not due.
+  while (_clip == clip && _state == State::playing && _nextMark < _marks.size() &&
          _marks[_nextMark] <= _playedFrames) {
     const int index = int(_nextMark++);
     if (_markReached) _markReached(index);
   }
-  if (_piece != piece || _state != State::playing || _playedFrames < total) return;
+  if (_clip != clip || _state != State::playing || _playedFrames < total) return;
   _state = State::idle;
   _tick.stop();
   endPlayback();

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-// Where the application's sound goes: one piece of PCM at a time, paused and resumed at once, with a
-// playing position that follows what the listener has heard. Marks (frame offsets into the piece) are
+// Where the application's sound goes: one clip of PCM at a time, paused and resumed at once, with a
+// playing position that follows what the listener has heard. Marks (frame offsets into the clip) are
 // reported once each when playback passes them, so that words and progress keep step with the sound.
 //
 // The default output is chosen by the environment (or the user defaults):
@@ -30,19 +30,19 @@ class AudioOutput {
   AudioOutput& operator=(const AudioOutput&) = delete;
 
   // Replaces whatever played before (without its finished handler) and starts at the frame. Answers a
-  // number for this piece, so that its owner can tell whether the output still plays its piece. Audio of
+  // number for this clip, so that its owner can tell whether the output still plays its clip. Audio of
   // another format than the output's is refused (answer 0).
   quint64 start(PcmAudio audio, qint64 fromFrame, std::vector<qint64> marks, MarkHandler markReached,
                 FinishedHandler finished);
   void pause();
   void resume();
-  // Ends the piece without its finished handler.
+  // Ends the clip without its finished handler.
   void stop();
 
-  quint64 pieceNumber() const { return _piece; }
+  quint64 clipNumber() const { return _clip; }
   bool isPlaying() const { return _state == State::playing; }
   bool isPaused() const { return _state == State::paused; }
-  // Frames of the piece heard so far (counted from its start, also when it started further in).
+  // Frames of the clip heard so far (counted from its start, also when it started further in).
   qint64 playedFrames() const { return _playedFrames; }
   double position() const { return double(_playedFrames) / sampleRate; }
 
@@ -59,14 +59,14 @@ class AudioOutput {
   virtual void endPlayback() = 0;
   // Frames heard since beginPlayback, paused time not counted.
   virtual qint64 heardFrames() const = 0;
-  // The frames [from, to) of the piece have just been heard.
+  // The frames [from, to) of the clip have just been heard.
   virtual void didHear(const QByteArray& /*samples*/, qint64 /*from*/, qint64 /*to*/) {}
 
  private:
   enum class State { idle, playing, paused };
 
   State _state = State::idle;
-  quint64 _piece = 0;
+  quint64 _clip = 0;
   PcmAudio _audio;
   qint64 _startFrame = 0;
   qint64 _playedFrames = 0;

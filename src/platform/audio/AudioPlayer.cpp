@@ -15,7 +15,7 @@ AudioPlayer::AudioPlayer(PcmAudio audio, std::shared_ptr<AudioOutput> output)
 // The output's finished handler points back here.
 AudioPlayer::~AudioPlayer() { stop(); }
 
-bool AudioPlayer::ownsOutput() const { return _piece != 0 && _output->pieceNumber() == _piece; }
+bool AudioPlayer::ownsOutput() const { return _clip != 0 && _output->clipNumber() == _clip; }
 
 double AudioPlayer::currentTime() const {
   const qint64 frame = ownsOutput() ? _output->playedFrames() : _frame;
@@ -28,17 +28,17 @@ bool AudioPlayer::play() {
   if (isPlaying()) return true;
   // At the end a new play starts over, as a finished player does.
   if (_frame >= _audio.frameCount()) _frame = 0;
-  _piece = _output->start(_audio, _frame, {}, {}, [this] {
+  _clip = _output->start(_audio, _frame, {}, {}, [this] {
     _frame = 0;
-    _piece = 0;
+    _clip = 0;
     if (_finished) _finished(true);
   });
-  return _piece != 0;
+  return _clip != 0;
 }
 
 void AudioPlayer::stop() {
   if (!ownsOutput()) return;
   _frame = _output->playedFrames();
   _output->stop();
-  _piece = 0;
+  _clip = 0;
 }

@@ -38,7 +38,7 @@ class AudioPlayer {
 
   PcmAudio _audio;
   std::shared_ptr<AudioOutput> _output;
-  quint64 _piece = 0;
+  quint64 _clip = 0;
   qint64 _frame = 0;
   FinishedHandler _finished;
 };

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-// An output without a device: nothing is heard, but a piece takes its real time, so that everything that
+// An output without a device: nothing is heard, but a clip takes its real time, so that everything that
 // follows the playing position behaves as with a loudspeaker.
 class SilentAudioOutput : public AudioOutput {
  public:

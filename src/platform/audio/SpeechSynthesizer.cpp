@@ -122,13 +122,13 @@ bool SpeechSynthesizer::speak(const QString& text, const QString& voice, double 
   std::vector<qint64> marks;
   marks.reserve(_words.size());
   for (const auto& word : _words) marks.push_back(word.frame);
-  _piece = _output->start(
+  _clip = _output->start(
       std::move(utterance->audio), 0, std::move(marks), [this](int index) { wordReached(index); },
       [this] {
-        _piece = 0;
+        _clip = 0;
         if (_delegate.didFinish) _delegate.didFinish();
       });
-  if (_piece == 0) return false;
+  if (_clip == 0) return false;
   if (_delegate.didStart) _delegate.didStart();
   // Words at the very start are due before the first sound.
   _output->update();
@@ -155,10 +155,10 @@ void SpeechSynthesizer::continueSpeaking() {
 void SpeechSynthesizer::stopSpeaking() {
   if (!ownsOutput()) return;
   _output->stop();
-  _piece = 0;
+  _clip = 0;
 }
 
-bool SpeechSynthesizer::ownsOutput() const { return _piece != 0 && _output->pieceNumber() == _piece; }
+bool SpeechSynthesizer::ownsOutput() const { return _clip != 0 && _output->clipNumber() == _clip; }
 
 bool SpeechSynthesizer::isSpeaking() const { return ownsOutput() && (_output->isPlaying() || _output->isPaused()); }
 

@@ -68,5 +68,5 @@ class SpeechSynthesizer {
   std::shared_ptr<AudioOutput> _output;
   Delegate _delegate;
   std::vector<Word> _words;
-  quint64 _piece = 0;
+  quint64 _clip = 0;
 };

@@ -90,15 +90,15 @@ TEST(SilentAudioOutputTest, AStartFurtherInSkipsTheEarlierMarks) {
   EXPECT_EQ(events.finished, 1);
 }
 
-TEST(SilentAudioOutputTest, StopAndAnotherStartEndAPieceWithoutItsHandlers) {
+TEST(SilentAudioOutputTest, StopAndAnotherStartEndAClipWithoutItsHandlers) {
   ManualClock clock;
   const auto output = SilentAudioOutput::create(clock.clock());
   Events first;
   Events second;
-  const quint64 firstPiece = startRamp(*output, first, {22000});
-  const quint64 secondPiece = startRamp(*output, second);
-  EXPECT_NE(firstPiece, secondPiece);
-  EXPECT_EQ(output->pieceNumber(), secondPiece);
+  const quint64 firstClip = startRamp(*output, first, {22000});
+  const quint64 secondClip = startRamp(*output, second);
+  EXPECT_NE(firstClip, secondClip);
+  EXPECT_EQ(output->clipNumber(), secondClip);
   output->stop();
   clock.advance(*output, 2000);
   EXPECT_TRUE(first.marks.empty());
@@ -148,7 +148,7 @@ TEST(WavFileAudioOutputTest, TheFileHoldsWhatWasHeardAndNothingElse) {
   EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 24), 22050u);  // rate
   EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 4), quint32(bytes.size() - 8));
   EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 40), quint32(bytes.size() - 44));
-  // 0.2 s from the start of the first piece, then the last 0.1 s of the second.
+  // 0.2 s from the start of the first clip, then the last 0.1 s of the second.
   const PcmAudio whole = ramp();
   EXPECT_EQ(bytes.mid(44), whole.samples.left(4410 * 2) + whole.samples.right(2205 * 2));
 }
