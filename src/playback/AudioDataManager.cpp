@@ -1,17 +1,374 @@
 #include "playback/AudioDataManager.h"
 
+#include "core/AppUtilities.h"
+#include "core/FileStore.h"
 #include "core/FileSystemManager.h"
+#include "core/Localization.h"
+#include "core/PermissionRequests.h"
+#include "core/SequencedAlert.h"
+#include "model/MediaEntryData.h"
+#include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/AudioPlayer.h"
+#include "platform/audio/AudioRecorder.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/SpeechSynthesizer.h"
+#include "settings/SettingsManager.h"
+
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+constexpr double speechVolume = 0.8;
+
+std::optional<QString> readUtf8Text(const QString& path) {
+  const auto bytes = FileStore::read(path);
+  if (!bytes) return std::nullopt;
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  QString text = decoder.decode(*bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
 
 std::shared_ptr<AudioDataManager> AudioDataManager::shared() {
   return SharedInstance<AudioDataManager>::get([] { return std::make_shared<AudioDataManager>(); });
+}
+
+AudioDataManager::AudioDataManager(std::shared_ptr<AudioSession> session, std::shared_ptr<AudioOutput> output)
+    : _audioSession(session ? std::move(session) : AudioSession::shared()),
+      _output(output ? std::move(output) : AudioOutput::createDefault()),
+      _speechSynthesizer(std::make_unique<SpeechSynthesizer>(_output)) {
+  QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
+    if (_statusCheck) (this->*_statusCheck)();
+  });
+  setupAudioSession(false);
+  buildVoiceTable();
+  _speechSynthesizer->setDelegate({.didStart = {},
+                                   .didPause = [this] { speechDidPause(); },
+                                   .didContinue = [this] { speechDidContinue(); },
+                                   .didFinish = [this] { speechDidFinish(); },
+                                   .willSpeakRange = [this](int location, int length) {
+                                     speechWillSpeakRange(location, length);
+                                   }});
+}
+
+AudioDataManager::~AudioDataManager() {
+  *_alive = false;
+  _audioRecorder.reset();
+  // The player and the synthesiser hand their callbacks to the output, which may outlive the manager.
+  _audioPlayer.reset();
+  _speechSynthesizer.reset();
 }
 
 std::optional<QString> AudioDataManager::recordingFileUrl(const QString& name) {
   return FileSystemManager::shared()->filePath(FileSystemManager::FileType::data, name, QStringLiteral("m4a"));
 }
 
-bool AudioDataManager::play(const QString& /*name*/, bool /*isUtterance*/, const QString& /*languageId*/,
-                            bool /*headsetOnly*/) {
-  return false;
+void AudioDataManager::buildVoiceTable() {
+  for (const auto& language : SettingsManager::shared()->languages()) {
+    if (language.id == independentLanguageId() || _speechVoices.contains(language.id)) continue;
+    if (const auto voice = SpeechSynthesizer::voiceForLanguage(language.languageCode)) {
+      _speechVoices.insert(language.id, *voice);
+    } else {
+      Log::print(QStringLiteral("No speech voice for language ") + Log::outside(language.id) + QStringLiteral(" (") +
+                 Log::outside(language.languageCode) + QStringLiteral(")"));
+    }
+  }
+}
+
+bool AudioDataManager::isHeadsetConnected() const {
+  return !_audioSession->currentRouteOutputs().contains(AudioSession::PortType::builtInSpeaker);
+}
+
+void AudioDataManager::setupAudioSession(bool playingMode) {
+  if (_currentPlayingMode == playingMode) return;
+  if (const auto error = _audioSession->setCategory(!playingMode))
+    Log::print(QStringLiteral("audioSession error: ") + *error);
+  _currentPlayingMode = playingMode;
+}
+
+void AudioDataManager::requestMicrophonePermission() {
+  if (_audioSession->recordPermission() != AudioSession::RecordPermission::undetermined) return;
+  _audioSession->requestRecordPermission([](bool granted) {
+    if (granted) return;
+    const QString id = QStringLiteral("RequestMicorphone");
+    enqueueSequencedAlert(id, [] {
+      const QString localizable = QStringLiteral("Localizable");
+      auto alert = SequencedAlert::alertControllerWithTitle(
+          localizedString(QStringLiteral("attention"), localizable),
+          localizedString(QStringLiteral("requestMicAccessAlertMessage"), QStringLiteral("HomeView")),
+          SequencedAlert::Style::alert);
+      alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("no"), localizable),
+                                                      SequencedAlert::Action::Style::cancel, {}));
+      alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizable),
+                                                      SequencedAlert::Action::Style::defaultStyle,
+                                                      [] { openAppSettings(); }));
+      return alert;
+    });
+  });
+}
+
+QMap<QString, int> AudioDataManager::recordingSettings() {
+  return {{AudioRecorder::formatIDKey, AudioRecorder::formatMPEG4AAC},
+          {AudioRecorder::sampleRateKey, 12000},
+          {AudioRecorder::numberOfChannelsKey, 2},
+          {AudioRecorder::encoderAudioQualityKey, AudioRecorder::qualityMedium}};
+}
+
+bool AudioDataManager::startRecording(const QString& fileName, double maxDuration) {
+  if (_audioSession->recordPermission() != AudioSession::RecordPermission::granted) return false;
+  const auto path = recordingFileUrl(fileName);
+  QString error = QStringLiteral("not a file name");
+  std::shared_ptr<AudioRecorder> recorder;
+  if (path) {
+    Log::print(QStringLiteral("RecordingTo: ") + Log::url(QUrl::fromLocalFile(*path)));
+    recorder = AudioRecorder::create(*path, recordingSettings(), error);
+  }
+  if (!recorder) {
+    // The state is left alone: a recorder that was never made must not leave a "recording" behind.
+    if (_audioRecorder && _audioRecorder->isRecording()) finishRecording();
+    return false;
+  }
+  // A playback ending in the middle would end the recording's state with it, and the guide's own voice does
+  // not belong in the user's recording.
+  if (_state == State::playing || _state == State::paused) stop();
+  if (_audioRecorder) _audioRecorder->stop();
+  _audioRecorder = recorder;
+  const std::weak_ptr<AudioRecorder> weakRecorder = recorder;
+  recorder->setFinishedHandler([this, weakRecorder](bool /*successfully*/) {
+    const auto finished = weakRecorder.lock();
+    if (finished && finished == _audioRecorder) audioRecorderDidFinishRecording();
+  });
+  recorder->setEncodeErrorHandler(
+      [](const QString& encodeError) { Log::print(QStringLiteral("Audio Record Encode Error: ") + encodeError); });
+  _currentFileName = fileName;
+  setState(State::recording);
+  _recordingDuration = 0;
+  _maxRecordingDuration = maxDuration;
+  MainQueue::asyncAfter(std::chrono::milliseconds(recordingStartDelayMilliseconds),
+                        [this, alive = std::weak_ptr<bool>(_alive), weakRecorder] {
+                          const auto waiting = weakRecorder.lock();
+                          if (alive.lock() && waiting && waiting == _audioRecorder) beginRecording();
+                        });
+  return true;
+}
+
+// A stop in the meantime has cancelled the start.
+void AudioDataManager::beginRecording() {
+  if (_state != State::recording || !_audioRecorder) return;
+  _recordingDuration = 0;
+  if (!_audioRecorder->record()) {
+    finishRecording();
+    return;
+  }
+  if (const auto delegate = recordingDelegate()) delegate->didStartRecording(_currentFileName, _maxRecordingDuration);
+  startStatusTimerLater(&AudioDataManager::checkRecordingStatus);
+}
+
+void AudioDataManager::finishRecording() {
+  if (!_audioRecorder) return;
+  _audioRecorder->stop();
+  audioRecorderDidFinishRecording();
+}
+
+void AudioDataManager::checkRecordingStatus() {
+  if (!_audioRecorder || !_audioRecorder->isRecording()) return;
+  _recordingDuration = _audioRecorder->currentTime();
+  if (const auto delegate = recordingDelegate()) delegate->recordingProgress(_currentFileName, _recordingDuration);
+  if (_recordingDuration >= _maxRecordingDuration) finishRecording();
+}
+
+void AudioDataManager::audioRecorderDidFinishRecording() {
+  if (_state == State::recording) {
+    setState(State::idle);
+    if (const auto delegate = recordingDelegate()) delegate->didFinishRecording(_currentFileName, _recordingDuration);
+    invalidateStatusTimer();
+  }
+  // The recorder may be the caller; it goes once its call is over.
+  MainQueue::async([recorder = std::move(_audioRecorder)] {});
+}
+
+bool AudioDataManager::play(const QString& name, bool isUtterance, const QString& languageId, bool playingMode) {
+  if (_audioRecorder && _audioRecorder->isRecording()) return false;
+  stop();
+  _currentFileName = name;
+  setupAudioSession(playingMode);
+  _isUtteranceMode = isUtterance;
+  return isUtterance ? playUtterance(languageId) : playFile();
+}
+
+bool AudioDataManager::playFile() {
+  const auto path = recordingFileUrl(_currentFileName);
+  QString error = QStringLiteral("no such file");
+  std::shared_ptr<AudioPlayer> player;
+  if (path) {
+    Log::print(QStringLiteral("playingFrom: ") + Log::url(QUrl::fromLocalFile(*path)));
+    player = AudioPlayer::create(*path, _output, &error);
+  }
+  if (!player) {
+    Log::print(QStringLiteral("Audio file cannot be played: ") + error);
+    takeErrorPath();
+    return false;
+  }
+  _audioPlayer = player;
+  _audioPlayer->setFinishedHandler([this](bool successfully) { playerDidFinish(successfully); });
+  enterPlaying(_audioPlayer->duration());
+  if (_state != State::playing) return false;
+  _audioPlayer->play();
+  startStatusTimerLater(&AudioDataManager::checkPlayingStatus);
+  return true;
+}
+
+bool AudioDataManager::playUtterance(const QString& languageId) {
+  const auto path = MediaEntryData::textFileURL(_currentFileName);
+  const auto voice = _speechVoices.constFind(languageId);
+  if (voice == _speechVoices.constEnd()) {
+    Log::print(QStringLiteral("No speech voice for language ") + Log::outside(languageId));
+    return false;
+  }
+  const auto text = path ? readUtf8Text(*path) : std::nullopt;
+  if (!text) return false;
+  _utteranceLength = int(text->size());
+  enterPlaying(_utteranceLength);
+  if (_state != State::playing) return false;
+  if (_audioSession->setActive(true, true) || !_speechSynthesizer->speak(*text, *voice, speechVolume)) {
+    takeErrorPath();
+    return false;
+  }
+  return true;
+}
+
+void AudioDataManager::enterPlaying(double duration) {
+  _audioSession->setActive(true, true);
+  _currentUtterancePos = 0;
+  _currentPlayingDuration = duration;
+  if (_state == State::playing) return;
+  setState(State::playing);
+  if (const auto delegate = playingDelegate()) delegate->didStartPlaying(_currentFileName, _isUtteranceMode, duration);
+}
+
+void AudioDataManager::finishPlaying(bool successfully) {
+  _audioSession->setActive(false, false);
+  if (_state != State::idle) {
+    setState(State::idle);
+    if (const auto delegate = playingDelegate()) delegate->didFinishPlaying(_currentFileName, successfully);
+  }
+  invalidateStatusTimer();
+}
+
+void AudioDataManager::takeErrorPath() {
+  stop();
+  Log::print(QStringLiteral("Error while trying to play audio"));
+  invalidateStatusTimer();
+  if (const auto delegate = playingDelegate())
+    delegate->playingError(localizedString(QStringLiteral("cannotPlayError"), QStringLiteral("Localizable")), true);
+}
+
+void AudioDataManager::pause() {
+  if (_state != State::playing) {
+    stop();
+    return;
+  }
+  if (_isUtteranceMode) {
+    // The state follows when the synthesiser confirms.
+    _speechSynthesizer->pauseSpeaking();
+    return;
+  }
+  if (!_audioPlayer) return;
+  _audioPlayer->stop();
+  invalidateStatusTimer();
+  setState(State::paused);
+  if (const auto delegate = playingDelegate()) delegate->didPausePlaying(_currentFileName, _audioPlayer->currentTime());
+}
+
+void AudioDataManager::resume() {
+  if (_isUtteranceMode) {
+    // Speech that is not paused has no utterance left to go on with.
+    if (_state == State::paused) _speechSynthesizer->continueSpeaking();
+    return;
+  }
+  if (!_audioPlayer) return;
+  if (_state == State::paused) {
+    setState(State::playing);
+    if (const auto delegate = playingDelegate()) delegate->didResumePlaying(_currentFileName);
+  } else {
+    enterPlaying(_audioPlayer->duration());
+  }
+  if (_audioSession->setActive(true, false)) {
+    takeErrorPath();
+    return;
+  }
+  _audioPlayer->play();
+  startStatusTimerLater(&AudioDataManager::checkPlayingStatus);
+}
+
+void AudioDataManager::stop() {
+  finishRecording();
+  if (_audioPlayer) _audioPlayer->stop();
+  if (_speechSynthesizer->isSpeaking()) _speechSynthesizer->stopSpeaking();
+  finishPlaying(false);
+}
+
+void AudioDataManager::checkPlayingStatus() {
+  if (!_audioPlayer) return;
+  const double currentTime = _audioPlayer->currentTime();
+  if (!_audioPlayer->isPlaying() || _state != State::playing) return;
+  if (const auto delegate = playingDelegate()) delegate->playingProgress(_currentFileName, currentTime);
+}
+
+QString AudioDataManager::positionText(double position) const {
+  if (!(_currentPlayingDuration > 0)) return QStringLiteral("0");
+  if (_isUtteranceMode) return QString::number(qint64(std::round(position * 100 / _currentPlayingDuration)));
+  const auto seconds = qint64(std::round(position));
+  return QString::asprintf("%01lli:%02lli", seconds / 60, seconds % 60);
+}
+
+void AudioDataManager::setState(State state) { _state = state; }
+
+void AudioDataManager::startStatusTimer(StatusCheck check) {
+  _statusCheck = check;
+  _timer.start(statusIntervalMilliseconds);
+}
+
+void AudioDataManager::invalidateStatusTimer() {
+  _timer.stop();
+  _statusCheck = nullptr;
+}
+
+// A stop that comes before the posted start must not leave a timer running behind it.
+void AudioDataManager::startStatusTimerLater(StatusCheck check) {
+  MainQueue::async([this, alive = std::weak_ptr<bool>(_alive), check, state = _state] {
+    if (alive.lock() && _state == state) startStatusTimer(check);
+  });
+}
+
+void AudioDataManager::playerDidFinish(bool successfully) { finishPlaying(successfully); }
+
+void AudioDataManager::speechDidPause() {
+  if (_state != State::playing) return;
+  setState(State::paused);
+  if (const auto delegate = playingDelegate()) delegate->didPausePlaying(_currentFileName, _currentUtterancePos);
+}
+
+void AudioDataManager::speechDidContinue() {
+  if (_state != State::paused) return;
+  setState(State::playing);
+  if (const auto delegate = playingDelegate()) delegate->didResumePlaying(_currentFileName);
+}
+
+void AudioDataManager::speechWillSpeakRange(int location, int length) {
+  _currentUtterancePos = location + length;
+  if (const auto delegate = playingDelegate())
+    delegate->playingProgress(_currentFileName, location + length * 0.5);
+}
+
+void AudioDataManager::speechDidFinish() {
+  finishPlaying(std::floor(_currentUtterancePos) + 1 >= _utteranceLength);
 }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/PcmAudio.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Speaks texts with espeak-ng. A text is synthesised whole into PCM first and then played through the audio
+// output, so that pausing silences the voice at once (not at the end of a word) and continuing goes on from
+// that very sample. The word boundaries found while synthesising are handed out as the listener reaches each
+// word.
+//
+// espeak-ng keeps global state and is not thread-safe: it is initialised once and used on the main thread
+// only.
+class SpeechSynthesizer {
+ public:
+  // A word of the text: its start in the sound, and its place in the text in QString (UTF-16) units.
+  struct Word {
+    qint64 frame = 0;
+    int location = 0;
+    int length = 0;
+  };
+  struct Utterance {
+    PcmAudio audio;
+    std::vector<Word> words;
+  };
+  // Every handler is called on the main thread; didPause and didContinue confirm a pause or continue.
+  struct Delegate {
+    std::function<void()> didStart;
+    std::function<void()> didPause;
+    std::function<void()> didContinue;
+    std::function<void()> didFinish;
+    std::function<void(int location, int length)> willSpeakRange;
+  };
+
+  explicit SpeechSynthesizer(std::shared_ptr<AudioOutput> output);
+  ~SpeechSynthesizer();
+  SpeechSynthesizer(const SpeechSynthesizer&) = delete;
+  SpeechSynthesizer& operator=(const SpeechSynthesizer&) = delete;
+
+  // The voice of a language code such as "de" or "en-US": the voice of exactly that code, else of its
+  // language alone ("de-AT" is read by the German voice). Absent when there is none: a text is never read in
+  // the voice of another language.
+  static std::optional<QString> voiceForLanguage(const QString& languageCode);
+  // Volume 1 is the voice's default loudness. Absent when the synthesiser or the voice cannot be used.
+  static std::optional<Utterance> synthesize(const QString& text, const QString& voice, double volume);
+
+  void setDelegate(Delegate delegate) { _delegate = std::move(delegate); }
+  // Answers false (with a log line) when nothing could be synthesised.
+  bool speak(const QString& text, const QString& voice, double volume);
+  void pauseSpeaking();
+  void continueSpeaking();
+  // Ends at once; the delegate hears no finish.
+  void stopSpeaking();
+  // Also while paused, as long as an utterance is under way.
+  bool isSpeaking() const;
+  bool isPaused() const;
+
+ private:
+  bool ownsOutput() const;
+  void wordReached(int index);
+
+  std::shared_ptr<AudioOutput> _output;
+  Delegate _delegate;
+  std::vector<Word> _words;
+  quint64 _clip = 0;
+};

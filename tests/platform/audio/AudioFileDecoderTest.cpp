@@ -1,0 +1,72 @@
+#include "platform/audio/AudioFileDecoder.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const QString tone = QStringLiteral(GUIDE_FIXTURES_DIR "/audio/tone-12000Hz-stereo-1s.m4a");
+
+double rms(const PcmAudio& audio) {
+  const auto* samples = reinterpret_cast<const qint16*>(audio.samples.constData());
+  const qint64 count = audio.samples.size() / PcmAudio::bytesPerSample;
+  double sum = 0;
+  for (qint64 i = 0; i < count; ++i) sum += double(samples[i]) * samples[i];
+  return count > 0 ? std::sqrt(sum / double(count)) : 0.0;
+}
+
+}  // namespace
+
+TEST(AudioFileDecoderTest, AnAacRecordingIsDecodedIntoTheAskedFormat) {
+  for (const auto& [rate, channels] : std::vector<std::pair<int, int>>{{22050, 1}, {12000, 2}, {44100, 2}}) {
+    QString error;
+    const auto decoded = AudioFileDecoder::decode(tone, rate, channels, &error);
+    ASSERT_TRUE(decoded) << error.toStdString();
+    EXPECT_EQ(decoded->sourceSampleRate, 12000);
+    EXPECT_EQ(decoded->sourceChannelCount, 2);
+    EXPECT_EQ(decoded->audio.sampleRate, rate);
+    EXPECT_EQ(decoded->audio.channelCount, channels);
+    // AAC adds a frame or two of priming; the length stays within a few hundredths of a second.
+    EXPECT_NEAR(decoded->audio.duration(), 1.0, 0.1) << rate << " Hz";
+    // A tone at half scale, not silence.
+    EXPECT_GT(rms(decoded->audio), 5000) << rate << " Hz";
+  }
+}
+
+TEST(AudioFileDecoderTest, WhatHoldsNoAudioFailsWithAReason) {
+  TemporaryHome home;
+  QFile whole(tone);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray m4a = whole.readAll();
+  struct Case {
+    const char* name;
+    std::optional<QByteArray> content;  // none: no file at all
+  };
+  const std::vector<Case> cases{{"missing", std::nullopt},
+                                {"empty", QByteArray()},
+                                {"text", QByteArray("this is no audio file, only words\n").repeated(20)},
+                                {"header only", m4a.left(40)},
+                                {"random bytes", QByteArray(4096, '\x5a')}};
+  for (const auto& testCase : cases) {
+    const QString path = home.filePath(QString::fromLatin1(testCase.name) + ".m4a");
+    if (testCase.content) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(*testCase.content);
+    }
+    QString error;
+    EXPECT_FALSE(AudioFileDecoder::decode(path, 22050, 1, &error)) << testCase.name;
+    EXPECT_FALSE(error.isEmpty()) << testCase.name;
+  }
+}
+
+TEST(AudioFileDecoderTest, ADirectoryIsNoAudioFile) {
+  TemporaryHome home;
+  QString error;
+  EXPECT_FALSE(AudioFileDecoder::decode(home.path(), 22050, 1, &error));
+  EXPECT_EQ(error, "no such file");
+}
