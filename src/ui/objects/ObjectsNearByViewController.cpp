@@ -5,6 +5,7 @@
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldQueries.h"
+#include "platform/app/SharedInstance.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/GlobalColor.h"
 #include "settings/SettingsManager.h"
@@ -41,7 +42,7 @@ ObjectsNearByViewController::ObjectsNearByViewController()
       }) {}
 
 ObjectsNearByViewController::~ObjectsNearByViewController() {
-  if (isViewLoaded()) SettingsManager::shared()->removeObserver(observeId);
+  if (const auto settings = SharedInstance<SettingsManager>::existing()) settings->removeObserver(observeId);
   // Made before the view was, the grid has no parent to end it.
   if (_collectionView && !_collectionView->parent()) delete _collectionView;
 }
