@@ -36,9 +36,10 @@ ObjectTileCell::ObjectTileCell(QWidget* parent)
       _activityIndicator(new ActivityIndicator(_imageView)) {
   _imageView->setAlignment(Qt::AlignCenter);
   _imageView->setAutoFillBackground(true);
+  _imageView->setBackgroundRole(QPalette::Window);
   QPalette imagePalette = _imageView->palette();
   // A tile without its picture yet still shows where the picture goes.
-  imagePalette.setColor(QPalette::Window, imagePalette.color(QPalette::Midlight));
+  imagePalette.setColor(QPalette::Window, QColor(128, 128, 128, 48));
   _imageView->setPalette(imagePalette);
   _imageView->setMinimumSize(1, 1);
   _imageView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
