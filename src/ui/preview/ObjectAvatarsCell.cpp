@@ -12,6 +12,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -123,6 +124,7 @@ ObjectAvatarsCell::ObjectAvatarsCell(QWidget* parent)
   _altTextView->document()->setDocumentMargin(10);
   _altTextView->hide();
 
+  _scrollView->viewport()->installEventFilter(this);
   connect(_scrollView->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrollViewDidScroll(); });
   connect(_pageControl, &PageIndicator::currentPageChanged, this, [this](int page) { showPage(page, true); });
   connect(_playButton, &QPushButton::clicked, this, [this] { openCurrentMedia(); });
@@ -333,6 +335,33 @@ void ObjectAvatarsCell::prepareForReuse() {
   _majorLabel->hide();
   _minorLabel->clear();
   _minorLabel->hide();
+}
+
+bool ObjectAvatarsCell::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _scrollView->viewport()) return PreviewSectionCellBase::eventFilter(watched, event);
+  QScrollBar* bar = _scrollView->horizontalScrollBar();
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      _dragStart = static_cast<QMouseEvent*>(event)->position().toPoint();
+      _dragStartPage = _pageControl->currentPage();
+      return true;
+    case QEvent::MouseMove:
+      if (!_dragStart) return false;
+      bar->setValue(_dragStartPage * pageWidth() - (static_cast<QMouseEvent*>(event)->position().toPoint().x() - _dragStart->x()));
+      return true;
+    case QEvent::MouseButtonRelease: {
+      if (!_dragStart) return false;
+      const int moved = static_cast<QMouseEvent*>(event)->position().toPoint().x() - _dragStart->x();
+      _dragStart.reset();
+      // A fifth of a page is enough to turn it, as a flick would.
+      const int step = std::abs(moved) * 5 >= pageWidth() && moved != 0 ? (moved < 0 ? 1 : -1) : 0;
+      const int last = std::max(0, static_cast<int>(_pages.size()) - 1);
+      showPage(std::clamp(_dragStartPage + step, 0, last), true);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void ObjectAvatarsCell::resizeEvent(QResizeEvent* event) {

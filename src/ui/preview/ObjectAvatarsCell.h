@@ -60,6 +60,8 @@ class ObjectAvatarsCell : public PreviewSectionCellBase {
   void sectionChanged() override { refresh(); }
   void settingsChanged() override { refresh(); }
   void resizeEvent(QResizeEvent* event) override;
+  // A horizontal drag over the strip pages, as a swipe does on the phone.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refresh();
@@ -84,6 +86,8 @@ class ObjectAvatarsCell : public PreviewSectionCellBase {
   std::vector<QWidget*> _pages;
   std::optional<QString> _displayedFocusedMediaId;
   std::optional<QString> _displayedLangId;
+  std::optional<QPoint> _dragStart;
+  int _dragStartPage = 0;
   const QString _cellId;
   std::shared_ptr<DownloadsListener> _downloadsListener;
 };

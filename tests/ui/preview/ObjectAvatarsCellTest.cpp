@@ -9,7 +9,12 @@
 #include "ui/preview/PreviewObjects.h"
 #include "ui/preview/PreviewTable.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -117,6 +122,40 @@ TEST_F(ObjectAvatarsCellTest, TheOpenButtonFollowsThePageAndOpensWebLinksAndRela
   cell->showPage(1, false);
   cell->playButton()->click();
   EXPECT_EQ(picked, QStringList{"LINK"});
+}
+
+TEST_F(ObjectAvatarsCellTest, DraggingTheStripTurnsOnePageAtATime) {
+  bind({"AVATAR", "LINK", "RELATED"});
+  QWidget* strip = cell->scrollView()->viewport();
+  const auto drag = [strip](int fromX, int toX) {
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(fromX, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(toX, 100), strip->mapToGlobal(QPointF(toX, 100)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(strip, &move);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(toX, 100));
+  };
+  struct Case {
+    const char* name;
+    int fromX;
+    int toX;
+    int page;
+    bool button;
+  };
+  const std::vector<Case> cases{
+      {"to the left: the next page, a web link", 300, 60, 1, true},
+      {"a little: the same page", 300, 280, 1, true},
+      {"far to the left: one page only", 350, 0, 2, true},
+      {"past the last page: it stays", 300, 60, 2, true},
+      {"to the right: back", 60, 300, 1, true},
+      {"back to the plain picture", 60, 300, 0, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    drag(test.fromX, test.toX);
+    EXPECT_EQ(cell->pageControl()->currentPage(), test.page);
+    EXPECT_EQ(cell->scrollView()->horizontalScrollBar()->value(), test.page * cell->width());
+    EXPECT_EQ(cell->playButton()->isVisible(), test.button);
+  }
 }
 
 TEST_F(ObjectAvatarsCellTest, ASpokenTextNamingAPictureShowsItAlone) {
