@@ -1,4 +1,6 @@
+#include "model/MediaEntryLocalData.h"
 #include "platform/ui/CollectionView.h"
+#include "server/DownloadsManager.h"
 #include "platform/ui/TableView.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
@@ -101,6 +103,19 @@ TEST_F(PreviewSectionsTest, EachSectionShowsItsPartOfTheObject) {
     SCOPED_TRACE(section);
     EXPECT_GT(preview.table.rectForRow({section, 0}).height(), 0) << "every section takes room";
   }
+}
+
+TEST_F(PreviewSectionsTest, ARowGrowsWhenItsTextArrives) {
+  object->mediaContainer()->mediaEntry("ABOUT")->setTagValue("Description", std::nullopt);
+  std::static_pointer_cast<MediaEntryLocalData>(object->mediaContainer()->mediaEntry("ABOUT"))->setTextFileId("T-LATE");
+  preview.table.reloadData();
+  preview.table.layoutRows();
+  const int before = preview.table.rectForRow({1, 0}).height();
+  PreviewObjects::writeText("T-LATE", QString("A text that came later and needs several lines. ").repeated(6));
+  DownloadsManager::shared()->delegates().invoke(
+      [](DownloadsManagerDelegate& delegate) { delegate.textFileDownloaded("PAINTING", "ABOUT", "T-LATE"); });
+  drainMainQueue();
+  EXPECT_GT(preview.table.rectForRow({1, 0}).height(), before + 60);
 }
 
 TEST_F(PreviewSectionsTest, Pictures) {
