@@ -215,6 +215,9 @@ TEST_F(ObjectAvatarsCellTest, Pictures) {
   model->appendSection(data);
   preview.table.reloadData();
   Screenshots::saveAtPhoneSizes(preview.window, "PreviewAvatars", "strip");
+  data->setSpeakToPlay("SPEAK");
+  drainMainQueue();
+  Screenshots::saveAtPhoneSizes(preview.window, "PreviewAvatars", "picture-of-the-spoken-text");
   AttributedText text;
   text.append("The night watch\n\n", AttributedText::Attributes::description);
   text.append(QString("Rembrandt painted the company of captain Frans Banninck Cocq in 1642. ").repeated(4),
