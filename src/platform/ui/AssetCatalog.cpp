@@ -43,6 +43,7 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("object_unlocked"), QStringLiteral("object-unlocked")},
       {QStringLiteral("open_arrow"), QStringLiteral("arrow-down")},
       {QStringLiteral("close_arrow"), QStringLiteral("arrow-up")},
+      {QStringLiteral("goToParent"), QStringLiteral("go-up")},
       {QStringLiteral("map_icon"), QStringLiteral("map-flat")},
       {QStringLiteral("list_icon"), QStringLiteral("view-list-details")},
   };

@@ -239,6 +239,12 @@ bool TableView::viewportEvent(QEvent* event) {
       showContextMenu(menuEvent->pos(), menuEvent->globalPos());
       return true;
     }
+    case QEvent::LayoutRequest:
+      // A row in sight asks for another size (its content arrived or changed): the rows in sight are
+      // measured again.
+      for (const auto& [index, view] : _visible) _items[static_cast<size_t>(index)].measured = false;
+      scheduleLayout();
+      break;
     default: break;
   }
   return QAbstractScrollArea::viewportEvent(event);

@@ -187,6 +187,15 @@ TEST_F(TableViewTest, RowsTakeTheHeightTheirTextNeedsAtTheTablesWidth) {
   EXPECT_LT(table.rectForRow({0, 1}).height(), longHeight) << "a wider table needs fewer lines";
 }
 
+TEST_F(TableViewTest, ARowWhoseContentGrowsTakesItsNewHeight) {
+  show({{"short", "short"}});
+  const int before = table.rectForRow({0, 0}).height();
+  cell({0, 0})->label->setText(QString("word ").repeated(60));
+  for (int round = 0; round < 4; ++round) QCoreApplication::processEvents();
+  EXPECT_GT(table.rectForRow({0, 0}).height(), 2 * before);
+  EXPECT_EQ(table.rectForRow({0, 1}).top(), table.rectForRow({0, 0}).bottom() + 1) << "the rows below move down";
+}
+
 TEST_F(TableViewTest, ATapSelectsTheRowAndTellsTheDelegate) {
   show({numbered(5)});
   QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, centreOf({0, 2}));

@@ -1,0 +1,141 @@
+#include "ui/objects/ObjectTileCell.h"
+
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/GlobalColor.h"
+#include "platform/ui/GlobalIcon.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int badgeSize = 28;
+constexpr int textLinesHeight = 58;
+
+QLabel* textLabel(int pixelSize, bool bold) {
+  auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
+  label->setForegroundRole(QPalette::WindowText);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  label->setFont(font);
+  return label;
+}
+
+}  // namespace
+
+ObjectTileCell::ObjectTileCell(QWidget* parent)
+    : BaseGenericCollectionViewCell(parent),
+      _imageView(new QLabel),
+      _lockOvelayView(new QLabel(_imageView)),
+      _titleLabel(textLabel(15, true)),
+      _minor1Label(textLabel(12, false)),
+      _minor2Label(textLabel(12, false)),
+      _activityIndicator(new ActivityIndicator(_imageView)) {
+  _imageView->setAlignment(Qt::AlignCenter);
+  _imageView->setAutoFillBackground(true);
+  _imageView->setBackgroundRole(QPalette::Window);
+  QPalette imagePalette = _imageView->palette();
+  // A tile without its picture yet still shows where the picture goes.
+  imagePalette.setColor(QPalette::Window, QColor(128, 128, 128, 48));
+  _imageView->setPalette(imagePalette);
+  _imageView->setMinimumSize(1, 1);
+  _imageView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+  _imageView->setGraphicsEffect(new QGraphicsOpacityEffect(_imageView));
+  _lockOvelayView->resize(badgeSize, badgeSize);
+  _activityIndicator->hide();
+  for (QLabel* label : {_titleLabel, _minor1Label, _minor2Label}) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  QPalette minor = _minor1Label->palette();
+  minor.setColor(QPalette::WindowText, GlobalColor::decentTextColor());
+  _minor1Label->setPalette(minor);
+  _minor2Label->setPalette(minor);
+  auto* texts = new QVBoxLayout;
+  texts->setContentsMargins(4, 4, 4, 0);
+  texts->setSpacing(1);
+  texts->addWidget(_titleLabel);
+  texts->addWidget(_minor1Label);
+  texts->addWidget(_minor2Label);
+  texts->addStretch();
+  auto* textBox = new QWidget;
+  textBox->setFixedHeight(textLinesHeight);
+  textBox->setLayout(texts);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(_imageView, 1);
+  layout->addWidget(textBox);
+}
+
+void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {
+  _image = viewModel.image.value_or(QImage());
+  showImage();
+  _titleLabel->setText(viewModel.title.value_or(QString()));
+  QIcon badge;
+  switch (viewModel.lockMode) {
+    case ObjectLockMode::normal: break;
+    case ObjectLockMode::isLocked: badge = GlobalIcon::objectLocked(); break;
+    case ObjectLockMode::isUnlockable: badge = GlobalIcon::objectUnlockable(); break;
+    case ObjectLockMode::isUnlocked: badge = GlobalIcon::objectUnlocked(); break;
+  }
+  _lockOvelayView->setPixmap(badge.isNull() ? QPixmap() : badge.pixmap(QSize(badgeSize, badgeSize), devicePixelRatioF()));
+  _lockOvelayView->setVisible(!badge.isNull());
+  const bool locked = viewModel.lockMode == ObjectLockMode::isLocked;
+  static_cast<QGraphicsOpacityEffect*>(_imageView->graphicsEffect())->setOpacity(locked ? 0.5 : 1.0);
+  QPalette titlePalette = palette();
+  if (locked) titlePalette.setColor(QPalette::WindowText, GlobalColor::grayColor());
+  _titleLabel->setPalette(titlePalette);
+  _minor1Label->setText(viewModel.contextTexts.value(0));
+  _minor1Label->setVisible(!viewModel.contextTexts.isEmpty());
+  _minor2Label->setText(viewModel.contextTexts.value(1));
+  _minor2Label->setVisible(viewModel.contextTexts.size() >= 2);
+  if (viewModel.isImageLoading) {
+    _activityIndicator->show();
+    _activityIndicator->startAnimating();
+  } else {
+    _activityIndicator->stopAnimating();
+    _activityIndicator->hide();
+  }
+  placeOverlays();
+}
+
+void ObjectTileCell::prepareForReuse() {
+  _image = QImage();
+  showImage();
+  _titleLabel->clear();
+  _minor1Label->clear();
+  _minor2Label->clear();
+  _activityIndicator->stopAnimating();
+  _activityIndicator->hide();
+}
+
+double ObjectTileCell::imageOpacity() const {
+  return static_cast<QGraphicsOpacityEffect*>(_imageView->graphicsEffect())->opacity();
+}
+
+void ObjectTileCell::resizeEvent(QResizeEvent* event) {
+  BaseGenericCollectionViewCell::resizeEvent(event);
+  showImage();
+  placeOverlays();
+}
+
+// The picture fills its area and is cropped, as a tile picture is on the phone.
+void ObjectTileCell::showImage() {
+  if (_image.isNull() || _imageView->width() <= 0 || _imageView->height() <= 0) {
+    _imageView->setPixmap(QPixmap());
+    return;
+  }
+  const QSize area = _imageView->size();
+  const QImage scaled = _image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  const QRect crop((scaled.width() - area.width()) / 2, (scaled.height() - area.height()) / 2, area.width(), area.height());
+  _imageView->setPixmap(QPixmap::fromImage(scaled.copy(crop)));
+}
+
+void ObjectTileCell::placeOverlays() {
+  _lockOvelayView->move(_imageView->width() - badgeSize - 6, 6);
+  const QSize spinner = _activityIndicator->sizeHint();
+  _activityIndicator->setGeometry(QRect(QPoint((_imageView->width() - spinner.width()) / 2,
+                                               (_imageView->height() - spinner.height()) / 2),
+                                        spinner));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/components/BaseGenericCollectionViewCell.h"
+#include "ui/objects/ObjectChildrenCollectionViewCellDelegate.h"
+#include "ui/objects/ObjectTileViewModel.h"
+
+class ActivityIndicator;
+class QLabel;
+
+// An object tile: the picture with its lock badge and a spinner while it downloads, the title and two
+// context lines. A locked object's picture is dimmed and its title grey.
+class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel, ObjectChildrenCollectionViewCellDelegate> {
+  Q_OBJECT
+
+ public:
+  explicit ObjectTileCell(QWidget* parent = nullptr);
+
+  void configure(const ObjectTileViewModel& viewModel) override;
+  // The badge and the dimming stay: the next tile sets them.
+  void prepareForReuse() override;
+
+  QLabel* imageView() const { return _imageView; }
+  QLabel* lockOvelayView() const { return _lockOvelayView; }
+  QLabel* titleLabel() const { return _titleLabel; }
+  QLabel* minor1Label() const { return _minor1Label; }
+  QLabel* minor2Label() const { return _minor2Label; }
+  ActivityIndicator* activityIndicator() const { return _activityIndicator; }
+  double imageOpacity() const;
+  bool hasImage() const { return !_image.isNull(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void showImage();
+  void placeOverlays();
+
+  QLabel* _imageView;
+  QLabel* _lockOvelayView;
+  QLabel* _titleLabel;
+  QLabel* _minor1Label;
+  QLabel* _minor2Label;
+  ActivityIndicator* _activityIndicator;
+  QImage _image;
+};

@@ -1,0 +1,386 @@
+#include "ui/preview/ObjectAvatarsCell.h"
+
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryData.h"
+#include "model/ObjectLocalData.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/GlobalIcon.h"
+#include "platform/ui/PageIndicator.h"
+#include "server/DownloadsManager.h"
+#include "settings/SettingsManager.h"
+#include "ui/preview/DownloadsListener.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int gradientHeight = 96;
+constexpr int buttonSize = 44;
+const char* const imageProperty = "avatarImage";
+
+const QStringList& pictureTypes() {
+  static const QStringList types{QStringLiteral("avatar"), QStringLiteral("plan"), QStringLiteral("webLink"),
+                                 QStringLiteral("relatedObj"), QStringLiteral("icon")};
+  return types;
+}
+
+// The entry's own kind, else its master's own kind; none when neither says.
+std::optional<QString> ownMediaType(const MediaEntryData& entry) {
+  const auto own = entry.tags().find(MediaEntryData::mediaTypeKey);
+  if (own != entry.tags().end()) return own->second;
+  if (const auto master = std::dynamic_pointer_cast<TaggableData>(entry.master())) {
+    const auto mastersOwn = master->tags().find(MediaEntryData::mediaTypeKey);
+    if (mastersOwn != master->tags().end()) return mastersOwn->second;
+  }
+  return std::nullopt;
+}
+
+QLabel* titleLabel(int pixelSize, bool bold) {
+  auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  label->setFont(font);
+  // Rows draw their text in the Text role; these lines lie on the dark gradient whatever the row says.
+  label->setForegroundRole(QPalette::WindowText);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(palette);
+  return label;
+}
+
+// The picture fills the area and is cropped at its edges.
+QPixmap filling(const QImage& image, const QSize& area) {
+  if (image.isNull() || area.isEmpty()) return {};
+  const QImage scaled = image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  return QPixmap::fromImage(scaled.copy((scaled.width() - area.width()) / 2, (scaled.height() - area.height()) / 2,
+                                        area.width(), area.height()));
+}
+
+QPixmap gradient() {
+  QImage image(1, gradientHeight, QImage::Format_ARGB32);
+  for (int y = 0; y < gradientHeight; ++y)
+    image.setPixelColor(0, y, QColor(0, 0, 0, static_cast<int>(std::lround(204.0 * y / (gradientHeight - 1)))));
+  return QPixmap::fromImage(image);
+}
+
+}  // namespace
+
+ObjectAvatarsCell::ObjectAvatarsCell(QWidget* parent)
+    : PreviewSectionCellBase(parent),
+      _scrollView(new QScrollArea),
+      _strip(new QWidget),
+      _focusedAvatarView(new QLabel),
+      _pageControl(new PageIndicator),
+      _majorLabel(titleLabel(20, true)),
+      _minorLabel(titleLabel(15, false)),
+      _gradientView(new QLabel),
+      _altTextView(new QTextEdit),
+      _avatarView(new QWidget),
+      _playButton(new QPushButton),
+      _cellId(QStringLiteral("AvatarsCell_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {
+  _scrollView->setParent(_avatarView);
+  _scrollView->setFrameShape(QFrame::NoFrame);
+  _scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scrollView->setWidget(_strip);
+  _scrollView->setWidgetResizable(false);
+  _focusedAvatarView->setParent(_avatarView);
+  _focusedAvatarView->hide();
+  auto* gradientLabel = static_cast<QLabel*>(_gradientView);
+  gradientLabel->setParent(_avatarView);
+  gradientLabel->setScaledContents(true);
+  gradientLabel->setPixmap(gradient());
+  _majorLabel->setParent(_avatarView);
+  _minorLabel->setParent(_avatarView);
+  _majorLabel->hide();
+  _minorLabel->hide();
+  _pageControl->setParent(_avatarView);
+  QPalette dots = _pageControl->palette();
+  dots.setColor(QPalette::WindowText, Qt::white);
+  _pageControl->setPalette(dots);
+  _playButton->setParent(_avatarView);
+  _playButton->setIcon(GlobalIcon::playIcon());
+  _playButton->setIconSize(QSize(28, 28));
+  _playButton->setFlat(true);
+  _playButton->setFixedSize(buttonSize, buttonSize);
+  _playButton->hide();
+  _altTextView->setReadOnly(true);
+  _altTextView->setAcceptRichText(false);
+  _altTextView->setFrameShape(QFrame::NoFrame);
+  _altTextView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _altTextView->document()->setDocumentMargin(10);
+  _altTextView->hide();
+
+  _scrollView->viewport()->installEventFilter(this);
+  connect(_scrollView->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrollViewDidScroll(); });
+  connect(_pageControl, &PageIndicator::currentPageChanged, this, [this](int page) { showPage(page, true); });
+  connect(_playButton, &QPushButton::clicked, this, [this] { openCurrentMedia(); });
+
+  _downloadsListener = DownloadsListener::create(this, _cellId);
+  _downloadsListener->setAvatarFileHandler([this](const QString& objectId, const QString&) {
+    const auto section = cellData();
+    if (section && section->object() && section->object()->objectId() == objectId) updatePages();
+  });
+}
+
+ObjectAvatarsCell::~ObjectAvatarsCell() = default;
+
+void ObjectAvatarsCell::setUpSubviews() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(_avatarView);
+  layout->addWidget(_altTextView);
+}
+
+int ObjectAvatarsCell::pageWidth() const { return std::max(0, width()); }
+int ObjectAvatarsCell::pageHeight() const { return heightForWidth(pageWidth()); }
+
+int ObjectAvatarsCell::heightForWidth(int width) const {
+  if (!_altTextView->isHidden()) {
+    QTextDocument* document = _altTextView->document();
+    const qreal previous = document->textWidth();
+    document->setTextWidth(std::max(1, width));
+    const int height = static_cast<int>(std::ceil(document->documentLayout()->documentSize().height()));
+    document->setTextWidth(previous);
+    return height;
+  }
+  return width * 2 / 3;
+}
+
+QSize ObjectAvatarsCell::sizeHint() const {
+  const int width = this->width() > 0 ? this->width() : 360;
+  return {width, heightForWidth(width)};
+}
+
+std::optional<QString> ObjectAvatarsCell::currentMediaId() const {
+  if (_displayedFocusedMediaId) return _displayedFocusedMediaId;
+  const int page = _pageControl->currentPage();
+  if (page < 0 || page >= _pageMediaIds.size()) return std::nullopt;
+  return _pageMediaIds.at(page);
+}
+
+void ObjectAvatarsCell::refresh() {
+  updatePages();
+  updateFocusedAvatar();
+  updateAltText();
+}
+
+void ObjectAvatarsCell::modelChanged() {
+  if (!_displayedLangId || *_displayedLangId != SettingsManager::shared()->currentLanguageId()) updatePages();
+  updateFocusedAvatar();
+  updateAltText();
+}
+
+void ObjectAvatarsCell::updatePages() {
+  const auto section = cellData();
+  if (!section) return;
+  const auto kept = currentMediaId();
+  qDeleteAll(_pages);
+  _pages.clear();
+  _pageMediaIds.clear();
+  const QString languageId = SettingsManager::shared()->currentLanguageId();
+  const auto& object = section->object();
+  for (const QString& mediaId : section->ids()) {
+    const auto entry = object ? object->mediaContainer()->mediaEntry(mediaId) : nullptr;
+    if (!entry) continue;
+    const auto type = ownMediaType(*entry);
+    if (!type || !pictureTypes().contains(*type)) continue;
+    const QString fileId = entry->fileId();
+    if (fileId.isEmpty() || !entry->isForLanguage(languageId)) continue;
+    auto* page = new QLabel(_strip);
+    if (DownloadsManager::shared()->isDownloadPending(DownloadsManager::EntryType::avatarFile, fileId, true)) {
+      auto* spinner = new ActivityIndicator(page);
+      auto* pageLayout = new QVBoxLayout(page);
+      pageLayout->addWidget(spinner, 0, Qt::AlignCenter);
+      spinner->startAnimating();
+    } else if (const auto image = entry->loadAvatarImage()) {
+      page->setProperty(imageProperty, *image);
+    }
+    page->show();
+    _pages.push_back(page);
+    _pageMediaIds.append(mediaId);
+  }
+  const int focusedPage = std::max(0, static_cast<int>(kept ? _pageMediaIds.indexOf(*kept) : 0));
+  _pageControl->setNumberOfPages(_pages.size() < 2 ? 0 : static_cast<int>(_pages.size()));
+  if (_pages.size() >= 2) _pageControl->setCurrentPage(focusedPage);
+  placePages();
+  showPage(_pages.size() >= 2 ? focusedPage : 0, false);
+  updateLabels();
+  updatePlayButton();
+  _displayedLangId = languageId;
+}
+
+void ObjectAvatarsCell::placePages() {
+  const QSize pageSize(pageWidth(), _avatarView->height());
+  _strip->resize(pageSize.width() * static_cast<int>(_pages.size()), pageSize.height());
+  for (size_t index = 0; index < _pages.size(); ++index) {
+    auto* page = static_cast<QLabel*>(_pages[index]);
+    page->setGeometry(QRect(QPoint(static_cast<int>(index) * pageSize.width(), 0), pageSize));
+    page->setPixmap(filling(page->property(imageProperty).value<QImage>(), pageSize));
+  }
+}
+
+void ObjectAvatarsCell::showPage(int page, bool /*animated*/) {
+  _scrollView->horizontalScrollBar()->setValue(page * pageWidth());
+  updateLabels();
+  updatePlayButton();
+}
+
+// A width of 0 has no pages to count; the first page stands then.
+void ObjectAvatarsCell::scrollViewDidScroll() {
+  const int width = pageWidth();
+  const int page = width > 0 ? static_cast<int>(std::lround(
+                                   static_cast<double>(_scrollView->horizontalScrollBar()->value()) / width))
+                             : 0;
+  if (page == _pageControl->currentPage()) return;
+  _pageControl->setCurrentPage(page);
+  updateLabels();
+  updatePlayButton();
+}
+
+void ObjectAvatarsCell::updateFocusedAvatar() {
+  const auto section = cellData();
+  const auto model = section ? section->common() : nullptr;
+  const auto focusedId = model ? model->currentFocusedAvatarId() : std::nullopt;
+  const auto entry = focusedId && section->object() ? section->object()->mediaContainer()->mediaEntry(*focusedId) : nullptr;
+  const auto image = entry ? entry->loadAvatarImage() : std::nullopt;
+  if (image) {
+    _focusedAvatarView->setProperty(imageProperty, *image);
+    _focusedAvatarView->setPixmap(filling(*image, _avatarView->size()));
+    _focusedAvatarView->show();
+    _scrollView->hide();
+    _pageControl->hide();
+    _displayedFocusedMediaId = focusedId;
+  } else {
+    _focusedAvatarView->setProperty(imageProperty, QImage());
+    _focusedAvatarView->clear();
+    _focusedAvatarView->hide();
+    _scrollView->show();
+    _pageControl->show();
+    _displayedFocusedMediaId.reset();
+  }
+  updateLabels();
+  updatePlayButton();
+}
+
+void ObjectAvatarsCell::updateAltText() {
+  const auto section = cellData();
+  const auto model = section ? section->common() : nullptr;
+  if (model && section->isMainSection())
+    model->currentSpeakAltText().fill(*_altTextView->document());
+  else
+    _altTextView->clear();
+  const bool textMode = model && model->showAltText();
+  _avatarView->setVisible(!textMode);
+  _altTextView->setVisible(textMode);
+  updateGeometry();
+}
+
+void ObjectAvatarsCell::updateLabels() {
+  const auto section = cellData();
+  QStringList lines;
+  if (section && section->object()) {
+    const QString languageId = SettingsManager::shared()->currentLanguageId();
+    const auto mediaId = currentMediaId();
+    const auto entry = mediaId ? section->object()->mediaContainer()->mediaEntry(*mediaId) : nullptr;
+    lines = entry ? entry->displayTexts(languageId, 2) : section->object()->displayTexts(languageId, 2);
+  }
+  _majorLabel->setText(lines.value(0));
+  _majorLabel->setVisible(lines.size() >= 1);
+  _minorLabel->setText(lines.value(1));
+  _minorLabel->setVisible(lines.size() >= 2);
+}
+
+void ObjectAvatarsCell::updatePlayButton() {
+  const auto section = cellData();
+  const auto mediaId = currentMediaId();
+  const auto entry = section && section->object() && mediaId ? section->object()->mediaContainer()->mediaEntry(*mediaId)
+                                                             : nullptr;
+  const auto type = entry ? entry->tagValue(MediaEntryData::mediaTypeKey) : std::nullopt;
+  _playButton->setVisible(type == QStringLiteral("webLink") || type == QStringLiteral("relatedObj"));
+}
+
+void ObjectAvatarsCell::openCurrentMedia() {
+  const auto mediaId = currentMediaId();
+  const auto section = cellData();
+  if (mediaId && section && section->selectionHandler()) section->selectionHandler()(*mediaId);
+}
+
+void ObjectAvatarsCell::prepareForReuse() {
+  PreviewSectionCellBase::prepareForReuse();
+  _pageMediaIds.clear();
+  _displayedFocusedMediaId.reset();
+  _displayedLangId.reset();
+  _pageControl->setNumberOfPages(0);
+  _pageControl->setCurrentPage(0);
+  qDeleteAll(_pages);
+  _pages.clear();
+  _avatarView->show();
+  _altTextView->hide();
+  _majorLabel->clear();
+  _majorLabel->hide();
+  _minorLabel->clear();
+  _minorLabel->hide();
+}
+
+bool ObjectAvatarsCell::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _scrollView->viewport()) return PreviewSectionCellBase::eventFilter(watched, event);
+  QScrollBar* bar = _scrollView->horizontalScrollBar();
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      _dragStart = static_cast<QMouseEvent*>(event)->position().toPoint();
+      _dragStartPage = _pageControl->currentPage();
+      return true;
+    case QEvent::MouseMove:
+      if (!_dragStart) return false;
+      bar->setValue(_dragStartPage * pageWidth() - (static_cast<QMouseEvent*>(event)->position().toPoint().x() - _dragStart->x()));
+      return true;
+    case QEvent::MouseButtonRelease: {
+      if (!_dragStart) return false;
+      const int moved = static_cast<QMouseEvent*>(event)->position().toPoint().x() - _dragStart->x();
+      _dragStart.reset();
+      // A fifth of a page is enough to turn it, as a flick would.
+      const int step = std::abs(moved) * 5 >= pageWidth() && moved != 0 ? (moved < 0 ? 1 : -1) : 0;
+      const int last = std::max(0, static_cast<int>(_pages.size()) - 1);
+      showPage(std::clamp(_dragStartPage + step, 0, last), true);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void ObjectAvatarsCell::resizeEvent(QResizeEvent* event) {
+  PreviewSectionCellBase::resizeEvent(event);
+  const QSize area(width(), heightForWidth(width()));
+  _avatarView->setFixedHeight(width() * 2 / 3);
+  const QRect bounds(QPoint(0, 0), QSize(area.width(), width() * 2 / 3));
+  _scrollView->setGeometry(bounds);
+  _focusedAvatarView->setGeometry(bounds);
+  _focusedAvatarView->setPixmap(filling(_focusedAvatarView->property(imageProperty).value<QImage>(), bounds.size()));
+  _gradientView->setGeometry(0, bounds.height() - gradientHeight, bounds.width(), gradientHeight);
+  const QSize dots = _pageControl->sizeHint();
+  _pageControl->setGeometry((bounds.width() - dots.width()) / 2, bounds.height() - dots.height() - 4, dots.width(),
+                            dots.height());
+  const int textRight = bounds.width() - buttonSize - 16;
+  _minorLabel->setGeometry(12, bounds.height() - 24 - dots.height(), textRight - 12, 20);
+  _majorLabel->setGeometry(12, bounds.height() - 52 - dots.height(), textRight - 12, 26);
+  _playButton->move(bounds.width() - buttonSize - 8, bounds.height() - buttonSize - 8);
+  placePages();
+  const int page = _pageControl->numberOfPages() > 0 ? _pageControl->currentPage() : 0;
+  _scrollView->horizontalScrollBar()->setValue(page * pageWidth());
+}

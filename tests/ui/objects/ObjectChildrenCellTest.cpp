@@ -1,0 +1,138 @@
+#include "ui/objects/ObjectChildrenCell.h"
+
+#include "model/WorldLocalData.h"
+#include "platform/ui/CollectionView.h"
+#include "server/DownloadsManager.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+#include "ui/components/SmartCell.h"
+#include "ui/objects/ObjectsInTilesDataSource.h"
+#include "ui/preview/PreviewObjects.h"
+#include "ui/preview/PreviewTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using SectionType = PreviewDataModel::SectionType;
+
+class ObjectChildrenCellTest : public ::testing::Test {
+ protected:
+  void SetUp() override { cell->resize(360, 400); }
+
+  std::shared_ptr<PreviewDataModel::CellData> section(const QStringList& ids) {
+    auto data = PreviewDataModel::CellData::create(SectionType::childrenObject, parent, model, true,
+                                                   [this](const QString& id) {
+                                                     picked.append(id);
+                                                     return true;
+                                                   });
+    data->setIds(ids);
+    model->appendSection(data);
+    return data;
+  }
+  QStringList shownIds() const {
+    QStringList ids;
+    if (const auto* source = cell->datasource(); source && source->items())
+      for (const auto& tile : source->items()->front()) ids.append(tile.objectId);
+    return ids;
+  }
+
+  std::shared_ptr<ObjectLocalData> parent =
+      PreviewObjects::add("PARENT", {{"Description", "Museum"}, {"ObjectClass", "museum"}});
+  std::shared_ptr<PreviewDataModel> model = PreviewDataModel::create();
+  std::unique_ptr<ObjectChildrenCell> cell{SmartCell::make<ObjectChildrenCell>()};
+  QStringList picked;
+};
+
+}  // namespace
+
+TEST_F(ObjectChildrenCellTest, ChildrenAreOrderedByTheirKeysAsPlainText) {
+  PreviewObjects::add("LOWER-A", {{"Comment", "a"}});
+  PreviewObjects::add("UPPER-B", {{"Comment", "B"}});
+  PreviewObjects::add("UPPER-A", {{"Comment", "A"}});
+  PreviewObjects::add("DESCRIBED", {{"Description", "Bridge"}});
+  PreviewObjects::add("SECOND-A", {{"Comment", "A"}});
+  cell->bind(section({"LOWER-A", "UPPER-B", "UPPER-A", "DESCRIBED", "SECOND-A"}));
+  EXPECT_EQ(shownIds(), (QStringList{"UPPER-A", "SECOND-A", "UPPER-B", "DESCRIBED", "LOWER-A"}));
+}
+
+TEST_F(ObjectChildrenCellTest, ChildrenKeyedByCreationTimeComeInTheOrderTheyWereMade) {
+  const auto later = PreviewObjects::add("LATER", {});
+  later->setCreationTime(QDateTime(QDate(2024, 2, 1), QTime(9, 0), Qt::UTC));
+  const auto earlier = PreviewObjects::add("EARLIER", {});
+  earlier->setCreationTime(QDateTime(QDate(2020, 1, 5), QTime(9, 0), Qt::UTC));
+  const auto keyless = PreviewObjects::add("KEYLESS", {});
+  keyless->setCreationTime(std::nullopt);
+  cell->bind(section({"LATER", "EARLIER", "KEYLESS"}));
+  EXPECT_EQ(shownIds(), (QStringList{"KEYLESS", "EARLIER", "LATER"}));
+}
+
+TEST_F(ObjectChildrenCellTest, ChildTilesHaveNoContextLinesAndTapsGoToTheSection) {
+  const auto child = PreviewObjects::add("CHILD", {{"Description", "Room 1"}, {"ParentObjectId", "PARENT"}});
+  ASSERT_FALSE(child->contextTexts("en", 2).isEmpty());
+  cell->show();
+  cell->bind(section({"CHILD"}));
+  ASSERT_EQ(cell->datasource()->items()->front().size(), 1U);
+  EXPECT_TRUE(cell->datasource()->items()->front().front().contextTexts.isEmpty());
+  cell->collectionView().selectItem({0, 0});
+  EXPECT_EQ(picked, QStringList{"CHILD"});
+}
+
+TEST_F(ObjectChildrenCellTest, AnUnknownChildAppearsOnceItIsKnown) {
+  const auto data = section({"LATE"});
+  cell->bind(data);
+  EXPECT_TRUE(shownIds().isEmpty());
+  EXPECT_EQ(WorldLocalData::shared()->findObject("LATE"), nullptr) << "nothing to observe";
+  PreviewObjects::addServer("LATE", {{"Description", "Late"}});
+  data->markChanged(false, false);
+  drainMainQueue();
+  EXPECT_EQ(shownIds(), QStringList{"LATE"});
+  const auto copy = WorldLocalData::shared()->findObject("LATE");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->observers().contains(data->sectionId()));
+
+  copy->setTagValue("Description", "Renamed");
+  copy->markChanged(false, false);
+  drainMainQueue();
+  EXPECT_EQ(cell->datasource()->items()->front().front().title, "Renamed");
+}
+
+TEST_F(ObjectChildrenCellTest, OnlyAnAvatarOfAChildRebuildsTheTiles) {
+  PreviewObjects::add("CHILD", {{"Description", "Room 1"}});
+  cell->bind(section({"CHILD", "SOON"}));
+  PreviewObjects::add("SOON", {{"Description", "Room 2"}});
+  const auto report = [](const QString& objectId) {
+    DownloadsManager::shared()->delegates().invoke(
+        [&](DownloadsManagerDelegate& delegate) { delegate.avatarFileDownloaded(objectId, "PIC", "F"); });
+    drainMainQueue();
+  };
+  report("ELSEWHERE");
+  EXPECT_EQ(shownIds(), QStringList{"CHILD"});
+  report("CHILD");
+  EXPECT_EQ(shownIds(), (QStringList{"CHILD", "SOON"}));
+}
+
+TEST_F(ObjectChildrenCellTest, WithoutASectionTheGridStaysAsItWas) {
+  PreviewObjects::add("CHILD", {{"Description", "Room 1"}});
+  auto data = section({"CHILD"});
+  cell->bind(data);
+  model->reset();
+  data.reset();
+  cell->updateTiles();
+  EXPECT_EQ(shownIds(), QStringList{"CHILD"});
+  cell->bind(section({}));
+  EXPECT_TRUE(shownIds().isEmpty());
+}
+
+TEST_F(ObjectChildrenCellTest, Pictures) {
+  TemporaryHome home;
+  PreviewObjects::writePicture("F-ROOM", QColor(180, 120, 60));
+  PreviewObjects::add("ROOM-1", {{"Description", "Room of the old masters"}, {"Comment", "1"}, {"AvatarMediaId", "P"}},
+                      {{"P", {{"MediaType", "avatar"}}, {}, "F-ROOM"}});
+  PreviewObjects::add("ROOM-2", {{"Description", "Sculpture garden"}, {"Comment", "2"}, {"NeedUnlock", "true"}});
+  PreviewObjects::add("ROOM-3", {{"Description", "Café"}, {"Comment", "3"}});
+  PreviewTable preview(model);
+  section({"ROOM-1", "ROOM-2", "ROOM-3"});
+  preview.table.reloadData();
+  Screenshots::saveAtPhoneSizes(preview.window, "PreviewChildren", "three-children");
+}

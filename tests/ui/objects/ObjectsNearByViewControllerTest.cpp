@@ -1,0 +1,140 @@
+#include "ui/objects/ObjectsNearByViewController.h"
+
+#include "model/WorldLocalData.h"
+#include "platform/ui/CollectionView.h"
+#include "server/DownloadsManager.h"
+#include "settings/SettingsManager.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+#include "ui/objects/ObjectTileCell.h"
+#include "ui/objects/TileFlowLayout.h"
+#include "ui/preview/PreviewObjects.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using NearObjects = PhysicalObjectsManager::NearObjects;
+using NearObjectInfo = PhysicalObjectsManager::NearObjectInfo;
+
+QStringList objectIds(const std::vector<ObjectTileViewModel>& tiles) {
+  QStringList ids;
+  for (const auto& tile : tiles) ids.append(tile.objectId);
+  return ids;
+}
+
+// Three objects near by: a painting, a locked sculpture with an unlocking beacon, and a place only the server
+// knows. The near objects come from the test.
+class ObjectsNearByTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PreviewObjects::add("PAINTING", {{"Description", "Sunflowers"}, {"Dating", "1888"}});
+    PreviewObjects::add("SCULPTURE", {{"Description", "Thinker"}, {"NeedUnlock", "true"}}, {},
+                        {{"BEACON", {{"ActivatorType", "beacon"}, {"UnlockObject", "true"}}}});
+    PreviewObjects::addServer("PLACE", {{"Description", "Old town"}});
+    controller->setNearObjectsSource([this] { return near; });
+    controller->setFocusHandler([this](const MainPreviewManager::SelectedObjectInfo& info) {
+      focused.push_back(info);
+      return true;
+    });
+    controller->view()->resize(360, 640);
+    controller->view()->show();
+  }
+
+  NearObjects near{{"PAINTING", NearObjectInfo::create("PAINTING-AREA", 12)},
+                   {"SCULPTURE", NearObjectInfo::create("BEACON", 5)},
+                   {"PLACE", NearObjectInfo::create("PLACE-AREA", 30)}};
+  std::vector<MainPreviewManager::SelectedObjectInfo> focused;
+  std::shared_ptr<ObjectsNearByViewController> controller = ObjectsNearByViewController::create();
+};
+
+}  // namespace
+
+TEST_F(ObjectsNearByTest, TilesAreNearestFirstAndOnlyOfKnownObjects) {
+  near.emplace("UNKNOWN", NearObjectInfo::create("X", 1));
+  const auto tiles = ObjectsNearByViewController::makeTiles(near, false, "en", nullptr);
+  EXPECT_EQ(objectIds(tiles), (QStringList{"SCULPTURE", "PAINTING", "PLACE"}));
+  EXPECT_EQ(tiles[0].lockMode, ObjectTileViewModel::LockMode::isUnlockable) << "its beacon is near";
+  EXPECT_EQ(tiles[1].title, "Sunflowers");
+}
+
+TEST_F(ObjectsNearByTest, ExclusiveModeDropsTheContextLinesAndShortensTheTiles) {
+  PreviewObjects::add("HALL", {{"Description", "City museum"}, {"ObjectClass", "museum"}});
+  PreviewObjects::add("EXHIBIT", {{"Description", "Vase"}, {"ParentObjectId", "HALL"}});
+  const NearObjects exhibit{{"EXHIBIT", NearObjectInfo::create("A", 1)}};
+  EXPECT_EQ(ObjectsNearByViewController::makeTiles(exhibit, false, "en", nullptr).front().contextTexts,
+            QStringList{"City museum"});
+  EXPECT_TRUE(ObjectsNearByViewController::makeTiles(exhibit, true, "en", nullptr).front().contextTexts.isEmpty());
+
+  controller->updateTiles();
+  EXPECT_FLOAT_EQ(controller->collectionLayout().aspectRatio(), 1.5F);
+  MainPreviewManager::shared()->setExclusiveSpotInfo(ObjectsNearByViewController::focusInfo("SPOT", {}));
+  controller->updateTiles();
+  EXPECT_FLOAT_EQ(controller->collectionLayout().aspectRatio(), 1.2F);
+}
+
+TEST_F(ObjectsNearByTest, TappingATileFocusesItsObjectForGoingBack) {
+  controller->updateTiles();
+  ASSERT_EQ(controller->collectionView().numberOfItems(0), 3);
+  controller->collectionView().selectItem({0, 1});
+  ASSERT_EQ(focused.size(), 1U);
+  const auto& info = focused.front();
+  EXPECT_EQ(info.objectId, "PAINTING");
+  EXPECT_EQ(info.activatorId, std::nullopt);
+  EXPECT_FALSE(info.isManualMode);
+  EXPECT_TRUE(info.allowAutoPlay);
+  EXPECT_TRUE(info.useForBack);
+  EXPECT_TRUE(info.focusTime.isValid());
+}
+
+TEST_F(ObjectsNearByTest, ShownObjectsAreObservedThroughLocalCopies) {
+  controller->setShownObjectIds({"PLACE", "UNKNOWN"});
+  controller->observeShownObjects();
+  const auto copy = WorldLocalData::shared()->findObject("PLACE");
+  ASSERT_NE(copy, nullptr) << "a server object on screen gets a local copy";
+  EXPECT_TRUE(copy->observers().contains(ObjectsNearByViewController::observeId));
+  EXPECT_EQ(WorldLocalData::shared()->findObject("UNKNOWN"), nullptr);
+
+  controller->updateTiles();
+  copy->setTagValue("Description", "New town");
+  copy->markChanged(false, false);
+  drainMainQueue();
+  EXPECT_EQ(controller->tiles().back().title, "New town");
+}
+
+TEST_F(ObjectsNearByTest, AnAvatarOfAShownObjectOrASettingsChangeRebuildsTheTiles) {
+  controller->updateTiles();
+  controller->setShownObjectIds({"PAINTING"});
+  near.erase("PLACE");
+  const auto report = [](const QString& objectId) {
+    DownloadsManager::shared()->delegates().invoke(
+        [&](DownloadsManagerDelegate& delegate) { delegate.avatarFileDownloaded(objectId, "PIC", "F"); });
+    drainMainQueue();
+  };
+  report("ELSEWHERE");
+  EXPECT_EQ(controller->tiles().size(), 3U) << "not a shown object";
+  report("PAINTING");
+  EXPECT_EQ(controller->tiles().size(), 2U);
+
+  near.erase("PAINTING");
+  SettingsManager::shared()->markChanged(false, false);
+  drainMainQueue();
+  EXPECT_EQ(objectIds(controller->tiles()), QStringList{"SCULPTURE"});
+}
+
+TEST_F(ObjectsNearByTest, NothingNearShowsAnEmptyGrid) {
+  near.clear();
+  controller->updateTiles();
+  EXPECT_EQ(controller->collectionView().numberOfItems(0), 0);
+  EXPECT_EQ(controller->headerLabel()->text(), "Nearby");
+}
+
+TEST_F(ObjectsNearByTest, Pictures) {
+  controller->updateTiles();
+  Screenshots::saveAtPhoneSizes(*controller->view(), "ObjectsNearBy", "three-objects");
+  MainPreviewManager::shared()->setExclusiveSpotInfo(ObjectsNearByViewController::focusInfo("SPOT", {}));
+  controller->updateTiles();
+  Screenshots::saveAtPhoneSizes(*controller->view(), "ObjectsNearBy", "exclusive-mode");
+}

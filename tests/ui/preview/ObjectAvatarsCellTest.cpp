@@ -1,0 +1,231 @@
+#include "ui/preview/ObjectAvatarsCell.h"
+
+#include "platform/ui/PageIndicator.h"
+#include "server/DownloadsManager.h"
+#include "settings/SettingsManager.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+#include "ui/components/SmartCell.h"
+#include "ui/preview/PreviewObjects.h"
+#include "ui/preview/PreviewTable.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Entry = PreviewObjects::Entry;
+
+// An object with three pictures (a plain avatar, a web link and a related object), a plan in German, a
+// picture still downloading, a spoken text that names a picture of its own, and entries that are no pictures.
+class ObjectAvatarsCellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SettingsManager::shared()->setCurrentLanguageId("en");
+    PreviewObjects::writePicture("F-RED", QColor(200, 60, 60));
+    PreviewObjects::writePicture("F-GREEN", QColor(60, 160, 90));
+    PreviewObjects::writePicture("F-BLUE", QColor(60, 90, 200));
+    PreviewObjects::writePicture("F-GOLD", QColor(220, 180, 40));
+    object = PreviewObjects::make(
+        "OBJ", {{"Description", "Night watch"}},
+        {{"AVATAR", {{"MediaType", "avatar"}, {"Description", "The painting"}}, {}, "F-RED"},
+         {"LINK", {{"MediaType", "webLink"}, {"Description", "Museum site"}, {"LinkUrl", "https://example.org"}}, {}, "F-GREEN"},
+         {"RELATED", {{"MediaType", "relatedObj"}, {"RelatedObjectId", "OTHER"}}, {}, "F-BLUE"},
+         {"PLAN-DE", {{"MediaType", "plan"}, {"Language", "de"}}, {}, "F-GOLD"},
+         {"ICON-ANY", {{"MediaType", "icon"}, {"Language", "de"}, {"IgnoreLang", "true"}}, {}, "F-GOLD"},
+         {"LOADING", {{"MediaType", "avatar"}}, {}, "F-NOT-YET"},
+         {"NO-FILE", {{"MediaType", "avatar"}}},
+         {"SPEAK", {{"MediaType", "speak"}, {"AvatarMediaId", "DETAIL"}}, {}, "F-RED"},
+         {"TEXT", {{"MediaType", "textDoc"}}, {}, "F-RED"},
+         {"UNTYPED", {}, {}, "F-RED"},
+         {"DETAIL", {{"MediaType", "avatar"}, {"Description", "A detail"}, {"IgnoreLang", "true"}}, {}, "F-GOLD"}});
+    cell->resize(360, 240);
+    cell->show();
+  }
+  std::shared_ptr<PreviewDataModel::CellData> bind(const QStringList& ids, bool isMainSection = true) {
+    auto data = PreviewDataModel::CellData::create(PreviewDataModel::SectionType::avatar, object, model, isMainSection,
+                                                   [this](const QString& id) {
+                                                     picked.append(id);
+                                                     return false;
+                                                   });
+    data->setIds(ids);
+    model->appendSection(data);
+    cell->bind(data);
+    return data;
+  }
+
+  TemporaryHome home;
+  std::shared_ptr<ObjectLocalData> object;
+  std::shared_ptr<PreviewDataModel> model = PreviewDataModel::create();
+  std::unique_ptr<ObjectAvatarsCell> cell{SmartCell::make<ObjectAvatarsCell>()};
+  QStringList picked;
+  const QStringList all{"AVATAR", "LINK",  "RELATED", "PLAN-DE", "ICON-ANY", "LOADING",
+                        "NO-FILE", "SPEAK", "TEXT",    "UNTYPED", "MISSING"};
+};
+
+}  // namespace
+
+TEST_F(ObjectAvatarsCellTest, OnlyPicturesWithAFileInTheLanguageArePages) {
+  bind(all);
+  EXPECT_EQ(cell->pageMediaIds(), (QStringList{"AVATAR", "LINK", "RELATED", "ICON-ANY", "LOADING"}));
+  EXPECT_EQ(cell->pageControl()->numberOfPages(), 5);
+  SettingsManager::shared()->setCurrentLanguageId("de");
+  SettingsManager::shared()->markChanged(false, false);
+  drainMainQueue();
+  EXPECT_TRUE(cell->pageMediaIds().contains("PLAN-DE")) << "any settings change rebuilds at once";
+}
+
+TEST_F(ObjectAvatarsCellTest, OnePictureHasNoDotsThreeHaveThree) {
+  bind({"AVATAR"});
+  EXPECT_EQ(cell->pageControl()->numberOfPages(), 0);
+  EXPECT_EQ(cell->currentMediaId(), "AVATAR");
+  bind({"AVATAR", "LINK", "RELATED"});
+  EXPECT_EQ(cell->pageControl()->numberOfPages(), 3);
+}
+
+TEST_F(ObjectAvatarsCellTest, ARebuildKeepsThePageInView) {
+  const auto data = bind({"AVATAR", "LINK", "RELATED"});
+  cell->showPage(1, false);
+  EXPECT_EQ(cell->pageControl()->currentPage(), 1);
+  EXPECT_EQ(cell->currentMediaId(), "LINK");
+  data->setIds({"RELATED", "AVATAR", "LINK"});
+  data->markChanged(false, false);
+  drainMainQueue();
+  EXPECT_EQ(cell->currentMediaId(), "LINK");
+  EXPECT_EQ(cell->pageControl()->currentPage(), 2);
+}
+
+TEST_F(ObjectAvatarsCellTest, TheOpenButtonFollowsThePageAndOpensWebLinksAndRelatedObjects) {
+  bind({"AVATAR", "LINK", "RELATED"});
+  struct Case {
+    int page;
+    bool button;
+    QString title;
+  };
+  const std::vector<Case> cases{{0, false, "The painting"}, {1, true, "Museum site"}, {2, true, ""}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.page);
+    cell->showPage(test.page, false);
+    EXPECT_EQ(cell->playButton()->isVisible(), test.button);
+    if (!test.title.isEmpty()) {
+      EXPECT_EQ(cell->majorLabel()->text(), test.title);
+    }
+  }
+  cell->showPage(1, false);
+  cell->playButton()->click();
+  EXPECT_EQ(picked, QStringList{"LINK"});
+}
+
+TEST_F(ObjectAvatarsCellTest, DraggingTheStripTurnsOnePageAtATime) {
+  bind({"AVATAR", "LINK", "RELATED"});
+  QWidget* strip = cell->scrollView()->viewport();
+  const auto drag = [strip](int fromX, int toX) {
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(fromX, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(toX, 100), strip->mapToGlobal(QPointF(toX, 100)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(strip, &move);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(toX, 100));
+  };
+  struct Case {
+    const char* name;
+    int fromX;
+    int toX;
+    int page;
+    bool button;
+  };
+  const std::vector<Case> cases{
+      {"to the left: the next page, a web link", 300, 60, 1, true},
+      {"a little: the same page", 300, 280, 1, true},
+      {"far to the left: one page only", 350, 0, 2, true},
+      {"past the last page: it stays", 300, 60, 2, true},
+      {"to the right: back", 60, 300, 1, true},
+      {"back to the plain picture", 60, 300, 0, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    drag(test.fromX, test.toX);
+    EXPECT_EQ(cell->pageControl()->currentPage(), test.page);
+    EXPECT_EQ(cell->scrollView()->horizontalScrollBar()->value(), test.page * cell->width());
+    EXPECT_EQ(cell->playButton()->isVisible(), test.button);
+  }
+}
+
+TEST_F(ObjectAvatarsCellTest, ASpokenTextNamingAPictureShowsItAlone) {
+  const auto data = bind({"AVATAR", "LINK", "RELATED"});
+  data->setSpeakToPlay("SPEAK");
+  drainMainQueue();
+  EXPECT_EQ(cell->displayedFocusedMediaId(), "DETAIL");
+  EXPECT_TRUE(cell->focusedAvatarView()->isVisible());
+  EXPECT_FALSE(cell->pageControl()->isVisible());
+  EXPECT_EQ(cell->majorLabel()->text(), "A detail");
+  EXPECT_FALSE(cell->playButton()->isVisible());
+
+  model->setCurrentFocusedAvatarId("NO-FILE");
+  model->markChanged(false, false);
+  drainMainQueue();
+  EXPECT_EQ(cell->displayedFocusedMediaId(), std::nullopt) << "a picture that cannot be loaded: the strip";
+  EXPECT_TRUE(cell->pageControl()->isVisible());
+}
+
+TEST_F(ObjectAvatarsCellTest, TextModeShowsTheAlternativeTextOfTheMainSectionOnly) {
+  AttributedText text;
+  text.append("About the painting\n\n", AttributedText::Attributes::description);
+  model->setCurrentSpeakAltText(text);
+  model->setShowAltText(true);
+  bind({"AVATAR"});
+  EXPECT_FALSE(cell->avatarView()->isVisible());
+  EXPECT_TRUE(cell->altTextView()->isVisible());
+  EXPECT_EQ(cell->altTextView()->toPlainText().trimmed(), "About the painting");
+  bind({"AVATAR"}, false);
+  EXPECT_TRUE(cell->altTextView()->toPlainText().isEmpty());
+  model->setShowAltText(false);
+  model->markChanged(false, false);
+  drainMainQueue();
+  EXPECT_TRUE(cell->avatarView()->isVisible());
+}
+
+TEST_F(ObjectAvatarsCellTest, AnAvatarOfTheObjectRebuildsTheStrip) {
+  bind({"LOADING"});
+  EXPECT_EQ(cell->pageMediaIds(), QStringList{"LOADING"});
+  const auto data = cell->cellData();
+  data->setIds({"AVATAR"});
+  const auto report = [](const QString& objectId) {
+    DownloadsManager::shared()->delegates().invoke(
+        [&](DownloadsManagerDelegate& delegate) { delegate.avatarFileDownloaded(objectId, "LOADING", "F-NOT-YET"); });
+    drainMainQueue();
+  };
+  report("OTHER");
+  EXPECT_EQ(cell->pageMediaIds(), QStringList{"LOADING"});
+  report("OBJ");
+  EXPECT_EQ(cell->pageMediaIds(), QStringList{"AVATAR"});
+}
+
+TEST_F(ObjectAvatarsCellTest, Pictures) {
+  PreviewTable preview(model);
+  const auto data = PreviewDataModel::CellData::create(PreviewDataModel::SectionType::avatar, object, model, true, nullptr);
+  data->setIds({"AVATAR", "LINK", "RELATED"});
+  model->appendSection(data);
+  preview.table.reloadData();
+  Screenshots::saveAtPhoneSizes(preview.window, "PreviewAvatars", "strip");
+  data->setSpeakToPlay("SPEAK");
+  drainMainQueue();
+  Screenshots::saveAtPhoneSizes(preview.window, "PreviewAvatars", "picture-of-the-spoken-text");
+  AttributedText text;
+  text.append("The night watch\n\n", AttributedText::Attributes::description);
+  text.append(QString("Rembrandt painted the company of captain Frans Banninck Cocq in 1642. ").repeated(4),
+              AttributedText::Attributes::text);
+  model->setCurrentSpeakAltText(text);
+  model->setShowAltText(true);
+  model->markChanged(false, false);
+  drainMainQueue();
+  preview.table.reloadData();
+  Screenshots::saveAtPhoneSizes(preview.window, "PreviewAvatars", "text-mode");
+}

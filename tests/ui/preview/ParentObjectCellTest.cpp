@@ -1,0 +1,98 @@
+#include "ui/preview/ParentObjectCell.h"
+
+#include "platform/ui/TableView.h"
+#include "settings/SettingsManager.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+#include "ui/components/SmartCell.h"
+#include "ui/preview/ParentObjectDataSource.h"
+#include "ui/preview/PreviewObjects.h"
+#include "ui/preview/PreviewTable.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ParentObjectCellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SettingsManager::shared()->setCurrentLanguageId("en");
+    PreviewObjects::add("ROOM", {{"Description_en", "Room 4"}, {"Description_de", "Saal 4"}, {"Language", "en"}});
+    PreviewObjects::add("WING", {{"ObjectClass", "building"}});
+    PreviewObjects::addServer("MUSEUM", {{"ObjectClass", "nothing known"}});
+  }
+  std::shared_ptr<PreviewDataModel::CellData> section(const QStringList& ids) {
+    auto data = PreviewDataModel::CellData::create(PreviewDataModel::SectionType::parentObject, nullptr, model, true,
+                                                   [this](const QString& id) {
+                                                     picked.append(id);
+                                                     return true;
+                                                   });
+    data->setIds(ids);
+    model->appendSection(data);
+    return data;
+  }
+  QStringList titles() const {
+    QStringList shown;
+    for (const auto& row : cell->datasource()->items()->front()) shown.append(row.title);
+    return shown;
+  }
+
+  std::shared_ptr<PreviewDataModel> model = PreviewDataModel::create();
+  std::unique_ptr<ParentObjectCell> cell{SmartCell::make<ParentObjectCell>()};
+  QStringList picked;
+};
+
+}  // namespace
+
+TEST_F(ParentObjectCellTest, ParentsAreTitledByDescriptionElseClassAndMissingOnesLeftOut) {
+  cell->bind(section({"ROOM", "GONE", "WING", "MUSEUM"}));
+  EXPECT_EQ(titles(), (QStringList{"Room 4", "Building", "Undefined"}));
+}
+
+TEST_F(ParentObjectCellTest, ALanguageChangeShowsWithTheNextBinding) {
+  const auto data = section({"ROOM"});
+  cell->bind(data);
+  SettingsManager::shared()->setCurrentLanguageId("de");
+  SettingsManager::shared()->markChanged(false, false);
+  model->markChanged(false, false);
+  drainMainQueue();
+  EXPECT_EQ(titles(), QStringList{"Room 4"});
+  cell->bind(data);
+  EXPECT_EQ(titles(), QStringList{"Saal 4"});
+}
+
+TEST_F(ParentObjectCellTest, PickingARowFocusesThatParent) {
+  cell->resize(360, 200);
+  cell->show();
+  cell->bind(section({"ROOM", "WING"}));
+  cell->tableView().tapRow({0, 1});
+  EXPECT_EQ(picked, QStringList{"WING"});
+}
+
+TEST_F(ParentObjectCellTest, EachRowDownTheListIsIndentedFurther) {
+  cell->resize(360, 400);
+  cell->show();
+  cell->bind(section({"ROOM", "WING", "MUSEUM"}));
+  cell->tableView().layoutRows();
+  const std::vector<int> expected{20, 80, 120};
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    const auto* rowCell = dynamic_cast<ParentObjectTableViewCell*>(cell->tableView().cellForRow({0, row}));
+    ASSERT_NE(rowCell, nullptr);
+    EXPECT_EQ(rowCell->indent(), expected[static_cast<size_t>(row)]);
+  }
+  auto* reused = dynamic_cast<ParentObjectTableViewCell*>(cell->tableView().cellForRow({0, 2}));
+  reused->prepareForReuse();
+  reused->setIndexPath(IndexPath{0, 0});
+  reused->configure({"Again", "ROOM", nullptr});
+  EXPECT_EQ(reused->indent(), 20);
+}
+
+TEST_F(ParentObjectCellTest, Pictures) {
+  PreviewTable preview(model);
+  section({"ROOM", "WING", "MUSEUM"});
+  preview.table.reloadData();
+  Screenshots::saveAtPhoneSizes(preview.window, "PreviewParents", "three-parents");
+}
