@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/CentredTagsFlowLayout.h"
+#include "platform/ui/CollectionViewCenteredTagsFlowLayout.h"
 #include "ui/components/BaseCollectionViewDataSource.h"
 #include "ui/preview/ExternalLinkCollectionViewCell.h"
 #include "ui/preview/ExternalLinkCollectionViewCellDelegate.h"
@@ -17,6 +17,6 @@ class ExternalLinkObjectDataSource
     const ObjectExternalLinkViewModel* viewModel = item(indexPath);
     if (!viewModel) return std::nullopt;
     return ExternalLinkCollectionViewCell::sizeFor(viewModel->description,
-                                                   collection.viewport()->width() - 2 * CentredTagsFlowLayout::margin);
+                                                   collection.viewport()->width() - 2 * CollectionViewCenteredTagsFlowLayout::margin);
   }
 };

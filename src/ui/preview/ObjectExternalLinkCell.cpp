@@ -27,7 +27,7 @@ void ObjectExternalLinkCell::setUpSubviews() {
 }
 
 void ObjectExternalLinkCell::useTagsLayout() {
-  auto layout = std::make_unique<CentredTagsFlowLayout>();
+  auto layout = std::make_unique<CollectionViewCenteredTagsFlowLayout>();
   layout->itemSize = QSize(200, 60);
   _collectionView->setCollectionLayout(std::move(layout));
 }
