@@ -10,6 +10,7 @@
 #include "model/WorldServerData.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/DeviceIdentity.h"
+#include "platform/app/DeviceLanguages.h"
 #include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
 #include "settings/PlannedPlaceData.h"
@@ -134,7 +135,7 @@ SettingsManager::SettingsManager()
       _userData(UserServerData::create()),
       _defaultPlayingFilter(makeDefaultPlayingFilter()),
       _playingFilter(PlayingFilter::create(_defaultPlayingFilter)) {
-  setPreferredLanguageTags(QLocale::system().uiLanguages());
+  setPreferredLanguageTags(DeviceLanguages::preferredTags());
 }
 
 void SettingsManager::setLanguages(std::vector<LanguageInfo> languages) {
