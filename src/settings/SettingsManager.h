@@ -81,6 +81,9 @@ class SettingsManager : public ObservableObject {
   // Rebuilds the languages from the platform's preferred-language tags; the first becomes the current one.
   void setPreferredLanguageTags(const QStringList& tags);
   void setCurrentLanguageId(QString languageId) { _currentLanguageId = std::move(languageId); }
+  // Languages the visitor added beyond the preferred ones by choosing them for an object; not stored.
+  const QStringList& alternativeLanguageIds() const { return _alternativeLanguageIds; }
+  void setAlternativeLanguageIds(QStringList languageIds) { _alternativeLanguageIds = std::move(languageIds); }
   // The default tags of new recordings; its "Language" is the default language of new spoken entries.
   std::shared_ptr<RecordingPresets> recordingPresets() const { return _recordingPresets; }
   // The stored switch; developer functions check isDeveloperModeInForce().
@@ -172,6 +175,7 @@ class SettingsManager : public ObservableObject {
   QSet<QString> _allPreferredLanguageIds;
   QStringList _alphabetCompatibleLanguageCodes;
   QString _currentLanguageId;
+  QStringList _alternativeLanguageIds;
   std::shared_ptr<RecordingPresets> _recordingPresets = RecordingPresets::create();
   std::shared_ptr<FilterData> _defaultPlayingFilter;
   std::shared_ptr<PlayingFilter> _playingFilter;
