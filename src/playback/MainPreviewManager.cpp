@@ -4,7 +4,9 @@
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/ActivatorData.h"
+#include "model/ActivatorLocalData.h"
 #include "model/MediaContainerData.h"
+#include "model/UserServerData.h"
 #include "model/ObjectLocalData.h"
 #include "model/UserGroupServerData.h"
 #include "model/WorldLocalData.h"
@@ -12,6 +14,7 @@
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
+#include "platform/app/Permissions.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/app/UrlOpener.h"
 #include "platform/ui/ActionableView.h"
@@ -22,6 +25,7 @@
 #include "platform/ui/FlagLanguageCode.h"
 #include "platform/ui/LanguageSelectionAlertRowView.h"
 #include "playback/AudioDataManager.h"
+#include "playback/CommandLink.h"
 #include "playback/LanguageSelectionLists.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/DownloadsManager.h"
@@ -40,11 +44,17 @@ const QString localizableTable = QStringLiteral("Localizable");
 const QString settingsTable = QStringLiteral("Settings");
 const QString trueValue = QStringLiteral("true");
 const QString tryDisableScannerTag = QStringLiteral("TryDisableScanner");
+const QString codePointedRequestName = QStringLiteral("Code Pointed");
 
 constexpr double focusedPriority = 0;
 constexpr double exclusiveSpotPriority = 10;
 // Tags that name an object may carry more than an id; only the id's length counts.
 constexpr qsizetype objectIdLength = 36;
+// A login code is the password hash as the login sends it, followed by the e-mail address.
+constexpr qsizetype passwordHashLength = 32;
+constexpr qsizetype groupIdLength = 32;
+// Where the sandbox admin host stands among the configured command-link prefixes.
+constexpr qsizetype sandboxAdminPrefixIndex = 1;
 
 bool isTagTrue(const TaggableData& item, const QString& key) { return item.tagValue(key) == trueValue; }
 
@@ -64,6 +74,10 @@ std::optional<QUrl> webUrl(const std::optional<QString>& text) {
   if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
     return std::nullopt;
   return url;
+}
+
+QString groupOverview(const UserGroupServerData& group) {
+  return group.displayText(TaggableData::DisplayType::overview, SettingsManager::shared()->currentLanguageId());
 }
 
 ActionableView* rowCell(const QString& title, const TextStyle& style, ActionableView::Handler handler) {
@@ -672,19 +686,277 @@ void MainPreviewManager::selectAlternativeLanguage(const std::set<std::optional<
 
 bool MainPreviewManager::checkCodeServerMode(bool isSandboxCode) {
   if (isSandboxCode == SettingsManager::shared()->isSandboxModeEnabled()) return true;
-  enqueueSequencedAlert(requestSandboxAlertId, [isSandboxCode] {
-    const QString title =
-        isSandboxCode ? QStringLiteral("codeFromSandboxAlertTitle") : QStringLiteral("codeFromNonSandboxAlertTitle");
+  if (const auto screen = delegate()) screen->closeCameraView();
+  enqueueSequencedAlert(requestSandboxAlertId, [isSandboxCode] { return makeSandboxModeAlert(isSandboxCode); });
+  return false;
+}
+
+// Into the sandbox only with the access code, as in the settings; back to the production server without.
+std::shared_ptr<SequencedAlert> MainPreviewManager::makeSandboxModeAlert(bool isSandboxCode) {
+  const QString title =
+      isSandboxCode ? QStringLiteral("codeFromSandboxAlertTitle") : QStringLiteral("codeFromNonSandboxAlertTitle");
+  auto alert = SequencedAlert::alertControllerWithTitle(
+      localizedString(title, settingsTable), localizedString(QStringLiteral("sandboxModeAlertMessage"), settingsTable),
+      SequencedAlert::Style::alert);
+  std::weak_ptr<SequencedAlert::TextField> codeField;
+  if (isSandboxCode) {
+    alert->addTextField([](SequencedAlert::TextField& field) {
+      field.placeholder = localizedString(QStringLiteral("changeSandboxCodePlaceholder"), settingsTable);
+      field.isSecureTextEntry = true;
+      field.setText(QString());
+    });
+    codeField = alert->textFields().back();
+  }
+  alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("cancel"), localizableTable),
+                                                  SequencedAlert::Action::Style::destructive, nullptr));
+  alert->addAction(SequencedAlert::Action::create(
+      localizedString(QStringLiteral("ok"), localizableTable), SequencedAlert::Action::Style::defaultStyle,
+      [isSandboxCode, codeField] {
+        if (isSandboxCode) {
+          const auto field = codeField.lock();
+          if (!field || !SettingsManager::shared()->acceptsSandboxAccessCode(field->text().value_or(QString()))) {
+            Log::print(QStringLiteral("Sandbox mode not switched on: the access code does not match"));
+            return;
+          }
+        }
+        switchServerMode(isSandboxCode);
+      }));
+  return alert;
+}
+
+void MainPreviewManager::switchServerMode(bool isSandboxMode) {
+  const auto settings = SettingsManager::shared();
+  settings->setSandboxModeEnabled(isSandboxMode);
+  settings->resetServerData();
+  ServerCommunicationManager::recreateShared();
+  Log::print(isSandboxMode ? QStringLiteral("Switched to the sandbox server")
+                           : QStringLiteral("Switched to the production server"));
+}
+
+void MainPreviewManager::handleCommandCode(const QString& line) {
+  _lastCommandCode = line;
+  if (const auto screen = delegate()) screen->closeCameraView();
+  const QStringList prefixes = PhysicalObjectsManager::commandLinkPrefixes();
+  const auto link = CommandLink::parse(line, prefixes, prefixes.value(sandboxAdminPrefixIndex));
+  if (!link) {
+    // Only the kind is logged: a link may carry a login.
+    Log::print(QStringLiteral("Scanned command link ignored: not a link of ours with a command and an argument"));
+    return;
+  }
+  if (!checkCodeServerMode(link->isSandboxLink)) return;
+  if (link->command == QLatin1String("activate") || link->command == QLatin1String("play")) {
+    focusObject(link->argument, std::nullopt, false, true, true);
+  } else if (link->command == QLatin1String("login")) {
+    handleLoginCode(link->argument);
+  } else if (link->command == QLatin1String("join")) {
+    handleJoinCode(link->argument);
+  }
+}
+
+void MainPreviewManager::handleLoginCode(const QString& argument) {
+  const QString passwordHash = argument.left(passwordHashLength);
+  const QString email = argument.mid(passwordHashLength);
+  const auto user = SettingsManager::shared()->userData();
+  if (email.isEmpty() || email == user->email() || user->userId()) return;
+  MainQueue::async([weak = weakSelf(), email, passwordHash, user] {
+    if (const auto self = weak.lock()) self->showQrLoginRequest(email, passwordHash, user);
+  });
+}
+
+void MainPreviewManager::showQrLoginRequest(const QString& email, const QString& passwordHash,
+                                            const std::shared_ptr<UserServerData>& user) {
+  enqueueSequencedAlert(QStringLiteral("LoginQrCode"), [&] {
     auto alert = SequencedAlert::alertControllerWithTitle(
-        localizedString(title, settingsTable), localizedString(QStringLiteral("sandboxModeAlertMessage"), settingsTable),
+        localizedString(QStringLiteral("qrCodeLoginAlertLabel"), settingsTable),
+        localizedString(QStringLiteral("qrCodeLoginRequestFormat"), settingsTable).arg(email),
         SequencedAlert::Style::alert);
+    alert->addAction(SequencedAlert::Action::create(
+        localizedString(QStringLiteral("yes"), localizableTable), SequencedAlert::Action::Style::defaultStyle,
+        [weak = weakSelf(), email, passwordHash, user] {
+          const auto self = weak.lock();
+          if (!self) return;
+          self->_dataRequest->userLogin(std::nullopt, email, passwordHash,
+                                        [user](DataRequestStatus status, std::optional<QString> message,
+                                               std::optional<QString>, std::optional<QString>) {
+                                          handleLoginResult(status, message, user);
+                                        });
+        }));
+    alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("no"), localizableTable),
+                                                    SequencedAlert::Action::Style::cancel, nullptr));
+    return alert;
+  });
+}
+
+// A refused login (a wrong or outdated code) is shown like a failed one: the user must learn that it did not work.
+void MainPreviewManager::handleLoginResult(DataRequestStatus status, const std::optional<QString>& message,
+                                           const std::shared_ptr<UserServerData>& user) {
+  const auto okAction = [] {
+    return SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizableTable),
+                                          SequencedAlert::Action::Style::defaultStyle, nullptr);
+  };
+  if (status == DataRequestStatus::success) {
+    enqueueSequencedAlert(QStringLiteral("LoginSuccess"), [&] {
+      const QString name = user->nickname().isEmpty() ? user->email() : user->nickname();
+      auto alert = SequencedAlert::alertControllerWithTitle(
+          localizedString(QStringLiteral("loginWelcomeAlertFormat"), settingsTable).arg(name), QString(),
+          SequencedAlert::Style::alert);
+      alert->addAction(okAction());
+      return alert;
+    });
+  } else if (status == DataRequestStatus::failed || status == DataRequestStatus::damaged) {
+    enqueueSequencedAlert(QStringLiteral("LoginError"), [&] {
+      auto alert = SequencedAlert::alertControllerWithTitle(
+          localizedString(QStringLiteral("loginErrorAlertLabel"), settingsTable), message.value_or(QString()),
+          SequencedAlert::Style::alert);
+      alert->addAction(okAction());
+      return alert;
+    });
+  }
+}
+
+void MainPreviewManager::handleJoinCode(const QString& groupId) {
+  const auto user = SettingsManager::shared()->userData();
+  if (!user->userId() || groupId.size() != groupIdLength) return;
+  const auto& groupRights = user->groupRights();
+  if (const auto rights = groupRights.find(groupId);
+      rights != groupRights.end() && rights->second.currentUserHasRight(AccessRight::member)) {
+    const auto group = (*WorldServerData::shared()->groups())[groupId];
+    if (!group) return;
+    MainQueue::async([weak = weakSelf(), group] {
+      if (const auto self = weak.lock()) self->showAlreadyMemberAlert(group);
+    });
+    return;
+  }
+  _dataRequest->getGroupData(groupId, [weak = weakSelf()](DataRequestStatus, std::optional<QString>,
+                                                          std::shared_ptr<UserGroupServerData> group) {
+    const auto self = weak.lock();
+    if (self && group) self->showJoinGroupRequest(group);
+  });
+}
+
+void MainPreviewManager::requestObjectForCode(const QString& code) {
+  _lastCodeRequest = code;
+  if (const auto screen = delegate()) screen->closeCameraView();
+  const auto filter = FilterData::create(FilterData::GroupDefaultMode::enabled, FilterData::LanguageDefaultMode::enabled);
+  filter->setForeignCode(code);
+  _dataRequest->getObjectList(
+      codePointedRequestName, filter, 1,
+      [weak = weakSelf(), code](DataRequestStatus status, std::optional<QString>, DataRequestProtocol::ObjectInfos objects) {
+        const auto self = weak.lock();
+        if (!self || status != DataRequestStatus::success) return;
+        if (!objects.empty()) {
+          self->focusObject(objects.begin()->first, std::nullopt, false, true, true);
+          return;
+        }
+        MainQueue::async([weak, code] {
+          if (const auto later = weak.lock()) later->showNoObjectForCodeAlert(code);
+        });
+      });
+}
+
+void MainPreviewManager::showNoObjectForCodeAlert(const QString& code) {
+  enqueueSequencedAlert(QStringLiteral("UnknownCode"), [&] {
+    auto alert = SequencedAlert::alertControllerWithTitle(homeViewText(QStringLiteral("unknownCodeAlertLabel")),
+                                                          QString(), SequencedAlert::Style::alert);
+    const auto settings = SettingsManager::shared();
+    const auto userId = settings->userData()->userId();
+    const bool mayRecord =
+        Permissions::shared()->microphoneAuthorizationStatus() == Permissions::AuthorizationStatus::authorized;
+    if (mayRecord && settings->isObjectCreationAllowed() && userId) {
+      alert->addAction(SequencedAlert::Action::create(homeViewText(QStringLiteral("createObjectForCode")),
+                                                      SequencedAlert::Action::Style::defaultStyle,
+                                                      [weak = weakSelf(), userId = *userId, code] {
+                                                        if (const auto self = weak.lock())
+                                                          self->createOwnObjectForCode(userId, code);
+                                                      }));
+    }
     alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("cancel"), localizableTable),
                                                     SequencedAlert::Action::Style::cancel, nullptr));
     return alert;
   });
-  return false;
 }
 
-void MainPreviewManager::handleCommandCode(const QString& line) { _lastCommandCode = line; }
+void MainPreviewManager::createOwnObjectForCode(const QString& userId, const QString& code) {
+  const auto object = PhysicalObjectsManager::shared()->createOwnObject(ObjectData::ObjectClass::undefined, userId);
+  if (!object) return;
+  const auto activator = ActivatorLocalData::initCodeActivator(code);
+  activator->setTagValue(TaggableData::creatorIdKey, userId);
+  if (const auto spot = exclusiveSpotInfo()) activator->setTagValue(ActivatorData::activationObjectIdKey, spot->objectId);
+  if (!object->addNewActivator(activator)) {
+    WorldLocalData::shared()->removeObject(object->objectId());
+    Log::print(QStringLiteral("No object made for the code: the new object takes no activator"));
+    return;
+  }
+  object->setLastAccessTime(QDateTime::currentDateTimeUtc());
+  object->setWasUnlocked(true);
+  object->markChanged(false, true);
+  focusObject(object->objectId(), std::nullopt, false, false, true);
+  AudioDataManager::shared()->stop();
+  if (const auto screen = delegate()) screen->openObjectEditor(object);
+}
 
-void MainPreviewManager::requestObjectForCode(const QString& code) { _lastCodeRequest = code; }
+// Joining a group
+
+void MainPreviewManager::showAlreadyMemberAlert(const std::shared_ptr<UserGroupServerData>& group) {
+  enqueueSequencedAlert(joinGroupAlreadyMemberAlertId, [&] {
+    auto alert = SequencedAlert::alertControllerWithTitle(
+        localizedString(QStringLiteral("joinGroupAlertLabel"), settingsTable),
+        localizedString(QStringLiteral("alreadyGroupMemberFormat"), settingsTable).arg(groupOverview(*group)),
+        SequencedAlert::Style::alert);
+    alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizableTable),
+                                                    SequencedAlert::Action::Style::defaultStyle, nullptr));
+    return alert;
+  });
+}
+
+void MainPreviewManager::showJoinGroupRequest(const std::shared_ptr<UserGroupServerData>& group) {
+  enqueueSequencedAlert(joinGroupAlertId, [&] {
+    auto alert = SequencedAlert::alertControllerWithTitle(
+        localizedString(QStringLiteral("joinGroupAlertLabel"), settingsTable),
+        localizedString(QStringLiteral("joinGroupRequestFormat"), settingsTable).arg(groupOverview(*group)),
+        SequencedAlert::Style::alert);
+    alert->addTextField([](SequencedAlert::TextField& field) {
+      field.placeholder = localizedString(QStringLiteral("joinGroupReasonPlaceholder"), settingsTable);
+      field.setText(QString());
+    });
+    alert->addAction(SequencedAlert::Action::create(
+        localizedString(QStringLiteral("yes"), localizableTable), SequencedAlert::Action::Style::defaultStyle,
+        [weak = weakSelf(), group, reasonField = std::weak_ptr(alert->textFields().back())] {
+          const auto self = weak.lock();
+          const auto field = reasonField.lock();
+          if (self && field && field->text()) self->sendJoinRequest(group, *field->text());
+        }));
+    alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("no"), localizableTable),
+                                                    SequencedAlert::Action::Style::cancel, nullptr));
+    return alert;
+  });
+}
+
+void MainPreviewManager::sendJoinRequest(const std::shared_ptr<UserGroupServerData>& group, const QString& reason) {
+  _dataRequest->joinGroup(group->groupId(), reason, [](DataRequestStatus status, std::optional<QString> message) {
+    handleJoinResult(status, message);
+  });
+}
+
+void MainPreviewManager::handleJoinResult(DataRequestStatus status, const std::optional<QString>& message) {
+  const auto okAction = [] {
+    return SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizableTable),
+                                          SequencedAlert::Action::Style::defaultStyle, nullptr);
+  };
+  if (status == DataRequestStatus::success) {
+    enqueueSequencedAlert(joinGroupSentAlertId, [&] {
+      auto alert = SequencedAlert::alertControllerWithTitle(
+          localizedString(QStringLiteral("joinRequestSentLabel"), settingsTable), QString(), SequencedAlert::Style::alert);
+      alert->addAction(okAction());
+      return alert;
+    });
+  } else if (status == DataRequestStatus::failed) {
+    enqueueSequencedAlert(joinGroupFailedAlertId, [&] {
+      auto alert = SequencedAlert::alertControllerWithTitle(
+          localizedString(QStringLiteral("joinErrorAlertLabel"), settingsTable), message.value_or(QString()),
+          SequencedAlert::Style::alert);
+      alert->addAction(okAction());
+      return alert;
+    });
+  }
+}

@@ -2,6 +2,7 @@
 
 #include "core/ObservableObject.h"
 #include "model/ObjectData.h"
+#include "server/DataRequestStatus.h"
 #include "playback/MainPreviewManagerDelegate.h"
 
 #include <QDateTime>
@@ -16,6 +17,8 @@
 #include <vector>
 
 class CustomAlert;
+class SequencedAlert;
+class UserServerData;
 class DataRequestProtocol;
 class ObjectLocalData;
 class UserGroupServerData;
@@ -110,7 +113,9 @@ class MainPreviewManager : public ObservableObject {
 
   // True when the code belongs to the server mode in use; otherwise the user is told once and false.
   bool checkCodeServerMode(bool isSandboxCode);
+  // Carries out an "activate", "play", "login" or "join" link of the configured admin hosts.
   void handleCommandCode(const QString& line);
+  // Asks the server for the object that carries a code no local object knows; offers to make one if none.
   void requestObjectForCode(const QString& code);
   // The last command link and unknown code handed over.
   const std::optional<QString>& lastCommandCode() const { return _lastCommandCode; }
@@ -170,6 +175,22 @@ class MainPreviewManager : public ObservableObject {
   static void selectLanguage(const QString& languageId);
   static void selectAlternativeLanguage(const std::set<std::optional<QString>>& objectLanguages,
                                         const QString& languageId);
+
+  static std::shared_ptr<SequencedAlert> makeSandboxModeAlert(bool isSandboxCode);
+  static void switchServerMode(bool isSandboxMode);
+  void handleLoginCode(const QString& argument);
+  void showQrLoginRequest(const QString& email, const QString& passwordHash,
+                          const std::shared_ptr<UserServerData>& user);
+  static void handleLoginResult(DataRequestStatus status, const std::optional<QString>& message,
+                                const std::shared_ptr<UserServerData>& user);
+  void handleJoinCode(const QString& groupId);
+  void showNoObjectForCodeAlert(const QString& code);
+  void createOwnObjectForCode(const QString& userId, const QString& code);
+
+  void showAlreadyMemberAlert(const std::shared_ptr<UserGroupServerData>& group);
+  void showJoinGroupRequest(const std::shared_ptr<UserGroupServerData>& group);
+  void sendJoinRequest(const std::shared_ptr<UserGroupServerData>& group, const QString& reason);
+  static void handleJoinResult(DataRequestStatus status, const std::optional<QString>& message);
 
   std::weak_ptr<MainPreviewManagerDelegate> _delegate;
   const std::shared_ptr<DataRequestProtocol> _dataRequest;
