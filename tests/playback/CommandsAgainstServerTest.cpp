@@ -27,6 +27,9 @@ class CommandsAgainstServerTest : public DataRequestFixture {
     preview = MainPreviewManager::create(request);
     SharedInstance<MainPreviewManager>::replace(preview);
     preview->setDelegate(screen);
+    // The terms of the stand-in's content are not what these tests look at.
+    AlertQueue::custom().clear();
+    alerts.emplace();
   }
 
   // The sequenced alert with this title once it is on screen; the alerts before it are closed unread.
@@ -34,7 +37,7 @@ class CommandsAgainstServerTest : public DataRequestFixture {
     QDialog* found = nullptr;
     waitUntil(
         [&] {
-          found = alerts.dialog();
+          found = alerts->dialog();
           if (found && AlertsOnScreen::texts(found).value(0) != title) {
             found->reject();
             found = nullptr;
@@ -47,7 +50,7 @@ class CommandsAgainstServerTest : public DataRequestFixture {
 
   std::shared_ptr<MainPreviewManager> preview;
   std::shared_ptr<RecordingPreviewDelegate> screen = std::make_shared<RecordingPreviewDelegate>();
-  AlertsOnScreen alerts;
+  std::optional<AlertsOnScreen> alerts;
 };
 
 TEST_F(CommandsAgainstServerTest, AnUnresolvedCodeIsLookedUpOnTheServer) {
@@ -67,7 +70,7 @@ TEST_F(CommandsAgainstServerTest, AQrLoginGreetsByTheAddressWhenThereIsNoNicknam
   ASSERT_NE(ask, nullptr);
   EXPECT_EQ(AlertsOnScreen::texts(ask).value(1), "Sign in as grace@example.org?");
   EXPECT_EQ(AlertsOnScreen::buttonTitles(ask), (QStringList{"Yes", "No"}));
-  alerts.saveCustomAlert("LoginQrCode");
+  alerts->saveDialog(ask, "LoginQrCode");
   AlertsOnScreen::press(ask, "Yes");
   auto* welcome = dialogTitled("Welcome, grace@example.org!");
   ASSERT_NE(welcome, nullptr);
@@ -83,7 +86,7 @@ TEST_F(CommandsAgainstServerTest, AQrLoginGreetsByTheAddressWhenThereIsNoNicknam
   auto* refusal = dialogTitled("Signing in failed");
   ASSERT_NE(refusal, nullptr);
   EXPECT_EQ(AlertsOnScreen::texts(refusal).value(1), "Wrong e-mail address or password");
-  alerts.saveCustomAlert("LoginError");
+  alerts->saveDialog(refusal, "LoginError");
   EXPECT_FALSE(log.lines().join("\n").contains(passwordHash)) << "a login code never reaches the log";
 }
 
@@ -92,10 +95,10 @@ TEST_F(CommandsAgainstServerTest, AJoinLinkShowsTheGroupAndSendsTheReasonEvenWhe
   preview->handleCommandCode(admin + "/join/" + choirId);
   auto* ask = dialogTitled("Join group");
   ASSERT_NE(ask, nullptr);
-  EXPECT_TRUE(AlertsOnScreen::texts(ask).value(1).startsWith("Ask to join Choir"));
+  EXPECT_TRUE(AlertsOnScreen::texts(ask).value(1).startsWith("Group: Choir"));
   ASSERT_NE(ask->findChild<QLineEdit*>(), nullptr);
   EXPECT_EQ(ask->findChild<QLineEdit*>()->placeholderText(), "Your reason (optional)");
-  alerts.saveCustomAlert("JoinGroup");
+  alerts->saveDialog(ask, "JoinGroup");
   AlertsOnScreen::press(ask, "Yes");
   EXPECT_TRUE(receivedPayload("joinGroup", {{"groupId", choirId}, {"projectId", choirId}, {"reason", ""}}))
       << payloadOf("joinGroup").keys().join(",").toStdString();

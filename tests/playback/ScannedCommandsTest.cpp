@@ -120,7 +120,7 @@ TEST_F(ScannedCommandsTest, ALinkOfTheOtherServerAsksOnceToSwitchAndIsNotCarried
   ASSERT_NE(dialog->findChild<QLineEdit*>(), nullptr);
   EXPECT_EQ(dialog->findChild<QLineEdit*>()->echoMode(), QLineEdit::Password);
   EXPECT_EQ(AlertQueue::sequenced().count(), 0u) << "the second link raised no second alert";
-  screenAlerts.saveCustomAlert("RequestSandbox");
+  screenAlerts.saveDialog(dialog, "RequestSandbox");
 }
 
 // A switch of server never touches what the user made on the device, and needs the configured code.
@@ -270,7 +270,7 @@ TEST_F(ScannedCommandsTest, AnOwnObjectForAnUnknownCodeIsOfferedOnlyToAUserWhoMa
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(AlertsOnScreen::texts(dialog).value(0), "No object is known for this code.");
     EXPECT_EQ(AlertsOnScreen::buttonTitles(dialog), c.buttons);
-    if (c.buttons == both) screenAlerts.saveCustomAlert("UnknownCode");
+    if (c.buttons == both) screenAlerts.saveDialog(dialog, "UnknownCode");
     AlertsOnScreen::press(dialog, "Cancel");
   }
 }
