@@ -14,7 +14,8 @@ bool CommandLink::hasOriginOf(const QString& text, const QString& prefix) {
 
 std::optional<CommandLink> CommandLink::parse(const QString& text, const QStringList& prefixes,
                                               const QString& sandboxPrefix) {
-  if (std::none_of(prefixes.begin(), prefixes.end(), [&text](const QString& prefix) { return hasOriginOf(text, prefix); }))
+  if (std::none_of(prefixes.begin(), prefixes.end(),
+                   [&text](const QString& prefix) { return hasOriginOf(text, prefix); }))
     return std::nullopt;
   const QStringList parts = text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   if (parts.size() < 4) return std::nullopt;

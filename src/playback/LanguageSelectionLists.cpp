@@ -2,7 +2,6 @@
 
 #include "core/AppUtilities.h"
 
-
 LanguageSelectionLists LanguageSelectionLists::make(const std::set<std::optional<QString>>& objectLanguages,
                                                     const QStringList& languageIds,
                                                     const QStringList& alternativeLanguageIds,

@@ -199,7 +199,8 @@ void MainPreviewManager::activate(const std::shared_ptr<ObjectLocalData>& object
   if (!info.activatorId) {
     const auto& nearObjects = PhysicalObjectsManager::shared()->nearObjects();
     if (const auto entry = nearObjects.find(object->objectId()); entry != nearObjects.end() && entry->second) {
-      for (const auto& [nearActivatorId, distance] : entry->second->activatorIds) nearActivatorIds.append(nearActivatorId);
+      for (const auto& [nearActivatorId, distance] : entry->second->activatorIds)
+        nearActivatorIds.append(nearActivatorId);
     }
   }
   const bool unlockedNear = isUnlockedByNearActivator(*object, info.activatorId, nearActivatorIds);
@@ -235,8 +236,9 @@ void MainPreviewManager::present(const std::shared_ptr<ObjectLocalData>& object,
   object->markChanged(false, true);
   SettingsManager::shared()->setLastShownObjectId(info.objectId);
   if (info.useForBack && _presentedObjectInfo) {
-    const auto known = std::find_if(_prevObjectInfos.begin(), _prevObjectInfos.end(),
-                                    [&info](const SelectedObjectInfo& entry) { return entry.objectId == info.objectId; });
+    const auto known =
+        std::find_if(_prevObjectInfos.begin(), _prevObjectInfos.end(),
+                     [&info](const SelectedObjectInfo& entry) { return entry.objectId == info.objectId; });
     if (known == _prevObjectInfos.end()) {
       _prevObjectInfos.push_back(*_presentedObjectInfo);
     } else {
@@ -368,7 +370,7 @@ void MainPreviewManager::showObjectLockedAlert(const std::shared_ptr<ObjectLocal
   std::vector<ObjectData::UnlockHint> hints;
   object->collectUnlockHints(hints);
   const QString message = homeViewText(hints.empty() ? QStringLiteral("objectLockedNoHintMessage")
-                                                      : QStringLiteral("objectLockedWithHintMessage"));
+                                                     : QStringLiteral("objectLockedWithHintMessage"));
   enqueueCustomAlert(objectLockedAlertId, [&] { return makeObjectLockedAlert(message, hints, object, info); });
 }
 
@@ -380,8 +382,8 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeObjectLockedAlert(const QSt
   for (const auto& [text, location] : hints) {
     if (location) {
       addContentCell(*alert, rowCell(text, TextStyle::highlighted(14), [area = *location] {
-                       navigateToUnlockHint(area.latitude, area.longitude, area.radius);
-                     }));
+        navigateToUnlockHint(area.latitude, area.longitude, area.radius);
+      }));
     } else {
       addContentCell(*alert, rowCell(text, TextStyle::decent(14), nullptr));
     }
@@ -395,7 +397,8 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeObjectLockedAlert(const QSt
                                      if (self && unlocked) self->present(unlocked, info);
                                    }));
   }
-  alert->addActionRow(rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14), nullptr));
+  alert->addActionRow(
+      rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14), nullptr));
   return CustomAlert::create(alert);
 }
 
@@ -428,20 +431,19 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeExclusiveRequestAlert(
     const std::shared_ptr<MainPreviewManagerDelegate>& screen, bool marksUnlocked) {
   const QString name =
       object->displayText(TaggableData::DisplayType::publicDisplay, SettingsManager::shared()->currentLanguageId());
-  auto* alert =
-      new CustomAlertView(AlertStyle::sheet, homeViewText(QStringLiteral("enterExclusiveModeAlertTitle")),
-                          homeViewText(QStringLiteral("enterExclusiveModeAlertMessageFormat")).arg(name));
+  auto* alert = new CustomAlertView(AlertStyle::sheet, homeViewText(QStringLiteral("enterExclusiveModeAlertTitle")),
+                                    homeViewText(QStringLiteral("enterExclusiveModeAlertMessageFormat")).arg(name));
   addContentCell(*alert, rowCell(homeViewText(QStringLiteral("enterExclusiveSpot")), TextStyle::highlighted(14),
                                  [weak = weakSelf(), info, screen, object, marksUnlocked] {
                                    if (const auto self = weak.lock())
                                      self->enterExclusiveSpot(info, screen, object, marksUnlocked);
                                  }));
-  alert->addActionRow(rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14),
-                              [weak = weakSelf()] {
-                                const auto self = weak.lock();
-                                if (!self) return;
-                                self->performChanges(false, true, [&self] { self->goToRootObject(true, true); });
-                              }));
+  alert->addActionRow(
+      rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14), [weak = weakSelf()] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->performChanges(false, true, [&self] { self->goToRootObject(true, true); });
+      }));
   return CustomAlert::create(alert);
 }
 
@@ -499,8 +501,8 @@ void MainPreviewManager::checkGroupSubscription(const std::shared_ptr<UserGroupS
 }
 
 std::shared_ptr<CustomAlert> MainPreviewManager::makeGroupSubscriptionAlert(
-    bool needsConfirmation, const std::shared_ptr<UserGroupServerData>& group,
-    const std::optional<QString>& licenseUrl, const QString& licenseId, const Continuation& continuation) {
+    bool needsConfirmation, const std::shared_ptr<UserGroupServerData>& group, const std::optional<QString>& licenseUrl,
+    const QString& licenseId, const Continuation& continuation) {
   const QString languageId = SettingsManager::shared()->currentLanguageId();
   const QString groupName = group->displayText(TaggableData::DisplayType::publicDisplay, languageId);
   const bool hasPresets = !group->contentFlagPresets.empty();
@@ -512,7 +514,8 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeGroupSubscriptionAlert(
                                       : QStringLiteral("subscribeGroupEnableMessageFormat"))
                   .arg(groupName);
   }
-  auto* alert = new CustomAlertView(AlertStyle::sheet, homeViewText(QStringLiteral("subscribeGroupAlertTitle")), message);
+  auto* alert =
+      new CustomAlertView(AlertStyle::sheet, homeViewText(QStringLiteral("subscribeGroupAlertTitle")), message);
 
   if (const auto homePage = webUrl(group->projectUrl(languageId))) {
     addContentCell(*alert, rowCell(homeViewText(QStringLiteral("subscribeGroupHomepage")), TextStyle::regular(14),
@@ -523,21 +526,21 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeGroupSubscriptionAlert(
                                    }));
   }
   if (const auto terms = webUrl(licenseUrl)) {
-    addContentCell(*alert, rowCell(homeViewText(needsConfirmation ? QStringLiteral("subscribeGroupLicenseOblig")
-                                                                  : QStringLiteral("subscribeGroupLicense")),
-                                   needsConfirmation ? TextStyle::highlighted(16) : TextStyle::regular(14),
-                                   [weak = weakSelf(), group, url = *terms, licenseId, needsConfirmation, continuation] {
-                                     if (const auto self = weak.lock())
-                                       self->openGroupLicense(group, url, licenseId, needsConfirmation, continuation);
-                                   }));
+    addContentCell(*alert,
+                   rowCell(homeViewText(needsConfirmation ? QStringLiteral("subscribeGroupLicenseOblig")
+                                                          : QStringLiteral("subscribeGroupLicense")),
+                           needsConfirmation ? TextStyle::highlighted(16) : TextStyle::regular(14),
+                           [weak = weakSelf(), group, url = *terms, licenseId, needsConfirmation, continuation] {
+                             if (const auto self = weak.lock())
+                               self->openGroupLicense(group, url, licenseId, needsConfirmation, continuation);
+                           }));
   }
   // Until the terms are confirmed, the choices are shown but cannot be taken.
   const TextStyle choiceStyle = needsConfirmation ? TextStyle::decent(14) : TextStyle::highlighted(16);
   if (hasPresets) {
     std::vector<std::pair<QString, QString>> presets;  // description, preset id
     for (const auto& [presetId, preset] : group->contentFlagPresets) presets.emplace_back(preset.description, presetId);
-    std::stable_sort(presets.begin(), presets.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(presets.begin(), presets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [description, presetId] : presets) {
       addContentCell(*alert, rowCell(homeViewText(QStringLiteral("groupPresetFormat")).arg(description), choiceStyle,
                                      [group, presetId, licenseId, continuation] {
@@ -545,15 +548,13 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeGroupSubscriptionAlert(
                                      }));
     }
   } else {
-    addContentCell(*alert, rowCell(homeViewText(QStringLiteral("groupEnabled")), choiceStyle,
-                                   [group, licenseId, continuation] {
-                                     enableGroupSubscription(group, licenseId, continuation);
-                                   }));
+    addContentCell(
+        *alert, rowCell(homeViewText(QStringLiteral("groupEnabled")), choiceStyle,
+                        [group, licenseId, continuation] { enableGroupSubscription(group, licenseId, continuation); }));
   }
-  addContentCell(*alert, rowCell(homeViewText(QStringLiteral("groupDisabled")), TextStyle::warning(14),
-                                 [group, licenseId, continuation] {
-                                   disableGroupSubscription(group, licenseId, continuation);
-                                 }));
+  addContentCell(
+      *alert, rowCell(homeViewText(QStringLiteral("groupDisabled")), TextStyle::warning(14),
+                      [group, licenseId, continuation] { disableGroupSubscription(group, licenseId, continuation); }));
   alert->addActionRow(rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::warning(14),
                               [weak = weakSelf(), continuation] {
                                 continuation(false);
@@ -634,10 +635,10 @@ void MainPreviewManager::showLanguageSelection(bool noCommonLanguages) {
 std::shared_ptr<CustomAlert> MainPreviewManager::makeLanguageSelectionAlert(
     bool noCommonLanguages, const LanguageSelectionLists& lists,
     const std::set<std::optional<QString>>& objectLanguages) {
-  auto* alert = new CustomAlertView(
-      AlertStyle::alert,
-      homeViewText(noCommonLanguages ? QStringLiteral("noCommonLanguagesTitle") : QStringLiteral("selectLanguageTitle")),
-      std::nullopt);
+  auto* alert = new CustomAlertView(AlertStyle::alert,
+                                    homeViewText(noCommonLanguages ? QStringLiteral("noCommonLanguagesTitle")
+                                                                   : QStringLiteral("selectLanguageTitle")),
+                                    std::nullopt);
   const auto addRow = [alert](const QString& id, const QString& formatKey, ActionableView::Handler handler) {
     auto* row = new LanguageSelectionAlertRowView();
     row->configure(languageFlagImage(id), homeViewText(formatKey).arg(id.toUpper()));
@@ -775,11 +776,10 @@ void MainPreviewManager::showQrLoginRequest(const QString& email, const QString&
         [weak = weakSelf(), email, passwordHash, user] {
           const auto self = weak.lock();
           if (!self) return;
-          self->_dataRequest->userLogin(std::nullopt, email, passwordHash,
-                                        [user](DataRequestStatus status, std::optional<QString> message,
-                                               std::optional<QString>, std::optional<QString>) {
-                                          handleLoginResult(status, message, user);
-                                        });
+          self->_dataRequest->userLogin(
+              std::nullopt, email, passwordHash,
+              [user](DataRequestStatus status, std::optional<QString> message, std::optional<QString>,
+                     std::optional<QString>) { handleLoginResult(status, message, user); });
         }));
     alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("no"), localizableTable),
                                                     SequencedAlert::Action::Style::cancel, nullptr));
@@ -837,21 +837,27 @@ void MainPreviewManager::handleJoinCode(const QString& groupId) {
 void MainPreviewManager::requestObjectForCode(const QString& code) {
   _lastCodeRequest = code;
   if (const auto screen = delegate()) screen->closeCameraView();
-  const auto filter = FilterData::create(FilterData::GroupDefaultMode::enabled, FilterData::LanguageDefaultMode::enabled);
+  const auto filter =
+      FilterData::create(FilterData::GroupDefaultMode::enabled, FilterData::LanguageDefaultMode::enabled);
   filter->setForeignCode(code);
-  _dataRequest->getObjectList(
-      codePointedRequestName, filter, 1,
-      [weak = weakSelf(), code](DataRequestStatus status, std::optional<QString>, DataRequestProtocol::ObjectInfos objects) {
-        const auto self = weak.lock();
-        if (!self || status != DataRequestStatus::success) return;
-        if (!objects.empty()) {
-          self->focusObject(objects.begin()->first, std::nullopt, false, true, true);
-          return;
-        }
-        MainQueue::async([weak, code] {
-          if (const auto later = weak.lock()) later->showNoObjectForCodeAlert(code);
-        });
-      });
+  _dataRequest->getObjectList(codePointedRequestName, filter, 1,
+                              [weak = weakSelf(), code](DataRequestStatus status, std::optional<QString>,
+                                                        DataRequestProtocol::ObjectInfos objects) {
+                                const auto self = weak.lock();
+                                if (!self || status != DataRequestStatus::success) return;
+                                // The list may hold more than the one entry asked for; the server ranks the best match
+                                // highest.
+                                const auto best = std::max_element(
+                                    objects.begin(), objects.end(),
+                                    [](const auto& a, const auto& b) { return a.second.rank < b.second.rank; });
+                                if (best != objects.end()) {
+                                  self->focusObject(best->first, std::nullopt, false, true, true);
+                                  return;
+                                }
+                                MainQueue::async([weak, code] {
+                                  if (const auto later = weak.lock()) later->showNoObjectForCodeAlert(code);
+                                });
+                              });
 }
 
 void MainPreviewManager::showNoObjectForCodeAlert(const QString& code) {
@@ -881,7 +887,8 @@ void MainPreviewManager::createOwnObjectForCode(const QString& userId, const QSt
   if (!object) return;
   const auto activator = ActivatorLocalData::initCodeActivator(code);
   activator->setTagValue(TaggableData::creatorIdKey, userId);
-  if (const auto spot = exclusiveSpotInfo()) activator->setTagValue(ActivatorData::activationObjectIdKey, spot->objectId);
+  if (const auto spot = exclusiveSpotInfo())
+    activator->setTagValue(ActivatorData::activationObjectIdKey, spot->objectId);
   if (!object->addNewActivator(activator)) {
     WorldLocalData::shared()->removeObject(object->objectId());
     Log::print(QStringLiteral("No object made for the code: the new object takes no activator"));
@@ -946,7 +953,8 @@ void MainPreviewManager::handleJoinResult(DataRequestStatus status, const std::o
   if (status == DataRequestStatus::success) {
     enqueueSequencedAlert(joinGroupSentAlertId, [&] {
       auto alert = SequencedAlert::alertControllerWithTitle(
-          localizedString(QStringLiteral("joinRequestSentLabel"), settingsTable), QString(), SequencedAlert::Style::alert);
+          localizedString(QStringLiteral("joinRequestSentLabel"), settingsTable), QString(),
+          SequencedAlert::Style::alert);
       alert->addAction(okAction());
       return alert;
     });

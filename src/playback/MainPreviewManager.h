@@ -130,8 +130,7 @@ class MainPreviewManager : public ObservableObject {
   void focusObject(const QString& objectId, const std::optional<QString>& activatorId, bool isManualMode,
                    bool allowAutoPlay, bool useForBack);
   static void activateIfInPlayingFilter(bool goOn, const std::weak_ptr<MainPreviewManager>& manager,
-                                        const std::shared_ptr<ObjectLocalData>& object,
-                                        const SelectedObjectInfo& info);
+                                        const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info);
   // A chain that ended without showing its object no longer holds the focus, so the home button works.
   void dropPendingFocus(const SelectedObjectInfo& info);
   void activate(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info);

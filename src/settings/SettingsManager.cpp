@@ -223,7 +223,8 @@ void SettingsManager::resetServerData() {
 
 std::optional<QString> SettingsManager::sandboxAccessCode() {
   QString code = qEnvironmentVariable("GUIDE_SANDBOX_ACCESS_CODE");
-  if (code.isEmpty()) code = DefaultsStore::shared()->stringValue(QStringLiteral("settings/sandboxAccessCode")).value_or(QString());
+  if (code.isEmpty())
+    code = DefaultsStore::shared()->stringValue(QStringLiteral("settings/sandboxAccessCode")).value_or(QString());
   if (code.isEmpty()) return std::nullopt;
   return code;
 }

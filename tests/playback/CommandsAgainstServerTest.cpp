@@ -32,13 +32,13 @@ class CommandsAgainstServerTest : public DataRequestFixture {
     alerts.emplace();
   }
 
-  // The sequenced alert with this title once it is on screen; the alerts before it are closed unread.
-  QDialog* dialogTitled(const QString& title) {
+  // The platform alert that shows this text once it is on screen; the alerts before it are closed unread.
+  QDialog* dialogShowing(const QString& text) {
     QDialog* found = nullptr;
     waitUntil(
         [&] {
           found = alerts->dialog();
-          if (found && AlertsOnScreen::texts(found).value(0) != title) {
+          if (found && !AlertsOnScreen::texts(found).contains(text)) {
             found->reject();
             found = nullptr;
           }
@@ -60,30 +60,31 @@ TEST_F(CommandsAgainstServerTest, AnUnresolvedCodeIsLookedUpOnTheServer) {
   EXPECT_EQ(payloadOf("getObjectList").value("select").toObject().value("foreignCode").toString(), "SHELF-12");
 
   preview->requestObjectForCode("SHELF-99");
-  auto* dialog = dialogTitled("No object is known for this code.");
+  auto* dialog = dialogShowing("No object is known for this code.");
   ASSERT_NE(dialog, nullptr);
 }
 
 TEST_F(CommandsAgainstServerTest, AQrLoginGreetsByTheAddressWhenThereIsNoNicknameAndARefusalIsShown) {
   preview->handleCommandCode(admin + "/login/" + passwordHash + "grace@example.org");
-  auto* ask = dialogTitled("Sign in");
+  auto* ask = dialogShowing("Sign in");
   ASSERT_NE(ask, nullptr);
   EXPECT_EQ(AlertsOnScreen::texts(ask).value(1), "Sign in as grace@example.org?");
   EXPECT_EQ(AlertsOnScreen::buttonTitles(ask), (QStringList{"Yes", "No"}));
   alerts->saveDialog(ask, "LoginQrCode");
   AlertsOnScreen::press(ask, "Yes");
-  auto* welcome = dialogTitled("Welcome, grace@example.org!");
+  auto* welcome = dialogShowing("Welcome, grace@example.org!");
   ASSERT_NE(welcome, nullptr);
+  alerts->saveDialog(welcome, "LoginSuccess");
   EXPECT_EQ(SettingsManager::shared()->userData()->userId(), userId);
   AlertsOnScreen::press(welcome, "OK");
 
   SettingsManager::shared()->userData()->setUserId(std::nullopt);
   SettingsManager::shared()->userData()->setEmail(QString());
   preview->handleCommandCode(admin + "/login/" + QString(32, QLatin1Char('0')) + "grace@example.org");
-  ask = dialogTitled("Sign in");
+  ask = dialogShowing("Sign in");
   ASSERT_NE(ask, nullptr);
   AlertsOnScreen::press(ask, "Yes");
-  auto* refusal = dialogTitled("Signing in failed");
+  auto* refusal = dialogShowing("Signing in failed");
   ASSERT_NE(refusal, nullptr);
   EXPECT_EQ(AlertsOnScreen::texts(refusal).value(1), "Wrong e-mail address or password");
   alerts->saveDialog(refusal, "LoginError");
@@ -93,7 +94,7 @@ TEST_F(CommandsAgainstServerTest, AQrLoginGreetsByTheAddressWhenThereIsNoNicknam
 TEST_F(CommandsAgainstServerTest, AJoinLinkShowsTheGroupAndSendsTheReasonEvenWhenEmpty) {
   SettingsManager::shared()->userData()->setUserId(userId);
   preview->handleCommandCode(admin + "/join/" + choirId);
-  auto* ask = dialogTitled("Join group");
+  auto* ask = dialogShowing("Join group");
   ASSERT_NE(ask, nullptr);
   EXPECT_TRUE(AlertsOnScreen::texts(ask).value(1).startsWith("Group: Choir"));
   ASSERT_NE(ask->findChild<QLineEdit*>(), nullptr);
@@ -102,8 +103,18 @@ TEST_F(CommandsAgainstServerTest, AJoinLinkShowsTheGroupAndSendsTheReasonEvenWhe
   AlertsOnScreen::press(ask, "Yes");
   EXPECT_TRUE(receivedPayload("joinGroup", {{"groupId", choirId}, {"projectId", choirId}, {"reason", ""}}))
       << payloadOf("joinGroup").keys().join(",").toStdString();
-  auto* sent = dialogTitled("Your request was sent");
+  auto* sent = dialogShowing("Your request was sent");
   ASSERT_NE(sent, nullptr);
+  alerts->saveDialog(sent, "JoinGroupSent");
+  AlertsOnScreen::press(sent, "OK");
+
+  force("joinGroup", QJsonArray{QJsonObject{{"response", "Failed"}, {"message", "Try again later"}}});
+  preview->handleCommandCode(admin + "/join/" + choirId);
+  ask = dialogShowing("Join group");
+  ASSERT_NE(ask, nullptr);
+  AlertsOnScreen::press(ask, "Yes");
+  // A refusal reaches the user as the server's own message.
+  ASSERT_NE(dialogShowing("Try again later"), nullptr);
 }
 
 }  // namespace

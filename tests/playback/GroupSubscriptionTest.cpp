@@ -100,9 +100,8 @@ TEST_F(GroupSubscriptionTest, UnconfirmedTermsMustBeAcceptedBeforeAnyChoiceCanBe
   EXPECT_EQ(sheet->alertStyle(), AlertStyle::sheet);
   EXPECT_EQ(sheet->titleLabel()->text(), "New content group");
   EXPECT_EQ(sheet->subtitleLabel()->text(), "\nTown museum");
-  EXPECT_EQ(AlertsOnScreen::cellTitles(sheet),
-            (QStringList{"Group homepage", "Read and accept the terms of use", "On: a", "On: b", "On: c", "Off",
-                         "Cancel"}));
+  EXPECT_EQ(AlertsOnScreen::cellTitles(sheet), (QStringList{"Group homepage", "Read and accept the terms of use",
+                                                            "On: a", "On: b", "On: c", "Off", "Cancel"}));
   EXPECT_FALSE(AlertsOnScreen::cell(sheet, "On: a")->isActive());
   screenAlerts.saveCustomAlert("PresetSelection-termsFirst");
 

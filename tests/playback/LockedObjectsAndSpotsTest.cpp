@@ -80,9 +80,10 @@ TEST_F(LockedObjectsTest, DeveloperModeOpensALockForADeveloperOnlyAndOnlyThisOnc
 TEST_F(LockedObjectsTest, TheAlertListsTheHintsAndAnAdministratorCanUnlockByHandForGood) {
   SettingsManager::shared()->setCurrentLanguageId("en");
   addServerObject("HINTED", {{"NeedUnlock", "true"}},
-                  {{"AT-FOUNTAIN", {{"ActivatorType", "location"},
-                                    {"ObjectCoords", "lat:48.100000,lon:11.500000,rad:20.000000"},
-                                    {"Description", "At the fountain"}}},
+                  {{"AT-FOUNTAIN",
+                    {{"ActivatorType", "location"},
+                     {"ObjectCoords", "lat:48.100000,lon:11.500000,rad:20.000000"},
+                     {"Description", "At the fountain"}}},
                    {"SECRET", {{"ActivatorType", "code"}, {"ForeignCode", "s"}, {"Description", "Ask at the desk"}}}});
   grantGeneralRights("admin");
   AlertsOnScreen screenAlerts;

@@ -81,8 +81,8 @@ class PreviewFixture : public ::testing::Test {
 
   static Info selection(const QString& objectId, std::optional<QString> activatorId = std::nullopt,
                         bool isManualMode = false, bool allowAutoPlay = false, bool useForBack = true) {
-    return Info{objectId, std::move(activatorId), isManualMode, allowAutoPlay, useForBack,
-                QDateTime::currentDateTimeUtc()};
+    return Info{objectId,   std::move(activatorId),         isManualMode, allowAutoPlay,
+                useForBack, QDateTime::currentDateTimeUtc()};
   }
 
   static std::shared_ptr<UserGroupServerData> addGroup(const QString& groupId,
@@ -100,15 +100,15 @@ class PreviewFixture : public ::testing::Test {
                                                            const std::map<QString, QJsonObject>& media = {}) {
     QJsonObject activatorsJson;
     for (const auto& [id, activatorTags] : activators) {
-      activatorsJson[id] = QJsonObject{{"activatorId", id}, {"creationTime", 1000}, {"rank", QJsonValue()},
-                                       {"tags", activatorTags}};
+      activatorsJson[id] =
+          QJsonObject{{"activatorId", id}, {"creationTime", 1000}, {"rank", QJsonValue()}, {"tags", activatorTags}};
     }
     QJsonObject mediaJson;
     for (const auto& [id, entryTags] : media) {
       mediaJson[id] = QJsonObject{{"mediaId", id}, {"serverRevision", 1}, {"creationTime", 1000}, {"tags", entryTags}};
     }
-    const QJsonObject json{{"objectId", objectId}, {"serverRevision", 1},         {"creationTime", 1000},
-                           {"rank", QJsonValue()}, {"tags", tags},                {"activators", activatorsJson},
+    const QJsonObject json{{"objectId", objectId},     {"serverRevision", 1}, {"creationTime", 1000},
+                           {"rank", QJsonValue()},     {"tags", tags},        {"activators", activatorsJson},
                            {"mediaEntries", mediaJson}};
     auto object = ObjectServerData::create();
     object->decode(json, CodingContext::file());

@@ -153,10 +153,11 @@ TEST_F(PreviewFocusTest, RequiresHeadsetFollowsSilentModeTheObjectItsParentAndTh
   addServerObject(longParent, {{"RequireHeadset", "true"}});
   addServerObject("OFFPARENT", {{"RequireHeadset", "true"}, {"IsEnabled", "false"}});
   addServerObject("HEADSETSPOT", {{"RequireHeadset", "true"}});
-  addServerObject("SPOT", {},
-                  {{"HEADSET", {{"ActivatorType", "code"}, {"ForeignCode", "h"}, {"RequireHeadset", "true"}}},
-                   {"PLAIN", {{"ActivatorType", "code"}, {"ForeignCode", "p"}}},
-                   {"INSPOT", {{"ActivatorType", "code"}, {"ForeignCode", "s"}, {"ActivationObjectId", "HEADSETSPOT"}}}});
+  addServerObject(
+      "SPOT", {},
+      {{"HEADSET", {{"ActivatorType", "code"}, {"ForeignCode", "h"}, {"RequireHeadset", "true"}}},
+       {"PLAIN", {{"ActivatorType", "code"}, {"ForeignCode", "p"}}},
+       {"INSPOT", {{"ActivatorType", "code"}, {"ForeignCode", "s"}, {"ActivationObjectId", "HEADSETSPOT"}}}});
   const std::vector<Case> cases{
       {"plain", false, {}, std::nullopt, false},
       {"silent mode", true, {}, std::nullopt, true},

@@ -59,16 +59,15 @@ TEST(CommandLinkTest, OnlyLinksOfTheConfiguredOriginsWithFourPartsAreCommands) {
     QString argument;
     bool isSandbox;
   };
-  const std::vector<Case> cases{
-      {admin + "/activate/?OBJ-1", "activate", "OBJ-1", false},
-      {admin + "//play///OBJ-2/ignored", "play", "OBJ-2", false},
-      {admin + "/join/??G", "join", "?G", false},
-      {sandbox + "/login/abc", "login", "abc", true},
-      {admin + "/play", std::nullopt, "", false},
-      {"https://admin.example.org.attacker.net/play/OBJ-1", std::nullopt, "", false},
-      {"https://admin.example.org@attacker.net/play/OBJ-1", std::nullopt, "", false},
-      {"https://admin.example.org:8443/play/OBJ-1", std::nullopt, "", false},
-      {"http://admin.example.org/play/OBJ-1", std::nullopt, "", false}};
+  const std::vector<Case> cases{{admin + "/activate/?OBJ-1", "activate", "OBJ-1", false},
+                                {admin + "//play///OBJ-2/ignored", "play", "OBJ-2", false},
+                                {admin + "/join/??G", "join", "?G", false},
+                                {sandbox + "/login/abc", "login", "abc", true},
+                                {admin + "/play", std::nullopt, "", false},
+                                {"https://admin.example.org.attacker.net/play/OBJ-1", std::nullopt, "", false},
+                                {"https://admin.example.org@attacker.net/play/OBJ-1", std::nullopt, "", false},
+                                {"https://admin.example.org:8443/play/OBJ-1", std::nullopt, "", false},
+                                {"http://admin.example.org/play/OBJ-1", std::nullopt, "", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
     const auto link = CommandLink::parse(c.text, {admin, sandbox, QString(), QString()}, sandbox);
@@ -222,11 +221,15 @@ TEST_F(ScannedCommandsTest, AJoinLinkNeedsASignedInUserAndAGroupIdOf32Characters
   }
 }
 
-TEST_F(ScannedCommandsTest, AnUnresolvedCodeFocusesTheObjectTheServerNamesElseTellsTheUser) {
-  requests->lists["Code Pointed"] = {{"FOUND", DataRequestObjectInfo{}}};
+TEST_F(ScannedCommandsTest, AnUnresolvedCodeFocusesTheBestObjectTheServerNamesElseTellsTheUser) {
+  DataRequestObjectInfo best;
+  best.rank = 0.9;
+  DataRequestObjectInfo next;
+  next.rank = 0.4;
+  requests->lists["Code Pointed"] = {{"A-NEXT", next}, {"FOUND", best}};
   manager()->requestObjectForCode("SHELF-12");
   EXPECT_EQ(screen->cameraClosings, 1);
-  ASSERT_EQ(focusedId(), "FOUND");
+  ASSERT_EQ(focusedId(), "FOUND") << "the best-ranked entry, whatever its place in the map";
   EXPECT_TRUE(manager()->focusedObjectInfo()->allowAutoPlay);
   EXPECT_FALSE(manager()->focusedObjectInfo()->isManualMode);
 
