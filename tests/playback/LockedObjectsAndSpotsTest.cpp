@@ -3,10 +3,24 @@
 
 #include "model/UserData.h"
 #include "model/UserServerData.h"
+#include "platform/app/UrlOpener.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/ServerCommunicationManager.h"
 
+#include <QUrlQuery>
+
 namespace {
+
+class RecordingUrlOpener : public UrlOpener {
+ public:
+  std::vector<QUrl> opened;
+
+ protected:
+  bool openWithSystem(const QUrl& url) override {
+    opened.push_back(url);
+    return true;
+  }
+};
 
 class CountingObserver : public Observer {
  public:
@@ -100,6 +114,19 @@ TEST_F(LockedObjectsTest, TheAlertListsTheHintsAndAnAdministratorCanUnlockByHand
   EXPECT_FALSE(AlertsOnScreen::cell(alert, "Ask at the desk")->isActive()) << "a hint without a place";
   EXPECT_EQ(titles.mid(2), (QStringList{"Unlock as administrator", "Cancel"}));
   screenAlerts.saveCustomAlert("ObjectLocked-hints");
+
+  // A hint with a place shows the way there on a map.
+  const auto urls = std::make_shared<RecordingUrlOpener>();
+  SharedInstance<UrlOpener>::replace(urls);
+  AlertsOnScreen::tap(AlertsOnScreen::cell(alert, "At the fountain"));
+  ASSERT_EQ(urls->opened.size(), 1u);
+  EXPECT_EQ(urls->opened[0].scheme(), "https");
+  EXPECT_EQ(QUrlQuery(urls->opened[0]).queryItemValue("mlat"), "48.100000");
+  EXPECT_EQ(QUrlQuery(urls->opened[0]).queryItemValue("mlon"), "11.500000");
+  EXPECT_TRUE(screen->presentations.empty());
+  manager()->focus(selection("HINTED"));
+  alert = screenAlerts.customAlert();
+  ASSERT_NE(alert, nullptr);
 
   AlertsOnScreen::tap(AlertsOnScreen::cell(alert, "Unlock as administrator"));
   EXPECT_EQ(screen->presentedIds(), QStringList{"HINTED"});
