@@ -1,6 +1,7 @@
 #include "playback/MainPreviewManager.h"
 
 #include "core/CustomAlert.h"
+#include "core/FileSystemManager.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/ActivatorData.h"
@@ -735,7 +736,6 @@ void MainPreviewManager::switchServerMode(bool isSandboxMode) {
 }
 
 void MainPreviewManager::handleCommandCode(const QString& line) {
-  _lastCommandCode = line;
   if (const auto screen = delegate()) screen->closeCameraView();
   const QStringList prefixes = PhysicalObjectsManager::commandLinkPrefixes();
   const auto link = CommandLink::parse(line, prefixes, prefixes.value(sandboxAdminPrefixIndex));
@@ -746,6 +746,11 @@ void MainPreviewManager::handleCommandCode(const QString& line) {
   }
   if (!checkCodeServerMode(link->isSandboxLink)) return;
   if (link->command == QLatin1String("activate") || link->command == QLatin1String("play")) {
+    // The id names the object's file later on.
+    if (!FileSystemManager::isSafeFileName(link->argument)) {
+      Log::print(QStringLiteral("Scanned object link ignored: no usable object id"));
+      return;
+    }
     focusObject(link->argument, std::nullopt, false, true, true);
   } else if (link->command == QLatin1String("login")) {
     handleLoginCode(link->argument);
@@ -835,7 +840,6 @@ void MainPreviewManager::handleJoinCode(const QString& groupId) {
 }
 
 void MainPreviewManager::requestObjectForCode(const QString& code) {
-  _lastCodeRequest = code;
   if (const auto screen = delegate()) screen->closeCameraView();
   const auto filter =
       FilterData::create(FilterData::GroupDefaultMode::enabled, FilterData::LanguageDefaultMode::enabled);

@@ -114,12 +114,9 @@ class MainPreviewManager : public ObservableObject {
   // True when the code belongs to the server mode in use; otherwise the user is told once and false.
   bool checkCodeServerMode(bool isSandboxCode);
   // Carries out an "activate", "play", "login" or "join" link of the configured admin hosts.
-  void handleCommandCode(const QString& line);
+  virtual void handleCommandCode(const QString& line);
   // Asks the server for the object that carries a code no local object knows; offers to make one if none.
-  void requestObjectForCode(const QString& code);
-  // The last command link and unknown code handed over.
-  const std::optional<QString>& lastCommandCode() const { return _lastCommandCode; }
-  const std::optional<QString>& lastCodeRequest() const { return _lastCodeRequest; }
+  virtual void requestObjectForCode(const QString& code);
 
  protected:
   explicit MainPreviewManager(std::shared_ptr<DataRequestProtocol> dataRequest);
@@ -199,6 +196,4 @@ class MainPreviewManager : public ObservableObject {
   std::optional<SelectedObjectInfo> _presentedObjectInfo;
   std::weak_ptr<ObjectLocalData> _presentedObjectData;
   std::vector<SelectedObjectInfo> _prevObjectInfos;
-  std::optional<QString> _lastCommandCode;
-  std::optional<QString> _lastCodeRequest;
 };

@@ -84,11 +84,10 @@ TEST_F(ScannedCommandsTest, AnObjectLinkFocusesItsObjectAndEveryLinkClosesTheCam
     QString link;
     std::optional<QString> focused;
   };
-  const std::vector<Case> cases{{admin + "/activate/?OBJ-1", "OBJ-1"},
-                                {admin + "/play//OBJ-2", "OBJ-2"},
-                                {admin + "/Activate/OBJ-3", std::nullopt},
-                                {admin + "/play", std::nullopt},
-                                {admin + "/unknown/OBJ-4", std::nullopt}};
+  const std::vector<Case> cases{{admin + "/activate/?OBJ-1", "OBJ-1"},     {admin + "/play//OBJ-2", "OBJ-2"},
+                                {admin + "/Activate/OBJ-3", std::nullopt}, {admin + "/play", std::nullopt},
+                                {admin + "/unknown/OBJ-4", std::nullopt},  {admin + "/play/..", std::nullopt},
+                                {admin + "/play/?.hidden", std::nullopt}};
   int closings = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link.toStdString());
