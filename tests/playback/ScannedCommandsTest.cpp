@@ -220,6 +220,19 @@ TEST_F(ScannedCommandsTest, AJoinLinkNeedsASignedInUserAndAGroupIdOf32Characters
   }
 }
 
+TEST_F(ScannedCommandsTest, AMemberIsToldSoInsteadOfAskingToJoin) {
+  signIn({{groupId, {"member"}}});
+  addGroup(groupId, {{"Description", "Choir"}});
+  AlertsOnScreen screenAlerts;
+  manager()->handleCommandCode(admin + "/join/" + groupId);
+  auto* dialog = screenAlerts.dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(AlertsOnScreen::texts(dialog),
+            (QStringList{"Join group", "Group: Choir: Public\nYou are already a member."}));
+  EXPECT_EQ(AlertsOnScreen::buttonTitles(dialog), QStringList{"OK"});
+  screenAlerts.saveDialog(dialog, "JoinGroupAlreadyMember");
+}
+
 TEST_F(ScannedCommandsTest, AnUnresolvedCodeFocusesTheBestObjectTheServerNamesElseTellsTheUser) {
   DataRequestObjectInfo best;
   best.rank = 0.9;
