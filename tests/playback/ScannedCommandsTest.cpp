@@ -122,7 +122,7 @@ TEST_F(ScannedCommandsTest, ALinkOfTheOtherServerAsksOnceToSwitchAndIsNotCarried
 }
 
 // A switch of server never touches what the user made on the device, and needs the configured code.
-TEST_F(ScannedCommandsTest, TheSwitchToTheSandboxNeedsTheConfiguredCodeAndKeepsTheUsersOwnFiles) {
+TEST_F(ScannedCommandsTest, OnlyTheWayIntoTheSandboxNeedsTheConfiguredCodeAndNoSwitchDeletesOwnFiles) {
   struct Case {
     const char* name;
     QByteArray configuredCode;
@@ -155,6 +155,16 @@ TEST_F(ScannedCommandsTest, TheSwitchToTheSandboxNeedsTheConfiguredCodeAndKeepsT
   EXPECT_FALSE(WorldLocalData::shared()->findObject(own->objectId()));
   EXPECT_TRUE(QFile::exists(objectFile));
   EXPECT_FALSE(focusedId()) << "the link itself is not carried out";
+
+  // Back to the public server needs no code.
+  AlertsOnScreen screenAlerts;
+  manager()->handleCommandCode(admin + "/play/OBJ-1");
+  auto* dialog = screenAlerts.dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(AlertsOnScreen::texts(dialog).value(0), "This code belongs to the public server");
+  EXPECT_EQ(dialog->findChild<QLineEdit*>(), nullptr);
+  AlertsOnScreen::press(dialog, "OK");
+  EXPECT_FALSE(SettingsManager::shared()->isSandboxModeEnabled());
   SharedInstance<ServerCommunicationManager>::reset();
   drainMainQueue();
   qunsetenv("GUIDE_SANDBOX_ACCESS_CODE");
