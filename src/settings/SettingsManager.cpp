@@ -218,8 +218,21 @@ void SettingsManager::resetServerData() {
   // Own edits not yet written would otherwise be gone with the emptied world.
   const auto localWorld = WorldLocalData::shared();
   localWorld->save();
-  localWorld->objectsMutex().sync([&localWorld] { localWorld->removeAllObjects(); });
+  localWorld->objectsMutex().sync([&localWorld] { localWorld->releaseAllObjects(); });
   localWorld->markChanged(false, true);
+}
+
+std::optional<QString> SettingsManager::sandboxAccessCode() {
+  QString code = qEnvironmentVariable("GUIDE_SANDBOX_ACCESS_CODE");
+  if (code.isEmpty())
+    code = DefaultsStore::shared()->stringValue(QStringLiteral("settings/sandboxAccessCode")).value_or(QString());
+  if (code.isEmpty()) return std::nullopt;
+  return code;
+}
+
+bool SettingsManager::acceptsSandboxAccessCode(const QString& typedCode) {
+  const auto code = sandboxAccessCode();
+  return code && typedCode == *code;
 }
 
 std::optional<QString> SettingsManager::settingsFilePath(const QString& name) {
