@@ -5,7 +5,9 @@
 #include "model/ActivatorData.h"
 #include "model/MediaContainerData.h"
 #include "model/WorldLocalData.h"
+#include "model/WorldQueries.h"
 #include "playback/MainPreviewManager.h"
+#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 #include <cmath>
@@ -87,6 +89,53 @@ CameraStatusDisplay::Controls CameraStatusDisplay::controls(const Inputs& inputs
   controls.locationImage = accuracyImageName(QStringLiteral("location"), inputs.locationAccuracy);
   controls.compassImage = accuracyImageName(QStringLiteral("compass"), inputs.compassAccuracy);
   return controls;
+}
+
+CameraStatusDisplay::MatchedTexts CameraStatusDisplay::matchedTexts(const Inputs& inputs) {
+  const auto& actions = inputs.actions;
+  const auto object =
+      actions.selectedObjectInfo ? WorldLocalData::shared()->findObject(actions.selectedObjectInfo->objectId) : nullptr;
+  if (!object) return {};
+  const auto& language = inputs.lastPlayedLanguageId;
+  const auto& container = *object->mediaContainer();
+  const auto entryText = [&](const std::optional<QString>& mediaId) -> std::optional<QString> {
+    const auto entry = mediaId ? container.mediaEntry(*mediaId) : nullptr;
+    return entry ? entry->descriptionText(language) : std::nullopt;
+  };
+  MatchedTexts texts{object->descriptionText(language).value_or(QString()),
+                     entryText(actions.lastPlayedMainSpeekId).value_or(QString())};
+  if (const auto subText = entryText(actions.lastPlayedSubSpeekId)) {
+    if (!texts.extended.isEmpty()) texts.title = texts.extended;
+    texts.extended = *subText;
+  }
+  if (texts.extended.isEmpty()) {
+    if (const auto author = authorDescriptionText(*object, language)) {
+      const bool isPainting = object->tagValue(ObjectData::objectClassTag) == QStringLiteral("painting");
+      const auto format = isPainting ? QStringLiteral("artistNoteFormat") : QStringLiteral("authorNoteFormat");
+      texts.extended = homeViewText(format).arg(*author);
+    }
+  }
+  return texts;
+}
+
+std::optional<QString> CameraStatusDisplay::authorDescriptionText(const ObjectData& object,
+                                                                  const std::optional<QString>& languageId) {
+  const auto playingFilter = SettingsManager::shared()->playingFilter();
+  std::shared_ptr<FilterData> filter = playingFilter;
+  if (languageId) {
+    filter = FilterData::create(playingFilter);
+    filter->setLanguageIds({*languageId});
+  }
+  const auto& container = *object.mediaContainer();
+  for (const auto& mediaId : container.orderedMediaEntries(MediaEntryData::MediaType::relatedObj, filter.get(),
+                                                           std::nullopt, std::nullopt, std::nullopt, std::nullopt)) {
+    const auto entry = container.mediaEntry(mediaId);
+    if (!entry || entry->tagValue(MediaEntryData::relationTypeKey) != QStringLiteral("author")) continue;
+    const auto relatedId = entry->tagValue(MediaEntryData::relatedObjectIdKey);
+    const auto related = relatedId ? findObjectInWorlds(*relatedId) : nullptr;
+    if (related && related->isEnabled()) return related->descriptionText(languageId);
+  }
+  return languageId ? authorDescriptionText(object, std::nullopt) : std::nullopt;
 }
 
 QString CameraStatusDisplay::activeObjectsText(int recognisedCount, std::optional<double> horizontalAccuracy,

@@ -18,6 +18,7 @@ class CameraStatusDisplay {
     // The selection and the speaks last played, as the action list reads them.
     CameraActionList actions;
     std::optional<int> lastPlayedSubSpeekIndex;
+    std::optional<QString> lastPlayedLanguageId;
     AudioDataManager::State audioState = AudioDataManager::State::idle;
     bool isCameraActive = false;
     AccuracyClass locationAccuracy = AccuracyClass::none;
@@ -45,7 +46,20 @@ class CameraStatusDisplay {
     QString compassImage;
   };
 
+  // The two lines under the aim: the object's or main speak's text, then the speak's or the author's.
+  struct MatchedTexts {
+    QString title;
+    QString extended;
+
+    bool operator==(const MatchedTexts& other) const = default;
+  };
+
   static Controls controls(const Inputs& inputs);
+  static MatchedTexts matchedTexts(const Inputs& inputs);
+  // The text of the first enabled author the object's relations name, in that language if one has a
+  // relation under it, else in any.
+  static std::optional<QString> authorDescriptionText(const ObjectData& object,
+                                                      const std::optional<QString>& languageId);
   // The info line: how many objects the camera recognises, with the location's reach when it is good.
   static QString activeObjectsText(int recognisedCount, std::optional<double> horizontalAccuracy,
                                    AccuracyClass locationAccuracy);

@@ -137,6 +137,65 @@ TEST_P(CameraCreateButton, ShowsOnlyWhereAnObjectCanBePlaced) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CameraCreateButton, ::testing::ValuesIn(createCases));
 
+struct MatchedCase {
+  const char* name;
+  bool selected;
+  std::optional<QString> objectClass;
+  std::optional<QString> lastMain;
+  std::optional<QString> lastSub;
+  std::optional<QString> language;
+  CameraStatusDisplay::MatchedTexts expected;
+};
+
+const std::vector<MatchedCase> matchedCases{
+    {"no selection", false, "painting", "M", "S1", std::nullopt, {"", ""}},
+    {"nothing played: the painter of the first enabled author relation", true, "painting", std::nullopt,
+     std::nullopt, std::nullopt, {"Mona", "Painted by Leonardo"}},
+    {"nothing played, not a painting", true, "sculpture", std::nullopt, std::nullopt, std::nullopt,
+     {"Mona", "By Leonardo"}},
+    {"the main speak's text", true, "painting", "M", std::nullopt, std::nullopt, {"Mona", "Intro"}},
+    {"a sub speak's text moves the main speak's up", true, "painting", "M", "S1", std::nullopt,
+     {"Intro", "Part one"}},
+    {"a sub speak without text changes nothing", true, "painting", "M", "S2", std::nullopt, {"Mona", "Intro"}},
+    {"in the language played", true, "painting", "M", std::nullopt, "de", {"Mona auf Deutsch", "Intro"}},
+};
+
+class CameraMatchedTexts : public ::testing::TestWithParam<MatchedCase> {
+ protected:
+  void SetUp() override { CameraWorld::prepare(); }
+};
+
+TEST_P(CameraMatchedTexts, ComposeTheTwoLinesUnderTheAim) {
+  const auto& test = GetParam();
+  SCOPED_TRACE(test.name);
+  const QString type = MediaEntryData::mediaTypeKey;
+  const QString related = MediaEntryData::relatedObjectIdKey;
+  const QString relation = MediaEntryData::relationTypeKey;
+  CameraWorld::addObject("OFF",
+                         {{TaggableData::descriptionKey, "Switched off"}, {TaggableData::isEnabledKey, "false"}});
+  CameraWorld::addObject("AUTH", {{TaggableData::descriptionKey, "Leonardo"}});
+  CameraWorld::Tags tags{{TaggableData::descriptionKey, "Mona"}, {"Description_de", "Mona auf Deutsch"}};
+  if (test.objectClass) tags["ObjectClass"] = *test.objectClass;
+  CameraWorld::addObject("SEL", tags,
+                         {{"M", {{TaggableData::descriptionKey, "Intro"}}},
+                          {"S1", {{parentSoundtrack, "M"}, {TaggableData::descriptionKey, "Part one"}}},
+                          {"S2", {{parentSoundtrack, "M"}}},
+                          {"R0", {{type, "relatedObj"}, {related, "OFF"}, {relation, "author"}}},
+                          {"R1", {{type, "relatedObj"}, {related, "AUTH"}, {relation, "author"}}}});
+  CameraWorld::localCopy("SEL");
+  CameraStatusDisplay::Inputs inputs;
+  if (test.selected) inputs.actions.selectedObjectInfo = CameraSelectedObjectInfo{"SEL", std::nullopt, false, {}};
+  inputs.actions.lastPlayedMainSpeekId = test.lastMain;
+  inputs.actions.lastPlayedSubSpeekId = test.lastSub;
+  inputs.lastPlayedLanguageId = test.language;
+
+  const auto texts = CameraStatusDisplay::matchedTexts(inputs);
+  EXPECT_EQ(texts.title, test.expected.title);
+  EXPECT_EQ(texts.extended, test.expected.extended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CameraMatchedTexts, ::testing::ValuesIn(matchedCases));
+
 TEST(CameraActiveObjectsText, NamesTheReachOnlyWithAGoodLocation) {
   struct Case {
     int count;
