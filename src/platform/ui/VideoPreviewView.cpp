@@ -1,15 +1,13 @@
 #include "platform/ui/VideoPreviewView.h"
 
-#include <QGestureEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
-#include <QPinchGesture>
 #include <QWheelEvent>
 
 #include <cmath>
 
 VideoPreviewView::VideoPreviewView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  grabGesture(Qt::PinchGesture);
 }
 
 void VideoPreviewView::setFrame(const QImage& frame) {
@@ -60,11 +58,17 @@ void VideoPreviewView::wheelEvent(QWheelEvent* event) {
 }
 
 bool VideoPreviewView::event(QEvent* event) {
-  if (event->type() == QEvent::Gesture) {
-    auto* gestures = static_cast<QGestureEvent*>(event);
-    if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
-      if (pinch->state() == Qt::GestureStarted) emit zoomBegan();
-      emit zoomScaled(pinch->totalScaleFactor());
+  // A pinch on a touchpad or touch screen arrives as native zoom steps, each a change of the scale.
+  if (event->type() == QEvent::NativeGesture) {
+    const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    if (gesture->gestureType() == Qt::BeginNativeGesture) {
+      _pinchScale = 1;
+      emit zoomBegan();
+      return true;
+    }
+    if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+      _pinchScale *= 1 + gesture->value();
+      emit zoomScaled(_pinchScale);
       return true;
     }
   }

@@ -53,4 +53,5 @@ class VideoPreviewView : public QWidget {
  private:
   QImage _frame;
   std::vector<ShapeLayer> _layers;
+  double _pinchScale = 1;
 };

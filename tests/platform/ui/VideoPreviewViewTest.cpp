@@ -3,6 +3,7 @@
 #include "support/Screenshots.h"
 
 #include <QApplication>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -65,6 +66,26 @@ TEST(VideoPreviewView, EachWheelTurnIsAZoomOfItsOwn) {
   ASSERT_EQ(scaled.size(), 2);
   EXPECT_NEAR(scaled[0][0].toDouble(), 1.21, 1e-9);
   EXPECT_NEAR(scaled[1][0].toDouble(), 1 / 1.1, 1e-9);
+}
+
+TEST(VideoPreviewView, APinchReportsItsScaleSinceItBegan) {
+  VideoPreviewView view;
+  view.resize(360, 640);
+  QSignalSpy began(&view, &VideoPreviewView::zoomBegan);
+  QSignalSpy scaled(&view, &VideoPreviewView::zoomScaled);
+  const auto send = [&](Qt::NativeGestureType type, double value) {
+    QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, QPointF(180, 320),
+                              QPointF(180, 320), view.mapToGlobal(QPointF(180, 320)), value, QPointF());
+    QApplication::sendEvent(&view, &event);
+  };
+  send(Qt::BeginNativeGesture, 0);
+  send(Qt::ZoomNativeGesture, 0.5);
+  send(Qt::ZoomNativeGesture, 1.0);
+  send(Qt::EndNativeGesture, 0);
+  EXPECT_EQ(began.size(), 1);
+  ASSERT_EQ(scaled.size(), 2);
+  EXPECT_DOUBLE_EQ(scaled[0][0].toDouble(), 1.5);
+  EXPECT_DOUBLE_EQ(scaled[1][0].toDouble(), 3.0);
 }
 
 }  // namespace
