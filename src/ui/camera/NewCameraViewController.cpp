@@ -6,6 +6,7 @@
 #include "model/WorldLocalData.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
+#include "platform/ui/LongPressDetector.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "playback/AudioDataManager.h"
 #include "playback/MainPreviewManager.h"
@@ -108,6 +109,8 @@ QWidget* NewCameraViewController::loadView() {
   controls->addWidget(_createButton, 0, Qt::AlignHCenter | Qt::AlignBottom);
 
   QObject::connect(_closeButton, &QPushButton::clicked, view, [this] { dismiss(true); });
+  auto* press = new LongPressDetector(_createButton);
+  QObject::connect(press, &LongPressDetector::longPressed, view, [this] { requestObjectFromNextFrame(); });
   QObject::connect(_previewView, &VideoPreviewView::zoomBegan, view,
                    [this] { _storedZoomFactor = CameraManager::shared()->zoomFactor(); });
   QObject::connect(_previewView, &VideoPreviewView::zoomScaled, view, [this](double scale) {

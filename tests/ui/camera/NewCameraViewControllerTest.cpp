@@ -2,6 +2,7 @@
 
 #include "platform/capture/ImageFolderFrameSource.h"
 #include "platform/ui/VideoPreviewView.h"
+#include "platform/ui/LongPressDetector.h"
 #include "platform/ui/Window.h"
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
 #include "sensing/PhysicalObjectsFixture.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 
 #include <atomic>
 
@@ -167,6 +169,32 @@ TEST_F(NewCameraViewControllerTest, TheCreateButtonShowsOnlyWhereAnObjectCanBePl
   EXPECT_TRUE(screen->createButton()->isVisible());
   window.close();
   EXPECT_FALSE(screen->createButton()->isVisible());
+}
+
+TEST_F(NewCameraViewControllerTest, ALongPressOnTheCreateButtonMakesAnObjectOfTheNextFrameAndFocusesIt) {
+  const auto pictureMat = TestPictures::pictureMatrix(9);
+  TestPictures::Placement placement;
+  placement.scale = 1.5;
+  placement.narrowing = 0;
+  addFrame(TestPictures::frame(31, &pictureMat, placement));
+  startChain();
+  signIn();
+  ASSERT_TRUE(waitUntil([&] { return positions->lastCameraView()->headingAccuracy >= 0; }));
+  show();
+  manager->accuracyDelegate()->accuracyChanged();
+  drainMainQueue();
+  ASSERT_TRUE(screen->createButton()->isVisible());
+
+  auto* press = screen->createButton()->findChild<LongPressDetector*>();
+  ASSERT_NE(press, nullptr);
+  // The press is held long enough at once.
+  press->timer().setInterval(0);
+  QTest::mousePress(screen->createButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return focusedId().has_value(); }, std::chrono::seconds(20)));
+  const auto object = WorldLocalData::shared()->findObject(*focusedId());
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->activatorIds().size(), 1u);
+  QTest::mouseRelease(screen->createButton(), Qt::LeftButton);
 }
 
 }  // namespace
