@@ -119,7 +119,11 @@ QWidget* NewCameraViewController::loadView() {
     drawAim();
   });
   _aimTimer.setInterval(aimFrameInterval);
-  QObject::connect(&_aimTimer, &QTimer::timeout, view, [this] { drawAim(); });
+  QObject::connect(&_aimTimer, &QTimer::timeout, view, [this] {
+    drawAim();
+    // A resized window moves the picture under the circles; they follow at once, not with the next sighting.
+    if (_previewView && _previewView->size() != _overlaySize) drawObjectsOverlay();
+  });
   return view;
 }
 
@@ -206,6 +210,7 @@ void NewCameraViewController::drawObjectsOverlay() {
                                               focused ? std::optional(focused->objectId) : std::nullopt, std::nullopt);
   _previewView->setShapeLayerPath(CameraPreviewLayers::objects, paths.objects);
   _previewView->setShapeLayerPath(CameraPreviewLayers::recognized, paths.selected);
+  _overlaySize = _previewView->size();
 }
 
 void NewCameraViewController::markCameraActive() {

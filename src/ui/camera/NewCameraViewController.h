@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -63,5 +64,7 @@ class NewCameraViewController : public BaseViewController {
   QTimer _aimTimer;
   QElapsedTimer _aimClock;
   std::optional<double> _storedZoomFactor;
+  // The view size the object circles were last laid out for.
+  QSize _overlaySize;
   std::shared_ptr<FrameHandler> _frames;
 };

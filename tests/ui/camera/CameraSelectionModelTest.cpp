@@ -93,6 +93,11 @@ TEST_F(CameraSelectionModelTest, FocusIsRefusedForThePlayingOrAlreadyPendingObje
   EXPECT_EQ(priorityObject(CameraSelectionModel::focusedPriorityKey), "SEL");
   EXPECT_FALSE(screen.focusObject("SEL", std::nullopt, false));
   EXPECT_EQ(screen.focusedObjectInfo()->activatorId, "ACT");
+
+  // Leaving the screen withdraws the priority but keeps the focus for the next appearance.
+  screen.removeDownloadPriorities();
+  EXPECT_EQ(priorityObject(CameraSelectionModel::focusedPriorityKey), std::nullopt);
+  EXPECT_EQ(screen.focusedObjectInfo()->objectId, "SEL");
 }
 
 TEST_F(CameraSelectionModelTest, APendingFocusWaitsWhileAnythingPlaysOrItsObjectIsMissing) {

@@ -132,7 +132,17 @@ TEST_F(NewCameraViewControllerTest, ATrainedPictureInTheAimIsCircledAndFocused) 
   EXPECT_NEAR(circle.center().x(), centre.x(), 2);
   EXPECT_NEAR(circle.center().y(), centre.y(), 2);
   EXPECT_TRUE(view->shapeLayers()[CameraPreviewLayers::objects].path.isEmpty());
-  Screenshots::save(*screen->view(), "NewCamera", "pointed");
+
+  // After a resize the circle follows the picture without waiting for the next sighting.
+  for (const QSize& size : Screenshots::phoneSizes()) {
+    window.resize(size);
+    ASSERT_TRUE(waitUntil([&] {
+      const auto moved = view->shapeLayers()[CameraPreviewLayers::recognized].path.boundingRect().center();
+      const auto expected = view->previewGeometry().pointForFramePoint(truth.position);
+      return std::abs(moved.x() - expected.x()) < 2 && std::abs(moved.y() - expected.y()) < 2;
+    })) << size.width();
+    Screenshots::save(window, "NewCamera", "pointed");
+  }
 
   window.close();
   EXPECT_FALSE(camera->isCameraActive());
