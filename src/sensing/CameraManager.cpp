@@ -117,6 +117,10 @@ void CameraManager::stop() {
   });
 }
 
+bool CameraManager::isCameraActive() {
+  return _cameraMutext.sync([this] { return _isCameraActive; });
+}
+
 void CameraManager::configureSession() {
   if (!_captureDevice) return;
   const QList<quint32> available = _captureDevice->availableVideoPixelFormats();

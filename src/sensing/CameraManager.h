@@ -64,6 +64,8 @@ class CameraManager : public std::enable_shared_from_this<CameraManager> {
 
   void start();
   void stop();
+  // Between a start that reached the capture device and the next stop.
+  bool isCameraActive();
   virtual void configureSession();
   virtual void configureMetadataOutput();
   virtual std::optional<QImage> imageFromSampleBuffer(const QImage& sampleBuffer);

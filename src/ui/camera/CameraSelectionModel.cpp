@@ -1,0 +1,203 @@
+#include "ui/camera/CameraSelectionModel.h"
+
+#include "model/ActivatorData.h"
+#include "model/MediaContainerData.h"
+#include "model/ObjectLocalData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldQueries.h"
+#include "model/WorldServerData.h"
+#include "playback/AudioDataManager.h"
+#include "sensing/DevicePositionManager.h"
+#include "server/DownloadsManager.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
+#include "ui/camera/CameraPlaybackDecisions.h"
+
+#include <QDateTime>
+
+namespace {
+
+void setPriority(DownloadsManager& downloads, const QString& key, const std::optional<CameraSelectedObjectInfo>& info,
+                 double priority) {
+  auto& map = downloads.priorityObjectsMap();
+  if (info) {
+    map[key] = DownloadsManager::PriorityObjectInfo::create(info->objectId, priority,
+                                                            DownloadsManager::DownloadMode::objectNormal);
+  } else {
+    map.erase(key);
+  }
+  downloads.updateObjectLists();
+}
+
+void countUse(const HierarchicalObject& item) {
+  if (const auto path = item.path(*WorldServerData::shared()))
+    ServerCommunicationManager::shared()->userFeedbackInfo(*path).callCounter += 1;
+}
+
+}  // namespace
+
+bool CameraSelectionModel::focusObject(const QString& objectId, const std::optional<QString>& activatorId,
+                                       bool isManualMode) {
+  if (_currentPlayedObjectId == objectId) return false;
+  if (_focusedObjectInfo && _focusedObjectInfo->objectId == objectId) return false;
+  _focusedObjectInfo = CameraSelectedObjectInfo{objectId, activatorId, isManualMode, QDateTime::currentDateTimeUtc()};
+  updateDownloadPriorities();
+  return true;
+}
+
+bool CameraSelectionModel::applyFocusedObject(bool continuePlaying) {
+  // A pending focus waits for the end of playback, so that a speak is never cut off by the next object.
+  if (AudioDataManager::shared()->state() != AudioDataManager::State::idle) return false;
+  const auto focus = _focusedObjectInfo;
+  // An object not in either world yet is on its way; the download callbacks try again.
+  const auto object = focus ? findObjectInWorlds(focus->objectId) : nullptr;
+  if (object && isFirstSpeakFilePending(*object)) return false;
+  bool started = false;
+  if (object && selectObject(*focus)) {
+    _tryContinueSpeekId.reset();
+    AudioDataManager::shared()->stop();
+    if (const auto local = WorldLocalData::shared()->findOrCreateLocalObject(focus->objectId)) {
+      const auto first = CameraPlaybackDecisions::nextSpeakEntry(*local->mediaContainer(), std::nullopt,
+                                                                 std::nullopt, true, true, true);
+      if (first) {
+        playMainSpeek(first->mediaId, first->index, continuePlaying);
+        started = true;
+      } else {
+        updateMatchedLabels(2.0, false);
+      }
+    }
+  }
+  redrawOverlays();
+  updateControls();
+  return started;
+}
+
+bool CameraSelectionModel::selectObject(const CameraSelectedObjectInfo& info) {
+  const auto object = WorldLocalData::shared()->findOrCreateLocalObject(info.objectId);
+  if (!object) {
+    clearSelection();
+    return false;
+  }
+  _focusedObjectInfo.reset();
+  _selectedObjectInfo = info;
+  _prevObjectInfos.push_back(info);
+  if (_prevObjectInfos.size() > maxPrevObjectInfos)
+    _prevObjectInfos.erase(_prevObjectInfos.begin(),
+                           _prevObjectInfos.end() - static_cast<std::ptrdiff_t>(maxPrevObjectInfos));
+  _lastPlayedMainSpeekId.reset();
+  _lastPlayedMainSpeekIndex.reset();
+  _lastPlayedSubSpeekId.reset();
+  _lastPlayedSubSpeekIndex.reset();
+  _lastPlayedLanguageId.reset();
+  if (!info.isManualMode) countSelection(*object, info);
+  updateDownloadPriorities();
+  return true;
+}
+
+void CameraSelectionModel::clearSelection() {
+  if (!_selectedObjectInfo) return;
+  _selectedObjectInfo.reset();
+  updateDownloadPriorities();
+}
+
+void CameraSelectionModel::playMainSpeek(const QString& entryId, std::optional<int> index, bool continuePlaying) {
+  const auto object = localObject();
+  if (!object) return;
+  _lastPlayedMainSpeekId = entryId;
+  _lastPlayedMainSpeekIndex = index;
+  _lastPlayedSubSpeekId.reset();
+  _lastPlayedSubSpeekIndex.reset();
+  _lastPlayedLanguageId = object->mediaContainer()->entryLanguage(entryId);
+  _tryContinueSpeekId = continuePlaying ? std::optional(entryId) : std::nullopt;
+  const auto earpiece = earpieceFlag();
+  if (!earpiece) {
+    refreshAvatar(true);
+    updateControls();
+    return;
+  }
+  refreshAvatar(false);
+  object->mediaContainer()->playMedia(entryId, *earpiece, false, true, true);
+  updateControls();
+}
+
+bool CameraSelectionModel::playNextSpeak(bool wrapAround, bool applyAutoPlayRule) {
+  const auto object = localObject();
+  if (!object || !_lastPlayedMainSpeekId) return false;
+  const auto& container = *object->mediaContainer();
+  const auto next = CameraPlaybackDecisions::nextSpeakEntry(container, _lastPlayedSubSpeekId, _lastPlayedMainSpeekId,
+                                                            false, wrapAround, applyAutoPlayRule);
+  if (!next) return false;
+  _lastPlayedSubSpeekId = next->mediaId;
+  _lastPlayedSubSpeekIndex = next->index;
+  _lastPlayedLanguageId = container.entryLanguage(next->mediaId);
+  const auto earpiece = earpieceFlag();
+  if (!earpiece) {
+    refreshAvatar(true);
+  } else {
+    refreshAvatar(false);
+    object->mediaContainer()->playMedia(next->mediaId, *earpiece, false, true, true);
+  }
+  stopCamera();
+  return true;
+}
+
+bool CameraSelectionModel::continueAfterPlayback(const std::optional<QString>& continueId) {
+  if (continueId == _lastPlayedMainSpeekId) {
+    if (playNextSpeak(false, true)) return true;
+    _tryContinueSpeekId.reset();
+  }
+  return applyFocusedObject(false);
+}
+
+void CameraSelectionModel::updateDownloadPriorities() {
+  const auto downloads = DownloadsManager::shared();
+  setPriority(*downloads, focusedPriorityKey, _focusedObjectInfo, 1.0);
+  setPriority(*downloads, selectedPriorityKey, _selectedObjectInfo, 0.0);
+}
+
+void CameraSelectionModel::removeDownloadPriorities() {
+  const auto downloads = DownloadsManager::shared();
+  setPriority(*downloads, focusedPriorityKey, std::nullopt, 1.0);
+  setPriority(*downloads, selectedPriorityKey, std::nullopt, 0.0);
+}
+
+std::shared_ptr<ObjectLocalData> CameraSelectionModel::localObject() const {
+  if (!_selectedObjectInfo) return nullptr;
+  return std::dynamic_pointer_cast<ObjectLocalData>(
+      WorldLocalData::shared()->findObject(_selectedObjectInfo->objectId));
+}
+
+CameraActionList CameraSelectionModel::actionList() const {
+  CameraActionList list;
+  list.selectedObjectInfo = _selectedObjectInfo;
+  list.lastPlayedMainSpeekId = _lastPlayedMainSpeekId;
+  list.lastPlayedSubSpeekId = _lastPlayedSubSpeekId;
+  list.prevObjectInfos = _prevObjectInfos;
+  return list;
+}
+
+bool CameraSelectionModel::isFirstSpeakFilePending(const ObjectData& object) const {
+  const auto& container = *object.mediaContainer();
+  const auto filter = SettingsManager::shared()->playingFilter();
+  const auto autoPlayable = container.orderedMediaEntries(MediaEntryData::MediaType::speak, filter.get(),
+                                                          std::nullopt, std::nullopt, std::nullopt, true);
+  const auto first = autoPlayable.isEmpty() ? nullptr : container.mediaEntry(autoPlayable.first());
+  // Asking also moves the recording to the front of the queue.
+  return first && !first->fileId().isEmpty() &&
+         DownloadsManager::shared()->isDownloadPending(DownloadEntryType::soundtrackFile, first->fileId(), true);
+}
+
+std::optional<bool> CameraSelectionModel::earpieceFlag() {
+  if (DevicePositionManager::shared()->isProximityOn()) return true;
+  if (_selectedObjectInfo && CameraPlaybackDecisions::isHeadsetRequired(*_selectedObjectInfo) && !isHeadsetConnected())
+    return std::nullopt;
+  return false;
+}
+
+void CameraSelectionModel::countSelection(const ObjectLocalData& object, const CameraSelectedObjectInfo& info) {
+  const auto master = std::dynamic_pointer_cast<ObjectData>(object.master());
+  if (!master || !master->path(*WorldServerData::shared())) return;
+  countUse(*master);
+  if (!info.activatorId) return;
+  if (const auto activator = master->findActivator(*info.activatorId)) countUse(*activator);
+}

@@ -1,0 +1,305 @@
+#include "ui/camera/NewCameraViewController.h"
+
+#include "core/Localization.h"
+#include "model/ActivatorData.h"
+#include "model/ObjectLocalData.h"
+#include "model/WorldLocalData.h"
+#include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
+#include "platform/ui/LongPressDetector.h"
+#include "platform/ui/VideoPreviewView.h"
+#include "playback/AudioDataManager.h"
+#include "playback/MainPreviewManager.h"
+#include "sensing/CameraManager.h"
+#include "sensing/LocationAndCompassAccuracyDelegate.h"
+#include "sensing/PreviewImageDelegate.h"
+#include "sensing/VisibleObjectsDelegate.h"
+#include "sensing/DevicePositionManager.h"
+#include "sensing/PhysicalObjectsManager.h"
+#include "sensing/VisibleObjectData.h"
+#include "sensing/recognition/ModelImageDetector.h"
+#include "settings/SettingsManager.h"
+#include "ui/camera/CameraAimRings.h"
+#include "ui/camera/CameraOverlayPaths.h"
+#include "ui/camera/CameraPreviewLayers.h"
+#include "ui/camera/PointedObjectFinder.h"
+
+#include <QDateTime>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+namespace {
+
+qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
+
+MainPreviewManager::SelectedObjectInfo pointedFocus(const QString& objectId, std::optional<QString> activatorId) {
+  MainPreviewManager::SelectedObjectInfo info;
+  info.objectId = objectId;
+  info.activatorId = std::move(activatorId);
+  info.isManualMode = false;
+  info.allowAutoPlay = true;
+  info.useForBack = true;
+  info.focusTime = QDateTime::currentDateTimeUtc();
+  return info;
+}
+
+}  // namespace
+
+// What the capture queue and the recognition call: the frames, the visible objects and the accuracy.
+class NewCameraViewController::FrameHandler : public PreviewImageDelegate,
+                                              public VisibleObjectsDelegate,
+                                              public LocationAndCompassAccuracyDelegate {
+ public:
+  explicit FrameHandler(std::weak_ptr<NewCameraViewController> screen) : _screen(std::move(screen)) {}
+
+  void onPreviewImage(const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose) override;
+  void visibleObjectsChanged(const std::map<QString, std::shared_ptr<VisibleObjectData>>& visibleObjects) override;
+  void accuracyChanged() override;
+
+  // Runs the task on the main thread while the screen lives.
+  void onScreen(std::function<void(NewCameraViewController&)> task) const {
+    MainQueue::async([screen = _screen, task = std::move(task)] {
+      if (const auto live = screen.lock()) task(*live);
+    });
+  }
+
+  std::atomic<bool> createObjectOnNextFrame = false;
+  // Milliseconds since the epoch of the last sign of activity; 0 while the camera is stopped.
+  std::atomic<qint64> lastCameraActiveTime = 0;
+
+ private:
+  bool isCameraActiveRecently() const {
+    const qint64 last = lastCameraActiveTime;
+    return last != 0 && now() - last < inactivityLimit.count();
+  }
+  void createObject(const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose);
+  void searchFrame(const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose);
+
+  const std::weak_ptr<NewCameraViewController> _screen;
+  std::mutex _frameMutex;
+  std::optional<QImage> _lastFrameImage;
+  QString _lastVisibleId;
+};
+
+NewCameraViewController::NewCameraViewController() = default;
+
+NewCameraViewController::~NewCameraViewController() { Log::print(QStringLiteral("*** New Camera VC deinit ***")); }
+
+QWidget* NewCameraViewController::loadView() {
+  auto* view = new QWidget;
+  auto* layout = new QVBoxLayout(view);
+  layout->setContentsMargins(0, 0, 0, 0);
+  _previewView = new VideoPreviewView;
+  _previewView->setShapeLayers(CameraPreviewLayers::make());
+  layout->addWidget(_previewView);
+
+  auto* controls = new QVBoxLayout(_previewView);
+  controls->setContentsMargins(16, 16, 16, 24);
+  _closeButton = new QPushButton(QIcon::fromTheme(QStringLiteral("window-close")), QString());
+  _closeButton->setAccessibleName(localizedString(QStringLiteral("cancel"), QStringLiteral("Localizable")));
+  controls->addWidget(_closeButton, 0, Qt::AlignRight | Qt::AlignTop);
+  controls->addStretch();
+  _createButton = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QString());
+  _createButton->setAccessibleName(localizedString(QStringLiteral("createObjectAccText"), QStringLiteral("HomeView")));
+  _createButton->hide();
+  controls->addWidget(_createButton, 0, Qt::AlignHCenter | Qt::AlignBottom);
+
+  QObject::connect(_closeButton, &QPushButton::clicked, view, [this] { dismiss(true); });
+  auto* press = new LongPressDetector(_createButton);
+  QObject::connect(press, &LongPressDetector::longPressed, view, [this] { requestObjectFromNextFrame(); });
+  QObject::connect(_previewView, &VideoPreviewView::zoomBegan, view,
+                   [this] { _storedZoomFactor = CameraManager::shared()->zoomFactor(); });
+  QObject::connect(_previewView, &VideoPreviewView::zoomScaled, view, [this](double scale) {
+    if (!_storedZoomFactor) return;
+    CameraManager::shared()->setZoomFactor(*_storedZoomFactor * scale);
+    drawAim();
+  });
+  _aimTimer.setInterval(aimFrameInterval);
+  QObject::connect(&_aimTimer, &QTimer::timeout, view, [this] {
+    drawAim();
+    // A resized window moves the picture under the circles; they follow at once, not with the next sighting.
+    if (_previewView && _previewView->size() != _overlaySize) drawObjectsOverlay();
+  });
+  return view;
+}
+
+void NewCameraViewController::requestObjectFromNextFrame() {
+  if (_frames) _frames->createObjectOnNextFrame = true;
+}
+
+void NewCameraViewController::viewWillAppear(bool /*animated*/) {
+  _aimClock.start();
+  _aimTimer.start();
+  drawAim();
+  if (!_frames)
+    _frames = std::make_shared<FrameHandler>(std::dynamic_pointer_cast<NewCameraViewController>(shared_from_this()));
+  CameraManager::shared()->setPreviewImageDelegate(_frames);
+  PhysicalObjectsManager::shared()->setVisibleObjectsDelegate(_frames);
+  PhysicalObjectsManager::shared()->setAccuracyDelegate(_frames);
+  startCamera();
+}
+
+void NewCameraViewController::viewWillDisappear(bool /*animated*/) {
+  PhysicalObjectsManager::shared()->setAccuracyDelegate(nullptr);
+  PhysicalObjectsManager::shared()->setVisibleObjectsDelegate(nullptr);
+  _aimTimer.stop();
+  stopCamera();
+}
+
+void NewCameraViewController::startCamera() {
+  const auto camera = CameraManager::shared();
+  if (!camera->isCameraActive()) {
+    _frames->lastCameraActiveTime = now();
+    camera->start();
+  }
+  DevicePositionManager::shared()->setAccuracyRequest(accuracyRequestId, true, true);
+  updateCreateButton();
+}
+
+void NewCameraViewController::stopCamera() {
+  DevicePositionManager::shared()->setAccuracyRequest(accuracyRequestId, false, false);
+  const auto camera = CameraManager::shared();
+  if (camera->isCameraActive()) {
+    _frames->lastCameraActiveTime = 0;
+    camera->stop();
+    _frames->createObjectOnNextFrame = false;
+  }
+  updateCreateButton();
+}
+
+void NewCameraViewController::updateCreateButton() {
+  if (!_createButton) return;
+  const auto settings = SettingsManager::shared();
+  const bool allowed = settings->isObjectCreationAllowed();
+  const auto accuracy = PhysicalObjectsManager::shared()->locationAccuracyClass();
+  const bool placed = settings->recordingPresets()->tagValue(ActivatorData::activationObjectIdKey).has_value() ||
+                      MainPreviewManager::shared()->exclusiveSpotInfo().has_value() ||
+                      accuracy == PhysicalObjectsManager::AccuracyClass::active ||
+                      accuracy == PhysicalObjectsManager::AccuracyClass::precise;
+  _createButton->setVisible(allowed && placed && CameraManager::shared()->isCameraActive());
+}
+
+void NewCameraViewController::FrameHandler::accuracyChanged() {
+  onScreen([](NewCameraViewController& screen) { screen.updateCreateButton(); });
+}
+
+void NewCameraViewController::drawAim() {
+  if (!_previewView) return;
+  const QPointF centre = QRectF(_previewView->rect()).center();
+  const double side = std::min(_previewView->width(), _previewView->height());
+  const double aimSize = CameraManager::shared()->aimRelativeSize();
+  const double seconds = static_cast<double>(_aimClock.elapsed()) / 1000.0;
+  const double lightBreath = CameraAimRings::breathAt(seconds + CameraAimRings::lightRingsTimeOffset);
+  _previewView->setShapeLayerPath(CameraPreviewLayers::aim,
+                                  CameraAimRings::path(centre, side, aimSize, 1, lightBreath));
+  _previewView->setShapeLayerPath(CameraPreviewLayers::aimBlack,
+                                  CameraAimRings::path(centre, side, aimSize, -1, CameraAimRings::breathAt(seconds)));
+}
+
+void NewCameraViewController::drawObjectsOverlay() {
+  if (!_previewView) return;
+  const auto camera = CameraManager::shared();
+  const auto& focused = MainPreviewManager::shared()->focusedObjectInfo();
+  const auto paths = CameraOverlayPaths::make(PhysicalObjectsManager::shared()->visibleObjects(),
+                                              camera->lastFrameSize(), _previewView->previewGeometry(),
+                                              _previewView->width(),
+                                              focused ? std::optional(focused->objectId) : std::nullopt, std::nullopt);
+  _previewView->setShapeLayerPath(CameraPreviewLayers::objects, paths.objects);
+  _previewView->setShapeLayerPath(CameraPreviewLayers::recognized, paths.selected);
+  _overlaySize = _previewView->size();
+}
+
+void NewCameraViewController::markCameraActive() {
+  _frames->lastCameraActiveTime = now();
+  drawObjectsOverlay();
+}
+
+void NewCameraViewController::FrameHandler::onPreviewImage(const QImage& image,
+                                                           const std::shared_ptr<const CameraViewInfo>& pose) {
+  onScreen([image](NewCameraViewController& screen) {
+    if (screen._previewView) screen._previewView->setFrame(image);
+  });
+  if (createObjectOnNextFrame.exchange(false)) {
+    createObject(image, pose);
+    return;
+  }
+  // A recording would be disturbed by the search, and it is no sign of the camera being idle either.
+  if (AudioDataManager::shared()->state() == AudioDataManager::State::recording) return;
+  if (isCameraActiveRecently()) {
+    searchFrame(image, pose);
+    return;
+  }
+  onScreen([](NewCameraViewController& screen) {
+    screen.stopCamera();
+    screen.dismiss(true);
+  });
+}
+
+void NewCameraViewController::FrameHandler::searchFrame(const QImage& image,
+                                                        const std::shared_ptr<const CameraViewInfo>& pose) {
+  {
+    std::lock_guard lock(_frameMutex);
+    if (_lastFrameImage) return;
+    _lastFrameImage = image;
+  }
+  const auto manager = PhysicalObjectsManager::shared();
+  // Another camera screen may be searching a frame of its own.
+  if (!manager->lastFrameImage()) {
+    manager->setLastFrameImage(image);
+    manager->modelDetectorMutex().read([&] {
+      manager->setLastFrameViewInfo(pose);
+      ModelImageDetector::detectFrame(image, manager.get());
+    });
+    manager->updateVisibleObjects();
+    manager->setLastFrameImage(std::nullopt);
+  }
+  std::lock_guard lock(_frameMutex);
+  _lastFrameImage.reset();
+}
+
+void NewCameraViewController::FrameHandler::createObject(const QImage& image,
+                                                         const std::shared_ptr<const CameraViewInfo>& pose) {
+  const auto object = PhysicalObjectsManager::shared()->createObjectFromImage(image, pose);
+  if (!object) return;
+  MainQueue::async([objectId = object->objectId()] {
+    if (MainPreviewManager::shared()->focus(pointedFocus(objectId, std::nullopt)))
+      AudioDataManager::shared()->stop();
+  });
+}
+
+void NewCameraViewController::FrameHandler::visibleObjectsChanged(
+    const std::map<QString, std::shared_ptr<VisibleObjectData>>& visibleObjects) {
+  const auto camera = CameraManager::shared();
+  auto pointedKey = PointedObjectFinder::pointedObject(visibleObjects, camera->lastFrameSize(),
+                                                             camera->lastFrameCenter(), camera->aimRelativeSize());
+  const QString pointedId = pointedKey.value_or(QString());
+  std::optional<QImage> frame;
+  {
+    std::lock_guard lock(_frameMutex);
+    if (pointedId == _lastVisibleId) pointedKey.reset();
+    _lastVisibleId = pointedId;
+    frame = _lastFrameImage;
+  }
+  std::shared_ptr<VisibleObjectData> pointed;
+  if (pointedKey && !pointedId.isEmpty()) pointed = visibleObjects.at(pointedId);
+  // The model and the home preview live on the main thread: the pointed object is handed over in the order
+  // it was seen, before the overlay is redrawn.
+  MainQueue::async([screen = _screen, pointedId, pointed, frame] {
+    if (pointed) {
+      if (pointed->type == VisibleObjectData::ObjectType::physicalObject) {
+        if (const auto object = WorldLocalData::shared()->findOrCreateLocalObject(pointedId); object && frame)
+          object->updateBestRecognition(*frame, pointed->quality(), pointed->position.x(), pointed->position.y(),
+                                        pointed->size);
+        MainPreviewManager::shared()->focus(pointedFocus(pointedId, pointed->activatorId));
+      } else {
+        PhysicalObjectsManager::shared()->handleScannedCode(pointedId);
+      }
+      Log::print(QStringLiteral("Start pointing at ") + Log::outside(pointedId));
+    }
+    if (const auto live = screen.lock()) live->markCameraActive();
+  });
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/components/BaseViewController.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QPushButton;
+class VideoPreviewView;
+
+// The scan screen the home preview opens: the camera picture with a breathing aim, circles around what
+// recognition sees (white for the focused object, blue for the others), and the object in the aim focused
+// for the home preview; a code in the aim is handled as scanned. It closes on its button or after 20 s
+// in which nothing visible changed.
+//
+// Frames arrive on the capture queue "Preview Images" and are searched there; whatever the search finds
+// is handed to the main thread before it touches the model or a widget. The capture side only ever holds
+// the screen's frame handler, never the screen, so the screen and its widgets always end on the main thread.
+class NewCameraViewController : public BaseViewController {
+ public:
+  static inline const QString accuracyRequestId = QStringLiteral("CameraPreview");
+  static constexpr std::chrono::milliseconds inactivityLimit{20000};
+  // The aim breathes smoothly enough at this rate without keeping the main thread busy.
+  static constexpr std::chrono::milliseconds aimFrameInterval{33};
+
+  static std::shared_ptr<NewCameraViewController> create() {
+    return std::shared_ptr<NewCameraViewController>(new NewCameraViewController());
+  }
+  ~NewCameraViewController() override;
+
+  // A long press on the create button asks for this: the next frame becomes a new own object.
+  void requestObjectFromNextFrame();
+
+  VideoPreviewView* previewView() const { return _previewView; }
+  QPushButton* createButton() const { return _createButton; }
+  QPushButton* closeButton() const { return _closeButton; }
+
+ protected:
+  NewCameraViewController();
+  QWidget* loadView() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+ private:
+  void startCamera();
+  void stopCamera();
+  void updateCreateButton();
+  void drawAim();
+  void drawObjectsOverlay();
+  void markCameraActive();
+
+  class FrameHandler;
+
+  QPointer<VideoPreviewView> _previewView;
+  QPointer<QPushButton> _closeButton;
+  QPointer<QPushButton> _createButton;
+  QTimer _aimTimer;
+  QElapsedTimer _aimClock;
+  std::optional<double> _storedZoomFactor;
+  // The view size the object circles were last laid out for.
+  QSize _overlaySize;
+  std::shared_ptr<FrameHandler> _frames;
+};
