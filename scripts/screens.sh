@@ -9,7 +9,7 @@ cmake --build --preset default -j3
 out="$PWD/build/screens"
 rm -rf "$out"
 mkdir -p "$out"
-for program in guide_platform_tests guide_ui_tests; do
+for program in guide_platform_tests guide_ui_tests guide_playback_tests; do
   GUIDE_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=offscreen "build/default/tests/$program" --gtest_brief=1
 done
 echo "Pictures: $out ($(find "$out" -name '*.png' | wc -l))"

@@ -120,6 +120,7 @@ void SequencedAlert::buildDialog(QWidget* window) {
     auto* edit = new QLineEdit(field->text().value_or(QString()));
     edit->setPlaceholderText(field->placeholder);
     edit->setClearButtonEnabled(field->showsClearButton);
+    if (field->isSecureTextEntry) edit->setEchoMode(QLineEdit::Password);
     QObject::connect(edit, &QLineEdit::textEdited, dialog, [field](const QString& text) { field->editText(text); });
     layout->addWidget(edit);
   }

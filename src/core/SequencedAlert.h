@@ -49,6 +49,8 @@ class SequencedAlert : public AlertQueue::Alert, public std::enable_shared_from_
 
     QString placeholder;
     bool showsClearButton = false;
+    // The typed text is hidden, as for a password.
+    bool isSecureTextEntry = false;
     // Called for every change the user makes to the text.
     EditingChanged editingChanged;
 

@@ -1,37 +1,130 @@
 #include "playback/MainPreviewManager.h"
 
+#include "core/CustomAlert.h"
+#include "core/FileSystemManager.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/ActivatorData.h"
+#include "model/ActivatorLocalData.h"
+#include "model/MediaContainerData.h"
+#include "model/UserServerData.h"
 #include "model/ObjectLocalData.h"
+#include "model/UserGroupServerData.h"
 #include "model/WorldLocalData.h"
+#include "model/WorldQueries.h"
+#include "model/WorldServerData.h"
+#include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
+#include "platform/app/Permissions.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/app/UrlOpener.h"
+#include "platform/ui/ActionableView.h"
+#include "platform/ui/AlertActionRowView.h"
+#include "platform/ui/AlertRowView.h"
+#include "platform/ui/BorderlessAlertRowView.h"
+#include "platform/ui/CustomAlertView.h"
+#include "platform/ui/FlagLanguageCode.h"
+#include "platform/ui/LanguageSelectionAlertRowView.h"
 #include "playback/AudioDataManager.h"
+#include "playback/CommandLink.h"
+#include "playback/LanguageSelectionLists.h"
+#include "sensing/PhysicalObjectsManager.h"
 #include "server/DownloadsManager.h"
+#include "server/ServerCommunicationManager.h"
+#include "server/ServerDataRequest.h"
 #include "settings/SettingsManager.h"
+
+#include <QUrlQuery>
+
+#include <algorithm>
 
 namespace {
 
-const QString focusedDownloadKey = QStringLiteral("HPM_Focused");
+const QString homeViewTable = QStringLiteral("HomeView");
+const QString localizableTable = QStringLiteral("Localizable");
+const QString settingsTable = QStringLiteral("Settings");
+const QString trueValue = QStringLiteral("true");
+const QString tryDisableScannerTag = QStringLiteral("TryDisableScanner");
+const QString codePointedRequestName = QStringLiteral("Code Pointed");
 
-// Switching the server mode from a scanned code is not offered yet, so the alert only tells the user.
-std::shared_ptr<SequencedAlert> makeSandboxModeAlert(bool isSandboxCode) {
-  const QString settingsTable = QStringLiteral("Settings");
-  const QString title =
-      isSandboxCode ? QStringLiteral("codeFromSandboxAlertTitle") : QStringLiteral("codeFromNonSandboxAlertTitle");
-  auto alert = SequencedAlert::alertControllerWithTitle(
-      localizedString(title, settingsTable), localizedString(QStringLiteral("sandboxModeAlertMessage"), settingsTable),
-      SequencedAlert::Style::alert);
-  alert->addAction(
-      SequencedAlert::Action::create(localizedString(QStringLiteral("cancel"), QStringLiteral("Localizable")),
-                                     SequencedAlert::Action::Style::cancel, nullptr));
-  return alert;
+constexpr double focusedPriority = 0;
+constexpr double exclusiveSpotPriority = 10;
+// Tags that name an object may carry more than an id; only the id's length counts.
+constexpr qsizetype objectIdLength = 36;
+// A login code is the password hash as the login sends it, followed by the e-mail address.
+constexpr qsizetype passwordHashLength = 32;
+constexpr qsizetype groupIdLength = 32;
+// Where the sandbox admin host stands among the configured command-link prefixes.
+constexpr qsizetype sandboxAdminPrefixIndex = 1;
+
+bool isTagTrue(const TaggableData& item, const QString& key) { return item.tagValue(key) == trueValue; }
+
+QString homeViewText(const QString& key) { return localizedString(key, homeViewTable); }
+
+// The server link, when one was made: it holds the root object id and the usage counters. Asking for it
+// never makes one, so the preview does not connect to a server on its own.
+std::shared_ptr<ServerCommunicationManager> serverLink() {
+  return SharedInstance<ServerCommunicationManager>::existing();
+}
+
+// A web page from a group's tags opens only when it is one.
+std::optional<QUrl> webUrl(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  const QUrl url(*text, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    return std::nullopt;
+  return url;
+}
+
+QString groupOverview(const UserGroupServerData& group) {
+  return group.displayText(TaggableData::DisplayType::overview, SettingsManager::shared()->currentLanguageId());
+}
+
+ActionableView* rowCell(const QString& title, const TextStyle& style, ActionableView::Handler handler) {
+  return new ActionableView(title, style, true, std::move(handler));
+}
+
+void addContentCell(CustomAlertView& alert, ActionableView* cell) {
+  alert.addContentRow(new AlertRowView(std::vector<ActionableView*>{cell}));
 }
 
 }  // namespace
 
 std::shared_ptr<MainPreviewManager> MainPreviewManager::shared() {
-  return SharedInstance<MainPreviewManager>::get([] { return create(); });
+  return SharedInstance<MainPreviewManager>::get([] {
+    auto manager = create();
+    manager->focusFirstObject();
+    return manager;
+  });
+}
+
+std::shared_ptr<MainPreviewManager> MainPreviewManager::create(std::shared_ptr<DataRequestProtocol> dataRequest) {
+  if (!dataRequest) dataRequest = ServerDataRequest::create();
+  return std::shared_ptr<MainPreviewManager>(new MainPreviewManager(std::move(dataRequest)));
+}
+
+MainPreviewManager::MainPreviewManager(std::shared_ptr<DataRequestProtocol> dataRequest)
+    : _dataRequest(std::move(dataRequest)) {}
+
+std::weak_ptr<MainPreviewManager> MainPreviewManager::weakSelf() {
+  return std::static_pointer_cast<MainPreviewManager>(shared_from_this());
+}
+
+// Focus and presentation
+
+void MainPreviewManager::focusFirstObject() {
+  auto objectId = SettingsManager::shared()->lastShownObjectId();
+  if (!objectId) {
+    if (const auto link = serverLink()) objectId = link->persistentData().rootObjectId;
+  }
+  if (objectId) focusObject(*objectId, std::nullopt, true, false, true);
+}
+
+void MainPreviewManager::focusObject(const QString& objectId, const std::optional<QString>& activatorId,
+                                     bool isManualMode, bool allowAutoPlay, bool useForBack) {
+  focus(SelectedObjectInfo{objectId, activatorId, isManualMode, allowAutoPlay, useForBack,
+                           QDateTime::currentDateTimeUtc()});
 }
 
 bool MainPreviewManager::focus(const SelectedObjectInfo& info) {
@@ -43,21 +136,223 @@ bool MainPreviewManager::focus(const SelectedObjectInfo& info) {
   }
   AudioDataManager::shared()->stop();
   _focusedObjectInfo = info;
-  // The focused object, its files and its sub-objects come first.
-  DownloadsManager::shared()->setPriorityObject(focusedDownloadKey, info.objectId,
-                                                DownloadsManager::DownloadMode::objectRecursive, nullptr, 0);
+  presentFocusedObject();
+  // The focused object, its files and its sub-objects come first; once the object and its group are known,
+  // the pending selection is tried again.
+  DownloadsManager::shared()->setPriorityObject(
+      focusedDownloadKey, info.objectId, DownloadsManager::DownloadMode::objectRecursive,
+      [weak = weakSelf()](const QString&) {
+        if (const auto self = weak.lock()) self->presentFocusedObject();
+      },
+      focusedPriority);
   return true;
 }
 
-bool MainPreviewManager::checkCodeServerMode(bool isSandboxCode) {
-  if (isSandboxCode == SettingsManager::shared()->isSandboxModeEnabled()) return true;
-  enqueueSequencedAlert(requestSandboxAlertId, [isSandboxCode] { return makeSandboxModeAlert(isSandboxCode); });
-  return false;
+bool MainPreviewManager::presentFocusedObject() {
+  if (!delegate() || !_focusedObjectInfo) return false;
+  const auto object = WorldLocalData::shared()->findOrCreateLocalObject(_focusedObjectInfo->objectId);
+  if (!object) return false;
+  const QString groupId = object->tagValue(ObjectData::userGroupIdTag).value_or(QString());
+  const auto group = (*WorldServerData::shared()->groups())[groupId];
+  if (!group) return false;
+  checkGroupSubscription(group, object, *_focusedObjectInfo);
+  return true;
 }
 
-void MainPreviewManager::handleCommandCode(const QString& line) { _lastCommandCode = line; }
+void MainPreviewManager::activateIfInPlayingFilter(bool goOn, const std::weak_ptr<MainPreviewManager>& manager,
+                                                   const std::shared_ptr<ObjectLocalData>& object,
+                                                   const SelectedObjectInfo& info) {
+  const auto self = manager.lock();
+  if (!self) return;
+  if (goOn) {
+    const auto score = object->filterScore(*SettingsManager::shared()->playingFilter(), true).score;
+    if (!score || *score > 0) {
+      self->activate(object, info);
+      return;
+    }
+  }
+  self->dropPendingFocus(info);
+}
 
-void MainPreviewManager::requestObjectForCode(const QString& code) { _lastCodeRequest = code; }
+void MainPreviewManager::dropPendingFocus(const SelectedObjectInfo& info) {
+  if (_focusedObjectInfo && _focusedObjectInfo->objectId == info.objectId &&
+      _focusedObjectInfo->focusTime == info.focusTime)
+    _focusedObjectInfo.reset();
+}
+
+bool MainPreviewManager::isUnlockedByNearActivator(ObjectData& object, const std::optional<QString>& activatorId,
+                                                   const QStringList& nearActivatorIds) {
+  if (activatorId) {
+    const auto activator = object.findActivator(*activatorId);
+    return activator && activator->unlocksObject();
+  }
+  return std::any_of(nearActivatorIds.begin(), nearActivatorIds.end(), [&object](const QString& nearActivatorId) {
+    const auto activator = object.findActivator(nearActivatorId);
+    return activator && activator->unlocksObject();
+  });
+}
+
+void MainPreviewManager::activate(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info) {
+  const auto screen = delegate();
+  if (!screen) return;
+  _focusedObjectInfo.reset();
+  QStringList nearActivatorIds;
+  if (!info.activatorId) {
+    const auto& nearObjects = PhysicalObjectsManager::shared()->nearObjects();
+    if (const auto entry = nearObjects.find(object->objectId()); entry != nearObjects.end() && entry->second) {
+      for (const auto& [nearActivatorId, distance] : entry->second->activatorIds)
+        nearActivatorIds.append(nearActivatorId);
+    }
+  }
+  const bool unlockedNear = isUnlockedByNearActivator(*object, info.activatorId, nearActivatorIds);
+  screen->closeCameraView();
+  const bool isLocked = !unlockedNear && !object->wasUnlocked() && object->needUnlock();
+  // Developer mode opens a locked object only for a user who holds the right, and only for this once.
+  if (isLocked && !SettingsManager::shared()->isDeveloperModeInForce()) {
+    showObjectLockedAlert(object, info);
+    return;
+  }
+  const bool marksUnlocked = !isLocked;
+  const auto role = object->tagValue(ObjectData::activationRoleTag);
+  if (!info.isManualMode && role == ObjectData::rawValue(ObjectData::ActivationRole::background)) {
+    PhysicalObjectsManager::shared()->enterActiveSpot(info.objectId);
+  } else if (!info.isManualMode && role == ObjectData::rawValue(ObjectData::ActivationRole::exclusive)) {
+    const auto spot = exclusiveSpotInfo();
+    if (!spot || spot->objectId != info.objectId) {
+      // Asked after the current work, so that the activation that led here has finished.
+      MainQueue::async([weak = weakSelf(), object, info, screen, marksUnlocked] {
+        if (const auto self = weak.lock()) self->requestExclusiveSpot(object, info, screen, marksUnlocked);
+      });
+      return;
+    }
+  }
+  present(object, info, marksUnlocked);
+}
+
+void MainPreviewManager::present(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info,
+                                 bool marksUnlocked) {
+  if (_presentedObjectData.lock() == object) return;
+  object->setLastAccessTime(QDateTime::currentDateTimeUtc());
+  if (marksUnlocked) object->setWasUnlocked(true);
+  object->markChanged(false, true);
+  SettingsManager::shared()->setLastShownObjectId(info.objectId);
+  if (info.useForBack && _presentedObjectInfo) {
+    const auto known =
+        std::find_if(_prevObjectInfos.begin(), _prevObjectInfos.end(),
+                     [&info](const SelectedObjectInfo& entry) { return entry.objectId == info.objectId; });
+    if (known == _prevObjectInfos.end()) {
+      _prevObjectInfos.push_back(*_presentedObjectInfo);
+    } else {
+      _prevObjectInfos.erase(known, _prevObjectInfos.end());
+    }
+  }
+  _presentedObjectData = object;
+  _presentedObjectInfo = info;
+  if (!info.isManualMode) countUsage(*object, info);
+  if (const auto screen = delegate()) screen->presentObject(object, info.isManualMode, info.allowAutoPlay);
+  if (const auto spot = exclusiveSpotInfo();
+      spot && object->objectId() != spot->objectId && !object->hasAncestor({spot->objectId})) {
+    performChanges(false, true, [this] { leaveExclusiveSpot(); });
+  }
+  markChanged(false, true);
+  checkPresentedLanguage();
+}
+
+void MainPreviewManager::countUsage(const ObjectLocalData& object, const SelectedObjectInfo& info) const {
+  const auto link = serverLink();
+  const auto serverCopy = std::dynamic_pointer_cast<ObjectData>(object.master());
+  if (!link || !serverCopy) return;
+  const auto world = WorldServerData::shared();
+  const auto objectPath = serverCopy->path(*world);
+  if (!objectPath || objectPath->isEmpty()) return;
+  link->userFeedbackInfo(*objectPath).callCounter += 1;
+  if (!info.activatorId) return;
+  if (const auto activator = serverCopy->findActivator(*info.activatorId)) {
+    if (const auto activatorPath = activator->path(*world)) link->userFeedbackInfo(*activatorPath).callCounter += 1;
+  }
+}
+
+bool MainPreviewManager::canGoBack(bool ignoreExclusiveSpot) const {
+  if (_prevObjectInfos.empty()) return false;
+  if (ignoreExclusiveSpot) return true;
+  const auto spot = exclusiveSpotInfo();
+  if (!spot) return true;
+  const auto& last = _prevObjectInfos.back();
+  const auto object = findObjectInWorlds(last.objectId);
+  if (!object || last.objectId == spot->objectId) return true;
+  return object->hasAncestor({spot->objectId});
+}
+
+void MainPreviewManager::goBack(bool ignoreExclusiveSpot) {
+  if (!canGoBack(ignoreExclusiveSpot)) return;
+  const SelectedObjectInfo entry = _prevObjectInfos.back();
+  _prevObjectInfos.pop_back();
+  focusObject(entry.objectId, entry.activatorId, entry.isManualMode, false, false);
+}
+
+void MainPreviewManager::goToRootObject(bool evenIfFocusPending, bool clearHistory) {
+  if (!evenIfFocusPending && _focusedObjectInfo) return;
+  if (clearHistory) {
+    _prevObjectInfos.clear();
+  } else if (const auto spot = exclusiveSpotInfo()) {
+    focusObject(spot->objectId, std::nullopt, false, false, true);
+    return;
+  }
+  const auto link = serverLink();
+  const auto rootObjectId = link ? link->persistentData().rootObjectId : std::nullopt;
+  if (rootObjectId) focusObject(*rootObjectId, std::nullopt, true, false, true);
+}
+
+bool MainPreviewManager::isScannerEnabled() const {
+  const auto spot = exclusiveSpotInfo();
+  const auto object = spot ? findObjectInWorlds(spot->objectId) : nullptr;
+  return !object || !isTagTrue(*object, tryDisableScannerTag);
+}
+
+bool MainPreviewManager::requiresHeadset() const {
+  const auto object = _presentedObjectData.lock();
+  if (!object) return false;
+  if (SettingsManager::shared()->isSilentModeEnabled()) return true;
+  if (isTagTrue(*object, TaggableData::requireHeadsetKey)) return true;
+  if (const auto parentId = object->tagValue(ObjectData::parentObjectIdTag)) {
+    const auto parent = findObjectInWorlds(parentId->left(objectIdLength));
+    if (parent && parent->isEnabled() && isTagTrue(*parent, TaggableData::requireHeadsetKey)) return true;
+  }
+  if (_focusedObjectInfo && activationRequiresHeadset(*_focusedObjectInfo)) return true;
+  const auto spot = exclusiveSpotInfo();
+  return spot && activationRequiresHeadset(*spot);
+}
+
+bool MainPreviewManager::activationRequiresHeadset(const SelectedObjectInfo& info) const {
+  const auto object = findObjectInWorlds(info.objectId);
+  if (!object || !object->isEnabled() || !info.activatorId) return false;
+  const auto activator = object->findActivator(*info.activatorId);
+  if (!activator) return false;
+  if (isTagTrue(*activator, TaggableData::requireHeadsetKey)) return true;
+  const auto spotId = activator->tagValue(ActivatorData::activationObjectIdKey);
+  const auto spot = spotId ? findObjectInWorlds(*spotId) : nullptr;
+  return spot && spot->isEnabled() && isTagTrue(*spot, TaggableData::requireHeadsetKey);
+}
+
+std::set<std::optional<QString>> MainPreviewManager::presentedObjectLanguages() const {
+  std::set<std::optional<QString>> languages;
+  const auto object = _presentedObjectData.lock();
+  if (!object || !object->mediaContainer()) return languages;
+  bool ignoresLanguage = false;
+  object->mediaContainer()->collectLanguages(std::nullopt, false, languages, ignoresLanguage);
+  if (ignoresLanguage && !languages.empty()) languages.insert(std::nullopt);
+  return languages;
+}
+
+void MainPreviewManager::checkPresentedLanguage() {
+  const auto languages = presentedObjectLanguages();
+  if (languages.empty()) return;
+  const QString current = SettingsManager::shared()->currentLanguageId();
+  if (languages.count(current)) return;
+  const auto object = _presentedObjectData.lock();
+  if (!object || object->tagValue(TaggableData::descriptionPrefixKey + current)) return;
+  showLanguageSelection(true);
+}
 
 std::optional<MainPreviewManager::SelectedObjectInfo> MainPreviewManager::exclusiveSpotInfo() const {
   std::lock_guard lock(_exclusiveSpotMutex);
@@ -67,4 +362,613 @@ std::optional<MainPreviewManager::SelectedObjectInfo> MainPreviewManager::exclus
 void MainPreviewManager::setExclusiveSpotInfo(std::optional<SelectedObjectInfo> info) {
   std::lock_guard lock(_exclusiveSpotMutex);
   _exclusiveSpotInfo = std::move(info);
+}
+
+// Locked objects
+
+void MainPreviewManager::showObjectLockedAlert(const std::shared_ptr<ObjectLocalData>& object,
+                                               const SelectedObjectInfo& info) {
+  std::vector<ObjectData::UnlockHint> hints;
+  object->collectUnlockHints(hints);
+  const QString message = homeViewText(hints.empty() ? QStringLiteral("objectLockedNoHintMessage")
+                                                     : QStringLiteral("objectLockedWithHintMessage"));
+  enqueueCustomAlert(objectLockedAlertId, [&] { return makeObjectLockedAlert(message, hints, object, info); });
+}
+
+std::shared_ptr<CustomAlert> MainPreviewManager::makeObjectLockedAlert(const QString& message,
+                                                                       const std::vector<ObjectData::UnlockHint>& hints,
+                                                                       const std::shared_ptr<ObjectLocalData>& object,
+                                                                       const SelectedObjectInfo& info) {
+  auto* alert = new CustomAlertView(AlertStyle::sheet, homeViewText(QStringLiteral("objectLockedTitle")), message);
+  for (const auto& [text, location] : hints) {
+    if (location) {
+      addContentCell(*alert, rowCell(text, TextStyle::highlighted(14), [area = *location] {
+        navigateToUnlockHint(area.latitude, area.longitude, area.radius);
+      }));
+    } else {
+      addContentCell(*alert, rowCell(text, TextStyle::decent(14), nullptr));
+    }
+  }
+  const auto rights = object->currentUserRights();
+  if (rights && rights->isAdmin()) {
+    addContentCell(*alert, rowCell(homeViewText(QStringLiteral("manualUnlockMessage")), TextStyle::highlighted(14),
+                                   [weak = weakSelf(), weakObject = std::weak_ptr<ObjectLocalData>(object), info] {
+                                     const auto self = weak.lock();
+                                     const auto unlocked = weakObject.lock();
+                                     if (self && unlocked) self->present(unlocked, info);
+                                   }));
+  }
+  alert->addActionRow(
+      rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14), nullptr));
+  return CustomAlert::create(alert);
+}
+
+// A desktop has no navigation apps to choose from: the map page of the place opens in the browser.
+void MainPreviewManager::navigateToUnlockHint(double latitude, double longitude, double /*radius*/) {
+  QUrl url(QStringLiteral("https://www.openstreetmap.org/"));
+  const QString lat = QString::number(latitude, 'f', 6);
+  const QString lon = QString::number(longitude, 'f', 6);
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("mlat"), lat);
+  query.addQueryItem(QStringLiteral("mlon"), lon);
+  url.setQuery(query);
+  url.setFragment(QStringLiteral("map=17/%1/%2").arg(lat, lon));
+  UrlOpener::shared()->openExternally(url);
+}
+
+// Exclusive spots
+
+void MainPreviewManager::requestExclusiveSpot(const std::shared_ptr<ObjectLocalData>& object,
+                                              const SelectedObjectInfo& info,
+                                              const std::shared_ptr<MainPreviewManagerDelegate>& screen,
+                                              bool marksUnlocked) {
+  if (const auto spot = exclusiveSpotInfo(); spot && spot->objectId == info.objectId) return;
+  enqueueCustomAlert(exclusiveRequestAlertId,
+                     [&] { return makeExclusiveRequestAlert(object, info, screen, marksUnlocked); });
+}
+
+std::shared_ptr<CustomAlert> MainPreviewManager::makeExclusiveRequestAlert(
+    const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info,
+    const std::shared_ptr<MainPreviewManagerDelegate>& screen, bool marksUnlocked) {
+  const QString name =
+      object->displayText(TaggableData::DisplayType::publicDisplay, SettingsManager::shared()->currentLanguageId());
+  auto* alert = new CustomAlertView(AlertStyle::sheet, homeViewText(QStringLiteral("enterExclusiveModeAlertTitle")),
+                                    homeViewText(QStringLiteral("enterExclusiveModeAlertMessageFormat")).arg(name));
+  addContentCell(*alert, rowCell(homeViewText(QStringLiteral("enterExclusiveSpot")), TextStyle::highlighted(14),
+                                 [weak = weakSelf(), info, screen, object, marksUnlocked] {
+                                   if (const auto self = weak.lock())
+                                     self->enterExclusiveSpot(info, screen, object, marksUnlocked);
+                                 }));
+  alert->addActionRow(
+      rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14), [weak = weakSelf()] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->performChanges(false, true, [&self] { self->goToRootObject(true, true); });
+      }));
+  return CustomAlert::create(alert);
+}
+
+void MainPreviewManager::enterExclusiveSpot(const SelectedObjectInfo& info,
+                                            const std::shared_ptr<MainPreviewManagerDelegate>& screen,
+                                            const std::shared_ptr<ObjectLocalData>& object, bool marksUnlocked) {
+  if (const auto spot = exclusiveSpotInfo(); spot && spot->objectId == info.objectId) return;
+  if (!WorldLocalData::shared()->findOrCreateLocalObject(info.objectId)) return;
+  setExclusiveSpotInfo(info);
+  PhysicalObjectsManager::shared()->refreshActivators();
+  DownloadsManager::shared()->setPriorityObject(exclusiveDownloadKey, info.objectId,
+                                                DownloadsManager::DownloadMode::objectRecursive, nullptr,
+                                                exclusiveSpotPriority);
+  if (screen) screen->exclusiveModeChanged();
+  present(object, info, marksUnlocked);
+}
+
+// A desktop gives no haptic feedback when the spot is left.
+void MainPreviewManager::leaveExclusiveSpot() {
+  setExclusiveSpotInfo(std::nullopt);
+  if (const auto screen = delegate()) screen->exclusiveModeChanged();
+  DownloadsManager::shared()->removePriorityObject(exclusiveDownloadKey);
+  PhysicalObjectsManager::shared()->refreshActivators();
+}
+
+// Group subscription
+
+void MainPreviewManager::checkGroupSubscription(const std::shared_ptr<UserGroupServerData>& group,
+                                                const std::shared_ptr<ObjectLocalData>& object,
+                                                const SelectedObjectInfo& info) {
+  const Continuation continuation = [weak = weakSelf(), object, info](bool goOn) {
+    activateIfInPlayingFilter(goOn, weak, object, info);
+  };
+  const auto settings = SettingsManager::shared();
+  const auto& groupRights = settings->userData()->groupRights();
+  if (const auto rights = groupRights.find(group->groupId());
+      rights != groupRights.end() && rights->second.currentUserHasRight(AccessRight::member)) {
+    continuation(true);
+    return;
+  }
+  if (isTagTrue(*group, UserGroupData::subscribeQuietKey)) {
+    continuation(true);
+    return;
+  }
+  const QString licenseId = group->tagValue(UserGroupData::licenseIdKey).value_or(QString());
+  const auto licenseUrl = group->licenseUrl(settings->currentLanguageId());
+  if (group->isGroupConfirmed && (!licenseUrl || group->confirmedLicenseId == licenseId)) {
+    continuation(true);
+    return;
+  }
+  const bool needsConfirmation = group->isLicenseConfirmRequired() && group->confirmedLicenseId != licenseId;
+  enqueueCustomAlert(presetSelectionAlertPrefix + group->groupId(), [&] {
+    return makeGroupSubscriptionAlert(needsConfirmation, group, licenseUrl, licenseId, continuation);
+  });
+}
+
+std::shared_ptr<CustomAlert> MainPreviewManager::makeGroupSubscriptionAlert(
+    bool needsConfirmation, const std::shared_ptr<UserGroupServerData>& group, const std::optional<QString>& licenseUrl,
+    const QString& licenseId, const Continuation& continuation) {
+  const QString languageId = SettingsManager::shared()->currentLanguageId();
+  const QString groupName = group->displayText(TaggableData::DisplayType::publicDisplay, languageId);
+  const bool hasPresets = !group->contentFlagPresets.empty();
+  QString message;
+  if (needsConfirmation) {
+    message = QLatin1Char('\n') + groupName;
+  } else {
+    message = homeViewText(hasPresets ? QStringLiteral("subscribeGroupSelectMessageFormat")
+                                      : QStringLiteral("subscribeGroupEnableMessageFormat"))
+                  .arg(groupName);
+  }
+  auto* alert =
+      new CustomAlertView(AlertStyle::sheet, homeViewText(QStringLiteral("subscribeGroupAlertTitle")), message);
+
+  if (const auto homePage = webUrl(group->projectUrl(languageId))) {
+    addContentCell(*alert, rowCell(homeViewText(QStringLiteral("subscribeGroupHomepage")), TextStyle::regular(14),
+                                   [weak = weakSelf(), url = *homePage] {
+                                     const auto self = weak.lock();
+                                     if (const auto screen = self ? self->delegate() : nullptr)
+                                       screen->openBrowser(url, false, [](bool) {});
+                                   }));
+  }
+  if (const auto terms = webUrl(licenseUrl)) {
+    addContentCell(*alert,
+                   rowCell(homeViewText(needsConfirmation ? QStringLiteral("subscribeGroupLicenseOblig")
+                                                          : QStringLiteral("subscribeGroupLicense")),
+                           needsConfirmation ? TextStyle::highlighted(16) : TextStyle::regular(14),
+                           [weak = weakSelf(), group, url = *terms, licenseId, needsConfirmation, continuation] {
+                             if (const auto self = weak.lock())
+                               self->openGroupLicense(group, url, licenseId, needsConfirmation, continuation);
+                           }));
+  }
+  // Until the terms are confirmed, the choices are shown but cannot be taken.
+  const TextStyle choiceStyle = needsConfirmation ? TextStyle::decent(14) : TextStyle::highlighted(16);
+  if (hasPresets) {
+    std::vector<std::pair<QString, QString>> presets;  // description, preset id
+    for (const auto& [presetId, preset] : group->contentFlagPresets) presets.emplace_back(preset.description, presetId);
+    std::stable_sort(presets.begin(), presets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [description, presetId] : presets) {
+      addContentCell(*alert, rowCell(homeViewText(QStringLiteral("groupPresetFormat")).arg(description), choiceStyle,
+                                     [group, presetId, licenseId, continuation] {
+                                       selectGroupPreset(group, presetId, licenseId, continuation);
+                                     }));
+    }
+  } else {
+    addContentCell(
+        *alert, rowCell(homeViewText(QStringLiteral("groupEnabled")), choiceStyle,
+                        [group, licenseId, continuation] { enableGroupSubscription(group, licenseId, continuation); }));
+  }
+  addContentCell(
+      *alert, rowCell(homeViewText(QStringLiteral("groupDisabled")), TextStyle::warning(14),
+                      [group, licenseId, continuation] { disableGroupSubscription(group, licenseId, continuation); }));
+  alert->addActionRow(rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::warning(14),
+                              [weak = weakSelf(), continuation] {
+                                continuation(false);
+                                const auto self = weak.lock();
+                                if (!self) return;
+                                self->performChanges(false, true, [&self] { self->goToRootObject(false, false); });
+                              }));
+  return CustomAlert::create(alert);
+}
+
+void MainPreviewManager::openGroupLicense(const std::shared_ptr<UserGroupServerData>& group, const QUrl& licenseUrl,
+                                          const QString& licenseId, bool needsConfirmation,
+                                          const Continuation& continuation) {
+  const auto screen = delegate();
+  if (!screen) return;
+  screen->openBrowser(licenseUrl, needsConfirmation, [group, licenseId, continuation](bool confirmed) {
+    if (!confirmed && group->isLicenseConfirmRequired()) return;
+    group->confirmedLicenseId = licenseId;
+    group->markChanged(false, true);
+    continuation(false);
+  });
+}
+
+void MainPreviewManager::selectGroupPreset(const std::shared_ptr<UserGroupServerData>& group, const QString& presetId,
+                                           const QString& licenseId, const Continuation& continuation) {
+  const auto filter = SettingsManager::shared()->playingFilter();
+  filter->performChanges(true, true, [&] {
+    filter->setFlagPresetId(group->groupId(), presetId);
+    filter->setGroupEnabled(group->groupId(), true);
+    group->isGroupConfirmed = true;
+    group->confirmedLicenseId = licenseId;
+    group->markChanged(false, true);
+  });
+  continuation(true);
+}
+
+void MainPreviewManager::enableGroupSubscription(const std::shared_ptr<UserGroupServerData>& group,
+                                                 const QString& licenseId, const Continuation& continuation) {
+  const auto filter = SettingsManager::shared()->playingFilter();
+  filter->performChanges(true, true, [&] {
+    filter->setFlagPresetId(group->groupId(), std::nullopt);
+    filter->setGroupEnabled(group->groupId(), true);
+    group->isGroupConfirmed = true;
+    group->confirmedLicenseId = licenseId;
+    group->markChanged(false, true);
+  });
+  continuation(true);
+}
+
+void MainPreviewManager::disableGroupSubscription(const std::shared_ptr<UserGroupServerData>& group,
+                                                  const QString& licenseId, const Continuation& continuation) {
+  const auto filter = SettingsManager::shared()->playingFilter();
+  filter->performChanges(true, true, [&] {
+    filter->setFlagPresetId(group->groupId(), std::nullopt);
+    filter->setGroupEnabled(group->groupId(), false);
+    group->confirmedLicenseId = licenseId;
+    group->markChanged(false, true);
+  });
+  continuation(false);
+}
+
+// Language selection
+
+void MainPreviewManager::showLanguageSelection(bool noCommonLanguages) {
+  const auto settings = SettingsManager::shared();
+  QStringList languageIds;
+  for (const auto& language : settings->languages()) languageIds.append(language.id);
+  const auto objectLanguages = presentedObjectLanguages();
+  const auto filter = settings->playingFilter();
+  enqueueCustomAlert(languageSelectionAlertId, [&] {
+    const auto lists =
+        LanguageSelectionLists::make(objectLanguages, languageIds, settings->alternativeLanguageIds(),
+                                     [&filter](const QString& id) { return filter->isLanguageEnabled(id); });
+    return makeLanguageSelectionAlert(noCommonLanguages, lists, objectLanguages);
+  });
+}
+
+std::shared_ptr<CustomAlert> MainPreviewManager::makeLanguageSelectionAlert(
+    bool noCommonLanguages, const LanguageSelectionLists& lists,
+    const std::set<std::optional<QString>>& objectLanguages) {
+  auto* alert = new CustomAlertView(AlertStyle::alert,
+                                    homeViewText(noCommonLanguages ? QStringLiteral("noCommonLanguagesTitle")
+                                                                   : QStringLiteral("selectLanguageTitle")),
+                                    std::nullopt);
+  const auto addRow = [alert](const QString& id, const QString& formatKey, ActionableView::Handler handler) {
+    auto* row = new LanguageSelectionAlertRowView();
+    row->configure(languageFlagImage(id), homeViewText(formatKey).arg(id.toUpper()));
+    alert->addContentRow(
+        new BorderlessAlertRowView(std::vector<ActionableView*>{new ActionableView(row, true, std::move(handler))}));
+  };
+  for (const auto& id : lists.enabledIds)
+    addRow(id, QStringLiteral("selectEnabledLangFormat"), [id] { setCurrentLanguage(id); });
+  for (const auto& id : lists.disabledIds)
+    addRow(id, QStringLiteral("selectDisabledLangFormat"), [id] { selectLanguage(id); });
+  for (const auto& id : lists.remainingIds) {
+    addRow(id, QStringLiteral("selectAlternativeLangFormat"),
+           [objectLanguages, id] { selectAlternativeLanguage(objectLanguages, id); });
+  }
+  alert->addActionRow(new AlertActionRowView(std::vector<ActionableView*>{
+      rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14), nullptr)}));
+  return CustomAlert::create(alert);
+}
+
+void MainPreviewManager::setCurrentLanguage(const QString& languageId) {
+  const auto settings = SettingsManager::shared();
+  settings->setCurrentLanguageId(languageId);
+  settings->markChanged(false, true);
+}
+
+void MainPreviewManager::selectLanguage(const QString& languageId) {
+  const auto filter = SettingsManager::shared()->playingFilter();
+  if (!filter->isLanguageEnabled(languageId))
+    filter->performChanges(true, true, [&] { filter->setLanguageEnabled(languageId, true); });
+  setCurrentLanguage(languageId);
+}
+
+void MainPreviewManager::selectAlternativeLanguage(const std::set<std::optional<QString>>& objectLanguages,
+                                                   const QString& languageId) {
+  const auto settings = SettingsManager::shared();
+  QStringList ids = settings->alternativeLanguageIds();
+  // The new language goes before the first alternative the object speaks, so that it is preferred to it.
+  const auto spoken = std::find_if(ids.begin(), ids.end(),
+                                   [&objectLanguages](const QString& id) { return objectLanguages.count(id) > 0; });
+  ids.insert(spoken, languageId);
+  settings->setAlternativeLanguageIds(std::move(ids));
+  selectLanguage(languageId);
+}
+
+// Scanned codes
+
+bool MainPreviewManager::checkCodeServerMode(bool isSandboxCode) {
+  if (isSandboxCode == SettingsManager::shared()->isSandboxModeEnabled()) return true;
+  if (const auto screen = delegate()) screen->closeCameraView();
+  enqueueSequencedAlert(requestSandboxAlertId, [isSandboxCode] { return makeSandboxModeAlert(isSandboxCode); });
+  return false;
+}
+
+// Into the sandbox only with the access code, as in the settings; back to the production server without.
+std::shared_ptr<SequencedAlert> MainPreviewManager::makeSandboxModeAlert(bool isSandboxCode) {
+  const QString title =
+      isSandboxCode ? QStringLiteral("codeFromSandboxAlertTitle") : QStringLiteral("codeFromNonSandboxAlertTitle");
+  auto alert = SequencedAlert::alertControllerWithTitle(
+      localizedString(title, settingsTable), localizedString(QStringLiteral("sandboxModeAlertMessage"), settingsTable),
+      SequencedAlert::Style::alert);
+  std::weak_ptr<SequencedAlert::TextField> codeField;
+  if (isSandboxCode) {
+    alert->addTextField([](SequencedAlert::TextField& field) {
+      field.placeholder = localizedString(QStringLiteral("changeSandboxCodePlaceholder"), settingsTable);
+      field.isSecureTextEntry = true;
+      field.setText(QString());
+    });
+    codeField = alert->textFields().back();
+  }
+  alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("cancel"), localizableTable),
+                                                  SequencedAlert::Action::Style::destructive, nullptr));
+  alert->addAction(SequencedAlert::Action::create(
+      localizedString(QStringLiteral("ok"), localizableTable), SequencedAlert::Action::Style::defaultStyle,
+      [isSandboxCode, codeField] {
+        if (isSandboxCode) {
+          const auto field = codeField.lock();
+          if (!field || !SettingsManager::shared()->acceptsSandboxAccessCode(field->text().value_or(QString()))) {
+            Log::print(QStringLiteral("Sandbox mode not switched on: the access code does not match"));
+            return;
+          }
+        }
+        switchServerMode(isSandboxCode);
+      }));
+  return alert;
+}
+
+void MainPreviewManager::switchServerMode(bool isSandboxMode) {
+  const auto settings = SettingsManager::shared();
+  settings->setSandboxModeEnabled(isSandboxMode);
+  settings->resetServerData();
+  ServerCommunicationManager::recreateShared();
+  Log::print(isSandboxMode ? QStringLiteral("Switched to the sandbox server")
+                           : QStringLiteral("Switched to the production server"));
+}
+
+void MainPreviewManager::handleCommandCode(const QString& line) {
+  if (const auto screen = delegate()) screen->closeCameraView();
+  const QStringList prefixes = PhysicalObjectsManager::commandLinkPrefixes();
+  const auto link = CommandLink::parse(line, prefixes, prefixes.value(sandboxAdminPrefixIndex));
+  if (!link) {
+    // Only the kind is logged: a link may carry a login.
+    Log::print(QStringLiteral("Scanned command link ignored: not a link of ours with a command and an argument"));
+    return;
+  }
+  if (!checkCodeServerMode(link->isSandboxLink)) return;
+  if (link->command == QLatin1String("activate") || link->command == QLatin1String("play")) {
+    // The id names the object's file later on.
+    if (!FileSystemManager::isSafeFileName(link->argument)) {
+      Log::print(QStringLiteral("Scanned object link ignored: no usable object id"));
+      return;
+    }
+    focusObject(link->argument, std::nullopt, false, true, true);
+  } else if (link->command == QLatin1String("login")) {
+    handleLoginCode(link->argument);
+  } else if (link->command == QLatin1String("join")) {
+    handleJoinCode(link->argument);
+  }
+}
+
+void MainPreviewManager::handleLoginCode(const QString& argument) {
+  const QString passwordHash = argument.left(passwordHashLength);
+  const QString email = argument.mid(passwordHashLength);
+  const auto user = SettingsManager::shared()->userData();
+  if (email.isEmpty() || email == user->email() || user->userId()) return;
+  MainQueue::async([weak = weakSelf(), email, passwordHash, user] {
+    if (const auto self = weak.lock()) self->showQrLoginRequest(email, passwordHash, user);
+  });
+}
+
+void MainPreviewManager::showQrLoginRequest(const QString& email, const QString& passwordHash,
+                                            const std::shared_ptr<UserServerData>& user) {
+  enqueueSequencedAlert(QStringLiteral("LoginQrCode"), [&] {
+    auto alert = SequencedAlert::alertControllerWithTitle(
+        localizedString(QStringLiteral("qrCodeLoginAlertLabel"), settingsTable),
+        localizedString(QStringLiteral("qrCodeLoginRequestFormat"), settingsTable).arg(email),
+        SequencedAlert::Style::alert);
+    alert->addAction(SequencedAlert::Action::create(
+        localizedString(QStringLiteral("yes"), localizableTable), SequencedAlert::Action::Style::defaultStyle,
+        [weak = weakSelf(), email, passwordHash, user] {
+          const auto self = weak.lock();
+          if (!self) return;
+          self->_dataRequest->userLogin(
+              std::nullopt, email, passwordHash,
+              [user](DataRequestStatus status, std::optional<QString> message, std::optional<QString>,
+                     std::optional<QString>) { handleLoginResult(status, message, user); });
+        }));
+    alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("no"), localizableTable),
+                                                    SequencedAlert::Action::Style::cancel, nullptr));
+    return alert;
+  });
+}
+
+// A refused login (a wrong or outdated code) is shown like a failed one: the user must learn that it did not work.
+void MainPreviewManager::handleLoginResult(DataRequestStatus status, const std::optional<QString>& message,
+                                           const std::shared_ptr<UserServerData>& user) {
+  const auto okAction = [] {
+    return SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizableTable),
+                                          SequencedAlert::Action::Style::defaultStyle, nullptr);
+  };
+  if (status == DataRequestStatus::success) {
+    enqueueSequencedAlert(QStringLiteral("LoginSuccess"), [&] {
+      const QString name = user->nickname().isEmpty() ? user->email() : user->nickname();
+      auto alert = SequencedAlert::alertControllerWithTitle(
+          localizedString(QStringLiteral("loginWelcomeAlertFormat"), settingsTable).arg(name), QString(),
+          SequencedAlert::Style::alert);
+      alert->addAction(okAction());
+      return alert;
+    });
+  } else if (status == DataRequestStatus::failed || status == DataRequestStatus::damaged) {
+    enqueueSequencedAlert(QStringLiteral("LoginError"), [&] {
+      auto alert = SequencedAlert::alertControllerWithTitle(
+          localizedString(QStringLiteral("loginErrorAlertLabel"), settingsTable), message.value_or(QString()),
+          SequencedAlert::Style::alert);
+      alert->addAction(okAction());
+      return alert;
+    });
+  }
+}
+
+void MainPreviewManager::handleJoinCode(const QString& groupId) {
+  const auto user = SettingsManager::shared()->userData();
+  if (!user->userId() || groupId.size() != groupIdLength) return;
+  const auto& groupRights = user->groupRights();
+  if (const auto rights = groupRights.find(groupId);
+      rights != groupRights.end() && rights->second.currentUserHasRight(AccessRight::member)) {
+    const auto group = (*WorldServerData::shared()->groups())[groupId];
+    if (!group) return;
+    MainQueue::async([weak = weakSelf(), group] {
+      if (const auto self = weak.lock()) self->showAlreadyMemberAlert(group);
+    });
+    return;
+  }
+  _dataRequest->getGroupData(groupId, [weak = weakSelf()](DataRequestStatus, std::optional<QString>,
+                                                          std::shared_ptr<UserGroupServerData> group) {
+    const auto self = weak.lock();
+    if (self && group) self->showJoinGroupRequest(group);
+  });
+}
+
+void MainPreviewManager::requestObjectForCode(const QString& code) {
+  if (const auto screen = delegate()) screen->closeCameraView();
+  const auto filter =
+      FilterData::create(FilterData::GroupDefaultMode::enabled, FilterData::LanguageDefaultMode::enabled);
+  filter->setForeignCode(code);
+  _dataRequest->getObjectList(codePointedRequestName, filter, 1,
+                              [weak = weakSelf(), code](DataRequestStatus status, std::optional<QString>,
+                                                        DataRequestProtocol::ObjectInfos objects) {
+                                const auto self = weak.lock();
+                                if (!self || status != DataRequestStatus::success) return;
+                                // The list may hold more than the one entry asked for; the server ranks the best match
+                                // highest.
+                                const auto best = std::max_element(
+                                    objects.begin(), objects.end(),
+                                    [](const auto& a, const auto& b) { return a.second.rank < b.second.rank; });
+                                if (best != objects.end()) {
+                                  self->focusObject(best->first, std::nullopt, false, true, true);
+                                  return;
+                                }
+                                MainQueue::async([weak, code] {
+                                  if (const auto later = weak.lock()) later->showNoObjectForCodeAlert(code);
+                                });
+                              });
+}
+
+void MainPreviewManager::showNoObjectForCodeAlert(const QString& code) {
+  enqueueSequencedAlert(QStringLiteral("UnknownCode"), [&] {
+    auto alert = SequencedAlert::alertControllerWithTitle(homeViewText(QStringLiteral("unknownCodeAlertLabel")),
+                                                          QString(), SequencedAlert::Style::alert);
+    const auto settings = SettingsManager::shared();
+    const auto userId = settings->userData()->userId();
+    const bool mayRecord =
+        Permissions::shared()->microphoneAuthorizationStatus() == Permissions::AuthorizationStatus::authorized;
+    if (mayRecord && settings->isObjectCreationAllowed() && userId) {
+      alert->addAction(SequencedAlert::Action::create(homeViewText(QStringLiteral("createObjectForCode")),
+                                                      SequencedAlert::Action::Style::defaultStyle,
+                                                      [weak = weakSelf(), userId = *userId, code] {
+                                                        if (const auto self = weak.lock())
+                                                          self->createOwnObjectForCode(userId, code);
+                                                      }));
+    }
+    alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("cancel"), localizableTable),
+                                                    SequencedAlert::Action::Style::cancel, nullptr));
+    return alert;
+  });
+}
+
+void MainPreviewManager::createOwnObjectForCode(const QString& userId, const QString& code) {
+  const auto object = PhysicalObjectsManager::shared()->createOwnObject(ObjectData::ObjectClass::undefined, userId);
+  if (!object) return;
+  const auto activator = ActivatorLocalData::initCodeActivator(code);
+  activator->setTagValue(TaggableData::creatorIdKey, userId);
+  if (const auto spot = exclusiveSpotInfo())
+    activator->setTagValue(ActivatorData::activationObjectIdKey, spot->objectId);
+  if (!object->addNewActivator(activator)) {
+    WorldLocalData::shared()->removeObject(object->objectId());
+    Log::print(QStringLiteral("No object made for the code: the new object takes no activator"));
+    return;
+  }
+  object->setLastAccessTime(QDateTime::currentDateTimeUtc());
+  object->setWasUnlocked(true);
+  object->markChanged(false, true);
+  focusObject(object->objectId(), std::nullopt, false, false, true);
+  AudioDataManager::shared()->stop();
+  if (const auto screen = delegate()) screen->openObjectEditor(object);
+}
+
+// Joining a group
+
+void MainPreviewManager::showAlreadyMemberAlert(const std::shared_ptr<UserGroupServerData>& group) {
+  enqueueSequencedAlert(joinGroupAlreadyMemberAlertId, [&] {
+    auto alert = SequencedAlert::alertControllerWithTitle(
+        localizedString(QStringLiteral("joinGroupAlertLabel"), settingsTable),
+        localizedString(QStringLiteral("alreadyGroupMemberFormat"), settingsTable).arg(groupOverview(*group)),
+        SequencedAlert::Style::alert);
+    alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizableTable),
+                                                    SequencedAlert::Action::Style::defaultStyle, nullptr));
+    return alert;
+  });
+}
+
+void MainPreviewManager::showJoinGroupRequest(const std::shared_ptr<UserGroupServerData>& group) {
+  enqueueSequencedAlert(joinGroupAlertId, [&] {
+    auto alert = SequencedAlert::alertControllerWithTitle(
+        localizedString(QStringLiteral("joinGroupAlertLabel"), settingsTable),
+        localizedString(QStringLiteral("joinGroupRequestFormat"), settingsTable).arg(groupOverview(*group)),
+        SequencedAlert::Style::alert);
+    alert->addTextField([](SequencedAlert::TextField& field) {
+      field.placeholder = localizedString(QStringLiteral("joinGroupReasonPlaceholder"), settingsTable);
+      field.setText(QString());
+    });
+    alert->addAction(SequencedAlert::Action::create(
+        localizedString(QStringLiteral("yes"), localizableTable), SequencedAlert::Action::Style::defaultStyle,
+        [weak = weakSelf(), group, reasonField = std::weak_ptr(alert->textFields().back())] {
+          const auto self = weak.lock();
+          const auto field = reasonField.lock();
+          if (self && field && field->text()) self->sendJoinRequest(group, *field->text());
+        }));
+    alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("no"), localizableTable),
+                                                    SequencedAlert::Action::Style::cancel, nullptr));
+    return alert;
+  });
+}
+
+void MainPreviewManager::sendJoinRequest(const std::shared_ptr<UserGroupServerData>& group, const QString& reason) {
+  _dataRequest->joinGroup(group->groupId(), reason, [](DataRequestStatus status, std::optional<QString> message) {
+    handleJoinResult(status, message);
+  });
+}
+
+void MainPreviewManager::handleJoinResult(DataRequestStatus status, const std::optional<QString>& message) {
+  const auto okAction = [] {
+    return SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizableTable),
+                                          SequencedAlert::Action::Style::defaultStyle, nullptr);
+  };
+  if (status == DataRequestStatus::success) {
+    enqueueSequencedAlert(joinGroupSentAlertId, [&] {
+      auto alert = SequencedAlert::alertControllerWithTitle(
+          localizedString(QStringLiteral("joinRequestSentLabel"), settingsTable), QString(),
+          SequencedAlert::Style::alert);
+      alert->addAction(okAction());
+      return alert;
+    });
+  } else if (status == DataRequestStatus::failed) {
+    enqueueSequencedAlert(joinGroupFailedAlertId, [&] {
+      auto alert = SequencedAlert::alertControllerWithTitle(
+          localizedString(QStringLiteral("joinErrorAlertLabel"), settingsTable), message.value_or(QString()),
+          SequencedAlert::Style::alert);
+      alert->addAction(okAction());
+      return alert;
+    });
+  }
 }

@@ -1,57 +1,199 @@
 #pragma once
 
+#include "core/ObservableObject.h"
+#include "model/ObjectData.h"
+#include "server/DataRequestStatus.h"
+#include "playback/MainPreviewManagerDelegate.h"
+
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <vector>
 
-// Decides which object the home preview shows. So far it keeps the focused object and the exclusive spot,
-// checks the server mode of scanned codes and records the command links and unknown codes it is handed;
-// presentation, activation and the server questions of those codes are not built yet. Main thread only,
-// except the exclusive spot, which the recognition reads on the capture queue.
-class MainPreviewManager {
+class CustomAlert;
+class SequencedAlert;
+class UserServerData;
+class DataRequestProtocol;
+class ObjectLocalData;
+class UserGroupServerData;
+struct LanguageSelectionLists;
+
+// Decides which object the home preview shows. Every road to an object (the camera, a scanned code, a list,
+// the back and home buttons, the server's root object, the last object of the previous run) ends in focus:
+// the selection waits until the object and its group are known and a preview screen is there, passes the
+// group subscription and the playing filter, the lock and the activation roles, and is then put on screen.
+// Main thread only, except the exclusive spot, which the recognition reads on the capture queue.
+class MainPreviewManager : public ObservableObject {
  public:
   struct SelectedObjectInfo {
     QString objectId;
     std::optional<QString> activatorId;
+    // The user chose the object: no activation roles, no usage counting, the preview keeps its sheet.
     bool isManualMode = false;
     bool allowAutoPlay = false;
+    // Presenting it puts the selection it replaces into the back history.
     bool useForBack = false;
     QDateTime focusTime;
   };
+  using Continuation = std::function<void(bool goOn)>;
 
+  static inline const QString focusedDownloadKey = QStringLiteral("HPM_Focused");
+  static inline const QString exclusiveDownloadKey = QStringLiteral("HPM_Exclusive");
+  static inline const QString objectLockedAlertId = QStringLiteral("ObjectLocked");
+  static inline const QString exclusiveRequestAlertId = QStringLiteral("ExclusiveRequest");
+  static inline const QString presetSelectionAlertPrefix = QStringLiteral("PresetSelection");
+  static inline const QString joinGroupAlreadyMemberAlertId = QStringLiteral("JoinGroupAlreadyMember");
+  static inline const QString joinGroupAlertId = QStringLiteral("JoinGroup");
+  static inline const QString joinGroupSentAlertId = QStringLiteral("JoinGroupSent");
+  static inline const QString joinGroupFailedAlertId = QStringLiteral("JoinGroupFailed");
+  static inline const QString languageSelectionAlertId = QStringLiteral("LangSelection");
   static inline const QString requestSandboxAlertId = QStringLiteral("RequestSandbox");
 
+  // Made on first use; it focuses the object shown last, else the server's root object.
   static std::shared_ptr<MainPreviewManager> shared();
-  static std::shared_ptr<MainPreviewManager> create() {
-    return std::shared_ptr<MainPreviewManager>(new MainPreviewManager());
-  }
-  virtual ~MainPreviewManager() = default;
+  // Without data requests the server link's are used.
+  static std::shared_ptr<MainPreviewManager> create(std::shared_ptr<DataRequestProtocol> dataRequest = nullptr);
+  ~MainPreviewManager() override = default;
 
-  // Makes sure a local copy of the object (and of the spot its activator belongs to) exists, stops the audio
-  // and keeps the selection as the pending focus. Always true.
+  std::shared_ptr<MainPreviewManagerDelegate> delegate() const { return _delegate.lock(); }
+  void setDelegate(const std::shared_ptr<MainPreviewManagerDelegate>& delegate) { _delegate = delegate; }
+
+  // Focus and presentation
+
+  // Stops the audio, keeps the selection pending, tries to present it and has the object fetched first.
+  // Always true.
   bool focus(const SelectedObjectInfo& info);
-  // True when the code belongs to the server mode in use; otherwise the user is told once and false.
-  bool checkCodeServerMode(bool isSandboxCode);
-  void handleCommandCode(const QString& line);
-  void requestObjectForCode(const QString& code);
+  // True when the pending selection went on to the group subscription step.
+  bool presentFocusedObject();
+  bool canGoBack(bool ignoreExclusiveSpot) const;
+  void goBack(bool ignoreExclusiveSpot);
+  // Callers run it inside a change batch of the manager.
+  void goToRootObject(bool evenIfFocusPending, bool clearHistory);
+  bool isScannerEnabled() const;
+  bool requiresHeadset() const;
+  bool activationRequiresHeadset(const SelectedObjectInfo& info) const;
+  // The languages the object on screen speaks; the member none stands for entries that ignore the language.
+  std::set<std::optional<QString>> presentedObjectLanguages() const;
+
+  // Locked objects and exclusive spot
+
+  // Reached through an activator, only that activator may unlock the object; reached otherwise, the first of
+  // the near activators (in the order given) that unlocks it.
+  static bool isUnlockedByNearActivator(ObjectData& object, const std::optional<QString>& activatorId,
+                                        const QStringList& nearActivatorIds);
+
+  // Callers run it inside a change batch of the manager, and only while a spot is in force.
+  void leaveExclusiveSpot();
+
+  // Group subscription
+
+  // Lets the object go on at once when the user may see the group's content, else asks in a sheet.
+  void checkGroupSubscription(const std::shared_ptr<UserGroupServerData>& group,
+                              const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info);
+
+  // Language selection
+
+  // Offers the languages of the object on screen; noCommonLanguages: none of them is the current language.
+  void showLanguageSelection(bool noCommonLanguages);
 
   const std::optional<SelectedObjectInfo>& focusedObjectInfo() const { return _focusedObjectInfo; }
+  const std::optional<SelectedObjectInfo>& presentedObjectInfo() const { return _presentedObjectInfo; }
+  std::shared_ptr<ObjectLocalData> presentedObjectData() const { return _presentedObjectData.lock(); }
+  const std::vector<SelectedObjectInfo>& prevObjectInfos() const { return _prevObjectInfos; }
   std::optional<SelectedObjectInfo> exclusiveSpotInfo() const;
   void setExclusiveSpotInfo(std::optional<SelectedObjectInfo> info);
-  // The last command link and unknown code handed over, waiting for the activation logic.
-  const std::optional<QString>& lastCommandCode() const { return _lastCommandCode; }
-  const std::optional<QString>& lastCodeRequest() const { return _lastCodeRequest; }
+
+  // Scanned codes
+
+  // True when the code belongs to the server mode in use; otherwise the user is told once and false.
+  bool checkCodeServerMode(bool isSandboxCode);
+  // Carries out an "activate", "play", "login" or "join" link of the configured admin hosts.
+  virtual void handleCommandCode(const QString& line);
+  // Asks the server for the object that carries a code no local object knows; offers to make one if none.
+  virtual void requestObjectForCode(const QString& code);
 
  protected:
-  MainPreviewManager() = default;
+  explicit MainPreviewManager(std::shared_ptr<DataRequestProtocol> dataRequest);
 
  private:
+  std::weak_ptr<MainPreviewManager> weakSelf();
+  void focusFirstObject();
+  void focusObject(const QString& objectId, const std::optional<QString>& activatorId, bool isManualMode,
+                   bool allowAutoPlay, bool useForBack);
+  static void activateIfInPlayingFilter(bool goOn, const std::weak_ptr<MainPreviewManager>& manager,
+                                        const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info);
+  // A chain that ended without showing its object no longer holds the focus, so the home button works.
+  void dropPendingFocus(const SelectedObjectInfo& info);
+  void activate(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info);
+  // marksUnlocked is false for a locked object that only developer mode let through.
+  void present(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info,
+               bool marksUnlocked = true);
+  void countUsage(const ObjectLocalData& object, const SelectedObjectInfo& info) const;
+  void checkPresentedLanguage();
+
+  void showObjectLockedAlert(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info);
+  std::shared_ptr<CustomAlert> makeObjectLockedAlert(const QString& message,
+                                                     const std::vector<ObjectData::UnlockHint>& hints,
+                                                     const std::shared_ptr<ObjectLocalData>& object,
+                                                     const SelectedObjectInfo& info);
+  static void navigateToUnlockHint(double latitude, double longitude, double radius);
+  void requestExclusiveSpot(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info,
+                            const std::shared_ptr<MainPreviewManagerDelegate>& screen, bool marksUnlocked);
+  std::shared_ptr<CustomAlert> makeExclusiveRequestAlert(const std::shared_ptr<ObjectLocalData>& object,
+                                                         const SelectedObjectInfo& info,
+                                                         const std::shared_ptr<MainPreviewManagerDelegate>& screen,
+                                                         bool marksUnlocked);
+  void enterExclusiveSpot(const SelectedObjectInfo& info, const std::shared_ptr<MainPreviewManagerDelegate>& screen,
+                          const std::shared_ptr<ObjectLocalData>& object, bool marksUnlocked);
+
+  std::shared_ptr<CustomAlert> makeGroupSubscriptionAlert(bool needsConfirmation,
+                                                          const std::shared_ptr<UserGroupServerData>& group,
+                                                          const std::optional<QString>& licenseUrl,
+                                                          const QString& licenseId, const Continuation& continuation);
+  void openGroupLicense(const std::shared_ptr<UserGroupServerData>& group, const QUrl& licenseUrl,
+                        const QString& licenseId, bool needsConfirmation, const Continuation& continuation);
+  static void selectGroupPreset(const std::shared_ptr<UserGroupServerData>& group, const QString& presetId,
+                                const QString& licenseId, const Continuation& continuation);
+  static void enableGroupSubscription(const std::shared_ptr<UserGroupServerData>& group, const QString& licenseId,
+                                      const Continuation& continuation);
+  static void disableGroupSubscription(const std::shared_ptr<UserGroupServerData>& group, const QString& licenseId,
+                                       const Continuation& continuation);
+
+  std::shared_ptr<CustomAlert> makeLanguageSelectionAlert(bool noCommonLanguages, const LanguageSelectionLists& lists,
+                                                          const std::set<std::optional<QString>>& objectLanguages);
+  static void setCurrentLanguage(const QString& languageId);
+  static void selectLanguage(const QString& languageId);
+  static void selectAlternativeLanguage(const std::set<std::optional<QString>>& objectLanguages,
+                                        const QString& languageId);
+
+  static std::shared_ptr<SequencedAlert> makeSandboxModeAlert(bool isSandboxCode);
+  static void switchServerMode(bool isSandboxMode);
+  void handleLoginCode(const QString& argument);
+  void showQrLoginRequest(const QString& email, const QString& passwordHash,
+                          const std::shared_ptr<UserServerData>& user);
+  static void handleLoginResult(DataRequestStatus status, const std::optional<QString>& message,
+                                const std::shared_ptr<UserServerData>& user);
+  void handleJoinCode(const QString& groupId);
+  void showNoObjectForCodeAlert(const QString& code);
+  void createOwnObjectForCode(const QString& userId, const QString& code);
+
+  void showAlreadyMemberAlert(const std::shared_ptr<UserGroupServerData>& group);
+  void showJoinGroupRequest(const std::shared_ptr<UserGroupServerData>& group);
+  void sendJoinRequest(const std::shared_ptr<UserGroupServerData>& group, const QString& reason);
+  static void handleJoinResult(DataRequestStatus status, const std::optional<QString>& message);
+
+  std::weak_ptr<MainPreviewManagerDelegate> _delegate;
+  const std::shared_ptr<DataRequestProtocol> _dataRequest;
   std::optional<SelectedObjectInfo> _focusedObjectInfo;
   std::optional<SelectedObjectInfo> _exclusiveSpotInfo;
   mutable std::mutex _exclusiveSpotMutex;
-  std::optional<QString> _lastCommandCode;
-  std::optional<QString> _lastCodeRequest;
+  std::optional<SelectedObjectInfo> _presentedObjectInfo;
+  std::weak_ptr<ObjectLocalData> _presentedObjectData;
+  std::vector<SelectedObjectInfo> _prevObjectInfos;
 };

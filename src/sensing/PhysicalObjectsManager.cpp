@@ -85,6 +85,13 @@ bool sameOrigin(const QString& line, const QString& prefix) {
          link.host() == configured.host() && link.port() == configured.port() && link.userInfo().isEmpty();
 }
 
+// Reading the spot never makes the preview manager: making it focuses an object, which belongs to the main
+// thread, and the recogniser reads the spot on the capture queue.
+std::optional<MainPreviewManager::SelectedObjectInfo> exclusiveSpotInfo() {
+  const auto preview = SharedInstance<MainPreviewManager>::existing();
+  return preview ? preview->exclusiveSpotInfo() : std::nullopt;
+}
+
 bool nearObjectsEqual(const PhysicalObjectsManager::NearObjects& a, const PhysicalObjectsManager::NearObjects& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const auto& x, const auto& y) { return x.first == y.first && *x.second == *y.second; });
@@ -265,7 +272,7 @@ bool PhysicalObjectsManager::isEnteredSpot(const QString& objectId) const {
 
 // None: the activator must not be accepted at all.
 std::optional<double> PhysicalObjectsManager::spotAcceptanceFactor(const std::optional<QString>& spotId) const {
-  if (const auto exclusiveSpot = MainPreviewManager::shared()->exclusiveSpotInfo()) {
+  if (const auto exclusiveSpot = exclusiveSpotInfo()) {
     if (spotId != exclusiveSpot->objectId) return std::nullopt;
     return 0.9;
   }
@@ -654,7 +661,7 @@ std::optional<int> PhysicalObjectsManager::nearDistance(const ObjectData& object
 
 bool PhysicalObjectsManager::passesSpotRule(const ActivatorData& activator) const {
   const auto spotId = activator.tagValue(ActivatorData::activationObjectIdKey);
-  if (const auto exclusiveSpot = MainPreviewManager::shared()->exclusiveSpotInfo())
+  if (const auto exclusiveSpot = exclusiveSpotInfo())
     return spotId == exclusiveSpot->objectId;
   return !spotId || isEnteredSpot(*spotId);
 }
@@ -876,7 +883,7 @@ std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::makeObjectWithSight(
   const auto activator = ActivatorLocalData::initSightActivator(modelId, *pose->acquisitionInfo(), picture, center.x(),
                                                                 center.y(), radius);
   activator->setTagValue(TaggableData::creatorIdKey, *userId);
-  if (const auto exclusiveSpot = MainPreviewManager::shared()->exclusiveSpotInfo())
+  if (const auto exclusiveSpot = exclusiveSpotInfo())
     activator->setTagValue(ActivatorData::activationObjectIdKey, exclusiveSpot->objectId);
   if (!object->addNewActivator(activator)) {
     WorldLocalData::shared()->removeObject(object->objectId());

@@ -10,6 +10,7 @@
 #include "model/WorldServerData.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/DeviceIdentity.h"
+#include "platform/app/DeviceLanguages.h"
 #include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
 #include "settings/PlannedPlaceData.h"
@@ -134,7 +135,7 @@ SettingsManager::SettingsManager()
       _userData(UserServerData::create()),
       _defaultPlayingFilter(makeDefaultPlayingFilter()),
       _playingFilter(PlayingFilter::create(_defaultPlayingFilter)) {
-  setPreferredLanguageTags(QLocale::system().uiLanguages());
+  setPreferredLanguageTags(DeviceLanguages::preferredTags());
 }
 
 void SettingsManager::setLanguages(std::vector<LanguageInfo> languages) {
@@ -217,8 +218,21 @@ void SettingsManager::resetServerData() {
   // Own edits not yet written would otherwise be gone with the emptied world.
   const auto localWorld = WorldLocalData::shared();
   localWorld->save();
-  localWorld->objectsMutex().sync([&localWorld] { localWorld->removeAllObjects(); });
+  localWorld->objectsMutex().sync([&localWorld] { localWorld->releaseAllObjects(); });
   localWorld->markChanged(false, true);
+}
+
+std::optional<QString> SettingsManager::sandboxAccessCode() {
+  QString code = qEnvironmentVariable("GUIDE_SANDBOX_ACCESS_CODE");
+  if (code.isEmpty())
+    code = DefaultsStore::shared()->stringValue(QStringLiteral("settings/sandboxAccessCode")).value_or(QString());
+  if (code.isEmpty()) return std::nullopt;
+  return code;
+}
+
+bool SettingsManager::acceptsSandboxAccessCode(const QString& typedCode) {
+  const auto code = sandboxAccessCode();
+  return code && typedCode == *code;
 }
 
 std::optional<QString> SettingsManager::settingsFilePath(const QString& name) {

@@ -81,6 +81,9 @@ class SettingsManager : public ObservableObject {
   // Rebuilds the languages from the platform's preferred-language tags; the first becomes the current one.
   void setPreferredLanguageTags(const QStringList& tags);
   void setCurrentLanguageId(QString languageId) { _currentLanguageId = std::move(languageId); }
+  // Languages the visitor added beyond the preferred ones by choosing them for an object; not stored.
+  const QStringList& alternativeLanguageIds() const { return _alternativeLanguageIds; }
+  void setAlternativeLanguageIds(QStringList languageIds) { _alternativeLanguageIds = std::move(languageIds); }
   // The default tags of new recordings; its "Language" is the default language of new spoken entries.
   std::shared_ptr<RecordingPresets> recordingPresets() const { return _recordingPresets; }
   // The stored switch; developer functions check isDeveloperModeInForce().
@@ -120,8 +123,13 @@ class SettingsManager : public ObservableObject {
   virtual bool isObjectCreationAllowed() const;
   // The presets' group when the user may create there, else the first such group of the user.
   virtual std::optional<QString> defaultGroupIdForNewObjects() const;
-  // Forgets everything that came from the server (after a switch of server); the preferences stay.
+  // Forgets everything that came from the server (after a switch of server); the preferences stay. The
+  // user's own objects are saved and only leave memory: their files, recordings among them, stay on disk.
   virtual void resetServerData();
+  // The code that lets a user switch to the sandbox server: GUIDE_SANDBOX_ACCESS_CODE, else the user default
+  // "settings/sandboxAccessCode". Nothing is built in; without a configured code the sandbox stays closed.
+  static std::optional<QString> sandboxAccessCode();
+  static bool acceptsSandboxAccessCode(const QString& typedCode);
 
   // Main thread only: read at launch, written on entering the background and on quitting.
   virtual void load();
@@ -172,6 +180,7 @@ class SettingsManager : public ObservableObject {
   QSet<QString> _allPreferredLanguageIds;
   QStringList _alphabetCompatibleLanguageCodes;
   QString _currentLanguageId;
+  QStringList _alternativeLanguageIds;
   std::shared_ptr<RecordingPresets> _recordingPresets = RecordingPresets::create();
   std::shared_ptr<FilterData> _defaultPlayingFilter;
   std::shared_ptr<PlayingFilter> _playingFilter;

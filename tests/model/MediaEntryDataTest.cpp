@@ -98,7 +98,10 @@ QByteArray jpeg(QColor colour) {
   return FileStore::jpegData(image);
 }
 
+// The device's own languages are cleared first, so that no language of the machine running the tests
+// (its alphabet's neighbours included) takes part in a lookup.
 void useLanguages(const QStringList& ids, const QString& current) {
+  SettingsManager::shared()->setPreferredLanguageTags({});
   std::vector<SettingsManager::LanguageInfo> languages;
   for (const auto& id : ids) languages.push_back({id, id});
   SettingsManager::shared()->setLanguages(languages);

@@ -13,10 +13,28 @@ namespace {
 const QString publicLink = QStringLiteral("http://127.0.0.1/p/");
 const QString sandboxPublicLink = QStringLiteral("http://127.0.0.1/sandbox/p/");
 
+// The preview as the scanner sees it: it focuses as the real one does, and records the command links and
+// unknown codes it is handed instead of acting on them.
+class RecordingPreviewManager : public MainPreviewManager {
+ public:
+  static std::shared_ptr<RecordingPreviewManager> create() {
+    return std::shared_ptr<RecordingPreviewManager>(new RecordingPreviewManager());
+  }
+  void handleCommandCode(const QString& line) override { lastCommandCode = line; }
+  void requestObjectForCode(const QString& code) override { lastCodeRequest = code; }
+
+  std::optional<QString> lastCommandCode;
+  std::optional<QString> lastCodeRequest;
+
+ private:
+  RecordingPreviewManager() : MainPreviewManager(nullptr) {}
+};
+
 class ScannedCodesTest : public PhysicalObjectsFixture {
  protected:
   void SetUp() override {
     PhysicalObjectsFixture::SetUp();
+    renewPreview();
     const auto defaults = DefaultsStore::shared();
     defaults->setValue("links/adminLinkPrefix", "https://admin.example.org");
     defaults->setValue("links/sandboxAdminLinkPrefix", "https://sandbox.example.org");
@@ -30,7 +48,10 @@ class ScannedCodesTest : public PhysicalObjectsFixture {
     manager->refreshActivators();
   }
 
-  static std::shared_ptr<MainPreviewManager> preview() { return MainPreviewManager::shared(); }
+  static void renewPreview() { SharedInstance<MainPreviewManager>::replace(RecordingPreviewManager::create()); }
+  static std::shared_ptr<RecordingPreviewManager> preview() {
+    return std::static_pointer_cast<RecordingPreviewManager>(MainPreviewManager::shared());
+  }
 
   static std::optional<std::pair<QString, std::optional<QString>>> focused() {
     const auto& info = preview()->focusedObjectInfo();
@@ -59,18 +80,18 @@ TEST_F(ScannedCodesTest, AForeignCodeFocusesItsObjectThroughItsActivator) {
 TEST_F(ScannedCodesTest, LetterCaseOfAForeignCodeCounts) {
   manager->handleScannedCode("cafe-42");
   EXPECT_FALSE(focused());
-  EXPECT_EQ(preview()->lastCodeRequest(), "cafe-42");
+  EXPECT_EQ(preview()->lastCodeRequest, "cafe-42");
 }
 
 TEST_F(ScannedCodesTest, AKnownCodeThatMustNotOpenNowIsDroppedSilently) {
   manager->handleScannedCode("closed");
   EXPECT_FALSE(focused());
-  EXPECT_FALSE(preview()->lastCodeRequest());
+  EXPECT_FALSE(preview()->lastCodeRequest);
 }
 
 TEST_F(ScannedCodesTest, AnUnknownCodeIsAskedAboutAsItWasRead) {
   manager->handleScannedCode("Zoë-7");
-  EXPECT_EQ(preview()->lastCodeRequest(), "Zoë-7");
+  EXPECT_EQ(preview()->lastCodeRequest, "Zoë-7");
 }
 
 TEST_F(ScannedCodesTest, PublicShortLinksOpenKnownObjectsAndFetchUnknownOnes) {
@@ -83,11 +104,11 @@ TEST_F(ScannedCodesTest, PublicShortLinksOpenKnownObjectsAndFetchUnknownOnes) {
       {"PUB-1", "CODED", false}, {"PUB-F", std::nullopt, false}, {"PUB-9", std::nullopt, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.publicId.toStdString());
-    SharedInstance<MainPreviewManager>::reset();
+    renewPreview();
     manager->handleScannedCode(publicLink + c.publicId);
     EXPECT_EQ(focused() ? std::optional(focused()->first) : std::nullopt, c.focusedObject);
     EXPECT_EQ(hasActiveObjectPriority(), c.fetches);
-    EXPECT_FALSE(preview()->lastCodeRequest());
+    EXPECT_FALSE(preview()->lastCodeRequest);
   }
   const auto priority = DownloadsManager::shared()->priorityObjectsMap().at("ActiveObject");
   EXPECT_EQ(priority->id, "PUB-9");
@@ -135,10 +156,10 @@ TEST_F(ScannedCodesTest, TheFirstCommandLineGoesAloneToTheCommandHandling) {
       {"http://admin.example.orgx/play/1", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code.toStdString());
-    SharedInstance<MainPreviewManager>::reset();
+    renewPreview();
     manager->handleScannedCode(c.code);
-    EXPECT_EQ(preview()->lastCommandCode(), c.command);
-    EXPECT_EQ(preview()->lastCodeRequest().has_value(), !c.command.has_value());
+    EXPECT_EQ(preview()->lastCommandCode, c.command);
+    EXPECT_EQ(preview()->lastCodeRequest.has_value(), !c.command.has_value());
   }
 }
 

@@ -16,4 +16,8 @@ Permissions::AuthorizationStatus Permissions::locationAuthorizationStatus() cons
   return AuthorizationStatus::authorized;
 }
 
+Permissions::AuthorizationStatus Permissions::microphoneAuthorizationStatus() const {
+  return AuthorizationStatus::authorized;
+}
+
 void Permissions::requestLocationWhenInUse() {}

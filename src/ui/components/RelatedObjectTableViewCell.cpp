@@ -1,6 +1,7 @@
 #include "ui/components/RelatedObjectTableViewCell.h"
 
 #include "platform/ui/GlobalIcon.h"
+#include "platform/ui/PlainTextLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -11,24 +12,14 @@ namespace {
 
 constexpr int iconSize = 22;
 
-QLabel* plainLabel(int pixelSize, bool bold) {
-  auto* label = new QLabel;
-  label->setTextFormat(Qt::PlainText);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  font.setBold(bold);
-  label->setFont(font);
-  return label;
-}
-
 }  // namespace
 
 RelatedObjectTableViewCell::RelatedObjectTableViewCell(QWidget* parent)
     : BaseGenericTableViewCell(parent),
       _arrowImageView(new QLabel),
-      _titleLabel(plainLabel(16, true)),
-      _minor1Label(plainLabel(13, false)),
-      _minor2Label(plainLabel(13, false)),
+      _titleLabel(plainTextLabel(16, true)),
+      _minor1Label(plainTextLabel(13, false)),
+      _minor2Label(plainTextLabel(13, false)),
       _lockImageView(new QLabel) {
   _arrowImageView->setPixmap(QIcon::fromTheme(QStringLiteral("go-next")).pixmap(QSize(iconSize, iconSize)));
   _arrowImageView->setGraphicsEffect(new QGraphicsOpacityEffect(_arrowImageView));

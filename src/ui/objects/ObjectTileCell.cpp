@@ -3,6 +3,7 @@
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/GlobalIcon.h"
+#include "platform/ui/PlainTextLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -14,13 +15,8 @@ constexpr int badgeSize = 28;
 constexpr int textLinesHeight = 58;
 
 QLabel* textLabel(int pixelSize, bool bold) {
-  auto* label = new QLabel;
-  label->setTextFormat(Qt::PlainText);
+  auto* label = plainTextLabel(pixelSize, bold);
   label->setForegroundRole(QPalette::WindowText);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  font.setBold(bold);
-  label->setFont(font);
   return label;
 }
 

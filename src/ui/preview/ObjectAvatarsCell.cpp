@@ -6,6 +6,7 @@
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/PageIndicator.h"
+#include "platform/ui/PlainTextLabel.h"
 #include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
 #include "ui/preview/DownloadsListener.h"
@@ -47,12 +48,7 @@ std::optional<QString> ownMediaType(const MediaEntryData& entry) {
 }
 
 QLabel* titleLabel(int pixelSize, bool bold) {
-  auto* label = new QLabel;
-  label->setTextFormat(Qt::PlainText);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  font.setBold(bold);
-  label->setFont(font);
+  auto* label = plainTextLabel(pixelSize, bold);
   // Rows draw their text in the Text role; these lines lie on the dark gradient whatever the row says.
   label->setForegroundRole(QPalette::WindowText);
   QPalette palette = label->palette();

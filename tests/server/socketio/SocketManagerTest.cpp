@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -163,10 +165,13 @@ TEST_F(SocketManagerTest, PacketsInTheLogCannotForgeLinesAndAreClipped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.linePrefix.toStdString());
-    const qsizetype firstLine = log.lines().size();
+    // Only the lines of dropped packets count: the link may still log its own progress meanwhile.
+    const QRegularExpression dropped("^Socket\\.IO (malformed packet|packet for namespace)");
+    const auto packetLines = [&] { return log.lines().filter(dropped); };
+    const qsizetype firstLine = packetLines().size();
     _server->sendText(c.frame);
-    ASSERT_TRUE(waitUntil([&] { return log.lines().size() > firstLine; }));
-    const QString line = log.lines().at(firstLine);
+    ASSERT_TRUE(waitUntil([&] { return packetLines().size() > firstLine; }));
+    const QString line = packetLines().at(firstLine);
     EXPECT_TRUE(line.startsWith(c.linePrefix)) << line.left(200).toStdString();
     EXPECT_LT(line.size(), 400);
   }

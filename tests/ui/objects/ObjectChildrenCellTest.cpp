@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 #include "ui/components/SmartCell.h"
 #include "ui/objects/ObjectsInTilesDataSource.h"
+#include "ui/preview/PickingSections.h"
 #include "ui/preview/PreviewObjects.h"
 #include "ui/preview/PreviewTable.h"
 
@@ -16,19 +17,12 @@ namespace {
 
 using SectionType = PreviewDataModel::SectionType;
 
-class ObjectChildrenCellTest : public ::testing::Test {
+class ObjectChildrenCellTest : public ::testing::Test, protected PickingSections {
  protected:
   void SetUp() override { cell->resize(360, 400); }
 
   std::shared_ptr<PreviewDataModel::CellData> section(const QStringList& ids) {
-    auto data = PreviewDataModel::CellData::create(SectionType::childrenObject, parent, model, true,
-                                                   [this](const QString& id) {
-                                                     picked.append(id);
-                                                     return true;
-                                                   });
-    data->setIds(ids);
-    model->appendSection(data);
-    return data;
+    return pickingSection(SectionType::childrenObject, parent, ids);
   }
   QStringList shownIds() const {
     QStringList ids;
@@ -39,9 +33,7 @@ class ObjectChildrenCellTest : public ::testing::Test {
 
   std::shared_ptr<ObjectLocalData> parent =
       PreviewObjects::add("PARENT", {{"Description", "Museum"}, {"ObjectClass", "museum"}});
-  std::shared_ptr<PreviewDataModel> model = PreviewDataModel::create();
   std::unique_ptr<ObjectChildrenCell> cell{SmartCell::make<ObjectChildrenCell>()};
-  QStringList picked;
 };
 
 }  // namespace

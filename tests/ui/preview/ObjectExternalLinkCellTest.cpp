@@ -7,6 +7,7 @@
 #include "ui/components/SmartCell.h"
 #include "ui/preview/ExternalLinkCollectionViewCell.h"
 #include "ui/preview/ExternalLinkObjectDataSource.h"
+#include "ui/preview/PickingSections.h"
 #include "ui/preview/PreviewObjects.h"
 #include "ui/preview/PreviewTable.h"
 
@@ -16,22 +17,14 @@ namespace {
 
 using Entry = PreviewObjects::Entry;
 
-class ObjectExternalLinkCellTest : public ::testing::Test {
+class ObjectExternalLinkCellTest : public ::testing::Test, protected PickingSections {
  protected:
   void SetUp() override { SettingsManager::shared()->setCurrentLanguageId("en"); }
 
   std::shared_ptr<PreviewDataModel::CellData> section(const std::vector<Entry>& entries) {
     QStringList ids;
     for (const Entry& entry : entries) ids.append(entry.mediaId);
-    auto data = PreviewDataModel::CellData::create(PreviewDataModel::SectionType::externalLink,
-                                                   PreviewObjects::make("OBJ", {}, entries), model, true,
-                                                   [this](const QString& id) {
-                                                     picked.append(id);
-                                                     return true;
-                                                   });
-    data->setIds(ids);
-    model->appendSection(data);
-    return data;
+    return pickingSection(PreviewDataModel::SectionType::externalLink, PreviewObjects::make("OBJ", {}, entries), ids);
   }
   QStringList shownIds() const {
     QStringList ids;
@@ -39,9 +32,7 @@ class ObjectExternalLinkCellTest : public ::testing::Test {
     return ids;
   }
 
-  std::shared_ptr<PreviewDataModel> model = PreviewDataModel::create();
   std::unique_ptr<ObjectExternalLinkCell> cell{SmartCell::make<ObjectExternalLinkCell>()};
-  QStringList picked;
 };
 
 Entry webLink(const QString& id, TaggableData::Tags tags) {

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "ui/components/SmartCell.h"
 #include "ui/preview/ParentObjectDataSource.h"
+#include "ui/preview/PickingSections.h"
 #include "ui/preview/PreviewObjects.h"
 #include "ui/preview/PreviewTable.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-class ParentObjectCellTest : public ::testing::Test {
+class ParentObjectCellTest : public ::testing::Test, protected PickingSections {
  protected:
   void SetUp() override {
     SettingsManager::shared()->setCurrentLanguageId("en");
@@ -24,14 +25,7 @@ class ParentObjectCellTest : public ::testing::Test {
     PreviewObjects::addServer("MUSEUM", {{"ObjectClass", "nothing known"}});
   }
   std::shared_ptr<PreviewDataModel::CellData> section(const QStringList& ids) {
-    auto data = PreviewDataModel::CellData::create(PreviewDataModel::SectionType::parentObject, nullptr, model, true,
-                                                   [this](const QString& id) {
-                                                     picked.append(id);
-                                                     return true;
-                                                   });
-    data->setIds(ids);
-    model->appendSection(data);
-    return data;
+    return pickingSection(PreviewDataModel::SectionType::parentObject, nullptr, ids);
   }
   QStringList titles() const {
     QStringList shown;
@@ -39,9 +33,7 @@ class ParentObjectCellTest : public ::testing::Test {
     return shown;
   }
 
-  std::shared_ptr<PreviewDataModel> model = PreviewDataModel::create();
   std::unique_ptr<ParentObjectCell> cell{SmartCell::make<ParentObjectCell>()};
-  QStringList picked;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/components/SmartCell.h"
+#include "ui/preview/PickingSections.h"
 #include "ui/preview/PreviewObjects.h"
 #include "ui/preview/PreviewTable.h"
 
@@ -22,7 +23,7 @@ Entry relation(const QString& id, const QString& relatedId, TaggableData::Tags t
   return {id, tags};
 }
 
-class RelatedObjectSectionTest : public ::testing::Test {
+class RelatedObjectSectionTest : public ::testing::Test, protected PickingSections {
  protected:
   void SetUp() override {
     SettingsManager::shared()->setCurrentLanguageId("en");
@@ -32,14 +33,8 @@ class RelatedObjectSectionTest : public ::testing::Test {
   std::shared_ptr<PreviewDataModel::CellData> bind(const std::vector<Entry>& entries) {
     QStringList ids;
     for (const Entry& entry : entries) ids.append(entry.mediaId);
-    auto data = PreviewDataModel::CellData::create(PreviewDataModel::SectionType::relatedObject,
-                                                   PreviewObjects::make("OBJ", {}, entries), model, true,
-                                                   [this](const QString& id) {
-                                                     picked.append(id);
-                                                     return true;
-                                                   });
-    data->setIds(ids);
-    model->appendSection(data);
+    auto data =
+        pickingSection(PreviewDataModel::SectionType::relatedObject, PreviewObjects::make("OBJ", {}, entries), ids);
     cell->bind(data);
     return data;
   }
@@ -49,9 +44,7 @@ class RelatedObjectSectionTest : public ::testing::Test {
     return ids;
   }
 
-  std::shared_ptr<PreviewDataModel> model = PreviewDataModel::create();
   std::unique_ptr<RelatedObjectCell> cell{SmartCell::make<RelatedObjectCell>()};
-  QStringList picked;
 };
 
 }  // namespace

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLabel>
+
+// A label that never reads its text as markup (texts come from the server or from users), in a pixel size.
+QLabel* plainTextLabel(int pixelSize, bool bold);

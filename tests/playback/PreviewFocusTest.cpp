@@ -1,0 +1,278 @@
+#include "playback/PreviewFixture.h"
+
+#include "core/AlertQueue.h"
+#include "server/ServerCommunicationManager.h"
+
+namespace {
+
+class PreviewFocusTest : public PreviewFixture {};
+
+TEST_F(PreviewFocusTest, APendingFocusIsPresentedOnceTheObjectAndItsGroupAreKnown) {
+  manager()->focus(selection("OBJ", std::nullopt, false, true));
+  EXPECT_TRUE(screen->presentations.empty());
+  const auto entry = DownloadsManager::shared()->priorityObjectsMap().at(MainPreviewManager::focusedDownloadKey);
+  EXPECT_EQ(entry->id, "OBJ");
+  EXPECT_EQ(entry->priority, 0);
+  EXPECT_EQ(entry->mode, DownloadsManager::DownloadMode::objectRecursive);
+
+  addServerObject("OBJ", {{"UserGroupId", "G2"}});
+  DownloadsManager::shared()->checkPriorityObjectsReady();
+  EXPECT_TRUE(screen->presentations.empty()) << "the group is not known yet";
+  EXPECT_TRUE(manager()->focusedObjectInfo());
+
+  addGroup("G2", quietly);
+  DownloadsManager::shared()->checkPriorityObjectsReady();
+  ASSERT_EQ(screen->presentedIds(), QStringList{"OBJ"});
+  EXPECT_FALSE(screen->presentations[0].keepSheet);
+  EXPECT_TRUE(screen->presentations[0].allowAutoPlay);
+  EXPECT_FALSE(manager()->focusedObjectInfo());
+  EXPECT_EQ(manager()->presentedObjectData(), localObject("OBJ"));
+  EXPECT_EQ(SettingsManager::shared()->lastShownObjectId(), "OBJ");
+  EXPECT_TRUE(localObject("OBJ")->wasUnlocked());
+  EXPECT_TRUE(localObject("OBJ")->lastAccessTime());
+  EXPECT_FALSE(localObject("OBJ")->isSyncWithFile());
+}
+
+TEST_F(PreviewFocusTest, WithoutAPreviewScreenOnlyTheLastFocusWaitsAndIsShownWhenTheScreenComes) {
+  addServerObject("A");
+  addServerObject("B");
+  manager()->setDelegate(nullptr);
+  manager()->focus(selection("A"));
+  manager()->focus(selection("B"));
+  EXPECT_EQ(DownloadsManager::shared()->priorityObjectsMap().at(MainPreviewManager::focusedDownloadKey)->id, "B");
+
+  manager()->setDelegate(screen);
+  EXPECT_TRUE(manager()->presentFocusedObject());
+  EXPECT_EQ(screen->presentedIds(), QStringList{"B"});
+  EXPECT_FALSE(manager()->presentFocusedObject()) << "nothing is pending any more";
+}
+
+TEST_F(PreviewFocusTest, FocusingTheObjectOnScreenAgainClosesTheCameraButPresentsNothingNew) {
+  addServerObject("A");
+  addServerObject("B");
+  manager()->focus(selection("A"));
+  manager()->focus(selection("B"));
+  const int closings = screen->cameraClosings;
+
+  manager()->focus(selection("B"));
+  EXPECT_EQ(screen->cameraClosings, closings + 1);
+  EXPECT_EQ(screen->presentedIds(), (QStringList{"A", "B"}));
+  ASSERT_EQ(manager()->prevObjectInfos().size(), 1u);
+}
+
+TEST_F(PreviewFocusTest, TheBackHistoryGrowsWithEachPresentationAndIsCutAtAnObjectShownBefore) {
+  for (const char* id : {"A", "B", "C"}) addServerObject(id);
+  const auto historyIds = [] {
+    QStringList ids;
+    for (const auto& entry : manager()->prevObjectInfos()) ids.append(entry.objectId);
+    return ids;
+  };
+  for (const char* id : {"A", "B", "C"}) manager()->focus(selection(id));
+  EXPECT_EQ(historyIds(), (QStringList{"A", "B"}));
+
+  manager()->focus(selection("A"));
+  EXPECT_EQ(historyIds(), QStringList{}) << "A and everything after it leave the history";
+
+  for (const char* id : {"B", "C"}) manager()->focus(selection(id));
+  ASSERT_EQ(historyIds(), (QStringList{"A", "B"}));
+  manager()->focus(selection("D-unknown", std::nullopt, false, true, false));
+  manager()->goBack(false);
+  EXPECT_EQ(screen->presentedIds().last(), "B");
+  EXPECT_EQ(historyIds(), QStringList{"A"}) << "going back adds nothing";
+}
+
+TEST_F(PreviewFocusTest, GoingBackKeepsTheEntrysActivatorAndManualFlagButNeverPlaysByItself) {
+  addServerObject("A", {}, {{"ACT", {{"ActivatorType", "code"}, {"ForeignCode", "a"}}}});
+  addServerObject("B");
+  manager()->focus(selection("A", "ACT", false, true));
+  manager()->focus(selection("B", std::nullopt, true, true));
+  ASSERT_TRUE(manager()->canGoBack(false));
+  manager()->goBack(false);
+
+  const auto& shown = manager()->presentedObjectInfo();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->objectId, "A");
+  EXPECT_EQ(shown->activatorId, "ACT");
+  EXPECT_FALSE(shown->isManualMode);
+  EXPECT_FALSE(shown->allowAutoPlay);
+  EXPECT_FALSE(shown->useForBack);
+  EXPECT_FALSE(screen->presentations.back().allowAutoPlay);
+  EXPECT_FALSE(manager()->canGoBack(false));
+}
+
+TEST_F(PreviewFocusTest, ThePlayingFilterLetsThroughUnratedAndPositiveObjectsOnly) {
+  addGroup("OFF", quietly);
+  SettingsManager::shared()->playingFilter()->setGroupEnabled("OFF", false);
+  addServerObject("SHOWN");
+  addServerObject("FILTERED", {{"UserGroupId", "OFF"}});
+
+  manager()->focus(selection("FILTERED"));
+  EXPECT_TRUE(screen->presentations.empty());
+  EXPECT_FALSE(manager()->focusedObjectInfo()) << "a refused focus does not block the home button";
+
+  manager()->focus(selection("SHOWN"));
+  EXPECT_EQ(screen->presentedIds(), QStringList{"SHOWN"});
+}
+
+TEST_F(PreviewFocusTest, TheLanguageChoiceOpensOnlyForAnObjectWithoutTheCurrentLanguage) {
+  struct Case {
+    const char* name;
+    QJsonObject tags;
+    std::map<QString, QJsonObject> media;
+    bool opens;
+  };
+  const QJsonObject italian{{"MediaType", "speak"}, {"Language", "it"}};
+  const std::vector<Case> cases{
+      {"no languages", {}, {{"M1", {{"MediaType", "speak"}}}}, false},
+      {"the current language", {}, {{"M1", italian}, {"M2", {{"MediaType", "speak"}, {"Language", "en"}}}}, false},
+      {"a description in the current language", {{"Description_en", "Hi"}}, {{"M1", italian}}, false},
+      {"another language only", {}, {{"M1", italian}}, true}};
+  SettingsManager::shared()->setCurrentLanguageId("en");
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlertQueue::custom().clear();
+    const QString id = QStringLiteral("OBJ%1").arg(index++);
+    addServerObject(id, c.tags, {}, c.media);
+    manager()->focus(selection(id));
+    EXPECT_EQ(screen->presentedIds().last(), id);
+    EXPECT_EQ(AlertQueue::custom().isPending(MainPreviewManager::languageSelectionAlertId), c.opens);
+  }
+}
+
+TEST_F(PreviewFocusTest, RequiresHeadsetFollowsSilentModeTheObjectItsParentAndTheSpotsActivator) {
+  struct Case {
+    const char* name;
+    bool silent;
+    QJsonObject tags;
+    std::optional<QString> spotActivatorId;
+    bool required;
+  };
+  const QString longParent = "PARENT" + QString(30, QLatin1Char('-'));
+  ASSERT_EQ(longParent.size(), 36);
+  addServerObject(longParent, {{"RequireHeadset", "true"}});
+  addServerObject("OFFPARENT", {{"RequireHeadset", "true"}, {"IsEnabled", "false"}});
+  addServerObject("HEADSETSPOT", {{"RequireHeadset", "true"}});
+  addServerObject(
+      "SPOT", {},
+      {{"HEADSET", {{"ActivatorType", "code"}, {"ForeignCode", "h"}, {"RequireHeadset", "true"}}},
+       {"PLAIN", {{"ActivatorType", "code"}, {"ForeignCode", "p"}}},
+       {"INSPOT", {{"ActivatorType", "code"}, {"ForeignCode", "s"}, {"ActivationObjectId", "HEADSETSPOT"}}}});
+  const std::vector<Case> cases{
+      {"plain", false, {}, std::nullopt, false},
+      {"silent mode", true, {}, std::nullopt, true},
+      {"own tag", false, {{"RequireHeadset", "true"}}, std::nullopt, true},
+      {"own tag not exactly true", false, {{"RequireHeadset", "True"}}, std::nullopt, false},
+      {"parent, its id cut to 36 characters", false, {{"ParentObjectId", longParent + "/more"}}, std::nullopt, true},
+      {"disabled parent", false, {{"ParentObjectId", "OFFPARENT"}}, std::nullopt, false},
+      {"spot reached through a headset activator", false, {}, QString("HEADSET"), true},
+      {"spot reached through a plain activator", false, {}, QString("PLAIN"), false},
+      {"spot reached through an activator of a headset spot", false, {}, QString("INSPOT"), true}};
+  SettingsManager::shared()->setSilentModeEnabled(true);
+  EXPECT_FALSE(manager()->requiresHeadset()) << "nothing on screen, even in silent mode";
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsManager::shared()->setSilentModeEnabled(c.silent);
+    const QString id = QStringLiteral("OBJ%1").arg(index++);
+    addServerObject(id, c.tags);
+    manager()->focus(selection(id, std::nullopt, true));
+    ASSERT_EQ(screen->presentedIds().last(), id);
+    manager()->setExclusiveSpotInfo(c.spotActivatorId ? std::optional(selection("SPOT", c.spotActivatorId))
+                                                      : std::nullopt);
+    EXPECT_EQ(manager()->requiresHeadset(), c.required);
+  }
+}
+
+// The server link holds the root object id and the usage counts; it is made here without a server to reach.
+class PreviewWithServerLinkTest : public PreviewFocusTest {
+ protected:
+  void SetUp() override {
+    PreviewFocusTest::SetUp();
+    qputenv("GUIDE_SOCKET_PORT", "9");
+    link = ServerCommunicationManager::create(false);
+    SharedInstance<ServerCommunicationManager>::replace(link);
+  }
+  void TearDown() override {
+    SharedInstance<ServerCommunicationManager>::reset();
+    link.reset();
+    drainMainQueue();
+    qunsetenv("GUIDE_SOCKET_PORT");
+  }
+  std::shared_ptr<ServerCommunicationManager> link;
+};
+
+TEST_F(PreviewWithServerLinkTest, AnAutomaticPresentationCountsTheObjectAndItsActivatorAManualOneNothing) {
+  addServerObject("A", {}, {{"ACT", {{"ActivatorType", "code"}, {"ForeignCode", "a"}}}});
+  addServerObject("B");
+  manager()->focus(selection("B", std::nullopt, true));
+  manager()->focus(selection("A", "ACT"));
+  manager()->focus(selection("B", std::nullopt, true));
+  manager()->focus(selection("A", "ACT"));
+
+  const auto& counts = link->persistentData().userExperienceData;
+  ASSERT_TRUE(counts.count("object:A"));
+  EXPECT_EQ(counts.at("object:A").callCounter, 2);
+  EXPECT_FALSE(counts.count("object:B"));
+  const auto activatorCounts = std::find_if(counts.begin(), counts.end(), [](const auto& entry) {
+    return entry.first.startsWith("object:A/") && entry.first.contains("ACT");
+  });
+  ASSERT_NE(activatorCounts, counts.end());
+  EXPECT_EQ(activatorCounts->second.callCounter, 2);
+}
+
+TEST_F(PreviewWithServerLinkTest, TheHomeButtonGoesToTheSpotOrTheRootObjectUnlessAFocusIsPending) {
+  struct Case {
+    const char* name;
+    bool pending;
+    bool evenIfPending;
+    bool clearHistory;
+    bool inSpot;
+    std::optional<QString> focused;
+    bool manual;
+  };
+  const std::vector<Case> cases{{"pending", true, false, false, false, "PENDING", false},
+                                {"pending, forced", true, true, false, false, "ROOT", true},
+                                {"idle", false, false, false, false, "ROOT", true},
+                                {"in a spot", false, false, false, true, "SPOT", false},
+                                {"in a spot, history cleared", false, false, true, true, "ROOT", true}};
+  link->persistentData().rootObjectId = "ROOT";
+  for (const char* id : {"A", "B"}) addServerObject(id);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager()->focus(selection("A"));
+    manager()->focus(selection("B"));
+    manager()->setExclusiveSpotInfo(c.inSpot ? std::optional(selection("SPOT")) : std::nullopt);
+    if (c.pending) manager()->focus(selection("PENDING", std::nullopt, false));
+    manager()->goToRootObject(c.evenIfPending, c.clearHistory);
+    ASSERT_TRUE(manager()->focusedObjectInfo());
+    EXPECT_EQ(manager()->focusedObjectInfo()->objectId, c.focused);
+    EXPECT_EQ(manager()->focusedObjectInfo()->isManualMode, c.manual);
+    EXPECT_EQ(manager()->prevObjectInfos().empty(), c.clearHistory);
+  }
+}
+
+TEST_F(PreviewWithServerLinkTest, TheFirstUseFocusesTheLastShownObjectElseTheRootObjectElseNothing) {
+  struct Case {
+    std::optional<QString> lastShown;
+    std::optional<QString> root;
+    std::optional<QString> focused;
+  };
+  const std::vector<Case> cases{
+      {"LAST", "ROOT", "LAST"}, {std::nullopt, "ROOT", "ROOT"}, {std::nullopt, std::nullopt, std::nullopt}};
+  for (const auto& c : cases) {
+    SettingsManager::shared()->setLastShownObjectId(c.lastShown);
+    link->persistentData().rootObjectId = c.root;
+    SharedInstance<MainPreviewManager>::reset();
+    const auto focused = MainPreviewManager::shared()->focusedObjectInfo();
+    EXPECT_EQ(focused ? std::optional(focused->objectId) : std::nullopt, c.focused);
+    if (focused) {
+      EXPECT_TRUE(focused->isManualMode);
+      EXPECT_FALSE(focused->allowAutoPlay);
+      EXPECT_TRUE(focused->useForBack);
+      EXPECT_FALSE(focused->activatorId);
+    }
+  }
+}
+
+}  // namespace
