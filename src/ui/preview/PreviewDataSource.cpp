@@ -12,6 +12,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "playback/AudioDataManager.h"
 #include "playback/MainPreviewManager.h"
+#include "playback/MainPreviewManagerDelegate.h"
 #include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
 #include "ui/components/SmartCell.h"
@@ -369,7 +370,7 @@ std::pair<AttributedText, bool> PreviewDataSource::speakAltText(const MediaEntry
 }
 
 void PreviewDataSource::openMediaEntry(const QString& mediaId) const {
-  if (_mediaEntryOpener) _mediaEntryOpener(mediaId);
+  if (const auto screen = MainPreviewManager::shared()->delegate()) screen->openMediaEntry(_presentedObjectData, mediaId);
 }
 
 std::optional<QString> PreviewDataSource::sectionHeaderTitle(SectionType type) {

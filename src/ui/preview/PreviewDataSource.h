@@ -26,8 +26,6 @@ class PreviewDataSource : public TableViewDataSource,
                           public DownloadsManagerDelegate,
                           public std::enable_shared_from_this<PreviewDataSource> {
  public:
-  using MediaEntryOpener = std::function<void(const QString& mediaId)>;
-
   static inline const QString observerId = QStringLiteral("PrevievData");
   static inline const QString settingsObserverId = QStringLiteral("SettingsPrevievData");
   static constexpr int mainHeaderHeight = 50;
@@ -47,8 +45,6 @@ class PreviewDataSource : public TableViewDataSource,
   std::shared_ptr<PreviewDataModel::CellData> mainChildrenSectionData() const {
     return _mainChildrenSectionData.lock();
   }
-  // Where the pictures, soundtracks, links and related objects send the entry the visitor picked.
-  void setMediaEntryOpener(MediaEntryOpener opener) { _mediaEntryOpener = std::move(opener); }
 
   void presentObject(const std::shared_ptr<ObjectLocalData>& object, bool play);
   void selectMainSpeak(const QString& mediaId, bool play);
@@ -108,5 +104,4 @@ class PreviewDataSource : public TableViewDataSource,
   std::weak_ptr<ObjectPlayerCellData> _mainPlayerSectionData;
   std::weak_ptr<PreviewDataModel::CellData> _mainChildrenSectionData;
   const QString _instanceId;
-  MediaEntryOpener _mediaEntryOpener;
 };

@@ -124,7 +124,6 @@ void PreviewViewController::viewDidLoad() {
   layout->addWidget(_bottomView);
 
   _datasource = PreviewDataSource::create(*_tableView);
-  _datasource->setMediaEntryOpener([this](const QString& mediaId) { openMediaEntry(mediaId); });
   registerSegues();
   setUpDragSheet();
 
@@ -167,6 +166,9 @@ PhysicalObjectsManager::NearObjects PreviewViewController::nearObjects() const {
 
 void PreviewViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
+  const auto manager = MainPreviewManager::shared();
+  manager->setDelegate(std::dynamic_pointer_cast<MainPreviewManagerDelegate>(shared_from_this()));
+  manager->presentFocusedObject();
   PhysicalObjectsManager::shared()->setNearObjectsDelegate(std::dynamic_pointer_cast<NearObjectsDelegate>(shared_from_this()));
   _tableView->reloadData();
   nearObjectsChanged();
@@ -242,7 +244,8 @@ void PreviewViewController::updateControls() {
                                                          : std::nullopt;
   const std::optional<QString> homeId = spot ? std::optional(spot->objectId) : rootObjectId();
   _homeButton->setEnabled(homeId != currentId);
-  _scanButton->setEnabled(!PhysicalObjectsManager::shared()->visualRecoObjectIds().isEmpty());
+  _scanButton->setEnabled(manager->isScannerEnabled() ||
+                          !PhysicalObjectsManager::shared()->visualRecoObjectIds().isEmpty());
 }
 
 std::optional<QString> PreviewViewController::rootObjectId() {
@@ -262,10 +265,80 @@ void PreviewViewController::dragSheetDidChangeState(const DragSheetState& state)
 
 void PreviewViewController::onHomeClicked() {
   const auto manager = MainPreviewManager::shared();
-  const auto spot = manager->exclusiveSpotInfo();
-  const std::optional<QString> homeId = spot ? std::optional(spot->objectId) : rootObjectId();
-  if (!homeId) return;
-  manager->focus({*homeId, std::nullopt, false, false, true, QDateTime::currentDateTimeUtc()});
+  manager->performChanges(false, true, [&] { manager->goToRootObject(false, false); });
+}
+
+void PreviewViewController::onMainThread(std::function<void(PreviewViewController&)> body) {
+  const std::weak_ptr<ViewController> weak = weak_from_this();
+  const auto run = [weak, body = std::move(body)] {
+    if (const auto screen = std::static_pointer_cast<PreviewViewController>(weak.lock())) body(*screen);
+  };
+  if (MainQueue::isMainThread())
+    run();
+  else
+    MainQueue::async(run);
+}
+
+void PreviewViewController::presentObject(const std::shared_ptr<ObjectLocalData>& object, bool keepSheet,
+                                          bool allowAutoPlay) {
+  const std::weak_ptr<ViewController> weak = weak_from_this();
+  MainQueue::async([weak, object, keepSheet, allowAutoPlay] {
+    if (const auto screen = std::static_pointer_cast<PreviewViewController>(weak.lock()))
+      screen->showObject(object, keepSheet, allowAutoPlay);
+  });
+}
+
+void PreviewViewController::closeCameraView() {
+  const std::weak_ptr<ViewController> weak = weak_from_this();
+  MainQueue::async([weak] {
+    if (const auto screen = std::static_pointer_cast<PreviewViewController>(weak.lock())) screen->dismissCameraView();
+  });
+}
+
+void PreviewViewController::dismissCameraView() {
+  if (const auto camera = _cameraViewController.lock()) camera->dismiss(true);
+  _cameraViewController.reset();
+}
+
+void PreviewViewController::openObjectEditor(const std::shared_ptr<ObjectLocalData>& object) {
+  const std::weak_ptr<ViewController> weak = weak_from_this();
+  MainQueue::async([weak, object] {
+    const auto screen = std::static_pointer_cast<PreviewViewController>(weak.lock());
+    if (!screen) return;
+    screen->dismissCameraView();
+    screen->showObject(object, true, false);
+    screen->performSegue(objectEditorSegue);
+  });
+}
+
+void PreviewViewController::openMediaEntry(const std::shared_ptr<ObjectLocalData>&, const QString& mediaEntryId) {
+  const std::weak_ptr<ViewController> weak = weak_from_this();
+  MainQueue::async([weak, mediaEntryId] {
+    const auto screen = std::static_pointer_cast<PreviewViewController>(weak.lock());
+    if (!screen) return;
+    screen->dismissCameraView();
+    screen->openMediaEntry(mediaEntryId);
+  });
+}
+
+void PreviewViewController::exclusiveModeChanged() {
+  onMainThread([](PreviewViewController& screen) {
+    screen.updateControls();
+    screen._datasource->rebuildSections();
+  });
+}
+
+void PreviewViewController::openBrowser(const QUrl& url, bool needConfirmation, BrowserFinalHandler finalHandler) {
+  onMainThread([url, needConfirmation, finalHandler = std::move(finalHandler)](PreviewViewController& screen) {
+    // Group pages come from the server: only ordinary web addresses are shown.
+    if (!isWebAddress(url)) {
+      Log::print(QStringLiteral("Preview: page not opened: %1").arg(Log::outside(url.toString())));
+      return;
+    }
+    screen._needLicenseConfirmation = needConfirmation;
+    screen._browserFinalHandler = finalHandler;
+    screen.openInBrowser(url);
+  });
 }
 
 void PreviewViewController::openMediaEntry(const QString& mediaId) {
@@ -324,9 +397,14 @@ void PreviewViewController::askForOpeningMode(const QUrl& url) {
 }
 
 void PreviewViewController::prepare(const Segue& segue) {
+  if (segue.identifier == cameraSegue) _cameraViewController = segue.destination;
   if (segue.identifier != browserSegue || !_toBrowserSegueUrl) return;
   if (const auto browser = std::dynamic_pointer_cast<BrowserViewController>(segue.destination)) {
     browser->currentUrl = _toBrowserSegueUrl;
+    browser->showLicenseConfirmation = _needLicenseConfirmation;
+    browser->finalHandler = std::move(_browserFinalHandler);
     _toBrowserSegueUrl.reset();
+    _needLicenseConfirmation = false;
+    _browserFinalHandler = nullptr;
   }
 }

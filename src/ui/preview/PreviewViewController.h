@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/MainPreviewManagerDelegate.h"
 #include "sensing/NearObjectsDelegate.h"
 #include "server/DownloadsProgressDelegate.h"
 #include "sensing/PhysicalObjectsManager.h"
@@ -27,6 +28,7 @@ class TableView;
 // history), the download progress, the exclusive-spot header and the drag sheet with the objects near by.
 // Main thread only.
 class PreviewViewController : public BaseViewController,
+                              public MainPreviewManagerDelegate,
                               public NearObjectsDelegate,
                               public DragSheetDelegate,
                               public DownloadsProgressDelegate {
@@ -54,6 +56,15 @@ class PreviewViewController : public BaseViewController,
   void showObject(const std::shared_ptr<ObjectLocalData>& object, bool isManualMode, bool allowAutoPlay);
   // Opens an entry of the shown object as its kind asks: a page, a related object or a spoken text.
   void openMediaEntry(const QString& mediaId);
+
+  // The preview manager may call from any thread: the screen acts on the main thread, and only while it
+  // still exists.
+  void presentObject(const std::shared_ptr<ObjectLocalData>& object, bool keepSheet, bool allowAutoPlay) override;
+  void closeCameraView() override;
+  void openObjectEditor(const std::shared_ptr<ObjectLocalData>& object) override;
+  void openMediaEntry(const std::shared_ptr<ObjectLocalData>& object, const QString& mediaEntryId) override;
+  void exclusiveModeChanged() override;
+  void openBrowser(const QUrl& url, bool needConfirmation, BrowserFinalHandler finalHandler) override;
 
   void nearObjectsChanged() override;
   void updateControls() override;
@@ -87,6 +98,9 @@ class PreviewViewController : public BaseViewController,
   void registerSegues();
   void openLink(const QUrl& url, const std::optional<QString>& openingMode);
   void openInBrowser(const QUrl& url);
+  // Runs the body on the main thread while the screen exists.
+  void onMainThread(std::function<void(PreviewViewController&)> body);
+  void dismissCameraView();
   void askForOpeningMode(const QUrl& url);
   void onHomeClicked();
   void showDownloadProgress();
@@ -106,5 +120,8 @@ class PreviewViewController : public BaseViewController,
   std::shared_ptr<PreviewDataSource> _datasource;
   std::shared_ptr<ObjectLocalData> _objectData;
   std::optional<QUrl> _toBrowserSegueUrl;
+  bool _needLicenseConfirmation = false;
+  BrowserFinalHandler _browserFinalHandler;
+  std::weak_ptr<ViewController> _cameraViewController;
   NearObjectsSource _nearObjectsSource;
 };
