@@ -2,7 +2,9 @@
 #include "app/AppServices.h"
 #include "platform/app/AppLifecycle.h"
 #include "platform/ui/AssetCatalog.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "ui/preview/PreviewViewController.h"
 
 #include <QApplication>
 
@@ -23,6 +25,10 @@ int main(int argc, char** argv) {
   Window window;
   AppDelegate delegate(std::make_shared<AppServices>());
   delegate.setWindow(&window);
+  // The guide opens on its home, the preview of the object in focus.
+  const auto home = NavigationController::create(PreviewViewController::create());
+  home->setNavigationBarHidden(true);
+  window.setRootViewController(home);
 
   AppLifecycle lifecycle;
   QObject::connect(&lifecycle, &AppLifecycle::launchFinished,

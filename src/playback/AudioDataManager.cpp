@@ -372,3 +372,7 @@ void AudioDataManager::speechWillSpeakRange(int location, int length) {
 void AudioDataManager::speechDidFinish() {
   finishPlaying(std::floor(_currentUtterancePos) + 1 >= _utteranceLength);
 }
+
+void AudioDataManager::seek(double seconds) {
+  if (_audioPlayer) _audioPlayer->setCurrentTime(seconds);
+}

@@ -2,6 +2,8 @@
 
 #include "platform/audio/AudioFileDecoder.h"
 
+#include <algorithm>
+
 std::shared_ptr<AudioPlayer> AudioPlayer::create(const QString& path, std::shared_ptr<AudioOutput> output,
                                                  QString* error) {
   auto decoded = AudioFileDecoder::decode(path, AudioOutput::sampleRate, AudioOutput::channelCount, error);
@@ -41,4 +43,12 @@ void AudioPlayer::stop() {
   _frame = _output->playedFrames();
   _output->stop();
   _clip = 0;
+}
+
+void AudioPlayer::setCurrentTime(double seconds) {
+  const bool wasPlaying = isPlaying();
+  stop();
+  const auto frame = static_cast<qint64>(std::max(seconds, 0.0) * _audio.sampleRate);
+  _frame = std::min(frame, _audio.frameCount());
+  if (wasPlaying) play();
 }

@@ -28,6 +28,8 @@ class AudioPlayer {
 
   bool play();
   void stop();
+  // Moves to that time of the file, kept within it; a playing file goes on from there.
+  void setCurrentTime(double seconds);
 
   // Told when the end of the file has been heard.
   void setFinishedHandler(FinishedHandler handler) { _finished = std::move(handler); }

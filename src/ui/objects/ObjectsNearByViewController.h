@@ -8,6 +8,7 @@
 #include "ui/objects/ObjectTileViewModel.h"
 #include "ui/objects/ObjectsNearByViewControllerDelegate.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -88,7 +89,8 @@ class ObjectsNearByViewController : public BaseViewController, public SheetNavig
   QScrollArea* _scrollView = nullptr;
   QLabel* _activeObjectsHeaderLabel = nullptr;
   TileFlowLayout* _collectionLayout = nullptr;
-  CollectionView* _collectionView = nullptr;
+  // The grid goes with the sheet's view when that goes first.
+  QPointer<CollectionView> _collectionView;
   QSet<QString> _shownObjectIds;
   std::unique_ptr<ObjectsInTilesDataSource> _datasource;
   std::shared_ptr<ObjectsObserver> _objectsObserver;

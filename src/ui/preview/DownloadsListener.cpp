@@ -30,9 +30,18 @@ void DownloadsListener::avatarFileDownloaded(const QString& objectId, const QStr
   });
 }
 
-void DownloadsListener::textFileDownloaded(const QString& objectId, const QString& mediaId, const QString&) {
-  deliver([this, objectId, mediaId] {
+void DownloadsListener::soundtrackFileDownloaded(const QString& objectId, const QString& mediaId,
+                                                 const QString& fileId) {
+  deliver([this, objectId, mediaId, fileId] {
+    if (_soundtrackFileHandler) _soundtrackFileHandler(objectId, mediaId);
+    if (_playableFileHandler) _playableFileHandler(fileId);
+  });
+}
+
+void DownloadsListener::textFileDownloaded(const QString& objectId, const QString& mediaId, const QString& textFileId) {
+  deliver([this, objectId, mediaId, textFileId] {
     if (_textFileHandler) _textFileHandler(objectId, mediaId);
+    if (_playableFileHandler) _playableFileHandler(textFileId);
   });
 }
 

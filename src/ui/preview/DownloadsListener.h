@@ -17,6 +17,8 @@ class DownloadsListener : public DownloadsManagerDelegate, public std::enable_sh
   using ObjectHandler = std::function<void(const QString& objectId)>;
   // The object id and the media id the file belongs to.
   using FileHandler = std::function<void(const QString& objectId, const QString& mediaId)>;
+  // The id of an audio or text file that arrived, for views that wait for one particular file.
+  using FileIdHandler = std::function<void(const QString& fileId)>;
 
   static std::shared_ptr<DownloadsListener> create(QWidget* owner, QString id);
   ~DownloadsListener() override;
@@ -25,11 +27,13 @@ class DownloadsListener : public DownloadsManagerDelegate, public std::enable_sh
   void setObjectHandler(ObjectHandler handler) { _objectHandler = std::move(handler); }
   void setAvatarFileHandler(FileHandler handler) { _avatarFileHandler = std::move(handler); }
   void setTextFileHandler(FileHandler handler) { _textFileHandler = std::move(handler); }
+  void setSoundtrackFileHandler(FileHandler handler) { _soundtrackFileHandler = std::move(handler); }
+  void setPlayableFileHandler(FileIdHandler handler) { _playableFileHandler = std::move(handler); }
 
   void objectDownloaded(const QString& objectId) override;
   void avatarFileDownloaded(const QString& objectId, const QString& mediaId, const QString& fileId) override;
   void sightFileDownloaded(const QString&, const QString&, const QString&) override {}
-  void soundtrackFileDownloaded(const QString&, const QString&, const QString&) override {}
+  void soundtrackFileDownloaded(const QString& objectId, const QString& mediaId, const QString& fileId) override;
   void textFileDownloaded(const QString& objectId, const QString& mediaId, const QString& textFileId) override;
   void userGroupDownloaded(const QString&) override {}
   void userDownloaded(const QString&) override {}
@@ -43,4 +47,6 @@ class DownloadsListener : public DownloadsManagerDelegate, public std::enable_sh
   ObjectHandler _objectHandler;
   FileHandler _avatarFileHandler;
   FileHandler _textFileHandler;
+  FileHandler _soundtrackFileHandler;
+  FileIdHandler _playableFileHandler;
 };

@@ -30,7 +30,7 @@ class PreviewSectionCellBase : public DequableTableViewCell {
   // (replacing its earlier registrations there), then sets itself up for it.
   void bind(const std::shared_ptr<PreviewDataModel::CellData>& cellData);
   // Dispatches by the id it was registered under; a change reported by a child is not the cell's business.
-  void objectChanged(const QString& observerId, bool fromChild);
+  virtual void objectChanged(const QString& observerId, bool fromChild);
 
   void prepareForReuse() override;
 

@@ -1,0 +1,344 @@
+#include "ui/preview/ObjectPlayerCell.h"
+
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryData.h"
+#include "model/ObjectLocalData.h"
+#include "model/WorldQueries.h"
+#include "platform/app/MainQueue.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/FlagLanguageCode.h"
+#include "platform/ui/GlobalIcon.h"
+#include "playback/AudioDataManager.h"
+#include "playback/MainPreviewManager.h"
+#include "settings/SettingsManager.h"
+#include "ui/preview/DownloadsListener.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QSlider>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr int buttonSize = 44;
+constexpr int flagSize = 24;
+constexpr auto seekDelay = std::chrono::milliseconds(250);
+
+QToolButton* makeButton(QWidget* parent, const QIcon& icon) {
+  auto* button = new QToolButton(parent);
+  button->setIcon(icon);
+  button->setIconSize({buttonSize - 8, buttonSize - 8});
+  button->setFixedSize(buttonSize, buttonSize);
+  button->setAutoRaise(true);
+  return button;
+}
+
+const QString& currentLanguageId() { return SettingsManager::shared()->currentLanguageId(); }
+
+}  // namespace
+
+ObjectPlayerCell::ObjectPlayerCell(QWidget* parent)
+    : PreviewSectionCellBase(parent),
+      _soundtrackIndicatorLabel(new QLabel(this)),
+      _currentLanguageImageView(new QLabel(this)),
+      _majorLabel(new QLabel(this)),
+      _minorLabel(new QLabel(this)),
+      _lectorFrame(new QWidget(this)),
+      _lectorImageView(new QLabel(_lectorFrame)),
+      _lectorLabel(new QLabel(_lectorFrame)),
+      _lectorButton(new QToolButton(_lectorFrame)),
+      _progressSlider(new QSlider(Qt::Horizontal, this)),
+      _currentTimeLabel(new QLabel(QStringLiteral("-"), this)),
+      _maxTimeLabel(new QLabel(QStringLiteral("-"), this)),
+      _textModeButton(makeButton(this, GlobalIcon::showTextOffIcon())),
+      _playPrevButton(makeButton(this, GlobalIcon::playPrevIcon())),
+      _playPauseButton(makeButton(this, GlobalIcon::playIcon())),
+      _playNextButton(makeButton(this, GlobalIcon::playNextIcon())),
+      _activityIndicator(new ActivityIndicator(this)),
+      _cellId(QStringLiteral("PlayerCell_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {}
+
+ObjectPlayerCell::~ObjectPlayerCell() = default;
+
+void ObjectPlayerCell::initializeCell() {
+  _downloadsListener = DownloadsListener::create(this, _cellId);
+  _downloadsListener->setPlayableFileHandler([this](const QString& fileId) {
+    const auto player = playerData();
+    if (!player || player->isWaitingForFile() != fileId) return;
+    player->fileArrived(fileId);
+    updateView();
+  });
+}
+
+void ObjectPlayerCell::setUpSubviews() {
+  QIcon playPause;
+  playPause.addPixmap(GlobalIcon::playIcon().pixmap(buttonSize), QIcon::Normal, QIcon::Off);
+  playPause.addPixmap(GlobalIcon::playPauseIcon().pixmap(buttonSize), QIcon::Normal, QIcon::On);
+  _playPauseButton->setIcon(playPause);
+  _playPauseButton->setCheckable(true);
+  _textModeButton->setEnabled(false);
+  _progressSlider->setValue(0);
+  setSeekingEnabled(true);
+  _majorLabel->setWordWrap(true);
+  _minorLabel->setWordWrap(true);
+  QFont major = _majorLabel->font();
+  major.setBold(true);
+  major.setPointSizeF(major.pointSizeF() * 1.2);
+  _majorLabel->setFont(major);
+  _currentLanguageImageView->setFixedSize(flagSize, flagSize);
+  _lectorImageView->setFixedSize(flagSize, flagSize);
+  _lectorImageView->setScaledContents(true);
+  _lectorButton->setAutoRaise(true);
+  _lectorButton->setText(QStringLiteral("›"));
+  _activityIndicator->setFixedSize(buttonSize, buttonSize);
+  _activityIndicator->hide();
+
+  auto* lector = new QHBoxLayout(_lectorFrame);
+  lector->setContentsMargins(0, 0, 0, 0);
+  lector->addWidget(_lectorImageView);
+  lector->addWidget(_lectorLabel, 1);
+  lector->addWidget(_lectorButton);
+
+  auto* titles = new QGridLayout();
+  titles->addWidget(_soundtrackIndicatorLabel, 0, 0);
+  titles->addWidget(_majorLabel, 0, 1);
+  titles->addWidget(_currentLanguageImageView, 0, 2, Qt::AlignTop);
+  titles->addWidget(_minorLabel, 1, 1);
+  titles->setColumnStretch(1, 1);
+
+  auto* progress = new QHBoxLayout();
+  progress->addWidget(_currentTimeLabel);
+  progress->addWidget(_progressSlider, 1);
+  progress->addWidget(_maxTimeLabel);
+
+  auto* buttons = new QHBoxLayout();
+  buttons->addWidget(_textModeButton);
+  buttons->addStretch(1);
+  buttons->addWidget(_playPrevButton);
+  buttons->addWidget(_playPauseButton);
+  buttons->addWidget(_activityIndicator);
+  buttons->addWidget(_playNextButton);
+  buttons->addStretch(1);
+  buttons->addSpacing(buttonSize);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 8, 16, 8);
+  layout->addLayout(titles);
+  layout->addWidget(_lectorFrame);
+  layout->addLayout(progress);
+  layout->addLayout(buttons);
+
+  connect(_playPauseButton, &QToolButton::clicked, this, [this] { onPlayPauseButtonClicked(); });
+  connect(_playPrevButton, &QToolButton::clicked, this, [this] { onPlayPrevButtonClicked(); });
+  connect(_playNextButton, &QToolButton::clicked, this, [this] { onPlayNextButtonClicked(); });
+  connect(_textModeButton, &QToolButton::clicked, this, [this] { onTextModeButtonClicked(); });
+  connect(_lectorButton, &QToolButton::clicked, this, [this] { onLectorButtonClicked(); });
+  connect(_progressSlider, &QSlider::sliderPressed, this, [this] { sliderPressed(); });
+  connect(_progressSlider, &QSlider::sliderMoved, this, [this](int value) { sliderMoved(value); });
+  connect(_progressSlider, &QSlider::sliderReleased, this, [this] { sliderReleased(); });
+}
+
+std::shared_ptr<ObjectPlayerCellData> ObjectPlayerCell::playerData() const {
+  return std::dynamic_pointer_cast<ObjectPlayerCellData>(cellData());
+}
+
+void ObjectPlayerCell::setupCell() {
+  updateView();
+  if (const auto player = playerData()) player->progressData()->addObserver(progressObserveId, observer());
+}
+
+void ObjectPlayerCell::modelChanged() {
+  const auto player = playerData();
+  const auto model = player ? player->common() : nullptr;
+  if (model && _displayedSpeakId == model->speakToPlayId())
+    updateTextModeButton();
+  else
+    updateView();
+}
+
+void ObjectPlayerCell::objectChanged(const QString& observerId, bool fromChild) {
+  if (observerId == progressObserveId)
+    updateProgress();
+  else
+    PreviewSectionCellBase::objectChanged(observerId, fromChild);
+}
+
+void ObjectPlayerCell::updateView() {
+  const auto player = playerData();
+  const auto model = player ? player->common() : nullptr;
+  if (!player || !model) {
+    _progressSlider->setValue(0);
+    _currentTimeLabel->setText(QStringLiteral("0"));
+    _maxTimeLabel->setText(QStringLiteral("0"));
+    return;
+  }
+  const auto current = player->currentSpeakId();
+  const auto& ids = player->ids();
+  const qsizetype position = current ? std::max<qsizetype>(ids.indexOf(*current), 0) : 0;
+  _soundtrackIndicatorLabel->setText(QStringLiteral("%1/%2").arg(position + 1).arg(ids.size()));
+  const bool playing = AudioDataManager::shared()->state() == AudioDataManager::State::playing;
+  _playNextButton->setEnabled(position < ids.size() - 1);
+  _playPrevButton->setEnabled(position >= 1 || _progressSlider->value() > 0 || playing);
+  _playPauseButton->setChecked(playing);
+
+  const auto entry = current && player->object() ? player->object()->mediaContainer()->mediaEntry(*current) : nullptr;
+  const auto language = entry ? entry->language() : std::nullopt;
+  setActivityIndicator(player->isWaitingForFile().has_value());
+  _currentLanguageImageView->setPixmap(languageFlagImage(language.value_or(currentLanguageId())).pixmap(flagSize));
+  updateLector(entry);
+  updateTitleLabels(entry);
+  updateProgress();
+  updateTextModeButton();
+  _displayedSpeakId = model->speakToPlayId();
+  updateGeometry();
+}
+
+void ObjectPlayerCell::updateLector(const std::shared_ptr<MediaEntryData>& entry) {
+  const auto visibility = entry ? entry->tagValue(MediaEntryData::lectorVisibilityKey) : std::nullopt;
+  const auto lectorId = entry ? entry->tagValue(MediaEntryData::lectorObjectIdKey) : std::nullopt;
+  const auto lector = lectorId && (visibility == "showMin" || visibility == "showAll") ? findObjectInWorlds(*lectorId)
+                                                                                         : nullptr;
+  if (!lector) {
+    _lectorFrame->hide();
+    return;
+  }
+  if (visibility == "showMin") {
+    _lectorImageView->setPixmap(GlobalIcon::lectorIcon().pixmap(flagSize));
+    _lectorLabel->clear();
+  } else {
+    const auto avatar = lector->avatarImage();
+    _lectorImageView->setPixmap(avatar ? QPixmap::fromImage(*avatar) : QPixmap());
+    _lectorLabel->setText(lector->descriptionText(currentLanguageId()).value_or(QString()));
+  }
+  _lectorFrame->show();
+}
+
+void ObjectPlayerCell::updateTitleLabels(const std::shared_ptr<MediaEntryData>& entry) {
+  const auto player = playerData();
+  QStringList lines;
+  if (entry)
+    lines = entry->displayTexts(currentLanguageId(), 2);
+  else if (player && player->object())
+    lines = player->object()->displayTexts(currentLanguageId(), 2);
+  _majorLabel->setText(lines.value(0));
+  _majorLabel->setVisible(lines.size() > 0);
+  _minorLabel->setText(lines.value(1));
+  _minorLabel->setVisible(lines.size() > 1);
+}
+
+void ObjectPlayerCell::updateProgress() {
+  const auto player = playerData();
+  if (!player) return;
+  const auto& progress = *player->progressData();
+  setSeekingEnabled(!progress.isSynthMode());
+  const double duration = progress.playingDuration();
+  const double position = std::clamp(progress.playingPosition(), 0.0, std::max(duration, 0.0));
+  _progressSlider->setMaximum(static_cast<int>(std::max(duration, 1.0) * sliderScale));
+  if (!_progressSlider->isSliderDown()) _progressSlider->setValue(static_cast<int>(position * sliderScale));
+  updateTimeLabels(position, duration);
+}
+
+void ObjectPlayerCell::updateTimeLabels(double position, double duration) {
+  const auto audio = AudioDataManager::shared();
+  _currentTimeLabel->setText(audio->positionText(position));
+  _maxTimeLabel->setText(audio->positionText(duration));
+}
+
+void ObjectPlayerCell::updateTextModeButton() {
+  const auto player = playerData();
+  const auto model = player ? player->common() : nullptr;
+  const bool hasText = model && !model->currentSpeakAltText().plainText().isEmpty();
+  const bool on = hasText && model->showAltText();
+  _textModeButton->setEnabled(hasText);
+  _textModeButton->setIcon(on ? GlobalIcon::showTextOnIcon() : GlobalIcon::showTextOffIcon());
+}
+
+void ObjectPlayerCell::setSeekingEnabled(bool enabled) {
+  // Speech cannot be sought: its slider only shows how far the text has come.
+  _progressSlider->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+  _progressSlider->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void ObjectPlayerCell::setActivityIndicator(bool shown) {
+  _activityIndicatorShown = shown;
+  _playPauseButton->setVisible(!shown);
+  _activityIndicator->setVisible(shown);
+  if (shown)
+    _activityIndicator->startAnimating();
+  else
+    _activityIndicator->stopAnimating();
+}
+
+void ObjectPlayerCell::onPlayPauseButtonClicked() {
+  const auto player = playerData();
+  if (!player) return;
+  const auto audio = AudioDataManager::shared();
+  if (audio->state() == AudioDataManager::State::playing) {
+    audio->pause();
+    _playPauseButton->setChecked(false);
+  } else if (audio->state() == AudioDataManager::State::paused) {
+    audio->resume();
+    _playPauseButton->setChecked(true);
+  } else {
+    player->setSpeakToPlay(player->currentSpeakId());
+    player->playMainSpeak(true);
+    _playPauseButton->setChecked(true);
+  }
+  _playPrevButton->setEnabled(true);
+  updateView();
+}
+
+void ObjectPlayerCell::onPlayPrevButtonClicked() {
+  if (const auto player = playerData())
+    player->movePrevious(AudioDataManager::shared()->state() == AudioDataManager::State::playing);
+}
+
+void ObjectPlayerCell::onPlayNextButtonClicked() {
+  if (const auto player = playerData())
+    player->moveNext(AudioDataManager::shared()->state() == AudioDataManager::State::playing);
+}
+
+void ObjectPlayerCell::onTextModeButtonClicked() {
+  const auto player = playerData();
+  const auto model = player ? player->common() : nullptr;
+  if (!model) return;
+  model->setShowAltText(!model->showAltText());
+  model->markChanged(false, false);
+}
+
+void ObjectPlayerCell::onLectorButtonClicked() {
+  const auto player = playerData();
+  const auto model = player ? player->common() : nullptr;
+  if (!model || !model->speakToPlayId() || !player->object()) return;
+  const auto entry = player->object()->mediaContainer()->mediaEntry(*model->speakToPlayId());
+  const auto lectorId = entry ? entry->tagValue(MediaEntryData::lectorObjectIdKey) : std::nullopt;
+  if (!lectorId) return;
+  MainPreviewManager::shared()->focus(
+      {*lectorId, std::nullopt, true, true, true, QDateTime::currentDateTimeUtc()});
+}
+
+void ObjectPlayerCell::sliderPressed() {
+  _wasPlayingWhenPressed = _playPauseButton->isChecked();
+  AudioDataManager::shared()->pause();
+}
+
+void ObjectPlayerCell::sliderMoved(int value) {
+  _currentTimeLabel->setText(AudioDataManager::shared()->positionText(static_cast<double>(value) / sliderScale));
+}
+
+void ObjectPlayerCell::sliderReleased() {
+  const double seconds = static_cast<double>(_progressSlider->value()) / sliderScale;
+  const bool resume = _wasPlayingWhenPressed;
+  MainQueue::asyncAfter(seekDelay, [cell = QPointer(this), seconds, resume] {
+    if (!cell) return;
+    const auto audio = AudioDataManager::shared();
+    audio->seek(seconds);
+    if (resume) audio->resume();
+  });
+}

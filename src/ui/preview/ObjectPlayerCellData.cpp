@@ -1,0 +1,143 @@
+#include "ui/preview/ObjectPlayerCellData.h"
+
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryData.h"
+#include "model/ObjectLocalData.h"
+#include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
+#include "playback/AudioDataManager.h"
+#include "sensing/DevicePositionManager.h"
+#include "server/DownloadsManager.h"
+
+ObjectPlayerCellData::ObjectPlayerCellData(std::shared_ptr<ObjectLocalData> object,
+                                           const std::shared_ptr<PreviewDataModel>& common, bool isMainSection)
+    : CellData(PreviewDataModel::SectionType::player, std::move(object), common, isMainSection, nullptr) {}
+
+std::shared_ptr<ObjectPlayerCellData> ObjectPlayerCellData::self() {
+  return std::static_pointer_cast<ObjectPlayerCellData>(shared_from_this());
+}
+
+std::optional<QString> ObjectPlayerCellData::currentSpeakId() const {
+  if (const auto model = common(); model && model->speakToPlayId()) return model->speakToPlayId();
+  if (ids().isEmpty()) return std::nullopt;
+  return ids().first();
+}
+
+std::optional<QString> ObjectPlayerCellData::nextSpeakId() const {
+  const auto model = common();
+  const QString current = model ? model->speakToPlayId().value_or(QString()) : QString();
+  const auto position = ids().indexOf(current) + 1;
+  if (position >= ids().size()) return std::nullopt;
+  return ids().at(position);
+}
+
+std::optional<QString> ObjectPlayerCellData::previousSpeakId() const {
+  const auto model = common();
+  const auto position = model && model->speakToPlayId() ? ids().indexOf(*model->speakToPlayId()) - 1 : -1;
+  if (position < 0) return std::nullopt;
+  return ids().at(position);
+}
+
+void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
+  _playedMainSpeakId.reset();
+  _isWaitingForFile.reset();
+  // Clearing the played id first keeps the finish report of this stop from moving the chain on.
+  AudioDataManager::shared()->stop();
+  _progressData->setPlayingPosition(0);
+  _progressData->setPlayingDuration(0);
+  _progressData->markChanged(false, false);
+
+  const auto model = common();
+  if (!model || !model->speakToPlayId() || !object()) return;
+  const QString speakId = *model->speakToPlayId();
+  const auto entry = object()->mediaContainer()->mediaEntry(speakId);
+  if (!entry) return;
+
+  const auto downloads = DownloadsManager::shared();
+  if (!entry->fileId().isEmpty()) {
+    if (downloads->isDownloadPending(DownloadEntryType::soundtrackFile, entry->fileId(), true)) {
+      _isWaitingForFile = entry->fileId();
+      return;
+    }
+  } else if (!entry->textFileId().isEmpty()) {
+    if (downloads->isDownloadPending(DownloadEntryType::textFile, entry->textFileId(), true)) {
+      _isWaitingForFile = entry->textFileId();
+      return;
+    }
+  }
+  if (!explicitly && entry->tagValue(MediaEntryData::allowAutoPlayKey) == TaggableData::falseValue) return;
+
+  const bool earpiece = DevicePositionManager::shared()->isProximityOn();
+  object()->mediaContainer()->playMedia(speakId, earpiece, false, true, true);
+}
+
+void ObjectPlayerCellData::movePrevious(bool isPlaying) {
+  if (_progressData->playingPosition() > restartPosition) {
+    moveTo(currentSpeakId(), isPlaying);
+    return;
+  }
+  const auto previous = previousSpeakId();
+  moveTo(previous ? previous : currentSpeakId(), isPlaying);
+}
+
+void ObjectPlayerCellData::moveNext(bool isPlaying) { moveTo(nextSpeakId(), isPlaying); }
+
+void ObjectPlayerCellData::moveTo(const std::optional<QString>& target, bool isPlaying) {
+  setSpeakToPlay(target);
+  if (isPlaying) {
+    playMainSpeak(false);
+    return;
+  }
+  // A paused text ends here without the chain moving on.
+  _playedMainSpeakId.reset();
+  AudioDataManager::shared()->stop();
+}
+
+void ObjectPlayerCellData::fileArrived(const QString& fileId) {
+  if (_isWaitingForFile == fileId) playMainSpeak(false);
+}
+
+void ObjectPlayerCellData::didStartPlaying(const QString&, bool isUtterance, double duration) {
+  const auto model = common();
+  if (!model || !ids().contains(model->speakToPlayId().value_or(QString()))) return;
+  _playedMainSpeakId = model->selectedMainSpeakId();
+  _progressData->setSynthMode(isUtterance);
+  _progressData->setPlayingPosition(0);
+  _progressData->setPlayingDuration(duration);
+  notifyProgressLater();
+}
+
+void ObjectPlayerCellData::didPausePlaying(const QString&, double position) {
+  _progressData->setPlayingPosition(position);
+  notifyProgressLater();
+}
+
+void ObjectPlayerCellData::playingProgress(const QString&, double position) {
+  _progressData->setPlayingPosition(position);
+  notifyProgressLater();
+}
+
+void ObjectPlayerCellData::didFinishPlaying(const QString&, bool successfully) {
+  _progressData->setPlayingPosition(0);
+  _progressData->setPlayingDuration(0);
+  _progressData->setSynthMode(false);
+  notifyProgressLater();
+  const auto model = common();
+  if (!model || !_playedMainSpeakId || _playedMainSpeakId != model->selectedMainSpeakId()) return;
+  MainQueue::async([weak = std::weak_ptr(self()), successfully] {
+    const auto cellData = weak.lock();
+    if (!cellData) return;
+    cellData->setSpeakToPlay(cellData->nextSpeakId());
+    if (successfully) cellData->playMainSpeak(false);
+  });
+}
+
+void ObjectPlayerCellData::playingError(const QString& message, bool isError) {
+  Log::print(QStringLiteral("Player: %1 %2").arg(isError ? "error" : "warning", Log::outside(message)));
+}
+
+void ObjectPlayerCellData::notifyProgressLater() {
+  MainQueue::async([progress = std::weak_ptr(_progressData)] {
+    if (const auto data = progress.lock()) data->markChanged(false, false);
+  });
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "playback/AudioPlayingManagerDelegate.h"
+#include "ui/preview/ObjectPlayerProgressData.h"
+#include "ui/preview/PreviewDataModel.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The player section of the home preview and the chain of spoken texts it plays: the main spoken text
+// first, then the texts that follow it. It, not the player row, hears the audio manager, so the chain goes
+// on while the row is scrolled away or reused. Main thread only; the audio reports hand their notices and
+// the chain's next step to the main queue, so that nothing restarts inside the audio manager's own stop.
+class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlayingManagerDelegate {
+ public:
+  // Back from the start of a text only when it has played longer than this.
+  static constexpr double restartPosition = 4.0;
+
+  static std::shared_ptr<ObjectPlayerCellData> create(std::shared_ptr<ObjectLocalData> object,
+                                                      const std::shared_ptr<PreviewDataModel>& common,
+                                                      bool isMainSection) {
+    return std::shared_ptr<ObjectPlayerCellData>(new ObjectPlayerCellData(std::move(object), common, isMainSection));
+  }
+
+  const std::shared_ptr<ObjectPlayerProgressData>& progressData() const { return _progressData; }
+  const std::optional<QString>& playedMainSpeakId() const { return _playedMainSpeakId; }
+  void setPlayedMainSpeakId(std::optional<QString> id) { _playedMainSpeakId = std::move(id); }
+  const std::optional<QString>& isWaitingForFile() const { return _isWaitingForFile; }
+
+  // The spoken text the player is on: the one to play, else the first of the chain.
+  std::optional<QString> currentSpeakId() const;
+  std::optional<QString> nextSpeakId() const;
+  std::optional<QString> previousSpeakId() const;
+
+  // Starts the spoken text to play. explicitly: the visitor asked for it, so a text that may not start by
+  // itself starts all the same. A file still on its way is waited for instead.
+  void playMainSpeak(bool explicitly);
+  // Previous and next of the player: a text played for a while restarts first; while playing the target
+  // plays, otherwise the player stops there. Back from the first text restarts it rather than falling
+  // silent.
+  void movePrevious(bool isPlaying);
+  void moveNext(bool isPlaying);
+  // The awaited file arrived: the text it belongs to starts.
+  void fileArrived(const QString& fileId);
+
+  void didStartPlaying(const QString& fileName, bool isUtterance, double duration) override;
+  void didPausePlaying(const QString& fileName, double position) override;
+  void didResumePlaying(const QString&) override {}
+  void playingProgress(const QString& fileName, double position) override;
+  void didFinishPlaying(const QString& fileName, bool successfully) override;
+  void playingError(const QString& message, bool isError) override;
+
+ protected:
+  ObjectPlayerCellData(std::shared_ptr<ObjectLocalData> object, const std::shared_ptr<PreviewDataModel>& common,
+                       bool isMainSection);
+
+ private:
+  void moveTo(const std::optional<QString>& target, bool isPlaying);
+  void notifyProgressLater();
+  std::shared_ptr<ObjectPlayerCellData> self();
+
+  const std::shared_ptr<ObjectPlayerProgressData> _progressData = ObjectPlayerProgressData::create();
+  std::optional<QString> _playedMainSpeakId;
+  std::optional<QString> _isWaitingForFile;
+};

@@ -1,0 +1,459 @@
+#include "ui/preview/PreviewDataSource.h"
+
+#include "core/Localization.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryData.h"
+#include "model/ObjectLocalData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldQueries.h"
+#include "platform/app/MainQueue.h"
+#include "platform/app/SharedInstance.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "playback/AudioDataManager.h"
+#include "playback/MainPreviewManager.h"
+#include "playback/MainPreviewManagerDelegate.h"
+#include "server/DownloadsManager.h"
+#include "settings/SettingsManager.h"
+#include "ui/components/SmartCell.h"
+#include "ui/objects/ObjectChildrenCell.h"
+#include "ui/preview/ObjectAvatarsCell.h"
+#include "ui/preview/ObjectExternalLinkCell.h"
+#include "ui/preview/ObjectPlayerCell.h"
+#include "ui/preview/ObjectPlayerCellData.h"
+#include "ui/preview/ObjectSoundtrackCell.h"
+#include "ui/preview/ObjectTextCell.h"
+#include "ui/preview/ParentObjectCell.h"
+#include "ui/preview/PreviewSectionHeader.h"
+#include "ui/preview/RelatedObjectCell.h"
+
+#include <QScrollBar>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+using SectionType = PreviewDataModel::SectionType;
+using MediaType = MediaEntryData::MediaType;
+
+const QString independentLanguage = QStringLiteral("independent");
+constexpr qsizetype objectIdLength = 36;
+
+QString spacerIdentifier() { return QStringLiteral("PreviewSpacerCell"); }
+
+QString cellIdentifier(SectionType type) {
+  switch (type) {
+    case SectionType::avatar: return SmartCell::identifier<ObjectAvatarsCell>();
+    case SectionType::text: return SmartCell::identifier<ObjectTextCell>();
+    case SectionType::player: return SmartCell::identifier<ObjectPlayerCell>();
+    case SectionType::soundtrack: return SmartCell::identifier<ObjectSoundtrackCell>();
+    case SectionType::childrenObject: return SmartCell::identifier<ObjectChildrenCell>();
+    case SectionType::parentObject: return SmartCell::identifier<ParentObjectCell>();
+    case SectionType::externalLink: return SmartCell::identifier<ObjectExternalLinkCell>();
+    case SectionType::relatedObject: return SmartCell::identifier<RelatedObjectCell>();
+  }
+  return {};
+}
+
+std::optional<QString> parentObjectId(const TaggableData& item) {
+  const auto value = item.tagValue(ObjectData::parentObjectIdTag);
+  if (!value || value->isEmpty()) return std::nullopt;
+  return value->left(objectIdLength);
+}
+
+bool ignoresLanguage(const MediaEntryData& entry) {
+  return entry.tagValue(TaggableData::ignoreLangKey) == TaggableData::trueValue;
+}
+
+const QString& currentLanguageId() { return SettingsManager::shared()->currentLanguageId(); }
+
+}  // namespace
+
+std::shared_ptr<PreviewDataSource> PreviewDataSource::create(TableView& table) {
+  std::shared_ptr<PreviewDataSource> dataSource(new PreviewDataSource(table));
+  DownloadsManager::shared()->delegates().setDelegate(dataSource->_instanceId, dataSource);
+  return dataSource;
+}
+
+PreviewDataSource::PreviewDataSource(TableView& table)
+    : _tableView(table), _instanceId(observerId + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {
+  setUpTable();
+}
+
+PreviewDataSource::~PreviewDataSource() {
+  // Services already gone have nothing to forget; none is made for it.
+  if (const auto downloads = SharedInstance<DownloadsManager>::existing())
+    downloads->delegates().setDelegate(_instanceId, nullptr);
+  if (const auto settings = SharedInstance<SettingsManager>::existing()) {
+    settings->playingFilter()->removeObserver(observerId);
+    settings->removeObserver(settingsObserverId);
+  }
+  if (_presentedObjectData) _presentedObjectData->removeObserver(observerId);
+  if (_tableView.dataSource() == this) _tableView.setDataSource(nullptr);
+}
+
+void PreviewDataSource::setUpTable() {
+  SmartCell::registerCell<ObjectAvatarsCell>(_tableView);
+  SmartCell::registerCell<ObjectTextCell>(_tableView);
+  SmartCell::registerCell<ObjectPlayerCell>(_tableView);
+  SmartCell::registerCell<ObjectSoundtrackCell>(_tableView);
+  SmartCell::registerCell<ObjectChildrenCell>(_tableView);
+  SmartCell::registerCell<ObjectExternalLinkCell>(_tableView);
+  SmartCell::registerCell<RelatedObjectCell>(_tableView);
+  SmartCell::registerCell<ParentObjectCell>(_tableView);
+  _tableView.registerCell(spacerIdentifier(), [] { return new TableViewCell(); });
+  _tableView.registerHeaderFooterView(PreviewSectionHeader::identifier(), [] { return new PreviewSectionHeader(); });
+  _tableView.setDataSource(this);
+}
+
+void PreviewDataSource::stopObserving() {
+  const auto settings = SettingsManager::shared();
+  settings->playingFilter()->removeObserver(observerId);
+  settings->removeObserver(settingsObserverId);
+  if (_presentedObjectData) _presentedObjectData->removeObserver(observerId);
+}
+
+void PreviewDataSource::startObserving() {
+  if (_presentedObjectData) _presentedObjectData->addObserver(observerId, shared_from_this());
+  const auto settings = SettingsManager::shared();
+  settings->addObserver(settingsObserverId, shared_from_this());
+  settings->playingFilter()->addObserver(observerId, shared_from_this());
+}
+
+void PreviewDataSource::presentObject(const std::shared_ptr<ObjectLocalData>& object, bool play) {
+  stopObserving();
+  _presentedObjectData = object;
+  _mainPlayerSectionData.reset();
+  _mainChildrenSectionData.reset();
+  _previewDataModel->performChanges(false, true, [this] { buildSections(nullptr); });
+  startObserving();
+  _tableView.reloadData();
+  _tableView.verticalScrollBar()->setValue(0);
+  chooseMainSpeak(play);
+}
+
+void PreviewDataSource::rebuildSections() {
+  const auto player = _mainPlayerSectionData.lock();
+  const auto selected = _previewDataModel->selectedMainSpeakId();
+  const auto speakToPlay = _previewDataModel->speakToPlayId();
+  const auto focusedAvatar = _previewDataModel->currentFocusedAvatarId();
+  const bool showAltText = _previewDataModel->showAltText();
+  _mainChildrenSectionData.reset();
+  _previewDataModel->performChanges(false, true, [&] {
+    buildSections(player);
+    const auto container = _presentedObjectData ? _presentedObjectData->mediaContainer() : nullptr;
+    if (!selected || !container || !container->mediaEntry(*selected)) return;
+    _previewDataModel->setSelectedMainSpeakId(selected);
+    _previewDataModel->setSpeakToPlayId(speakToPlay);
+    _previewDataModel->setCurrentFocusedAvatarId(focusedAvatar);
+    _previewDataModel->setShowAltText(showAltText);
+    updateSpeakAltText();
+    updatePlayerIds();
+  });
+  _tableView.reloadData();
+  // A main spoken text that the object no longer holds gives way to the best one left, without sound.
+  if (!_previewDataModel->selectedMainSpeakId()) chooseMainSpeak(false);
+}
+
+std::shared_ptr<PreviewDataModel::CellData> PreviewDataSource::section(int index) const {
+  const auto& sections = _previewDataModel->sections();
+  if (index < 0 || index >= static_cast<int>(sections.size())) return nullptr;
+  return sections[static_cast<size_t>(index)];
+}
+
+QStringList PreviewDataSource::orderedEntries(std::optional<MediaType> kind, std::optional<bool> contentAvailable,
+                                              const std::optional<QString>& parentId) const {
+  const auto filter = SettingsManager::shared()->playingFilter();
+  return _presentedObjectData->mediaContainer()->orderedMediaEntries(kind, filter.get(), parentId, std::nullopt,
+                                                                     contentAvailable, std::nullopt);
+}
+
+void PreviewDataSource::addSection(SectionType type, const QStringList& ids,
+                                   PreviewDataModel::SelectionHandler handler) {
+  auto section =
+      PreviewDataModel::CellData::create(type, _presentedObjectData, _previewDataModel, true, std::move(handler));
+  section->setIds(ids);
+  _previewDataModel->appendSection(section);
+}
+
+void PreviewDataSource::buildSections(const std::shared_ptr<ObjectPlayerCellData>& keptPlayer) {
+  _previewDataModel->reset();
+  _mainPlayerSectionData.reset();
+  if (!_presentedObjectData) return;
+
+  const auto openEntry = [weak = weak_from_this()](const QString& mediaId) {
+    if (const auto dataSource = weak.lock()) dataSource->openMediaEntry(mediaId);
+    return false;
+  };
+  const auto focusObject = [](bool allowAutoPlay) {
+    return [allowAutoPlay](const QString& objectId) {
+      MainPreviewManager::SelectedObjectInfo info{objectId,     std::nullopt, true, allowAutoPlay, true,
+                                                  QDateTime::currentDateTimeUtc()};
+      return MainPreviewManager::shared()->focus(info);
+    };
+  };
+
+  addSection(SectionType::avatar, pictureIds(), openEntry);
+  if (const auto texts = orderedEntries(MediaType::textDoc, std::nullopt); !texts.isEmpty())
+    addSection(SectionType::text, texts, nullptr);
+
+  const auto speaks = orderedEntries(MediaType::speak, std::nullopt);
+  if (!speaks.isEmpty()) {
+    // The same player goes on across rebuilds, so that the chain it plays is not cut off.
+    auto player = keptPlayer ? keptPlayer : ObjectPlayerCellData::create(_presentedObjectData, _previewDataModel, true);
+    player->setObject(_presentedObjectData);
+    player->setIds({});
+    AudioDataManager::shared()->setPlayingDelegate(player);
+    _previewDataModel->appendSection(player);
+    _mainPlayerSectionData = player;
+    if (speaks.size() >= 2) addSection(SectionType::soundtrack, speaks, openEntry);
+  }
+
+  addSection(SectionType::childrenObject, {}, focusObject(true));
+  _mainChildrenSectionData = _previewDataModel->sections().back();
+  updateChildren();
+
+  if (const auto links = orderedEntries(MediaType::webLink, true); !links.isEmpty())
+    addSection(SectionType::externalLink, links, openEntry);
+  if (const auto parents = parentIds(); !parents.isEmpty())
+    addSection(SectionType::parentObject, parents, focusObject(false));
+  if (const auto related = orderedEntries(MediaType::relatedObj, true); !related.isEmpty())
+    addSection(SectionType::relatedObject, related, openEntry);
+}
+
+QStringList PreviewDataSource::pictureIds() const {
+  static const QStringList pictureTypes{"avatar", "plan", "webLink", "relatedObj", "icon"};
+  const auto container = _presentedObjectData->mediaContainer();
+  QStringList ids;
+  for (const auto& mediaId : orderedEntries(std::nullopt, std::nullopt)) {
+    const auto entry = container->mediaEntry(mediaId);
+    const auto type = entry ? entry->tagValue(MediaEntryData::mediaTypeKey) : std::nullopt;
+    if (type && pictureTypes.contains(*type)) ids.append(mediaId);
+  }
+  return ids;
+}
+
+QStringList PreviewDataSource::parentIds() const {
+  const auto spot = MainPreviewManager::shared()->exclusiveSpotInfo();
+  const auto spotId = spot ? std::optional(spot->objectId) : std::nullopt;
+  if (spotId == _presentedObjectData->objectId()) return {};
+  const auto firstId = parentObjectId(*_presentedObjectData);
+  std::shared_ptr<ObjectData> parent = firstId ? findObjectInWorlds(*firstId) : nullptr;
+  QStringList ids;
+  while (parent) {
+    if (ids.contains(parent->objectId()) || ids.size() >= maxParents) break;
+    ids.append(parent->objectId());
+    if (spotId == parent->objectId()) break;
+    const auto nextId = parentObjectId(*parent);
+    parent = nextId ? WorldLocalData::shared()->findOrCreateLocalObject(*nextId) : nullptr;
+  }
+  return ids;
+}
+
+void PreviewDataSource::updateChildren() {
+  const auto children = _mainChildrenSectionData.lock();
+  if (!_presentedObjectData || !children) return;
+  const auto filter = SettingsManager::shared()->playingFilter();
+  const QString& languageId = currentLanguageId();
+  std::vector<std::pair<QString, QString>> found;
+  forEachObjectInWorlds(false, [&](const std::shared_ptr<ObjectData>& object) {
+    const auto score = object->filterScore(*filter, true).score;
+    if (score && *score <= 0) return;
+    if (parentObjectId(*object) != _presentedObjectData->objectId()) return;
+    found.emplace_back(object->objectId(), object->displayText(TaggableData::DisplayType::sorting, languageId));
+  });
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  QStringList ids;
+  for (const auto& [objectId, sortText] : found) ids.append(objectId);
+  children->setIds(ids);
+  children->setActive(!ids.isEmpty());
+  children->markChanged(false, false);
+}
+
+void PreviewDataSource::chooseMainSpeak(bool play) {
+  if (!_presentedObjectData) return;
+  const auto container = _presentedObjectData->mediaContainer();
+  const QString& languageId = currentLanguageId();
+  for (const auto& mediaId : orderedEntries(MediaType::speak, std::nullopt)) {
+    const auto entry = container->mediaEntry(mediaId);
+    if (!entry) continue;
+    if (!ignoresLanguage(*entry) && container->entryLanguage(mediaId) != languageId) continue;
+    if (mediaId != _previewDataModel->selectedMainSpeakId()) selectMainSpeak(mediaId, play);
+    return;
+  }
+}
+
+void PreviewDataSource::selectMainSpeak(const QString& mediaId, bool play) {
+  if (!_presentedObjectData || !_presentedObjectData->mediaContainer()->mediaEntry(mediaId)) return;
+  _previewDataModel->performChanges(false, true, [&] { selectMainSpeakBody(mediaId, play); });
+}
+
+void PreviewDataSource::selectMainSpeakBody(const QString& mediaId, bool play) {
+  _previewDataModel->setSelectedMainSpeakId(mediaId);
+  _previewDataModel->setSpeakToPlayId(std::nullopt);
+  const auto entry = _presentedObjectData->mediaContainer()->mediaEntry(mediaId);
+  const auto language = entry->tagValue(TaggableData::languageKey);
+  const auto settings = SettingsManager::shared();
+  if (language && !ignoresLanguage(*entry) && *language != independentLanguage &&
+      *language != settings->currentLanguageId()) {
+    // Choosing a text in another language switches the whole guide to that language.
+    settings->setCurrentLanguageId(*language);
+    settings->markChanged(false, false);
+  }
+  AudioDataManager::shared()->stop();
+  updateSpeakAltText();
+  const auto player = _mainPlayerSectionData.lock();
+  if (!player) return;
+  updatePlayerIds();
+  if (!play) return;
+  player->setSpeakToPlay(player->nextSpeakId());
+  player->playMainSpeak(true);
+}
+
+void PreviewDataSource::updatePlayerIds() {
+  const auto player = _mainPlayerSectionData.lock();
+  const auto selected = _previewDataModel->selectedMainSpeakId();
+  if (!player || !selected) return;
+  auto ids = orderedEntries(MediaType::speak, std::nullopt, selected);
+  if (const auto entry = _presentedObjectData->mediaContainer()->mediaEntry(*selected);
+      entry && entry->isContentAvailable())
+    ids.prepend(*selected);
+  player->setIds(ids);
+  player->markChanged(false, false);
+}
+
+void PreviewDataSource::updateSpeakAltText() {
+  AttributedText text;
+  bool hasText = false;
+  const auto selected = _previewDataModel->selectedMainSpeakId();
+  if (_presentedObjectData && selected) {
+    const auto container = _presentedObjectData->mediaContainer();
+    if (const auto entry = container->mediaEntry(*selected)) {
+      auto [entryText, flag] = speakAltText(*entry);
+      text.append(entryText);
+      hasText = flag;
+    }
+    const QString& languageId = currentLanguageId();
+    for (const auto& mediaId : orderedEntries(MediaType::speak, true, selected)) {
+      const auto entry = container->mediaEntry(mediaId);
+      if (!entry) continue;
+      const auto language = entry->tagValue(TaggableData::languageKey);
+      if (!ignoresLanguage(*entry) && language && *language != languageId && *language != independentLanguage)
+        continue;
+      auto [entryText, flag] = speakAltText(*entry);
+      if (!flag) continue;
+      text.append(entryText);
+      hasText = true;
+    }
+  }
+  if (hasText) {
+    _previewDataModel->setCurrentSpeakAltText(text);
+  } else {
+    _previewDataModel->setCurrentSpeakAltText({});
+    _previewDataModel->setShowAltText(false);
+  }
+  _previewDataModel->markChanged(false, false);
+}
+
+std::pair<AttributedText, bool> PreviewDataSource::speakAltText(const MediaEntryData& entry) const {
+  using Attributes = AttributedText::Attributes;
+  AttributedText text;
+  const auto title = entry.descriptionText(currentLanguageId());
+  if (title) text.append(*title + "\n\n", Attributes::description);
+  if (entry.textFileId().isEmpty()) return {text, false};
+  if (const auto content = ObjectTextCell::readTextFile(entry.textFileId())) {
+    const bool subordinate = title || entry.tagValue(MediaEntryData::parentSoundtrackKey);
+    text.append(*content + "\n\n", subordinate ? Attributes::text : Attributes::description);
+  }
+  return {text, true};
+}
+
+void PreviewDataSource::openMediaEntry(const QString& mediaId) const {
+  if (const auto screen = MainPreviewManager::shared()->delegate()) screen->openMediaEntry(_presentedObjectData, mediaId);
+}
+
+std::optional<QString> PreviewDataSource::sectionHeaderTitle(SectionType type) {
+  const auto text = [](const char* key) { return localizedString(QString::fromLatin1(key), "HomeView"); };
+  switch (type) {
+    case SectionType::soundtrack: return text("previewSoundtracksHeader");
+    case SectionType::childrenObject: return text("previewContentsHeader");
+    case SectionType::externalLink: return text("previewExtLinksHeader");
+    case SectionType::relatedObject: return text("previewRelatedObjectsHeader");
+    default: return std::nullopt;
+  }
+}
+
+int PreviewDataSource::headerHeight(int index) const {
+  if (index == 0) return mainHeaderHeight;
+  const auto shown = section(index);
+  if (!shown) return spacerHeight;
+  if (shown->isActive() && sectionHeaderTitle(shown->type())) return titleHeaderHeight;
+  return 0;
+}
+
+int PreviewDataSource::numberOfSections(TableView&) const {
+  return static_cast<int>(_previewDataModel->sections().size()) + 1;
+}
+
+int PreviewDataSource::numberOfRows(TableView&, int index) const {
+  const auto shown = section(index);
+  if (!shown || !shown->isActive()) return 0;
+  const bool isLast = index == static_cast<int>(_previewDataModel->sections().size()) - 1;
+  if (!isLast && shown->type() == SectionType::childrenObject) return 2;
+  return 1;
+}
+
+TableViewCell* PreviewDataSource::cellForRow(TableView& table, const IndexPath& indexPath) {
+  const auto shown = section(indexPath.section);
+  if (indexPath.row != 0 || !shown) return table.dequeueReusableCell(spacerIdentifier(), indexPath);
+  auto* cell = static_cast<PreviewSectionCellBase*>(table.dequeueReusableCell(cellIdentifier(shown->type()), indexPath));
+  cell->bind(shown);
+  return cell;
+}
+
+bool PreviewDataSource::hasHeader(TableView&, int index) const { return headerHeight(index) > 0; }
+
+ReusableView* PreviewDataSource::viewForHeader(TableView& table, int index) {
+  auto* header = static_cast<PreviewSectionHeader*>(table.dequeueReusableHeaderFooterView(PreviewSectionHeader::identifier()));
+  const auto shown = index == 0 ? nullptr : section(index);
+  header->setTitle(shown ? sectionHeaderTitle(shown->type()) : std::nullopt, headerHeight(index));
+  return header;
+}
+
+void PreviewDataSource::objectChanged(const std::shared_ptr<Observable>&, const QString& id, bool) {
+  if (id == settingsObserverId)
+    chooseMainSpeak(false);
+  else
+    rebuildSections();
+}
+
+void PreviewDataSource::later(std::function<void(PreviewDataSource&)> body) {
+  MainQueue::async([weak = weak_from_this(), body = std::move(body)] {
+    if (const auto dataSource = weak.lock()) body(*dataSource);
+  });
+}
+
+void PreviewDataSource::objectDownloaded(const QString& objectId) {
+  later([objectId](PreviewDataSource& self) {
+    if (!self._presentedObjectData) return;
+    if (objectId == self._presentedObjectData->objectId()) {
+      const auto object = WorldLocalData::shared()->findOrCreateLocalObject(objectId);
+      if (!object) return;
+      // A fresh copy of the object being listened to: the same object shown again, without a pause.
+      if (object != self._presentedObjectData) {
+        self.stopObserving();
+        self._presentedObjectData = object;
+        self.startObserving();
+      }
+      self.rebuildSections();
+      return;
+    }
+    const auto object = findObjectInWorlds(objectId);
+    if (object && parentObjectId(*object) == self._presentedObjectData->objectId()) self.rebuildSections();
+  });
+}
+
+void PreviewDataSource::userGroupDownloaded(const QString&) {
+  later([](PreviewDataSource& self) { self.rebuildSections(); });
+}

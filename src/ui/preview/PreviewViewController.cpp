@@ -1,0 +1,410 @@
+#include "ui/preview/PreviewViewController.h"
+
+#include "core/AlertQueue.h"
+#include "core/Localization.h"
+#include "core/SequencedAlert.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryData.h"
+#include "model/ObjectLocalData.h"
+#include "platform/app/UrlOpener.h"
+#include "platform/ui/GlobalIcon.h"
+#include "platform/ui/TableView.h"
+#include "playback/MainPreviewManager.h"
+#include "model/WorldQueries.h"
+#include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
+#include "platform/app/SharedInstance.h"
+#include "playback/AudioDataManager.h"
+#include "server/DownloadsManager.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
+#include "ui/preview/ObjectPlayerCellData.h"
+#include "ui/components/BottomSheetViewController.h"
+#include "ui/components/BrowserViewController.h"
+#include "ui/components/SheetContentNavigationController.h"
+#include "ui/components/SheetContentSize.h"
+#include "ui/objects/ObjectsNearByViewController.h"
+#include "ui/preview/PlaceholderViewController.h"
+#include "ui/preview/PreviewDataSource.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double bottomBarHeight = 75;
+constexpr double collapsedOverBar = 15;
+constexpr double expandedTopGap = 40;
+constexpr double collapsedFallbackShare = 0.05;
+
+using Size = DragSheetState::Size;
+
+// The desktop has no safe-area insets; a shown main window plays the part of the phone's key window.
+bool hasKeyWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isWindow() && widget->isVisible()) return true;
+  return false;
+}
+
+QToolButton* barButton(QWidget* parent, const QString& text) {
+  auto* button = new QToolButton(parent);
+  button->setText(text);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  button->setMinimumHeight(static_cast<int>(bottomBarHeight) - 20);
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  return button;
+}
+
+bool isWebAddress(const QUrl& url) {
+  return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+         !url.host().isEmpty();
+}
+
+}  // namespace
+
+std::shared_ptr<PreviewViewController> PreviewViewController::create() {
+  return std::shared_ptr<PreviewViewController>(new PreviewViewController());
+}
+
+DragSheetState PreviewViewController::hiddenState() { return DragSheetState::hidden(); }
+
+DragSheetState PreviewViewController::collapsedState() const {
+  if (!hasKeyWindow()) return DragSheetState(Size::multiplier(collapsedFallbackShare));
+  return DragSheetState(Size::constant(collapsedOverBar + bottomBarHeight));
+}
+
+DragSheetState PreviewViewController::halfState() { return DragSheetState::half(); }
+
+DragSheetState PreviewViewController::expandedState() const {
+  if (!hasKeyWindow()) return DragSheetState(Size::multiplier(expandedFallbackShare));
+  return DragSheetState(Size::combined(1, -expandedTopGap));
+}
+
+void PreviewViewController::viewDidLoad() {
+  QWidget* root = view();
+  auto* layout = new QVBoxLayout(root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  _exclusiveHeaderView = new QWidget(root);
+  auto* header = new QVBoxLayout(_exclusiveHeaderView);
+  _exclusiveModeHeaderLabel = new QLabel(_exclusiveHeaderView);
+  header->addWidget(_exclusiveModeHeaderLabel);
+  header->addWidget(new QLabel(localizedString("exclusiveModeDescription", "HomeView"), _exclusiveHeaderView));
+  _exclusiveHeaderView->hide();
+
+  _downloadProgressBar = new QProgressBar(root);
+  _downloadProgressBar->setRange(0, 1000);
+  _downloadProgressBar->setTextVisible(false);
+  _downloadProgressBar->setFixedHeight(3);
+
+  _mainObjectView = new QWidget(root);
+  auto* main = new QVBoxLayout(_mainObjectView);
+  main->setContentsMargins(0, 0, 0, 0);
+  _tableView = new TableView(_mainObjectView);
+  main->addWidget(_tableView);
+
+  _bottomView = new QWidget(root);
+  _bottomView->setFixedHeight(static_cast<int>(bottomBarHeight));
+  _bottomView->setAutoFillBackground(true);
+  auto* bar = new QHBoxLayout(_bottomView);
+  _scanButton = barButton(_bottomView, QStringLiteral("Scan"));
+  _homeButton = barButton(_bottomView, QStringLiteral("Home"));
+  auto* settings = barButton(_bottomView, QStringLiteral("Settings"));
+  auto* history = barButton(_bottomView, QStringLiteral("History"));
+  for (QToolButton* button : {_scanButton, _homeButton, settings, history}) bar->addWidget(button);
+
+  layout->addWidget(_exclusiveHeaderView);
+  layout->addWidget(_downloadProgressBar);
+  layout->addWidget(_mainObjectView, 1);
+  layout->addWidget(_bottomView);
+
+  _datasource = PreviewDataSource::create(*_tableView);
+  registerSegues();
+  setUpDragSheet();
+
+  QObject::connect(_scanButton, &QToolButton::clicked, root, [this] { performSegue(cameraSegue); });
+  QObject::connect(settings, &QToolButton::clicked, root, [this] { performSegue(settingsSegue); });
+  QObject::connect(history, &QToolButton::clicked, root, [this] { performSegue(historySegue); });
+  QObject::connect(_homeButton, &QToolButton::clicked, root, [this] { onHomeClicked(); });
+}
+
+void PreviewViewController::registerSegues() {
+  const auto placeholder = [](const char* name) {
+    return [name] { return std::make_shared<PlaceholderViewController>(QString::fromLatin1(name)); };
+  };
+  registerSegue(cameraSegue, Segue::Kind::presentFullScreen, placeholder("camera"));
+  registerSegue(settingsSegue, Segue::Kind::presentFullScreen, placeholder("settings"));
+  registerSegue(historySegue, Segue::Kind::presentFullScreen, placeholder("history"));
+  registerSegue(objectEditorSegue, Segue::Kind::presentFullScreen, placeholder("object editor"));
+  registerSegue(browserSegue, Segue::Kind::presentFullScreen, [] { return BrowserViewController::create(); });
+}
+
+void PreviewViewController::setUpDragSheet() {
+  _dragSheet = BottomSheetViewController::create(
+      DragSheetPresentationOptions(), {hiddenState(), collapsedState(), halfState(), expandedState()});
+  _dragSheet->attach(*this);
+  _slideUpView = ObjectsNearByViewController::create();
+  _slideUpView->setNearObjectsSource([this] { return nearObjects(); });
+  const auto navigation = SheetContentNavigationController::create(_slideUpView);
+  _slideUpView->setSheetNavigation(navigation);
+  // The list is as tall as the sheet's largest state leaves room for below its handle.
+  const auto largest = expandedState().size();
+  const double handle = DragSheetPresentationOptions().handleOptions.fullHeight;
+  _dragSheet->setContent(navigation, SheetContentSize::full(view(), largest.multiplierValue(), largest.constantValue() - handle));
+  _dragSheet->setDelegate(std::dynamic_pointer_cast<DragSheetDelegate>(shared_from_this()));
+  _bottomView->raise();
+}
+
+PhysicalObjectsManager::NearObjects PreviewViewController::nearObjects() const {
+  return _nearObjectsSource ? _nearObjectsSource() : PhysicalObjectsManager::shared()->nearObjects();
+}
+
+void PreviewViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  const auto manager = MainPreviewManager::shared();
+  manager->setDelegate(std::dynamic_pointer_cast<MainPreviewManagerDelegate>(shared_from_this()));
+  manager->presentFocusedObject();
+  PhysicalObjectsManager::shared()->setNearObjectsDelegate(std::dynamic_pointer_cast<NearObjectsDelegate>(shared_from_this()));
+  _tableView->reloadData();
+  nearObjectsChanged();
+  DownloadsManager::shared()->setProgressDelegate(std::dynamic_pointer_cast<DownloadsProgressDelegate>(shared_from_this()));
+  showDownloadProgress();
+}
+
+void PreviewViewController::showDownloadProgress() {
+  const double progress = std::min(DownloadsManager::shared()->oldDownloadProgressValue(), 1.0);
+  _downloadProgressBar->setValue(static_cast<int>(progress * _downloadProgressBar->maximum()));
+}
+
+void PreviewViewController::downloadProgressChanged(bool, double) {
+  MainQueue::async([self = std::static_pointer_cast<PreviewViewController>(shared_from_this())] {
+    self->showDownloadProgress();
+  });
+}
+
+void PreviewViewController::viewWillDisappear(bool animated) {
+  BaseViewController::viewWillDisappear(animated);
+  AudioDataManager::shared()->stop();
+  if (const auto player = _datasource->mainPlayerSectionData()) {
+    player->setPlayedMainSpeakId(std::nullopt);
+    AudioDataManager::shared()->stop();
+  }
+  DownloadsManager::shared()->setProgressDelegate({});
+  PhysicalObjectsManager::shared()->setNearObjectsDelegate(nullptr);
+}
+
+void PreviewViewController::showObject(const std::shared_ptr<ObjectLocalData>& object, bool isManualMode,
+                                       bool allowAutoPlay) {
+  view();
+  _objectData = object;
+  _mainObjectView->setHidden(!object);
+  if (nearObjects().empty())
+    _dragSheet->moveToState(hiddenState(), true);
+  else if (!isManualMode)
+    _dragSheet->moveToState(collapsedState(), true);
+  _datasource->presentObject(object, allowAutoPlay);
+  updateControls();
+}
+
+void PreviewViewController::nearObjectsChanged() {
+  if (!_slideUpView) return;
+  const auto near = nearObjects();
+  QSet<QString> ids;
+  for (const auto& [objectId, info] : near) ids.insert(objectId);
+  const bool changed = ids != _slideUpView->shownObjectIds();
+  _slideUpView->updateTiles();
+  _slideUpView->setShownObjectIds(ids);
+  _slideUpView->observeShownObjects();
+  if (near.empty())
+    _dragSheet->setAvailableStates({hiddenState()}, hiddenState(), true);
+  else if (changed)
+    _dragSheet->setAvailableStates({collapsedState(), halfState(), expandedState()}, halfState(), true);
+  updateControls();
+}
+
+void PreviewViewController::updateControls() {
+  if (!_homeButton) return;
+  const auto manager = MainPreviewManager::shared();
+  const auto spot = manager->exclusiveSpotInfo();
+  _exclusiveHeaderView->setVisible(spot.has_value());
+  if (spot) {
+    const auto object = findObjectInWorlds(spot->objectId);
+    _exclusiveModeHeaderLabel->setText(
+        object ? object->displayText(TaggableData::DisplayType::publicDisplay, SettingsManager::shared()->currentLanguageId()).toUpper()
+               : localizedString("undefined", "Localizable"));
+  }
+  const auto focused = manager->focusedObjectInfo();
+  const std::optional<QString> currentId = focused ? std::optional(focused->objectId)
+                                           : _objectData ? std::optional(_objectData->objectId())
+                                                         : std::nullopt;
+  const std::optional<QString> homeId = spot ? std::optional(spot->objectId) : rootObjectId();
+  _homeButton->setEnabled(homeId != currentId);
+  _scanButton->setEnabled(manager->isScannerEnabled() ||
+                          !PhysicalObjectsManager::shared()->visualRecoObjectIds().isEmpty());
+}
+
+std::optional<QString> PreviewViewController::rootObjectId() {
+  // Without a server link there is no root object to go home to.
+  const auto server = SharedInstance<ServerCommunicationManager>::existing();
+  return server ? server->persistentData().rootObjectId : std::nullopt;
+}
+
+void PreviewViewController::dragSheetDidChangeState(const DragSheetState& state) {
+  const DragSheetState shown = state == hiddenState() ? collapsedState() : state;
+  const double height = shown.height(DragSheetState::screenHeight());
+  const int bottom = std::max(0, static_cast<int>(height) - _bottomView->height());
+  // The sheet lies over the foot of the table; the table keeps its last rows above it.
+  _mainObjectView->layout()->setContentsMargins(0, 0, 0, bottom);
+  _mainObjectView->setAttribute(Qt::WA_TransparentForMouseEvents, state == expandedState());
+}
+
+void PreviewViewController::onHomeClicked() {
+  const auto manager = MainPreviewManager::shared();
+  manager->performChanges(false, true, [&] { manager->goToRootObject(false, false); });
+}
+
+void PreviewViewController::onMainThread(std::function<void(PreviewViewController&)> body) {
+  const std::weak_ptr<ViewController> weak = weak_from_this();
+  const auto run = [weak, body = std::move(body)] {
+    if (const auto screen = std::static_pointer_cast<PreviewViewController>(weak.lock())) body(*screen);
+  };
+  if (MainQueue::isMainThread())
+    run();
+  else
+    MainQueue::async(run);
+}
+
+void PreviewViewController::presentObject(const std::shared_ptr<ObjectLocalData>& object, bool keepSheet,
+                                          bool allowAutoPlay) {
+  const std::weak_ptr<ViewController> weak = weak_from_this();
+  MainQueue::async([weak, object, keepSheet, allowAutoPlay] {
+    if (const auto screen = std::static_pointer_cast<PreviewViewController>(weak.lock()))
+      screen->showObject(object, keepSheet, allowAutoPlay);
+  });
+}
+
+void PreviewViewController::closeCameraView() {
+  const std::weak_ptr<ViewController> weak = weak_from_this();
+  MainQueue::async([weak] {
+    if (const auto screen = std::static_pointer_cast<PreviewViewController>(weak.lock())) screen->dismissCameraView();
+  });
+}
+
+void PreviewViewController::dismissCameraView() {
+  if (const auto camera = _cameraViewController.lock()) camera->dismiss(true);
+  _cameraViewController.reset();
+}
+
+void PreviewViewController::openObjectEditor(const std::shared_ptr<ObjectLocalData>& object) {
+  const std::weak_ptr<ViewController> weak = weak_from_this();
+  MainQueue::async([weak, object] {
+    const auto screen = std::static_pointer_cast<PreviewViewController>(weak.lock());
+    if (!screen) return;
+    screen->dismissCameraView();
+    screen->showObject(object, true, false);
+    screen->performSegue(objectEditorSegue);
+  });
+}
+
+void PreviewViewController::openMediaEntry(const std::shared_ptr<ObjectLocalData>&, const QString& mediaEntryId) {
+  const std::weak_ptr<ViewController> weak = weak_from_this();
+  MainQueue::async([weak, mediaEntryId] {
+    const auto screen = std::static_pointer_cast<PreviewViewController>(weak.lock());
+    if (!screen) return;
+    screen->dismissCameraView();
+    screen->openMediaEntry(mediaEntryId);
+  });
+}
+
+void PreviewViewController::exclusiveModeChanged() {
+  onMainThread([](PreviewViewController& screen) {
+    screen.updateControls();
+    screen._datasource->rebuildSections();
+  });
+}
+
+void PreviewViewController::openBrowser(const QUrl& url, bool needConfirmation, BrowserFinalHandler finalHandler) {
+  onMainThread([url, needConfirmation, finalHandler = std::move(finalHandler)](PreviewViewController& screen) {
+    // Group pages come from the server: only ordinary web addresses are shown.
+    if (!isWebAddress(url)) {
+      Log::print(QStringLiteral("Preview: page not opened: %1").arg(Log::outside(url.toString())));
+      return;
+    }
+    screen._needLicenseConfirmation = needConfirmation;
+    screen._browserFinalHandler = finalHandler;
+    screen.openInBrowser(url);
+  });
+}
+
+void PreviewViewController::openMediaEntry(const QString& mediaId) {
+  if (!_objectData) return;
+  const auto entry = _objectData->mediaContainer()->mediaEntry(mediaId);
+  if (!entry) return;
+  const QString type = entry->tagValue(MediaEntryData::mediaTypeKey).value_or(QString());
+  if (type == QLatin1String("webLink")) {
+    const auto link = entry->tagValue(MediaEntryData::linkUrlKey);
+    if (link) openLink(QUrl(*link, QUrl::StrictMode), entry->tagValue(MediaEntryData::openingModeKey));
+  } else if (type == QLatin1String("relatedObj")) {
+    if (const auto relatedId = entry->tagValue(MediaEntryData::relatedObjectIdKey))
+      MainPreviewManager::shared()->focus({*relatedId, std::nullopt, false, true, true, QDateTime::currentDateTimeUtc()});
+  } else if (type == QLatin1String("textDoc") || type == QLatin1String("avatar") || type == QLatin1String("plan") ||
+             type == QLatin1String("icon")) {
+    return;
+  } else if (!entry->tagValue(MediaEntryData::parentSoundtrackKey)) {
+    _datasource->selectMainSpeak(mediaId, true);
+  }
+}
+
+void PreviewViewController::openLink(const QUrl& url, const std::optional<QString>& openingMode) {
+  // Pages come from the content: only ordinary web addresses are opened, in the guide or outside.
+  if (!isWebAddress(url)) {
+    Log::print(QStringLiteral("Preview: link not opened: %1").arg(Log::outside(url.toString())));
+    return;
+  }
+  if (openingMode == QLatin1String("externally"))
+    UrlOpener::shared()->openExternally(url);
+  else if (openingMode == QLatin1String("requestUser"))
+    askForOpeningMode(url);
+  else
+    openInBrowser(url);
+}
+
+void PreviewViewController::openInBrowser(const QUrl& url) {
+  _toBrowserSegueUrl = url;
+  performSegue(browserSegue);
+}
+
+void PreviewViewController::askForOpeningMode(const QUrl& url) {
+  const auto self = std::static_pointer_cast<PreviewViewController>(shared_from_this());
+  enqueueSequencedAlert(requestOpeningAlertId, [self, url]() -> std::shared_ptr<AlertQueue::Alert> {
+    using Action = SequencedAlert::Action;
+    auto alert = SequencedAlert::alertControllerWithTitle(localizedString("selectOpeningModeAlertTitle", "HomeView"),
+                                                          localizedString("selectOpeningModeAlertMessage", "HomeView"),
+                                                          SequencedAlert::Style::alert);
+    alert->addAction(Action::create(localizedString("selectOpeningInternal", "HomeView"), Action::Style::defaultStyle,
+                                    [self, url] { self->openInBrowser(url); }));
+    alert->addAction(Action::create(localizedString("selectOpeningExternal", "HomeView"), Action::Style::defaultStyle,
+                                    [url] { UrlOpener::shared()->openExternally(url); }));
+    alert->addAction(Action::create(localizedString("cancel", "Localizable"), Action::Style::cancel, nullptr));
+    return alert;
+  });
+  scheduleNextSequencedAlert();
+}
+
+void PreviewViewController::prepare(const Segue& segue) {
+  if (segue.identifier == cameraSegue) _cameraViewController = segue.destination;
+  if (segue.identifier != browserSegue || !_toBrowserSegueUrl) return;
+  if (const auto browser = std::dynamic_pointer_cast<BrowserViewController>(segue.destination)) {
+    browser->currentUrl = _toBrowserSegueUrl;
+    browser->showLicenseConfirmation = _needLicenseConfirmation;
+    browser->finalHandler = std::move(_browserFinalHandler);
+    _toBrowserSegueUrl.reset();
+    _needLicenseConfirmation = false;
+    _browserFinalHandler = nullptr;
+  }
+}

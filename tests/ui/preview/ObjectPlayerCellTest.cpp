@@ -1,0 +1,105 @@
+#include "platform/app/SharedInstance.h"
+#include "settings/SettingsManager.h"
+#include "support/TestSupport.h"
+#include "ui/components/SmartCell.h"
+#include "ui/preview/ChainAudio.h"
+#include "ui/preview/ObjectPlayerCell.h"
+#include "ui/preview/PreviewObjects.h"
+
+#include <QLabel>
+#include <QSlider>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The player row of a painting with two spoken texts, one of them read by a known lector.
+class ObjectPlayerCellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SharedInstance<AudioDataManager>::replace(audio);
+    SettingsManager::shared()->setCurrentLanguageId("en");
+    PreviewObjects::writeText("T-1", "First.");
+    PreviewObjects::writeText("T-2", "Second.");
+    PreviewObjects::add("LECTOR", {{"Description", "Anna"}});
+    object = PreviewObjects::add("PAINTING", {{"Description", "The night watch"}, {"Comment", "1642"}},
+                                 {{"S1", {{"MediaType", "speak"}, {"Description", "Welcome"}}, "T-1"},
+                                  {"S2", {{"MediaType", "speak"}, {"Description", "Details"}}, "T-2"}});
+    player = ObjectPlayerCellData::create(object, model, true);
+    audio->setPlayingDelegate(player);
+    cell->bind(player);
+  }
+  void TearDown() override {
+    delete cell;
+    SharedInstance<AudioDataManager>::reset();
+  }
+  void setIds(const QStringList& ids) {
+    player->setIds(ids);
+    player->markChanged(false, false);
+    drainMainQueue();
+  }
+
+  TemporaryHome home;
+  std::shared_ptr<ChainAudio> audio = std::make_shared<ChainAudio>();
+  std::shared_ptr<ObjectLocalData> object;
+  std::shared_ptr<PreviewDataModel> model = PreviewDataModel::create();
+  std::shared_ptr<ObjectPlayerCellData> player;
+  ObjectPlayerCell* cell = SmartCell::make<ObjectPlayerCell>();
+};
+
+}  // namespace
+
+TEST_F(ObjectPlayerCellTest, WithoutTextsItShowsTheObject) {
+  EXPECT_EQ(cell->soundtrackIndicatorLabel()->text(), "1/0");
+  EXPECT_FALSE(cell->playNextButton()->isEnabled());
+  EXPECT_EQ(cell->majorLabel()->text(), "The night watch");
+  EXPECT_EQ(cell->progressSlider()->maximum(), ObjectPlayerCell::sliderScale) << "a duration of 0 counts as 1";
+}
+
+TEST_F(ObjectPlayerCellTest, ThePlayButtonStartsTheChainAndTheRowFollowsIt) {
+  setIds({"S1", "S2"});
+  EXPECT_EQ(cell->soundtrackIndicatorLabel()->text(), "1/2");
+  EXPECT_EQ(cell->majorLabel()->text(), "Welcome");
+  EXPECT_TRUE(cell->playNextButton()->isEnabled());
+  EXPECT_FALSE(cell->playPrevButton()->isEnabled());
+
+  cell->playPauseButton()->click();
+  EXPECT_EQ(audio->played, QStringList({"T-1"}));
+  EXPECT_TRUE(cell->playPauseButton()->isChecked());
+  player->playingProgress({}, 30);
+  drainMainQueue();
+  EXPECT_EQ(cell->progressSlider()->value(), 30 * ObjectPlayerCell::sliderScale);
+
+  cell->playNextButton()->click();
+  drainMainQueue();
+  EXPECT_EQ(audio->played, QStringList({"T-1", "T-2"}));
+  EXPECT_EQ(cell->soundtrackIndicatorLabel()->text(), "2/2");
+  EXPECT_EQ(cell->majorLabel()->text(), "Details");
+  EXPECT_FALSE(cell->playNextButton()->isEnabled());
+}
+
+TEST_F(ObjectPlayerCellTest, TheLectorShowsAsTheTextAsks) {
+  struct Case {
+    std::optional<QString> visibility;
+    QString lectorId;
+    bool shown;
+    QString name;
+  };
+  const Case cases[] = {
+      {"showAll", "LECTOR", true, "Anna"}, {"showMin", "LECTOR", true, ""},     {"invisible", "LECTOR", false, ""},
+      {"loud", "LECTOR", false, ""},       {std::nullopt, "LECTOR", false, ""}, {"showAll", "NOBODY", false, ""},
+  };
+  setIds({"S1"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.visibility.value_or("none").toStdString());
+    const auto entry = object->mediaContainer()->mediaEntry("S1");
+    entry->setTagValue("LectorVisibility", c.visibility);
+    entry->setTagValue("LectorObjectId", c.lectorId);
+    cell->updateView();
+    EXPECT_EQ(!cell->lectorFrame()->isHidden(), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(cell->lectorLabel()->text(), c.name);
+    }
+  }
+}

@@ -1,0 +1,244 @@
+#include "core/AlertQueue.h"
+#include "playback/PreviewFixture.h"
+#include "model/UserGroupData.h"
+#include "model/UserGroupServerData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "platform/app/UrlOpener.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/Window.h"
+#include "settings/SettingsManager.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+#include "ui/components/BottomSheetViewController.h"
+#include "ui/preview/ChainAudio.h"
+#include "ui/preview/PlaceholderViewController.h"
+#include "ui/preview/PreviewDataSource.h"
+#include "ui/preview/PreviewObjects.h"
+#include "ui/preview/PreviewViewController.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QToolButton>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using NearObjects = PhysicalObjectsManager::NearObjects;
+using NearObjectInfo = PhysicalObjectsManager::NearObjectInfo;
+
+class RecordingUrlOpener : public UrlOpener {
+ public:
+  QList<QUrl> opened;
+
+ protected:
+  bool openWithSystem(const QUrl& url) override {
+    opened.append(url);
+    return true;
+  }
+};
+
+// Stands in for the in-app browser, which would go to the internet.
+class BrowserStandIn : public ViewController {};
+
+// The home screen in a 360 x 640 window, showing a painting with links of every opening mode.
+class PreviewViewControllerTest : public PreviewFixture {
+ protected:
+  void SetUp() override {
+    PreviewFixture::SetUp();
+    SharedInstance<AudioDataManager>::replace(audio);
+    SharedInstance<UrlOpener>::replace(opener);
+    SettingsManager::shared()->setCurrentLanguageId("en");
+    SettingsManager::shared()->playingFilter()->setLanguageEnabled("en", true);
+    PreviewObjects::writeText("T-EN", "Welcome to the night watch.");
+    PreviewObjects::add("PAINTER", {{"Description", "Rembrandt"}});
+    painting = PreviewObjects::add(
+        "PAINTING", {{"Description", "The night watch"}},
+        {{"SPEAK", {{"MediaType", "speak"}, {"Language", "en"}}, "T-EN"},
+         {"SUB", {{"MediaType", "speak"}, {"ParentSoundtrack", "SPEAK"}}, "T-EN"},
+         {"INSIDE", {{"MediaType", "webLink"}, {"LinkUrl", "https://example.org/inside"}}},
+         {"OUTSIDE", {{"MediaType", "webLink"}, {"LinkUrl", "https://example.org/out"}, {"OpeningMode", "externally"}}},
+         {"ASK", {{"MediaType", "webLink"}, {"LinkUrl", "http://example.org/ask"}, {"OpeningMode", "requestUser"}}},
+         {"FILE", {{"MediaType", "webLink"}, {"LinkUrl", "file:///etc/passwd"}, {"OpeningMode", "externally"}}},
+         {"SCRIPT", {{"MediaType", "webLink"}, {"LinkUrl", "javascript:alert(1)"}}},
+         {"BY", {{"MediaType", "relatedObj"}, {"RelatedObjectId", "PAINTER"}}}});
+    preview->setNearObjectsSource([this] { return near; });
+    window.setRootViewController(preview);
+    window.resize(360, 640);
+    window.show();
+    preview->registerSegue(PreviewViewController::browserSegue, Segue::Kind::presentFullScreen,
+                          [this] { return browser; });
+  }
+  void TearDown() override {
+    AlertQueue::sequenced().clear();
+    SharedInstance<UrlOpener>::reset();
+    SharedInstance<AudioDataManager>::reset();
+  }
+  std::vector<double> stateHeights() const {
+    std::vector<double> heights;
+    for (const auto& state : preview->dragSheet()->availableStates())
+      heights.push_back(state.height(DragSheetState::screenHeight()));
+    return heights;
+  }
+  double selectedHeight() const {
+    return preview->dragSheet()->selectedState()->height(DragSheetState::screenHeight());
+  }
+
+  const Animations::Disabled noAnimations;
+  TemporaryHome home;
+  std::shared_ptr<ChainAudio> audio = std::make_shared<ChainAudio>();
+  std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
+  std::shared_ptr<ObjectLocalData> painting;
+  NearObjects near;
+  std::shared_ptr<BrowserStandIn> browser = std::make_shared<BrowserStandIn>();
+  Window window;
+  std::shared_ptr<PreviewViewController> preview = PreviewViewController::create();
+};
+
+}  // namespace
+
+TEST_F(PreviewViewControllerTest, TheSheetOpensForObjectsNearByAndStaysClosedWithoutThem) {
+  preview->showObject(painting, false, false);
+  EXPECT_EQ(stateHeights(), std::vector<double>{0});
+  EXPECT_EQ(selectedHeight(), 0);
+
+  near = {{"PAINTER", NearObjectInfo::create("AREA", 5)}};
+  preview->nearObjectsChanged();
+  const double collapsed = preview->collapsedState().height(DragSheetState::screenHeight());
+  EXPECT_EQ(stateHeights().size(), 3u);
+  EXPECT_EQ(stateHeights().front(), collapsed);
+  EXPECT_EQ(selectedHeight(), preview->halfState().height(DragSheetState::screenHeight()));
+
+  preview->dragSheet()->moveToState(preview->expandedState(), false);
+  preview->nearObjectsChanged();
+  EXPECT_EQ(selectedHeight(), preview->expandedState().height(DragSheetState::screenHeight()))
+      << "the same objects near by leave the sheet where it is";
+  preview->showObject(painting, true, false);
+  EXPECT_EQ(selectedHeight(), preview->expandedState().height(DragSheetState::screenHeight()))
+      << "the visitor's own choice keeps the sheet";
+  preview->showObject(painting, false, false);
+  EXPECT_EQ(selectedHeight(), collapsed) << "an automatic presentation makes room";
+}
+
+TEST_F(PreviewViewControllerTest, TheExpandedSheetTakesTheTouchesOfThePreview) {
+  preview->view();
+  preview->dragSheetDidChangeState(preview->expandedState());
+  EXPECT_TRUE(preview->mainObjectView()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  preview->dragSheetDidChangeState(PreviewViewController::hiddenState());
+  EXPECT_FALSE(preview->mainObjectView()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(PreviewViewControllerTest, WithoutAWindowTheSheetFallsBackToSharesOfTheScreen) {
+  window.hide();
+  const double screenHeight = DragSheetState::screenHeight();
+  EXPECT_DOUBLE_EQ(preview->collapsedState().height(screenHeight), 0.05 * screenHeight);
+  EXPECT_DOUBLE_EQ(preview->expandedState().height(screenHeight), 0.85 * screenHeight);
+}
+
+TEST_F(PreviewViewControllerTest, OnlyWebAddressesAreOpenedAndEachAsItsEntrySays) {
+  preview->showObject(painting, true, false);
+  preview->openMediaEntry("INSIDE");
+  EXPECT_EQ(preview->presentedViewController(), browser);
+  EXPECT_EQ(preview->toBrowserSegueUrl(), QUrl("https://example.org/inside"));
+  preview->dismiss(false);
+
+  preview->openMediaEntry("OUTSIDE");
+  preview->openMediaEntry("FILE");
+  preview->openMediaEntry("SCRIPT");
+  EXPECT_EQ(opener->opened, QList<QUrl>{QUrl("https://example.org/out")});
+
+  const size_t queued = AlertQueue::sequenced().count();
+  preview->openMediaEntry("ASK");
+  preview->openMediaEntry("ASK");
+  EXPECT_TRUE(AlertQueue::sequenced().isPending(PreviewViewController::requestOpeningAlertId));
+  EXPECT_LE(AlertQueue::sequenced().count(), queued + 1) << "one question however often the link is tapped";
+}
+
+TEST_F(PreviewViewControllerTest, ASpokenTextPlaysAndASoundtrackOfItDoesNothing) {
+  preview->showObject(painting, true, false);
+  EXPECT_TRUE(audio->played.isEmpty());
+  preview->openMediaEntry("SUB");
+  EXPECT_TRUE(audio->played.isEmpty());
+  preview->openMediaEntry("SPEAK");
+  EXPECT_EQ(audio->played, QStringList({"T-EN"}));
+  audio->finish();
+  EXPECT_EQ(audio->played, QStringList({"T-EN", "T-EN"})) << "the player goes on to the soundtrack";
+}
+
+TEST_F(PreviewViewControllerTest, TheWaysOutLeadToPlaceholdersUntilTheirScreensExist) {
+  preview->view();
+  for (const auto& segue : {PreviewViewController::cameraSegue, PreviewViewController::settingsSegue,
+                            PreviewViewController::historySegue, PreviewViewController::objectEditorSegue}) {
+    ASSERT_TRUE(preview->performSegue(segue));
+    const auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(preview->presentedViewController());
+    ASSERT_NE(placeholder, nullptr) << segue.toStdString();
+    EXPECT_TRUE(placeholder->messageLabel()->text().contains(placeholder->screenName()));
+    preview->dismiss(false);
+  }
+}
+
+TEST_F(PreviewViewControllerTest, AFocusedObjectArrivesOnTheScreenOnTheMainThread) {
+  manager()->focus(selection("PAINTING", std::nullopt, true, false));
+  drainMainQueue();
+  ASSERT_EQ(preview->objectData(), painting);
+  EXPECT_EQ(preview->dataSource()->presentedObjectData(), painting);
+
+  std::thread([this] { manager()->delegate()->presentObject(nullptr, true, false); }).join();
+  EXPECT_EQ(preview->objectData(), painting) << "not before the main thread runs it";
+  drainMainQueue();
+  EXPECT_EQ(preview->objectData(), nullptr);
+  EXPECT_TRUE(preview->mainObjectView()->isHidden());
+
+  const auto delegate = manager()->delegate();
+  window.setRootViewController(nullptr);
+  preview.reset();
+  delegate->presentObject(painting, true, false);
+  delegate->exclusiveModeChanged();
+  drainMainQueue();
+}
+
+TEST_F(PreviewViewControllerTest, AChangeOfExclusiveModeKeepsThePlayingText) {
+  preview->showObject(painting, true, true);
+  EXPECT_EQ(audio->played, QStringList({"T-EN"}));
+  preview->exclusiveModeChanged();
+  audio->finish();
+  EXPECT_EQ(audio->played, QStringList({"T-EN", "T-EN"})) << "the chain went on after the rebuild";
+}
+
+TEST_F(PreviewViewControllerTest, GroupPagesOpenOnlyForWebAddresses) {
+  preview->view();
+  preview->openBrowser(QUrl("file:///etc/passwd"), true, nullptr);
+  EXPECT_EQ(preview->presentedViewController(), nullptr);
+  preview->openBrowser(QUrl("https://example.org/terms"), true, nullptr);
+  EXPECT_EQ(preview->presentedViewController(), browser);
+}
+
+TEST_F(PreviewViewControllerTest, PicturesOfThePreviewInItsMainStates) {
+  PreviewObjects::writePicture("F-PAINTING", QColor(120, 80, 40));
+  PreviewObjects::writeText("T-ABOUT", "Painted in 1642 for the hall of the civic guard.");
+  PreviewObjects::add("HALL", {{"Description", "Night watch room"}});
+  PreviewObjects::add("DETAIL", {{"Description", "The captain"}, {"ParentObjectId", "FULL"}});
+  const auto full = PreviewObjects::add(
+      "FULL", {{"Description", "The night watch"}, {"ParentObjectId", "HALL"}},
+      {{"AVATAR", {{"MediaType", "avatar"}, {"Description", "The night watch"}}, {}, "F-PAINTING"},
+       {"ABOUT", {{"MediaType", "textDoc"}, {"Language", "en"}, {"Description", "About the painting"}}, "T-ABOUT"},
+       {"SPEAK", {{"MediaType", "speak"}, {"Language", "en"}, {"Description", "Welcome"}}, "T-EN"},
+       {"SPEAK2", {{"MediaType", "speak"}, {"Language", "en"}, {"Description", "The painter"}}, "T-EN"},
+       {"SITE", {{"MediaType", "webLink"}, {"Description", "The museum's page"}, {"LinkUrl", "https://example.org"}}}});
+  // The location question the sensing asks has nothing to do with these pictures.
+  AlertQueue::sequenced().clear();
+  for (QDialog* dialog : window.findChildren<QDialog*>()) dialog->close();
+  near = {{"PAINTER", NearObjectInfo::create("AREA", 5)}, {"HALL", NearObjectInfo::create("AREA", 9)}};
+  preview->nearObjectsChanged();
+  preview->showObject(full, false, false);
+  Screenshots::saveAtPhoneSizes(window, "Preview", "object-sheet-collapsed");
+  preview->dragSheet()->moveToState(preview->halfState(), false);
+  Screenshots::saveAtPhoneSizes(window, "Preview", "object-sheet-half");
+  near.clear();
+  preview->nearObjectsChanged();
+  preview->showObject(nullptr, false, false);
+  Screenshots::saveAtPhoneSizes(window, "Preview", "nothing-shown");
+}
