@@ -13,6 +13,7 @@
 
 MapTileSource::MapTileSource(const QString& urlTemplate, const QString& attribution, const QString& cacheDirectory)
     : _urlTemplate(urlTemplate), _attribution(attribution) {
+  _clock.start();
   // Each template keeps its own tiles: another server's picture of the same square must not be mixed in.
   const QByteArray hash = QCryptographicHash::hash(urlTemplate.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
   _cacheDirectory = cacheDirectory + QLatin1Char('/') + QString::fromLatin1(hash);
@@ -40,9 +41,14 @@ QUrl MapTileSource::tileUrl(const TileKey& key) const {
   return QUrl(text);
 }
 
+bool MapTileSource::hasFailed(const TileKey& key) const {
+  const auto found = _failedAt.constFind(key);
+  return found != _failedAt.constEnd() && _clock.elapsed() - *found < _retryMilliseconds;
+}
+
 QImage MapTileSource::tile(const TileKey& key) {
   if (const auto found = _memory.constFind(key); found != _memory.constEnd()) return *found;
-  if (_urlTemplate.isEmpty() || _failed.contains(key)) return {};
+  if (_urlTemplate.isEmpty() || hasFailed(key)) return {};
   const QString path = cachePath(key);
   if (QFileInfo(path).isFile()) {
     QImage image(path);
@@ -92,11 +98,12 @@ void MapTileSource::finish(QNetworkReply* reply, const TileKey& key) {
   QImage image;
   if (!bytes.isEmpty() && bytes.size() <= maxTileBytes) image.loadFromData(bytes);
   if (image.isNull()) {
-    _failed.insert(key);
+    _failedAt.insert(key, _clock.elapsed());
     Log::print(QStringLiteral("Map tile not loaded: ") + Log::url(reply->url()) +
                (reply->error() != QNetworkReply::NoError ? QStringLiteral(" (") + Log::outside(reply->errorString()) + QLatin1Char(')')
                                                          : QStringLiteral(" (no image)")));
   } else {
+    _failedAt.remove(key);
     _memory.insert(key, image);
     const QString path = cachePath(key);
     QDir().mkpath(QFileInfo(path).path());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -33,6 +34,7 @@ class MapTileSource : public QObject {
   static inline const QString attributionKey = QStringLiteral("mapTileAttribution");
   static constexpr int maxParallelRequests = 2;
   static constexpr qint64 maxTileBytes = 1024 * 1024;
+  static constexpr int defaultRetryMilliseconds = 60000;
 
   // An empty template gives no tiles at all: the map draws its grid.
   MapTileSource(const QString& urlTemplate, const QString& attribution, const QString& cacheDirectory);
@@ -44,10 +46,11 @@ class MapTileSource : public QObject {
   const QString& cacheDirectory() const { return _cacheDirectory; }
 
   // The tile when it is at hand; otherwise a null image, and tileReady follows once it has arrived. A tile
-  // that could not be had is not asked for again until clearFailures.
+  // that could not be had is asked for again only after the retry interval, so that a map without a
+  // network does not ask on every frame, and one whose network came back fills in.
   QImage tile(const TileKey& key);
-  bool hasFailed(const TileKey& key) const { return _failed.contains(key); }
-  void clearFailures() { _failed.clear(); }
+  bool hasFailed(const TileKey& key) const;
+  void setRetryInterval(int milliseconds) { _retryMilliseconds = milliseconds; }
   // Forgets tiles still waiting for a free connection (the map moved on).
   void cancelQueued() { _queue.clear(); _queuedKeys.clear(); }
   // The tiles kept in memory are dropped; those on disk stay.
@@ -69,7 +72,9 @@ class MapTileSource : public QObject {
   QString _cacheDirectory;
   QNetworkAccessManager _network;
   QHash<TileKey, QImage> _memory;
-  QSet<TileKey> _failed;
+  QHash<TileKey, qint64> _failedAt;  // on _clock
+  QElapsedTimer _clock;
+  int _retryMilliseconds = defaultRetryMilliseconds;
   QSet<TileKey> _queuedKeys;
   std::deque<TileKey> _queue;
   int _running = 0;

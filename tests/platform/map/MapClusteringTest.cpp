@@ -1,5 +1,6 @@
 #include "platform/map/MapClusterer.h"
 #include "platform/map/MapView.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -119,4 +120,19 @@ TEST_F(MapSelectionTest, ATapOnAClusterSelectsAllItsMembers) {
   tap(map.convert(map.items().front().coordinate));
   ASSERT_EQ(selected.count(), 1);
   EXPECT_EQ(selected[0][0].value<MapItem>().members, (std::vector<int>{0, 1}));
+}
+
+TEST_F(MapSelectionTest, ALongPressFollowsTheFingerAndSelectsNothing) {
+  QSignalSpy pressed(&map, &MapView::longPressed);
+  QSignalSpy selected(&map, &MapView::itemSelected);
+  const QPoint onMarker = map.convert(origin).toPoint();
+  QTest::mousePress(&map, Qt::LeftButton, {}, onMarker);
+  ASSERT_TRUE(waitUntil([&] { return pressed.count() == 1; }));
+  QTest::mouseMove(&map, onMarker + QPoint(40, 10));
+  QTest::mouseRelease(&map, Qt::LeftButton, {}, onMarker + QPoint(50, 10));
+  ASSERT_EQ(pressed.count(), 3);
+  EXPECT_EQ(pressed[1][0].toPointF(), QPointF(onMarker + QPoint(40, 10)));
+  EXPECT_EQ(pressed[2][0].toPointF(), QPointF(onMarker + QPoint(50, 10)));
+  EXPECT_EQ(selected.count(), 0);
+  EXPECT_NEAR(map.convert(origin).x(), onMarker.x(), 1) << "the map did not move";
 }

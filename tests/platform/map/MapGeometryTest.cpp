@@ -4,6 +4,7 @@
 #include "platform/ui/Animations.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -85,6 +86,15 @@ TEST_F(MapViewGeometryTest, ARegionIsShownWholeAroundItsCentre) {
   EXPECT_GT(shown.longitudeDelta, MapRegion::fromDistances(centre, 2000, 2000).longitudeDelta);
   const QPointF north = map.convert(centre.atDistanceAndAzimuth(1000, 0));
   EXPECT_NEAR(north.y(), 0, 1.5);
+}
+
+TEST_F(MapViewGeometryTest, AnimatedMovesLandAtOnceWithAnimationsOffAndAreReported) {
+  QSignalSpy changed(&map, &MapView::regionChanged);
+  map.setRegion(MapRegion::fromDistances({35.6586, 139.7454}, 500, 500), true);
+  EXPECT_NEAR(map.center().latitude(), 35.6586, 1e-9);
+  EXPECT_NEAR(map.center().longitude(), 139.7454, 1e-9);
+  EXPECT_NEAR(map.region().latitudeDelta, MapRegion::fromDistances({35.6586, 139.7454}, 500, 500).latitudeDelta, 1e-7);
+  EXPECT_GT(changed.count(), 0);
 }
 
 TEST_F(MapViewGeometryTest, ViewPointsAndCoordinatesConvertBothWays) {

@@ -97,6 +97,23 @@ TEST_F(MapTilesTest, AFailedTileIsLoggedNotCachedAndNotAskedForAgain) {
   }
 }
 
+TEST_F(MapTilesTest, AFailedTileIsAskedForAgainAfterTheRetryInterval) {
+  bool up = false;
+  LoopbackHttpServer server([&](const QString& path) {
+    return up ? serveTile(path) : LoopbackHttpServer::Response{503, "text/plain", "busy"};
+  });
+  auto tiles = source(server.url());
+  tiles->tile({4, 2, 2});
+  ASSERT_TRUE(waitUntil([&] { return tiles->hasFailed({4, 2, 2}); }));
+  up = true;
+  tiles->setRetryInterval(0);
+  QSignalSpy ready(tiles.get(), &MapTileSource::tileReady);
+  EXPECT_TRUE(tiles->tile({4, 2, 2}).isNull());
+  ASSERT_TRUE(waitUntil([&] { return ready.count() == 1; }));
+  EXPECT_EQ(tiles->tile({4, 2, 2}).pixelColor(128, 20), tileColour);
+  EXPECT_FALSE(tiles->hasFailed({4, 2, 2}));
+}
+
 TEST_F(MapTilesTest, TheMapDrawsTilesWhereItHasThemAndTheGridWhereNot) {
   LoopbackHttpServer server(serveTile);
   const struct {
