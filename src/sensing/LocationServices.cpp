@@ -2,9 +2,10 @@
 
 #include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/location/NominatimGeocoder.h"
 
 std::shared_ptr<LocationServices> LocationServices::shared() {
-  return SharedInstance<LocationServices>::get([] { return create(); });
+  return SharedInstance<LocationServices>::get([] { return create([] { return NominatimGeocoder::shared(); }); });
 }
 
 void LocationServices::reverseGeocode(std::optional<double> latitude, std::optional<double> longitude,

@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
   qputenv("GUIDE_HOME", home.path().toUtf8());
+  // Tests never reach the internet: the public map tiles and geocoder are switched off.
+  qputenv("GUIDE_MAP_TILE_URL", "");
+  qputenv("GUIDE_GEOCODER_URL", "");
   QApplication application(argc, argv);
   AssetCatalog::useIconTheme();
   ::testing::InitGoogleTest(&argc, argv);

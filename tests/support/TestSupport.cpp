@@ -3,6 +3,9 @@
 #include "platform/app/Log.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -51,3 +54,35 @@ bool LogCapture::contains(const QString& line) const { return lines().contains(l
 TemporaryHome::TemporaryHome() : _previous(qgetenv("GUIDE_HOME")) { qputenv("GUIDE_HOME", _dir.path().toUtf8()); }
 
 TemporaryHome::~TemporaryHome() { qputenv("GUIDE_HOME", _previous); }
+
+TemporaryDesktop::TemporaryDesktop() {
+  const std::pair<const char*, const char*> folders[] = {
+      {"XDG_CONFIG_HOME", "config"}, {"XDG_CONFIG_DIRS", "etc"}, {"XDG_DATA_HOME", "data"}, {"XDG_DATA_DIRS", "usr"}};
+  for (const auto& [variable, folder] : folders) {
+    _previous.emplace_back(variable, qEnvironmentVariableIsSet(variable) ? std::optional(qgetenv(variable)) : std::nullopt);
+    qputenv(variable, _dir.filePath(QString::fromLatin1(folder)).toUtf8());
+  }
+}
+
+TemporaryDesktop::~TemporaryDesktop() {
+  for (const auto& [variable, value] : _previous) {
+    if (value) {
+      qputenv(variable, *value);
+    } else {
+      qunsetenv(variable);
+    }
+  }
+}
+
+void TemporaryDesktop::write(const QString& relative, const QByteArray& content) {
+  const QString path = _dir.filePath(relative);
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(content);
+}
+
+void TemporaryDesktop::addSchemeHandler(const QString& scheme) {
+  write(QStringLiteral("usr/applications/") + scheme + QStringLiteral(".desktop"), "[Desktop Entry]\nName=App\n");
+  _cache += "x-scheme-handler/" + scheme.toUtf8() + '=' + scheme.toUtf8() + ".desktop;\n";
+  write(QStringLiteral("usr/applications/mimeinfo.cache"), _cache);
+}

@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // Runs what has been posted to the main queue, including what those tasks post in turn.
 void drainMainQueue();
@@ -44,4 +47,24 @@ class TemporaryHome {
  private:
   QTemporaryDir _dir;
   QByteArray _previous;
+};
+
+// A desktop of its own for one test: the XDG folders point into a temporary folder while it lives, so
+// that what the machine has installed plays no part.
+class TemporaryDesktop {
+ public:
+  TemporaryDesktop();
+  ~TemporaryDesktop();
+  TemporaryDesktop(const TemporaryDesktop&) = delete;
+  TemporaryDesktop& operator=(const TemporaryDesktop&) = delete;
+
+  // Writes a file below the desktop's folder ("config/mimeapps.list", "usr/applications/x.desktop").
+  void write(const QString& relative, const QByteArray& content);
+  // Installs an application that handles links of the scheme.
+  void addSchemeHandler(const QString& scheme);
+
+ private:
+  QTemporaryDir _dir;
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> _previous;
+  QByteArray _cache = "[MIME Cache]\n";
 };

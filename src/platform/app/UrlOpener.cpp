@@ -15,4 +15,8 @@ bool UrlOpener::isAllowedExternally(const QUrl& url) {
 
 bool UrlOpener::openExternally(const QUrl& url) { return isAllowedExternally(url) && openWithSystem(url); }
 
+bool UrlOpener::openWithSchemes(const QUrl& url, const QStringList& schemes) {
+  return url.isValid() && schemes.contains(url.scheme().toLower()) && openWithSystem(url);
+}
+
 bool UrlOpener::openWithSystem(const QUrl& url) { return QDesktopServices::openUrl(url); }

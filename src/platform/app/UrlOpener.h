@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -16,6 +17,9 @@ class UrlOpener {
   static QUrl appSettingsUrl() { return {}; }
   // Answers whether the address was handed on.
   bool openExternally(const QUrl& url);
+  // For links to other applications (navigation apps): the caller names exactly the schemes it means,
+  // any other link stays here.
+  bool openWithSchemes(const QUrl& url, const QStringList& schemes);
 
  protected:
   virtual bool openWithSystem(const QUrl& url);

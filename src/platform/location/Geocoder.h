@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-// Turns a coordinate into places. This build has no geocoding service configured, so the plain geocoder
-// answers with an error; a service (or a test fake) derives from it. One geocoder serves one request.
+// Turns a coordinate into places. The plain geocoder has no service and answers with an error; a service
+// (or a test fake) derives from it.
 class Geocoder {
  public:
   struct Place {

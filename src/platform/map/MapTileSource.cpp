@@ -1,0 +1,116 @@
+#include "platform/map/MapTileSource.h"
+
+#include "platform/app/AppHome.h"
+#include "platform/app/DefaultsStore.h"
+#include "platform/app/Log.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QSaveFile>
+
+MapTileSource::MapTileSource(const QString& urlTemplate, const QString& attribution, const QString& cacheDirectory)
+    : _urlTemplate(urlTemplate), _attribution(attribution) {
+  _clock.start();
+  // Each template keeps its own tiles: another server's picture of the same square must not be mixed in.
+  const QByteArray hash = QCryptographicHash::hash(urlTemplate.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+  _cacheDirectory = cacheDirectory + QLatin1Char('/') + QString::fromLatin1(hash);
+}
+
+std::shared_ptr<MapTileSource> MapTileSource::fromDefaults(DefaultsStore& defaults) {
+  // The environment beats the defaults: tests and offline installations switch the tiles off with it.
+  const QString urlTemplate = qEnvironmentVariableIsSet(urlTemplateVariable)
+                                  ? qEnvironmentVariable(urlTemplateVariable)
+                                  : defaults.stringValue(urlTemplateKey).value_or(defaultUrlTemplate);
+  const QString attribution = defaults.stringValue(attributionKey)
+                                  .value_or(urlTemplate == defaultUrlTemplate ? defaultAttribution : QString());
+  return std::make_shared<MapTileSource>(urlTemplate, attribution, appHomePath() + QStringLiteral("/temp/tiles"));
+}
+
+QString MapTileSource::cachePath(const TileKey& key) const {
+  return QStringLiteral("%1/%2/%3/%4.png").arg(_cacheDirectory).arg(key.zoom).arg(key.x).arg(key.y);
+}
+
+QUrl MapTileSource::tileUrl(const TileKey& key) const {
+  QString text = _urlTemplate;
+  text.replace(QStringLiteral("{z}"), QString::number(key.zoom));
+  text.replace(QStringLiteral("{x}"), QString::number(key.x));
+  text.replace(QStringLiteral("{y}"), QString::number(key.y));
+  return QUrl(text);
+}
+
+bool MapTileSource::hasFailed(const TileKey& key) const {
+  const auto found = _failedAt.constFind(key);
+  return found != _failedAt.constEnd() && _clock.elapsed() - *found < _retryMilliseconds;
+}
+
+QImage MapTileSource::tile(const TileKey& key) {
+  if (const auto found = _memory.constFind(key); found != _memory.constEnd()) return *found;
+  if (_urlTemplate.isEmpty() || hasFailed(key)) return {};
+  const QString path = cachePath(key);
+  if (QFileInfo(path).isFile()) {
+    QImage image(path);
+    if (!image.isNull()) {
+      _memory.insert(key, image);
+      return image;
+    }
+    // A damaged tile is only a copy of the server's; it is fetched again and overwritten.
+    Log::print(QStringLiteral("Map tile cache file unreadable: ") + Log::outside(path));
+  }
+  if (!_queuedKeys.contains(key)) {
+    _queuedKeys.insert(key);
+    _queue.push_back(key);
+    startNext();
+  }
+  return {};
+}
+
+void MapTileSource::startNext() {
+  while (_running < maxParallelRequests && !_queue.empty()) {
+    const TileKey key = _queue.front();
+    _queue.pop_front();
+    QNetworkRequest request(tileUrl(key));
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QStringLiteral("%1/%2 (map tiles)")
+                          .arg(QCoreApplication::applicationName().isEmpty() ? QStringLiteral("guide")
+                                                                             : QCoreApplication::applicationName(),
+                               QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0")
+                                                                                : QCoreApplication::applicationVersion()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(30000);
+    QNetworkReply* reply = _network.get(request);
+    ++_running;
+    ++_requestCount;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+      if (received > maxTileBytes) reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finish(reply, key); });
+  }
+}
+
+void MapTileSource::finish(QNetworkReply* reply, const TileKey& key) {
+  reply->deleteLater();
+  --_running;
+  _queuedKeys.remove(key);
+  const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->read(maxTileBytes + 1) : QByteArray();
+  QImage image;
+  if (!bytes.isEmpty() && bytes.size() <= maxTileBytes) image.loadFromData(bytes);
+  if (image.isNull()) {
+    _failedAt.insert(key, _clock.elapsed());
+    Log::print(QStringLiteral("Map tile not loaded: ") + Log::url(reply->url()) +
+               (reply->error() != QNetworkReply::NoError ? QStringLiteral(" (") + Log::outside(reply->errorString()) + QLatin1Char(')')
+                                                         : QStringLiteral(" (no image)")));
+  } else {
+    _failedAt.remove(key);
+    _memory.insert(key, image);
+    const QString path = cachePath(key);
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+      Log::print(QStringLiteral("Map tile not cached: ") + Log::outside(path));
+    emit tileReady(key);
+  }
+  startNext();
+}

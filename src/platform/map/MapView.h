@@ -1,0 +1,134 @@
+#pragma once
+
+#include "platform/map/MapAnnotation.h"
+#include "platform/map/MapCircle.h"
+#include "platform/map/MapRegion.h"
+#include "platform/map/MapTileSource.h"
+
+#include <QGeoCoordinate>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QGestureEvent;
+
+// The map: raster tiles under circles, the user's location and clustered markers. Where no tile can be
+// had it draws a plain canvas with a grid of meridians and parallels, so that places keep their
+// positions without a network. Drag pans, the wheel and a pinch zoom, a tap selects the item under it.
+class MapView : public QWidget {
+  Q_OBJECT
+  // The centre as a point of the world square at zoom 0, which is what moves are animated on.
+  Q_PROPERTY(QPointF worldCenter READ worldCenter WRITE setWorldCenter)
+  Q_PROPERTY(double zoomLevel READ zoomLevel WRITE setZoomLevel)
+
+ public:
+  static constexpr double minZoom = 1;
+  static constexpr double maxZoom = 19;
+  static constexpr int animationMilliseconds = 300;
+  static constexpr int longPressMilliseconds = 500;
+
+  explicit MapView(std::shared_ptr<MapTileSource> tiles, QWidget* parent = nullptr);
+  ~MapView() override;
+
+  MapTileSource& tileSource() const { return *_tiles; }
+
+  QGeoCoordinate center() const;
+  void setCenter(const QGeoCoordinate& center, bool animated);
+  double zoomLevel() const { return _zoom; }
+  void setZoomLevel(double zoom);
+  QPointF worldCenter() const { return _worldCenter; }
+  void setWorldCenter(const QPointF& center);
+  // The region the view shows; setting one shows all of it, more along the longer side.
+  MapRegion region() const;
+  void setRegion(const MapRegion& region, bool animated);
+
+  QPointF convert(const QGeoCoordinate& coordinate) const;
+  QGeoCoordinate convert(const QPointF& point) const;
+
+  void setAnnotations(std::vector<MapAnnotation> annotations);
+  void addAnnotation(MapAnnotation annotation);
+  void removeAllAnnotations();
+  const std::vector<MapAnnotation>& annotations() const { return _annotations; }
+  // The markers and clusters as they stand at the current zoom.
+  const std::vector<MapItem>& items();
+  // Draws a cluster; by default a blue disc with the member count.
+  void setClusterImageProvider(std::function<QImage(const MapItem&)> provider);
+
+  void addCircle(const MapCircle& circle);
+  void removeAllCircles();
+  const std::vector<MapCircle>& circles() const { return _circles; }
+
+  void setUserLocation(const std::optional<QGeoCoordinate>& location);
+  const std::optional<QGeoCoordinate>& userLocation() const { return _userLocation; }
+  // While following, the map keeps the user's location in its centre; dragging the map ends it.
+  void setFollowsUser(bool follows, bool animated);
+  bool followsUser() const { return _followsUser; }
+
+  // The item at the point, topmost first; none when the point hits no marker.
+  std::optional<MapItem> itemAt(const QPointF& point);
+  const std::optional<MapItem>& selectedItem() const { return _selected; }
+  void selectItem(const MapItem& item);
+  void deselect();
+  // Shows the widget centred above the selected item (the map takes it over); it goes with the selection.
+  void showCallOut(QWidget* callOut);
+  QWidget* callOut() const { return _callOut; }
+
+ signals:
+  void itemSelected(const MapItem& item);
+  void itemDeselected(const MapItem& item);
+  void longPressed(const QPointF& point);
+  void regionChanged();
+  void followsUserChanged(bool follows);
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void pinch(QGestureEvent* event);
+  void zoomAround(const QPointF& point, double zoom);
+  void animateTo(const QPointF& worldCenter, double zoom);
+  QPointF toView(const QPointF& worldPointAtZoom) const;
+  QImage imageOf(const MapItem& item) const;
+  // How far from its point a marker is hit and drawn.
+  double reachOf(const MapItem& item) const;
+  void paintTiles(QPainter& painter);
+  void paintGrid(QPainter& painter) const;
+  void paintCircles(QPainter& painter) const;
+  void paintUserLocation(QPainter& painter) const;
+  void paintItems(QPainter& painter);
+  void paintAttribution(QPainter& painter) const;
+  void placeCallOut();
+  void changed();
+
+  std::shared_ptr<MapTileSource> _tiles;
+  QPointF _worldCenter{128, 128};
+  double _zoom = 2;
+  std::vector<MapAnnotation> _annotations;
+  std::optional<std::vector<MapItem>> _items;
+  double _itemsZoom = -1;
+  std::function<QImage(const MapItem&)> _clusterImage;
+  mutable QHash<int, QImage> _clusterDiscs;
+  mutable QImage _plainMarker;
+  std::vector<MapCircle> _circles;
+  std::optional<QGeoCoordinate> _userLocation;
+  bool _followsUser = false;
+  std::optional<MapItem> _selected;
+  QPointer<QWidget> _callOut;
+  std::optional<QPointF> _pressPoint;
+  QPointF _lastDragPoint;
+  bool _dragging = false;
+  bool _longPressing = false;
+  QTimer _longPress;
+};

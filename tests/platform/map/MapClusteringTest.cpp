@@ -1,0 +1,138 @@
+#include "platform/map/MapClusterer.h"
+#include "platform/map/MapView.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QGeoCoordinate origin(48.1372, 11.5756);
+
+MapAnnotation marker(const QString& id, const QGeoCoordinate& at, const QString& group = QStringLiteral("object"),
+                     int priority = MapAnnotation::requiredPriority) {
+  return {id, at, {}, priority, group, MapAnnotation::defaultRadius};
+}
+
+std::vector<QStringList> idsOf(const std::vector<MapItem>& items, const std::vector<MapAnnotation>& annotations) {
+  std::vector<QStringList> result;
+  for (const MapItem& item : items) {
+    QStringList ids;
+    for (int member : item.members) ids << annotations[member].id;
+    result.push_back(ids);
+  }
+  return result;
+}
+
+}  // namespace
+
+TEST(MapClustererTest, NeighboursMergeWhenZoomedOutAndSplitWhenZoomedIn) {
+  // 300 m apart: at zoom 12 about 12 px (circles of 10 px overlap), at zoom 16 about 190 px.
+  const std::vector<MapAnnotation> annotations = {marker("a", origin), marker("b", origin.atDistanceAndAzimuth(300, 90)),
+                                                  marker("far", origin.atDistanceAndAzimuth(50000, 0))};
+  const struct {
+    double zoom;
+    std::vector<QStringList> items;
+  } cases[] = {
+      {12, {{"a", "b"}, {"far"}}},
+      {16, {{"a"}, {"b"}, {"far"}}},
+      {12.5, {{"a", "b"}, {"far"}}},
+      {4, {{"a", "b", "far"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    EXPECT_EQ(idsOf(MapClusterer::cluster(annotations, c.zoom), annotations), c.items);
+  }
+}
+
+TEST(MapClustererTest, OnlyMarkersOfOneIdentifierMergeAndLowPriorityGivesWay) {
+  const QGeoCoordinate near = origin.atDistanceAndAzimuth(5, 45);
+  const struct {
+    const char* name;
+    std::vector<MapAnnotation> annotations;
+    std::vector<QStringList> items;
+  } cases[] = {
+      {"other identifier", {marker("o", origin), marker("p", near, "pinCluster")}, {{"o"}, {"p"}}},
+      {"no identifier never clusters", {marker("o", origin, ""), marker("q", near, "")}, {{"o"}, {"q"}}},
+      {"low priority hidden", {marker("o", origin), marker("low", near, "", MapAnnotation::lowPriority)}, {{"o"}}},
+      {"higher priority placed first",
+       {marker("low", origin, "", MapAnnotation::lowPriority), marker("o", near)},
+       {{"o"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(idsOf(MapClusterer::cluster(c.annotations, 17), c.annotations), c.items);
+  }
+}
+
+TEST(MapClustererTest, AClusterStandsAtTheMeanOfItsMembers) {
+  const std::vector<MapAnnotation> annotations = {marker("a", {0, 0}), marker("b", {0, 0.002})};
+  const auto items = MapClusterer::cluster(annotations, 10);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_NEAR(items[0].coordinate.longitude(), 0.001, 1e-9);
+  EXPECT_NEAR(items[0].coordinate.latitude(), 0, 1e-9);
+}
+
+class MapSelectionTest : public testing::Test {
+ protected:
+  MapSelectionTest() : map(std::make_shared<MapTileSource>(QString(), QString(), QString())) {
+    map.resize(400, 300);
+    map.setZoomLevel(16);
+    map.setCenter(origin, false);
+    map.setAnnotations({marker("a", origin), marker("b", origin.atDistanceAndAzimuth(300, 90))});
+    map.show();
+  }
+  void tap(const QPointF& point) { QTest::mouseClick(&map, Qt::LeftButton, {}, point.toPoint()); }
+
+  MapView map;
+};
+
+TEST_F(MapSelectionTest, ATapSelectsTheMarkerAndACallOutStandsAboveItUntilTheMapBesideIsTapped) {
+  QSignalSpy selected(&map, &MapView::itemSelected);
+  QSignalSpy deselected(&map, &MapView::itemDeselected);
+  const QPointF a = map.convert(origin);
+  tap(a + QPointF(4, 3));
+  ASSERT_EQ(selected.count(), 1);
+  EXPECT_EQ(selected[0][0].value<MapItem>().members, std::vector<int>{0});
+
+  auto* callOut = new QLabel(QStringLiteral("Fountain"));
+  callOut->setFixedSize(120, 50);
+  map.showCallOut(callOut);
+  EXPECT_EQ(callOut->parentWidget(), &map);
+  EXPECT_NEAR(callOut->geometry().center().x(), a.x(), 1);
+  EXPECT_LT(callOut->geometry().bottom(), a.y() - MapAnnotation::defaultRadius);
+
+  tap(a + QPointF(0, 80));
+  EXPECT_EQ(deselected.count(), 1);
+  EXPECT_FALSE(map.selectedItem());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(map.callOut());
+}
+
+TEST_F(MapSelectionTest, ATapOnAClusterSelectsAllItsMembers) {
+  map.setZoomLevel(12);
+  QSignalSpy selected(&map, &MapView::itemSelected);
+  ASSERT_EQ(map.items().size(), 1u);
+  tap(map.convert(map.items().front().coordinate));
+  ASSERT_EQ(selected.count(), 1);
+  EXPECT_EQ(selected[0][0].value<MapItem>().members, (std::vector<int>{0, 1}));
+}
+
+TEST_F(MapSelectionTest, ALongPressFollowsTheFingerAndSelectsNothing) {
+  QSignalSpy pressed(&map, &MapView::longPressed);
+  QSignalSpy selected(&map, &MapView::itemSelected);
+  const QPoint onMarker = map.convert(origin).toPoint();
+  QTest::mousePress(&map, Qt::LeftButton, {}, onMarker);
+  ASSERT_TRUE(waitUntil([&] { return pressed.count() == 1; }));
+  QTest::mouseMove(&map, onMarker + QPoint(40, 10));
+  QTest::mouseRelease(&map, Qt::LeftButton, {}, onMarker + QPoint(50, 10));
+  ASSERT_EQ(pressed.count(), 3);
+  EXPECT_EQ(pressed[1][0].toPointF(), QPointF(onMarker + QPoint(40, 10)));
+  EXPECT_EQ(pressed[2][0].toPointF(), QPointF(onMarker + QPoint(50, 10)));
+  EXPECT_EQ(selected.count(), 0);
+  EXPECT_NEAR(map.convert(origin).x(), onMarker.x(), 1) << "the map did not move";
+}
