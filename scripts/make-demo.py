@@ -147,41 +147,96 @@ def room_place(room, index):
     return offset(origin, 3 * (index % 3), 4 * (index // 3))
 
 
-def painting(seed, palette):
-    """A picture with the layers of a painting: a sky-to-ground gradient, soft blotches, hard shapes and brush
-    noise, so that the recogniser finds corners all over it."""
-    rng = np.random.default_rng(seed)
+def mix(a, b, share):
+    return a * (1.0 - share) + b * share
+
+
+def landscape(rng, sky, ground):
+    """Sky over a horizon, hills fading into the distance, trees, houses and sails."""
     width, height = SIGHT_SIZE
-    top, bottom = (np.array(c, dtype=np.float32) for c in PALETTES[palette])
-    ramp = np.linspace(0.0, 1.0, height, dtype=np.float32)[:, None, None]
-    image = np.broadcast_to(top * (1 - ramp) + bottom * ramp, (height, width, 3)).copy()
-    for _ in range(40):
-        blotch = np.zeros((height, width), np.float32)
-        centre = (int(rng.integers(0, width)), int(rng.integers(0, height)))
-        axes = (int(rng.integers(20, 120)), int(rng.integers(10, 60)))
-        cv2.ellipse(blotch, centre, axes, float(rng.uniform(0, 180)), 0, 360, 1.0, cv2.FILLED)
-        blotch = cv2.GaussianBlur(blotch, (0, 0), 12)[:, :, None]
-        image = image * (1 - 0.6 * blotch) + rng.uniform(0, 255, 3).astype(np.float32) * 0.6 * blotch
-    image = image.astype(np.uint8)
-    for _ in range(220):
-        colour = tuple(int(v) for v in rng.integers(0, 256, 3))
-        a = (int(rng.integers(0, width)), int(rng.integers(0, height)))
-        kind = rng.integers(0, 4)
-        if kind == 0:
-            cv2.circle(image, a, int(rng.integers(3, 30)), colour, cv2.FILLED, cv2.LINE_AA)
-        elif kind == 1:
-            b = (a[0] + int(rng.integers(-40, 40)), a[1] + int(rng.integers(-40, 40)))
-            cv2.rectangle(image, a, b, colour, cv2.FILLED)
-        elif kind == 2:
-            points = np.array([(a[0] + rng.integers(-50, 50), a[1] + rng.integers(-50, 50)) for _ in range(3)],
-                              np.int32)
-            cv2.fillPoly(image, [points], colour, cv2.LINE_AA)
-        else:
-            b = (int(rng.integers(0, width)), int(rng.integers(0, height)))
-            cv2.line(image, a, b, colour, int(rng.integers(1, 5)), cv2.LINE_AA)
-    image = cv2.GaussianBlur(image, (3, 3), 0)
-    noise = rng.normal(0.0, 9.0, image.shape)
-    return np.clip(image.astype(np.float32) + noise, 0, 255).astype(np.uint8)
+    horizon = int(height * rng.uniform(0.4, 0.55))
+    image = np.zeros((height, width, 3), np.float32)
+    image[:horizon] = mix(sky, np.full(3, 245.0), np.linspace(0.0, 0.5, horizon)[:, None, None])
+    image[horizon:] = mix(ground, ground * 0.45, np.linspace(0.0, 1.0, height - horizon)[:, None, None])
+    sun = (int(rng.integers(40, width - 40)), int(rng.integers(25, max(30, horizon - 40))))
+    cv2.circle(image, sun, int(rng.integers(14, 30)), tuple(float(v) for v in mix(sky, np.full(3, 255.0), 0.8)),
+               cv2.FILLED, cv2.LINE_AA)
+    xs = np.arange(width + 1, dtype=np.float32)
+    for layer in range(3):
+        ridge = horizon - 30 + 22 * layer + sum(
+            rng.uniform(6, 22) * np.sin(2 * np.pi * rng.uniform(0.5, 3.5) * xs / width + rng.uniform(0, 2 * np.pi))
+            for _ in range(3))
+        outline = np.concatenate([np.stack([xs, ridge], 1), [[width, height], [0, height]]]).astype(np.int32)
+        colour = mix(mix(sky, ground, 0.45 + 0.22 * layer), rng.uniform(0, 255, 3), 0.15)
+        cv2.fillPoly(image, [outline], tuple(float(v) for v in colour), cv2.LINE_AA)
+    for _ in range(int(rng.integers(3, 6))):
+        x, y = int(rng.integers(20, width - 60)), int(rng.integers(horizon, height - 40))
+        w, h = int(rng.integers(25, 50)), int(rng.integers(20, 40))
+        wall = tuple(float(v) for v in rng.uniform(150, 235, 3))
+        cv2.rectangle(image, (x, y - h), (x + w, y), wall, cv2.FILLED)
+        roof = np.array([(x - 5, y - h), (x + w + 5, y - h), (x + w // 2, y - h - int(rng.integers(12, 28)))])
+        cv2.fillPoly(image, [roof], (40.0, 50.0, float(rng.integers(110, 170))), cv2.LINE_AA)
+        for wx in range(x + 5, x + w - 8, 12):
+            cv2.rectangle(image, (wx, y - h + 6), (wx + 6, y - h + 14), (60.0, 50.0, 40.0), cv2.FILLED)
+    for _ in range(int(rng.integers(6, 12))):
+        x, y = int(rng.integers(0, width)), int(rng.integers(horizon - 10, height))
+        cv2.line(image, (x, y), (x, y - int(rng.integers(15, 35))), (30.0, 45.0, 70.0), 4)
+        leaves = mix(ground, rng.uniform(0, 255, 3), 0.3) * rng.uniform(0.6, 1.1)
+        for _ in range(4):
+            centre = (x + int(rng.integers(-12, 12)), y - int(rng.integers(25, 50)))
+            cv2.circle(image, centre, int(rng.integers(8, 18)), tuple(float(v) for v in leaves), cv2.FILLED,
+                       cv2.LINE_AA)
+    for _ in range(int(rng.integers(2, 5))):
+        x, y = int(rng.integers(30, width - 30)), int(rng.integers(horizon + 10, height - 10))
+        size = int(rng.integers(10, 24))
+        cv2.fillPoly(image, [np.array([(x, y), (x, y - 2 * size), (x + size, y - 4)])], (235.0, 240.0, 245.0),
+                     cv2.LINE_AA)
+        cv2.fillPoly(image, [np.array([(x - size, y), (x + size + 6, y), (x + size, y + 6), (x - size + 6, y + 6)])],
+                     (30.0, 40.0, 60.0), cv2.LINE_AA)
+    return image
+
+
+def brush_strokes(rng, image, count):
+    """Short strokes in the colours beneath them, slightly off: the texture of paint on canvas."""
+    height, width = image.shape[:2]
+    base = image.copy()
+    for _ in range(count):
+        x, y = int(rng.integers(0, width)), int(rng.integers(0, height))
+        colour = np.clip(base[y, x] + rng.normal(0, 22, 3), 0, 255)
+        angle = rng.normal(0.0, 0.35) if y < height / 2 else rng.uniform(0, np.pi)
+        length = rng.uniform(4, 12)
+        end = (int(x + length * np.cos(angle)), int(y + length * np.sin(angle)))
+        cv2.line(image, (x, y), end, tuple(float(v) for v in colour), int(rng.integers(2, 4)), cv2.LINE_AA)
+    return image
+
+
+def painting(seed, palette):
+    """A picture with the layers of a painting: a landscape, then brush strokes and canvas grain all over it, so
+    that the recogniser finds corners everywhere. The photograph is toned sepia, the mosaic laid in stones."""
+    rng = np.random.default_rng(seed)
+    sky, ground = (np.array(c, dtype=np.float32) for c in PALETTES[palette])
+    image = brush_strokes(rng, landscape(rng, sky, ground), 5000)
+    image = np.clip(image + rng.normal(0.0, 6.0, image.shape), 0, 255).astype(np.uint8)
+    if palette == "sepia":
+        grey = cv2.cvtColor(image, cv2.COLOR_BGR2GRAY).astype(np.float32)[:, :, None] / 255.0
+        image = np.clip(grey * np.array([150.0, 200.0, 240.0]) + rng.normal(0, 8, image.shape), 0, 255)
+        image = image.astype(np.uint8)
+    elif palette == "terracotta":
+        image = stones(rng, image)
+    return image
+
+
+def stones(rng, image):
+    height, width = image.shape[:2]
+    size = 8
+    small = cv2.resize(image, (width // size, height // size), interpolation=cv2.INTER_AREA).astype(np.float32)
+    small = np.clip(small + rng.normal(0, 14, small.shape), 0, 255)
+    laid = np.full_like(image, 70)
+    for row in range(small.shape[0]):
+        for column in range(small.shape[1]):
+            x, y = column * size + int(rng.integers(0, 2)), row * size + int(rng.integers(0, 2))
+            laid[y:y + size - 1, x:x + size - 1] = small[row, column]
+    return laid
 
 
 def code_card(text):
