@@ -4,12 +4,18 @@ plays. Everything comes from fixed seeds and from ids derived from names, so a s
 files. Needs python3-opencv and python3-numpy (scripts/install-deps.sh).
 
 Usage: scripts/make-demo.py [demo folder]   (default: demo/ beside this script's folder)
+
+The two recordings are spoken and encoded by the project's own tool guide_make_recording, which the
+default build makes (build/default/tools/make-recording/; GUIDE_MAKE_RECORDING names another one).
 """
 
 import json
 import math
+import os
 import shutil
+import subprocess
 import sys
+import tempfile
 import uuid
 from pathlib import Path
 
@@ -81,7 +87,9 @@ OBJECTS = [
     dict(name="harbour", cls="painting", en="Harbour at Dusk", de="Hafen in der Dämmerung",
          text_en="The painter watched the boats come home at dusk. Look at the warm light on the water.",
          text_de="Der Maler sah die Boote in der Dämmerung heimkehren. Achten Sie auf das warme Licht auf dem Wasser.",
-         activation="sight", seed=11, room="gallery", palette="dusk"),
+         activation="sight", seed=11, room="gallery", palette="dusk",
+         recording=("en", "Curator's note", "When this picture came to the museum, the water was almost black "
+                                           "with old varnish. The cleaning brought the evening light back.")),
     dict(name="orchard", cls="painting", en="Orchard in Spring", de="Obstgarten im Frühling",
          text_en="White blossom over green grass: the painter set up the easel in the same orchard every April.",
          text_de="Weiße Blüten über grünem Gras: Der Maler stellte die Staffelei jeden April im selben Garten auf.",
@@ -110,7 +118,9 @@ OBJECTS = [
     dict(name="horse", cls="sculpture", en="Bronze Horse", de="Bronzepferd",
          text_en="This horse was cast in bronze about three hundred years ago. Its raised leg shows movement.",
          text_de="Dieses Pferd wurde vor etwa dreihundert Jahren in Bronze gegossen. Das erhobene Bein zeigt Bewegung.",
-         activation="sight", seed=22, room="antiquities", palette="bronze"),
+         activation="sight", seed=22, room="antiquities", palette="bronze",
+         recording=("de", "Anmerkung der Kuratorin", "Das Pferd stand lange auf dem Marktplatz. Die hellen "
+                                                     "Stellen am Huf stammen von vielen Händen, die es berührten.")),
     dict(name="amphora", cls="artefact", en="Wine Amphora", de="Weinamphore",
          text_en="Merchants shipped wine across the sea in jars like this one; the stamp names the potter.",
          text_de="Händler verschifften Wein in solchen Krügen über das Meer; der Stempel nennt den Töpfer.",
@@ -247,6 +257,15 @@ def code_card(text):
     return cv2.cvtColor(card, cv2.COLOR_GRAY2BGR)
 
 
+def record(language, text, path):
+    recorder = os.environ.get("GUIDE_MAKE_RECORDING") or str(
+        Path(__file__).resolve().parent.parent / "build/default/tools/make-recording/guide_make_recording")
+    with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt") as spoken:
+        spoken.write(text)
+        spoken.flush()
+        subprocess.run([recorder, language, spoken.name, str(path)], check=True, stderr=subprocess.DEVNULL)
+
+
 def write_jpeg(path, image, quality=85):
     path.parent.mkdir(parents=True, exist_ok=True)
     cv2.imwrite(str(path), image, [cv2.IMWRITE_JPEG_QUALITY, quality, cv2.IMWRITE_JPEG_OPTIMIZE, 1])
@@ -339,6 +358,13 @@ def build_object(spec, place, data, pictures):
         (data / f"{text_file}.txt").write_text(spec[f"text_{language}"] + "\n", encoding="utf-8")
         media[media_id] = media_entry(media_id, {"MediaType": "speak", "Language": language,
                                                  "Description": spec[language]}, textFileId=text_file)
+    if "recording" in spec:
+        language, title, text = spec["recording"]
+        media_id = ident("media", name, "recording")
+        recording_file = ident("file", name, "recording")
+        record(language, text, data / f"{recording_file}.m4a")
+        media[media_id] = media_entry(media_id, {"MediaType": "speak", "Language": language, "Description": title},
+                                      fileId=recording_file)
     for link_type, url in spec.get("links", []):
         media_id = ident("media", name, "link", link_type)
         media[media_id] = media_entry(media_id, {"MediaType": "webLink", "LinkType": link_type, "LinkUrl": url})

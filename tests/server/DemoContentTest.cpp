@@ -3,6 +3,7 @@
 #include "model/MediaEntryData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserGroupServerData.h"
+#include "platform/audio/AudioFileDecoder.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -50,6 +51,7 @@ void expectPicture(const QString& name) {
 TEST(DemoContentTest, EveryObjectDecodesWholeAndFindsItsFiles) {
   const QStringList files = jsonFiles(QStringLiteral("objects"));
   ASSERT_GE(files.size(), 3);
+  int recordings = 0;
   for (const QString& name : files) {
     SCOPED_TRACE(name.toStdString());
     const QJsonObject entry = readJson(demo.filePath(QStringLiteral("objects/") + name));
@@ -87,8 +89,20 @@ TEST(DemoContentTest, EveryObjectDecodesWholeAndFindsItsFiles) {
       ASSERT_NE(media, nullptr);
       if (media->mediaType() == MediaEntryData::MediaType::speak) {
         spokenLanguages.insert(media->tagValue(QStringLiteral("Language")).value_or(QString()));
-        EXPECT_FALSE(readBytes(dataFile(media->textFileId() + QStringLiteral(".txt"))).isEmpty())
-            << mediaId.toStdString();
+        if (!media->textFileId().isEmpty()) {
+          EXPECT_FALSE(readBytes(dataFile(media->textFileId() + QStringLiteral(".txt"))).isEmpty())
+              << mediaId.toStdString();
+          continue;
+        }
+        // A recording is in the format the application records in itself.
+        ++recordings;
+        QString error;
+        const auto recording =
+            AudioFileDecoder::decode(dataFile(media->fileId() + QStringLiteral(".m4a")), 12000, 2, &error);
+        ASSERT_TRUE(recording) << error.toStdString();
+        EXPECT_EQ(recording->sourceSampleRate, 12000);
+        EXPECT_EQ(recording->sourceChannelCount, 2);
+        EXPECT_GT(recording->audio.duration(), 2.0);
       } else if (media->mediaType() == MediaEntryData::MediaType::webLink) {
         const QUrl link(media->tagValue(QStringLiteral("LinkUrl")).value_or(QString()));
         EXPECT_EQ(link.scheme(), QStringLiteral("https")) << mediaId.toStdString();
@@ -101,6 +115,7 @@ TEST(DemoContentTest, EveryObjectDecodesWholeAndFindsItsFiles) {
     }
     EXPECT_EQ(spokenLanguages, (QSet<QString>{"en", "de"}));
   }
+  EXPECT_EQ(recordings, 2);
 }
 
 TEST(DemoContentTest, GroupsDecodeWholeAndTheGlobalTagsNameDemoItems) {
