@@ -124,7 +124,7 @@ OBJECTS = [
     dict(name="amphora", cls="artefact", en="Wine Amphora", de="Weinamphore",
          text_en="Merchants shipped wine across the sea in jars like this one; the stamp names the potter.",
          text_de="Händler verschifften Wein in solchen Krügen über das Meer; der Stempel nennt den Töpfer.",
-         activation="sight", seed=23, room="antiquities", palette="terracotta", group="friends"),
+         activation="sight", seed=23, room="antiquities", palette="clay", group="friends"),
     dict(name="coins", cls="artefact", en="Coin Cabinet", de="Münzkabinett",
          text_en="Step up to the cabinet: coins from the Roman mint to the town's own silver pennies.",
          text_de="Treten Sie an das Kabinett: Münzen von der römischen Prägestätte bis zu den Silberpfennigen der Stadt.",
@@ -148,6 +148,7 @@ PALETTES = {
     "storm": ((120, 110, 100), (60, 60, 40)),
     "sepia": ((150, 180, 200), (40, 60, 80)),
     "terracotta": ((80, 120, 190), (40, 60, 120)),
+    "clay": ((170, 200, 225), (60, 100, 160)),
     "bronze": ((60, 120, 150), (20, 50, 70)),
 }
 
@@ -257,9 +258,13 @@ def code_card(text):
     return cv2.cvtColor(card, cv2.COLOR_GRAY2BGR)
 
 
-def record(language, text, path):
-    recorder = os.environ.get("GUIDE_MAKE_RECORDING") or str(
+def recorder_tool():
+    return os.environ.get("GUIDE_MAKE_RECORDING") or str(
         Path(__file__).resolve().parent.parent / "build/default/tools/make-recording/guide_make_recording")
+
+
+def record(language, text, path):
+    recorder = recorder_tool()
     with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt") as spoken:
         spoken.write(text)
         spoken.flush()
@@ -495,6 +500,10 @@ def build_tour(folder, pictures, places):
 
 def main():
     demo = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent / "demo"
+    # Checked before anything is removed, so that a missing tool never leaves the demo half written.
+    if not os.access(recorder_tool(), os.X_OK):
+        sys.exit(f"{recorder_tool()} is missing: build it first (cmake --build --preset default "
+                 "--target guide_make_recording)")
     for folder in ("objects", "groups", "users", "data", "codes"):
         if (demo / folder).exists():
             shutil.rmtree(demo / folder)
