@@ -21,6 +21,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev locales
   # server stand-in
   nodejs
+  # the demo content's generator (scripts/make-demo.py)
+  python3-opencv python3-numpy
 )
 
 missing=()

@@ -198,6 +198,17 @@ TEST(GuideProcessTest, AFreshHomeFillsItselfWithTheDemoContent) {
     EXPECT_TRUE(waitUntil([&] { return missing().isEmpty(); }, std::chrono::seconds(30)))
         << missing().join(", ").toStdString() << "\n"
         << guide.output().toStdString();
+    // Nothing of the demo is refused, damaged or misread on the way; the only complaints of a first start
+    // are the files an empty home has nothing to restore from.
+    static const QRegularExpression complaint(QStringLiteral("wrong|refused|damaged|could not|cannot|fail|error"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList complaints;
+    for (const QString& line : guide.output().split('\n')) {
+      if (line.contains(complaint) && !line.startsWith(QStringLiteral("Error: Could not restore")) &&
+          !line.startsWith(QStringLiteral("PulseAudioService")))
+        complaints.append(line);
+    }
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.join('\n').toStdString();
     EXPECT_TRUE(guide.terminate());
   }
   qunsetenv("GUIDE_SOCKET_PORT");

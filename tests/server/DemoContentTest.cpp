@@ -3,6 +3,7 @@
 #include "model/MediaEntryData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserGroupServerData.h"
+#include "platform/audio/AudioFileDecoder.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,7 @@ void expectPicture(const QString& name) {
 TEST(DemoContentTest, EveryObjectDecodesWholeAndFindsItsFiles) {
   const QStringList files = jsonFiles(QStringLiteral("objects"));
   ASSERT_GE(files.size(), 3);
+  int recordings = 0;
   for (const QString& name : files) {
     SCOPED_TRACE(name.toStdString());
     const QJsonObject entry = readJson(demo.filePath(QStringLiteral("objects/") + name));
@@ -61,14 +64,23 @@ TEST(DemoContentTest, EveryObjectDecodesWholeAndFindsItsFiles) {
     EXPECT_EQ(object->objectId() + QStringLiteral(".json"), name);
 
     ASSERT_EQ(object->activators().size(), json.value(QStringLiteral("activators")).toObject().size());
-    bool hasTrainedPicture = false;
+    EXPECT_FALSE(object->activators().empty());
     for (const auto& [activatorId, activator] : object->activators()) {
       ASSERT_NE(activator, nullptr);
-      if (activator->activatorType() != ActivatorData::ActivatorType::sight) continue;
-      hasTrainedPicture = true;
-      expectPicture(activatorId + QStringLiteral(".sight.jpg"));
+      SCOPED_TRACE(activatorId.toStdString());
+      switch (activator->activatorType()) {
+        case ActivatorData::ActivatorType::sight:
+          expectPicture(activatorId + QStringLiteral(".sight.jpg"));
+          break;
+        case ActivatorData::ActivatorType::code:
+          EXPECT_TRUE(activator->tagValue(QStringLiteral("ForeignCode")).has_value());
+          break;
+        default:
+          EXPECT_TRUE(activator->tagValue(QStringLiteral("ObjectCoords")) ||
+                      activator->tagValue(QStringLiteral("BeaconId")));
+          break;
+      }
     }
-    EXPECT_TRUE(hasTrainedPicture);
 
     const auto& entries = object->mediaContainer()->mediaEntryTable();
     ASSERT_EQ(entries.size(), json.value(QStringLiteral("mediaEntries")).toObject().size());
@@ -77,19 +89,39 @@ TEST(DemoContentTest, EveryObjectDecodesWholeAndFindsItsFiles) {
       ASSERT_NE(media, nullptr);
       if (media->mediaType() == MediaEntryData::MediaType::speak) {
         spokenLanguages.insert(media->tagValue(QStringLiteral("Language")).value_or(QString()));
-        EXPECT_FALSE(readBytes(dataFile(media->textFileId() + QStringLiteral(".txt"))).isEmpty())
-            << mediaId.toStdString();
+        if (!media->textFileId().isEmpty()) {
+          EXPECT_FALSE(readBytes(dataFile(media->textFileId() + QStringLiteral(".txt"))).isEmpty())
+              << mediaId.toStdString();
+          continue;
+        }
+        // A recording is in the format the application records in itself.
+        ++recordings;
+        QString error;
+        const auto recording =
+            AudioFileDecoder::decode(dataFile(media->fileId() + QStringLiteral(".m4a")), 12000, 2, &error);
+        ASSERT_TRUE(recording) << error.toStdString();
+        EXPECT_EQ(recording->sourceSampleRate, 12000);
+        EXPECT_EQ(recording->sourceChannelCount, 2);
+        EXPECT_GT(recording->audio.duration(), 2.0);
+      } else if (media->mediaType() == MediaEntryData::MediaType::webLink) {
+        const QUrl link(media->tagValue(QStringLiteral("LinkUrl")).value_or(QString()));
+        EXPECT_EQ(link.scheme(), QStringLiteral("https")) << mediaId.toStdString();
+      } else if (media->mediaType() == MediaEntryData::MediaType::relatedObj) {
+        const QString related = media->tagValue(QStringLiteral("RelatedObjectId")).value_or(QString());
+        EXPECT_TRUE(files.contains(related + QStringLiteral(".json"))) << mediaId.toStdString();
       } else {
         expectPicture(media->fileId() + QStringLiteral(".avatarImage.jpg"));
       }
     }
     EXPECT_EQ(spokenLanguages, (QSet<QString>{"en", "de"}));
   }
+  EXPECT_EQ(recordings, 2);
 }
 
 TEST(DemoContentTest, GroupsDecodeWholeAndTheGlobalTagsNameDemoItems) {
   const QStringList groups = jsonFiles(QStringLiteral("groups"));
-  ASSERT_EQ(groups.size(), 1);
+  ASSERT_EQ(groups.size(), 2);
+  int groupsWithTerms = 0;
   for (const QString& name : groups) {
     SCOPED_TRACE(name.toStdString());
     const auto group = UserGroupServerData::initWithGroupId(QString());
@@ -98,7 +130,10 @@ TEST(DemoContentTest, GroupsDecodeWholeAndTheGlobalTagsNameDemoItems) {
                                   CodingContext::serverMessage()));
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
     EXPECT_EQ(group->groupId() + QStringLiteral(".json"), name);
+    groupsWithTerms += group->isLicenseConfirmRequired() ? 1 : 0;
   }
+  // One group is open to all, the other wants its terms confirmed before its objects are shown.
+  EXPECT_EQ(groupsWithTerms, 1);
 
   const QJsonObject tags =
       readJson(demo.filePath(QStringLiteral("content.json"))).value(QStringLiteral("tags")).toObject();
@@ -106,4 +141,33 @@ TEST(DemoContentTest, GroupsDecodeWholeAndTheGlobalTagsNameDemoItems) {
     EXPECT_TRUE(tags.value(QLatin1String(key)).isString()) << key;
   const QString rootObjectFile = tags.value(QStringLiteral("RootObjectId")).toString() + QStringLiteral(".json");
   EXPECT_TRUE(jsonFiles(QStringLiteral("objects")).contains(rootObjectFile));
+}
+
+// The museum is there to be explored every way the guide meets an object: a dozen pieces below the root,
+// and among them a trained picture, a printed code, a spot beacon, a place, and a piece locked until its
+// place is entered.
+TEST(DemoContentTest, TheMuseumOffersEveryWayToMeetAnObject) {
+  const QString rootId =
+      readJson(demo.filePath(QStringLiteral("content.json"))).value("tags").toObject().value("RootObjectId").toString();
+  int underRoot = 0;
+  QSet<QString> waysIn;
+  for (const QString& name : jsonFiles(QStringLiteral("objects"))) {
+    const auto object = ObjectServerData::create();
+    object->decode(readJson(demo.filePath(QStringLiteral("objects/") + name)).value("object").toObject(),
+                   CodingContext::serverMessage());
+    underRoot += object->tagValue(QStringLiteral("ParentObjectId")) == rootId ? 1 : 0;
+    for (const auto& [activatorId, activator] : object->activators()) {
+      if (object->needUnlock()) {
+        if (activator->unlocksObject() && activator->tagValue(QStringLiteral("ObjectCoords"))) {
+          waysIn.insert(QStringLiteral("locked"));
+        }
+      } else if (activator->tagValue(QStringLiteral("BeaconId"))) {
+        waysIn.insert(QStringLiteral("beacon"));
+      } else {
+        waysIn.insert(ActivatorData::rawValue(activator->activatorType()));
+      }
+    }
+  }
+  EXPECT_GE(underRoot, 12);
+  EXPECT_EQ(waysIn, (QSet<QString>{"sight", "code", "beacon", "location", "locked"}));
 }
