@@ -205,8 +205,9 @@ class Enumeration {
     for (const auto& entry : availableEntries(MediaType::relatedObj)) {
       const auto target = entry->tagValue(MediaEntryData::relatedObjectIdKey);
       if (!target) continue;
-      const auto typeText = entry->tagValue(MediaEntryData::relationTypeKey);
-      const auto type = typeText ? MediaEntryData::relationTypeFromRawValue(*typeText) : std::nullopt;
+      // An absent type reads as an empty text, which names no relation type.
+      const auto type =
+          MediaEntryData::relationTypeFromRawValue(entry->tagValue(MediaEntryData::relationTypeKey).value_or(QString()));
       auto role = ActionRole::goToGeneral;
       if (type == MediaEntryData::RelationType::author) role = ActionRole::goToAuthor;
       if (type == MediaEntryData::RelationType::style) role = ActionRole::goToStyle;
