@@ -167,7 +167,11 @@ QWidget* CameraViewController::loadView() {
     AudioDataManager::shared()->stop();
   });
   _aimTimer.setInterval(aimFrameInterval);
-  QObject::connect(&_aimTimer, &QTimer::timeout, view, [this] { drawAim(); });
+  QObject::connect(&_aimTimer, &QTimer::timeout, view, [this] {
+    drawAim();
+    // A resized window moves the picture under the circles; they follow at once, not with the next sighting.
+    if (_previewView && _previewView->size() != _overlaySize) redrawOverlays();
+  });
   _labelsFade.setSingleShot(true);
   QObject::connect(&_labelsFade, &QTimer::timeout, view, [this] {
     if (_matchedLabel) _matchedLabel->clear();
@@ -264,6 +268,7 @@ void CameraViewController::redrawOverlays() {
   _previewView->setShapeLayerPath(CameraPreviewLayers::objects, paths.objects);
   _previewView->setShapeLayerPath(CameraPreviewLayers::recognized, paths.selected);
   _previewView->setShapeLayerPath(CameraPreviewLayers::pointedObject, paths.played);
+  _overlaySize = _previewView->size();
 }
 
 void CameraViewController::updateControls() {

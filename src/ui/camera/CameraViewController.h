@@ -4,6 +4,7 @@
 #include "ui/components/BaseViewController.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -83,5 +84,7 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   QTimer _aimTimer;
   QTimer _labelsFade;
   qint64 _aimStart = 0;
+  // The view size the object circles were last laid out for.
+  QSize _overlaySize;
   std::shared_ptr<EventHandler> _events;
 };

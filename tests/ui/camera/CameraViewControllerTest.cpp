@@ -178,6 +178,11 @@ TEST_F(CameraViewControllerTest, ATrainedPictureIsCircledAndTheFocusedObjectSpea
   EXPECT_TRUE(screen->stopButton()->isVisible());
   for (const QSize& size : Screenshots::phoneSizes()) {
     window.resize(size);
+    ASSERT_TRUE(waitUntil([&] {
+      const auto moved = layer(CameraPreviewLayers::pointedObject).boundingRect().center();
+      const auto expected = screen->previewView()->previewGeometry().pointForFramePoint(truth.position);
+      return std::abs(moved.x() - expected.x()) < 2 && std::abs(moved.y() - expected.y()) < 2;
+    })) << size.width();
     Screenshots::save(window, "Camera", "playing");
   }
 
