@@ -20,6 +20,7 @@
 #include <QPushButton>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -214,6 +215,32 @@ TEST_F(CameraViewControllerTest, TheStatusDisplayFollowsLocationAndCompassAccura
   manager->accuracyDelegate()->accuracyChanged();
   drainMainQueue();
   EXPECT_EQ(screen->locationImageName(), "location_signal_none");
+}
+
+TEST_F(CameraViewControllerTest, AFocusWaitsForTheEndOfTheSpeakAndThenPlays) {
+  addFrame(TestPictures::frame(11));
+  startChain();
+  CameraWorld::addObject("FIRST", {}, {{"M", {}}});
+  CameraWorld::addObject("NEXT", {}, {{"M", {}}});
+  show();
+  ASSERT_TRUE(screen->focusObject("FIRST", std::nullopt, true));
+  ASSERT_TRUE(screen->applyFocusedObject(false));
+  audio->current = AudioDataManager::State::playing;
+  audio->playingDelegate()->didStartPlaying("T-FIRST-M", true, 20);
+  drainMainQueue();
+  EXPECT_EQ(screen->currentPlayedObjectId(), "FIRST");
+
+  ASSERT_TRUE(screen->focusObject("NEXT", std::nullopt, true));
+  EXPECT_FALSE(screen->applyFocusedObject(false));
+  EXPECT_EQ(audio->played, QStringList{"T-FIRST-M"});
+
+  // The end of the speak is reported off the main thread, like the audio manager does.
+  audio->current = AudioDataManager::State::idle;
+  std::thread([&] { audio->playingDelegate()->didFinishPlaying("T-FIRST-M", true); }).join();
+  drainMainQueue();
+  EXPECT_EQ(audio->played, QStringList({"T-FIRST-M", "T-NEXT-M"}));
+  EXPECT_EQ(screen->selectedObjectInfo()->objectId, "NEXT");
+  EXPECT_FALSE(screen->currentPlayedObjectId());
 }
 
 }  // namespace
