@@ -15,12 +15,14 @@
 #include "sensing/PreviewImageDelegate.h"
 #include "sensing/VisibleObjectsDelegate.h"
 #include "sensing/recognition/ModelImageDetector.h"
+#include "settings/SettingsManager.h"
 #include "ui/camera/CameraAimRings.h"
 #include "ui/camera/CameraOverlayPaths.h"
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/CameraStatusDisplay.h"
 
 #include <QDateTime>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -120,21 +122,19 @@ CameraViewController::~CameraViewController() { Log::print(QStringLiteral("*** C
 
 QWidget* CameraViewController::loadView() {
   auto* view = new QWidget;
-  auto* layout = new QVBoxLayout(view);
+  // The backdrop or the picture below, the controls over either: they stay while the camera is off.
+  auto* layout = new QGridLayout(view);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
   _backgroundView = new QWidget;
+  _backgroundView->setAttribute(Qt::WA_StyledBackground);
   _backgroundView->setStyleSheet(QStringLiteral("background: black;"));
-  auto* background = new QVBoxLayout(_backgroundView);
-  _noCameraView = new QPushButton(homeText("clickToStartCamera"));
-  _noCameraView->setAccessibleName(homeText("startCameraAccText"));
-  background->addWidget(_noCameraView, 0, Qt::AlignCenter);
-  layout->addWidget(_backgroundView);
-
+  layout->addWidget(_backgroundView, 0, 0);
   _previewView = new VideoPreviewView;
   _previewView->setShapeLayers(CameraPreviewLayers::make());
-  layout->addWidget(_previewView);
-  auto* overlay = new QVBoxLayout(_previewView);
+  layout->addWidget(_previewView, 0, 0);
+  auto* controls = new QWidget;
+  layout->addWidget(controls, 0, 0);
+  auto* overlay = new QVBoxLayout(controls);
   overlay->setContentsMargins(16, 16, 16, 24);
   auto* top = new QHBoxLayout;
   _locationIndicatorView = new QLabel;
@@ -149,6 +149,10 @@ QWidget* CameraViewController::loadView() {
   top->addWidget(_stopCameraButton);
   overlay->addLayout(top);
   overlay->addStretch();
+  _noCameraView = new QPushButton(homeText("clickToStartCamera"));
+  _noCameraView->setAccessibleName(homeText("startCameraAccText"));
+  overlay->addWidget(_noCameraView, 0, Qt::AlignCenter);
+  overlay->addStretch();
   _matchedLabel = new QLabel;
   _extendedTextLabel = new QLabel;
   for (QLabel* label : {_matchedLabel.data(), _extendedTextLabel.data()}) {
@@ -158,8 +162,16 @@ QWidget* CameraViewController::loadView() {
   }
   _stopButton = new QPushButton(QIcon::fromTheme(QStringLiteral("media-playback-stop")), QString());
   _stopButton->setAccessibleName(homeText("stopPlayingAccText"));
-  overlay->addWidget(_stopButton, 0, Qt::AlignHCenter);
+  _moreButton = new QPushButton(QIcon::fromTheme(QStringLiteral("media-skip-forward")), QString());
+  _moreButton->setAccessibleName(homeText("playMoreAccText"));
+  auto* playback = new QHBoxLayout;
+  playback->addStretch();
+  playback->addWidget(_stopButton);
+  playback->addWidget(_moreButton);
+  playback->addStretch();
+  overlay->addLayout(playback);
 
+  QObject::connect(_moreButton, &QPushButton::clicked, view, [this] { playMore(); });
   QObject::connect(_noCameraView, &QPushButton::clicked, view, [this] { startCamera(); });
   QObject::connect(_stopCameraButton, &QPushButton::clicked, view, [this] { stopCamera(); });
   QObject::connect(_stopButton, &QPushButton::clicked, view, [this] {
@@ -232,10 +244,18 @@ void CameraViewController::stopCamera() {
   updateControls();
 }
 
+void CameraViewController::playMore() {
+  setTryContinueSpeekId(std::nullopt);
+  AudioDataManager::shared()->stop();
+  playNextSpeak(true, false);
+  if (SettingsManager::shared()->isAutoplayEnabled()) setTryContinueSpeekId(lastPlayedMainSpeekId());
+}
+
 void CameraViewController::showCameraState() {
   if (!_previewView) return;
   const bool active = CameraManager::shared()->isCameraActive();
   _backgroundView->setHidden(active);
+  _noCameraView->setHidden(active);
   _previewView->setHidden(!active);
   _stopCameraButton->setHidden(!active);
 }
@@ -284,6 +304,7 @@ void CameraViewController::updateControls() {
   inputs.compassAccuracy = objects->compassAccuracyClass();
   const auto controls = CameraStatusDisplay::controls(inputs);
   _stopButton->setVisible(controls.stopShown);
+  _moreButton->setVisible(controls.subSpeekControlShown);
   _locationImageName = controls.locationImage;
   _compassImageName = controls.compassImage;
   _locationIndicatorView->setPixmap(QIcon::fromTheme(_locationImageName).pixmap(24, 24));

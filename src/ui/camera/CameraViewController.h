@@ -39,11 +39,14 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   void redrawOverlays() override;
   void updateControls() override;
   void updateActiveObjectsInfo();
+  // The speak after the one heard last among the main speak's sub speaks, from the first again after the last.
+  void playMore();
 
   VideoPreviewView* previewView() const { return _previewView; }
   QPushButton* startCameraButton() const { return _noCameraView; }
   QPushButton* stopCameraButton() const { return _stopCameraButton; }
   QPushButton* stopButton() const { return _stopButton; }
+  QPushButton* moreButton() const { return _moreButton; }
   QLabel* matchedLabel() const { return _matchedLabel; }
   QLabel* extendedTextLabel() const { return _extendedTextLabel; }
   QLabel* activeObjectsInfoLabel() const { return _activeObjectsInfoLabel; }
@@ -74,6 +77,7 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   QPointer<QPushButton> _noCameraView;
   QPointer<QPushButton> _stopCameraButton;
   QPointer<QPushButton> _stopButton;
+  QPointer<QPushButton> _moreButton;
   QPointer<QLabel> _matchedLabel;
   QPointer<QLabel> _extendedTextLabel;
   QPointer<QLabel> _activeObjectsInfoLabel;

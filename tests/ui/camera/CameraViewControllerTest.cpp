@@ -243,4 +243,23 @@ TEST_F(CameraViewControllerTest, AFocusWaitsForTheEndOfTheSpeakAndThenPlays) {
   EXPECT_FALSE(screen->currentPlayedObjectId());
 }
 
+TEST_F(CameraViewControllerTest, PlayMoreGoesThroughEverySubSpeakAndWrapsAround) {
+  addFrame(TestPictures::frame(11));
+  startChain();
+  const QString parent = MediaEntryData::parentSoundtrackKey;
+  // The more button plays sub speaks that autoplay passes over, too.
+  CameraWorld::addObject("SEL", {},
+                         {{"M", {}},
+                          {"S1", {{parent, "M"}, {MediaEntryData::allowAutoPlayKey, "false"}}},
+                          {"S2", {{parent, "M"}}}});
+  show();
+  screen->focusObject("SEL", std::nullopt, true);
+  ASSERT_TRUE(screen->applyFocusedObject(false));
+  ASSERT_TRUE(screen->moreButton()->isVisible());
+  for (int i = 0; i < 3; ++i) screen->moreButton()->click();
+  EXPECT_EQ(audio->played, QStringList({"T-SEL-M", "T-SEL-S1", "T-SEL-S2", "T-SEL-S1"}));
+  // With autoplay on, the speaks after the one chosen follow by themselves.
+  EXPECT_EQ(screen->tryContinueSpeekId(), "M");
+}
+
 }  // namespace
