@@ -310,34 +310,34 @@ def acquisition(place):
     }
 
 
-def build_object(spec, place, data, pictures):
-    name = spec["name"]
+def build_object(piece, place, data, pictures):
+    name = piece["name"]
     object_id = ident("object", name)
-    group_id = ident("group", spec.get("group", "museum"))
+    group_id = ident("group", piece.get("group", "museum"))
     avatar_file = ident("file", name, "avatar")
     avatar_media = ident("media", name, "avatar")
     tags = {
-        "ObjectClass": spec["cls"],
-        "Description": spec["en"],
-        "Description_en": spec["en"],
-        "Description_de": spec["de"],
+        "ObjectClass": piece["cls"],
+        "Description": piece["en"],
+        "Description_en": piece["en"],
+        "Description_de": piece["de"],
         "UserGroupId": group_id,
         "CreatorId": CURATOR_ID,
         "PublicId": name,
         "AvatarMediaId": avatar_media,
-        "ObjectCoords": coords(place, spec.get("radius", 15.0)),
+        "ObjectCoords": coords(place, piece.get("radius", 15.0)),
     }
     if name != "museum":
         tags["ParentObjectId"] = ident("object", "museum")
-    if spec.get("locked"):
+    if piece.get("locked"):
         tags["NeedUnlock"] = "true"
 
-    picture = painting(spec["seed"], spec.get("palette"))
+    picture = painting(piece["seed"], piece.get("palette"))
     pictures[name] = picture
     write_jpeg(data / f"{avatar_file}.avatarImage.jpg", cv2.resize(picture, AVATAR_SIZE, interpolation=cv2.INTER_AREA))
 
     activators = {}
-    activation = spec["activation"]
+    activation = piece["activation"]
     if activation == "sight":
         activator_id = ident("activator", name, "sight")
         activators[activator_id] = activator_entry(activator_id, {"ActivatorType": "sight"}, acquisition(place))
@@ -348,11 +348,11 @@ def build_object(spec, place, data, pictures):
     elif activation == "beacon":
         activator_id = ident("activator", name, "beacon")
         activators[activator_id] = activator_entry(
-            activator_id, {"ActivatorType": "location", "BeaconId": str(spec["beacon_minor"])})
+            activator_id, {"ActivatorType": "location", "BeaconId": str(piece["beacon_minor"])})
     else:
         activator_id = ident("activator", name, "location")
-        activator_tags = {"ActivatorType": "location", "ObjectCoords": coords(place, spec["radius"])}
-        if spec.get("locked"):
+        activator_tags = {"ActivatorType": "location", "ObjectCoords": coords(place, piece["radius"])}
+        if piece.get("locked"):
             activator_tags["UnlockObject"] = "true"
         activators[activator_id] = activator_entry(activator_id, activator_tags)
 
@@ -360,23 +360,23 @@ def build_object(spec, place, data, pictures):
     for language in ("en", "de"):
         media_id = ident("media", name, "speak", language)
         text_file = ident("text", name, language)
-        (data / f"{text_file}.txt").write_text(spec[f"text_{language}"] + "\n", encoding="utf-8")
+        (data / f"{text_file}.txt").write_text(piece[f"text_{language}"] + "\n", encoding="utf-8")
         media[media_id] = media_entry(media_id, {"MediaType": "speak", "Language": language,
-                                                 "Description": spec[language]}, textFileId=text_file)
-    if "recording" in spec:
-        language, title, text = spec["recording"]
+                                                 "Description": piece[language]}, textFileId=text_file)
+    if "recording" in piece:
+        language, title, text = piece["recording"]
         media_id = ident("media", name, "recording")
         recording_file = ident("file", name, "recording")
         record(language, text, data / f"{recording_file}.m4a")
         media[media_id] = media_entry(media_id, {"MediaType": "speak", "Language": language, "Description": title},
                                       fileId=recording_file)
-    for link_type, url in spec.get("links", []):
+    for link_type, url in piece.get("links", []):
         media_id = ident("media", name, "link", link_type)
         media[media_id] = media_entry(media_id, {"MediaType": "webLink", "LinkType": link_type, "LinkUrl": url})
-    if "next" in spec:
+    if "next" in piece:
         media_id = ident("media", name, "next")
         media[media_id] = media_entry(media_id, {"MediaType": "relatedObj", "RelationType": "prefNext",
-                                                 "RelatedObjectId": ident("object", spec["next"])})
+                                                 "RelatedObjectId": ident("object", piece["next"])})
 
     write_json(data.parent / "objects" / f"{object_id}.json", {
         "revision": 1,
@@ -385,16 +385,16 @@ def build_object(spec, place, data, pictures):
     })
 
 
-def build_group(name, spec, folder):
+def build_group(name, group, folder):
     group_id = ident("group", name)
-    tags = {"Description": spec["description"], "Comment": spec["comment"]}
-    tags.update(spec["tags"])
+    tags = {"Description": group["description"], "Comment": group["comment"]}
+    tags.update(group["tags"])
     write_json(folder / f"{group_id}.json", {
         "groupId": group_id,
         "creationTime": CREATION_TIME,
         "rank": None,
-        "description": spec["description"],
-        "comment": spec["comment"],
+        "description": group["description"],
+        "comment": group["comment"],
         "publicAccess": True,
         "revision": 1,
         "tags": tags,
@@ -487,7 +487,7 @@ def build_tour(folder, pictures, places):
             lines.append({"t": t, "heading": {"trueHeading": heading, "headingAccuracy": 10.0}})
     # On the way out the visitor passes the coin cabinet's spot beacon, then the courtyard.
     end = len(TOUR_STOPS) * FRAMES_PER_STOP / FRAMES_PER_SECOND
-    coins = next(spec for spec in OBJECTS if spec["name"] == "coins")
+    coins = next(piece for piece in OBJECTS if piece["name"] == "coins")
     for step, (rssi, proximity, accuracy) in enumerate([(-80, 3, 6.0), (-62, 2, 1.5), (-48, 1, 0.3), (-75, 3, 5.0)]):
         lines.append({"t": end + step, "beacons": [{"major": SPOT_BEACON_MAJOR, "minor": coins["beacon_minor"],
                                                      "rssi": rssi, "proximity": proximity, "accuracy": accuracy}]})
@@ -512,18 +512,18 @@ def main():
         "tags": {"LicenseVersion": "1.0", "RootObjectId": ident("object", "museum"),
                  "PublicCodeServers": "http://localhost/p", "PublicSbCodeServers": "http://localhost/sandbox/p"},
     })
-    for name, spec in GROUPS.items():
-        build_group(name, spec, demo / "groups")
+    for name, group in GROUPS.items():
+        build_group(name, group, demo / "groups")
     build_users(demo / "users")
 
     pictures, places, counts = {}, {}, {}
-    for spec in OBJECTS:
-        room = spec.get("room")
+    for piece in OBJECTS:
+        room = piece.get("room")
         if room:
             counts[room] = counts.get(room, 0) + 1
-        place = spec.get("place") or room_place(room, counts[room] - 1)
-        places[spec["name"]] = place
-        build_object(spec, place, demo / "data", pictures)
+        place = piece.get("place") or room_place(room, counts[room] - 1)
+        places[piece["name"]] = place
+        build_object(piece, place, demo / "data", pictures)
 
     (demo / "codes").mkdir()
     cv2.imwrite(str(demo / "codes" / "lantern.png"), code_card(QR_TEXT))
