@@ -46,7 +46,8 @@ class CameraViewController::EventHandler : public PreviewImageDelegate,
                                            public LocationAndCompassAccuracyDelegate,
                                            public AudioPlayingManagerDelegate {
  public:
-  explicit EventHandler(std::weak_ptr<CameraViewController> screen) : _screen(std::move(screen)) {}
+  EventHandler(std::weak_ptr<CameraViewController> screen, std::shared_ptr<CameraActivity> activity)
+      : camera(std::move(activity)), _screen(std::move(screen)) {}
 
   void onPreviewImage(const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose) override;
   void visibleObjectsChanged(const std::map<QString, std::shared_ptr<VisibleObjectData>>& /*visibleObjects*/) override {
@@ -85,8 +86,7 @@ class CameraViewController::EventHandler : public PreviewImageDelegate,
     });
   }
 
-  // Milliseconds since the epoch of the last sign of activity; 0 while the camera is stopped.
-  std::atomic<qint64> lastCameraActiveTime = 0;
+  const std::shared_ptr<CameraActivity> camera;
 
  private:
   const std::weak_ptr<CameraViewController> _screen;
@@ -99,8 +99,7 @@ void CameraViewController::EventHandler::onPreviewImage(const QImage& image,
   });
   // A recording would be disturbed by the search, and it is no sign of the camera being idle either.
   if (AudioDataManager::shared()->state() == AudioDataManager::State::recording) return;
-  const qint64 last = lastCameraActiveTime;
-  if (last == 0 || now() - last >= inactivityLimit.count()) {
+  if (!camera->isActiveRecently()) {
     onScreen([](CameraViewController& screen) { screen.stopCamera(); });
     return;
   }
@@ -194,7 +193,7 @@ QWidget* CameraViewController::loadView() {
 
 void CameraViewController::viewWillAppear(bool /*animated*/) {
   if (!_events)
-    _events = std::make_shared<EventHandler>(std::dynamic_pointer_cast<CameraViewController>(shared_from_this()));
+    _events = std::make_shared<EventHandler>(std::dynamic_pointer_cast<CameraViewController>(shared_from_this()), _camera);
   _matchedLabel->clear();
   _extendedTextLabel->clear();
   _aimStart = now();
@@ -223,23 +222,13 @@ void CameraViewController::viewWillDisappear(bool /*animated*/) {
 }
 
 void CameraViewController::startCamera() {
-  const auto camera = CameraManager::shared();
-  if (!camera->isCameraActive()) {
-    _events->lastCameraActiveTime = now();
-    camera->start();
-  }
-  DevicePositionManager::shared()->setAccuracyRequest(accuracyRequestId, true, true);
+  _camera->start();
   showCameraState();
   updateControls();
 }
 
 void CameraViewController::stopCamera() {
-  DevicePositionManager::shared()->setAccuracyRequest(accuracyRequestId, false, false);
-  const auto camera = CameraManager::shared();
-  if (camera->isCameraActive()) {
-    if (_events) _events->lastCameraActiveTime = 0;
-    camera->stop();
-  }
+  _camera->stop();
   showCameraState();
   updateControls();
 }
@@ -261,7 +250,7 @@ void CameraViewController::showCameraState() {
 }
 
 void CameraViewController::markCameraActive() {
-  if (_events) _events->lastCameraActiveTime = now();
+  _camera->markActive();
   redrawOverlays();
 }
 

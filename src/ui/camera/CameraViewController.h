@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/camera/CameraActivity.h"
 #include "ui/camera/CameraSelectionModel.h"
 #include "ui/components/BaseViewController.h"
 
@@ -26,7 +27,6 @@ class VideoPreviewView;
 class CameraViewController : public BaseViewController, public CameraSelectionModel {
  public:
   static inline const QString accuracyRequestId = QStringLiteral("CameraView");
-  static constexpr std::chrono::milliseconds inactivityLimit{20000};
   static constexpr std::chrono::milliseconds aimFrameInterval{33};
 
   static std::shared_ptr<CameraViewController> create() {
@@ -91,4 +91,5 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   // The view size the object circles were last laid out for.
   QSize _overlaySize;
   std::shared_ptr<EventHandler> _events;
+  const std::shared_ptr<CameraActivity> _camera = std::make_shared<CameraActivity>(accuracyRequestId);
 };

@@ -14,7 +14,6 @@
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
 #include "sensing/PreviewImageDelegate.h"
 #include "sensing/VisibleObjectsDelegate.h"
-#include "sensing/DevicePositionManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "sensing/VisibleObjectData.h"
 #include "sensing/recognition/ModelImageDetector.h"
@@ -34,8 +33,6 @@
 
 namespace {
 
-qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
-
 MainPreviewManager::SelectedObjectInfo pointedFocus(const QString& objectId, std::optional<QString> activatorId) {
   MainPreviewManager::SelectedObjectInfo info;
   info.objectId = objectId;
@@ -54,7 +51,8 @@ class NewCameraViewController::FrameHandler : public PreviewImageDelegate,
                                               public VisibleObjectsDelegate,
                                               public LocationAndCompassAccuracyDelegate {
  public:
-  explicit FrameHandler(std::weak_ptr<NewCameraViewController> screen) : _screen(std::move(screen)) {}
+  FrameHandler(std::weak_ptr<NewCameraViewController> screen, std::shared_ptr<CameraActivity> activity)
+      : camera(std::move(activity)), _screen(std::move(screen)) {}
 
   void onPreviewImage(const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose) override;
   void visibleObjectsChanged(const std::map<QString, std::shared_ptr<VisibleObjectData>>& visibleObjects) override;
@@ -68,14 +66,9 @@ class NewCameraViewController::FrameHandler : public PreviewImageDelegate,
   }
 
   std::atomic<bool> createObjectOnNextFrame = false;
-  // Milliseconds since the epoch of the last sign of activity; 0 while the camera is stopped.
-  std::atomic<qint64> lastCameraActiveTime = 0;
+  const std::shared_ptr<CameraActivity> camera;
 
  private:
-  bool isCameraActiveRecently() const {
-    const qint64 last = lastCameraActiveTime;
-    return last != 0 && now() - last < inactivityLimit.count();
-  }
   void createObject(const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose);
   void searchFrame(const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose);
 
@@ -136,7 +129,7 @@ void NewCameraViewController::viewWillAppear(bool /*animated*/) {
   _aimTimer.start();
   drawAim();
   if (!_frames)
-    _frames = std::make_shared<FrameHandler>(std::dynamic_pointer_cast<NewCameraViewController>(shared_from_this()));
+    _frames = std::make_shared<FrameHandler>(std::dynamic_pointer_cast<NewCameraViewController>(shared_from_this()), _camera);
   CameraManager::shared()->setPreviewImageDelegate(_frames);
   PhysicalObjectsManager::shared()->setVisibleObjectsDelegate(_frames);
   PhysicalObjectsManager::shared()->setAccuracyDelegate(_frames);
@@ -151,23 +144,12 @@ void NewCameraViewController::viewWillDisappear(bool /*animated*/) {
 }
 
 void NewCameraViewController::startCamera() {
-  const auto camera = CameraManager::shared();
-  if (!camera->isCameraActive()) {
-    _frames->lastCameraActiveTime = now();
-    camera->start();
-  }
-  DevicePositionManager::shared()->setAccuracyRequest(accuracyRequestId, true, true);
+  _camera->start();
   updateCreateButton();
 }
 
 void NewCameraViewController::stopCamera() {
-  DevicePositionManager::shared()->setAccuracyRequest(accuracyRequestId, false, false);
-  const auto camera = CameraManager::shared();
-  if (camera->isCameraActive()) {
-    _frames->lastCameraActiveTime = 0;
-    camera->stop();
-    _frames->createObjectOnNextFrame = false;
-  }
+  if (_camera->stop()) _frames->createObjectOnNextFrame = false;
   updateCreateButton();
 }
 
@@ -214,7 +196,7 @@ void NewCameraViewController::drawObjectsOverlay() {
 }
 
 void NewCameraViewController::markCameraActive() {
-  _frames->lastCameraActiveTime = now();
+  _camera->markActive();
   drawObjectsOverlay();
 }
 
@@ -229,7 +211,7 @@ void NewCameraViewController::FrameHandler::onPreviewImage(const QImage& image,
   }
   // A recording would be disturbed by the search, and it is no sign of the camera being idle either.
   if (AudioDataManager::shared()->state() == AudioDataManager::State::recording) return;
-  if (isCameraActiveRecently()) {
+  if (camera->isActiveRecently()) {
     searchFrame(image, pose);
     return;
   }
@@ -273,9 +255,9 @@ void NewCameraViewController::FrameHandler::createObject(const QImage& image,
 
 void NewCameraViewController::FrameHandler::visibleObjectsChanged(
     const std::map<QString, std::shared_ptr<VisibleObjectData>>& visibleObjects) {
-  const auto camera = CameraManager::shared();
-  auto pointedKey = PointedObjectFinder::pointedObject(visibleObjects, camera->lastFrameSize(),
-                                                             camera->lastFrameCenter(), camera->aimRelativeSize());
+  const auto manager = CameraManager::shared();
+  auto pointedKey = PointedObjectFinder::pointedObject(visibleObjects, manager->lastFrameSize(),
+                                                       manager->lastFrameCenter(), manager->aimRelativeSize());
   const QString pointedId = pointedKey.value_or(QString());
   std::optional<QImage> frame;
   {

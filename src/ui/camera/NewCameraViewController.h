@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/camera/CameraActivity.h"
 #include "ui/components/BaseViewController.h"
 
 #include <QElapsedTimer>
@@ -26,7 +27,6 @@ class VideoPreviewView;
 class NewCameraViewController : public BaseViewController {
  public:
   static inline const QString accuracyRequestId = QStringLiteral("CameraPreview");
-  static constexpr std::chrono::milliseconds inactivityLimit{20000};
   // The aim breathes smoothly enough at this rate without keeping the main thread busy.
   static constexpr std::chrono::milliseconds aimFrameInterval{33};
 
@@ -67,4 +67,5 @@ class NewCameraViewController : public BaseViewController {
   // The view size the object circles were last laid out for.
   QSize _overlaySize;
   std::shared_ptr<FrameHandler> _frames;
+  const std::shared_ptr<CameraActivity> _camera = std::make_shared<CameraActivity>(accuracyRequestId);
 };
