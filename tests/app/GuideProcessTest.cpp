@@ -80,7 +80,7 @@ TEST(GuideProcessTest, LaunchesIntoAFreshHomeAndEndsCleanlyOnSigtermKeepingItsDe
       EXPECT_TRUE(QDir(home.filePath(directory)).exists()) << directory;
     }
 
-    ASSERT_TRUE(guide.terminate());
+    ASSERT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
     EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(guide.exitCode(), 0);
     EXPECT_TRUE(guide.output().split('\n').contains("App terminated")) << guide.output().toStdString();
@@ -102,7 +102,7 @@ TEST(GuideProcessTest, SigtermSavesBeforeEndingAndKeepsTheLocalObjects) {
 
   GuideProcess guide(home.path());
   ASSERT_FALSE(guide.waitForLine("Device ID: ").isEmpty()) << guide.output().toStdString();
-  ASSERT_TRUE(guide.terminate());
+  ASSERT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
 
   EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit);
   for (const QString& file : writtenBySave) EXPECT_TRUE(directory.exists(file)) << file.toStdString();
@@ -145,7 +145,7 @@ TEST(GuideProcessTest, UsageCountsLikesAndFavouritesSurviveARestartAndReachTheSe
   {
     GuideProcess guide(home.path());
     ASSERT_FALSE(guide.waitForLine("Device ID: ").isEmpty()) << guide.output().toStdString();
-    ASSERT_TRUE(guide.terminate());
+    ASSERT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
   }
   EXPECT_EQ(usage(), (QJsonObject{{"object:OBJ-S", QJsonObject{{"callCounter", 2}, {"userFeedback", true}}}}));
   EXPECT_EQ(pendingFavourites(), QStringList{"OBJ-S"});
@@ -157,7 +157,7 @@ TEST(GuideProcessTest, UsageCountsLikesAndFavouritesSurviveARestartAndReachTheSe
     GuideProcess guide(home.path());
     EXPECT_FALSE(guide.waitForLine("Got response for set favourites: Ok").isEmpty()) << guide.output().toStdString();
     EXPECT_FALSE(guide.waitForLine("Got response for set experiance: Ok").isEmpty()) << guide.output().toStdString();
-    ASSERT_TRUE(guide.terminate());
+    ASSERT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
   }
   qunsetenv("GUIDE_SOCKET_PORT");
   for (const QString report : {R"(Payload of setFavourites: {"OBJ-S":true})",
@@ -209,7 +209,7 @@ TEST(GuideProcessTest, AFreshHomeFillsItselfWithTheDemoContent) {
         complaints.append(line);
     }
     EXPECT_TRUE(complaints.isEmpty()) << complaints.join('\n').toStdString();
-    EXPECT_TRUE(guide.terminate());
+    EXPECT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
   }
   qunsetenv("GUIDE_SOCKET_PORT");
   if (previousLanguage) {
