@@ -4,6 +4,7 @@
 #include "core/Localization.h"
 #include "model/ActivatorData.h"
 #include "model/MediaContainerData.h"
+#include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldQueries.h"
 #include "playback/MainPreviewManager.h"
@@ -68,12 +69,51 @@ bool mayCreateObject(const CameraStatusDisplay::Inputs& inputs) {
          MainPreviewManager::shared()->exclusiveSpotInfo().has_value() || isGood(inputs.locationAccuracy);
 }
 
+// The same 36 characters as an object id; a longer parent value carries extra text after the id.
+constexpr qsizetype objectIdLength = 36;
+
+std::optional<QImage> parentAvatar(const CameraStatusDisplay::Inputs& inputs) {
+  const auto& selected = inputs.actions.selectedObjectInfo;
+  const auto object = selected ? WorldLocalData::shared()->findObject(selected->objectId) : nullptr;
+  const auto parentId = object ? object->tagValue(ObjectData::parentObjectIdTag) : std::nullopt;
+  // Only a local copy carries the picture the visitor knows the parent by.
+  const auto parent =
+      parentId ? std::dynamic_pointer_cast<ObjectLocalData>(findObjectInWorlds(parentId->left(objectIdLength)))
+               : nullptr;
+  return parent ? parent->avatarImage() : std::nullopt;
+}
+
+void setUniversalImage(const CameraStatusDisplay::Inputs& inputs, CameraStatusDisplay::Controls& controls) {
+  if (!controls.universalAction) return;
+  const auto role = controls.universalAction->role;
+  if (role == CameraActionList::ActionRole::goToParent) controls.universalParentAvatar = parentAvatar(inputs);
+  if (!controls.universalParentAvatar) controls.universalImageName = CameraActionList::universalImageName(role);
+}
+
+std::optional<QImage> namedAvatar(const MediaContainerData& container, const std::optional<QString>& speakId) {
+  const auto speak = speakId ? container.mediaEntry(*speakId) : nullptr;
+  const auto avatarId = speak ? speak->tagValue(MediaEntryData::avatarMediaIdKey) : std::nullopt;
+  const auto avatar = avatarId ? container.mediaEntry(*avatarId) : nullptr;
+  return avatar ? avatar->avatarImage() : std::nullopt;
+}
+
+std::optional<QImage> firstAvatar(const MediaContainerData& container, const FilterData& filter,
+                                  const std::optional<QString>& parentId) {
+  for (const auto& mediaId : container.orderedMediaEntries(MediaEntryData::MediaType::avatar, &filter, parentId,
+                                                           std::nullopt, std::nullopt, true)) {
+    const auto entry = container.mediaEntry(mediaId);
+    if (auto image = entry ? entry->avatarImage() : std::nullopt) return image;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 CameraStatusDisplay::Controls CameraStatusDisplay::controls(const Inputs& inputs) {
   Controls controls;
   std::tie(controls.speakCount, controls.goToCount) = inputs.actions.countListActions();
   controls.extendedCount = inputs.actions.updateUniversalAction(controls.universalAction);
+  setUniversalImage(inputs, controls);
   int subCount = 0;
   setSpeakCounters(inputs, controls, subCount);
 
@@ -116,6 +156,26 @@ CameraStatusDisplay::MatchedTexts CameraStatusDisplay::matchedTexts(const Inputs
     }
   }
   return texts;
+}
+
+std::optional<QImage> CameraStatusDisplay::avatarImage(const ObjectData& object,
+                                                       const std::optional<QString>& languageId,
+                                                       const std::optional<QString>& lastPlayedMainSpeekId,
+                                                       const std::optional<QString>& lastPlayedSubSpeekId) {
+  const auto& container = *object.mediaContainer();
+  if (auto image = namedAvatar(container, lastPlayedSubSpeekId)) return image;
+  if (auto image = namedAvatar(container, lastPlayedMainSpeekId)) return image;
+  std::shared_ptr<FilterData> filter = SettingsManager::shared()->playingFilter();
+  if (languageId) {
+    filter = filter->makeFlattenedCopy();
+    filter->setLanguageIds({*languageId});
+  }
+  if (lastPlayedMainSpeekId) {
+    if (auto image = firstAvatar(container, *filter, lastPlayedMainSpeekId)) return image;
+  }
+  if (auto image = firstAvatar(container, *filter, std::nullopt)) return image;
+  if (languageId) return avatarImage(object, std::nullopt, lastPlayedMainSpeekId, lastPlayedSubSpeekId);
+  return object.avatarImage();
 }
 
 std::optional<QString> CameraStatusDisplay::authorDescriptionText(const ObjectData& object,

@@ -4,6 +4,7 @@
 #include "sensing/PhysicalObjectsManager.h"
 #include "ui/camera/CameraActionList.h"
 
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -30,6 +31,10 @@ class CameraStatusDisplay {
     int goToCount = 0;
     int extendedCount = 0;
     std::optional<CameraActionList::ActionInfo> universalAction;
+    // The universal button's picture: the parent's own avatar for going to the parent, where it has one,
+    // else the role's asset. The button hides without either.
+    std::optional<QImage> universalParentAvatar;
+    std::optional<QString> universalImageName;
     QString mainSpeekCounterText;
     QString subSpeekCounterText;
     // Also tells whether the counter is enabled: only a counter with something to say is.
@@ -56,6 +61,12 @@ class CameraStatusDisplay {
 
   static Controls controls(const Inputs& inputs);
   static MatchedTexts matchedTexts(const Inputs& inputs);
+  // The picture of the speak last played: the avatar entry its sub speak or main speak names, else the
+  // first auto-playable avatar under the main speak or at the top, in the language if one is given, else
+  // in any; last the object's own avatar.
+  static std::optional<QImage> avatarImage(const ObjectData& object, const std::optional<QString>& languageId,
+                                           const std::optional<QString>& lastPlayedMainSpeekId,
+                                           const std::optional<QString>& lastPlayedSubSpeekId);
   // The text of the first enabled author the object's relations name, in that language if one has a
   // relation under it, else in any.
   static std::optional<QString> authorDescriptionText(const ObjectData& object,

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 MainPreviewManager::SelectedObjectInfo spotInfo(const QString& objectId) {
@@ -195,6 +197,146 @@ TEST_P(CameraMatchedTexts, ComposeTheTwoLinesUnderTheAim) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CameraMatchedTexts, ::testing::ValuesIn(matchedCases));
+
+struct UniversalCase {
+  const char* name;
+  std::function<void()> world;
+  std::optional<QString> imageName;
+  QColor parentAvatar;
+  QString accText;
+};
+
+// An id of full length: a parent reference compares only its first 36 characters.
+const QString parentId = "PA000000-0000-4000-8000-000000000000";
+const QString type = MediaEntryData::mediaTypeKey;
+
+void addParent(bool withAvatar, bool localCopy) {
+  CameraWorld::Tags tags{{TaggableData::descriptionKey, "Hall"}};
+  std::vector<CameraWorld::Entry> entries;
+  if (withAvatar) {
+    tags[ObjectData::avatarMediaIdTag] = "AV";
+    entries.push_back({"AV", {{type, "avatar"}}, true, Qt::red});
+  }
+  CameraWorld::addObject(parentId, tags, entries);
+  if (localCopy) CameraWorld::localCopy(parentId);
+}
+
+void addChild(const std::vector<CameraWorld::Entry>& entries = {}) {
+  CameraWorld::addObject("SEL", {{TaggableData::descriptionKey, "Selected"}, {"ParentObjectId", parentId + " x"}},
+                         entries);
+  CameraWorld::localCopy("SEL");
+}
+
+const std::vector<UniversalCase> universalCases{
+    {"nothing to offer", [] { CameraWorld::addObject("SEL", {}); }, std::nullopt, {}, ""},
+    {"the parent's own avatar from its local copy",
+     [] {
+       addParent(true, true);
+       addChild();
+     },
+     std::nullopt, Qt::red, "Hall"},
+    {"a parent known only from the server shows the role's image",
+     [] {
+       addParent(true, false);
+       addChild();
+     },
+     "goToParent", {}, "Hall"},
+    {"a local parent without avatar shows the role's image",
+     [] {
+       addParent(false, true);
+       addChild();
+     },
+     "goToParent", {}, "Hall"},
+    {"a typed link",
+     [] {
+       addChild({{"L", {{type, "webLink"}, {MediaEntryData::linkUrlKey, "https://example.org/"},
+                        {MediaEntryData::linkTypeKey, "wikipedia"}}}});
+     },
+     "GoToWiki", {}, "Wikipedia"},
+};
+
+class CameraUniversalButton : public ::testing::TestWithParam<UniversalCase> {
+ protected:
+  void SetUp() override { CameraWorld::prepare(); }
+};
+
+TEST_P(CameraUniversalButton, ShowsTheLastUniversalActionsPicture) {
+  const auto& test = GetParam();
+  SCOPED_TRACE(test.name);
+  test.world();
+  CameraStatusDisplay::Inputs inputs;
+  inputs.actions.selectedObjectInfo = CameraSelectedObjectInfo{"SEL", std::nullopt, false, {}};
+
+  const auto controls = CameraStatusDisplay::controls(inputs);
+  EXPECT_EQ(controls.universalImageName, test.imageName);
+  const auto& avatar = controls.universalParentAvatar;
+  EXPECT_EQ(avatar ? avatar->pixelColor(0, 0) : QColor(), test.parentAvatar);
+  EXPECT_EQ(controls.universalAction ? controls.universalAction->accText : QString(), test.accText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CameraUniversalButton, ::testing::ValuesIn(universalCases));
+
+struct AvatarCase {
+  const char* name;
+  QString objectId;
+  std::optional<QString> language;
+  std::optional<QString> lastMain;
+  std::optional<QString> lastSub;
+  QColor expected;
+};
+
+const std::vector<AvatarCase> avatarCases{
+    {"the sub speak's avatar", "SEL", std::nullopt, "M1", "S1", Qt::red},
+    {"a sub speak without avatar falls back to the main speak's", "SEL", std::nullopt, "M1", "S2", Qt::blue},
+    {"a sub speak naming no entry falls back to the main speak's", "SEL", std::nullopt, "M1", "S3", Qt::blue},
+    {"the first auto-playable avatar under the main speak", "SEL", std::nullopt, "M2", std::nullopt, Qt::green},
+    {"a top-level avatar in the language played", "SEL", "de", "M3", std::nullopt, Qt::magenta},
+    {"the other top-level avatar in the other language", "SEL", "en", "M3", std::nullopt, Qt::cyan},
+    {"none in the language: in any", "BARE", "en", "M", std::nullopt, Qt::magenta},
+    {"nothing played: the top-level avatar", "BARE", std::nullopt, std::nullopt, std::nullopt, Qt::magenta},
+    {"last the object's own", "OWN", std::nullopt, "M", std::nullopt, Qt::black},
+    {"no picture at all", "NONE", "en", "M", std::nullopt, {}},
+};
+
+class CameraAvatarImage : public ::testing::TestWithParam<AvatarCase> {
+ protected:
+  void SetUp() override { CameraWorld::prepare(); }
+};
+
+TEST_P(CameraAvatarImage, FallsBackFromTheSpeakToTheObject) {
+  const auto& test = GetParam();
+  SCOPED_TRACE(test.name);
+  const QString avatarId = MediaEntryData::avatarMediaIdKey;
+  const QString noAutoPlay = MediaEntryData::allowAutoPlayKey;
+  const auto avatar = [&](const QString& id, const QColor& color, CameraWorld::Tags tags = {}) {
+    tags[type] = "avatar";
+    return CameraWorld::Entry{id, tags, true, color};
+  };
+  CameraWorld::addObject(
+      "SEL", {},
+      {{"M1", {{avatarId, "A-M1"}}},
+       {"S1", {{parentSoundtrack, "M1"}, {avatarId, "A-S1"}}},
+       {"S2", {{parentSoundtrack, "M1"}}},
+       {"S3", {{parentSoundtrack, "M1"}, {avatarId, "MISSING"}}},
+       {"M2", {}},
+       {"M3", {}},
+       avatar("A-M1", Qt::blue, {{parentSoundtrack, "M1"}, {noAutoPlay, "false"}}),
+       avatar("A-S1", Qt::red, {{parentSoundtrack, "M1"}, {noAutoPlay, "false"}}),
+       avatar("U-M2", Qt::yellow, {{parentSoundtrack, "M2"}, {noAutoPlay, "false"}}),
+       avatar("V-M2", Qt::green, {{parentSoundtrack, "M2"}}),
+       avatar("TOP-DE", Qt::magenta, {{language, "de"}}),
+       avatar("TOP-EN", Qt::cyan, {{language, "en"}})});
+  CameraWorld::addObject("BARE", {}, {{"M", {}}, avatar("TOP-DE", Qt::magenta, {{language, "de"}})});
+  CameraWorld::addObject("OWN", {{ObjectData::avatarMediaIdTag, "AV"}},
+                         {{"M", {}}, avatar("AV", Qt::black, {{noAutoPlay, "false"}})});
+  CameraWorld::addObject("NONE", {}, {{"M", {}}});
+  const auto object = CameraWorld::localCopy(test.objectId);
+
+  const auto image = CameraStatusDisplay::avatarImage(*object, test.language, test.lastMain, test.lastSub);
+  EXPECT_EQ(image ? image->pixelColor(0, 0) : QColor(), test.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CameraAvatarImage, ::testing::ValuesIn(avatarCases));
 
 TEST(CameraActiveObjectsText, NamesTheReachOnlyWithAGoodLocation) {
   struct Case {

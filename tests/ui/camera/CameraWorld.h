@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@ struct Entry {
   Tags tags;
   // A speak without its text file is not available yet.
   bool withTextFile = true;
+  // A picture entry gets a small file in this colour when it is valid.
+  QColor picture = {};
 };
 
 struct Activator {
@@ -63,6 +66,15 @@ inline void writeTextFile(const QString& textFileId) {
   file.write("Spoken text");
 }
 
+inline void writePicture(const QString& fileId, const QColor& color) {
+  const auto path = MediaEntryData::avatarImageFileURL(fileId);
+  ASSERT_TRUE(path);
+  QDir().mkpath(QFileInfo(*path).path());
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(color);
+  ASSERT_TRUE(image.save(*path, "PNG"));
+}
+
 inline std::shared_ptr<ObjectServerData> addObject(const QString& objectId, const Tags& tags,
                                                    const std::vector<Entry>& entries = {},
                                                    const std::vector<Activator>& activators = {}) {
@@ -77,6 +89,10 @@ inline std::shared_ptr<ObjectServerData> addObject(const QString& objectId, cons
     if (entry.withTextFile && isSpeak) {
       json.insert("textFileId", "T-" + objectId + "-" + entry.mediaId);
       writeTextFile("T-" + objectId + "-" + entry.mediaId);
+    }
+    if (entry.picture.isValid()) {
+      json.insert("fileId", "P-" + objectId + "-" + entry.mediaId);
+      writePicture("P-" + objectId + "-" + entry.mediaId, entry.picture);
     }
     mediaEntries.insert(entry.mediaId, json);
   }
