@@ -90,6 +90,7 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
 
   DelegatorSet<DownloadsManagerDelegate>& delegates() { return _delegates; }
   void setProgressDelegate(const std::weak_ptr<DownloadsProgressDelegate>& delegate) { _progressDelegate = delegate; }
+  std::shared_ptr<DownloadsProgressDelegate> progressDelegate() const { return _progressDelegate.lock(); }
   double oldDownloadProgressValue() const { return _oldDownloadProgressValue; }
 
   // The filters of the last list run, by description.

@@ -46,6 +46,13 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("goToParent"), QStringLiteral("go-up")},
       {QStringLiteral("map_icon"), QStringLiteral("map-flat")},
       {QStringLiteral("list_icon"), QStringLiteral("view-list-details")},
+      {QStringLiteral("GoToWiki"), QStringLiteral("documentation")},
+      {QStringLiteral("GoToVideo"), QStringLiteral("video-x-generic")},
+      {QStringLiteral("GoToWww"), QStringLiteral("globe")},
+      {QStringLiteral("GoToSocial"), QStringLiteral("im-user")},
+      {QStringLiteral("GoToImage"), QStringLiteral("image-x-generic")},
+      {QStringLiteral("author_icon"), QStringLiteral("view-media-artist")},
+      {QStringLiteral("LeaveSpot"), QStringLiteral("system-log-out")},
   };
   return icons;
 }

@@ -50,6 +50,11 @@ void VideoPreviewView::paintEvent(QPaintEvent* /*event*/) {
   }
 }
 
+void VideoPreviewView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  emit resized();
+}
+
 void VideoPreviewView::wheelEvent(QWheelEvent* event) {
   const double notches = event->angleDelta().y() / 120.0;
   emit zoomBegan();

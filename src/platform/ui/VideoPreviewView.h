@@ -44,9 +44,12 @@ class VideoPreviewView : public QWidget {
  signals:
   void zoomBegan();
   void zoomScaled(double scale);
+  // The picture moved under the shapes; their owner lays them out again.
+  void resized();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool event(QEvent* event) override;
 

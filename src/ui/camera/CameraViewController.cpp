@@ -2,8 +2,13 @@
 
 #include "core/Localization.h"
 #include "model/ApproxLocation.h"
+#include "model/ObjectLocalData.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/AssetCatalog.h"
+#include "platform/ui/GlobalIcon.h"
+#include "platform/ui/RoundedPanel.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "playback/AudioDataManager.h"
 #include "playback/AudioPlayingManagerDelegate.h"
@@ -15,6 +20,8 @@
 #include "sensing/PreviewImageDelegate.h"
 #include "sensing/VisibleObjectsDelegate.h"
 #include "sensing/recognition/ModelImageDetector.h"
+#include "server/DownloadsManager.h"
+#include "server/DownloadsProgressDelegate.h"
 #include "settings/SettingsManager.h"
 #include "ui/camera/CameraAimRings.h"
 #include "ui/camera/CameraOverlayPaths.h"
@@ -22,13 +29,16 @@
 #include "ui/camera/CameraStatusDisplay.h"
 
 #include <QDateTime>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -37,6 +47,28 @@ qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
 
 QString homeText(const char* key) { return localizedString(QString::fromLatin1(key), QStringLiteral("HomeView")); }
 
+constexpr int avatarFadeMilliseconds = 500;
+constexpr int avatarHoldMilliseconds = 2000;
+constexpr int labelsFadeMilliseconds = 1000;
+constexpr int avatarSide = 176;
+constexpr int badgeSide = 18;
+constexpr int progressSteps = 1000;
+
+// Replacing a widget's opacity effect ends the fade running on the old one, which then reports itself as
+// not finished; the new one starts where the old one stood.
+QGraphicsOpacityEffect* restartFade(QWidget* widget, std::optional<double> opacity = std::nullopt) {
+  const auto* old = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+  auto* effect = new QGraphicsOpacityEffect(widget);
+  effect->setOpacity(opacity.value_or(old ? old->opacity() : 1.0));
+  widget->setGraphicsEffect(effect);
+  return effect;
+}
+
+void showCount(RoundedPanel* badge, QLabel* label, int count) {
+  label->setText(QString::number(count));
+  badge->setHidden(count < 1);
+}
+
 }  // namespace
 
 // What the capture queue, the recogniser, the sensors and the audio manager call. It holds the screen weakly
@@ -44,7 +76,8 @@ QString homeText(const char* key) { return localizedString(QString::fromLatin1(k
 class CameraViewController::EventHandler : public PreviewImageDelegate,
                                            public VisibleObjectsDelegate,
                                            public LocationAndCompassAccuracyDelegate,
-                                           public AudioPlayingManagerDelegate {
+                                           public AudioPlayingManagerDelegate,
+                                           public DownloadsProgressDelegate {
  public:
   EventHandler(std::weak_ptr<CameraViewController> screen, std::shared_ptr<CameraActivity> activity)
       : camera(std::move(activity)), _screen(std::move(screen)) {}
@@ -69,14 +102,26 @@ class CameraViewController::EventHandler : public PreviewImageDelegate,
   void didResumePlaying(const QString& /*fileName*/) override {}
   void playingProgress(const QString& /*fileName*/, double /*position*/) override {}
   void didFinishPlaying(const QString& /*fileName*/, bool /*successfully*/) override {
-    onScreen([](CameraViewController& screen) { screen.playbackFinished(screen.tryContinueSpeekId()); });
+    onScreen([](CameraViewController& screen) {
+      screen.hideAvatar();
+      screen.playbackFinished(screen.tryContinueSpeekId());
+    });
   }
   void playingError(const QString& message, bool /*isError*/) override {
     onScreen([message](CameraViewController& screen) {
       screen.setCurrentPlayedObjectId(std::nullopt);
+      screen.hideAvatar();
       screen.showMatchedText(message, true, QString(), 5.0, false);
       screen.redrawOverlays();
       screen.updateControls();
+    });
+  }
+
+  void downloadProgressChanged(bool isDownloading, double progress) override {
+    const auto factor = isDownloading ? std::optional(static_cast<float>(progress)) : std::nullopt;
+    onScreen([factor](CameraViewController& screen) {
+      screen._downloadProgressFactor = factor;
+      screen.updateDownloadView();
     });
   }
 
@@ -139,14 +184,22 @@ QWidget* CameraViewController::loadView() {
   _locationIndicatorView = new QLabel;
   _compassIndicatorView = new QLabel;
   _activeObjectsInfoLabel = new QLabel;
+  // Readable over the backdrop and over a bright picture alike.
+  _activeObjectsInfoLabel->setStyleSheet(
+      QStringLiteral("color: white; background: rgba(0, 0, 0, 128); border-radius: 4px; padding: 2px 6px;"));
   _activeObjectsInfoLabel->setWordWrap(true);
+  _sandboxIndicatorLabel = new QLabel;
+  _sandboxIndicatorLabel->setPixmap(GlobalIcon::sandboxWarning().pixmap(24, 24));
+  _sandboxIndicatorLabel->setAccessibleName(homeText("sandboxIndicatorAccText"));
   _stopCameraButton = new QPushButton(QIcon::fromTheme(QStringLiteral("camera-off")), QString());
   _stopCameraButton->setAccessibleName(homeText("stopCameraAccText"));
   top->addWidget(_locationIndicatorView);
   top->addWidget(_compassIndicatorView);
   top->addWidget(_activeObjectsInfoLabel, 1);
+  top->addWidget(_sandboxIndicatorLabel);
   top->addWidget(_stopCameraButton);
   overlay->addLayout(top);
+  overlay->addWidget(makeDownloadView());
   overlay->addStretch();
   _noCameraView = new QPushButton(homeText("clickToStartCamera"));
   _noCameraView->setAccessibleName(homeText("startCameraAccText"));
@@ -159,16 +212,8 @@ QWidget* CameraViewController::loadView() {
     label->setWordWrap(true);
     overlay->addWidget(label);
   }
-  _stopButton = new QPushButton(QIcon::fromTheme(QStringLiteral("media-playback-stop")), QString());
-  _stopButton->setAccessibleName(homeText("stopPlayingAccText"));
-  _moreButton = new QPushButton(QIcon::fromTheme(QStringLiteral("media-skip-forward")), QString());
-  _moreButton->setAccessibleName(homeText("playMoreAccText"));
-  auto* playback = new QHBoxLayout;
-  playback->addStretch();
-  playback->addWidget(_stopButton);
-  playback->addWidget(_moreButton);
-  playback->addStretch();
-  overlay->addLayout(playback);
+  overlay->addWidget(makeActionBar());
+  layout->addWidget(makeAvatarFrame(), 0, 0, Qt::AlignCenter);
 
   QObject::connect(_moreButton, &QPushButton::clicked, view, [this] { playMore(); });
   QObject::connect(_noCameraView, &QPushButton::clicked, view, [this] { startCamera(); });
@@ -178,17 +223,148 @@ QWidget* CameraViewController::loadView() {
     AudioDataManager::shared()->stop();
   });
   _aimTimer.setInterval(aimFrameInterval);
-  QObject::connect(&_aimTimer, &QTimer::timeout, view, [this] {
+  QObject::connect(&_aimTimer, &QTimer::timeout, view, [this] { drawAim(); });
+  // A resized window moves the picture under the aim and the circles; they follow at once, not with the next
+  // tick or sighting.
+  QObject::connect(_previewView, &VideoPreviewView::resized, view, [this] {
     drawAim();
-    // A resized window moves the picture under the circles; they follow at once, not with the next sighting.
-    if (_previewView && _previewView->size() != _overlaySize) redrawOverlays();
+    redrawOverlays();
   });
   _labelsFade.setSingleShot(true);
-  QObject::connect(&_labelsFade, &QTimer::timeout, view, [this] {
-    if (_matchedLabel) _matchedLabel->clear();
-    if (_extendedTextLabel) _extendedTextLabel->clear();
-  });
+  QObject::connect(&_labelsFade, &QTimer::timeout, view, [this] { fadeMatchedText(); });
   return view;
+}
+
+QPushButton* CameraViewController::makeBarButton(const QIcon& icon, const char* accessibilityKey, int side) {
+  auto* button = new QPushButton(icon, QString());
+  // Buttons whose label follows the selection get theirs with the controls.
+  if (accessibilityKey) button->setAccessibleName(homeText(accessibilityKey));
+  button->setFixedSize(side, side);
+  button->setIconSize(QSize(side, side) * 2 / 3);
+  return button;
+}
+
+RoundedPanel* CameraViewController::makeBadge(QPushButton* button, const QColor& color, QPointer<QLabel>& label,
+                                              Qt::Alignment corner) {
+  auto* badge = new RoundedPanel(button);
+  badge->setBackgroundColor(color);
+  badge->setCornerRadius(RoundedPanel::halfHeight);
+  badge->setFixedSize(badgeSide, badgeSide);
+  const int x = button->width() - badgeSide;
+  badge->move(x, corner & Qt::AlignBottom ? button->height() - badgeSide : 0);
+  badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+  label = new QLabel(badge);
+  label->setAlignment(Qt::AlignCenter);
+  label->setStyleSheet(QStringLiteral("color: white; font-size: 10px; font-weight: bold;"));
+  label->setFixedSize(badgeSide, badgeSide);
+  badge->hide();
+  return badge;
+}
+
+// Two rows over the bottom of the picture: the speak in the middle (create, universal, stop), below it
+// the lists on the left and the sub speaks and further actions on the right.
+QWidget* CameraViewController::makeActionBar() {
+  auto* bar = new QWidget;
+  auto* rows = new QVBoxLayout(bar);
+  rows->setContentsMargins(0, 0, 0, 0);
+  _createButton = makeBarButton(QIcon::fromTheme(QStringLiteral("list-add")), "createObjectAccText", 44);
+  _universalPlayButton = makeBarButton(QIcon(), nullptr, 64);
+  _universalPlayButton->hide();
+  _stopButton = makeBarButton(QIcon::fromTheme(QStringLiteral("media-playback-stop")), "stopPlayingAccText", 44);
+  auto* speak = new QHBoxLayout;
+  speak->addStretch();
+  speak->addWidget(_createButton);
+  speak->addWidget(_universalPlayButton);
+  speak->addWidget(_stopButton);
+  speak->addStretch();
+  rows->addLayout(speak);
+
+  _mainSpeekControlView = new QWidget;
+  auto* main = new QHBoxLayout(_mainSpeekControlView);
+  main->setContentsMargins(0, 0, 0, 0);
+  _listSelectionButton = makeBarButton(AssetCatalog::shared()->image(QStringLiteral("list_icon")), nullptr, 44);
+  _listSoundtrackBadgeView = makeBadge(_listSelectionButton, QColor(50, 120, 90), _listSoundtrackBadgeLabel, Qt::AlignTop);
+  _listLinkBadgeView = makeBadge(_listSelectionButton, QColor(50, 90, 120), _listLinkBadgeLabel, Qt::AlignBottom);
+  _mainSpeekCounterLabel = new QLabel;
+  _mainSpeekCounterLabel->setStyleSheet(QStringLiteral("color: white;"));
+  main->addWidget(_listSelectionButton);
+  main->addWidget(_mainSpeekCounterLabel);
+
+  _subSpeekControlView = new QWidget;
+  auto* sub = new QHBoxLayout(_subSpeekControlView);
+  sub->setContentsMargins(0, 0, 0, 0);
+  _subSpeekCounterLabel = new QLabel;
+  _subSpeekCounterLabel->setStyleSheet(QStringLiteral("QLabel { color: white; } QLabel:disabled { color: gray; }"));
+  _moreButton = makeBarButton(QIcon::fromTheme(QStringLiteral("media-skip-forward")), "playMoreAccText", 44);
+  sub->addWidget(_subSpeekCounterLabel);
+  sub->addWidget(_moreButton);
+  _specialActionButton = makeBarButton(QIcon::fromTheme(QStringLiteral("overflow-menu")), nullptr, 44);
+  _specialActionBadgeView =
+      makeBadge(_specialActionButton, QColor(50, 90, 120), _specialActionBadgeLabel, Qt::AlignTop);
+
+  auto* lists = new QHBoxLayout;
+  lists->addWidget(_mainSpeekControlView);
+  lists->addStretch();
+  lists->addWidget(_subSpeekControlView);
+  lists->addWidget(_specialActionButton);
+  rows->addLayout(lists);
+  return bar;
+}
+
+QWidget* CameraViewController::makeDownloadView() {
+  _downloadView = new QWidget;
+  auto* row = new QHBoxLayout(_downloadView);
+  row->setContentsMargins(0, 0, 0, 0);
+  _downloadLabel = new QLabel(homeText("downloadingText"));
+  _downloadLabel->setStyleSheet(QStringLiteral("color: white;"));
+  _downloadProgressBar = new QProgressBar;
+  _downloadProgressBar->setRange(0, progressSteps);
+  _downloadProgressBar->setTextVisible(false);
+  _downloadProgressBar->setFixedHeight(4);
+  _downloadProgressBar->setStyleSheet(
+      QStringLiteral("QProgressBar { background: red; border: none; } QProgressBar::chunk { background: white; }"));
+  row->addWidget(_downloadLabel);
+  row->addWidget(_downloadProgressBar, 1);
+  _downloadView->hide();
+  return _downloadView;
+}
+
+// Over the aim: the warning that a headset is needed, above the picture of the speak in a white ring.
+QWidget* CameraViewController::makeAvatarFrame() {
+  _avatarFrame = new QWidget;
+  _avatarFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* column = new QVBoxLayout(_avatarFrame);
+  column->setAlignment(Qt::AlignCenter);
+  _silentModeView = new QWidget;
+  _silentModeView->setObjectName(QStringLiteral("silentModeView"));
+  _silentModeView->setAttribute(Qt::WA_StyledBackground);
+  _silentModeView->setStyleSheet(QStringLiteral(
+      "#silentModeView { background: black; border: 3px solid white; border-radius: 32px; }"));
+  auto* silent = new QVBoxLayout(_silentModeView);
+  silent->setContentsMargins(24, 16, 24, 16);
+  // The style drops a corner radius larger than half the height.
+  _silentModeView->setMinimumHeight(64);
+  _silentModeLabel = new QLabel(homeText("silenModeWarningText"));
+  _silentModeLabel->setStyleSheet(QStringLiteral("color: white;"));
+  _silentModeLabel->setWordWrap(true);
+  _silentModeLabel->setAlignment(Qt::AlignCenter);
+  silent->addWidget(_silentModeLabel);
+  _avatarBackgroundView = new QWidget;
+  _avatarBackgroundView->setObjectName(QStringLiteral("avatarBackgroundView"));
+  _avatarBackgroundView->setAttribute(Qt::WA_StyledBackground);
+  _avatarBackgroundView->setFixedSize(avatarSide, avatarSide);
+  _avatarBackgroundView->setStyleSheet(
+      QStringLiteral("#avatarBackgroundView { background: white; border: 3px solid black; border-radius: %1px; }")
+          .arg(avatarSide / 2));
+  auto* ring = new QVBoxLayout(_avatarBackgroundView);
+  _avatarImageView = new QLabel;
+  _avatarImageView->setAlignment(Qt::AlignCenter);
+  ring->addWidget(_avatarImageView);
+  column->addWidget(_silentModeView, 0, Qt::AlignCenter);
+  column->addWidget(_avatarBackgroundView, 0, Qt::AlignCenter);
+  restartFade(_avatarFrame, 0.0);
+  _avatarFrame->hide();
+  return _avatarFrame;
 }
 
 void CameraViewController::viewWillAppear(bool /*animated*/) {
@@ -196,6 +372,11 @@ void CameraViewController::viewWillAppear(bool /*animated*/) {
     _events = std::make_shared<EventHandler>(std::dynamic_pointer_cast<CameraViewController>(shared_from_this()), _camera);
   _matchedLabel->clear();
   _extendedTextLabel->clear();
+  restartFade(_avatarFrame, 0.0);
+  _avatarFrame->hide();
+  setAimHidden(false);
+  const double progress = DownloadsManager::shared()->oldDownloadProgressValue();
+  _downloadProgressFactor = progress < 1 ? std::optional(static_cast<float>(progress)) : std::nullopt;
   _aimStart = now();
   _aimTimer.start();
   drawAim();
@@ -203,13 +384,16 @@ void CameraViewController::viewWillAppear(bool /*animated*/) {
   AudioDataManager::shared()->setPlayingDelegate(_events);
   PhysicalObjectsManager::shared()->setVisibleObjectsDelegate(_events);
   PhysicalObjectsManager::shared()->setAccuracyDelegate(_events);
+  DownloadsManager::shared()->setProgressDelegate(_events);
   applyFocusedObject(false);
   showCameraState();
+  updateDownloadView();
   updateActiveObjectsInfo();
   updateDownloadPriorities();
 }
 
 void CameraViewController::viewWillDisappear(bool /*animated*/) {
+  DownloadsManager::shared()->setProgressDelegate({});
   PhysicalObjectsManager::shared()->setAccuracyDelegate(nullptr);
   PhysicalObjectsManager::shared()->setVisibleObjectsDelegate(nullptr);
   AudioDataManager::shared()->setPlayingDelegate(nullptr);
@@ -277,7 +461,6 @@ void CameraViewController::redrawOverlays() {
   _previewView->setShapeLayerPath(CameraPreviewLayers::objects, paths.objects);
   _previewView->setShapeLayerPath(CameraPreviewLayers::recognized, paths.selected);
   _previewView->setShapeLayerPath(CameraPreviewLayers::pointedObject, paths.played);
-  _overlaySize = _previewView->size();
 }
 
 void CameraViewController::updateControls() {
@@ -292,12 +475,45 @@ void CameraViewController::updateControls() {
   inputs.locationAccuracy = objects->locationAccuracyClass();
   inputs.compassAccuracy = objects->compassAccuracyClass();
   const auto controls = CameraStatusDisplay::controls(inputs);
+  _universalActionInfo = controls.universalAction;
+  QIcon universal;
+  if (controls.universalParentAvatar) {
+    // An icon never grows a small picture; the button should be filled.
+    universal = QIcon(QPixmap::fromImage(*controls.universalParentAvatar)
+                          .scaled(_universalPlayButton->iconSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  } else if (controls.universalImageName) {
+    universal = AssetCatalog::shared()->image(*controls.universalImageName);
+  }
+  _universalPlayButton->setIcon(universal);
+  _universalPlayButton->setHidden(universal.isNull());
+  _universalPlayButton->setAccessibleName(_universalActionInfo ? _universalActionInfo->accText : QString());
+  _mainSpeekCounterLabel->setText(controls.mainSpeekCounterText);
+  _subSpeekCounterLabel->setText(controls.subSpeekCounterText);
+  _subSpeekCounterLabel->setEnabled(!controls.subSpeekCounterAccText.isEmpty());
+  _subSpeekCounterLabel->setAccessibleName(controls.subSpeekCounterAccText);
+  _listSelectionButton->setAccessibleName(controls.listSelectionAccText);
+  showCount(_listSoundtrackBadgeView, _listSoundtrackBadgeLabel, controls.speakCount);
+  showCount(_listLinkBadgeView, _listLinkBadgeLabel, controls.goToCount);
+  _mainSpeekControlView->setHidden(controls.mainSpeekControlHidden);
+  _specialActionButton->setHidden(controls.specialActionHidden);
+  _specialActionButton->setAccessibleName(controls.specialActionAccText);
+  showCount(_specialActionBadgeView, _specialActionBadgeLabel, controls.extendedCount);
+  _createButton->setVisible(controls.createShown);
   _stopButton->setVisible(controls.stopShown);
+  _subSpeekControlView->setVisible(controls.subSpeekControlShown);
   _moreButton->setVisible(controls.subSpeekControlShown);
+  _sandboxIndicatorLabel->setVisible(controls.sandboxShown);
   _locationImageName = controls.locationImage;
   _compassImageName = controls.compassImage;
-  _locationIndicatorView->setPixmap(QIcon::fromTheme(_locationImageName).pixmap(24, 24));
-  _compassIndicatorView->setPixmap(QIcon::fromTheme(_compassImageName).pixmap(24, 24));
+  _locationIndicatorView->setPixmap(AssetCatalog::shared()->image(_locationImageName).pixmap(24, 24));
+  _compassIndicatorView->setPixmap(AssetCatalog::shared()->image(_compassImageName).pixmap(24, 24));
+}
+
+void CameraViewController::updateDownloadView() {
+  if (!_downloadView) return;
+  if (_downloadProgressFactor)
+    _downloadProgressBar->setValue(static_cast<int>(std::lround(*_downloadProgressFactor * progressSteps)));
+  _downloadView->setVisible(_downloadProgressFactor.has_value());
 }
 
 void CameraViewController::updateActiveObjectsInfo() {
@@ -321,11 +537,86 @@ void CameraViewController::updateMatchedLabels(double delay, bool keepVisible) {
 void CameraViewController::showMatchedText(const QString& title, bool isWarning, const QString& extended,
                                            double delay, bool keepVisible) {
   if (!_matchedLabel) return;
+  _labelsFade.stop();
+  restartFade(_matchedLabel, 1.0);
+  restartFade(_extendedTextLabel, 1.0);
   _matchedLabel->setText(title);
   _matchedLabel->setStyleSheet(isWarning ? QStringLiteral("color: red;") : QStringLiteral("color: white;"));
   _extendedTextLabel->setText(extended);
-  _labelsFade.stop();
-  if (!keepVisible) _labelsFade.start(static_cast<int>((delay + 1.0) * 1000));
+  if (keepVisible) return;
+  // A later text stops the wait, so that an old fade never takes the new text away.
+  if (Animations::areEnabled() && delay > 0) {
+    _labelsFade.start(static_cast<int>(delay * 1000));
+  } else {
+    fadeMatchedText();
+  }
+}
+
+void CameraViewController::fadeMatchedText() {
+  for (QLabel* label : {_matchedLabel.data(), _extendedTextLabel.data()}) {
+    if (label) Animations::animate(restartFade(label), "opacity", 0.0, labelsFadeMilliseconds, QEasingCurve::OutCubic);
+  }
+}
+
+void CameraViewController::refreshAvatar(bool showSilentWarning) {
+  const auto object = localObject();
+  const auto image = object ? CameraStatusDisplay::avatarImage(*object, lastPlayedLanguageId(),
+                                                               lastPlayedMainSpeekId(), lastPlayedSubSpeekId())
+                            : std::nullopt;
+  MainQueue::async([screen = weakScreen(), showSilentWarning, image] {
+    if (const auto live = screen.lock()) live->showAvatar(showSilentWarning, image);
+  });
+}
+
+void CameraViewController::showAvatar(bool showSilentWarning, const std::optional<QImage>& image) {
+  if (!_avatarFrame) return;
+  updateMatchedLabels(2.0, false);
+  _silentModeView->setVisible(showSilentWarning);
+  _avatarBackgroundView->setHidden(!image);
+  const int inner = avatarSide * 2 / 3;
+  _avatarImageView->setPixmap(image ? QPixmap::fromImage(*image).scaled(inner, inner, Qt::KeepAspectRatio,
+                                                                        Qt::SmoothTransformation)
+                                    : QPixmap());
+  _avatarFrame->show();
+  setAimHidden(true);
+  updateControls();
+  Animations::animate(restartFade(_avatarFrame), "opacity", 1.0, avatarFadeMilliseconds, QEasingCurve::InOutQuad,
+                      [screen = weakScreen()](bool finished) {
+                        if (const auto live = screen.lock()) live->scheduleAvatarHide(finished);
+                      });
+}
+
+void CameraViewController::scheduleAvatarHide(bool finished) {
+  // A fade-in cut short belongs to a panel shown again since; that one schedules its own hiding.
+  if (!finished || !_avatarFrame) return;
+  Animations::after(avatarHoldMilliseconds, _avatarFrame, [screen = weakScreen()] {
+    if (const auto live = screen.lock()) live->hideAvatar();
+  });
+}
+
+void CameraViewController::hideAvatar() {
+  if (!_avatarFrame || AudioDataManager::shared()->state() == AudioDataManager::State::playing) return;
+  Animations::animate(restartFade(_avatarFrame), "opacity", 0.0, avatarFadeMilliseconds, QEasingCurve::InOutQuad,
+                      [screen = weakScreen()](bool finished) {
+                        const auto live = screen.lock();
+                        if (!finished || !live || !live->_avatarFrame) return;
+                        live->_avatarFrame->hide();
+                        live->updateControls();
+                      });
+  setAimHidden(false);
+  MainQueue::async([screen = weakScreen()] {
+    if (const auto live = screen.lock()) live->fadeMatchedText();
+  });
+}
+
+void CameraViewController::setAimHidden(bool hidden) {
+  if (!_previewView) return;
+  _previewView->setShapeLayerHidden(CameraPreviewLayers::aim, hidden);
+  _previewView->setShapeLayerHidden(CameraPreviewLayers::aimBlack, hidden);
+}
+
+std::weak_ptr<CameraViewController> CameraViewController::weakScreen() {
+  return std::static_pointer_cast<CameraViewController>(shared_from_this());
 }
 
 void CameraViewController::playbackFinished(const std::optional<QString>& continueId) {

@@ -4,8 +4,8 @@
 #include "ui/camera/CameraSelectionModel.h"
 #include "ui/components/BaseViewController.h"
 
+#include <QImage>
 #include <QPointer>
-#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -13,7 +13,9 @@
 #include <memory>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class RoundedPanel;
 class VideoPreviewView;
 
 // The camera screen: the live picture with circles around what recognition sees, the aim, the number of
@@ -39,6 +41,11 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   void redrawOverlays() override;
   void updateControls() override;
   void updateActiveObjectsInfo();
+  void updateDownloadView();
+  // The picture of the speak that starts, or the warning that it needs a headset, over the aim for a moment.
+  void showAvatar(bool showSilentWarning, const std::optional<QImage>& image);
+  // Stays while a speak plays; the end of the speak asks again.
+  void hideAvatar();
   // The speak after the one heard last among the main speak's sub speaks, from the first again after the last.
   void playMore();
 
@@ -47,9 +54,31 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   QPushButton* stopCameraButton() const { return _stopCameraButton; }
   QPushButton* stopButton() const { return _stopButton; }
   QPushButton* moreButton() const { return _moreButton; }
+  QPushButton* universalPlayButton() const { return _universalPlayButton; }
+  QPushButton* listSelectionButton() const { return _listSelectionButton; }
+  QPushButton* specialActionButton() const { return _specialActionButton; }
+  QPushButton* createButton() const { return _createButton; }
+  QLabel* mainSpeekCounterLabel() const { return _mainSpeekCounterLabel; }
+  QLabel* subSpeekCounterLabel() const { return _subSpeekCounterLabel; }
+  QLabel* listSoundtrackBadgeLabel() const { return _listSoundtrackBadgeLabel; }
+  QLabel* listLinkBadgeLabel() const { return _listLinkBadgeLabel; }
+  QLabel* specialActionBadgeLabel() const { return _specialActionBadgeLabel; }
+  QLabel* sandboxIndicatorLabel() const { return _sandboxIndicatorLabel; }
+  QWidget* mainSpeekControlView() const { return _mainSpeekControlView; }
+  QWidget* subSpeekControlView() const { return _subSpeekControlView; }
+  QWidget* downloadView() const { return _downloadView; }
+  QProgressBar* downloadProgressBar() const { return _downloadProgressBar; }
+  QWidget* avatarFrame() const { return _avatarFrame; }
+  QWidget* avatarBackgroundView() const { return _avatarBackgroundView; }
+  QLabel* avatarImageView() const { return _avatarImageView; }
+  QWidget* silentModeView() const { return _silentModeView; }
+  // The action behind the universal button, as the last refresh of the controls found it.
+  const std::optional<CameraActionList::ActionInfo>& universalActionInfo() const { return _universalActionInfo; }
   QLabel* matchedLabel() const { return _matchedLabel; }
   QLabel* extendedTextLabel() const { return _extendedTextLabel; }
   QLabel* activeObjectsInfoLabel() const { return _activeObjectsInfoLabel; }
+  QLabel* locationIndicatorView() const { return _locationIndicatorView; }
+  QLabel* compassIndicatorView() const { return _compassIndicatorView; }
   // The names of the accuracy icons shown.
   const QString& locationImageName() const { return _locationImageName; }
   const QString& compassImageName() const { return _compassImageName; }
@@ -60,6 +89,7 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void updateMatchedLabels(double delay, bool keepVisible) override;
+  void refreshAvatar(bool showSilentWarning) override;
   bool isHeadsetConnected() const override;
 
  private:
@@ -69,6 +99,15 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   void playbackFinished(const std::optional<QString>& continueId);
   void showMatchedText(const QString& title, bool isWarning, const QString& extended, double delay,
                        bool keepVisible);
+  void fadeMatchedText();
+  void scheduleAvatarHide(bool finished);
+  void setAimHidden(bool hidden);
+  std::weak_ptr<CameraViewController> weakScreen();
+  QWidget* makeActionBar();
+  QWidget* makeDownloadView();
+  QWidget* makeAvatarFrame();
+  QPushButton* makeBarButton(const QIcon& icon, const char* accessibilityKey, int side);
+  RoundedPanel* makeBadge(QPushButton* button, const QColor& color, QPointer<QLabel>& label, Qt::Alignment corner);
 
   class EventHandler;
 
@@ -83,13 +122,37 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   QPointer<QLabel> _activeObjectsInfoLabel;
   QPointer<QLabel> _locationIndicatorView;
   QPointer<QLabel> _compassIndicatorView;
+  QPointer<QLabel> _sandboxIndicatorLabel;
+  QPointer<QPushButton> _universalPlayButton;
+  QPointer<QWidget> _mainSpeekControlView;
+  QPointer<QPushButton> _listSelectionButton;
+  QPointer<QLabel> _mainSpeekCounterLabel;
+  QPointer<RoundedPanel> _listSoundtrackBadgeView;
+  QPointer<QLabel> _listSoundtrackBadgeLabel;
+  QPointer<RoundedPanel> _listLinkBadgeView;
+  QPointer<QLabel> _listLinkBadgeLabel;
+  QPointer<QWidget> _subSpeekControlView;
+  QPointer<QLabel> _subSpeekCounterLabel;
+  QPointer<QPushButton> _specialActionButton;
+  QPointer<RoundedPanel> _specialActionBadgeView;
+  QPointer<QLabel> _specialActionBadgeLabel;
+  QPointer<QPushButton> _createButton;
+  QPointer<QWidget> _downloadView;
+  QPointer<QLabel> _downloadLabel;
+  QPointer<QProgressBar> _downloadProgressBar;
+  QPointer<QWidget> _avatarFrame;
+  QPointer<QWidget> _avatarBackgroundView;
+  QPointer<QLabel> _avatarImageView;
+  QPointer<QWidget> _silentModeView;
+  QPointer<QLabel> _silentModeLabel;
+  std::optional<CameraActionList::ActionInfo> _universalActionInfo;
+  // Download progress 0 to 1; none while nothing downloads.
+  std::optional<float> _downloadProgressFactor;
   QString _locationImageName;
   QString _compassImageName;
   QTimer _aimTimer;
   QTimer _labelsFade;
   qint64 _aimStart = 0;
-  // The view size the object circles were last laid out for.
-  QSize _overlaySize;
   std::shared_ptr<EventHandler> _events;
   const std::shared_ptr<CameraActivity> _camera = std::make_shared<CameraActivity>(accuracyRequestId);
 };

@@ -1,13 +1,19 @@
 #include "ui/camera/CameraViewController.h"
 
+#include "core/AppUtilities.h"
+#include "core/Localization.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryLocalData.h"
+#include "platform/app/DefaultsStore.h"
 #include "platform/capture/ImageFolderFrameSource.h"
+#include "platform/ui/Animations.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "platform/ui/Window.h"
 #include "playback/AudioDataManager.h"
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
 #include "sensing/PhysicalObjectsFixture.h"
+#include "server/DownloadsManager.h"
+#include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/camera/CameraPreviewLayers.h"
@@ -16,9 +22,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -38,6 +48,15 @@ class RecordingAudio : public AudioDataManager {
   QStringList played;
   int stops = 0;
 };
+
+double opacity(const QWidget* widget) {
+  const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
+  return effect ? effect->opacity() : 1.0;
+}
+
+QColor iconColour(const QIcon& icon) { return icon.pixmap(8, 8).toImage().pixelColor(4, 4); }
+
+QString homeViewText(const QString& key) { return localizedString(key, QStringLiteral("HomeView")); }
 
 QString locationLine(int t, double horizontalAccuracy) {
   return QStringLiteral(R"({"t": %1, "location": {"latitude": %2, "longitude": %3, "altitude": 180, )"
@@ -106,13 +125,33 @@ class CameraViewControllerTest : public PhysicalObjectsFixture {
     drainMainQueue();
   }
 
-  // A speak in English with its text, on the object's local copy.
-  static void addMainSpeak(const QString& objectId, const QString& textFileId) {
+  // The camera started and circling a trained picture of the object "PICTURED" (activator "S1").
+  void showRecognisedPicture(const QJsonObject& tags = {}) {
+    const auto pictureMat = TestPictures::pictureMatrix(3);
+    TestPictures::Placement placement;
+    placement.center = {300, 560};
+    placement.scale = 0.9;
+    addFrame(TestPictures::frame(21, &pictureMat, placement));
+    addFrame(TestPictures::frame(22, &pictureMat, placement));
+    startChain();
+    addServerObject("PICTURED", tags, {{"S1", {{"ActivatorType", "sight"}}, acquisitionAtOrigin()}});
+    ASSERT_TRUE(TestPictures::picture(3).save(*ActivatorData::sightImageURL("S1")));
+    ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("S1"); }));
+    show();
+    screen->startCameraButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !layer(CameraPreviewLayers::objects).isEmpty(); }, std::chrono::seconds(20)));
+  }
+
+  // A speak in English with its text, on the object's local copy; answers its id.
+  static QString addMainSpeak(const QString& objectId, const QString& textFileId,
+                              const std::optional<QString>& parentSpeakId = std::nullopt) {
     CameraWorld::writeTextFile(textFileId);
     const auto entry =
         MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, std::nullopt, textFileId);
     entry->setTagValue(TaggableData::languageKey, QStringLiteral("en"));
+    if (parentSpeakId) entry->setTagValue(MediaEntryData::parentSoundtrackKey, *parentSpeakId);
     CameraWorld::localCopy(objectId)->mediaContainer()->addMediaEntry(entry);
+    return entry->mediaId();
   }
 
   void show() {
@@ -122,6 +161,12 @@ class CameraViewControllerTest : public PhysicalObjectsFixture {
 
   QPainterPath layer(CameraPreviewLayers::Layer which) const {
     return screen->previewView()->shapeLayers()[which].path;
+  }
+
+  bool isAimHidden() const {
+    const auto& layers = screen->previewView()->shapeLayers();
+    EXPECT_EQ(layers[CameraPreviewLayers::aim].hidden, layers[CameraPreviewLayers::aimBlack].hidden);
+    return layers[CameraPreviewLayers::aim].hidden;
   }
 
   std::shared_ptr<RecordingAudio> audio = std::make_shared<RecordingAudio>();
@@ -205,6 +250,8 @@ TEST_F(CameraViewControllerTest, TheStatusDisplayFollowsLocationAndCompassAccura
   show();
   screen->startCameraButton()->click();
   EXPECT_EQ(screen->locationImageName(), "location_signal_good");
+  EXPECT_FALSE(screen->locationIndicatorView()->pixmap().isNull());
+  EXPECT_FALSE(screen->compassIndicatorView()->pixmap().isNull());
   EXPECT_EQ(screen->compassImageName(),
             CameraStatusDisplay::accuracyImageName("compass", manager->compassAccuracyClass()));
   EXPECT_EQ(screen->activeObjectsInfoLabel()->text(),
@@ -262,4 +309,148 @@ TEST_F(CameraViewControllerTest, PlayMoreGoesThroughEverySubSpeakAndWrapsAround)
   EXPECT_EQ(screen->tryContinueSpeekId(), "M");
 }
 
+TEST_F(CameraViewControllerTest, TheActionBarFollowsTheSelectionAndItsSpeaks) {
+  const Animations::Disabled noAnimations;
+  const QString type = MediaEntryData::mediaTypeKey;
+  const QString hallId = "PA000000-0000-4000-8000-000000000000";
+  CameraWorld::addObject(hallId, {{TaggableData::descriptionKey, "Hall"}, {ObjectData::avatarMediaIdTag, "AV"}},
+                         {{"AV", {{type, "avatar"}}, true, Qt::red}});
+  CameraWorld::localCopy(hallId);
+  showRecognisedPicture({{ObjectData::parentObjectIdTag, hallId}});
+  const QString main = addMainSpeak("PICTURED", "T-PICTURED");
+  for (int n = 1; n <= 3; ++n) addMainSpeak("PICTURED", QString("T-PICTURED-%1").arg(n), main);
+  // A link without a type goes to the extended list, but never to the universal button.
+  const auto link = MediaEntryLocalData::initNew(MediaEntryData::MediaType::webLink, std::nullopt, std::nullopt);
+  link->setTagValue(MediaEntryData::linkUrlKey, QStringLiteral("https://example.org/"));
+  CameraWorld::localCopy("PICTURED")->mediaContainer()->addMediaEntry(link);
+  // Nothing selected: nothing to list, count or go to.
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           screen->mainSpeekControlView(), screen->subSpeekControlView(), screen->moreButton(),
+           screen->universalPlayButton(), screen->specialActionButton(), screen->sandboxIndicatorLabel()}) {
+    EXPECT_TRUE(control->isHidden()) << control->accessibleName().toStdString();
+  }
+
+  screen->focusObject("PICTURED", "S1", true);
+  ASSERT_TRUE(screen->applyFocusedObject(false));
+  EXPECT_FALSE(screen->mainSpeekControlView()->isHidden());
+  EXPECT_EQ(screen->mainSpeekCounterLabel()->text(), languageFlagEmoji("en"));
+  EXPECT_EQ(screen->subSpeekCounterLabel()->text(), "3");
+  EXPECT_TRUE(screen->subSpeekCounterLabel()->isEnabled());
+  EXPECT_FALSE(screen->moreButton()->isHidden());
+  // One main speak, the parent to go to, the link in the extended list.
+  for (QLabel* badge : {screen->listSoundtrackBadgeLabel(), screen->listLinkBadgeLabel(),
+                        screen->specialActionBadgeLabel()}) {
+    EXPECT_EQ(badge->text(), "1");
+    EXPECT_FALSE(badge->parentWidget()->isHidden());
+  }
+  EXPECT_EQ(screen->listSelectionButton()->accessibleName(),
+            homeViewText("listActionAccFormat").arg(1).arg(1));
+  EXPECT_EQ(screen->specialActionButton()->accessibleName(), homeViewText("specialActionAccFormat").arg(1));
+  // The parent is offered with the picture the visitor knows it by.
+  ASSERT_TRUE(screen->universalActionInfo());
+  EXPECT_EQ(screen->universalActionInfo()->role, CameraActionList::ActionRole::goToParent);
+  EXPECT_FALSE(screen->universalPlayButton()->isHidden());
+  EXPECT_EQ(iconColour(screen->universalPlayButton()->icon()), QColor(Qt::red));
+  EXPECT_EQ(screen->universalPlayButton()->accessibleName(), screen->universalActionInfo()->accText);
+  // Nothing plays in this test: the picture of the speak shows and goes again at once.
+  drainMainQueue();
+  Screenshots::saveAtPhoneSizes(window, "Camera", "selected");
+
+  screen->moreButton()->click();
+  EXPECT_EQ(screen->subSpeekCounterLabel()->text(), "1/3");
+  EXPECT_EQ(screen->subSpeekCounterLabel()->accessibleName(), homeViewText("subSpeekIndexAccFormat").arg(1).arg(3));
+
+  SettingsManager::shared()->setSandboxModeEnabled(true);
+  audio->current = AudioDataManager::State::playing;
+  audio->playingDelegate()->didStartPlaying("T-PICTURED-1", true, 20);
+  drainMainQueue();
+  EXPECT_FALSE(screen->sandboxIndicatorLabel()->isHidden());
+  EXPECT_FALSE(screen->stopButton()->isHidden());
+  EXPECT_TRUE(screen->createButton()->isHidden());
+  EXPECT_TRUE(screen->avatarFrame()->isVisible());
+}
+
+TEST_F(CameraViewControllerTest, TheAvatarPanelShowsTheSpeaksPictureUntilItEnds) {
+  const Animations::Disabled noAnimations;
+  addFrame(TestPictures::frame(11));
+  startChain();
+  const QString type = MediaEntryData::mediaTypeKey;
+  CameraWorld::addObject("SEL", {{TaggableData::descriptionKey, "Mona"}},
+                         {{"M", {{MediaEntryData::avatarMediaIdKey, "AV"}, {TaggableData::descriptionKey, "Intro"}}},
+                          {"AV", {{type, "avatar"}, {MediaEntryData::allowAutoPlayKey, "false"}}, true, Qt::blue}});
+  show();
+  screen->focusObject("SEL", std::nullopt, true);
+  ASSERT_TRUE(screen->applyFocusedObject(false));
+  // The speak has begun by the time the panel shows.
+  audio->current = AudioDataManager::State::playing;
+  drainMainQueue();
+  EXPECT_TRUE(screen->avatarFrame()->isVisible());
+  EXPECT_EQ(opacity(screen->avatarFrame()), 1.0);
+  EXPECT_TRUE(screen->avatarBackgroundView()->isVisible());
+  EXPECT_FALSE(screen->silentModeView()->isVisible());
+  EXPECT_EQ(screen->avatarImageView()->pixmap().toImage().pixelColor(4, 4), QColor(Qt::blue));
+  EXPECT_TRUE(isAimHidden());
+  EXPECT_EQ(screen->matchedLabel()->text(), "Mona");
+  Screenshots::saveAtPhoneSizes(window, "Camera", "avatar");
+
+  // The timed hiding leaves the panel while the speak plays.
+  screen->hideAvatar();
+  EXPECT_TRUE(screen->avatarFrame()->isVisible());
+  EXPECT_TRUE(isAimHidden());
+
+  audio->current = AudioDataManager::State::idle;
+  audio->playingDelegate()->didFinishPlaying("T-SEL-M", true);
+  drainMainQueue();
+  EXPECT_FALSE(screen->avatarFrame()->isVisible());
+  EXPECT_FALSE(isAimHidden());
+  EXPECT_EQ(opacity(screen->matchedLabel()), 0.0);
+  EXPECT_EQ(opacity(screen->extendedTextLabel()), 0.0);
+}
+
+TEST_F(CameraViewControllerTest, ASpeakThatNeedsAHeadsetShowsTheWarningInsteadOfPlaying) {
+  const Animations::Disabled noAnimations;
+  addFrame(TestPictures::frame(11));
+  startChain();
+  DefaultsStore::shared()->setValue("audio/route", "speaker");
+  CameraWorld::addObject("QUIET", {{TaggableData::requireHeadsetKey, "true"}}, {{"M", {}}});
+  show();
+  screen->focusObject("QUIET", std::nullopt, false);
+  screen->applyFocusedObject(false);
+  drainMainQueue();
+  EXPECT_TRUE(audio->played.isEmpty());
+  // Without any picture the warning shows alone; the panel went again as nothing plays.
+  EXPECT_TRUE(screen->silentModeView()->isVisibleTo(screen->avatarFrame()));
+  EXPECT_FALSE(screen->avatarBackgroundView()->isVisibleTo(screen->avatarFrame()));
+  EXPECT_FALSE(screen->avatarFrame()->isVisible());
+  EXPECT_FALSE(isAimHidden());
+
+  audio->current = AudioDataManager::State::playing;
+  screen->showAvatar(true, std::nullopt);
+  Screenshots::saveAtPhoneSizes(window, "Camera", "headset-warning");
+}
+
+TEST_F(CameraViewControllerTest, TheDownloadViewShowsTheProgressWhileSomethingDownloads) {
+  addFrame(TestPictures::frame(11));
+  startChain();
+  // With nothing to fetch the manager's progress is complete, and it reports only changes.
+  DownloadsManager::shared()->tick();
+  show();
+  EXPECT_FALSE(screen->downloadView()->isVisible());
+  const auto progress = DownloadsManager::shared()->progressDelegate();
+  ASSERT_TRUE(progress);
+  progress->downloadProgressChanged(true, 0.25);
+  drainMainQueue();
+  EXPECT_TRUE(screen->downloadView()->isVisible());
+  EXPECT_EQ(screen->downloadProgressBar()->value(), screen->downloadProgressBar()->maximum() / 4);
+  Screenshots::saveAtPhoneSizes(window, "Camera", "downloading");
+
+  progress->downloadProgressChanged(false, 1);
+  drainMainQueue();
+  EXPECT_FALSE(screen->downloadView()->isVisible());
+
+  window.close();
+  EXPECT_FALSE(DownloadsManager::shared()->progressDelegate());
+}
+
 }  // namespace
+
