@@ -452,5 +452,29 @@ TEST_F(CameraViewControllerTest, TheDownloadViewShowsTheProgressWhileSomethingDo
   EXPECT_FALSE(DownloadsManager::shared()->progressDelegate());
 }
 
+TEST_F(CameraViewControllerTest, TheSelectedTrainedPictureSpeaksItsMainTextIntoTheOutputFile) {
+  const QString heard = home.filePath(QStringLiteral("heard.wav"));
+  qputenv("GUIDE_AUDIO_OUTPUT_FILE", heard.toUtf8());
+  const auto speaker = std::make_shared<AudioDataManager>();
+  qunsetenv("GUIDE_AUDIO_OUTPUT_FILE");
+  SharedInstance<AudioDataManager>::replace(speaker);
+  showRecognisedPicture();
+  addMainSpeak("PICTURED", "T-PICTURED");
+  EXPECT_EQ(QFileInfo(heard).size(), 44) << "nothing heard before the focus";
+
+  ASSERT_TRUE(screen->focusObject("PICTURED", "S1", true));
+  ASSERT_TRUE(screen->applyFocusedObject(false));
+  ASSERT_EQ(speaker->state(), AudioDataManager::State::playing);
+  ASSERT_TRUE(waitUntil([&] { return speaker->state() == AudioDataManager::State::idle; }, std::chrono::seconds(30)));
+
+  QFile file(heard);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray wav = file.readAll();
+  ASSERT_GT(wav.size(), 44);
+  const auto* samples = reinterpret_cast<const qint16*>(wav.constData() + 44);
+  const auto count = (wav.size() - 44) / qsizetype(sizeof(qint16));
+  EXPECT_GT(*std::max_element(samples, samples + count), 3000) << "speech, not silence";
+}
+
 }  // namespace
 
