@@ -206,6 +206,8 @@ struct UniversalCase {
   QString accText;
 };
 
+void PrintTo(const UniversalCase& test, std::ostream* os) { *os << test.name; }
+
 // An id of full length: a parent reference compares only its first 36 characters.
 const QString parentId = "PA000000-0000-4000-8000-000000000000";
 const QString type = MediaEntryData::mediaTypeKey;
@@ -284,6 +286,8 @@ struct AvatarCase {
   std::optional<QString> lastSub;
   QColor expected;
 };
+
+void PrintTo(const AvatarCase& test, std::ostream* os) { *os << test.name; }
 
 const std::vector<AvatarCase> avatarCases{
     {"the sub speak's avatar", "SEL", std::nullopt, "M1", "S1", Qt::red},
