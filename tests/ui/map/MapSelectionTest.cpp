@@ -165,6 +165,15 @@ TEST_F(MapSelectionTest, RebuildingThePlacesKeepsTheSelection) {
   ASSERT_TRUE(waitUntil([&] { return map.objectViewAt(0)->borderColor() == MapMarkerStyle::selectedColor(); }));
 }
 
+TEST_F(MapSelectionTest, ASelectionMadeElsewhereReframesTheMarkerOnTheMap) {
+  showObjects(true);
+  const auto frameOfA = [&] { return map.annotations()[0].image.pixelColor(0, 10); };
+  EXPECT_EQ(frameOfA(), MapMarkerStyle::backgroundColor());
+  manager->selectAll({"A"}, false);
+  ASSERT_TRUE(waitUntil([&] { return frameOfA() == MapMarkerStyle::selectedColor(); }));
+  EXPECT_FALSE(map.selectedItem()) << "no map interaction";
+}
+
 TEST_F(MapSelectionTest, ATapOnTheCallOutOpensTheObject) {
   showObjects(false);
   tap(a);
