@@ -45,8 +45,8 @@ void Map::setUp() {
   });
 }
 
-void Map::setPlaces(MapMode mode, std::vector<MapLocationInfo> places, std::shared_ptr<SelectionManager> selectionManager,
-                    std::shared_ptr<FilterData> filter) {
+void Map::setPlaces(MapMode mode, std::vector<MapLocationInfo> places,
+                    std::shared_ptr<SelectionManager> selectionManager, std::shared_ptr<FilterData> filter) {
   _mapMode = mode;
   _places = std::move(places);
   _filter = std::move(filter);
@@ -64,9 +64,8 @@ void Map::setPlaces(MapMode mode, std::vector<MapLocationInfo> places, std::shar
     annotations.push_back(makeShown(PointAnnotation{place.coordinate}));
     if (mode == MapMode::editedData) addCircle({place.coordinate, place.radius.value_or(0)});
   }
-  forEachObjectInWorlds(false, [&](const std::shared_ptr<ObjectData>& object) {
-    addActivatorPin(object, _filter.get(), annotations);
-  });
+  forEachObjectInWorlds(
+      false, [&](const std::shared_ptr<ObjectData>& object) { addActivatorPin(object, _filter.get(), annotations); });
   showAnnotations(std::move(annotations));
 
   if (mode == MapMode::filterData && _filter && _filter->locationArea()) {
@@ -90,7 +89,8 @@ void Map::showAnnotations(std::vector<Shown> annotations) {
   _annotations = std::move(annotations);
   std::vector<MapAnnotation> markers;
   markers.reserve(_annotations.size());
-  for (size_t index = 0; index < _annotations.size(); ++index) markers.push_back(markerFor(_annotations[index], int(index)));
+  for (size_t index = 0; index < _annotations.size(); ++index)
+    markers.push_back(markerFor(_annotations[index], int(index)));
   // Rebuilding closes the call-out, but the user's selection is the owner's and stays as it is.
   const QSignalBlocker rebuilding(this);
   setAnnotations(std::move(markers));
@@ -150,7 +150,8 @@ void Map::setEditedRadius(double radius) {
   place.radius = radius;
   removeAllCircles();
   // Small places keep the zoom the user chose.
-  if (radius > 20) setRegion(MapRegion::fromDistances(place.coordinate, 3 * radius, 3 * radius), Animations::areEnabled());
+  if (radius > 20)
+    setRegion(MapRegion::fromDistances(place.coordinate, 3 * radius, 3 * radius), Animations::areEnabled());
   setCenter(place.coordinate, Animations::areEnabled());
   addCircle({place.coordinate, radius});
 }

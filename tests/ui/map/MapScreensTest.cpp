@@ -49,7 +49,8 @@ class MapScreensTest : public testing::TestWithParam<bool> {
 
   std::shared_ptr<MapTileSource> tiles() {
     if (!GetParam()) return std::make_shared<MapTileSource>(QString(), QString(), cache.path());
-    return std::make_shared<MapTileSource>(GeneratedTiles::urlTemplate(server), QStringLiteral("Test tiles"), cache.path());
+    return std::make_shared<MapTileSource>(GeneratedTiles::urlTemplate(server), QStringLiteral("Test tiles"),
+                                           cache.path());
   }
   QString state(const QString& name) const { return name + (GetParam() ? "-tiles" : "-grid"); }
 
@@ -90,7 +91,8 @@ TEST_P(MapScreensTest, ObjectsWithClustersAndASelection) {
   map.show();
   bool clustered = false;
   for (const MapItem& item : map.items())
-    clustered = clustered || (item.isCluster() && std::holds_alternative<ObjectAnnotation>(map.annotationAt(item.members.front())));
+    clustered = clustered ||
+                (item.isCluster() && std::holds_alternative<ObjectAnnotation>(map.annotationAt(item.members.front())));
   EXPECT_TRUE(clustered);
   saveAtPhoneSizes(map, "clusters");
 }

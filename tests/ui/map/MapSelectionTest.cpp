@@ -42,8 +42,8 @@ QStringList sorted(const QSet<QString>& ids) {
   return list;
 }
 
-// On tiles from a loopback server: objects A and B 300 m apart (one cluster at zoom 12, two markers at zoom 16), C far to the north, and
-// two recorded activators beside A and B.
+// On tiles from a loopback server: objects A and B 300 m apart (one cluster at zoom 12, two markers at zoom 16), C far
+// to the north, and two recorded activators beside A and B.
 class MapSelectionTest : public testing::Test {
  protected:
   MapSelectionTest()
