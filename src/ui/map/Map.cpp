@@ -8,7 +8,10 @@
 #include "model/WorldQueries.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/Log.h"
+#include "platform/app/SharedInstance.h"
 #include "platform/ui/Animations.h"
+#include "sensing/CameraViewInfo.h"
+#include "sensing/DevicePositionManager.h"
 #include "settings/FilterData.h"
 #include "ui/map/CallOutAnnotationView.h"
 #include "ui/map/MapDelegate.h"
@@ -43,6 +46,29 @@ void Map::setUp() {
   connect(this, &MapView::regionChanged, this, [this] {
     if (_mapMode == MapMode::filterData && _filter) _regionSettled.start();
   });
+  _userLocationPoll.setInterval(userLocationMilliseconds);
+  connect(&_userLocationPoll, &QTimer::timeout, this, &Map::updateUserLocation);
+}
+
+void Map::showEvent(QShowEvent* event) {
+  MapView::showEvent(event);
+  updateUserLocation();
+  _userLocationPoll.start();
+}
+
+void Map::hideEvent(QHideEvent* event) {
+  _userLocationPoll.stop();
+  MapView::hideEvent(event);
+}
+
+// The device's position is followed only while someone has started the sensors; the map never starts them
+// itself, which would ask the user for location access just for a dot.
+void Map::updateUserLocation() {
+  const auto positions = SharedInstance<DevicePositionManager>::existing();
+  const auto view = positions ? positions->lastCameraView() : nullptr;
+  if (!view || !view->location) return;
+  const QGeoCoordinate location(view->location->latitude, view->location->longitude);
+  if (userLocation() != location) setUserLocation(location);
 }
 
 void Map::setPlaces(MapMode mode, std::vector<MapLocationInfo> places,

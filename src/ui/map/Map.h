@@ -48,6 +48,8 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
   static constexpr int regionSettleMilliseconds = 300;
   static constexpr double circleLineWidth = 5;
   static constexpr double circleOpacity = 0.4;
+  // How often a visible map looks where the device is.
+  static constexpr int userLocationMilliseconds = 1000;
 
   // Tiles as the user defaults set them.
   explicit Map(QWidget* parent = nullptr);
@@ -93,6 +95,8 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   struct Shown {
@@ -108,6 +112,7 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
                        std::vector<Shown>& annotations);
   QImage clusterImage(const MapItem& item);
   void regionDidChange();
+  void updateUserLocation();
 
   void didSelect(const MapItem& item);
   void didDeselect(const MapItem& item);
@@ -128,4 +133,5 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
   PinsClusterAnnotationView _pinsClusterView;
   QImage _dotImage;
   QTimer _regionSettled;
+  QTimer _userLocationPoll;
 };
