@@ -44,7 +44,7 @@ void Map::setUp() {
   _regionSettled.setInterval(regionSettleMilliseconds);
   connect(&_regionSettled, &QTimer::timeout, this, &Map::regionDidChange);
   connect(this, &MapView::regionChanged, this, [this] {
-    if (_mapMode == MapMode::filterData && _filter) _regionSettled.start();
+    if (_mapMode == MapMode::filterData && _filter && isVisible()) _regionSettled.start();
   });
   _userLocationPoll.setInterval(userLocationMilliseconds);
   connect(&_userLocationPoll, &QTimer::timeout, this, &Map::updateUserLocation);
@@ -52,6 +52,7 @@ void Map::setUp() {
 
 void Map::showEvent(QShowEvent* event) {
   MapView::showEvent(event);
+  if (_pendingRegion) setRegion(*std::exchange(_pendingRegion, std::nullopt), false);
   updateUserLocation();
   _userLocationPoll.start();
 }
@@ -74,6 +75,7 @@ void Map::updateUserLocation() {
 void Map::setPlaces(MapMode mode, std::vector<MapLocationInfo> places,
                     std::shared_ptr<SelectionManager> selectionManager, std::shared_ptr<FilterData> filter) {
   _mapMode = mode;
+  _pendingRegion.reset();
   _places = std::move(places);
   _filter = std::move(filter);
   _selectionManager = std::move(selectionManager);
@@ -96,7 +98,7 @@ void Map::setPlaces(MapMode mode, std::vector<MapLocationInfo> places,
 
   if (mode == MapMode::filterData && _filter && _filter->locationArea()) {
     const LocationArea& area = *_filter->locationArea();
-    setRegion(MapRegion::fromDistances({area.latitude, area.longitude}, 4 * area.radius, 4 * area.radius), false);
+    showRegion(MapRegion::fromDistances({area.latitude, area.longitude}, 4 * area.radius, 4 * area.radius), false);
   }
   update();
 }
@@ -222,8 +224,18 @@ double Map::visibleCircleRadius() const {
   return sum / 4;
 }
 
+void Map::showRegion(const MapRegion& region, bool animated) {
+  if (!isVisible()) {
+    _pendingRegion = region;
+    return;
+  }
+  _pendingRegion.reset();
+  setRegion(region, animated);
+}
+
 void Map::regionDidChange() {
-  if (_mapMode != MapMode::filterData || !_filter) return;
+  // What a hidden map shows is nothing the user chose.
+  if (_mapMode != MapMode::filterData || !_filter || !isVisible()) return;
   const QGeoCoordinate centre = center();
   _filter->setLocationArea(LocationArea{centre.latitude(), centre.longitude(), visibleCircleRadius()});
 }

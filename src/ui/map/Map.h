@@ -111,6 +111,8 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
   void addActivatorPin(const std::shared_ptr<ObjectData>& object, const FilterData* filter,
                        std::vector<Shown>& annotations);
   QImage clusterImage(const MapItem& item);
+  // Before the map is on screen its size is not yet the one it will show the region in.
+  void showRegion(const MapRegion& region, bool animated);
   void regionDidChange();
   void updateUserLocation();
 
@@ -132,6 +134,7 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
   std::shared_ptr<ObjectsClusterAnnotationView> _clusterView;
   PinsClusterAnnotationView _pinsClusterView;
   QImage _dotImage;
+  std::optional<MapRegion> _pendingRegion;
   QTimer _regionSettled;
   QTimer _userLocationPoll;
 };

@@ -224,6 +224,22 @@ TEST_F(MapTest, TheFiltersAreaSetsTheRegionFourTimesItsRadiusAcross) {
   EXPECT_NEAR(map.center().distanceTo(elsewhere), 0, 1);
 }
 
+TEST_F(MapTest, AMapHandedItsPlacesBeforeItIsOnScreenShowsTheAreaAtItsFinalSizeAndKeepsItsRadius) {
+  map.hide();
+  map.resize(100, 100);
+  auto filter = FilterData::create();
+  const LocationArea area{origin.latitude(), origin.longitude(), 500};
+  filter->setLocationArea(area);
+  map.setPlaces(Mode::filterData, {}, nullptr, filter);
+  map.resize(300, 600);
+  map.show();
+  EXPECT_NEAR(shorterSpan(map), 2000, 20);
+  // Only a movement of the user may change the area.
+  map.setCenter(origin.atDistanceAndAzimuth(1, 0), false);
+  ASSERT_TRUE(waitUntil([&] { return filter->locationArea() != area; }));
+  EXPECT_NEAR(filter->locationArea()->radius, 500, 5);
+}
+
 TEST_F(MapTest, TheCircleShowsOnlyForTheFilterAndKeepsAQuarterOfTheShorterSide) {
   const struct {
     Mode mode;
