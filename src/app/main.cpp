@@ -40,5 +40,8 @@ int main(int argc, char** argv) {
   window.show();
   lifecycle.start();
   application.exec();
+  // A queued call may hold the last reference to a screen. Left queued, it would be destroyed inside the
+  // application's own clean-up, which holds the event-queue lock that a dying widget takes again: a hang.
+  QCoreApplication::removePostedEvents(nullptr);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,19 @@ class GuideProcess {
 
   bool terminate() {
     _process.terminate();
-    return _process.waitForFinished(30000);
+    if (_process.waitForFinished(30000)) return true;
+    _output += QStringLiteral("\n--- threads of the process that did not end ---\n") + threadStacks();
+    return false;
+  }
+
+  // Where every thread of a hanging process waits, when a debugger is at hand.
+  QString threadStacks() {
+    const QString debugger = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+    if (debugger.isEmpty()) return QStringLiteral("(no gdb to show them)\n");
+    QProcess gdb;
+    gdb.start(debugger, {"-p", QString::number(_process.processId()), "-batch", "-ex", "thread apply all bt"});
+    gdb.waitForFinished(60000);
+    return QString::fromUtf8(gdb.readAllStandardOutput());
   }
 
   QString output() {

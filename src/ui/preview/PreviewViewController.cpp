@@ -182,8 +182,8 @@ void PreviewViewController::showDownloadProgress() {
 }
 
 void PreviewViewController::downloadProgressChanged(bool, double) {
-  MainQueue::async([self = std::static_pointer_cast<PreviewViewController>(shared_from_this())] {
-    self->showDownloadProgress();
+  MainQueue::async([weak = std::weak_ptr(std::static_pointer_cast<PreviewViewController>(shared_from_this()))] {
+    if (const auto self = weak.lock()) self->showDownloadProgress();
   });
 }
 
