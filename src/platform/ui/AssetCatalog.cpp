@@ -46,6 +46,8 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("goToParent"), QStringLiteral("go-up")},
       {QStringLiteral("map_icon"), QStringLiteral("map-flat")},
       {QStringLiteral("list_icon"), QStringLiteral("view-list-details")},
+      {QStringLiteral("like_icon"), QStringLiteral("face-smile")},
+      {QStringLiteral("dislike_icon"), QStringLiteral("face-sad")},
   };
   return icons;
 }

@@ -59,12 +59,12 @@ QToolButton* barButton(QWidget* parent, const QString& text) {
   return button;
 }
 
-bool isWebAddress(const QUrl& url) {
+}  // namespace
+
+bool PreviewViewController::isWebAddress(const QUrl& url) {
   return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
          !url.host().isEmpty();
 }
-
-}  // namespace
 
 std::shared_ptr<PreviewViewController> PreviewViewController::create() {
   return std::shared_ptr<PreviewViewController>(new PreviewViewController());

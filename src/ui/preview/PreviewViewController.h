@@ -47,6 +47,9 @@ class PreviewViewController : public BaseViewController,
 
   static std::shared_ptr<PreviewViewController> create();
 
+  // Pages and links come from the content and the server: only ordinary web addresses are opened.
+  static bool isWebAddress(const QUrl& url);
+
   // The sheet's states: hidden, collapsed (over the bottom bar), half and expanded (below the top).
   static DragSheetState hiddenState();
   DragSheetState collapsedState() const;
