@@ -87,6 +87,11 @@ class PreviewViewController : public BaseViewController,
   QWidget* bottomView() const { return _bottomView; }
   QToolButton* homeButton() const { return _homeButton; }
   QToolButton* scanButton() const { return _scanButton; }
+  QToolButton* leaveExclusiveModeButton() const { return _leaveExclusiveModeButton; }
+
+  // A long press on home: out of the spot, then to the root object with the back history cleared.
+  void onGoRootHomeAction();
+  void onLeaveExclusiveModeButton();
   const std::optional<QUrl>& toBrowserSegueUrl() const { return _toBrowserSegueUrl; }
 
  protected:
@@ -112,6 +117,7 @@ class PreviewViewController : public BaseViewController,
 
   QWidget* _exclusiveHeaderView = nullptr;
   QLabel* _exclusiveModeHeaderLabel = nullptr;
+  QToolButton* _leaveExclusiveModeButton = nullptr;
   QWidget* _mainObjectView = nullptr;
   QWidget* _bottomView = nullptr;
   QToolButton* _scanButton = nullptr;
