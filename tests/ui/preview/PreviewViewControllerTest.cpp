@@ -138,13 +138,17 @@ TEST_F(PreviewViewControllerTest, TheExpandedSheetTakesTheTouchesOfThePreview) {
   EXPECT_FALSE(preview->mainObjectView()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
-TEST_F(PreviewViewControllerTest, TheLastTilesCanBeScrolledIntoTheLowerSheetStates) {
+// The sheet measures its heights against the window it covers; the preview and the list in the sheet
+// make room by the same measure.
+TEST_F(PreviewViewControllerTest, TheTableAndTheTilesMakeRoomForTheSheetAtEveryHeight) {
   preview->view();
   for (const auto& state : {preview->collapsedState(), preview->halfState(), preview->expandedState()}) {
     preview->dragSheetDidChangeState(state);
-    const int offScreen = preview->view()->height() - static_cast<int>(state.height(preview->view()->height())) -
-                          preview->bottomView()->height();
-    EXPECT_EQ(preview->slideUpView()->scrollView()->widget()->layout()->contentsMargins().bottom(), std::max(0, offScreen));
+    const int sheet = static_cast<int>(state.height(window.height()));
+    const int bar = preview->bottomView()->height();
+    EXPECT_EQ(preview->mainObjectView()->layout()->contentsMargins().bottom(), std::max(0, sheet - bar));
+    EXPECT_EQ(preview->slideUpView()->scrollView()->widget()->layout()->contentsMargins().bottom(),
+              std::max(0, preview->view()->height() - sheet - bar));
   }
 }
 
