@@ -107,6 +107,10 @@ void PreviewViewController::viewDidLoad() {
   _downloadProgressBar->setFixedHeight(3);
 
   _mainObjectView = new QWidget(root);
+  // With nothing to show the preview is hidden, but keeps its room: the bars stay at the edges.
+  QSizePolicy mainPolicy = _mainObjectView->sizePolicy();
+  mainPolicy.setRetainSizeWhenHidden(true);
+  _mainObjectView->setSizePolicy(mainPolicy);
   auto* main = new QVBoxLayout(_mainObjectView);
   main->setContentsMargins(0, 0, 0, 0);
   _tableView = new TableView(_mainObjectView);

@@ -221,6 +221,13 @@ TEST_F(PreviewViewControllerTest, AFocusedObjectArrivesOnTheScreenOnTheMainThrea
   drainMainQueue();
 }
 
+TEST_F(PreviewViewControllerTest, WithNothingShownTheBarsKeepTheirPlaces) {
+  preview->showObject(nullptr, false, false);
+  drainMainQueue();
+  EXPECT_TRUE(preview->mainObjectView()->isHidden());
+  EXPECT_EQ(preview->bottomView()->geometry().bottom(), preview->view()->rect().bottom());
+}
+
 TEST_F(PreviewViewControllerTest, AChangeOfExclusiveModeKeepsThePlayingText) {
   preview->showObject(painting, true, true);
   EXPECT_EQ(audio->played, QStringList({"T-EN"}));
