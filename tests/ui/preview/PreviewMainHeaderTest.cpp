@@ -165,3 +165,14 @@ TEST_F(PreviewMainHeaderTest, TheActionButtonQueuesOneMenuAndOnlyForAnEnabledObj
   PreviewMainHeader::queueReasonAlert(Feedback::like, "title", painting, selection("PAINTING"));
   EXPECT_EQ(AlertQueue::sequenced().count(), questions + 1);
 }
+
+TEST_F(PreviewMainHeaderTest, ItObservesUnderItsOwnIdUntilItGoes) {
+  const auto observing = [this] {
+    return SettingsManager::shared()->observers().count(PreviewMainHeader::observerId) +
+           manager()->observers().count(PreviewMainHeader::observerId);
+  };
+  EXPECT_EQ(observing(), 2u);
+  delete header;
+  header = nullptr;
+  EXPECT_EQ(observing(), 0u);
+}
