@@ -143,7 +143,8 @@ void PreviewMainHeader::showActionMenu() {
   if (!object || !object->isEnabled()) return;
   const QString title = object->displayText(TaggableData::DisplayType::publicDisplay, std::nullopt);
   const QStringList contextTexts = object->contextTexts(std::nullopt, 1);
-  enqueueCustomAlert(actionMenuAlertId, [&] { return makeActionMenu(title, contextTexts, object, *info); });
+  enqueueCustomAlert(actionMenuAlertId,
+                     [title, contextTexts, object, info = *info] { return makeActionMenu(title, contextTexts, object, info); });
   scheduleNextCustomAlert();
 }
 
@@ -174,7 +175,7 @@ void PreviewMainHeader::queueReasonAlert(Feedback feedback, const QString& title
                                          const std::shared_ptr<ObjectLocalData>& object,
                                          const MainPreviewManager::SelectedObjectInfo& info) {
   enqueueSequencedAlert(feedback == Feedback::like ? likeMenuAlertId : dislikeMenuAlertId,
-                        [&] { return makeReasonAlert(feedback, title, object, info); });
+                        [feedback, title, object, info] { return makeReasonAlert(feedback, title, object, info); });
   scheduleNextSequencedAlert();
 }
 
