@@ -483,6 +483,9 @@ void DownloadsManager::finish(const QueueKey& key) {
 
 void DownloadsManager::handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status) {
   recordStatus(key, status);
+  if (status == DataRequestStatus::damaged) {
+    _delegates.invoke([&key](DownloadsManagerDelegate& delegate) { delegate.fileDownloadFailed(key.type, key.id); });
+  }
   if (status == DataRequestStatus::success && key.type == Type::sightFile) {
     if (const auto local = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(list[0])))
       local->setTriedReconstructImage(false);

@@ -80,6 +80,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   void checkPriorityObjectsReady();
   // Whether the entry still waits for its download; with raisePriority a queued entry moves to the front.
   bool isDownloadPending(EntryType type, const QString& id, bool raisePriority);
+  // The server refused the entry, or its answer could not be used: it will not be asked for again.
+  bool hasFailedForGood(EntryType type, const QString& id) const { return _damagedResponseKeys.contains({type, id}); }
   // Asks for a list run; at most one is pending at a time, and calls while one is pending join it.
   virtual void updateObjectLists();
   // The list runs asked for so far.

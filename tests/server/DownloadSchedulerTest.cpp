@@ -223,6 +223,41 @@ TEST_F(DownloadSchedulerTest, AFileRemovedAfterItsDownloadIsFetchedAgain) {
   EXPECT_TRUE(downloads->isDownloadPending(Type::textFile, "TXT-S", false));
 }
 
+TEST_F(DownloadSchedulerTest, AFileTheServerRefusesIsReportedAndNeverAwaitedAgain) {
+  class FailedFiles : public DownloadsManagerDelegate {
+   public:
+    void objectDownloaded(const QString&) override {}
+    void avatarFileDownloaded(const QString&, const QString&, const QString&) override {}
+    void sightFileDownloaded(const QString&, const QString&, const QString&) override {}
+    void soundtrackFileDownloaded(const QString&, const QString&, const QString&) override {}
+    void textFileDownloaded(const QString&, const QString&, const QString&) override {}
+    void userGroupDownloaded(const QString&) override {}
+    void userDownloaded(const QString&) override {}
+    void fileDownloadFailed(Type, const QString& fileId) override { fileIds.append(fileId); }
+    QStringList fileIds;
+  };
+  const auto heard = std::make_shared<FailedFiles>();
+  downloads->delegates().setDelegate("Test", heard);
+  storeFixtureObject("media-object.json");
+  declareObjects({{"OBJ-M", 0}}, DownloadMode::objectAllData);
+  approved = true;
+  downloads->tick();
+  // Whatever comes before the two texts is done with.
+  for (size_t index = 0; index < fake->calls.size() && !(fake->ids().contains("TXT-S") && fake->ids().contains("TXT-D"));
+       ++index) {
+    fake->calls[index].complete(DataRequestStatus::nothingToDo);
+    drainMainQueue();
+  }
+  ASSERT_TRUE(fake->ids().contains("TXT-S") && fake->ids().contains("TXT-D"));
+
+  fake->calls[static_cast<size_t>(fake->ids().indexOf("TXT-D"))].complete(DataRequestStatus::notExist);
+  fake->calls[static_cast<size_t>(fake->ids().indexOf("TXT-S"))].complete(DataRequestStatus::damaged);
+  drainMainQueue();
+  EXPECT_EQ(heard->fileIds, QStringList({"TXT-S"}));
+  EXPECT_TRUE(downloads->hasFailedForGood(Type::textFile, "TXT-S"));
+  EXPECT_FALSE(downloads->hasFailedForGood(Type::textFile, "TXT-D")) << "a file not there yet may come later";
+}
+
 TEST_F(DownloadSchedulerTest, AWaitedEntryMovesToTheFront) {
   declareObjects({{"A", 1}, {"B", 5}});
   downloads->tick();

@@ -53,6 +53,8 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("GoToImage"), QStringLiteral("image-x-generic")},
       {QStringLiteral("author_icon"), QStringLiteral("view-media-artist")},
       {QStringLiteral("LeaveSpot"), QStringLiteral("system-log-out")},
+      {QStringLiteral("like_icon"), QStringLiteral("face-smile")},
+      {QStringLiteral("dislike_icon"), QStringLiteral("face-sad")},
   };
   return icons;
 }

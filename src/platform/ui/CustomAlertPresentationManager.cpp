@@ -31,9 +31,14 @@ bool CustomAlertPresentationManager::present(CustomAlertView* alert, Completion 
   if (!alert || !window || _currentAlert) return false;
   _currentAlert = alert;
   _dismissing = false;
-  if (!_dimmedBlackView) _dimmedBlackView = new DimmedBackgroundView;
-  _dimmedBlackView->setParent(window);
-  _dimmedBlackView->setGeometry(window->rect());
+  if (!_dimmedBlackView) {
+    _dimmedBlackView = new DimmedBackgroundView;
+    QObject::connect(_dimmedBlackView, &DimmedBackgroundView::resized, _dimmedBlackView, [weakSelf = weak_from_this()] {
+      const auto self = weakSelf.lock();
+      if (self && self->_currentAlert && !self->_dismissing) self->_currentAlert->setGeometry(self->shownGeometry());
+    });
+  }
+  _dimmedBlackView->cover(window);
   _dimmedBlackView->setLevel(0);
   _dimmedBlackView->show();
   _dimmedBlackView->raise();
@@ -100,7 +105,7 @@ void CustomAlertPresentationManager::finishDismissal(Completion completion) {
   }
   if (_dimmedBlackView) {
     _dimmedBlackView->hide();
-    _dimmedBlackView->setParent(nullptr);
+    _dimmedBlackView->cover(nullptr);
   }
   if (completion) completion();
   if (disappeared) disappeared();

@@ -2,6 +2,7 @@
 
 #include "platform/ui/GlobalColor.h"
 
+#include <QEvent>
 #include <QPainter>
 
 DimmedBackgroundView::DimmedBackgroundView(QWidget* parent) : QWidget(parent) {
@@ -11,6 +12,22 @@ DimmedBackgroundView::DimmedBackgroundView(QWidget* parent) : QWidget(parent) {
 void DimmedBackgroundView::setLevel(double level) {
   _level = level;
   update();
+}
+
+void DimmedBackgroundView::cover(QWidget* window) {
+  if (parentWidget()) parentWidget()->removeEventFilter(this);
+  setParent(window);
+  if (!window) return;
+  setGeometry(window->rect());
+  window->installEventFilter(this);
+}
+
+bool DimmedBackgroundView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    setGeometry(parentWidget()->rect());
+    emit resized();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void DimmedBackgroundView::paintEvent(QPaintEvent* /*event*/) {

@@ -13,9 +13,16 @@ class DimmedBackgroundView : public QWidget {
 
   double level() const { return _level; }
   void setLevel(double level);
+  // Lays the shade over the whole window, and keeps it so when the window changes its size; none takes it off.
+  void cover(QWidget* window);
+
+ signals:
+  // The window changed its size, and the shade with it: what lies on the shade may have to follow.
+  void resized();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   double _level = 0;

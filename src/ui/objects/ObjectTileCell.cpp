@@ -5,8 +5,8 @@
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/PlainTextLabel.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,13 +33,8 @@ ObjectTileCell::ObjectTileCell(QWidget* parent)
   _imageView->setAlignment(Qt::AlignCenter);
   _imageView->setAutoFillBackground(true);
   _imageView->setBackgroundRole(QPalette::Window);
-  QPalette imagePalette = _imageView->palette();
-  // A tile without its picture yet still shows where the picture goes.
-  imagePalette.setColor(QPalette::Window, QColor(128, 128, 128, 48));
-  _imageView->setPalette(imagePalette);
   _imageView->setMinimumSize(1, 1);
   _imageView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-  _imageView->setGraphicsEffect(new QGraphicsOpacityEffect(_imageView));
   _lockOvelayView->resize(badgeSize, badgeSize);
   _activityIndicator->hide();
   for (QLabel* label : {_titleLabel, _minor1Label, _minor2Label}) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -65,6 +60,8 @@ ObjectTileCell::ObjectTileCell(QWidget* parent)
 }
 
 void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {
+  const bool locked = viewModel.lockMode == ObjectLockMode::isLocked;
+  _imageOpacity = locked ? 0.5 : 1.0;
   _image = viewModel.image.value_or(QImage());
   showImage();
   _titleLabel->setText(viewModel.title.value_or(QString()));
@@ -77,8 +74,6 @@ void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {
   }
   _lockOvelayView->setPixmap(badge.isNull() ? QPixmap() : badge.pixmap(QSize(badgeSize, badgeSize), devicePixelRatioF()));
   _lockOvelayView->setVisible(!badge.isNull());
-  const bool locked = viewModel.lockMode == ObjectLockMode::isLocked;
-  static_cast<QGraphicsOpacityEffect*>(_imageView->graphicsEffect())->setOpacity(locked ? 0.5 : 1.0);
   QPalette titlePalette = palette();
   if (locked) titlePalette.setColor(QPalette::WindowText, GlobalColor::grayColor());
   _titleLabel->setPalette(titlePalette);
@@ -106,9 +101,6 @@ void ObjectTileCell::prepareForReuse() {
   _activityIndicator->hide();
 }
 
-double ObjectTileCell::imageOpacity() const {
-  return static_cast<QGraphicsOpacityEffect*>(_imageView->graphicsEffect())->opacity();
-}
 
 void ObjectTileCell::resizeEvent(QResizeEvent* event) {
   BaseGenericCollectionViewCell::resizeEvent(event);
@@ -116,8 +108,13 @@ void ObjectTileCell::resizeEvent(QResizeEvent* event) {
   placeOverlays();
 }
 
-// The picture fills its area and is cropped, as a tile picture is on the phone.
+// The picture fills its area and is cropped, as a tile picture is on the phone. The opacity is painted into
+// the picture: an opacity effect on a widget inside a scrolled list is drawn out of place.
 void ObjectTileCell::showImage() {
+  QPalette imagePalette = _imageView->palette();
+  // A tile without its picture yet still shows where the picture goes.
+  imagePalette.setColor(QPalette::Window, QColor(128, 128, 128, static_cast<int>(48 * _imageOpacity)));
+  _imageView->setPalette(imagePalette);
   if (_image.isNull() || _imageView->width() <= 0 || _imageView->height() <= 0) {
     _imageView->setPixmap(QPixmap());
     return;
@@ -125,7 +122,13 @@ void ObjectTileCell::showImage() {
   const QSize area = _imageView->size();
   const QImage scaled = _image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
   const QRect crop((scaled.width() - area.width()) / 2, (scaled.height() - area.height()) / 2, area.width(), area.height());
-  _imageView->setPixmap(QPixmap::fromImage(scaled.copy(crop)));
+  QPixmap picture(area);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setOpacity(_imageOpacity);
+  painter.drawImage(QPoint(0, 0), scaled, crop);
+  painter.end();
+  _imageView->setPixmap(picture);
 }
 
 void ObjectTileCell::placeOverlays() {

@@ -25,7 +25,7 @@ class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel,
   QLabel* minor1Label() const { return _minor1Label; }
   QLabel* minor2Label() const { return _minor2Label; }
   ActivityIndicator* activityIndicator() const { return _activityIndicator; }
-  double imageOpacity() const;
+  double imageOpacity() const { return _imageOpacity; }
   bool hasImage() const { return !_image.isNull(); }
 
  protected:
@@ -42,4 +42,5 @@ class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel,
   QLabel* _minor2Label;
   ActivityIndicator* _activityIndicator;
   QImage _image;
+  double _imageOpacity = 1.0;
 };

@@ -78,6 +78,13 @@ MainPreviewManager::SelectedObjectInfo ObjectsNearByViewController::focusInfo(co
           .focusTime = now};
 }
 
+void ObjectsNearByViewController::setBottomInset(int inset) {
+  view();
+  QMargins margins = _contentLayout->contentsMargins();
+  margins.setBottom(inset);
+  _contentLayout->setContentsMargins(margins);
+}
+
 CollectionView& ObjectsNearByViewController::collectionView() {
   if (!_collectionView) {
     _collectionView = new CollectionView;
@@ -122,6 +129,7 @@ void ObjectsNearByViewController::viewDidLoad() {
   headerLayout->addWidget(_activeObjectsHeaderLabel);
 
   auto* contentLayout = new QVBoxLayout(content);
+  _contentLayout = contentLayout;
   contentLayout->setContentsMargins(15, 0, 15, 0);
   contentLayout->setSpacing(10);
   contentLayout->addWidget(header);

@@ -21,6 +21,7 @@ class DownloadsListener;
 class ObjectsInTilesDataSource;
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 class TileFlowLayout;
 
 // The drag sheet of the home preview: a heading over the tiles of the objects near the visitor, nearest
@@ -71,6 +72,8 @@ class ObjectsNearByViewController : public BaseViewController, public SheetNavig
   void setFocusHandler(FocusHandler handler) { _focusHandler = std::move(handler); }
 
   QScrollArea* scrollView() const { return _scrollView; }
+  // Room below the last tiles, so that they can be scrolled up into the part of the sheet on screen.
+  void setBottomInset(int inset);
   QLabel* headerLabel() const { return _activeObjectsHeaderLabel; }
   CollectionView& collectionView();
   TileFlowLayout& collectionLayout() const { return *_collectionLayout; }
@@ -86,6 +89,7 @@ class ObjectsNearByViewController : public BaseViewController, public SheetNavig
   bool isExclusiveMode() const;
 
   std::weak_ptr<ObjectsNearByViewControllerDelegate> _contentDelegate;
+  QVBoxLayout* _contentLayout = nullptr;
   QScrollArea* _scrollView = nullptr;
   QLabel* _activeObjectsHeaderLabel = nullptr;
   TileFlowLayout* _collectionLayout = nullptr;

@@ -45,6 +45,13 @@ void DownloadsListener::textFileDownloaded(const QString& objectId, const QStrin
   });
 }
 
+void DownloadsListener::fileDownloadFailed(DownloadEntryType type, const QString& fileId) {
+  if (type != DownloadEntryType::soundtrackFile && type != DownloadEntryType::textFile) return;
+  deliver([this, fileId] {
+    if (_failedFileHandler) _failedFileHandler(fileId);
+  });
+}
+
 void DownloadsListener::deliver(std::function<void()> body) {
   MainQueue::async([self = shared_from_this(), body = std::move(body)] {
     if (self->_owner) body();

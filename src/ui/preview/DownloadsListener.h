@@ -29,6 +29,8 @@ class DownloadsListener : public DownloadsManagerDelegate, public std::enable_sh
   void setTextFileHandler(FileHandler handler) { _textFileHandler = std::move(handler); }
   void setSoundtrackFileHandler(FileHandler handler) { _soundtrackFileHandler = std::move(handler); }
   void setPlayableFileHandler(FileIdHandler handler) { _playableFileHandler = std::move(handler); }
+  // The id of an audio or text file that will never arrive.
+  void setFailedFileHandler(FileIdHandler handler) { _failedFileHandler = std::move(handler); }
 
   void objectDownloaded(const QString& objectId) override;
   void avatarFileDownloaded(const QString& objectId, const QString& mediaId, const QString& fileId) override;
@@ -37,6 +39,7 @@ class DownloadsListener : public DownloadsManagerDelegate, public std::enable_sh
   void textFileDownloaded(const QString& objectId, const QString& mediaId, const QString& textFileId) override;
   void userGroupDownloaded(const QString&) override {}
   void userDownloaded(const QString&) override {}
+  void fileDownloadFailed(DownloadEntryType type, const QString& fileId) override;
 
  private:
   DownloadsListener(QWidget* owner, QString id) : _owner(owner), _id(std::move(id)) {}
@@ -49,4 +52,5 @@ class DownloadsListener : public DownloadsManagerDelegate, public std::enable_sh
   FileHandler _textFileHandler;
   FileHandler _soundtrackFileHandler;
   FileIdHandler _playableFileHandler;
+  FileIdHandler _failedFileHandler;
 };

@@ -1,5 +1,8 @@
 #include "ui/preview/ObjectPlayerCell.h"
 
+#include "core/AlertQueue.h"
+#include "core/Localization.h"
+#include "core/SequencedAlert.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryData.h"
 #include "model/ObjectLocalData.h"
@@ -10,6 +13,8 @@
 #include "platform/ui/GlobalIcon.h"
 #include "playback/AudioDataManager.h"
 #include "playback/MainPreviewManager.h"
+#include "sensing/DevicePositionManager.h"
+#include "sensing/DeviceProximityDelegate.h"
 #include "settings/SettingsManager.h"
 #include "ui/preview/DownloadsListener.h"
 
@@ -42,6 +47,22 @@ QToolButton* makeButton(QWidget* parent, const QIcon& icon) {
 
 const QString& currentLanguageId() { return SettingsManager::shared()->currentLanguageId(); }
 
+// The position manager holds its proximity delegate weakly through a shared pointer; the cell is a widget
+// owned by the table, so it registers this relay, which dies with it.
+class ProximityRelay : public DeviceProximityDelegate {
+ public:
+  explicit ProximityRelay(ObjectPlayerCell* cell) : _cell(cell) {}
+  void onProximityOn() override {
+    if (_cell) _cell->didDetectProximity();
+  }
+  void onProximityOff() override {
+    if (_cell) _cell->didLoseProximity();
+  }
+
+ private:
+  QPointer<ObjectPlayerCell> _cell;
+};
+
 }  // namespace
 
 ObjectPlayerCell::ObjectPlayerCell(QWidget* parent)
@@ -54,6 +75,7 @@ ObjectPlayerCell::ObjectPlayerCell(QWidget* parent)
       _lectorImageView(new QLabel(_lectorFrame)),
       _lectorLabel(new QLabel(_lectorFrame)),
       _lectorButton(new QToolButton(_lectorFrame)),
+      _unavailableLabel(new QLabel(localizedString(QStringLiteral("cannotPlayError"), "Localizable"), this)),
       _progressSlider(new QSlider(Qt::Horizontal, this)),
       _currentTimeLabel(new QLabel(QStringLiteral("-"), this)),
       _maxTimeLabel(new QLabel(QStringLiteral("-"), this)),
@@ -62,7 +84,8 @@ ObjectPlayerCell::ObjectPlayerCell(QWidget* parent)
       _playPauseButton(makeButton(this, GlobalIcon::playIcon())),
       _playNextButton(makeButton(this, GlobalIcon::playNextIcon())),
       _activityIndicator(new ActivityIndicator(this)),
-      _cellId(QStringLiteral("PlayerCell_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {}
+      _cellId(QStringLiteral("PlayerCell_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
+      _proximityRelay(std::make_shared<ProximityRelay>(this)) {}
 
 ObjectPlayerCell::~ObjectPlayerCell() = default;
 
@@ -72,6 +95,12 @@ void ObjectPlayerCell::initializeCell() {
     const auto player = playerData();
     if (!player || player->isWaitingForFile() != fileId) return;
     player->fileArrived(fileId);
+    updateView();
+  });
+  _downloadsListener->setFailedFileHandler([this](const QString& fileId) {
+    const auto player = playerData();
+    if (!player || player->isWaitingForFile() != fileId) return;
+    player->fileFailed(fileId);
     updateView();
   });
 }
@@ -98,6 +127,8 @@ void ObjectPlayerCell::setUpSubviews() {
   _lectorButton->setText(QStringLiteral("›"));
   _activityIndicator->setFixedSize(buttonSize, buttonSize);
   _activityIndicator->hide();
+  _unavailableLabel->setWordWrap(true);
+  _unavailableLabel->hide();
 
   auto* lector = new QHBoxLayout(_lectorFrame);
   lector->setContentsMargins(0, 0, 0, 0);
@@ -131,6 +162,7 @@ void ObjectPlayerCell::setUpSubviews() {
   layout->setContentsMargins(16, 8, 16, 8);
   layout->addLayout(titles);
   layout->addWidget(_lectorFrame);
+  layout->addWidget(_unavailableLabel);
   layout->addLayout(progress);
   layout->addLayout(buttons);
 
@@ -151,6 +183,44 @@ std::shared_ptr<ObjectPlayerCellData> ObjectPlayerCell::playerData() const {
 void ObjectPlayerCell::setupCell() {
   updateView();
   if (const auto player = playerData()) player->progressData()->addObserver(progressObserveId, observer());
+  followProximity();
+}
+
+void ObjectPlayerCell::followProximity() {
+  const auto positions = DevicePositionManager::shared();
+  if (MainPreviewManager::shared()->requiresHeadset() && !AudioDataManager::shared()->isHeadsetConnected())
+    positions->setProximityDelegate(_proximityRelay);
+  else if (positions->proximityDelegate() == _proximityRelay)
+    positions->setProximityDelegate(nullptr);
+}
+
+void ObjectPlayerCell::didDetectProximity() {
+  const auto player = playerData();
+  if (!player) return;
+  const auto audio = AudioDataManager::shared();
+  if (audio->state() == AudioDataManager::State::paused) {
+    audio->resume();
+  } else {
+    player->setSpeakToPlay(player->currentSpeakId());
+    player->playMainSpeak(true);
+  }
+  _playPauseButton->setChecked(true);
+}
+
+void ObjectPlayerCell::didLoseProximity() {
+  const auto audio = AudioDataManager::shared();
+  if (audio->state() != AudioDataManager::State::playing) return;
+  audio->pause();
+  _playPauseButton->setChecked(false);
+}
+
+std::shared_ptr<SequencedAlert> ObjectPlayerCell::makeSilentPlayAlert() {
+  auto alert = SequencedAlert::alertControllerWithTitle(localizedString(QStringLiteral("silentPlayNeededTitle"), "HomeView"),
+                                                        localizedString(QStringLiteral("silentPlayNeededMessage"), "HomeView"),
+                                                        SequencedAlert::Style::alert);
+  alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), "Localizable"),
+                                                  SequencedAlert::Action::Style::defaultStyle, nullptr));
+  return alert;
 }
 
 void ObjectPlayerCell::modelChanged() {
@@ -190,6 +260,7 @@ void ObjectPlayerCell::updateView() {
   const auto entry = current && player->object() ? player->object()->mediaContainer()->mediaEntry(*current) : nullptr;
   const auto language = entry ? entry->language() : std::nullopt;
   setActivityIndicator(player->isWaitingForFile().has_value());
+  _unavailableLabel->setVisible(player->unavailableFileId().has_value());
   _currentLanguageImageView->setPixmap(languageFlagImage(language.value_or(currentLanguageId())).pixmap(flagSize));
   updateLector(entry);
   updateTitleLabels(entry);
@@ -278,6 +349,11 @@ void ObjectPlayerCell::setActivityIndicator(bool shown) {
 void ObjectPlayerCell::onPlayPauseButtonClicked() {
   const auto player = playerData();
   if (!player) return;
+  if (ObjectPlayerCellData::mustStaySilent()) {
+    enqueueSequencedAlert(silentPlayAlertId, [] { return makeSilentPlayAlert(); });
+    scheduleNextSequencedAlert();
+    return;
+  }
   const auto audio = AudioDataManager::shared();
   if (audio->state() == AudioDataManager::State::playing) {
     audio->pause();

@@ -10,7 +10,9 @@
 
 class ActivityIndicator;
 class DownloadsListener;
+class DeviceProximityDelegate;
 class MediaEntryData;
+class SequencedAlert;
 class QLabel;
 class QSlider;
 class QToolButton;
@@ -28,6 +30,7 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   using ProgressData = ObjectPlayerProgressData;
 
   static inline const QString progressObserveId = QStringLiteral("PlayerProgress");
+  static inline const QString silentPlayAlertId = QStringLiteral("SilentAltert");
   // The slider counts tenths: recordings are sought in tenths of a second, speech is not sought at all.
   static constexpr int sliderScale = 10;
 
@@ -44,6 +47,8 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   QLabel* maxTimeLabel() const { return _maxTimeLabel; }
   QLabel* lectorLabel() const { return _lectorLabel; }
   QWidget* lectorFrame() const { return _lectorFrame; }
+  // Says that the text to play cannot be loaded.
+  QLabel* unavailableLabel() const { return _unavailableLabel; }
   QSlider* progressSlider() const { return _progressSlider; }
   QToolButton* textModeButton() const { return _textModeButton; }
   QToolButton* playPrevButton() const { return _playPrevButton; }
@@ -56,6 +61,11 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   void onPlayNextButtonClicked();
   void onTextModeButtonClicked();
   void onLectorButtonClicked();
+  // The phone held to the ear and taken away again.
+  void didDetectProximity();
+  void didLoseProximity();
+
+  static std::shared_ptr<SequencedAlert> makeSilentPlayAlert();
 
  protected:
   void initializeCell() override;
@@ -76,6 +86,7 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   void sliderPressed();
   void sliderMoved(int value);
   void sliderReleased();
+  void followProximity();
 
   QLabel* _soundtrackIndicatorLabel;
   QLabel* _currentLanguageImageView;
@@ -85,6 +96,7 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   QLabel* _lectorImageView;
   QLabel* _lectorLabel;
   QToolButton* _lectorButton;
+  QLabel* _unavailableLabel;
   QSlider* _progressSlider;
   QLabel* _currentTimeLabel;
   QLabel* _maxTimeLabel;
@@ -98,4 +110,5 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   bool _wasPlayingWhenPressed = false;
   const QString _cellId;
   std::shared_ptr<DownloadsListener> _downloadsListener;
+  std::shared_ptr<DeviceProximityDelegate> _proximityRelay;
 };

@@ -6,6 +6,7 @@
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "playback/AudioDataManager.h"
+#include "playback/MainPreviewManager.h"
 #include "sensing/DevicePositionManager.h"
 #include "server/DownloadsManager.h"
 
@@ -38,14 +39,22 @@ std::optional<QString> ObjectPlayerCellData::previousSpeakId() const {
   return ids().at(position);
 }
 
+bool ObjectPlayerCellData::mustStaySilent() {
+  return !DevicePositionManager::shared()->isProximityOn() && MainPreviewManager::shared()->requiresHeadset() &&
+         !AudioDataManager::shared()->isHeadsetConnected();
+}
+
 void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
   _playedMainSpeakId.reset();
   _isWaitingForFile.reset();
+  _unavailableFileId.reset();
   // Clearing the played id first keeps the finish report of this stop from moving the chain on.
   AudioDataManager::shared()->stop();
   _progressData->setPlayingPosition(0);
   _progressData->setPlayingDuration(0);
   _progressData->markChanged(false, false);
+
+  if (mustStaySilent()) return;
 
   const auto model = common();
   if (!model || !model->speakToPlayId() || !object()) return;
@@ -53,21 +62,23 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
   const auto entry = object()->mediaContainer()->mediaEntry(speakId);
   if (!entry) return;
 
-  const auto downloads = DownloadsManager::shared();
-  if (!entry->fileId().isEmpty()) {
-    if (downloads->isDownloadPending(DownloadEntryType::soundtrackFile, entry->fileId(), true)) {
-      _isWaitingForFile = entry->fileId();
+  const bool hasAudio = !entry->fileId().isEmpty();
+  const QString fileId = hasAudio ? entry->fileId() : entry->textFileId();
+  const auto type = hasAudio ? DownloadEntryType::soundtrackFile : DownloadEntryType::textFile;
+  if (!fileId.isEmpty()) {
+    const auto downloads = DownloadsManager::shared();
+    if (downloads->hasFailedForGood(type, fileId)) {
+      markUnavailable(fileId);
       return;
     }
-  } else if (!entry->textFileId().isEmpty()) {
-    if (downloads->isDownloadPending(DownloadEntryType::textFile, entry->textFileId(), true)) {
-      _isWaitingForFile = entry->textFileId();
+    if (downloads->isDownloadPending(type, fileId, true)) {
+      _isWaitingForFile = fileId;
       return;
     }
   }
   if (!explicitly && entry->tagValue(MediaEntryData::allowAutoPlayKey) == TaggableData::falseValue) return;
 
-  const bool earpiece = DevicePositionManager::shared()->isProximityOn();
+  const bool earpiece = DevicePositionManager::shared()->isProximityOn() || MainPreviewManager::shared()->requiresHeadset();
   object()->mediaContainer()->playMedia(speakId, earpiece, false, true, true);
 }
 
@@ -95,6 +106,17 @@ void ObjectPlayerCellData::moveTo(const std::optional<QString>& target, bool isP
 
 void ObjectPlayerCellData::fileArrived(const QString& fileId) {
   if (_isWaitingForFile == fileId) playMainSpeak(false);
+}
+
+void ObjectPlayerCellData::fileFailed(const QString& fileId) {
+  if (_isWaitingForFile != fileId) return;
+  _isWaitingForFile.reset();
+  markUnavailable(fileId);
+}
+
+void ObjectPlayerCellData::markUnavailable(const QString& fileId) {
+  _unavailableFileId = fileId;
+  Log::print(QStringLiteral("Player: the file %1 cannot be loaded").arg(Log::outside(fileId)));
 }
 
 void ObjectPlayerCellData::didStartPlaying(const QString&, bool isUtterance, double duration) {

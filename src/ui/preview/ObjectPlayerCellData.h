@@ -24,10 +24,16 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
     return std::shared_ptr<ObjectPlayerCellData>(new ObjectPlayerCellData(std::move(object), common, isMainSection));
   }
 
+  // A text that must not be overheard never goes to the loudspeaker: without a headset it plays only with
+  // the phone held to the ear.
+  static bool mustStaySilent();
+
   const std::shared_ptr<ObjectPlayerProgressData>& progressData() const { return _progressData; }
   const std::optional<QString>& playedMainSpeakId() const { return _playedMainSpeakId; }
   void setPlayedMainSpeakId(std::optional<QString> id) { _playedMainSpeakId = std::move(id); }
   const std::optional<QString>& isWaitingForFile() const { return _isWaitingForFile; }
+  // The file of the text to play that the server refused for good; the player says so instead of waiting.
+  const std::optional<QString>& unavailableFileId() const { return _unavailableFileId; }
 
   // The spoken text the player is on: the one to play, else the first of the chain.
   std::optional<QString> currentSpeakId() const;
@@ -44,6 +50,8 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
   void moveNext(bool isPlaying);
   // The awaited file arrived: the text it belongs to starts.
   void fileArrived(const QString& fileId);
+  // The awaited file will never come: the player stops waiting for it.
+  void fileFailed(const QString& fileId);
 
   void didStartPlaying(const QString& fileName, bool isUtterance, double duration) override;
   void didPausePlaying(const QString& fileName, double position) override;
@@ -58,10 +66,12 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
 
  private:
   void moveTo(const std::optional<QString>& target, bool isPlaying);
+  void markUnavailable(const QString& fileId);
   void notifyProgressLater();
   std::shared_ptr<ObjectPlayerCellData> self();
 
   const std::shared_ptr<ObjectPlayerProgressData> _progressData = ObjectPlayerProgressData::create();
   std::optional<QString> _playedMainSpeakId;
   std::optional<QString> _isWaitingForFile;
+  std::optional<QString> _unavailableFileId;
 };

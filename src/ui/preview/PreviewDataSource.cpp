@@ -24,6 +24,7 @@
 #include "ui/preview/ObjectSoundtrackCell.h"
 #include "ui/preview/ObjectTextCell.h"
 #include "ui/preview/ParentObjectCell.h"
+#include "ui/preview/PreviewMainHeader.h"
 #include "ui/preview/PreviewSectionHeader.h"
 #include "ui/preview/RelatedObjectCell.h"
 
@@ -104,6 +105,7 @@ void PreviewDataSource::setUpTable() {
   SmartCell::registerCell<ParentObjectCell>(_tableView);
   _tableView.registerCell(spacerIdentifier(), [] { return new TableViewCell(); });
   _tableView.registerHeaderFooterView(PreviewSectionHeader::identifier(), [] { return new PreviewSectionHeader(); });
+  _tableView.registerHeaderFooterView(PreviewMainHeader::identifier(), [] { return new PreviewMainHeader(); });
   _tableView.setDataSource(this);
 }
 
@@ -415,8 +417,13 @@ TableViewCell* PreviewDataSource::cellForRow(TableView& table, const IndexPath& 
 bool PreviewDataSource::hasHeader(TableView&, int index) const { return headerHeight(index) > 0; }
 
 ReusableView* PreviewDataSource::viewForHeader(TableView& table, int index) {
+  if (index == 0) {
+    auto* header = table.dequeueReusableHeaderFooterView(PreviewMainHeader::identifier());
+    header->setFixedHeight(mainHeaderHeight);
+    return header;
+  }
   auto* header = static_cast<PreviewSectionHeader*>(table.dequeueReusableHeaderFooterView(PreviewSectionHeader::identifier()));
-  const auto shown = index == 0 ? nullptr : section(index);
+  const auto shown = section(index);
   header->setTitle(shown ? sectionHeaderTitle(shown->type()) : std::nullopt, headerHeight(index));
   return header;
 }

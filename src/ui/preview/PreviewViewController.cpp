@@ -8,6 +8,7 @@
 #include "model/ObjectLocalData.h"
 #include "platform/app/UrlOpener.h"
 #include "platform/ui/GlobalIcon.h"
+#include "platform/ui/LongPressDetector.h"
 #include "platform/ui/TableView.h"
 #include "playback/MainPreviewManager.h"
 #include "model/WorldQueries.h"
@@ -59,12 +60,12 @@ QToolButton* barButton(QWidget* parent, const QString& text) {
   return button;
 }
 
-bool isWebAddress(const QUrl& url) {
+}  // namespace
+
+bool PreviewViewController::isWebAddress(const QUrl& url) {
   return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
          !url.host().isEmpty();
 }
-
-}  // namespace
 
 std::shared_ptr<PreviewViewController> PreviewViewController::create() {
   return std::shared_ptr<PreviewViewController>(new PreviewViewController());
@@ -95,6 +96,9 @@ void PreviewViewController::viewDidLoad() {
   _exclusiveModeHeaderLabel = new QLabel(_exclusiveHeaderView);
   header->addWidget(_exclusiveModeHeaderLabel);
   header->addWidget(new QLabel(localizedString("exclusiveModeDescription", "HomeView"), _exclusiveHeaderView));
+  _leaveExclusiveModeButton = new QToolButton(_exclusiveHeaderView);
+  _leaveExclusiveModeButton->setText(localizedString("leaveSpot", "HomeView"));
+  header->addWidget(_leaveExclusiveModeButton, 0, Qt::AlignRight);
   _exclusiveHeaderView->hide();
 
   _downloadProgressBar = new QProgressBar(root);
@@ -103,6 +107,10 @@ void PreviewViewController::viewDidLoad() {
   _downloadProgressBar->setFixedHeight(3);
 
   _mainObjectView = new QWidget(root);
+  // With nothing to show the preview is hidden, but keeps its room: the bars stay at the edges.
+  QSizePolicy mainPolicy = _mainObjectView->sizePolicy();
+  mainPolicy.setRetainSizeWhenHidden(true);
+  _mainObjectView->setSizePolicy(mainPolicy);
   auto* main = new QVBoxLayout(_mainObjectView);
   main->setContentsMargins(0, 0, 0, 0);
   _tableView = new TableView(_mainObjectView);
@@ -131,6 +139,13 @@ void PreviewViewController::viewDidLoad() {
   QObject::connect(settings, &QToolButton::clicked, root, [this] { performSegue(settingsSegue); });
   QObject::connect(history, &QToolButton::clicked, root, [this] { performSegue(historySegue); });
   QObject::connect(_homeButton, &QToolButton::clicked, root, [this] { onHomeClicked(); });
+  QObject::connect(_leaveExclusiveModeButton, &QToolButton::clicked, root, [this] { onLeaveExclusiveModeButton(); });
+  auto* longPress = new LongPressDetector(_homeButton);
+  QObject::connect(longPress, &LongPressDetector::longPressed, root, [this] {
+    // The press became a long press: letting go must not count as a tap as well.
+    _homeButton->setDown(false);
+    onGoRootHomeAction();
+  });
 }
 
 void PreviewViewController::registerSegues() {
@@ -256,16 +271,32 @@ std::optional<QString> PreviewViewController::rootObjectId() {
 
 void PreviewViewController::dragSheetDidChangeState(const DragSheetState& state) {
   const DragSheetState shown = state == hiddenState() ? collapsedState() : state;
-  const double height = shown.height(DragSheetState::screenHeight());
+  // The sheet measures its states against the screen it covers, which on a desktop is this view.
+  const double height = shown.height(view()->height());
   const int bottom = std::max(0, static_cast<int>(height) - _bottomView->height());
   // The sheet lies over the foot of the table; the table keeps its last rows above it.
   _mainObjectView->layout()->setContentsMargins(0, 0, 0, bottom);
   _mainObjectView->setAttribute(Qt::WA_TransparentForMouseEvents, state == expandedState());
+  // The list inside is as tall as the expanded sheet: below a lower state its last tiles would lie off the
+  // screen, out of reach.
+  _slideUpView->setBottomInset(std::max(0, view()->height() - static_cast<int>(height) - _bottomView->height()));
 }
 
 void PreviewViewController::onHomeClicked() {
   const auto manager = MainPreviewManager::shared();
   manager->performChanges(false, true, [&] { manager->goToRootObject(false, false); });
+}
+
+void PreviewViewController::onGoRootHomeAction() {
+  onLeaveExclusiveModeButton();
+  const auto manager = MainPreviewManager::shared();
+  manager->performChanges(false, true, [&] { manager->goToRootObject(false, true); });
+}
+
+void PreviewViewController::onLeaveExclusiveModeButton() {
+  const auto manager = MainPreviewManager::shared();
+  if (!manager->exclusiveSpotInfo()) return;
+  manager->performChanges(false, true, [&] { manager->leaveExclusiveSpot(); });
 }
 
 void PreviewViewController::onMainThread(std::function<void(PreviewViewController&)> body) {

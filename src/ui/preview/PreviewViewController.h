@@ -47,6 +47,9 @@ class PreviewViewController : public BaseViewController,
 
   static std::shared_ptr<PreviewViewController> create();
 
+  // Pages and links come from the content and the server: only ordinary web addresses are opened.
+  static bool isWebAddress(const QUrl& url);
+
   // The sheet's states: hidden, collapsed (over the bottom bar), half and expanded (below the top).
   static DragSheetState hiddenState();
   DragSheetState collapsedState() const;
@@ -84,6 +87,11 @@ class PreviewViewController : public BaseViewController,
   QWidget* bottomView() const { return _bottomView; }
   QToolButton* homeButton() const { return _homeButton; }
   QToolButton* scanButton() const { return _scanButton; }
+  QToolButton* leaveExclusiveModeButton() const { return _leaveExclusiveModeButton; }
+
+  // A long press on home: out of the spot, then to the root object with the back history cleared.
+  void onGoRootHomeAction();
+  void onLeaveExclusiveModeButton();
   const std::optional<QUrl>& toBrowserSegueUrl() const { return _toBrowserSegueUrl; }
 
  protected:
@@ -109,6 +117,7 @@ class PreviewViewController : public BaseViewController,
 
   QWidget* _exclusiveHeaderView = nullptr;
   QLabel* _exclusiveModeHeaderLabel = nullptr;
+  QToolButton* _leaveExclusiveModeButton = nullptr;
   QWidget* _mainObjectView = nullptr;
   QWidget* _bottomView = nullptr;
   QToolButton* _scanButton = nullptr;

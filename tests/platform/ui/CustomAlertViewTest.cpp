@@ -199,6 +199,18 @@ TEST_F(CustomAlertPresentationTest, ASheetRestsAboveTheBottomEdge8PointsFromEach
   }
 }
 
+TEST_F(CustomAlertPresentationTest, TheShadeAndTheAlertFollowTheWindowsSize) {
+  for (const AlertStyle style : {AlertStyle::alert, AlertStyle::sheet}) {
+    window.resize(360, 640);
+    auto* alert = makeAlert(style);
+    ASSERT_TRUE(manager->present(alert));
+    window.resize(430, 860);
+    EXPECT_EQ(manager->dimmedBlackView()->geometry(), window.rect());
+    EXPECT_EQ(alert->geometry(), manager->shownGeometry());
+    manager->dismiss();
+  }
+}
+
 TEST_F(CustomAlertPresentationTest, WithoutAWindowNothingIsShownAndTheCallerHearsOfIt) {
   window.hide();
   std::unique_ptr<CustomAlertView> alert(makeAlert(AlertStyle::alert));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/AudioSession.h"
 #include "playback/AudioDataManager.h"
 #include "support/TestSupport.h"
 
@@ -9,8 +10,19 @@
 // delegate as the real one would, and a test says when a text has been heard to its end.
 class ChainAudio : public AudioDataManager {
  public:
-  bool play(const QString& name, bool, const QString&, bool) override {
+  // A session whose outputs the test chooses: the loudspeaker, or headphones plugged in.
+  class Session : public AudioSession {
+   public:
+    QList<PortType> currentRouteOutputs() const override { return {headset ? PortType::headphones : PortType::builtInSpeaker}; }
+    bool headset = false;
+  };
+
+  ChainAudio() : ChainAudio(std::make_shared<Session>()) {}
+  explicit ChainAudio(const std::shared_ptr<Session>& chosen) : AudioDataManager(chosen), session(chosen) {}
+
+  bool play(const QString& name, bool, const QString&, bool playingMode) override {
     played.push_back(name);
+    headsetOnly = playingMode;
     current = name;
     if (const auto delegate = playingDelegate()) delegate->didStartPlaying(name, true, 100);
     return true;
@@ -28,7 +40,9 @@ class ChainAudio : public AudioDataManager {
     drainMainQueue();
   }
 
+  const std::shared_ptr<Session> session;
   QStringList played;
+  bool headsetOnly = false;
   QString current;
   int stops = 0;
 };

@@ -137,6 +137,19 @@ TEST_F(ObjectPlayerCellDataTest, AMissingFileIsAwaitedAndPlaysWhenItArrives) {
   EXPECT_EQ(player->isWaitingForFile(), std::nullopt);
 }
 
+TEST_F(ObjectPlayerCellDataTest, AFileThatCanNeverArriveEndsTheWaitAndIsSaidOnce) {
+  QFile::remove(*MediaEntryData::textFileURL("T-3"));
+  start("S3");
+  player->fileFailed("T-OTHER");
+  EXPECT_EQ(player->isWaitingForFile(), "T-3");
+  player->fileFailed("T-3");
+  EXPECT_EQ(player->isWaitingForFile(), std::nullopt);
+  EXPECT_EQ(player->unavailableFileId(), "T-3");
+  start("S1");
+  EXPECT_EQ(player->unavailableFileId(), std::nullopt);
+  EXPECT_EQ(audio->played, QStringList({"T-1"}));
+}
+
 TEST_F(ObjectPlayerCellDataTest, ProgressReachesTheRowOnTheMainQueue) {
   start("S1");
   player->playingProgress({}, 12.5);

@@ -1,4 +1,8 @@
+#include "core/AlertQueue.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/location/ReplayDeviceSensors.h"
+#include "playback/PreviewFixture.h"
+#include "sensing/DevicePositionManager.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 #include "ui/components/SmartCell.h"
@@ -6,6 +10,7 @@
 #include "ui/preview/ObjectPlayerCell.h"
 #include "ui/preview/PreviewObjects.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QSlider>
 #include <QToolButton>
@@ -15,9 +20,11 @@
 namespace {
 
 // The player row of a painting with two spoken texts, one of them read by a known lector.
-class ObjectPlayerCellTest : public ::testing::Test {
+class ObjectPlayerCellTest : public PreviewFixture {
  protected:
   void SetUp() override {
+    PreviewFixture::SetUp();
+    cell = SmartCell::make<ObjectPlayerCell>();
     SharedInstance<AudioDataManager>::replace(audio);
     SettingsManager::shared()->setCurrentLanguageId("en");
     PreviewObjects::writeText("T-1", "First.");
@@ -45,7 +52,7 @@ class ObjectPlayerCellTest : public ::testing::Test {
   std::shared_ptr<ObjectLocalData> object;
   std::shared_ptr<PreviewDataModel> model = PreviewDataModel::create();
   std::shared_ptr<ObjectPlayerCellData> player;
-  ObjectPlayerCell* cell = SmartCell::make<ObjectPlayerCell>();
+  ObjectPlayerCell* cell = nullptr;
 };
 
 }  // namespace
@@ -102,4 +109,67 @@ TEST_F(ObjectPlayerCellTest, TheLectorShowsAsTheTextAsks) {
       EXPECT_EQ(cell->lectorLabel()->text(), c.name);
     }
   }
+}
+
+// A text that must not be overheard: the play button only asks for headphones, the phone at the ear plays it
+// through the receiver and taking it away pauses it; with headphones the button plays.
+TEST_F(ObjectPlayerCellTest, AHeadsetOnlyTextNeverSoundsFromTheLoudspeaker) {
+  QFile script(home.filePath("sensors.jsonl"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("{\"t\": 1, \"proximity\": true}\n{\"t\": 2, \"proximity\": false}\n");
+  script.close();
+  const auto sensors = ReplayDeviceSensors::create(script.fileName());
+  SharedInstance<DevicePositionManager>::replace(
+      DevicePositionManager::create(sensors, DevicePositionManager::defaultSpotBeaconUuid));
+  object->setTagValue("RequireHeadset", "true");
+  manager()->focus(selection("PAINTING", std::nullopt, true));
+  drainMainQueue();
+  ASSERT_TRUE(manager()->requiresHeadset());
+  setIds({"S1", "S2"});
+  cell->bind(player);
+
+  const size_t queued = AlertQueue::sequenced().count();
+  cell->playPauseButton()->click();
+  cell->playPauseButton()->click();
+  EXPECT_TRUE(audio->played.isEmpty());
+  EXPECT_TRUE(AlertQueue::sequenced().isPending(ObjectPlayerCell::silentPlayAlertId));
+  EXPECT_EQ(AlertQueue::sequenced().count(), queued + 1) << "one question while it waits";
+  player->setSpeakToPlay("S1");
+  player->playMainSpeak(true);
+  EXPECT_TRUE(audio->played.isEmpty()) << "nor does the chain start it";
+
+  sensors->deliverUntil(1);
+  EXPECT_EQ(audio->played, QStringList({"T-1"})) << "held to the ear";
+  EXPECT_TRUE(audio->headsetOnly);
+  EXPECT_TRUE(cell->playPauseButton()->isChecked());
+  sensors->deliverUntil(2);
+  EXPECT_FALSE(cell->playPauseButton()->isChecked()) << "taken away";
+
+  audio->stop();
+  audio->session->headset = true;
+  cell->playPauseButton()->click();
+  EXPECT_EQ(audio->played, QStringList({"T-1", "T-1"})) << "with headphones";
+  EXPECT_TRUE(audio->headsetOnly);
+  AlertQueue::sequenced().clear();
+  SharedInstance<DevicePositionManager>::reset();
+}
+
+TEST_F(ObjectPlayerCellTest, ARefusedFileTurnsTheSpinnerIntoAMessage) {
+  QFile::remove(*MediaEntryData::textFileURL("T-1"));
+  setIds({"S1", "S2"});
+  cell->playPauseButton()->click();
+  EXPECT_TRUE(cell->activityIndicator());
+  EXPECT_TRUE(cell->unavailableLabel()->isHidden());
+
+  DownloadsManager::shared()->delegates().invoke(
+      [](DownloadsManagerDelegate& delegate) { delegate.fileDownloadFailed(DownloadEntryType::textFile, "T-1"); });
+  drainMainQueue();
+  EXPECT_FALSE(cell->activityIndicator());
+  EXPECT_FALSE(cell->unavailableLabel()->isHidden());
+  EXPECT_TRUE(audio->played.isEmpty());
+
+  cell->playNextButton()->click();
+  cell->playPauseButton()->click();
+  EXPECT_EQ(audio->played, QStringList({"T-2"}));
+  EXPECT_TRUE(cell->unavailableLabel()->isHidden());
 }

@@ -6,11 +6,15 @@
 #include "platform/app/SharedInstance.h"
 #include "platform/app/UrlOpener.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/CustomAlertPresentationManager.h"
+#include "platform/ui/LongPressDetector.h"
 #include "platform/ui/Window.h"
+#include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/components/BottomSheetViewController.h"
+#include "ui/objects/ObjectsNearByViewController.h"
 #include "ui/preview/ChainAudio.h"
 #include "ui/preview/PlaceholderViewController.h"
 #include "ui/preview/PreviewDataSource.h"
@@ -19,6 +23,9 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QTest>
 #include <QToolButton>
 
 #include <thread>
@@ -131,6 +138,20 @@ TEST_F(PreviewViewControllerTest, TheExpandedSheetTakesTheTouchesOfThePreview) {
   EXPECT_FALSE(preview->mainObjectView()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
+// The sheet measures its heights against the window it covers; the preview and the list in the sheet
+// make room by the same measure.
+TEST_F(PreviewViewControllerTest, TheTableAndTheTilesMakeRoomForTheSheetAtEveryHeight) {
+  preview->view();
+  for (const auto& state : {preview->collapsedState(), preview->halfState(), preview->expandedState()}) {
+    preview->dragSheetDidChangeState(state);
+    const int sheet = static_cast<int>(state.height(window.height()));
+    const int bar = preview->bottomView()->height();
+    EXPECT_EQ(preview->mainObjectView()->layout()->contentsMargins().bottom(), std::max(0, sheet - bar));
+    EXPECT_EQ(preview->slideUpView()->scrollView()->widget()->layout()->contentsMargins().bottom(),
+              std::max(0, preview->view()->height() - sheet - bar));
+  }
+}
+
 TEST_F(PreviewViewControllerTest, WithoutAWindowTheSheetFallsBackToSharesOfTheScreen) {
   window.hide();
   const double screenHeight = DragSheetState::screenHeight();
@@ -200,6 +221,13 @@ TEST_F(PreviewViewControllerTest, AFocusedObjectArrivesOnTheScreenOnTheMainThrea
   drainMainQueue();
 }
 
+TEST_F(PreviewViewControllerTest, WithNothingShownTheBarsKeepTheirPlaces) {
+  preview->showObject(nullptr, false, false);
+  drainMainQueue();
+  EXPECT_TRUE(preview->mainObjectView()->isHidden());
+  EXPECT_EQ(preview->bottomView()->geometry().bottom(), preview->view()->rect().bottom());
+}
+
 TEST_F(PreviewViewControllerTest, AChangeOfExclusiveModeKeepsThePlayingText) {
   preview->showObject(painting, true, true);
   EXPECT_EQ(audio->played, QStringList({"T-EN"}));
@@ -216,27 +244,82 @@ TEST_F(PreviewViewControllerTest, GroupPagesOpenOnlyForWebAddresses) {
   EXPECT_EQ(preview->presentedViewController(), browser);
 }
 
+TEST_F(PreviewViewControllerTest, ALongPressOnHomeLeavesTheSpotAndStartsAfreshAtTheRoot) {
+  ServerCommunicationManager::shared()->persistentData().rootObjectId = "PAINTER";
+  manager()->focus(selection("PAINTING", std::nullopt, true));
+  drainMainQueue();
+  manager()->setExclusiveSpotInfo(selection("HALL"));
+  preview->updateControls();
+  ASSERT_TRUE(preview->homeButton()->isEnabled()) << "home is the spot, which is not shown";
+  EXPECT_TRUE(preview->leaveExclusiveModeButton()->isVisible());
+
+  auto* press = preview->homeButton()->findChild<LongPressDetector*>();
+  ASSERT_NE(press, nullptr);
+  press->timer().setInterval(0);
+  QTest::mousePress(preview->homeButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !manager()->exclusiveSpotInfo(); }));
+  QTest::mouseRelease(preview->homeButton(), Qt::LeftButton);
+  drainMainQueue();
+  EXPECT_EQ(preview->objectData()->objectId(), "PAINTER");
+}
+
+// A locked object near by: its tile says so, and a tap on it brings the lock's explanation instead of the
+// object.
+TEST_F(PreviewViewControllerTest, ALockedObjectNearByIsShownLockedAndStaysClosed) {
+  PreviewObjects::add("VAULT", {{"Description", "The vault"}, {"NeedUnlock", "true"}});
+  manager()->focus(selection("PAINTING", std::nullopt, true));
+  drainMainQueue();
+  near = {{"PAINTER", NearObjectInfo::create("AREA", 5)}, {"VAULT", NearObjectInfo::create("AREA", 7)}};
+  preview->nearObjectsChanged();
+  const auto& tiles = preview->slideUpView()->tiles();
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_EQ(tiles[0].objectId, "PAINTER");
+  EXPECT_EQ(tiles[0].lockMode, ObjectLockMode::normal);
+  EXPECT_EQ(tiles[1].objectId, "VAULT");
+  EXPECT_EQ(tiles[1].lockMode, ObjectLockMode::isLocked);
+
+  tiles[1].select();
+  drainMainQueue();
+  EXPECT_TRUE(AlertQueue::custom().isPending(MainPreviewManager::objectLockedAlertId));
+  EXPECT_EQ(preview->objectData(), painting);
+  AlertQueue::custom().clear();
+}
+
 TEST_F(PreviewViewControllerTest, PicturesOfThePreviewInItsMainStates) {
   PreviewObjects::writePicture("F-PAINTING", QColor(120, 80, 40));
   PreviewObjects::writeText("T-ABOUT", "Painted in 1642 for the hall of the civic guard.");
   PreviewObjects::add("HALL", {{"Description", "Night watch room"}});
   PreviewObjects::add("DETAIL", {{"Description", "The captain"}, {"ParentObjectId", "FULL"}});
+  PreviewObjects::add("VAULT", {{"Description", "The vault"}, {"NeedUnlock", "true"}});
   const auto full = PreviewObjects::add(
       "FULL", {{"Description", "The night watch"}, {"ParentObjectId", "HALL"}},
       {{"AVATAR", {{"MediaType", "avatar"}, {"Description", "The night watch"}}, {}, "F-PAINTING"},
        {"ABOUT", {{"MediaType", "textDoc"}, {"Language", "en"}, {"Description", "About the painting"}}, "T-ABOUT"},
        {"SPEAK", {{"MediaType", "speak"}, {"Language", "en"}, {"Description", "Welcome"}}, "T-EN"},
        {"SPEAK2", {{"MediaType", "speak"}, {"Language", "en"}, {"Description", "The painter"}}, "T-EN"},
-       {"SITE", {{"MediaType", "webLink"}, {"Description", "The museum's page"}, {"LinkUrl", "https://example.org"}}}});
+       {"SITE", {{"MediaType", "webLink"}, {"Description", "The museum's page"}, {"LinkUrl", "https://example.org"}}},
+       {"TO-VAULT", {{"MediaType", "relatedObj"}, {"RelatedObjectId", "VAULT"}}}});
   // The location question the sensing asks has nothing to do with these pictures.
   AlertQueue::sequenced().clear();
   for (QDialog* dialog : window.findChildren<QDialog*>()) dialog->close();
-  near = {{"PAINTER", NearObjectInfo::create("AREA", 5)}, {"HALL", NearObjectInfo::create("AREA", 9)}};
+  near = {{"PAINTER", NearObjectInfo::create("AREA", 5)}, {"HALL", NearObjectInfo::create("AREA", 9)},
+          {"VAULT", NearObjectInfo::create("AREA", 12)}};
   preview->nearObjectsChanged();
+  manager()->focus(selection("FULL", std::nullopt, true));
+  drainMainQueue();
   preview->showObject(full, false, false);
   Screenshots::saveAtPhoneSizes(window, "Preview", "object-sheet-collapsed");
   preview->dragSheet()->moveToState(preview->halfState(), false);
   Screenshots::saveAtPhoneSizes(window, "Preview", "object-sheet-half");
+  preview->dragSheet()->moveToState(preview->expandedState(), false);
+  Screenshots::saveAtPhoneSizes(window, "Preview", "object-sheet-expanded");
+  preview->dragSheet()->moveToState(preview->collapsedState(), false);
+  manager()->focus(selection("VAULT", std::nullopt, true));
+  drainMainQueue();
+  presentNextCustomAlert();
+  Screenshots::saveAtPhoneSizes(window, "Preview", "locked-object");
+  CustomAlertPresentationManager::shared()->dismiss();
+  AlertQueue::custom().clear();
   near.clear();
   preview->nearObjectsChanged();
   preview->showObject(nullptr, false, false);
