@@ -46,6 +46,16 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("goToParent"), QStringLiteral("go-up")},
       {QStringLiteral("map_icon"), QStringLiteral("map-flat")},
       {QStringLiteral("list_icon"), QStringLiteral("view-list-details")},
+      {QStringLiteral("Settings"), QStringLiteral("configure")},
+      {QStringLiteral("history_icon"), QStringLiteral("view-history")},
+      {QStringLiteral("goToChild"), QStringLiteral("go-down")},
+      {QStringLiteral("edit_icon"), QStringLiteral("document-edit")},
+      {QStringLiteral("link_icon"), QStringLiteral("insert-link")},
+      {QStringLiteral("author_icon"), QStringLiteral("user-identity")},
+      {QStringLiteral("antenna_icon"), QStringLiteral("network-wireless")},
+      {QStringLiteral("LeaveSpot"), QStringLiteral("application-exit")},
+      {QStringLiteral("like_icon"), QStringLiteral("face-smile")},
+      {QStringLiteral("dislike_icon"), QStringLiteral("face-sad")},
   };
   return icons;
 }

@@ -3,6 +3,7 @@
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryLocalData.h"
 #include "platform/capture/ImageFolderFrameSource.h"
+#include "platform/ui/LongPressDetector.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "platform/ui/Window.h"
 #include "playback/AudioDataManager.h"
@@ -13,11 +14,13 @@
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/CameraStatusDisplay.h"
 #include "ui/camera/CameraWorld.h"
+#include "ui/preview/PlaceholderViewController.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <atomic>
 #include <thread>
@@ -215,6 +218,39 @@ TEST_F(CameraViewControllerTest, TheStatusDisplayFollowsLocationAndCompassAccura
   manager->accuracyDelegate()->accuracyChanged();
   drainMainQueue();
   EXPECT_EQ(screen->locationImageName(), "location_signal_none");
+}
+
+TEST_F(CameraViewControllerTest, ALongPressMakesAnObjectOfThePictureSelectsItAndOpensItsEditor) {
+  const auto pictureMat = TestPictures::pictureMatrix(9);
+  TestPictures::Placement placement;
+  placement.scale = 1.5;
+  placement.narrowing = 0;
+  addFrame(TestPictures::frame(31, &pictureMat, placement));
+  startChain();
+  signIn();
+  ASSERT_TRUE(waitUntil([&] { return positions->lastCameraView()->headingAccuracy >= 0; }));
+  show();
+  screen->startCameraButton()->click();
+  manager->accuracyDelegate()->accuracyChanged();
+  drainMainQueue();
+  ASSERT_TRUE(screen->createButton()->isVisible());
+
+  auto* press = screen->createButton()->findChild<LongPressDetector*>();
+  ASSERT_NE(press, nullptr);
+  // The press is held long enough at once.
+  press->timer().setInterval(0);
+  QTest::mousePress(screen->createButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return screen->selectedObjectInfo().has_value(); }, std::chrono::seconds(20)));
+  QTest::mouseRelease(screen->createButton(), Qt::LeftButton);
+  const auto& selected = *screen->selectedObjectInfo();
+  EXPECT_FALSE(selected.isManualMode);
+  EXPECT_FALSE(selected.activatorId);
+  const auto object = WorldLocalData::shared()->findObject(selected.objectId);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->activatorIds().size(), 1u);
+  const auto editor = std::dynamic_pointer_cast<PlaceholderViewController>(screen->presentedViewController());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->screenName(), "object editor");
 }
 
 TEST_F(CameraViewControllerTest, AFocusWaitsForTheEndOfTheSpeakAndThenPlays) {
