@@ -2,6 +2,7 @@
 
 #include "core/AlertTextArea.h"
 #include "core/AlertTextLabel.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
@@ -21,15 +22,20 @@ QWidget* firstWindow() {
   return nullptr;
 }
 
-QPushButton* makeButton(SequencedAlert::Action& action) {
-  auto* button = new QPushButton(action.title());
+QPushButton* makeButton(SequencedAlert::Action& action, const std::optional<QColor>& tint) {
+  auto* button = new QPushButton(action.image(), action.title());
   button->setAutoDefault(false);
   button->setEnabled(action.isEnabled());
-  if (action.style() == SequencedAlert::Action::Style::destructive) {
+  std::optional<QColor> color = action.titleTextColor();
+  if (!color && action.style() == SequencedAlert::Action::Style::destructive) color = QColor(Qt::red);
+  if (!color) color = tint;
+  if (color) {
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, Qt::red);
+    palette.setColor(QPalette::ButtonText, *color);
     button->setPalette(palette);
   }
+  if (const auto alignment = action.titleTextAlignment(); alignment && (*alignment & Qt::AlignLeft))
+    button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 12px;"));
   if (action.style() == SequencedAlert::Action::Style::cancel) {
     QFont font = button->font();
     font.setBold(true);
@@ -115,6 +121,7 @@ void SequencedAlert::buildDialog(QWidget* window) {
   // However long the texts, the alert stays within its window; what does not fit scrolls.
   dialog->setMaximumSize(window->size());
   auto* layout = new QVBoxLayout(dialog);
+  if (_contentViewController) layout->addWidget(_contentViewController->view());
   if (!_title.isEmpty() || !_message.isEmpty()) layout->addWidget(new AlertTextArea(_title, _message));
   for (const auto& field : _textFields) {
     auto* edit = new QLineEdit(field->text().value_or(QString()));
@@ -127,7 +134,7 @@ void SequencedAlert::buildDialog(QWidget* window) {
   const bool sideBySide = _preferredStyle == Style::alert && _actions.size() <= 2;
   auto* buttons = new QBoxLayout(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   for (size_t index = 0; index < _actions.size(); ++index) {
-    QPushButton* button = makeButton(*_actions[index]);
+    QPushButton* button = makeButton(*_actions[index], _tintColor);
     _actions[index]->_onEnabledChanged = [guard = QPointer<QPushButton>(button)](bool enabled) {
       if (guard) guard->setEnabled(enabled);
     };

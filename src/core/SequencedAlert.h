@@ -2,7 +2,9 @@
 
 #include "core/AlertQueue.h"
 
+#include <QColor>
 #include <QDialog>
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 
@@ -10,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class ViewController;
 
 // The platform alert every queued alert is made of: title, message, text fields and actions. Its state lives
 // here so that it can be read and driven without a screen; present() builds a modal dialog over the first
@@ -32,6 +36,14 @@ class SequencedAlert : public AlertQueue::Alert, public std::enable_shared_from_
     // Runs the handler as a tap does; a disabled action does nothing.
     void perform() const;
 
+    // How the row looks in an action sheet: an icon before the title, the title's colour and alignment.
+    const QIcon& image() const { return _image; }
+    void setImage(QIcon image) { _image = std::move(image); }
+    const std::optional<QColor>& titleTextColor() const { return _titleTextColor; }
+    void setTitleTextColor(QColor color) { _titleTextColor = color; }
+    const std::optional<Qt::Alignment>& titleTextAlignment() const { return _titleTextAlignment; }
+    void setTitleTextAlignment(Qt::Alignment alignment) { _titleTextAlignment = alignment; }
+
    private:
     friend class SequencedAlert;
     Action(QString title, Style style, Handler handler);
@@ -40,6 +52,9 @@ class SequencedAlert : public AlertQueue::Alert, public std::enable_shared_from_
     Style _style;
     Handler _handler;
     bool _enabled = true;
+    QIcon _image;
+    std::optional<QColor> _titleTextColor;
+    std::optional<Qt::Alignment> _titleTextAlignment;
     std::function<void(bool)> _onEnabledChanged;
   };
 
@@ -75,6 +90,14 @@ class SequencedAlert : public AlertQueue::Alert, public std::enable_shared_from_
 
   void addTextField(const std::function<void(TextField&)>& configure);
   void addAction(std::shared_ptr<Action> action);
+  // The title colour of the rows that do not choose their own.
+  const std::optional<QColor>& tintColor() const { return _tintColor; }
+  void setTintColor(QColor color) { _tintColor = color; }
+  // A screen shown above the rows, such as a head with buttons of its own.
+  const std::shared_ptr<ViewController>& contentViewController() const { return _contentViewController; }
+  void setContentViewController(std::shared_ptr<ViewController> controller) {
+    _contentViewController = std::move(controller);
+  }
 
   // Answers false while the application has no window.
   bool present() override;
@@ -99,6 +122,8 @@ class SequencedAlert : public AlertQueue::Alert, public std::enable_shared_from_
   Style _preferredStyle;
   std::vector<std::shared_ptr<TextField>> _textFields;
   std::vector<std::shared_ptr<Action>> _actions;
+  std::optional<QColor> _tintColor;
+  std::shared_ptr<ViewController> _contentViewController;
   QPointer<QDialog> _dialog;
   std::function<void()> _disappearanceHandler;
 };

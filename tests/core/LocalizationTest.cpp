@@ -79,7 +79,7 @@ struct TableSize {
 
 TEST(Localization, EveryTableLoadsWithItsKeys) {
   const std::vector<TableSize> tables{
-      {"Localizable", 32 + 2}, {"HomeView", 81 + 16 + 4 + 6}, {"TaggableData", 77}, {"ObjectDataView", 1 + 3 + 3},
+      {"Localizable", 32 + 2}, {"HomeView", 81 + 16 + 4 + 6 + 3}, {"TaggableData", 77}, {"ObjectDataView", 1 + 3 + 3 + 1},
       {"Settings", 2 + 4 + 14}, {"Filter", 15 + 5 + 1}, {"DataEditor", 17},   {"Map", 0},
       {"SyncFlagState", 2 + 5},
   };
@@ -133,7 +133,8 @@ TEST(Localization, EveryListedKeyHasAText) {
         "consistOrphanFoundFormat", "consistAcquisitionNotSetFormat", "consistAcquisitionNotResetFormat",
         "analyserRepairAll"}},
       {"ObjectDataView",
-       {"analyserRepairAll", "publishAlertTitle", "publishAlertMessage", "publishAlertTextFieldPlaceholder"}},
+       {"analyserRepairAll", "publishAlertTitle", "publishAlertMessage", "publishAlertTextFieldPlaceholder", "editTitle"}},
+      {"HomeView", {"gotoPlayingFilter", "gotoSettings", "gotoObjectsHistory"}},
       {"SyncFlagState", {"serverMessage", "serverResponse"}},
       {"SyncFlagState", {"isCommiting", "hasProblems", "hasLocalChanges", "hasPendingChanges", "noLocalChanges"}},
       {"Settings", {"confirmLicenseAlertTitle", "confirmLicenseMessage"}},

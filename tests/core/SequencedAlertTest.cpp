@@ -2,6 +2,7 @@
 
 #include "core/AlertQueue.h"
 #include "core/AlertTextLabel.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
 
@@ -9,6 +10,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -63,6 +65,49 @@ TEST(SequencedAlertTest, ItWaitsForAWindowAndThenShowsItsStateInAModalDialog) {
   shown[1]->click();
   EXPECT_EQ(journal, QStringList{"Remove"});
   EXPECT_FALSE(alert->isPresented());
+}
+
+TEST(SequencedAlertTest, ASheetShowsItsHeadAboveRowsThatCarryTheirOwnLook) {
+  Window window;
+  QStringList journal;
+  auto sheet = SequencedAlert::alertControllerWithTitle({}, {}, SequencedAlert::Style::actionSheet);
+  sheet->setTintColor(QColor(0, 128, 0));
+  const auto head = std::make_shared<ViewController>();
+  sheet->setContentViewController(head);
+  struct Row {
+    const char* title;
+    Style style;
+    std::optional<QColor> color;
+    bool leftAligned;
+    QColor shown;
+  };
+  const std::vector<Row> rows{
+      {"Own colour", Style::defaultStyle, QColor(30, 50, 90), true, QColor(30, 50, 90)},
+      {"Tinted", Style::defaultStyle, std::nullopt, false, QColor(0, 128, 0)},
+      {"Destructive", Style::destructive, std::nullopt, false, QColor(Qt::red)},
+      {"Destructive in colour", Style::destructive, QColor(Qt::blue), false, QColor(Qt::blue)},
+  };
+  for (const auto& row : rows) {
+    auto sheetRow = action(row.title, row.style, journal);
+    sheetRow->setImage(QIcon::fromTheme(QStringLiteral("go-up")));
+    if (row.color) sheetRow->setTitleTextColor(*row.color);
+    if (row.leftAligned) sheetRow->setTitleTextAlignment(Qt::AlignLeft);
+    sheet->addAction(sheetRow);
+  }
+  ASSERT_TRUE(sheet->present());
+
+  auto* layout = sheet->dialog()->layout();
+  ASSERT_TRUE(layout->itemAt(0)->widget());
+  EXPECT_EQ(layout->itemAt(0)->widget(), head->view()) << "the head comes first";
+  const auto shown = buttons(*sheet);
+  ASSERT_EQ(shown.size(), static_cast<qsizetype>(rows.size()));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(shown[i]->palette().color(QPalette::ButtonText), rows[i].shown) << rows[i].title;
+    EXPECT_EQ(shown[i]->styleSheet().contains("text-align: left"), rows[i].leftAligned) << rows[i].title;
+    EXPECT_EQ(shown[i]->icon().cacheKey(), sheet->actions()[i]->image().cacheKey()) << rows[i].title;
+  }
+  shown[0]->click();
+  EXPECT_EQ(journal, QStringList{"Own colour"});
 }
 
 TEST(SequencedAlertTest, EveryWayOfClosingLetsTheNextQueuedAlertAppear) {

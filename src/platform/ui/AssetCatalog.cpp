@@ -53,6 +53,12 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("GoToImage"), QStringLiteral("image-x-generic")},
       {QStringLiteral("author_icon"), QStringLiteral("view-media-artist")},
       {QStringLiteral("LeaveSpot"), QStringLiteral("system-log-out")},
+      {QStringLiteral("Settings"), QStringLiteral("configure")},
+      {QStringLiteral("history_icon"), QStringLiteral("view-history")},
+      {QStringLiteral("goToChild"), QStringLiteral("go-down")},
+      {QStringLiteral("edit_icon"), QStringLiteral("document-edit")},
+      {QStringLiteral("link_icon"), QStringLiteral("insert-link")},
+      {QStringLiteral("antenna_icon"), QStringLiteral("network-wireless")},
       {QStringLiteral("like_icon"), QStringLiteral("face-smile")},
       {QStringLiteral("dislike_icon"), QStringLiteral("face-sad")},
   };

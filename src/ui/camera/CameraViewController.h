@@ -3,20 +3,28 @@
 #include "ui/camera/CameraActivity.h"
 #include "ui/camera/CameraSelectionModel.h"
 #include "ui/components/BaseViewController.h"
+#include "ui/preview/FavouriteSetHeaderController.h"
+#include "ui/preview/UserFeedbackHeaderController.h"
 
 #include <QImage>
 #include <QPointer>
+#include <QProgressBar>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
 #include <memory>
 
+class HierarchicalObject;
+class MediaEntryData;
+class QHBoxLayout;
 class QLabel;
-class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 class RoundedPanel;
+class SequencedAlert;
 class VideoPreviewView;
+class WorldData;
 
 // The camera screen: the live picture with circles around what recognition sees, the aim, the number of
 // active objects and the accuracy of location and compass, and the selected object's title while its main
@@ -83,6 +91,45 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   const QString& locationImageName() const { return _locationImageName; }
   const QString& compassImageName() const { return _compassImageName; }
 
+  // Actions and menus: what the visitor does on the screen.
+
+  static inline const QString settingsSegue = QStringLiteral("CameraToSettingsSegue");
+  static inline const QString playingFilterSegue = QStringLiteral("CameraToPlayingFilterSegue");
+  static inline const QString objectsSegue = QStringLiteral("CameraToObjectsSegue");
+  static inline const QString objectEditorSegue = QStringLiteral("CameraToObjectEditorSegue");
+  static inline const QString settingsMenuId = QStringLiteral("SettingsMenu");
+  static inline const QString objectListMenuId = QStringLiteral("ObjectListMenu");
+  static inline const QString extendedListMenuId = QStringLiteral("ExtendedListMenu");
+  static inline const QString likeMenuId = QStringLiteral("LikeMenu");
+  static inline const QString dislikeMenuId = QStringLiteral("DislikeMenu");
+
+  void performAction(const CameraActionList::ActionInfo& action);
+  // Each sheet shows the screen as it was when its button was pressed.
+  std::shared_ptr<SequencedAlert> makeSettingsMenu();
+  std::shared_ptr<SequencedAlert> makeObjectListMenu();
+  std::shared_ptr<SequencedAlert> makeExtendedListMenu();
+  std::shared_ptr<SequencedAlert> makeLikeMenu(const QString& title, const CameraSelectedObjectInfo& selection,
+                                               const std::shared_ptr<ObjectLocalData>& object);
+  std::shared_ptr<SequencedAlert> makeDislikeMenu(const QString& title, const CameraSelectedObjectInfo& selection,
+                                                  const std::shared_ptr<ObjectLocalData>& object);
+  void applyFavouriteFeedback(FavouriteSetHeaderController::FeedbackType type,
+                              const std::shared_ptr<ObjectLocalData>& object);
+  void handleUserFeedback(UserFeedbackHeaderController::FeedbackType type, const QString& title,
+                          const CameraSelectedObjectInfo& selection, const std::shared_ptr<ObjectLocalData>& object);
+  // Stores the like under the item's path in that world; an item the world cannot reach is not recorded.
+  static void recordUserFeedback(const HierarchicalObject& item, const WorldData& world, bool like);
+  // The speak heard last of the selected object: the sub speak, else the main speak.
+  std::shared_ptr<MediaEntryData> currentSpeakEntry() const;
+  // The next frame is kept as a developer snapshot.
+  void requestFrameSnapshot();
+  // The next frame becomes a new object of the user's.
+  void requestObjectFromImage();
+  bool beginZoom();
+  void applyPinchZoom(double scale);
+  bool areAimLayersHidden() const;
+
+  QPushButton* settingsButton() const { return _settingsButton; }
+
  protected:
   CameraViewController();
   QWidget* loadView() override;
@@ -108,6 +155,23 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   QWidget* makeAvatarFrame();
   QPushButton* makeBarButton(const QIcon& icon, const char* accessibilityKey, int side);
   RoundedPanel* makeBadge(QPushButton* button, const QColor& color, QPointer<QLabel>& label, Qt::Alignment corner);
+
+  void loadActionControls(QWidget* view, QHBoxLayout* top);
+  void registerSegues();
+  void queueMenu(const QString& identifier, std::shared_ptr<SequencedAlert> (CameraViewController::*builder)());
+  void setAimLayersHidden(bool hidden);
+  void addObjectListRow(const CameraActionList::ActionInfo& action, SequencedAlert& sheet);
+  void addExtendedListRow(const CameraActionList::ActionInfo& action, SequencedAlert& sheet);
+  void addActionRow(const CameraActionList::ActionInfo& action, const QColor& color, bool leftAligned,
+                    SequencedAlert& sheet);
+  std::shared_ptr<SequencedAlert> makeReasonMenu(const QString& title, const CameraSelectedObjectInfo& selection,
+                                                 const std::shared_ptr<ObjectLocalData>& object, bool like);
+  void showObjectEditor();
+  void stopPlaying();
+  // On the main thread, for the frame that makes a new object: whether it may, with playback stopped.
+  bool prepareObjectCreation();
+  void selectCreatedObject(const QString& objectId);
+  void saveSnapshot(const QImage& frame);
 
   class EventHandler;
 
@@ -148,6 +212,9 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   std::optional<CameraActionList::ActionInfo> _universalActionInfo;
   // Download progress 0 to 1; none while nothing downloads.
   std::optional<float> _downloadProgressFactor;
+  QPointer<QPushButton> _settingsButton;
+  // The zoom when the pinch began, over the aim's share of it; none before the first pinch.
+  std::optional<double> _storedZoomFactor;
   QString _locationImageName;
   QString _compassImageName;
   QTimer _aimTimer;

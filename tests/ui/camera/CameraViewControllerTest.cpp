@@ -7,6 +7,7 @@
 #include "platform/app/DefaultsStore.h"
 #include "platform/capture/ImageFolderFrameSource.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/LongPressDetector.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "platform/ui/Window.h"
 #include "playback/AudioDataManager.h"
@@ -19,6 +20,7 @@
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/CameraStatusDisplay.h"
 #include "ui/camera/CameraWorld.h"
+#include "ui/preview/PlaceholderViewController.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>
@@ -262,6 +265,39 @@ TEST_F(CameraViewControllerTest, TheStatusDisplayFollowsLocationAndCompassAccura
   manager->accuracyDelegate()->accuracyChanged();
   drainMainQueue();
   EXPECT_EQ(screen->locationImageName(), "location_signal_none");
+}
+
+TEST_F(CameraViewControllerTest, ALongPressMakesAnObjectOfThePictureSelectsItAndOpensItsEditor) {
+  const auto pictureMat = TestPictures::pictureMatrix(9);
+  TestPictures::Placement placement;
+  placement.scale = 1.5;
+  placement.narrowing = 0;
+  addFrame(TestPictures::frame(31, &pictureMat, placement));
+  startChain();
+  signIn();
+  ASSERT_TRUE(waitUntil([&] { return positions->lastCameraView()->headingAccuracy >= 0; }));
+  show();
+  screen->startCameraButton()->click();
+  manager->accuracyDelegate()->accuracyChanged();
+  drainMainQueue();
+  ASSERT_TRUE(screen->createButton()->isVisible());
+
+  auto* press = screen->createButton()->findChild<LongPressDetector*>();
+  ASSERT_NE(press, nullptr);
+  // The press is held long enough at once.
+  press->timer().setInterval(0);
+  QTest::mousePress(screen->createButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return screen->selectedObjectInfo().has_value(); }, std::chrono::seconds(20)));
+  QTest::mouseRelease(screen->createButton(), Qt::LeftButton);
+  const auto& selected = *screen->selectedObjectInfo();
+  EXPECT_FALSE(selected.isManualMode);
+  EXPECT_FALSE(selected.activatorId);
+  const auto object = WorldLocalData::shared()->findObject(selected.objectId);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->activatorIds().size(), 1u);
+  const auto editor = std::dynamic_pointer_cast<PlaceholderViewController>(screen->presentedViewController());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->screenName(), "object editor");
 }
 
 TEST_F(CameraViewControllerTest, AFocusWaitsForTheEndOfTheSpeakAndThenPlays) {
