@@ -156,6 +156,12 @@ void MapView::addAnnotation(MapAnnotation annotation) {
 
 void MapView::removeAllAnnotations() { setAnnotations({}); }
 
+void MapView::setAnnotationImage(int index, const QImage& image) {
+  if (index < 0 || size_t(index) >= _annotations.size()) return;
+  _annotations[size_t(index)].image = image;
+  update();
+}
+
 const std::vector<MapItem>& MapView::items() {
   if (!_items || _itemsZoom != _zoom) {
     _items = MapClusterer::cluster(_annotations, _zoom);

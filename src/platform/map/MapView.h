@@ -54,6 +54,8 @@ class MapView : public QWidget {
   void setAnnotations(std::vector<MapAnnotation> annotations);
   void addAnnotation(MapAnnotation annotation);
   void removeAllAnnotations();
+  // A marker's new picture of the same size; clusters and the selection stay as they are.
+  void setAnnotationImage(int index, const QImage& image);
   const std::vector<MapAnnotation>& annotations() const { return _annotations; }
   // The markers and clusters as they stand at the current zoom.
   const std::vector<MapItem>& items();

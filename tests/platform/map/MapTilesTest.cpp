@@ -1,4 +1,5 @@
 #include "platform/LoopbackHttpServer.h"
+#include "platform/map/GeneratedTiles.h"
 #include "platform/map/MapView.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
@@ -13,25 +14,8 @@
 
 namespace {
 
-const QColor tileColour(120, 190, 130);
-
-// A tile of one colour with its address written on it, as PNG.
-QByteArray tilePng(const QString& address) {
-  QImage image(256, 256, QImage::Format_RGB32);
-  image.fill(tileColour);
-  QPainter painter(&image);
-  painter.setPen(QColor(40, 80, 40));
-  painter.drawRect(0, 0, 255, 255);
-  painter.drawText(QRect(0, 0, 256, 256), Qt::AlignCenter, address);
-  painter.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
-LoopbackHttpServer::Response serveTile(const QString& path) { return {200, "image/png", tilePng(path)}; }
+using GeneratedTiles::serveTile;
+using GeneratedTiles::tileColour;
 
 class MapTilesTest : public testing::Test {
  protected:
