@@ -1,16 +1,20 @@
 #include "ui/map/ObjectMapViewController.h"
 
+#include "platform/app/SharedInstance.h"
+#include "platform/location/ReplayDeviceSensors.h"
 #include "platform/map/GeneratedTiles.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Window.h"
 #include "support/Screenshots.h"
+#include "sensing/DevicePositionManager.h"
 #include "support/TestSupport.h"
 #include "ui/map/Map.h"
 #include "ui/map/TiledScreenshots.h"
 #include "ui/map/MapViewControllerDelegate.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
@@ -207,4 +211,24 @@ TEST_F(ObjectMapViewControllerTest, AMemoryWarningKeepsTheRadiusCircle) {
   editor->didReceiveMemoryWarning();
   ASSERT_EQ(editor->map()->circles().size(), 1u);
   EXPECT_EQ(editor->map()->circles().front().radius, 32);
+}
+
+TEST_F(ObjectMapViewControllerTest, WithoutAPlaceTheEditorStartsWhereTheDeviceIs) {
+  QFile script(home.filePath(QStringLiteral("sensors.jsonl")));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(R"({"t": 0, "location": {"latitude": 52.52, "longitude": 13.405, "altitude": 40, )"
+               R"("horizontalAccuracy": 5, "verticalAccuracy": 3}})" "\n");
+  script.close();
+  const auto sensors = ReplayDeviceSensors::create(script.fileName());
+  SharedInstance<DevicePositionManager>::replace(
+      DevicePositionManager::create(sensors, DevicePositionManager::defaultSpotBeaconUuid));
+  sensors->deliverUntil(0);
+  drainMainQueue();
+
+  open(std::nullopt, 16);
+  EXPECT_NEAR(edited().coordinate.latitude(), 52.52, 1e-9);
+  EXPECT_NEAR(edited().coordinate.longitude(), 13.405, 1e-9);
+  pressDone();
+  ASSERT_EQ(receiver->applied.size(), 1u) << "the device's place is a real one";
+  EXPECT_EQ(receiver->applied[0].radius, 16);
 }
