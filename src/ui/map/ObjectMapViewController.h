@@ -1,11 +1,10 @@
 #pragma once
 
-#include "ui/components/BaseViewController.h"
-
-#include <QGeoCoordinate>
 #include "platform/ui/SegmentedControl.h"
+#include "ui/components/BaseViewController.h"
 #include "ui/map/Map.h"
 
+#include <QGeoCoordinate>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
