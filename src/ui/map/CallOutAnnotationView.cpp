@@ -31,8 +31,8 @@ void CallOutAnnotationView::setPicture(const std::optional<QImage>& picture) {
     _avatar->clear();
     return;
   }
-  _avatar->setPixmap(QPixmap::fromImage(
-      picture->scaled(pictureSide, pictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  _avatar->setPixmap(
+      QPixmap::fromImage(picture->scaled(pictureSide, pictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void CallOutAnnotationView::setText(const QString& text) {
@@ -43,8 +43,8 @@ void CallOutAnnotationView::setText(const QString& text) {
 void CallOutAnnotationView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF frame = QRectF(rect()).adjusted(borderWidth / 2.0, borderWidth / 2.0, -borderWidth / 2.0,
-                                               -borderWidth / 2.0);
+  const QRectF frame =
+      QRectF(rect()).adjusted(borderWidth / 2.0, borderWidth / 2.0, -borderWidth / 2.0, -borderWidth / 2.0);
   painter.setPen(QPen(MapMarkerStyle::backgroundColor(), borderWidth));
   painter.setBrush(palette().color(QPalette::Window));
   painter.drawRoundedRect(frame, cornerRadius, cornerRadius);

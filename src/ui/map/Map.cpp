@@ -8,7 +8,10 @@
 #include "model/WorldQueries.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/Log.h"
+#include "platform/app/SharedInstance.h"
 #include "platform/ui/Animations.h"
+#include "sensing/CameraViewInfo.h"
+#include "sensing/DevicePositionManager.h"
 #include "settings/FilterData.h"
 #include "ui/map/CallOutAnnotationView.h"
 #include "ui/map/MapDelegate.h"
@@ -41,13 +44,38 @@ void Map::setUp() {
   _regionSettled.setInterval(regionSettleMilliseconds);
   connect(&_regionSettled, &QTimer::timeout, this, &Map::regionDidChange);
   connect(this, &MapView::regionChanged, this, [this] {
-    if (_mapMode == MapMode::filterData && _filter) _regionSettled.start();
+    if (_mapMode == MapMode::filterData && _filter && isVisible()) _regionSettled.start();
   });
+  _userLocationPoll.setInterval(userLocationMilliseconds);
+  connect(&_userLocationPoll, &QTimer::timeout, this, &Map::updateUserLocation);
 }
 
-void Map::setPlaces(MapMode mode, std::vector<MapLocationInfo> places, std::shared_ptr<SelectionManager> selectionManager,
-                    std::shared_ptr<FilterData> filter) {
+void Map::showEvent(QShowEvent* event) {
+  MapView::showEvent(event);
+  if (_pendingRegion) setRegion(*std::exchange(_pendingRegion, std::nullopt), false);
+  updateUserLocation();
+  _userLocationPoll.start();
+}
+
+void Map::hideEvent(QHideEvent* event) {
+  _userLocationPoll.stop();
+  MapView::hideEvent(event);
+}
+
+// The device's position is followed only while someone has started the sensors; the map never starts them
+// itself, which would ask the user for location access just for a dot.
+void Map::updateUserLocation() {
+  const auto positions = SharedInstance<DevicePositionManager>::existing();
+  const auto view = positions ? positions->lastCameraView() : nullptr;
+  if (!view || !view->location) return;
+  const QGeoCoordinate location(view->location->latitude, view->location->longitude);
+  if (userLocation() != location) setUserLocation(location);
+}
+
+void Map::setPlaces(MapMode mode, std::vector<MapLocationInfo> places,
+                    std::shared_ptr<SelectionManager> selectionManager, std::shared_ptr<FilterData> filter) {
   _mapMode = mode;
+  _pendingRegion.reset();
   _places = std::move(places);
   _filter = std::move(filter);
   _selectionManager = std::move(selectionManager);
@@ -64,14 +92,13 @@ void Map::setPlaces(MapMode mode, std::vector<MapLocationInfo> places, std::shar
     annotations.push_back(makeShown(PointAnnotation{place.coordinate}));
     if (mode == MapMode::editedData) addCircle({place.coordinate, place.radius.value_or(0)});
   }
-  forEachObjectInWorlds(false, [&](const std::shared_ptr<ObjectData>& object) {
-    addActivatorPin(object, _filter.get(), annotations);
-  });
+  forEachObjectInWorlds(
+      false, [&](const std::shared_ptr<ObjectData>& object) { addActivatorPin(object, _filter.get(), annotations); });
   showAnnotations(std::move(annotations));
 
   if (mode == MapMode::filterData && _filter && _filter->locationArea()) {
     const LocationArea& area = *_filter->locationArea();
-    setRegion(MapRegion::fromDistances({area.latitude, area.longitude}, 4 * area.radius, 4 * area.radius), false);
+    showRegion(MapRegion::fromDistances({area.latitude, area.longitude}, 4 * area.radius, 4 * area.radius), false);
   }
   update();
 }
@@ -90,7 +117,8 @@ void Map::showAnnotations(std::vector<Shown> annotations) {
   _annotations = std::move(annotations);
   std::vector<MapAnnotation> markers;
   markers.reserve(_annotations.size());
-  for (size_t index = 0; index < _annotations.size(); ++index) markers.push_back(markerFor(_annotations[index], int(index)));
+  for (size_t index = 0; index < _annotations.size(); ++index)
+    markers.push_back(markerFor(_annotations[index], int(index)));
   // Rebuilding closes the call-out, but the user's selection is the owner's and stays as it is.
   const QSignalBlocker rebuilding(this);
   setAnnotations(std::move(markers));
@@ -150,7 +178,8 @@ void Map::setEditedRadius(double radius) {
   place.radius = radius;
   removeAllCircles();
   // Small places keep the zoom the user chose.
-  if (radius > 20) setRegion(MapRegion::fromDistances(place.coordinate, 3 * radius, 3 * radius), Animations::areEnabled());
+  if (radius > 20)
+    setRegion(MapRegion::fromDistances(place.coordinate, 3 * radius, 3 * radius), Animations::areEnabled());
   setCenter(place.coordinate, Animations::areEnabled());
   addCircle({place.coordinate, radius});
 }
@@ -195,8 +224,18 @@ double Map::visibleCircleRadius() const {
   return sum / 4;
 }
 
+void Map::showRegion(const MapRegion& region, bool animated) {
+  if (!isVisible()) {
+    _pendingRegion = region;
+    return;
+  }
+  _pendingRegion.reset();
+  setRegion(region, animated);
+}
+
 void Map::regionDidChange() {
-  if (_mapMode != MapMode::filterData || !_filter) return;
+  // What a hidden map shows is nothing the user chose.
+  if (_mapMode != MapMode::filterData || !_filter || !isVisible()) return;
   const QGeoCoordinate centre = center();
   _filter->setLocationArea(LocationArea{centre.latitude(), centre.longitude(), visibleCircleRadius()});
 }

@@ -48,6 +48,8 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
   static constexpr int regionSettleMilliseconds = 300;
   static constexpr double circleLineWidth = 5;
   static constexpr double circleOpacity = 0.4;
+  // How often a visible map looks where the device is.
+  static constexpr int userLocationMilliseconds = 1000;
 
   // Tiles as the user defaults set them.
   explicit Map(QWidget* parent = nullptr);
@@ -93,6 +95,8 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   struct Shown {
@@ -107,7 +111,10 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
   void addActivatorPin(const std::shared_ptr<ObjectData>& object, const FilterData* filter,
                        std::vector<Shown>& annotations);
   QImage clusterImage(const MapItem& item);
+  // Before the map is on screen its size is not yet the one it will show the region in.
+  void showRegion(const MapRegion& region, bool animated);
   void regionDidChange();
+  void updateUserLocation();
 
   void didSelect(const MapItem& item);
   void didDeselect(const MapItem& item);
@@ -127,5 +134,7 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
   std::shared_ptr<ObjectsClusterAnnotationView> _clusterView;
   PinsClusterAnnotationView _pinsClusterView;
   QImage _dotImage;
+  std::optional<MapRegion> _pendingRegion;
   QTimer _regionSettled;
+  QTimer _userLocationPoll;
 };

@@ -12,6 +12,5 @@ class MapDelegate {
   // The user tapped the call-out of this object.
   virtual void didSelectObject(const std::shared_ptr<ObjectLocalData>& object) = 0;
   // The alert offered after a cluster of objects was picked: the circle around them as the filter's area.
-  virtual std::shared_ptr<SequencedAlert> makeClusterFilterAlert(double latitude, double longitude,
-                                                                 double radius) = 0;
+  virtual std::shared_ptr<SequencedAlert> makeClusterFilterAlert(double latitude, double longitude, double radius) = 0;
 };

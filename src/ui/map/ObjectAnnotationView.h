@@ -45,8 +45,7 @@ class ObjectAnnotationView : public Observer, public std::enable_shared_from_thi
 
   void updateBorderColor();
 
-  void objectChanged(const std::shared_ptr<Observable>& observable, const QString& observerId,
-                     bool fromChild) override;
+  void objectChanged(const std::shared_ptr<Observable>& observable, const QString& observerId, bool fromChild) override;
 
  private:
   ObjectAnnotationView();

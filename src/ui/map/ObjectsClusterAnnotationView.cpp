@@ -69,7 +69,8 @@ QImage ObjectsClusterAnnotationView::image(const QStringList& memberObjectIds, i
   QString key = QString::number(memberCount);
   for (const QColor& color : chosen) key += QLatin1Char(' ') + color.name(QColor::HexArgb);
   auto found = _images.constFind(key);
-  if (found == _images.constEnd()) found = _images.insert(key, makePieImage(radius(memberCount), chosen, memberCount, scale));
+  if (found == _images.constEnd())
+    found = _images.insert(key, makePieImage(radius(memberCount), chosen, memberCount, scale));
   return *found;
 }
 

@@ -16,7 +16,8 @@ class SelectionManager;
 // The bubbles of the map's object clusters: a pie that shows whether none, some or all of a cluster's
 // objects are selected, with the member count. One instance draws every object cluster of a map and
 // redraws them when the selection changes.
-class ObjectsClusterAnnotationView : public Observer, public std::enable_shared_from_this<ObjectsClusterAnnotationView> {
+class ObjectsClusterAnnotationView : public Observer,
+                                     public std::enable_shared_from_this<ObjectsClusterAnnotationView> {
  public:
   static inline const QString clusteringIdentifier = QStringLiteral("cluster");
   static constexpr double annotationRadius = 20;
@@ -40,8 +41,7 @@ class ObjectsClusterAnnotationView : public Observer, public std::enable_shared_
   // The bubble for a cluster of that many members whose object members have these ids.
   QImage image(const QStringList& memberObjectIds, int memberCount, double scale);
 
-  void objectChanged(const std::shared_ptr<Observable>& observable, const QString& observerId,
-                     bool fromChild) override;
+  void objectChanged(const std::shared_ptr<Observable>& observable, const QString& observerId, bool fromChild) override;
 
  private:
   ObjectsClusterAnnotationView();

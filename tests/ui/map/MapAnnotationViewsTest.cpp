@@ -38,7 +38,8 @@ TEST(MapAnnotationViewsTest, ClusterBubblesGrowWithTheFourthRootOfTheCountUpToAL
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.count));
     const bool object = std::string(c.kind) == "object";
-    const double radius = object ? ObjectsClusterAnnotationView::radius(c.count) : PinsClusterAnnotationView::radius(c.count);
+    const double radius =
+        object ? ObjectsClusterAnnotationView::radius(c.count) : PinsClusterAnnotationView::radius(c.count);
     EXPECT_NEAR(radius, c.radius, 0.001);
     const QImage image = object ? ObjectsClusterAnnotationView::makePieImage(radius, {blue}, c.count, 2)
                                 : PinsClusterAnnotationView::makeCountImage(c.count, 2);
@@ -73,10 +74,12 @@ TEST(MapAnnotationViewsTest, PieColoursTellNoneSomeOrAllSelectedOnlyInMultipleSe
 
 TEST(MapAnnotationViewsTest, TheFirstPieSectorRunsClockwiseFromStraightDownOverTheLeftHalf) {
   const double s = 40;
-  const QImage pie = ObjectsClusterAnnotationView::makePieImage(s, {blue, red}, 3, 1).convertToFormat(QImage::Format_ARGB32);
+  const QImage pie =
+      ObjectsClusterAnnotationView::makePieImage(s, {blue, red}, 3, 1).convertToFormat(QImage::Format_ARGB32);
   EXPECT_EQ(pie.pixelColor(5, int(s) + 12), blue) << "left";
   EXPECT_EQ(pie.pixelColor(int(2 * s) - 5, int(s) + 12), red) << "right";
-  const QImage whole = ObjectsClusterAnnotationView::makePieImage(s, {red}, 3, 1).convertToFormat(QImage::Format_ARGB32);
+  const QImage whole =
+      ObjectsClusterAnnotationView::makePieImage(s, {red}, 3, 1).convertToFormat(QImage::Format_ARGB32);
   EXPECT_EQ(whole.pixelColor(5, int(s) + 12), red);
   EXPECT_EQ(whole.pixelColor(2, 2).alpha(), 0) << "outside the disc stays transparent";
 }

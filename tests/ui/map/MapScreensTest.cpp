@@ -9,6 +9,7 @@
 #include "ui/map/MapWorld.h"
 #include "ui/settings/SelectionManager.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,7 +38,7 @@ class MapScreensTest : public testing::TestWithParam<bool> {
     for (int index = 0; index < 4; ++index) {
       const QString id = QStringLiteral("ROW-%1").arg(index);
       const QGeoCoordinate at = origin.atDistanceAndAzimuth(60.0 * index, 100);
-      const auto object = MapWorld::localObject(id, at, {{id + "-SIGHT", at.atDistanceAndAzimuth(25, 200)}});
+      const auto object = MapWorld::localObject(id, at, {{id + "-SIGHT", at.atDistanceAndAzimuth(160, 200)}});
       MapWorld::giveAvatar(*object, colours[index], QSize(90, 70));
       places.push_back({at, id, {}});
     }
@@ -48,7 +49,8 @@ class MapScreensTest : public testing::TestWithParam<bool> {
 
   std::shared_ptr<MapTileSource> tiles() {
     if (!GetParam()) return std::make_shared<MapTileSource>(QString(), QString(), cache.path());
-    return std::make_shared<MapTileSource>(GeneratedTiles::urlTemplate(server), QStringLiteral("Test tiles"), cache.path());
+    return std::make_shared<MapTileSource>(GeneratedTiles::urlTemplate(server), QStringLiteral("Test tiles"),
+                                           cache.path());
   }
   QString state(const QString& name) const { return name + (GetParam() ? "-tiles" : "-grid"); }
 
@@ -89,7 +91,8 @@ TEST_P(MapScreensTest, ObjectsWithClustersAndASelection) {
   map.show();
   bool clustered = false;
   for (const MapItem& item : map.items())
-    clustered = clustered || (item.isCluster() && std::holds_alternative<ObjectAnnotation>(map.annotationAt(item.members.front())));
+    clustered = clustered ||
+                (item.isCluster() && std::holds_alternative<ObjectAnnotation>(map.annotationAt(item.members.front())));
   EXPECT_TRUE(clustered);
   saveAtPhoneSizes(map, "clusters");
 }
@@ -102,7 +105,9 @@ TEST_P(MapScreensTest, AnObjectWithItsCallOut) {
   map.setPlaces(Mode::objectDataList, places, SelectionManager::create(), nullptr);
   map.show();
   QTest::mouseClick(&map, Qt::LeftButton, {}, map.convert(places[1].coordinate).toPoint());
-  ASSERT_TRUE(qobject_cast<CallOutAnnotationView*>(map.callOut()));
+  const auto* callOut = qobject_cast<CallOutAnnotationView*>(map.callOut());
+  ASSERT_TRUE(callOut);
+  EXPECT_FALSE(callOut->avatar()->pixmap().isNull()) << "the object's picture";
   saveAtPhoneSizes(map, "call-out");
 }
 

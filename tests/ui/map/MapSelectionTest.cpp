@@ -42,8 +42,8 @@ QStringList sorted(const QSet<QString>& ids) {
   return list;
 }
 
-// On tiles from a loopback server: objects A and B 300 m apart (one cluster at zoom 12, two markers at zoom 16), C far to the north, and
-// two recorded activators beside A and B.
+// On tiles from a loopback server: objects A and B 300 m apart (one cluster at zoom 12, two markers at zoom 16), C far
+// to the north, and two recorded activators beside A and B.
 class MapSelectionTest : public testing::Test {
  protected:
   MapSelectionTest()
@@ -163,6 +163,15 @@ TEST_F(MapSelectionTest, RebuildingThePlacesKeepsTheSelection) {
   showObjects(false);
   EXPECT_EQ(selected(), QStringList{"A"});
   ASSERT_TRUE(waitUntil([&] { return map.objectViewAt(0)->borderColor() == MapMarkerStyle::selectedColor(); }));
+}
+
+TEST_F(MapSelectionTest, ASelectionMadeElsewhereReframesTheMarkerOnTheMap) {
+  showObjects(true);
+  const auto frameOfA = [&] { return map.annotations()[0].image.pixelColor(0, 10); };
+  EXPECT_EQ(frameOfA(), MapMarkerStyle::backgroundColor());
+  manager->selectAll({"A"}, false);
+  ASSERT_TRUE(waitUntil([&] { return frameOfA() == MapMarkerStyle::selectedColor(); }));
+  EXPECT_FALSE(map.selectedItem()) << "no map interaction";
 }
 
 TEST_F(MapSelectionTest, ATapOnTheCallOutOpensTheObject) {

@@ -1,11 +1,15 @@
 #include "ui/map/Map.h"
 
+#include "platform/app/SharedInstance.h"
+#include "platform/location/ReplayDeviceSensors.h"
 #include "platform/map/MapProjection.h"
 #include "platform/ui/Animations.h"
+#include "sensing/DevicePositionManager.h"
 #include "settings/FilterData.h"
 #include "support/TestSupport.h"
 #include "ui/map/MapWorld.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -220,6 +224,22 @@ TEST_F(MapTest, TheFiltersAreaSetsTheRegionFourTimesItsRadiusAcross) {
   EXPECT_NEAR(map.center().distanceTo(elsewhere), 0, 1);
 }
 
+TEST_F(MapTest, AMapHandedItsPlacesBeforeItIsOnScreenShowsTheAreaAtItsFinalSizeAndKeepsItsRadius) {
+  map.hide();
+  map.resize(100, 100);
+  auto filter = FilterData::create();
+  const LocationArea area{origin.latitude(), origin.longitude(), 500};
+  filter->setLocationArea(area);
+  map.setPlaces(Mode::filterData, {}, nullptr, filter);
+  map.resize(300, 600);
+  map.show();
+  EXPECT_NEAR(shorterSpan(map), 2000, 20);
+  // Only a movement of the user may change the area.
+  map.setCenter(origin.atDistanceAndAzimuth(1, 0), false);
+  ASSERT_TRUE(waitUntil([&] { return filter->locationArea() != area; }));
+  EXPECT_NEAR(filter->locationArea()->radius, 500, 5);
+}
+
 TEST_F(MapTest, TheCircleShowsOnlyForTheFilterAndKeepsAQuarterOfTheShorterSide) {
   const struct {
     Mode mode;
@@ -270,4 +290,29 @@ TEST_F(MapTest, MovingTheMapOutsideTheFilterModeLeavesTheFilterAlone) {
   map.setCenter(origin.atDistanceAndAzimuth(900, 0), false);
   ASSERT_TRUE(waitUntil([&] { return areaFilter->locationArea().has_value(); }));
   EXPECT_FALSE(listFilter->locationArea());
+}
+
+TEST_F(MapTest, AVisibleMapShowsAndFollowsWhereTheDeviceIsOnceTheSensorsRun) {
+  map.hide();
+  map.show();
+  drainMainQueue();
+  EXPECT_FALSE(map.userLocation()) << "the map starts no sensors of its own";
+
+  const QGeoCoordinate device = origin.atDistanceAndAzimuth(400, 135);
+  QFile script(home.filePath("sensors.jsonl"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(QStringLiteral("{\"t\": 0, \"location\": {\"latitude\": %1, \"longitude\": %2, \"altitude\": 500, "
+                              "\"horizontalAccuracy\": 5, \"verticalAccuracy\": 5}}\n")
+                   .arg(device.latitude(), 0, 'f', 7)
+                   .arg(device.longitude(), 0, 'f', 7)
+                   .toUtf8());
+  script.close();
+  const auto sensors = ReplayDeviceSensors::create(script.fileName());
+  SharedInstance<DevicePositionManager>::replace(
+      DevicePositionManager::create(sensors, DevicePositionManager::defaultSpotBeaconUuid));
+  sensors->deliverUntil(0);
+  map.setFollowsUser(true, false);
+  ASSERT_TRUE(waitUntil([&] { return map.userLocation().has_value(); }));
+  EXPECT_NEAR(map.userLocation()->distanceTo(device), 0, 0.5);
+  EXPECT_NEAR(map.center().distanceTo(device), 0, 0.5) << "following the user";
 }

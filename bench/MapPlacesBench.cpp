@@ -1,0 +1,99 @@
+// What the user's objects cost on the map when there are ten thousand of them: handing the places over (every
+// object looked up, its marker drawn and its activator pin found), one frame of a pan over the clustered
+// markers, and a change of the selection that every marker follows.
+#include "platform/ui/Animations.h"
+#include "ui/map/Map.h"
+#include "ui/map/MapWorld.h"
+#include "ui/settings/SelectionManager.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Objects scattered over a city of about 20 by 20 km, each with one recorded activator beside it; the same
+// ones on every run.
+std::vector<Map::MapLocationInfo> cityObjects(int count) {
+  MapWorld::prepare();
+  QRandomGenerator random(23);
+  std::vector<Map::MapLocationInfo> places;
+  places.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const QGeoCoordinate at(48.05 + random.generateDouble() * 0.18, 11.45 + random.generateDouble() * 0.27);
+    const QString id = QStringLiteral("OBJ-%1").arg(i);
+    MapWorld::localObject(id, at, {{id + "-SIGHT", at.atDistanceAndAzimuth(20, 200)}});
+    places.push_back({at, id, {}});
+  }
+  return places;
+}
+
+std::shared_ptr<MapTileSource> noTiles() { return std::make_shared<MapTileSource>(QString(), QString(), QString()); }
+
+void setPlaces(benchmark::State& state) {
+  const auto places = cityObjects(int(state.range(0)));
+  Map map(noTiles());
+  map.resize(430, 860);
+  const auto manager = SelectionManager::create();
+  for (auto _ : state) map.setPlaces(Map::MapMode::objectDataList, places, manager, nullptr);
+  state.counters["annotations"] = double(map.annotations().size());
+}
+BENCHMARK(setPlaces)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One iteration is one frame of a steady pan: the map moves 20 points east or west and paints itself.
+void panFrame(benchmark::State& state) {
+  const auto places = cityObjects(int(state.range(0)));
+  Map map(noTiles());
+  map.resize(430, 860);
+  const auto manager = SelectionManager::create();
+  manager->setMultiSelectionMode(true);
+  for (int i = 0; i < int(places.size()); i += 3) manager->select(*places[size_t(i)].objectId, true, false);
+  map.setPlaces(Map::MapMode::objectDataList, places, manager, nullptr);
+  map.setZoomLevel(double(state.range(1)));
+  map.setCenter({48.14, 11.58}, false);
+  QImage frame(map.size(), QImage::Format_ARGB32_Premultiplied);
+  int step = 0;
+  for (auto _ : state) {
+    // Back and forth, so that the map stays over the city.
+    const double dx = (step++ / 50) % 2 == 0 ? 20 : -20;
+    map.setCenter(map.convert(QPointF(215 + dx, 430)), false);
+    map.render(&frame);
+  }
+  state.counters["items"] = double(map.items().size());
+}
+BENCHMARK(panFrame)->Args({10000, 12})->Args({10000, 15})->Unit(benchmark::kMillisecond);
+
+// One object more is selected, and every marker hears of it.
+void selectionChange(benchmark::State& state) {
+  const auto places = cityObjects(int(state.range(0)));
+  Map map(noTiles());
+  const auto manager = SelectionManager::create();
+  map.setPlaces(Map::MapMode::objectDataList, places, manager, nullptr);
+  size_t next = 0;
+  for (auto _ : state) {
+    manager->toggle(*places[next++ % places.size()].objectId);
+    // The markers hear of the change on the main queue.
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(selectionChange)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A benchmark measures this machine alone: no tiles and no place names from the network.
+  qputenv("GUIDE_MAP_TILE_URL", "");
+  qputenv("GUIDE_GEOCODER_URL", "");
+  QApplication application(argc, argv);
+  QTemporaryDir home;
+  qputenv("GUIDE_HOME", home.path().toUtf8());
+  Animations::setEnabled(false);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
