@@ -8,6 +8,7 @@
 #include "model/ObjectData.h"
 #include "model/UserGroupData.h"
 #include "model/WorldServerData.h"
+#include "sensing/LocationServices.h"
 #include "settings/SettingsManager.h"
 
 #include <QJsonArray>
@@ -408,8 +409,30 @@ void FilterData::setLocationArea(std::optional<LocationArea> area) {
 
 // Naming the area waits for the reverse geocoder, which answers through applyGeocodedLocationName.
 void FilterData::setLocationArea() {
-  if (!_locationArea) _locationName.reset();
+  if (!_locationArea)
+    _locationName.reset();
+  else if (!_isGeocoding)
+    geocodeLocationArea(*_locationArea);
   markChanged(false, true);
+}
+
+// A map moved under its circle assigns an area at every step; asking for each would queue requests at the
+// service's pace of one a second. The answer asks again when the area has moved on meanwhile.
+void FilterData::geocodeLocationArea(const LocationArea& area) {
+  _isGeocoding = true;
+  const auto self = std::static_pointer_cast<FilterData>(shared_from_this());
+  LocationServices::shared()->reverseGeocode(
+      area.latitude, area.longitude,
+      [self, area](const std::optional<LocationServices::PlaceTexts>& texts, const std::optional<QString>& error) {
+        self->_isGeocoding = false;
+        std::optional<QVariantMap> placeInfo;
+        if (texts) {
+          placeInfo.emplace();
+          for (const auto& [key, value] : *texts) placeInfo->insert(key, value);
+        }
+        self->applyGeocodedLocationName(area, placeInfo, error);
+        if (self->_locationArea && *self->_locationArea != area) self->geocodeLocationArea(*self->_locationArea);
+      });
 }
 
 void FilterData::applyGeocodedLocationName(const LocationArea& area, const std::optional<QVariantMap>& placeInfo,

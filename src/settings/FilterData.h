@@ -135,6 +135,8 @@ class FilterData : public ObservableObject {
   const std::optional<QString>& locationName() const { return _locationName; }
   // The reverse geocoder's answer for an area's centre: the place's "City", or an error that clears the name.
   // Answers for an area that is no longer the filter's are dropped. Observers are not told.
+  // Assigning an area asks for it through LocationServices, one request at a time: areas assigned while
+  // a request is out are not asked for, only the one in force when the answer comes.
   void applyGeocodedLocationName(const LocationArea& area, const std::optional<QVariantMap>& placeInfo,
                                  const std::optional<QString>& error);
   const std::optional<QSet<int>>& beaconIds() const { return _beaconIds; }
@@ -215,6 +217,7 @@ class FilterData : public ObservableObject {
     markChanged(false, true);
   }
   void setLocationArea();
+  void geocodeLocationArea(const LocationArea& area);
   // Keeps only what differs from the inherited value, so that later changes of the master show through.
   void storeSwitch(std::map<QString, bool>& switches, const QString& key, bool enabled, bool inherited);
   bool inheritedTargetTypeEnabled(const QString& rawValue) const;
@@ -255,6 +258,7 @@ class FilterData : public ObservableObject {
   std::optional<QString> _foreignCode;
   std::optional<LocationArea> _locationArea;
   std::optional<QString> _locationName;
+  bool _isGeocoding = false;
   std::optional<QSet<int>> _beaconIds;
   std::optional<bool> _enabledOnly;
   std::optional<bool> _favouriteOnly;

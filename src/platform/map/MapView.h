@@ -33,10 +33,16 @@ class MapView : public QWidget {
   static constexpr int animationMilliseconds = 300;
   static constexpr int longPressMilliseconds = 500;
 
+  // What the user asked to see under the markers. There is one tile source for now, so every type shows its
+  // tiles; the choice is kept for a source of aerial imagery.
+  enum class MapType { standard, satellite, hybrid };
+
   explicit MapView(std::shared_ptr<MapTileSource> tiles, QWidget* parent = nullptr);
   ~MapView() override;
 
   MapTileSource& tileSource() const { return *_tiles; }
+  MapType mapType() const { return _mapType; }
+  void setMapType(MapType type) { _mapType = type; }
 
   QGeoCoordinate center() const;
   void setCenter(const QGeoCoordinate& center, bool animated);
@@ -115,6 +121,7 @@ class MapView : public QWidget {
   void changed();
 
   std::shared_ptr<MapTileSource> _tiles;
+  MapType _mapType = MapType::standard;
   QPointF _worldCenter{128, 128};
   double _zoom = 2;
   std::vector<MapAnnotation> _annotations;

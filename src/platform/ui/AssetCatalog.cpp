@@ -44,6 +44,7 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("open_arrow"), QStringLiteral("arrow-down")},
       {QStringLiteral("close_arrow"), QStringLiteral("arrow-up")},
       {QStringLiteral("goToParent"), QStringLiteral("go-up")},
+      {QStringLiteral("goToChild"), QStringLiteral("go-down")},
       {QStringLiteral("map_icon"), QStringLiteral("map-flat")},
       {QStringLiteral("list_icon"), QStringLiteral("view-list-details")},
       {QStringLiteral("GoToWiki"), QStringLiteral("documentation")},

@@ -4,10 +4,12 @@
 #include "platform/ui/LimitedTextEdit.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/PageIndicator.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextLength.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -131,4 +133,26 @@ TEST(DatePickerTest, EachModeShowsItsPartsOnly) {
     EXPECT_EQ(bool(picker.displayedSections() & QDateTimeEdit::HourSection), test.hour);
     EXPECT_EQ(picker.calendarPopup(), test.calendar);
   }
+}
+
+TEST(SegmentedControlTest, OneSegmentIsChosenAndOnlyTheUsersChoiceIsReported) {
+  SegmentedControl control(3);
+  QSignalSpy changes(&control, &SegmentedControl::valueChanged);
+  control.setTitleForSegment("Map", 0);
+  control.setTitleForSegment("Out of range", 3);
+  EXPECT_EQ(control.titleForSegment(0), "Map");
+  EXPECT_EQ(control.titleForSegment(3), "");
+  EXPECT_EQ(control.selectedSegmentIndex(), 0);
+
+  control.setSelectedSegmentIndex(1);
+  control.setSelectedSegmentIndex(7);
+  EXPECT_EQ(control.selectedSegmentIndex(), 1);
+  EXPECT_EQ(changes.count(), 0) << "the owner's own choice is not reported";
+
+  control.resize(300, 30);
+  QTest::mouseClick(control.segment(2), Qt::LeftButton);
+  EXPECT_EQ(control.selectedSegmentIndex(), 2);
+  EXPECT_FALSE(control.segment(1)->isChecked());
+  ASSERT_EQ(changes.count(), 1);
+  EXPECT_EQ(changes.front().front().toInt(), 2);
 }

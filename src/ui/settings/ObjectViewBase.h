@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class FilterData;
+class SelectionManager;
+
+// A tab of the own-objects screen: it shows the screen's objects through the screen's filter and shares
+// the screen's selection. The screen calls the three operations when its filter, objects or selection mode
+// change and when the system is short of memory.
+class ObjectViewBase : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ObjectViewBase(QWidget* parent = nullptr) : QWidget(parent) {}
+
+  std::shared_ptr<FilterData> filter;
+  std::shared_ptr<SelectionManager> selectionManager;
+
+  virtual void updatePlaces() {}
+  virtual void setMultipleSelectionEnabled(bool /*enabled*/) {}
+  virtual void refreshAfterMemoryWarning() {}
+};
