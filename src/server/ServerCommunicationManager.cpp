@@ -507,6 +507,16 @@ void ServerCommunicationManager::incrementCallCounter(const QStringList& path) {
   userFeedbackInfo(path).callCounter += 1;
 }
 
+bool ServerCommunicationManager::recordUserFeedback(const HierarchicalObject& item, bool like) {
+  const auto path = item.path(*WorldLocalData::shared());
+  if (!path || path->isEmpty()) {
+    Log::print(QStringLiteral("No feedback recorded: the item is not in the local world"));
+    return false;
+  }
+  setUserFeedback(like, *path);
+  return true;
+}
+
 std::optional<QString> ServerCommunicationManager::userExperienceFileUrl() const {
   return FileSystemManager::shared()->filePath(
       FileSystemManager::FileType::temp,

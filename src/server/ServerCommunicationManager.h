@@ -19,6 +19,7 @@
 #include <vector>
 
 class DataRequestProtocol;
+class HierarchicalObject;
 class ObjectLocalData;
 class OutgoingMessageProtocol;
 class SequencedAlert;
@@ -119,6 +120,10 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   std::optional<bool> userFeedback(const QStringList& path) override;
   void setUserFeedback(bool feedback, const QStringList& path) override;
   void incrementCallCounter(const QStringList& path) override;
+  // The camera screen and the preview keep every like and dislike under the item's path in the local world:
+  // for a published object the same path as its server copy's, and the visitor's unpublished objects have
+  // one too. Answers false, with a log line, for an item outside the local world.
+  bool recordUserFeedback(const HierarchicalObject& item, bool like);
 
   // The periodic step reports the favourite changes of objects the server holds, then the usage counts and
   // likes. What changes while a report waits for its answer is kept for the next one.

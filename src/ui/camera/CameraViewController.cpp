@@ -923,7 +923,7 @@ std::shared_ptr<SequencedAlert> CameraViewController::makeReasonMenu(const QStri
   const auto addReason = [&](const char* likeKey, const char* dislikeKey, std::shared_ptr<HierarchicalObject> item) {
     sheet->addAction(SequencedAlert::Action::create(
         homeText(like ? likeKey : dislikeKey), SequencedAlert::Action::Style::defaultStyle,
-        [item, like] { recordUserFeedback(*item, *WorldLocalData::shared(), like); }));
+        [item, like] { ServerCommunicationManager::shared()->recordUserFeedback(*item, like); }));
   };
   if (selection.activatorId) {
     if (auto activator = object->findActivator(*selection.activatorId))
@@ -934,15 +934,6 @@ std::shared_ptr<SequencedAlert> CameraViewController::makeReasonMenu(const QStri
   sheet->addAction(
       SequencedAlert::Action::create(cancelTitle("cancel"), SequencedAlert::Action::Style::cancel, nullptr));
   return sheet;
-}
-
-void CameraViewController::recordUserFeedback(const HierarchicalObject& item, const WorldData& world, bool like) {
-  const auto path = item.path(world);
-  if (!path) {
-    Log::print(QStringLiteral("No feedback recorded: the item is not in the world"));
-    return;
-  }
-  ServerCommunicationManager::shared()->setUserFeedback(like, *path);
 }
 
 std::shared_ptr<MediaEntryData> CameraViewController::currentSpeakEntry() const {

@@ -24,7 +24,6 @@ class QVBoxLayout;
 class RoundedPanel;
 class SequencedAlert;
 class VideoPreviewView;
-class WorldData;
 
 // The camera screen: the live picture with circles around what recognition sees, the aim, the number of
 // active objects and the accuracy of location and compass, and the selected object's title while its main
@@ -116,8 +115,6 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
                               const std::shared_ptr<ObjectLocalData>& object);
   void handleUserFeedback(UserFeedbackHeaderController::FeedbackType type, const QString& title,
                           const CameraSelectedObjectInfo& selection, const std::shared_ptr<ObjectLocalData>& object);
-  // Stores the like under the item's path in that world; an item the world cannot reach is not recorded.
-  static void recordUserFeedback(const HierarchicalObject& item, const WorldData& world, bool like);
   // The speak heard last of the selected object: the sub speak, else the main speak.
   std::shared_ptr<MediaEntryData> currentSpeakEntry() const;
   // The next frame is kept as a developer snapshot.

@@ -8,7 +8,6 @@
 #include "model/ObjectLocalData.h"
 #include "model/UserGroupData.h"
 #include "model/UserGroupServerData.h"
-#include "model/WorldLocalData.h"
 #include "model/WorldQueries.h"
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
@@ -186,22 +185,15 @@ std::shared_ptr<SequencedAlert> PreviewMainHeader::makeReasonAlert(Feedback feed
   const bool like = feedback == Feedback::like;
   auto alert = SequencedAlert::alertControllerWithTitle(
       title, homeViewText(like ? "likeReasonHeader" : "dislikeReasonHeader"), SequencedAlert::Style::alert);
+  const auto record = [like](std::shared_ptr<HierarchicalObject> item) {
+    return [item = std::move(item), like] { ServerCommunicationManager::shared()->recordUserFeedback(*item, like); };
+  };
   if (const auto activator = info.activatorId ? object->findActivator(*info.activatorId) : nullptr) {
     alert->addAction(Action::create(homeViewText(like ? "likeRecognition" : "dislikeRecognition"),
-                                    Action::Style::defaultStyle, [activator, like] { storeFeedback(*activator, like); }));
+                                    Action::Style::defaultStyle, record(activator)));
   }
   alert->addAction(Action::create(homeViewText(like ? "likeDescription" : "dislikeDescription"),
-                                  Action::Style::defaultStyle, [object, like] { storeFeedback(*object, like); }));
+                                  Action::Style::defaultStyle, record(object)));
   alert->addAction(Action::create(localizedString(QStringLiteral("cancel"), "Localizable"), Action::Style::cancel, nullptr));
   return alert;
-}
-
-bool PreviewMainHeader::storeFeedback(const HierarchicalObject& item, bool like) {
-  const auto path = item.path(*WorldLocalData::shared());
-  if (!path || path->isEmpty()) {
-    Log::print(QStringLiteral("Preview: feedback not stored, the item is not in the local world"));
-    return false;
-  }
-  ServerCommunicationManager::shared()->setUserFeedback(like, *path);
-  return true;
 }

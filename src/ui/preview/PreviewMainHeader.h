@@ -8,7 +8,6 @@
 #include <memory>
 
 class CustomAlert;
-class HierarchicalObject;
 class ObjectLocalData;
 class Observer;
 class QToolButton;
@@ -50,9 +49,6 @@ class PreviewMainHeader : public ReusableView {
   static std::shared_ptr<SequencedAlert> makeReasonAlert(Feedback feedback, const QString& title,
                                                          const std::shared_ptr<ObjectLocalData>& object,
                                                          const MainPreviewManager::SelectedObjectInfo& info);
-  // Likes are kept under the item's path in the visitor's own world, which names published objects as the
-  // server does and also holds the visitor's unpublished ones. Answers whether it was stored.
-  static bool storeFeedback(const HierarchicalObject& item, bool like);
 
   QToolButton* languageButton() const { return _languageButton; }
   QToolButton* backButton() const { return _backButton; }

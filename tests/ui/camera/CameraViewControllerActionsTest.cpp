@@ -487,11 +487,11 @@ TEST_F(CameraActionsTest, LikesAndDislikesAreKeptUnderThePathsTheServerCopyHasTo
 TEST_F(CameraActionsTest, ADislikeReplacesTheLikeAndItemsOutsideTheWorldRecordNothing) {
   buildMuseum();
   const auto local = CameraWorld::localCopy("SEL");
-  CameraViewController::recordUserFeedback(*local, *WorldLocalData::shared(), true);
-  CameraViewController::recordUserFeedback(*local, *WorldLocalData::shared(), false);
+  const auto server = ServerCommunicationManager::shared();
+  EXPECT_TRUE(server->recordUserFeedback(*local, true));
+  EXPECT_TRUE(server->recordUserFeedback(*local, false));
   // The server copy does not lie in the local world.
-  CameraViewController::recordUserFeedback(*WorldServerData::shared()->findObject("C1"), *WorldLocalData::shared(),
-                                           true);
+  EXPECT_FALSE(server->recordUserFeedback(*WorldServerData::shared()->findObject("C1"), true));
   const auto likes = ServerCommunicationManager::shared()->persistentData().userExperienceData;
   ASSERT_EQ(likes.size(), 1u);
   EXPECT_EQ(likes.begin()->first, "object:SEL");
