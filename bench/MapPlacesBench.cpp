@@ -1,14 +1,13 @@
 // What the user's objects cost on the map when there are ten thousand of them: handing the places over (every
 // object looked up, its marker drawn and its activator pin found), one frame of a pan over the clustered
 // markers, and a change of the selection that every marker follows.
+#include "MapPanning.h"
 #include "platform/ui/Animations.h"
 #include "ui/map/Map.h"
 #include "ui/map/MapWorld.h"
 #include "ui/settings/SelectionManager.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -19,12 +18,9 @@ namespace {
 // ones on every run.
 std::vector<Map::MapLocationInfo> cityObjects(int count) {
   MapWorld::prepare();
-  QRandomGenerator random(23);
   std::vector<Map::MapLocationInfo> places;
-  places.reserve(size_t(count));
-  for (int i = 0; i < count; ++i) {
-    const QGeoCoordinate at(48.05 + random.generateDouble() * 0.18, 11.45 + random.generateDouble() * 0.27);
-    const QString id = QStringLiteral("OBJ-%1").arg(i);
+  for (const auto& at : MapPanning::cityCoordinates(count)) {
+    const QString id = QStringLiteral("OBJ-%1").arg(places.size());
     MapWorld::localObject(id, at, {{id + "-SIGHT", at.atDistanceAndAzimuth(20, 200)}});
     places.push_back({at, id, {}});
   }
@@ -43,7 +39,7 @@ void setPlaces(benchmark::State& state) {
 }
 BENCHMARK(setPlaces)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// One iteration is one frame of a steady pan: the map moves 20 points east or west and paints itself.
+// One frame of a pan over the clustered markers, a third of them selected.
 void panFrame(benchmark::State& state) {
   const auto places = cityObjects(int(state.range(0)));
   Map map(noTiles());
@@ -52,17 +48,7 @@ void panFrame(benchmark::State& state) {
   manager->setMultiSelectionMode(true);
   for (int i = 0; i < int(places.size()); i += 3) manager->select(*places[size_t(i)].objectId, true, false);
   map.setPlaces(Map::MapMode::objectDataList, places, manager, nullptr);
-  map.setZoomLevel(double(state.range(1)));
-  map.setCenter({48.14, 11.58}, false);
-  QImage frame(map.size(), QImage::Format_ARGB32_Premultiplied);
-  int step = 0;
-  for (auto _ : state) {
-    // Back and forth, so that the map stays over the city.
-    const double dx = (step++ / 50) % 2 == 0 ? 20 : -20;
-    map.setCenter(map.convert(QPointF(215 + dx, 430)), false);
-    map.render(&frame);
-  }
-  state.counters["items"] = double(map.items().size());
+  MapPanning::panFrames(state, map);
 }
 BENCHMARK(panFrame)->Args({10000, 12})->Args({10000, 15})->Unit(benchmark::kMillisecond);
 
