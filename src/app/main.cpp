@@ -1,10 +1,6 @@
-#include "app/AppDelegate.h"
 #include "app/AppServices.h"
-#include "platform/app/AppLifecycle.h"
+#include "app/AppStartup.h"
 #include "platform/ui/AssetCatalog.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
-#include "ui/preview/PreviewViewController.h"
 
 #include <QApplication>
 
@@ -22,23 +18,8 @@ int main(int argc, char** argv) {
   application.setProperty("buildNumber", QStringLiteral("1"));
   AssetCatalog::useIconTheme();
 
-  Window window;
-  AppDelegate delegate(std::make_shared<AppServices>());
-  delegate.setWindow(&window);
-  // The guide opens on its home, the preview of the object in focus.
-  const auto home = NavigationController::create(PreviewViewController::create());
-  home->setNavigationBarHidden(true);
-  window.setRootViewController(home);
-
-  AppLifecycle lifecycle;
-  QObject::connect(&lifecycle, &AppLifecycle::launchFinished,
-                   [&delegate] { delegate.applicationDidFinishLaunching(); });
-  QObject::connect(&lifecycle, &AppLifecycle::didEnterBackground,
-                   [&delegate] { delegate.applicationDidEnterBackground(); });
-  QObject::connect(&lifecycle, &AppLifecycle::willTerminate, [&delegate] { delegate.applicationWillTerminate(); });
-
-  window.show();
-  lifecycle.start();
+  AppStartup startup(std::make_shared<AppServices>());
+  startup.start();
   application.exec();
   return 0;
 }
