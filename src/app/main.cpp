@@ -18,8 +18,14 @@ int main(int argc, char** argv) {
   application.setProperty("buildNumber", QStringLiteral("1"));
   AssetCatalog::useIconTheme();
 
-  AppStartup startup(std::make_shared<AppServices>());
-  startup.start();
-  application.exec();
+  {
+    AppStartup startup(std::make_shared<AppServices>());
+    startup.start();
+    application.exec();
+  }
+  // Work still posted to the main queue may hold the last reference to a screen. Left to the application's
+  // own teardown, that screen's widgets would be deleted while the queue is locked, and the process would
+  // hang instead of ending; dropped here, it ends like everything else. Everything was saved on the way out.
+  QCoreApplication::removePostedEvents(nullptr);
   return 0;
 }
