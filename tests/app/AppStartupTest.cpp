@@ -284,12 +284,13 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
     preview->scanButton()->click();
     const auto screen = scanScreen(*preview);
     ASSERT_TRUE(screen);
-    // The moment recognition circles something is the one worth a picture.
+    // The moment a circle holds the aim is the one worth a picture.
     bool pictured = false;
     const auto pictureCircles = [&] {
-      const auto& layers = screen->previewView()->shapeLayers();
-      const bool circled = !layers[CameraPreviewLayers::objects].path.isEmpty() ||
-                           !layers[CameraPreviewLayers::recognized].path.isEmpty();
+      const auto* view = screen->previewView();
+      const QPointF aim = QRectF(view->rect()).center();
+      const bool circled = view->shapeLayers()[CameraPreviewLayers::objects].path.contains(aim) ||
+                           view->shapeLayers()[CameraPreviewLayers::recognized].path.contains(aim);
       if (pictured || !scanScreen(*preview) || !circled || screen->previewView()->frame().isNull()) return;
       pictured = true;
       Screenshots::save(startup.window(), "tour", QString("%1-scan").arg(scan + 1, 2, 10, QChar('0')));
