@@ -463,7 +463,6 @@ def build_tour(folder, pictures, places):
         shutil.rmtree(frames)
     rng = np.random.default_rng(2024)
     card = code_card(QR_TEXT)
-    lines = []
     width, height = FRAME_SIZE
     for stop_index, name in enumerate(TOUR_STOPS):
         shade = (185, 200, 210) if name != "mosaic" else (150, 170, 195)
@@ -476,7 +475,13 @@ def build_tour(folder, pictures, places):
             scale = (1.1 if name != "lantern" else 0.8) * (0.95 + 0.1 * math.sin(math.pi * progress))
             paste(frame, shown, centre, scale, tilt=0.12 * (progress - 0.5))
             write_jpeg(frames / f"{start + step:04d}.jpg", frame, quality=80)
+    build_walk(folder, places)
 
+
+def build_walk(folder, places):
+    lines = []
+    for stop_index, name in enumerate(TOUR_STOPS):
+        start = stop_index * FRAMES_PER_STOP
         # Where the visitor stands at this stop, facing the piece, for the length of the pan.
         place = offset(places[name], -2.0, 0.0)
         heading = (90.0 * stop_index) % 360.0
@@ -493,6 +498,10 @@ def build_tour(folder, pictures, places):
                                                      "rssi": rssi, "proximity": proximity, "accuracy": accuracy}]})
     courtyard = places["courtyard"]
     lines.append({"t": end + 4, "location": {"latitude": courtyard[0], "longitude": courtyard[1], "altitude": 520.0,
+                                             "horizontalAccuracy": 5.0, "verticalAccuracy": 3.0}})
+    # The walk ends back in the entrance hall, where every piece of the tour is within the camera's reach: the
+    # frames loop while the sensor script does not, so the scan screen keeps finding the pictures afterwards.
+    lines.append({"t": end + 8, "location": {"latitude": ENTRANCE[0], "longitude": ENTRANCE[1], "altitude": 520.0,
                                              "horizontalAccuracy": 5.0, "verticalAccuracy": 3.0}})
     lines.sort(key=lambda line: line["t"])
     (folder / "sensors.jsonl").write_text("".join(json.dumps(line) + "\n" for line in lines), encoding="utf-8")

@@ -15,6 +15,17 @@ if [ "$(id -u)" = 0 ] && [ -z "${QTWEBENGINE_CHROMIUM_FLAGS:-}" ]; then
 fi
 mkdir -p "$GUIDE_HOME"
 
+# Without a camera the scan screen walks the demo tour: its frames stand in for the camera and its sensor
+# script for location, compass and beacons. A camera, or a source the user chose, is used as it is.
+if [ -z "${GUIDE_CAMERA_SOURCE:-}" ] && ! compgen -G "/dev/video*" >/dev/null; then
+  export GUIDE_CAMERA_SOURCE="$PWD/demo/tour/frames"
+  export GUIDE_SENSOR_SCRIPT="${GUIDE_SENSOR_SCRIPT:-$PWD/demo/tour/sensors.jsonl}"
+fi
+# Without a display nobody listens either: what the guide says goes into a WAV file to be heard later.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${GUIDE_AUDIO_OUTPUT_FILE:-}" ]; then
+  export GUIDE_AUDIO_OUTPUT_FILE="$GUIDE_HOME/spoken.wav"
+fi
+
 server_pid=""
 stop_server() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true; }
 trap stop_server EXIT

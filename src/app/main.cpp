@@ -1,10 +1,6 @@
-#include "app/AppDelegate.h"
 #include "app/AppServices.h"
-#include "platform/app/AppLifecycle.h"
+#include "app/AppStartup.h"
 #include "platform/ui/AssetCatalog.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
-#include "ui/preview/PreviewViewController.h"
 
 #include <QApplication>
 
@@ -22,26 +18,15 @@ int main(int argc, char** argv) {
   application.setProperty("buildNumber", QStringLiteral("1"));
   AssetCatalog::useIconTheme();
 
-  Window window;
-  AppDelegate delegate(std::make_shared<AppServices>());
-  delegate.setWindow(&window);
-  // The guide opens on its home, the preview of the object in focus.
-  const auto home = NavigationController::create(PreviewViewController::create());
-  home->setNavigationBarHidden(true);
-  window.setRootViewController(home);
-
-  AppLifecycle lifecycle;
-  QObject::connect(&lifecycle, &AppLifecycle::launchFinished,
-                   [&delegate] { delegate.applicationDidFinishLaunching(); });
-  QObject::connect(&lifecycle, &AppLifecycle::didEnterBackground,
-                   [&delegate] { delegate.applicationDidEnterBackground(); });
-  QObject::connect(&lifecycle, &AppLifecycle::willTerminate, [&delegate] { delegate.applicationWillTerminate(); });
-
-  window.show();
-  lifecycle.start();
-  application.exec();
-  // A queued call may hold the last reference to a screen. Left queued, it would be destroyed inside the
-  // application's own clean-up, which holds the event-queue lock that a dying widget takes again: a hang.
-  QCoreApplication::removePostedEvents(nullptr);
+  {
+    AppStartup startup(std::make_shared<AppServices>());
+    startup.start();
+    application.exec();
+    // Work still posted to the main queue may hold the last reference to a screen. Left to the application's
+    // own teardown, that screen's widgets would be deleted while the queue is locked, and the process would
+    // hang instead of ending. Dropped here, while the screens still have their owners, it ends like
+    // everything else. Everything was saved on the way out.
+    QCoreApplication::removePostedEvents(nullptr);
+  }
   return 0;
 }

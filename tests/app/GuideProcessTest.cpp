@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -183,12 +184,20 @@ TEST(GuideProcessTest, UsageCountsLikesAndFavouritesSurviveARestartAndReachTheSe
 }
 
 // An empty home fills itself from the stand-in's demo content: the root object is focused on approval, its
-// sub-objects follow through their list, and every object's pictures and texts come into "data".
+// sub-objects follow through their list, and every object's pictures and texts come into "data". The guide runs
+// as the run command runs it without a camera, with the demo tour's frames and sensor script, and SIGTERM ends it
+// with every file whole.
 TEST(GuideProcessTest, AFreshHomeFillsItselfWithTheDemoContent) {
   TemporaryHome home;
   ContentServerProcess server;
   ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
   qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server.port()));
+  const QString spoken = home.filePath("spoken.wav");
+  const std::vector<std::pair<const char*, QString>> tour{
+      {"GUIDE_CAMERA_SOURCE", GUIDE_SOURCE_DIR "/demo/tour/frames"},
+      {"GUIDE_SENSOR_SCRIPT", GUIDE_SOURCE_DIR "/demo/tour/sensors.jsonl"},
+      {"GUIDE_AUDIO_OUTPUT_FILE", spoken}};
+  for (const auto& [name, value] : tour) qputenv(name, value.toUtf8());
   // The demo speaks English and German; a visitor reading both gets every text.
   const std::optional<QByteArray> previousLanguage =
       qEnvironmentVariableIsSet("LANGUAGE") ? std::optional(qgetenv("LANGUAGE")) : std::nullopt;
@@ -222,9 +231,18 @@ TEST(GuideProcessTest, AFreshHomeFillsItselfWithTheDemoContent) {
         complaints.append(line);
     }
     EXPECT_TRUE(complaints.isEmpty()) << complaints.join('\n').toStdString();
-    EXPECT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
+    ASSERT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
+    EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(guide.exitCode(), 0);
+    EXPECT_TRUE(guide.output().split('\n').contains("App terminated")) << guide.output().toStdString();
   }
+  for (const auto& [name, value] : tour) qunsetenv(name);
   qunsetenv("GUIDE_SOCKET_PORT");
+  // The sound file stays readable: its header counts every byte that follows it.
+  const QByteArray wav = FileStore::read(spoken).value_or(QByteArray());
+  ASSERT_GE(wav.size(), 44);
+  EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 4), quint32(wav.size() - 8));
+  EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 40), quint32(wav.size() - 44));
   if (previousLanguage) {
     qputenv("LANGUAGE", *previousLanguage);
   } else {

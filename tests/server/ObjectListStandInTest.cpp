@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 // Three objects that differ in every selection key: LIST-A (public group GA, creator U1, a location, beacon 7,
 // parent P1, English), LIST-B (group GB, disabled, foreign code CODE-1, activated by SPOT-1, German, flag
-// "kids"), LIST-C (no group, nothing else).
+// "kids"), LIST-C (no group, nothing else), LIST-D (no group, a location of its own, as the area it stands for).
 class ObjectListStandInTest : public DataRequestFixture {
  protected:
   QString contentFolder() const override { return QStringLiteral(GUIDE_FIXTURES_DIR "/content-lists"); }
@@ -49,14 +49,14 @@ TEST_F(ObjectListStandInTest, EverySelectionKeyNarrowsTheList) {
   };
   const auto withAllGroups = [] { return FilterData::create(FilterData::GroupDefaultMode::enabled); };
   const std::vector<Case> cases{
-      {"no filter", [] { return std::shared_ptr<FilterData>(); }, {"LIST-A", "LIST-B", "LIST-C"}},
+      {"no filter", [] { return std::shared_ptr<FilterData>(); }, {"LIST-A", "LIST-B", "LIST-C", "LIST-D"}},
       {"enabled only",
        [&] {
          auto filter = withAllGroups();
          filter->setEnabledOnly(true);
          return filter;
        },
-       {"LIST-A", "LIST-C"}},
+       {"LIST-A", "LIST-C", "LIST-D"}},
       {"foreign code",
        [&] {
          auto filter = withAllGroups();
@@ -70,7 +70,7 @@ TEST_F(ObjectListStandInTest, EverySelectionKeyNarrowsTheList) {
          filter->setLocationArea(LocationArea{48.1, 11.5, 100});
          return filter;
        },
-       {"LIST-A"}},
+       {"LIST-A", "LIST-D"}},
       {"creators",
        [&] {
          auto filter = withAllGroups();
@@ -106,14 +106,14 @@ TEST_F(ObjectListStandInTest, EverySelectionKeyNarrowsTheList) {
          filter->setGroupEnabled(QStringLiteral("GA"), false);
          return filter;
        },
-       {"LIST-B", "LIST-C"}},
+       {"LIST-B", "LIST-C", "LIST-D"}},
       {"excluded content",
        [&] {
          auto filter = withAllGroups();
          filter->setFlagState(QStringLiteral("GB"), QStringLiteral("kids"), FilterData::FilterState::exclude);
          return filter;
        },
-       {"LIST-A", "LIST-C"}},
+       {"LIST-A", "LIST-C", "LIST-D"}},
       {"languages",
        [&] {
          auto filter = FilterData::create(FilterData::GroupDefaultMode::enabled, FilterData::LanguageDefaultMode::disabled);
@@ -121,7 +121,7 @@ TEST_F(ObjectListStandInTest, EverySelectionKeyNarrowsTheList) {
          filter->setLanguageEnabled(QStringLiteral("de"), true);
          return filter;
        },
-       {"LIST-B", "LIST-C"}},
+       {"LIST-B", "LIST-C", "LIST-D"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

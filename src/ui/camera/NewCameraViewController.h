@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/ui/VideoPreviewView.h"
 #include "ui/camera/CameraActivity.h"
 #include "ui/components/BaseViewController.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QPushButton>
 #include <QSize>
 #include <QString>
 #include <QTimer>
@@ -12,9 +14,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-class QPushButton;
-class VideoPreviewView;
 
 // The scan screen the home preview opens: the camera picture with a breathing aim, circles around what
 // recognition sees (white for the focused object, blue for the others), and the object in the aim focused

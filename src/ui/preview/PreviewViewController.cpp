@@ -24,6 +24,7 @@
 #include "ui/components/BrowserViewController.h"
 #include "ui/components/SheetContentNavigationController.h"
 #include "ui/components/SheetContentSize.h"
+#include "ui/camera/NewCameraViewController.h"
 #include "ui/objects/ObjectsNearByViewController.h"
 #include "ui/preview/PlaceholderViewController.h"
 #include "ui/preview/PreviewDataSource.h"
@@ -152,7 +153,7 @@ void PreviewViewController::registerSegues() {
   const auto placeholder = [](const char* name) {
     return [name] { return std::make_shared<PlaceholderViewController>(QString::fromLatin1(name)); };
   };
-  registerSegue(cameraSegue, Segue::Kind::presentFullScreen, placeholder("camera"));
+  registerSegue(cameraSegue, Segue::Kind::presentFullScreen, [] { return NewCameraViewController::create(); });
   registerSegue(settingsSegue, Segue::Kind::presentFullScreen, placeholder("settings"));
   registerSegue(historySegue, Segue::Kind::presentFullScreen, placeholder("history"));
   registerSegue(objectEditorSegue, Segue::Kind::presentFullScreen, placeholder("object editor"));

@@ -191,8 +191,8 @@ TEST_F(PreviewViewControllerTest, ASpokenTextPlaysAndASoundtrackOfItDoesNothing)
 
 TEST_F(PreviewViewControllerTest, TheWaysOutLeadToPlaceholdersUntilTheirScreensExist) {
   preview->view();
-  for (const auto& segue : {PreviewViewController::cameraSegue, PreviewViewController::settingsSegue,
-                            PreviewViewController::historySegue, PreviewViewController::objectEditorSegue}) {
+  for (const auto& segue : {PreviewViewController::settingsSegue, PreviewViewController::historySegue,
+                            PreviewViewController::objectEditorSegue}) {
     ASSERT_TRUE(preview->performSegue(segue));
     const auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(preview->presentedViewController());
     ASSERT_NE(placeholder, nullptr) << segue.toStdString();

@@ -68,11 +68,12 @@ function tagOf(object, key) {
   return typeof tags[key] === 'string' ? tags[key] : undefined;
 }
 
-// "lat:%f,lon:%f,rad:%f", as the app writes location tags.
+// The object's own "ObjectCoords", else those of its first activator that has them; "lat:%f,lon:%f,rad:%f", as
+// the app writes them.
 function locationOf(object) {
   const activators = object && isRecord(object.activators) ? Object.values(object.activators) : [];
-  for (const activator of activators) {
-    const text = tagOf(activator, 'Location');
+  for (const holder of [object, ...activators]) {
+    const text = tagOf(holder, 'ObjectCoords');
     const match = text && /^lat:(-?[\d.]+),lon:(-?[\d.]+)/.exec(text);
     if (match) return { latitude: Number(match[1]), longitude: Number(match[2]) };
   }

@@ -1,0 +1,367 @@
+#include "app/AppStartup.h"
+
+#include "core/Localization.h"
+#include "model/MediaContainerData.h"
+#include "model/ObjectLocalData.h"
+#include "model/UserData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/ui/ActionableView.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/CustomAlertPresentationManager.h"
+#include "platform/ui/CustomAlertView.h"
+#include "platform/ui/VideoPreviewView.h"
+#include "playback/MainPreviewManager.h"
+#include "sensing/CameraManager.h"
+#include "sensing/CameraViewInfo.h"
+#include "sensing/DevicePositionManager.h"
+#include "sensing/PhysicalObjectsManager.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
+#include "support/ContentServerProcess.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+#include "ui/camera/CameraPreviewLayers.h"
+#include "ui/camera/NewCameraViewController.h"
+#include "ui/preview/ObjectPlayerCell.h"
+#include "ui/preview/ObjectPlayerCellData.h"
+#include "ui/preview/PreviewDataSource.h"
+#include "ui/preview/PreviewViewController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointF>
+#include <QPointer>
+#include <QToolButton>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QDir demo(QStringLiteral(GUIDE_SOURCE_DIR "/demo"));
+
+// Sets environment variables for one test and puts back what was there before.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, QString>> values) {
+    for (const auto& [name, value] : values) {
+      _previous.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+      qputenv(name, value.toUtf8());
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : _previous) {
+      if (value)
+        qputenv(name, *value);
+      else
+        qunsetenv(name);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> _previous;
+};
+
+std::shared_ptr<NewCameraViewController> scanScreen(const PreviewViewController& home) {
+  return std::dynamic_pointer_cast<NewCameraViewController>(home.presentedViewController());
+}
+
+}  // namespace
+
+// The scan button of the home opens the scan screen over it, which runs the camera until the screen goes:
+// when the guide closes it, or when the application ends with it still open.
+TEST(AppStartupTest, TheScanScreenRunsTheCameraFromTheScanButtonUntilItIsClosedOrTheApplicationEnds) {
+  TemporaryHome home;
+  ASSERT_TRUE(QDir(home.path()).mkpath("frames"));
+  QImage frame(720, 1280, QImage::Format_RGB32);
+  frame.fill(Qt::darkCyan);
+  ASSERT_TRUE(frame.save(home.filePath("frames/0000.png")));
+  // Nothing listens on port 1: the guide runs without its server.
+  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", "1"}, {"GUIDE_CAMERA_SOURCE", home.filePath("frames")}};
+
+  struct Ending {
+    const char* name;
+    std::function<void(AppStartup&)> end;
+    bool closesTheScreen;
+  };
+  const std::vector<Ending> endings{
+      {"the guide closes it", [](AppStartup& startup) { startup.home()->closeCameraView(); }, true},
+      {"the application ends", [](AppStartup& startup) { emit startup.lifecycle().willTerminate(); }, false},
+  };
+  for (const auto& [ending, end, closesTheScreen] : endings) {
+    SCOPED_TRACE(ending);
+    AppStartup startup(std::make_shared<AppServices>());
+    startup.start();
+    const auto& preview = startup.home();
+    ASSERT_TRUE(waitUntil([&] { return preview->scanButton()->isEnabled(); }));
+
+    preview->scanButton()->click();
+    const auto screen = scanScreen(*preview);
+    ASSERT_TRUE(screen);
+    const auto camera = CameraManager::shared();
+    EXPECT_TRUE(camera->isCameraActive());
+    EXPECT_TRUE(waitUntil([&] { return screen->previewView()->frame().size() == frame.size(); }));
+
+    const LogCapture log;
+    end(startup);
+    EXPECT_TRUE(waitUntil([&] { return !camera->isCameraActive(); }));
+    EXPECT_TRUE(log.contains("Camera stopped")) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(waitUntil([&] { return !scanScreen(*preview); }, 1s), closesTheScreen);
+    startup.window().close();
+    drainMainQueue();
+    SharedInstances::resetAll();
+  }
+}
+
+namespace {
+
+struct DemoObject {
+  QString objectId;
+  QString description;
+  QString groupId;
+  QStringList sightIds;
+  QString code;
+};
+
+std::map<QString, DemoObject> demoObjects() {
+  std::map<QString, DemoObject> objects;
+  const QDir folder(demo.filePath("objects"));
+  for (const QString& name : folder.entryList({"*.json"}, QDir::Files)) {
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object()["object"].toObject();
+    DemoObject entry{name.chopped(5), object["tags"]["Description"].toString(),
+                     object["tags"]["UserGroupId"].toString(), {}, {}};
+    const QJsonObject activators = object["activators"].toObject();
+    for (auto activator = activators.begin(); activator != activators.end(); ++activator) {
+      const QJsonObject tags = activator.value().toObject()["tags"].toObject();
+      if (tags["ActivatorType"] == "sight") entry.sightIds.append(activator.key());
+      if (tags["ActivatorType"] == "code") entry.code = tags["ForeignCode"].toString();
+    }
+    objects.emplace(entry.description, entry);
+  }
+  return objects;
+}
+
+// Seconds of sound (not silence) in the 16-bit WAV file after the given second.
+double audibleSecondsAfter(const QString& path, double fromSecond) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray samples = file.readAll().mid(44);
+  constexpr int frameBytes = 2 * AudioOutput::channelCount;
+  qsizetype audible = 0;
+  for (qsizetype at = qsizetype(fromSecond * AudioOutput::sampleRate) * frameBytes; at + 1 < samples.size();
+       at += 2) {
+    if (std::abs(qFromLittleEndian<qint16>(samples.constData() + at)) > 500) ++audible;
+  }
+  return double(audible) / AudioOutput::channelCount / AudioOutput::sampleRate;
+}
+
+// Latitude and longitude of the script's last location.
+QPointF lastLocationOf(const QString& script) {
+  QFile file(script);
+  QPointF last;
+  if (!file.open(QIODevice::ReadOnly)) return last;
+  while (!file.atEnd()) {
+    const QJsonObject location = QJsonDocument::fromJson(file.readLine()).object()["location"].toObject();
+    if (!location.isEmpty()) last = QPointF(location["latitude"].toDouble(), location["longitude"].toDouble());
+  }
+  return last;
+}
+
+double wavSeconds(const QString& path) {
+  return double(std::max<qint64>(0, QFileInfo(path).size() - 44)) / 2 / AudioOutput::channelCount /
+         AudioOutput::sampleRate;
+}
+
+}  // namespace
+
+// The guide's main job on the demo content, started as main starts it, on an empty home against the stand-in:
+// the home fills itself; walking the tour with the scan button, each picture on the way and the lantern's
+// code bring their object onto the home, which speaks its text; the uses reach the server, and so does an
+// own object published and then edited.
+TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
+  TemporaryHome home;
+  ContentServerProcess server({"--ping-interval-ms", "500"});
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  const QString spoken = home.filePath("spoken.wav");
+  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                      {"GUIDE_CAMERA_SOURCE", demo.filePath("tour/frames")},
+                                      {"GUIDE_SENSOR_SCRIPT", demo.filePath("tour/sensors.jsonl")},
+                                      {"GUIDE_AUDIO_OUTPUT_FILE", spoken},
+                                      {"LANGUAGE", "en"}};
+  const auto objects = demoObjects();
+  // By object id, the pieces the walk passes: three pictures and the lantern with its printed code.
+  std::map<QString, DemoObject> onTheTour;
+  for (const char* name : {"Harbour at Dusk", "Orchard in Spring", "Night Watchman's Lantern", "Roman Mosaic Floor"})
+    onTheTour.emplace(objects.at(name).objectId, objects.at(name));
+  // The pictures show each screen as it settles, not halfway through a transition.
+  const Animations::Disabled noAnimations;
+  const LogCapture log;
+  AppStartup startup(std::make_shared<AppServices>());
+  startup.start();
+  const auto& preview = startup.home();
+
+  // A visitor's first start asks two questions: whether the guide's terms are accepted, and whether the guide
+  // follows the museum's group. The visitor says yes to both, once.
+  const std::map<QString, QString> answers{{localizedString("confirmLicenseAlertTitle", "Settings"), "ok"},
+                                           {localizedString("subscribeGroupAlertTitle", "HomeView"), "groupEnabled"}};
+  std::map<QString, int> answered;
+  std::vector<QPointer<CustomAlertView>> seenAlerts;
+  const auto answerAlerts = [&] {
+    auto* alert = CustomAlertPresentationManager::shared()->currentAlert();
+    if (!alert || !alert->isVisible() || !answers.contains(alert->titleLabel()->text())) return;
+    // A tapped alert stays on screen while it fades out.
+    if (std::find(seenAlerts.begin(), seenAlerts.end(), alert) != seenAlerts.end()) return;
+    seenAlerts.emplace_back(alert);
+    const QString key = answers.at(alert->titleLabel()->text());
+    const QString button = localizedString(key, key == "ok" ? "Localizable" : "HomeView");
+    for (auto* cell : alert->findChildren<ActionableView*>()) {
+      if (cell->actionButton()->text() != button) continue;
+      Screenshots::save(startup.window(), "tour", QString("00-%1").arg(key == "ok" ? "terms" : "group"));
+      ++answered[key];
+      cell->actionButton()->click();
+      return;
+    }
+  };
+
+  // The home fills: every demo object arrives. Once the visitor's walk has ended in the entrance hall, the
+  // recogniser holds the pictures of the tour and the lantern's code is known.
+  const QPointF walkEnd = lastLocationOf(demo.filePath("tour/sensors.jsonl"));
+  const auto notReady = [&] {
+    QStringList missing;
+    for (const auto& [description, object] : objects) {
+      if (!WorldServerData::shared()->findObject(object.objectId)) missing.append(description);
+    }
+    const auto location = DevicePositionManager::shared()->lastCameraView()->location;
+    if (!location || std::abs(location->latitude - walkEnd.x()) > 1e-6 ||
+        std::abs(location->longitude - walkEnd.y()) > 1e-6)
+      missing.append("the end of the walk");
+    const auto physical = PhysicalObjectsManager::shared();
+    for (const auto& [objectId, object] : onTheTour) {
+      for (const QString& sightId : object.sightIds) {
+        if (!physical->visualRecoActivatorIds().contains(sightId)) missing.append(object.description + " (picture)");
+      }
+      if (!object.code.isEmpty() && !physical->foreignCodeTarget(PhysicalObjectsManager::foldedCode(object.code)))
+        missing.append(object.description + " (code)");
+    }
+    return missing;
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    answerAlerts();
+    return notReady().isEmpty();
+  }, 90s)) << notReady().join(", ").toStdString();
+
+  // The walk: the scan screen goes on with the tour where it stopped, until the guide closes it for an object.
+  std::vector<QString> presented;
+  const auto newlyPresented = [&]() -> std::optional<QString> {
+    const auto shown = preview->objectData();
+    if (!shown || scanScreen(*preview) || !onTheTour.contains(shown->objectId())) return std::nullopt;
+    if (std::find(presented.begin(), presented.end(), shown->objectId()) != presented.end()) return std::nullopt;
+    return shown->objectId();
+  };
+  for (int scan = 0; scan < 20 && presented.size() < onTheTour.size(); ++scan) {
+    ASSERT_TRUE(waitUntil([&] { return preview->scanButton()->isEnabled(); }));
+    const double spokenBefore = wavSeconds(spoken);
+    preview->scanButton()->click();
+    const auto screen = scanScreen(*preview);
+    ASSERT_TRUE(screen);
+    // The moment a circle holds the aim is the one worth a picture.
+    bool pictured = false;
+    const auto pictureCircles = [&] {
+      const auto* view = screen->previewView();
+      const QPointF aim = QRectF(view->rect()).center();
+      const bool circled = view->shapeLayers()[CameraPreviewLayers::objects].path.contains(aim) ||
+                           view->shapeLayers()[CameraPreviewLayers::recognized].path.contains(aim);
+      if (pictured || !scanScreen(*preview) || !circled || screen->previewView()->frame().isNull()) return;
+      pictured = true;
+      Screenshots::save(startup.window(), "tour", QString("%1-scan").arg(scan + 1, 2, 10, QChar('0')));
+    };
+    std::optional<QString> found;
+    ASSERT_TRUE(waitUntil([&] {
+      pictureCircles();
+      answerAlerts();
+      return (found = newlyPresented()) || !scanScreen(*preview);
+    }, 60s));
+    // The scan screen closes as the object it found is activated; the home shows it right after.
+    if (!found)
+      waitUntil([&] { return (found = newlyPresented()) || !MainPreviewManager::shared()->focusedObjectInfo(); });
+    if (!found && !(found = newlyPresented())) continue;
+    const DemoObject& piece = onTheTour.at(*found);
+    SCOPED_TRACE(piece.description.toStdString());
+    presented.push_back(*found);
+
+    // Its main text is spoken, into the WAV file. A picture plays it at once; a scanned code only shows its
+    // object, and the visitor presses play.
+    const auto player = preview->dataSource()->mainPlayerSectionData();
+    ASSERT_TRUE(player);
+    if (!piece.code.isEmpty()) {
+      auto* cell = preview->view()->findChild<ObjectPlayerCell*>();
+      ASSERT_TRUE(cell);
+      cell->playPauseButton()->click();
+    }
+    EXPECT_TRUE(waitUntil([&] { return player->playedMainSpeakId().has_value(); }, 10s));
+    if (player->playedMainSpeakId()) {
+      EXPECT_TRUE(preview->objectData()->mediaContainer()->mediaEntry(*player->playedMainSpeakId()));
+    }
+    EXPECT_TRUE(waitUntil([&] { return audibleSecondsAfter(spoken, spokenBefore) > 1.0; }, 30s));
+    Screenshots::save(startup.window(), "tour", QString("%1-presented").arg(scan + 1, 2, 10, QChar('0')));
+  }
+  QStringList seen;
+  for (const QString& objectId : presented) seen.append(onTheTour.at(objectId).description);
+  ASSERT_EQ(presented.size(), onTheTour.size()) << seen.join(", ").toStdString();
+  EXPECT_EQ(answered, (std::map<QString, int>{{"groupEnabled", 1}, {"ok", 1}}));
+  for (const auto& [objectId, object] : onTheTour) {
+    const QString pointedAt = object.code.isEmpty() ? objectId : object.code;
+    EXPECT_TRUE(log.contains("Start pointing at " + pointedAt)) << object.description.toStdString();
+  }
+
+  // Each use reaches the stand-in with the link's periodic report.
+  const auto reportedUses = [&] {
+    QStringList missing;
+    for (const auto& [objectId, object] : onTheTour) {
+      if (!server.errorOutput().contains(QString(R"("object:%1":{"counter":)").arg(objectId)))
+        missing.append(object.description);
+    }
+    return missing;
+  };
+  EXPECT_TRUE(waitUntil([&] { return reportedUses().isEmpty(); }, 60s)) << reportedUses().join(", ").toStdString();
+
+  // A curator's own object, published and then edited, arrives at the stand-in.
+  const QString curatorId = QStringLiteral("fef29eef26c1dcfc91782b34023fa644");
+  const auto user = SettingsManager::shared()->userData();
+  user->setUserId(curatorId);
+  user->setGroupRights(
+      {{objects.at("City Museum").groupId, UserData::RightData::initFromIdList("read;create;edit")}});
+  const auto own = PhysicalObjectsManager::shared()->createOwnObject(ObjectData::ObjectClass::undefined, curatorId);
+  ASSERT_TRUE(own);
+  own->setTagValue("Description", "Visitors' bench");
+  const auto link = ServerCommunicationManager::shared();
+  ASSERT_EQ(link->commitChanges({own}, "New bench"), ServerCommunicationManager::CommitResult::sent);
+  ASSERT_TRUE(waitUntil([&] { return link->committingMessages().empty(); }, 30s));
+  own->setTagValue("Description", "Visitors' bench by the window");
+  ASSERT_EQ(link->commitChanges({own}, "Moved"), ServerCommunicationManager::CommitResult::sent);
+  ASSERT_TRUE(waitUntil([&] { return link->committingMessages().empty(); }, 30s));
+  const QString output = server.errorOutput();
+  EXPECT_TRUE(output.contains("Change addNew path= params=object:" + own->objectId() + ": Ok")) << output.toStdString();
+  EXPECT_TRUE(output.contains("Change setTags path=object:" + own->objectId() + " params=: Ok")) << output.toStdString();
+  EXPECT_FALSE(own->hasChangesToCommit(ChangeScope::all, false));
+}
