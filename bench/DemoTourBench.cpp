@@ -98,6 +98,8 @@ void walkTheDemoTour(benchmark::State& state) {
   qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server.port()));
   qputenv("GUIDE_CAMERA_SOURCE", demo.filePath("tour/frames").toUtf8());
   qputenv("GUIDE_SENSOR_SCRIPT", demo.filePath("tour/sensors.jsonl").toUtf8());
+  // The run command's pace of the tour.
+  qputenv("GUIDE_CAMERA_FRAME_RATE", "4");
   qputenv("LANGUAGE", "en");
 
   for (auto _ : state) {

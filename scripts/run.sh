@@ -20,6 +20,8 @@ mkdir -p "$GUIDE_HOME"
 if [ -z "${GUIDE_CAMERA_SOURCE:-}" ] && ! compgen -G "/dev/video*" >/dev/null; then
   export GUIDE_CAMERA_SOURCE="$PWD/demo/tour/frames"
   export GUIDE_SENSOR_SCRIPT="${GUIDE_SENSOR_SCRIPT:-$PWD/demo/tour/sensors.jsonl}"
+  # A visitor's slow pan: each piece stays in view for a few seconds, long enough to be searched more than once.
+  export GUIDE_CAMERA_FRAME_RATE="${GUIDE_CAMERA_FRAME_RATE:-4}"
 fi
 # Without a display nobody listens either: what the guide says goes into a WAV file to be heard later.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${GUIDE_AUDIO_OUTPUT_FILE:-}" ]; then

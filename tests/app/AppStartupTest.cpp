@@ -206,6 +206,9 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
   const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
                                       {"GUIDE_CAMERA_SOURCE", demo.filePath("tour/frames")},
                                       {"GUIDE_SENSOR_SCRIPT", demo.filePath("tour/sensors.jsonl")},
+                                      // The run command's pace: on a busy machine a faster pan can pass a
+                                      // picture between two searched frames.
+                                      {"GUIDE_CAMERA_FRAME_RATE", "4"},
                                       {"GUIDE_AUDIO_OUTPUT_FILE", spoken},
                                       {"LANGUAGE", "en"}};
   const auto objects = demoObjects();
@@ -278,7 +281,9 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
     if (std::find(presented.begin(), presented.end(), shown->objectId()) != presented.end()) return std::nullopt;
     return shown->objectId();
   };
-  for (int scan = 0; scan < 20 && presented.size() < onTheTour.size(); ++scan) {
+  // The code stays in view for a while, and every press in front of it reads it again: enough presses to walk
+  // past it and round the tour once more.
+  for (int scan = 0; scan < 60 && presented.size() < onTheTour.size(); ++scan) {
     ASSERT_TRUE(waitUntil([&] { return preview->scanButton()->isEnabled(); }));
     const double spokenBefore = wavSeconds(spoken);
     preview->scanButton()->click();
