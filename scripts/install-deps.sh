@@ -11,8 +11,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   qt6-multimedia-dev qt6-positioning-dev libqt6positioning6-plugins
   qt6-websockets-dev qt6-webengine-dev
-  # artwork: the icon theme, the flags, and the SVG image and icon plugins of Qt 6 that draw both
-  breeze-icon-theme iso-flags-svg libqt6svg6
+  # artwork: the icon theme, the flags, and the SVG image and icon plugins of Qt 6 that draw both; the colour
+  # emoji font that draws the flags written as text (a language's flag in the lists of spoken texts)
+  breeze-icon-theme iso-flags-svg libqt6svg6 fonts-noto-color-emoji
   # recognition, codes, speech, audio codecs, geodesy
   libopencv-dev libzbar-dev libespeak-ng-dev espeak-ng-data
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
