@@ -25,6 +25,8 @@
 #include "support/TestSupport.h"
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/NewCameraViewController.h"
+#include "ui/components/BottomSheetViewController.h"
+#include "ui/objects/ObjectsNearByViewController.h"
 #include "ui/preview/ObjectPlayerCell.h"
 #include "ui/preview/ObjectPlayerCellData.h"
 #include "ui/preview/PreviewDataSource.h"
@@ -192,6 +194,56 @@ double wavSeconds(const QString& path) {
          AudioOutput::sampleRate;
 }
 
+// A visitor's first start asks two questions: whether the guide's terms are accepted, and whether the guide
+// follows the museum's group. The visitor says yes to both, once, whenever one is on screen.
+class FirstStartVisitor {
+ public:
+  // Called with the answer's key just before the visitor taps it.
+  explicit FirstStartVisitor(std::function<void(const QString& key)> beforeAnswering = {})
+      : _beforeAnswering(std::move(beforeAnswering)) {}
+
+  void answer() {
+    auto* alert = CustomAlertPresentationManager::shared()->currentAlert();
+    if (!alert || !alert->isVisible() || !_answers.contains(alert->titleLabel()->text())) return;
+    // A tapped alert stays on screen while it fades out.
+    if (std::find(_seenAlerts.begin(), _seenAlerts.end(), alert) != _seenAlerts.end()) return;
+    _seenAlerts.emplace_back(alert);
+    const QString key = _answers.at(alert->titleLabel()->text());
+    const QString button = localizedString(key, key == "ok" ? "Localizable" : "HomeView");
+    for (auto* cell : alert->findChildren<ActionableView*>()) {
+      if (cell->actionButton()->text() != button) continue;
+      if (_beforeAnswering) _beforeAnswering(key);
+      ++_answered[key];
+      cell->actionButton()->click();
+      return;
+    }
+  }
+
+  const std::map<QString, int>& answered() const { return _answered; }
+
+ private:
+  const std::map<QString, QString> _answers{
+      {localizedString("confirmLicenseAlertTitle", "Settings"), "ok"},
+      {localizedString("subscribeGroupAlertTitle", "HomeView"), "groupEnabled"}};
+  std::function<void(const QString& key)> _beforeAnswering;
+  std::map<QString, int> _answered;
+  std::vector<QPointer<CustomAlertView>> _seenAlerts;
+};
+
+// The place of a demo object, as its "ObjectCoords" give it.
+QPointF placeOf(const QString& objectId) {
+  QFile file(demo.filePath("objects/" + objectId + ".json"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QJsonObject tags = QJsonDocument::fromJson(file.readAll()).object()["object"].toObject()["tags"].toObject();
+  const QString coords = tags["ObjectCoords"].toString();
+  QPointF place;
+  for (const QString& part : coords.split(',')) {
+    if (part.startsWith("lat:")) place.setX(part.mid(4).toDouble());
+    if (part.startsWith("lon:")) place.setY(part.mid(4).toDouble());
+  }
+  return place;
+}
+
 }  // namespace
 
 // The guide's main job on the demo content, started as main starts it, on an empty home against the stand-in:
@@ -223,28 +275,11 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
   startup.start();
   const auto& preview = startup.home();
 
-  // A visitor's first start asks two questions: whether the guide's terms are accepted, and whether the guide
-  // follows the museum's group. The visitor says yes to both, once.
-  const std::map<QString, QString> answers{{localizedString("confirmLicenseAlertTitle", "Settings"), "ok"},
-                                           {localizedString("subscribeGroupAlertTitle", "HomeView"), "groupEnabled"}};
-  std::map<QString, int> answered;
-  std::vector<QPointer<CustomAlertView>> seenAlerts;
-  const auto answerAlerts = [&] {
-    auto* alert = CustomAlertPresentationManager::shared()->currentAlert();
-    if (!alert || !alert->isVisible() || !answers.contains(alert->titleLabel()->text())) return;
-    // A tapped alert stays on screen while it fades out.
-    if (std::find(seenAlerts.begin(), seenAlerts.end(), alert) != seenAlerts.end()) return;
-    seenAlerts.emplace_back(alert);
-    const QString key = answers.at(alert->titleLabel()->text());
-    const QString button = localizedString(key, key == "ok" ? "Localizable" : "HomeView");
-    for (auto* cell : alert->findChildren<ActionableView*>()) {
-      if (cell->actionButton()->text() != button) continue;
-      Screenshots::save(startup.window(), "tour", QString("00-%1").arg(key == "ok" ? "terms" : "group"));
-      ++answered[key];
-      cell->actionButton()->click();
-      return;
-    }
-  };
+  FirstStartVisitor visitor([&](const QString& key) {
+    Screenshots::save(startup.window(), "tour", QString("00-%1").arg(key == "ok" ? "terms" : "group"));
+  });
+  const auto answerAlerts = [&] { visitor.answer(); };
+
 
   // The home fills: every demo object arrives. Once the visitor's walk has ended in the entrance hall, the
   // recogniser holds the pictures of the tour and the lantern's code is known.
@@ -333,7 +368,7 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
   QStringList seen;
   for (const QString& objectId : presented) seen.append(onTheTour.at(objectId).description);
   ASSERT_EQ(presented.size(), onTheTour.size()) << seen.join(", ").toStdString();
-  EXPECT_EQ(answered, (std::map<QString, int>{{"groupEnabled", 1}, {"ok", 1}}));
+  EXPECT_EQ(visitor.answered(), (std::map<QString, int>{{"groupEnabled", 1}, {"ok", 1}}));
   for (const auto& [objectId, object] : onTheTour) {
     const QString pointedAt = object.code.isEmpty() ? objectId : object.code;
     EXPECT_TRUE(log.contains("Start pointing at " + pointedAt)) << object.description.toStdString();
@@ -369,4 +404,54 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
   EXPECT_TRUE(output.contains("Change addNew path= params=object:" + own->objectId() + ": Ok")) << output.toStdString();
   EXPECT_TRUE(output.contains("Change setTags path=object:" + own->objectId() + " params=: Ok")) << output.toStdString();
   EXPECT_FALSE(own->hasChangesToCommit(ChangeScope::all, false));
+}
+
+// Standing in the museum's courtyard on a first start, the visitor sees the museum fill the home, and the
+// objects whose place holds the visitor in the sheet of objects near by.
+TEST(AppStartupTest, TheHomeFillsWithTheMuseumAndShowsTheObjectsNearBy) {
+  TemporaryHome home;
+  ContentServerProcess server({"--ping-interval-ms", "500"});
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  const auto objects = demoObjects();
+  const DemoObject& courtyard = objects.at("Courtyard Fountain");
+  const QPointF place = placeOf(courtyard.objectId);
+  ASSERT_FALSE(place.isNull());
+  const QString script = home.filePath("courtyard.jsonl");
+  {
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QString(R"({"t": 0.0, "location": {"latitude": %1, "longitude": %2, "altitude": 520.0, )"
+                       R"("horizontalAccuracy": 5.0, "verticalAccuracy": 3.0}})"
+                       "\n"
+                       R"({"t": 0.0, "heading": {"trueHeading": 90.0, "headingAccuracy": 10.0}})"
+                       "\n")
+                   .arg(place.x(), 0, 'f', 6)
+                   .arg(place.y(), 0, 'f', 6)
+                   .toUtf8());
+  }
+  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                      {"GUIDE_CAMERA_SOURCE", "none"},
+                                      {"GUIDE_SENSOR_SCRIPT", script},
+                                      {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
+                                      {"LANGUAGE", "en"}};
+  const Animations::Disabled noAnimations;
+  AppStartup startup(std::make_shared<AppServices>());
+  startup.start();
+  const auto& preview = startup.home();
+  FirstStartVisitor visitor;
+
+  // The courtyard's tile is on screen in the sheet, under its name.
+  const auto courtyardTileShown = [&] {
+    const auto labels = preview->dragSheet()->view()->findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) {
+      return label->isVisible() && label->text() == courtyard.description;
+    });
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    visitor.answer();
+    return visitor.answered().size() == 2 && courtyardTileShown();
+  }, 90s)) << QStringList(preview->slideUpView()->shownObjectIds().values()).join(", ").toStdString();
+  ASSERT_TRUE(preview->objectData());
+  EXPECT_EQ(preview->objectData()->objectId(), objects.at("City Museum").objectId);
+  Screenshots::save(startup.window(), "Home", "museum-near-by");
 }
