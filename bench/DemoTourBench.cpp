@@ -101,6 +101,8 @@ void walkTheDemoTour(benchmark::State& state) {
   // The run command's pace of the tour.
   qputenv("GUIDE_CAMERA_FRAME_RATE", "4");
   qputenv("LANGUAGE", "en");
+  // Place names would be asked of the public geocoder; a measurement stays on this machine.
+  qputenv("GUIDE_GEOCODER_URL", "");
 
   for (auto _ : state) {
     QTemporaryDir home;
