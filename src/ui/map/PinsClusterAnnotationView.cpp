@@ -1,6 +1,7 @@
 #include "ui/map/PinsClusterAnnotationView.h"
 
 #include "ui/map/MapMarkerStyle.h"
+#include "ui/map/PinAnnotationView.h"
 
 #include <QPainter>
 
@@ -13,12 +14,10 @@ double PinsClusterAnnotationView::radius(int memberCount) {
 
 QImage PinsClusterAnnotationView::makeCountImage(int memberCount, double scale) {
   const double s = radius(memberCount);
-  QImage image = MapMarkerStyle::transparentImage(2 * s, scale);
+  // A bigger dot of the same colour as a single spot's, with the count on it.
+  QImage image = PinAnnotationView::makeDotImage(s, scale);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(MapMarkerStyle::pinColor());
-  painter.drawEllipse(QPointF(s, s), s, s);
   MapMarkerStyle::drawCount(painter, memberCount, s);
   return image;
 }
