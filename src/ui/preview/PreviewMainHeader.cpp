@@ -185,6 +185,7 @@ std::shared_ptr<SequencedAlert> PreviewMainHeader::makeReasonAlert(Feedback feed
   const bool like = feedback == Feedback::like;
   auto alert = SequencedAlert::alertControllerWithTitle(
       title, homeViewText(like ? "likeReasonHeader" : "dislikeReasonHeader"), SequencedAlert::Style::alert);
+  alert->setTintColor(like ? QColor(0, 128, 0) : QColor(128, 0, 0));
   const auto record = [like](std::shared_ptr<HierarchicalObject> item) {
     return [item = std::move(item), like] { ServerCommunicationManager::shared()->recordUserFeedback(*item, like); };
   };

@@ -129,6 +129,14 @@ TEST_F(PreviewMainHeaderTest, TheRecognitionAnswerNeedsAnActivatorOfTheObject) {
   }
 }
 
+TEST_F(PreviewMainHeaderTest, TheLikeQuestionIsGreenAndTheDislikeQuestionRed) {
+  for (const auto& [feedback, tint] : {std::pair{Feedback::like, QColor(0, 128, 0)},
+                                       std::pair{Feedback::dislike, QColor(128, 0, 0)}}) {
+    const auto alert = PreviewMainHeader::makeReasonAlert(feedback, "title", painting, selection("PAINTING"));
+    EXPECT_EQ(alert->tintColor(), tint);
+  }
+}
+
 TEST_F(PreviewMainHeaderTest, TheMenuOffersOnlyWebPagesOfTheGroupAndOpensThemInTheGuide) {
   const auto group = (*WorldServerData::shared()->groups())[QString()];
   group->setTagValue("ProjectUrl_en", "https://example.org/museum");
