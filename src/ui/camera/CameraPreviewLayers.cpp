@@ -1,5 +1,9 @@
 #include "ui/camera/CameraPreviewLayers.h"
 
+#include "ui/camera/CameraAimRings.h"
+
+#include <algorithm>
+
 std::vector<VideoPreviewView::ShapeLayer> CameraPreviewLayers::make() {
   std::vector<VideoPreviewView::ShapeLayer> layers(count);
   layers[aimBlack] = {{}, QColor(29, 57, 57), 1, 0.5, false};
@@ -8,4 +12,13 @@ std::vector<VideoPreviewView::ShapeLayer> CameraPreviewLayers::make() {
   layers[recognized] = {{}, Qt::white, 3, 0.6, false};
   layers[pointedObject] = {{}, QColor(52, 199, 89), 5, 1, false};
   return layers;
+}
+
+void CameraPreviewLayers::drawAim(VideoPreviewView& view, double aimRelativeSize, double seconds) {
+  const QPointF centre = QRectF(view.rect()).center();
+  const double side = std::min(view.width(), view.height());
+  const double lightBreath = CameraAimRings::breathAt(seconds + CameraAimRings::lightRingsTimeOffset);
+  view.setShapeLayerPath(aim, CameraAimRings::path(centre, side, aimRelativeSize, 1, lightBreath));
+  const double darkBreath = CameraAimRings::breathAt(seconds);
+  view.setShapeLayerPath(aimBlack, CameraAimRings::path(centre, side, aimRelativeSize, -1, darkBreath));
 }

@@ -12,4 +12,6 @@ class CameraPreviewLayers {
   enum Layer : std::size_t { aimBlack, aim, objects, recognized, pointedObject, count };
 
   static std::vector<VideoPreviewView::ShapeLayer> make();
+  // Both aim layers as they breathe the given seconds after the screen appeared, centred in the view.
+  static void drawAim(VideoPreviewView& view, double aimRelativeSize, double seconds);
 };

@@ -18,7 +18,6 @@
 #include "sensing/VisibleObjectData.h"
 #include "sensing/recognition/ModelImageDetector.h"
 #include "settings/SettingsManager.h"
-#include "ui/camera/CameraAimRings.h"
 #include "ui/camera/CameraOverlayPaths.h"
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/PointedObjectFinder.h"
@@ -171,15 +170,8 @@ void NewCameraViewController::FrameHandler::accuracyChanged() {
 
 void NewCameraViewController::drawAim() {
   if (!_previewView) return;
-  const QPointF centre = QRectF(_previewView->rect()).center();
-  const double side = std::min(_previewView->width(), _previewView->height());
-  const double aimSize = CameraManager::shared()->aimRelativeSize();
-  const double seconds = static_cast<double>(_aimClock.elapsed()) / 1000.0;
-  const double lightBreath = CameraAimRings::breathAt(seconds + CameraAimRings::lightRingsTimeOffset);
-  _previewView->setShapeLayerPath(CameraPreviewLayers::aim,
-                                  CameraAimRings::path(centre, side, aimSize, 1, lightBreath));
-  _previewView->setShapeLayerPath(CameraPreviewLayers::aimBlack,
-                                  CameraAimRings::path(centre, side, aimSize, -1, CameraAimRings::breathAt(seconds)));
+  CameraPreviewLayers::drawAim(*_previewView, CameraManager::shared()->aimRelativeSize(),
+                               static_cast<double>(_aimClock.elapsed()) / 1000.0);
 }
 
 void NewCameraViewController::drawObjectsOverlay() {
