@@ -1,13 +1,12 @@
 // What the main thread spends on one camera frame with ten objects in view: the three overlay paths are
 // rebuilt from the visible objects and the live picture is painted aspect-filled under them, at the two
 // window sizes the guide is tried at. The aim's rings are redrawn with them.
+#include "OffscreenBenchmarks.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "sensing/VisibleObjectData.h"
-#include "ui/camera/CameraAimRings.h"
 #include "ui/camera/CameraOverlayPaths.h"
 #include "ui/camera/CameraPreviewLayers.h"
 
-#include <QApplication>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -33,8 +32,6 @@ void BM_CameraFrameWithTenOverlays(benchmark::State& state) {
   VideoPreviewView view;
   view.resize(viewSize);
   view.setShapeLayers(CameraPreviewLayers::make());
-  const QPointF centre = QRectF(view.rect()).center();
-  const double side = std::min(viewSize.width(), viewSize.height());
   QImage target(viewSize, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     view.setFrame(frame);
@@ -44,8 +41,7 @@ void BM_CameraFrameWithTenOverlays(benchmark::State& state) {
     view.setShapeLayerPath(CameraPreviewLayers::recognized, paths.selected);
     view.setShapeLayerPath(CameraPreviewLayers::pointedObject, paths.played);
     // The aim breathes, so its rings are new on every frame as well.
-    view.setShapeLayerPath(CameraPreviewLayers::aim, CameraAimRings::path(centre, side, 1, 1, 0.3));
-    view.setShapeLayerPath(CameraPreviewLayers::aimBlack, CameraAimRings::path(centre, side, 1, -1, 0.3));
+    CameraPreviewLayers::drawAim(view, 1, 0.3);
     view.render(&target);
     benchmark::DoNotOptimize(target.constBits());
   }
@@ -54,11 +50,4 @@ BENCHMARK(BM_CameraFrameWithTenOverlays)->Args({360, 640})->Args({430, 860})->Un
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runOffscreenBenchmarks(argc, argv); }

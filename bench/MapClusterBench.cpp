@@ -1,10 +1,10 @@
 // What ten thousand objects on the map cost: one frame of a pan paints the clusters in sight (the grid
 // stands in for tiles, so no network is involved), and one change of zoom clusters every object anew.
+#include "OffscreenBenchmarks.h"
 #include "MapPanning.h"
 #include "platform/map/MapClusterer.h"
 #include "platform/map/MapView.h"
 
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -37,11 +37,4 @@ BENCHMARK(clusterAtZoom)->Args({10000, 12})->Args({10000, 16})->Unit(benchmark::
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runOffscreenBenchmarks(argc, argv); }

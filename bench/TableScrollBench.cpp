@@ -1,11 +1,11 @@
 // What opening and scrolling a list of ten thousand objects costs: the rows in sight are dequeued, filled
 // and measured, and each frame of a scroll places them anew. The counters say how many widgets the table
 // holds, which must stay at a screenful however long the list is.
+#include "OffscreenBenchmarks.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -95,11 +95,4 @@ BENCHMARK(jumpFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runOffscreenBenchmarks(argc, argv); }
