@@ -9,6 +9,7 @@
 #include "platform/app/SharedInstance.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/ui/ActionableView.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/CustomAlertPresentationManager.h"
 #include "platform/ui/CustomAlertView.h"
@@ -453,5 +454,10 @@ TEST(AppStartupTest, TheHomeFillsWithTheMuseumAndShowsTheObjectsNearBy) {
   }, 90s)) << QStringList(preview->slideUpView()->shownObjectIds().values()).join(", ").toStdString();
   ASSERT_TRUE(preview->objectData());
   EXPECT_EQ(preview->objectData()->objectId(), objects.at("City Museum").objectId);
+  // The picture is taken once the pictures have arrived; a slow machine may take it with some still coming.
+  waitUntil([&] {
+    const auto spinners = startup.window().findChildren<ActivityIndicator*>();
+    return std::none_of(spinners.begin(), spinners.end(), [](const QWidget* spinner) { return spinner->isVisible(); });
+  }, 20s);
   Screenshots::save(startup.window(), "Home", "museum-near-by");
 }
