@@ -5,11 +5,9 @@
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryLocalData.h"
 #include "platform/app/DefaultsStore.h"
-#include "platform/capture/ImageFolderFrameSource.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/VideoPreviewView.h"
-#include "platform/ui/Window.h"
 #include "playback/AudioDataManager.h"
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
 #include "sensing/PhysicalObjectsFixture.h"
@@ -20,9 +18,9 @@
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/CameraStatusDisplay.h"
 #include "ui/camera/CameraWorld.h"
+#include "ui/camera/ScriptedCameraFixture.h"
 #include "ui/preview/PlaceholderViewController.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
@@ -32,7 +30,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 namespace {
@@ -61,29 +58,16 @@ QColor iconColour(const QIcon& icon) { return icon.pixmap(8, 8).toImage().pixelC
 
 QString homeViewText(const QString& key) { return localizedString(key, QStringLiteral("HomeView")); }
 
-QString locationLine(int t, double horizontalAccuracy) {
-  return QStringLiteral(R"({"t": %1, "location": {"latitude": %2, "longitude": %3, "altitude": 180, )"
-                        R"("horizontalAccuracy": %4, "verticalAccuracy": 3}})" "\n")
-      .arg(t)
-      .arg(PhysicalObjectsFixture::originLatitude, 0, 'f', 8)
-      .arg(PhysicalObjectsFixture::originLongitude, 0, 'f', 8)
-      .arg(horizontalAccuracy);
-}
-
 // A precise location and compass at once; 10 s later the location blurs to a few kilometres.
 QString sensorScript() {
-  return locationLine(0, 5) +
-         R"({"t": 0, "heading": {"trueHeading": 0, "headingAccuracy": 10}})" "\n"
-         R"({"t": 0, "attitude": [0, -1, 0, 0, 0, 1, -1, 0, 0]})" "\n" +
-         locationLine(10, 5000);
+  return ScriptedCameraFixture::uprightAtOrigin() + ScriptedCameraFixture::locationLine(10, 5000);
 }
 
-// The camera screen over the real sensing chain: a folder of frames played through the capture session, a
-// sensor script for the pose, the screen shown in a window.
-class CameraViewControllerTest : public PhysicalObjectsFixture {
+// The camera screen over the real sensing chain.
+class CameraViewControllerTest : public ScriptedCameraFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("frames")));
+    ScriptedCameraFixture::SetUp();
     CameraWorld::prepare();
     const auto group = UserGroupServerData::initWithGroupId(groupId);
     group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
@@ -91,42 +75,7 @@ class CameraViewControllerTest : public PhysicalObjectsFixture {
     SharedInstance<AudioDataManager>::replace(audio);
   }
 
-  void TearDown() override {
-    window.close();
-    SharedInstance<CameraManager>::reset();
-    if (camera) {
-      camera->stop();
-      camera->setPreviewImageDelegate({});
-      EXPECT_TRUE(waitUntil([&] { return camera.use_count() == 1; }));
-      camera.reset();
-    }
-    drainMainQueue();
-    PhysicalObjectsFixture::TearDown();
-  }
-
-  void addFrame(const QImage& frame) {
-    ASSERT_TRUE(frame.save(home.filePath(QStringLiteral("frames/%1.png").arg(frameCount++, 3, 10, QLatin1Char('0')))));
-  }
-
-  void startChain() {
-    QFile script(home.filePath(QStringLiteral("sensors.jsonl")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(sensorScript().toUtf8());
-    script.close();
-    sensors = ReplayDeviceSensors::create(script.fileName());
-    positions = DevicePositionManager::create(sensors, DevicePositionManager::defaultSpotBeaconUuid);
-    SharedInstance<DevicePositionManager>::replace(positions);
-    const auto ticks = std::make_shared<std::atomic<int>>(0);
-    const auto source = ImageFolderFrameSource::create(home.filePath(QStringLiteral("frames")), 20, true);
-    camera = CameraManager::create(
-        source, [ticks] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(++*ticks); });
-    SharedInstance<CameraManager>::replace(camera);
-    manager = CountingPhysicalObjectsManager::create();
-    SharedInstance<PhysicalObjectsManager>::replace(manager);
-    manager->setNearObjectsDelegate(nearDelegate);
-    sensors->deliverUntil(0);
-    drainMainQueue();
-  }
+  void startChain() { ScriptedCameraFixture::startChain(sensorScript()); }
 
   // The camera started and circling a trained picture of the object "PICTURED" (activator "S1").
   void showRecognisedPicture(const QJsonObject& tags = {}) {
@@ -173,11 +122,7 @@ class CameraViewControllerTest : public PhysicalObjectsFixture {
   }
 
   std::shared_ptr<RecordingAudio> audio = std::make_shared<RecordingAudio>();
-  std::shared_ptr<CameraManager> camera;
-  std::shared_ptr<RecordingNearObjectsDelegate> nearDelegate = std::make_shared<RecordingNearObjectsDelegate>();
   std::shared_ptr<CameraViewController> screen = CameraViewController::create();
-  Window window;
-  int frameCount = 0;
 };
 
 TEST_F(CameraViewControllerTest, ATrainedPictureIsCircledAndTheFocusedObjectSpeaksItsMainText) {

@@ -1,41 +1,26 @@
 #include "ui/camera/NewCameraViewController.h"
 
-#include "platform/capture/ImageFolderFrameSource.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "platform/ui/LongPressDetector.h"
-#include "platform/ui/Window.h"
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
 #include "sensing/PhysicalObjectsFixture.h"
 #include "sensing/VisibleObjectData.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/camera/CameraPreviewLayers.h"
+#include "ui/camera/ScriptedCameraFixture.h"
 
-#include <QDir>
-#include <QFile>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
-#include <atomic>
-
 namespace {
 
-QString locationLine(double horizontalAccuracy) {
-  return QStringLiteral(R"({"t": 0, "location": {"latitude": %1, "longitude": %2, "altitude": 180, )"
-                        R"("horizontalAccuracy": %3, "verticalAccuracy": 3}})")
-      .arg(PhysicalObjectsFixture::originLatitude, 0, 'f', 8)
-      .arg(PhysicalObjectsFixture::originLongitude, 0, 'f', 8)
-      .arg(horizontalAccuracy);
-}
-
-// The scan screen over the real sensing chain: a folder of frames played through the capture session, a
-// sensor script for the pose, the screen shown in a window.
-class NewCameraViewControllerTest : public PhysicalObjectsFixture {
+// The scan screen over the real sensing chain.
+class NewCameraViewControllerTest : public ScriptedCameraFixture {
  protected:
-  // The chain is built by startChain, once the frames are there.
   void SetUp() override {
-    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("frames")));
+    ScriptedCameraFixture::SetUp();
     for (const auto& id : {UserGroupData::noGroupId, groupId}) {
       const auto group = UserGroupServerData::initWithGroupId(id);
       group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
@@ -43,49 +28,7 @@ class NewCameraViewControllerTest : public PhysicalObjectsFixture {
     }
   }
 
-  void TearDown() override {
-    window.close();
-    SharedInstance<CameraManager>::reset();
-    if (camera) {
-      camera->stop();
-      camera->setPreviewImageDelegate({});
-      // A frame still being searched holds the camera manager; it has to end here, on the main thread,
-      // with the frame source's timers.
-      EXPECT_TRUE(waitUntil([&] { return camera.use_count() == 1; }));
-      camera.reset();
-    }
-    drainMainQueue();
-    PhysicalObjectsFixture::TearDown();
-  }
-
-  void addFrame(const QImage& frame) {
-    ASSERT_TRUE(frame.save(home.filePath(QStringLiteral("frames/%1.png").arg(frameCount++, 3, 10, QLatin1Char('0')))));
-  }
-
-  void startChain() {
-    QFile script(home.filePath(QStringLiteral("sensors.jsonl")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write((locationLine(5) + "\n" +
-                  R"({"t": 0, "heading": {"trueHeading": 0, "headingAccuracy": 10}})" "\n"
-                  R"({"t": 0, "attitude": [0, -1, 0, 0, 0, 1, -1, 0, 0]})" "\n")
-                     .toUtf8());
-    script.close();
-    sensors = ReplayDeviceSensors::create(script.fileName());
-    positions = DevicePositionManager::create(sensors, DevicePositionManager::defaultSpotBeaconUuid);
-    SharedInstance<DevicePositionManager>::replace(positions);
-    // Every frame is due: the sampling interval is covered by the clock, not by waiting.
-    const auto ticks = std::make_shared<std::atomic<int>>(0);
-    const auto source = ImageFolderFrameSource::create(home.filePath(QStringLiteral("frames")), 20, true);
-    camera = CameraManager::create(
-        source, [ticks] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(++*ticks); });
-    SharedInstance<CameraManager>::replace(camera);
-    manager = CountingPhysicalObjectsManager::create();
-    SharedInstance<PhysicalObjectsManager>::replace(manager);
-    // Location reports reach the manager only while somebody follows the near objects.
-    manager->setNearObjectsDelegate(nearDelegate);
-    sensors->deliverUntil(0);
-    drainMainQueue();
-  }
+  void startChain() { ScriptedCameraFixture::startChain(uprightAtOrigin()); }
 
   void show() {
     window.setRootViewController(screen);
@@ -97,11 +40,7 @@ class NewCameraViewControllerTest : public PhysicalObjectsFixture {
     return info ? std::optional(info->objectId) : std::nullopt;
   }
 
-  std::shared_ptr<CameraManager> camera;
-  std::shared_ptr<RecordingNearObjectsDelegate> nearDelegate = std::make_shared<RecordingNearObjectsDelegate>();
   std::shared_ptr<NewCameraViewController> screen = NewCameraViewController::create();
-  Window window;
-  int frameCount = 0;
 };
 
 TEST_F(NewCameraViewControllerTest, ATrainedPictureInTheAimIsCircledAndFocused) {

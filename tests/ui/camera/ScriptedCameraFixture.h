@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/capture/ImageFolderFrameSource.h"
+#include "platform/location/ReplayDeviceSensors.h"
+#include "platform/ui/Window.h"
+#include "sensing/CameraManager.h"
+#include "sensing/DevicePositionManager.h"
+#include "sensing/PhysicalObjectsFixture.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+// A camera screen's world over the real sensing chain: a folder of frames played through the capture session,
+// a sensor script for the pose, the screen shown in a window.
+class ScriptedCameraFixture : public PhysicalObjectsFixture {
+ public:
+  // A location line of the sensor script at the fixture's origin.
+  static QString locationLine(int t, double horizontalAccuracy) {
+    return QStringLiteral(R"({"t": %1, "location": {"latitude": %2, "longitude": %3, "altitude": 180, )"
+                          R"("horizontalAccuracy": %4, "verticalAccuracy": 3}})" "\n")
+        .arg(t)
+        .arg(originLatitude, 0, 'f', 8)
+        .arg(originLongitude, 0, 'f', 8)
+        .arg(horizontalAccuracy);
+  }
+
+  // A precise location, a compass and the phone held upright, all at once.
+  static QString uprightAtOrigin() {
+    return locationLine(0, 5) +
+           R"({"t": 0, "heading": {"trueHeading": 0, "headingAccuracy": 10}})" "\n"
+           R"({"t": 0, "attitude": [0, -1, 0, 0, 0, 1, -1, 0, 0]})" "\n";
+  }
+
+ protected:
+  void SetUp() override { ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("frames"))); }
+
+  void TearDown() override {
+    window.close();
+    SharedInstance<CameraManager>::reset();
+    if (camera) {
+      camera->stop();
+      camera->setPreviewImageDelegate({});
+      // A frame still being searched holds the camera manager; it has to end here, on the main thread,
+      // with the frame source's timers.
+      EXPECT_TRUE(waitUntil([&] { return camera.use_count() == 1; }));
+      camera.reset();
+    }
+    drainMainQueue();
+    PhysicalObjectsFixture::TearDown();
+  }
+
+  void addFrame(const QImage& frame) {
+    const QString name = QStringLiteral("frames/%1.png").arg(frameCount++, 3, 10, QLatin1Char('0'));
+    ASSERT_TRUE(frame.save(home.filePath(name)));
+  }
+
+  // The chain is built once the frames are there.
+  void startChain(const QString& sensorScript) {
+    QFile script(home.filePath(QStringLiteral("sensors.jsonl")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(sensorScript.toUtf8());
+    script.close();
+    sensors = ReplayDeviceSensors::create(script.fileName());
+    positions = DevicePositionManager::create(sensors, DevicePositionManager::defaultSpotBeaconUuid);
+    SharedInstance<DevicePositionManager>::replace(positions);
+    // Every frame is due: the sampling interval is covered by the clock, not by waiting.
+    const auto ticks = std::make_shared<std::atomic<int>>(0);
+    const auto source = ImageFolderFrameSource::create(home.filePath(QStringLiteral("frames")), 20, true);
+    camera = CameraManager::create(
+        source, [ticks] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(++*ticks); });
+    SharedInstance<CameraManager>::replace(camera);
+    manager = CountingPhysicalObjectsManager::create();
+    SharedInstance<PhysicalObjectsManager>::replace(manager);
+    // Location reports reach the manager only while somebody follows the near objects.
+    manager->setNearObjectsDelegate(nearDelegate);
+    sensors->deliverUntil(0);
+    drainMainQueue();
+  }
+
+  std::shared_ptr<CameraManager> camera;
+  std::shared_ptr<RecordingNearObjectsDelegate> nearDelegate = std::make_shared<RecordingNearObjectsDelegate>();
+  Window window;
+  int frameCount = 0;
+};
