@@ -57,7 +57,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QDir demo(QStringLiteral(GUIDE_SOURCE_DIR "/demo"));
+const QDir demo(sourcePath(QStringLiteral("demo")));
 
 // Sets environment variables for one test and puts back what was there before.
 class ScopedEnvironment {

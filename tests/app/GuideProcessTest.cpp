@@ -131,7 +131,7 @@ TEST(GuideProcessTest, UsageCountsLikesAndFavouritesSurviveARestartAndReachTheSe
   TemporaryHome home;
   const QString usageFile = home.filePath("temp/UserExperience.json");
   for (const char* directory : {"temp", "objects"}) ASSERT_TRUE(QDir().mkpath(home.filePath(directory)));
-  ASSERT_TRUE(QFile::copy(GUIDE_FIXTURES_DIR "/world/objects/OBJ-S.server.json",
+  ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("world/objects/OBJ-S.server.json")),
                           home.filePath("objects/OBJ-S.server.json")));
   ASSERT_TRUE(FileStore::writeAtomically(
       usageFile, R"({"userExperienceData":{"object:OBJ-S":{"callCounter":2,"userFeedback":true}}})"));
@@ -194,15 +194,15 @@ TEST(GuideProcessTest, AFreshHomeFillsItselfWithTheDemoContent) {
   qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server.port()));
   const QString spoken = home.filePath("spoken.wav");
   const std::vector<std::pair<const char*, QString>> tour{
-      {"GUIDE_CAMERA_SOURCE", GUIDE_SOURCE_DIR "/demo/tour/frames"},
-      {"GUIDE_SENSOR_SCRIPT", GUIDE_SOURCE_DIR "/demo/tour/sensors.jsonl"},
+      {"GUIDE_CAMERA_SOURCE", sourcePath(QStringLiteral("demo/tour/frames"))},
+      {"GUIDE_SENSOR_SCRIPT", sourcePath(QStringLiteral("demo/tour/sensors.jsonl"))},
       {"GUIDE_AUDIO_OUTPUT_FILE", spoken}};
   for (const auto& [name, value] : tour) qputenv(name, value.toUtf8());
   // The demo speaks English and German; a visitor reading both gets every text.
   const std::optional<QByteArray> previousLanguage =
       qEnvironmentVariableIsSet("LANGUAGE") ? std::optional(qgetenv("LANGUAGE")) : std::nullopt;
   qputenv("LANGUAGE", "en:de");
-  const QDir demo(QStringLiteral(GUIDE_SOURCE_DIR "/demo"));
+  const QDir demo(sourcePath(QStringLiteral("demo")));
   const QStringList files = QDir(demo.filePath("data")).entryList(QDir::Files);
   QStringList objectIds;
   for (const auto& name : QDir(demo.filePath("objects")).entryList({"*.json"}, QDir::Files)) objectIds.append(name.chopped(5));

@@ -81,7 +81,7 @@ QString coordsText(const QGeoCoordinate& place, double radius) {
 }
 
 QJsonObject fixture(const QString& name) {
-  QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/model/ActivatorData/legacy-forms.json"));
+  QFile file(fixturePath(QStringLiteral("model/ActivatorData/legacy-forms.json")));
   EXPECT_TRUE(file.open(QIODevice::ReadOnly));
   return QJsonDocument::fromJson(file.readAll()).object().value(name).toObject();
 }

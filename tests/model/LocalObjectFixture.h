@@ -8,6 +8,7 @@
 #include "sensing/FakeGeocoder.h"
 #include "sensing/LocationServices.h"
 #include "settings/SettingsManager.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -29,7 +30,7 @@ class LocalObjectFixture : public ::testing::Test {
   void TearDown() override { SharedInstance<LocationServices>::reset(); }
 
   static QJsonObject readFixture(const QString& name) {
-    QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/objectlocal/") + name);
+    QFile file(fixturePath(QStringLiteral("objectlocal/")) + name);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return QJsonDocument::fromJson(file.readAll()).object();
   }

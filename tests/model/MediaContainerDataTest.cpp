@@ -39,7 +39,7 @@ std::shared_ptr<MediaEntryData> entry(const QString& mediaId, const Tags& tags =
 }
 
 QJsonObject fixture(const QString& name) {
-  QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/model/MediaContainerData/") + name);
+  QFile file(fixturePath(QStringLiteral("model/MediaContainerData/")) + name);
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
   return QJsonDocument::fromJson(file.readAll()).object();
 }

@@ -79,7 +79,7 @@ std::shared_ptr<MediaEntryData> decodedEntry(const QJsonObject& json) {
 }
 
 QJsonObject fixture(const QString& name) {
-  QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/model/MediaEntryData/") + name);
+  QFile file(fixturePath(QStringLiteral("model/MediaEntryData/")) + name);
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
   return QJsonDocument::fromJson(file.readAll()).object();
 }

@@ -317,7 +317,7 @@ TEST_F(ObjectFileTest, OlderFormsAreReadAndNeverWritten) {
   for (const auto& c : cases) {
     QFile::remove(objectFile(c.name));
     ASSERT_TRUE(
-        QFile::copy(QStringLiteral(GUIDE_FIXTURES_DIR "/model/object/") + c.name + ".json", objectFile(c.name)));
+        QFile::copy(fixturePath(QStringLiteral("model/object/")) + c.name + ".json", objectFile(c.name)));
     auto object = TestObjectData::create("");
     ASSERT_TRUE(object->loadFromFile(c.name)) << c.name.toStdString();
     c.check(*object);

@@ -19,7 +19,7 @@ const QJsonValue missing(QJsonValue::Undefined);
 QJsonObject parse(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
 
 QJsonObject fixture(const QString& name) {
-  QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/model/") + name);
+  QFile file(fixturePath(QStringLiteral("model/")) + name);
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
   return QJsonDocument::fromJson(file.readAll()).object();
 }

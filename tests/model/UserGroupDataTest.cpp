@@ -18,7 +18,7 @@ using Flag = UserGroupData::ContentFlagData;
 QJsonObject parse(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
 
 QJsonObject fixture(const QString& name) {
-  QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/model/") + name);
+  QFile file(fixturePath(QStringLiteral("model/")) + name);
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
   return QJsonDocument::fromJson(file.readAll()).object();
 }

@@ -56,7 +56,7 @@ class WorldDataTest : public ::testing::Test {
   }
   static QString objectFile(const QString& name) { return QDir(objectsDir()).filePath(name); }
   static void copyFixtures() {
-    const QDir fixtures(QStringLiteral(GUIDE_FIXTURES_DIR "/world/objects"));
+    const QDir fixtures(fixturePath(QStringLiteral("world/objects")));
     for (const QString& name : fixtures.entryList(QDir::Files))
       ASSERT_TRUE(QFile::copy(fixtures.filePath(name), objectFile(name))) << name.toStdString();
   }

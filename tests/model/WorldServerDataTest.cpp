@@ -47,7 +47,7 @@ class WorldServerDataTest : public ::testing::Test {
     ASSERT_TRUE(FileStore::writeAtomically(path, data));
   }
   static void copyFixtures() {
-    const QDir fixtures(QStringLiteral(GUIDE_FIXTURES_DIR "/world/objects"));
+    const QDir fixtures(fixturePath(QStringLiteral("world/objects")));
     for (const QString& name : fixtures.entryList(QDir::Files))
       ASSERT_TRUE(QFile::copy(fixtures.filePath(name), objectFile(name))) << name.toStdString();
   }

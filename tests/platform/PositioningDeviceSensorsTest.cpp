@@ -10,7 +10,7 @@ namespace {
 
 TEST(PositioningDeviceSensorsTest, ReplaysAnNmeaLog) {
   const auto sensors =
-      PositioningDeviceSensors::createFromNmeaFile(QStringLiteral(GUIDE_FIXTURES_DIR "/location/walk.nmea"));
+      PositioningDeviceSensors::createFromNmeaFile(fixturePath(QStringLiteral("location/walk.nmea")));
   const auto delegate = std::make_shared<RecordingSensorsDelegate>();
   sensors->setDelegate(delegate);
   sensors->startUpdatingLocation();
@@ -36,7 +36,7 @@ TEST(PositioningDeviceSensorsTest, WithoutASourceNothingIsReported) {
       {"unreadable NMEA file",
        [] {
          return PositioningDeviceSensors::createFromNmeaFile(
-             QStringLiteral(GUIDE_FIXTURES_DIR "/location/missing.nmea"));
+             fixturePath(QStringLiteral("location/missing.nmea")));
        },
        1},
   };

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString toneFixture = QStringLiteral(GUIDE_FIXTURES_DIR "/audio/tone-12000Hz-stereo-1s.m4a");
+const QString toneFixture = fixturePath(QStringLiteral("audio/tone-12000Hz-stereo-1s.m4a"));
 
 class FakeAudioSession : public AudioSession {
  public:

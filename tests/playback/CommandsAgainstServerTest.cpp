@@ -5,6 +5,7 @@
 #include "model/UserServerData.h"
 #include "platform/app/DefaultsStore.h"
 #include "server/DataRequestFixture.h"
+#include "support/TestSupport.h"
 
 using namespace std::chrono_literals;
 
@@ -17,7 +18,7 @@ const QString choirId = QStringLiteral("fedcba9876543210fedcba9876543210");
 // the code "SHELF-12", the group "Choir" and the user grace@example.org without a nickname.
 class CommandsAgainstServerTest : public DataRequestFixture {
  protected:
-  QString contentFolder() const override { return QStringLiteral(GUIDE_FIXTURES_DIR "/scanned-codes"); }
+  QString contentFolder() const override { return fixturePath(QStringLiteral("scanned-codes")); }
 
   void SetUp() override {
     DataRequestFixture::SetUp();

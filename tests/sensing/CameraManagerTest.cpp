@@ -289,7 +289,7 @@ TEST_F(CameraManagerTest, CodesAreHandedOnFromEveryFrameOnTheMainQueue) {
     for (const auto& code : codes) texts.push_back(code.text);
   });
   QImage withCode = portrait.copy();
-  QPainter(&withCode).drawImage(QPoint(300, 600), QImage(QStringLiteral(GUIDE_FIXTURES_DIR "/codes/qr-object-id.png")));
+  QPainter(&withCode).drawImage(QPoint(300, 600), QImage(fixturePath(QStringLiteral("codes/qr-object-id.png"))));
 
   manager->start();
   source->push(withCode);

@@ -22,7 +22,7 @@
 // recognised from the trained pictures the stand-in serves, and the lantern's printed code must be readable.
 namespace {
 
-const QDir demo(QStringLiteral(GUIDE_SOURCE_DIR "/demo"));
+const QDir demo(sourcePath(QStringLiteral("demo")));
 
 struct DemoActivator {
   QString objectDescription;

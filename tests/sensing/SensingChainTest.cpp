@@ -5,6 +5,7 @@
 #include "sensing/PreviewImageDelegate.h"
 #include "sensing/VisibleObjectData.h"
 #include "sensing/recognition/ModelImageDetector.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ class AnalysingCameraScreen : public PreviewImageDelegate {
 };
 
 QImage fixtureCode(const QString& name) {
-  QImage code(QStringLiteral(GUIDE_FIXTURES_DIR "/codes/") + name);
+  QImage code(fixturePath(QStringLiteral("codes/")) + name);
   return code.scaled(code.size() * 2);
 }
 

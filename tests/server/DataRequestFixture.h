@@ -22,7 +22,7 @@ class DataRequestFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   // The folder that the stand-in serves.
-  virtual QString contentFolder() const { return QStringLiteral(GUIDE_FIXTURES_DIR "/content-requests"); }
+  virtual QString contentFolder() const { return fixturePath(QStringLiteral("content-requests")); }
 
   // The payload of the event's latest request, once the stand-in has received it.
   QJsonObject payloadOf(const QString& event);

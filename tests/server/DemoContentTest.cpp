@@ -22,7 +22,7 @@
 // the server sends them, and find every file they name.
 namespace {
 
-const QDir demo(QStringLiteral(GUIDE_SOURCE_DIR "/demo"));
+const QDir demo(sourcePath(QStringLiteral("demo")));
 constexpr qint64 largestPicture = 100 * 1024;
 
 QByteArray readBytes(const QString& path) {

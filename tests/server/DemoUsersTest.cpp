@@ -2,6 +2,7 @@
 #include "server/DataRequestFixture.h"
 #include "server/RequestOutcome.h"
 #include "settings/SettingsManager.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,11 +18,11 @@ using UserOutcome =
 // The stand-in with the demo content: every demo user can sign in by e-mail and is described back.
 class DemoUsersTest : public DataRequestFixture {
  protected:
-  QString contentFolder() const override { return QStringLiteral(GUIDE_SOURCE_DIR "/demo"); }
+  QString contentFolder() const override { return sourcePath(QStringLiteral("demo")); }
 };
 
 TEST_F(DemoUsersTest, EveryDemoUserSignsInAndOut) {
-  const QDir users(QStringLiteral(GUIDE_SOURCE_DIR "/demo/users"));
+  const QDir users(sourcePath(QStringLiteral("demo/users")));
   const auto names = users.entryList({"*.json"}, QDir::Files);
   ASSERT_GE(names.size(), 3);
   for (const auto& name : names) {

@@ -47,7 +47,7 @@ class DownloadObjectExpansionTest : public ::testing::Test {
   }
 
   static std::shared_ptr<ObjectServerData> storeObject(bool locked) {
-    QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/downloads/language-object.json"));
+    QFile file(fixturePath(QStringLiteral("downloads/language-object.json")));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
     if (locked) {

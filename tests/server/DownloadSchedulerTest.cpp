@@ -46,7 +46,7 @@ class DownloadSchedulerTest : public ::testing::Test {
   }
 
   static QJsonObject readFixture(const QString& name) {
-    QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/downloads/") + name);
+    QFile file(fixturePath(QStringLiteral("downloads/")) + name);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return QJsonDocument::fromJson(file.readAll()).object();
   }

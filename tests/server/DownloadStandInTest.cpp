@@ -7,6 +7,7 @@
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "server/ServerObjectJson.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -23,7 +24,7 @@ using Type = DownloadsManager::EntryType;
 // has a local copy of.
 class DownloadStandInTest : public DataRequestFixture {
  protected:
-  QString contentFolder() const override { return QStringLiteral(GUIDE_FIXTURES_DIR "/content-downloads"); }
+  QString contentFolder() const override { return fixturePath(QStringLiteral("content-downloads")); }
 
   void SetUp() override {
     DataRequestFixture::SetUp();
@@ -43,7 +44,7 @@ class DownloadStandInTest : public DataRequestFixture {
 
   // The stand-in's object as a server copy already on the device.
   static std::shared_ptr<ObjectServerData> storeServedObject(const QString& objectId) {
-    QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/content-downloads/objects/") + objectId + QStringLiteral(".json"));
+    QFile file(fixturePath(QStringLiteral("content-downloads/objects/")) + objectId + QStringLiteral(".json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << objectId.toStdString();
     const QJsonObject served = QJsonDocument::fromJson(file.readAll()).object();
     const auto object = ObjectServerData::create();
@@ -71,7 +72,7 @@ TEST_F(DownloadStandInTest, ANewerObjectArrivesWithItsFilesAndTheLocalCopyFollow
   ASSERT_TRUE(current);
   EXPECT_EQ(current->serverRevision(), 3);
   EXPECT_EQ(local->master(), current);
-  EXPECT_EQ(contentOf(dataFile("TXT-D1.txt")), contentOf(GUIDE_FIXTURES_DIR "/content-downloads/data/TXT-D1.txt"));
+  EXPECT_EQ(contentOf(dataFile("TXT-D1.txt")), contentOf(fixturePath(QStringLiteral("content-downloads/data/TXT-D1.txt"))));
 }
 
 TEST_F(DownloadStandInTest, NothingIsAskedWhileTheLinkIsDownAndEverythingComesAfterTheReconnect) {

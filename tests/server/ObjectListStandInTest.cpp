@@ -1,6 +1,7 @@
 #include "model/UserGroupServerData.h"
 #include "server/DataRequestFixture.h"
 #include "settings/FilterData.h"
+#include "support/TestSupport.h"
 
 #include <QSet>
 
@@ -15,7 +16,7 @@ using namespace std::chrono_literals;
 // "kids"), LIST-C (no group, nothing else), LIST-D (no group, a location of its own, as the area it stands for).
 class ObjectListStandInTest : public DataRequestFixture {
  protected:
-  QString contentFolder() const override { return QStringLiteral(GUIDE_FIXTURES_DIR "/content-lists"); }
+  QString contentFolder() const override { return fixturePath(QStringLiteral("content-lists")); }
 
   void SetUp() override {
     DataRequestFixture::SetUp();

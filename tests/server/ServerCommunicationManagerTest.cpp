@@ -42,7 +42,7 @@ const char* const deploymentVariables[] = {"GUIDE_SOCKET_PORT",      "GUIDE_SAND
                                            "GUIDE_PUBLIC_CODE_HOST", "GUIDE_SANDBOX_PUBLIC_CODE_HOST"};
 
 QJsonObject demoTags() {
-  QFile file(QStringLiteral(GUIDE_SOURCE_DIR "/demo/content.json"));
+  QFile file(sourcePath(QStringLiteral("demo/content.json")));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tags")).toObject();
 }

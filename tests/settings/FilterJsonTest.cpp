@@ -1,6 +1,7 @@
 #include "settings/FilterData.h"
 
 #include "core/DecodingError.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -39,7 +40,7 @@ class FilterJsonTest : public ::testing::Test {
   void TearDown() override { QLocale::setDefault(_previousLocale); }
 
   static QJsonObject playingFilterFixture() {
-    QFile file(QStringLiteral(GUIDE_FIXTURES_DIR "/filter/PlayingFilter.json"));
+    QFile file(fixturePath(QStringLiteral("filter/PlayingFilter.json")));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return parse(file.readAll());
   }

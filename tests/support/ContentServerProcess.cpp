@@ -12,7 +12,7 @@
 
 namespace {
 
-QString serverDirectory() { return QStringLiteral(GUIDE_SOURCE_DIR "/tools/content-server"); }
+QString serverDirectory() { return sourcePath(QStringLiteral("tools/content-server")); }
 
 }  // namespace
 

@@ -11,6 +11,12 @@
 
 #include <mutex>
 
+QString fixturePath(const QString& relative) {
+  return QDir(QStringLiteral(GUIDE_FIXTURES_DIR)).filePath(relative);
+}
+
+QString sourcePath(const QString& relative) { return QDir(QStringLiteral(GUIDE_SOURCE_DIR)).filePath(relative); }
+
 void drainMainQueue() {
   // Tasks may post further tasks; a few rounds settle every chain the tests build.
   for (int round = 0; round < 8; ++round) {

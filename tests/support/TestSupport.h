@@ -10,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+// Paths of the tests' data files and of the source tree. Only the support library is compiled with the
+// checkout's folder, so that a clone in another folder reuses what the compiler cache holds for the tests.
+QString fixturePath(const QString& relative = QString());
+QString sourcePath(const QString& relative = QString());
+
 // Runs what has been posted to the main queue, including what those tasks post in turn.
 void drainMainQueue();
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString tone = QStringLiteral(GUIDE_FIXTURES_DIR "/audio/tone-12000Hz-stereo-1s.m4a");
+const QString tone = fixturePath(QStringLiteral("audio/tone-12000Hz-stereo-1s.m4a"));
 
 double rms(const PcmAudio& audio) {
   const auto* samples = reinterpret_cast<const qint16*>(audio.samples.constData());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestSupport.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -11,7 +13,7 @@
 namespace CodeImages {
 
 inline QImage qrFixture(const QString& name) {
-  return QImage(QStringLiteral(GUIDE_FIXTURES_DIR "/codes/") + name).convertToFormat(QImage::Format_RGB32);
+  return QImage(fixturePath(QStringLiteral("codes/")) + name).convertToFormat(QImage::Format_RGB32);
 }
 
 // An EAN-13 symbol of 13 digits (the last being the check digit) with its quiet zones, `module` pixels per bar.

@@ -3,6 +3,7 @@
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/TextStyle.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,7 +22,7 @@ class FlagFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"de.svg", "_united_nations.svg"}) {
-      QFile::copy(QStringLiteral(GUIDE_FIXTURES_DIR "/flags/") + name, folder.filePath(name));
+      QFile::copy(fixturePath(QStringLiteral("flags/")) + name, folder.filePath(name));
     }
     AssetCatalog::shared()->setFlagsDirectory(folder.path());
   }

@@ -88,7 +88,7 @@ TEST_F(NewCameraViewControllerTest, ATrainedPictureInTheAimIsCircledAndFocused) 
 }
 
 TEST_F(NewCameraViewControllerTest, AQrCodeInTheAimOpensItsObject) {
-  QImage code(QStringLiteral(GUIDE_FIXTURES_DIR "/codes/qr-object-id.png"));
+  QImage code(fixturePath(QStringLiteral("codes/qr-object-id.png")));
   code = code.scaled(code.size() * 2);
   QImage frame = TestPictures::frame(11).convertToFormat(QImage::Format_RGB32);
   QPainter(&frame).drawImage(QPoint(360, 640) - QPoint(code.width() / 2, code.height() / 2), code);

@@ -51,7 +51,7 @@ TEST_F(ImagePickerTest, WithoutACameraTheCameraChoiceDoesNothing) {
 }
 
 TEST_F(ImagePickerTest, AChosenFileIsFramedAndHandedOver) {
-  picker.chooseFile = [] { return QStringLiteral(GUIDE_FIXTURES_DIR "/codes/qr-object-id.png"); };
+  picker.chooseFile = [] { return fixturePath(QStringLiteral("codes/qr-object-id.png")); };
   sheet->actions()[1]->perform();
   const auto step = std::dynamic_pointer_cast<ImageEditViewController>(editor->presentedViewController());
   ASSERT_NE(step, nullptr);
@@ -68,12 +68,12 @@ TEST_F(ImagePickerTest, ACancelledOrUnreadableFileChangesNothing) {
   picker.chooseFile = [] { return QString(); };
   picker.startPicker(ImagePicker::Source::photoLibrary);
   EXPECT_EQ(editor->presentedViewController(), nullptr);
-  picker.chooseFile = [] { return QStringLiteral(GUIDE_FIXTURES_DIR "/codes/README.txt"); };
+  picker.chooseFile = [] { return fixturePath(QStringLiteral("codes/README.txt")); };
   picker.startPicker(ImagePicker::Source::photoLibrary);
   EXPECT_EQ(editor->presentedViewController(), nullptr);
   EXPECT_TRUE(log.lines().filter("Picture could not be read: ").size() == 1);
 
-  picker.chooseFile = [] { return QStringLiteral(GUIDE_FIXTURES_DIR "/codes/qr-https-link.png"); };
+  picker.chooseFile = [] { return fixturePath(QStringLiteral("codes/qr-https-link.png")); };
   picker.startPicker(ImagePicker::Source::photoLibrary);
   const auto step = std::dynamic_pointer_cast<ImageEditViewController>(editor->presentedViewController());
   ASSERT_NE(step, nullptr);
