@@ -25,6 +25,7 @@
 #include "ui/components/SheetContentNavigationController.h"
 #include "ui/components/SheetContentSize.h"
 #include "ui/camera/NewCameraViewController.h"
+#include "ui/objects/MapNavigationManager.h"
 #include "ui/objects/ObjectsNearByViewController.h"
 #include "ui/preview/PlaceholderViewController.h"
 #include "ui/preview/PreviewDataSource.h"
@@ -371,6 +372,12 @@ void PreviewViewController::openBrowser(const QUrl& url, bool needConfirmation, 
     screen._browserFinalHandler = finalHandler;
     screen.openInBrowser(url);
   });
+}
+
+void PreviewViewController::navigateTo(double latitude, double longitude) {
+  MapNavigationManager::navigate(std::nullopt, QGeoCoordinate(latitude, longitude), std::nullopt, std::nullopt,
+                                 std::nullopt, localizedString(QStringLiteral("cancel"), QStringLiteral("Localizable")),
+                                 SequencedAlert::Style::actionSheet, {});
 }
 
 void PreviewViewController::openMediaEntry(const QString& mediaId) {

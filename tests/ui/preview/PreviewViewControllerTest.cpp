@@ -1,4 +1,5 @@
 #include "core/AlertQueue.h"
+#include "playback/AlertsOnScreen.h"
 #include "playback/PreviewFixture.h"
 #include "model/UserGroupData.h"
 #include "model/UserGroupServerData.h"
@@ -283,6 +284,22 @@ TEST_F(PreviewViewControllerTest, ALockedObjectNearByIsShownLockedAndStaysClosed
   EXPECT_TRUE(AlertQueue::custom().isPending(MainPreviewManager::objectLockedAlertId));
   EXPECT_EQ(preview->objectData(), painting);
   AlertQueue::custom().clear();
+}
+
+// The place of an unlock hint goes to the picker of navigation apps, which offers at least the desktop's map.
+TEST_F(PreviewViewControllerTest, AnUnlockHintsPlaceIsOfferedToTheNavigationApps) {
+  addServerObject("VAULT", {{"NeedUnlock", "true"}},
+                  {{"AT-DOOR",
+                    {{"ActivatorType", "location"},
+                     {"ObjectCoords", "lat:48.100000,lon:11.500000,rad:20.000000"},
+                     {"Description", "At the vault's door"}}}});
+  manager()->focus(selection("VAULT", std::nullopt, true));
+  ASSERT_TRUE(waitUntil([] { return CustomAlertPresentationManager::shared()->currentAlert() != nullptr; }));
+  auto* hint = AlertsOnScreen::cell(CustomAlertPresentationManager::shared()->currentAlert(), "At the vault's door");
+  ASSERT_NE(hint, nullptr);
+  AlertsOnScreen::tap(hint);
+  EXPECT_TRUE(AlertQueue::sequenced().isPending("NavigationAppPicker"));
+  EXPECT_TRUE(opener->opened.isEmpty()) << "nothing opens before the visitor has chosen";
 }
 
 TEST_F(PreviewViewControllerTest, PicturesOfThePreviewInItsMainStates) {
