@@ -547,10 +547,11 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeGroupSubscriptionAlert(
                       [group, licenseId, continuation] { disableGroupSubscription(group, licenseId, continuation); }));
   alert->addActionRow(rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::warning(14),
                               [weak = weakSelf(), continuation] {
+                                // Going home is asked while the focus that raised the sheet is still pending,
+                                // so it goes nowhere; giving that focus up afterwards lets the home button work.
+                                if (const auto self = weak.lock())
+                                  self->performChanges(false, true, [&self] { self->goToRootObject(false, false); });
                                 continuation(false);
-                                const auto self = weak.lock();
-                                if (!self) return;
-                                self->performChanges(false, true, [&self] { self->goToRootObject(false, false); });
                               }));
   return CustomAlert::create(alert);
 }
