@@ -16,6 +16,7 @@
 #include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
 #include "playback/AudioDataManager.h"
+#include "sensing/DevicePositionManager.h"
 #include "server/DownloadsManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
@@ -187,6 +188,8 @@ void PreviewViewController::viewWillAppear(bool animated) {
   manager->setDelegate(std::dynamic_pointer_cast<MainPreviewManagerDelegate>(shared_from_this()));
   manager->presentFocusedObject();
   PhysicalObjectsManager::shared()->setNearObjectsDelegate(std::dynamic_pointer_cast<NearObjectsDelegate>(shared_from_this()));
+  // The objects near by are only as good as the location they are found from.
+  DevicePositionManager::shared()->setAccuracyRequest(accuracyRequestId, true, false);
   _tableView->reloadData();
   nearObjectsChanged();
   DownloadsManager::shared()->setProgressDelegate(std::dynamic_pointer_cast<DownloadsProgressDelegate>(shared_from_this()));
@@ -211,6 +214,9 @@ void PreviewViewController::viewWillDisappear(bool animated) {
     player->setPlayedMainSpeakId(std::nullopt);
     AudioDataManager::shared()->stop();
   }
+  // Withdrawing needs no sensors started for it.
+  if (const auto position = SharedInstance<DevicePositionManager>::existing())
+    position->setAccuracyRequest(accuracyRequestId, false, false);
   DownloadsManager::shared()->setProgressDelegate({});
   PhysicalObjectsManager::shared()->setNearObjectsDelegate(nullptr);
 }

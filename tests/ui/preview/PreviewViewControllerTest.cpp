@@ -9,7 +9,9 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/CustomAlertPresentationManager.h"
 #include "platform/ui/LongPressDetector.h"
+#include "platform/location/ReplayDeviceSensors.h"
 #include "platform/ui/Window.h"
+#include "sensing/DevicePositionManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
@@ -23,6 +25,7 @@
 #include "ui/preview/PreviewViewController.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -227,6 +230,35 @@ TEST_F(PreviewViewControllerTest, WithNothingShownTheBarsKeepTheirPlaces) {
   drainMainQueue();
   EXPECT_TRUE(preview->mainObjectView()->isHidden());
   EXPECT_EQ(preview->bottomView()->geometry().bottom(), preview->view()->rect().bottom());
+}
+
+TEST_F(PreviewViewControllerTest, WhileOnScreenTheHomeAsksForTheBestLocation) {
+  QFile still(home.filePath("still.jsonl"));
+  ASSERT_TRUE(still.open(QIODevice::WriteOnly));
+  still.close();
+  const auto sensors = ReplayDeviceSensors::create(still.fileName());
+  SharedInstance<DevicePositionManager>::replace(DevicePositionManager::create(sensors, QUuid::createUuid()));
+  using Accuracy = DeviceSensors::DesiredAccuracy;
+  struct Step {
+    const char* name;
+    std::function<void()> action;
+    Accuracy accuracy;
+  };
+  const std::vector<Step> steps{
+      {"appearing",
+       [&] {
+         window.hide();
+         window.show();
+       },
+       Accuracy::bestForNavigation},
+      {"covered by another screen", [&] { preview->performSegue(PreviewViewController::settingsSegue); },
+       Accuracy::nearestTenMeters},
+      {"uncovered", [&] { preview->presentedViewController()->dismiss(false); }, Accuracy::bestForNavigation}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.action();
+    EXPECT_TRUE(waitUntil([&] { return sensors->desiredAccuracy() == step.accuracy; }));
+  }
 }
 
 TEST_F(PreviewViewControllerTest, AChangeOfExclusiveModeKeepsThePlayingText) {
