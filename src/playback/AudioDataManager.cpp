@@ -7,6 +7,7 @@
 #include "core/PermissionRequests.h"
 #include "core/SequencedAlert.h"
 #include "model/MediaEntryData.h"
+#include "platform/app/IdleTimer.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
@@ -330,7 +331,11 @@ QString AudioDataManager::positionText(double position) const {
   return QString::asprintf("%01lli:%02lli", seconds / 60, seconds % 60);
 }
 
-void AudioDataManager::setState(State state) { _state = state; }
+// The screen stays on while something plays, and may dim while paused, idle or recording.
+void AudioDataManager::setState(State state) {
+  _state = state;
+  IdleTimer::shared()->setIdleTimerDisabled(state == State::playing);
+}
 
 void AudioDataManager::startStatusTimer(StatusCheck check) {
   _statusCheck = check;

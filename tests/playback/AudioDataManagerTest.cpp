@@ -3,6 +3,7 @@
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryData.h"
 #include "model/MediaEntryLocalData.h"
+#include "platform/app/IdleTimer.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/app/MainQueue.h"
 #include "platform/audio/AudioFileDecoder.h"
@@ -263,6 +264,30 @@ TEST_F(AudioDataManagerTest, PlaysARecordingWithProgressPauseAndResume) {
   playToTheEnd();
   EXPECT_EQ(delegate->calls.last(), "finish F1 1");
   EXPECT_EQ(delegate->calls.size(), 4);
+}
+
+TEST_F(AudioDataManagerTest, TheScreenStaysAwakeOnlyWhileSomethingPlays) {
+  // Without a bus the timer keeps only its flag, which is what is watched here.
+  const auto idleTimer = IdleTimer::create(QStringLiteral("no bus"));
+  SharedInstance<IdleTimer>::replace(idleTimer);
+  copyTone("F1");
+  writeText("T1", "Good evening.");
+  struct Step {
+    const char* name;
+    std::function<void()> action;
+    bool awake;
+  };
+  const std::vector<Step> steps{{"playing", [&] { manager->play("F1", false, "en", false); }, true},
+                                {"paused", [&] { manager->pause(); }, false},
+                                {"resumed", [&] { manager->resume(); }, true},
+                                {"played to the end", [&] { playToTheEnd(); }, false},
+                                {"speaking", [&] { manager->play("T1", true, "en", false); }, true},
+                                {"stopped", [&] { manager->stop(); }, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.action();
+    EXPECT_EQ(idleTimer->isIdleTimerDisabled(), step.awake) << delegate->log();
+  }
 }
 
 TEST_F(AudioDataManagerTest, ABrokenOrMissingRecordingTakesTheErrorPath) {
