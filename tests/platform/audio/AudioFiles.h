@@ -41,7 +41,7 @@ inline QByteArray formatChunk(quint16 format, int sampleRate, int channelCount, 
   appendLittle16(chunk, format);
   appendLittle16(chunk, quint16(channelCount));
   appendLittle32(chunk, quint32(sampleRate));
-  appendLittle32(chunk, quint32(sampleRate * channelCount * bitsPerSample / 8));
+  appendLittle32(chunk, quint32(qint64(sampleRate) * channelCount * bitsPerSample / 8));
   appendLittle16(chunk, quint16(channelCount * bitsPerSample / 8));
   appendLittle16(chunk, bitsPerSample);
   return chunk;

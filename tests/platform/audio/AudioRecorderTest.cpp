@@ -281,6 +281,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "a damaged format chunk"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Taken at its word, a header that claims two gigahertz would hand over gigabytes a second, for ever.
+TEST_F(AudioRecorderTest, AnInputRateBeyondWhatSoundHardwareDeliversIsRefused) {
+  useInputFile(withSomeSamples(AudioFiles::formatChunk(1, 2'000'000'000, 1)));
+  const auto recorder = makeRecorder();
+  ASSERT_TRUE(recorder);
+  LogCapture log;
+
+  EXPECT_FALSE(recorder->record());
+  EXPECT_EQ(log.lines(), QStringList{QStringLiteral(
+                             "Audio recording cannot start: The input's sample rate of 2000000000 Hz is beyond 384000 Hz")});
+  EXPECT_FALSE(recorder->isRecording());
+}
+
 // Files as other programs write them: a chunk of odd size before the format, padded to an even size, and a
 // sample size left open by a writer that streamed.
 TEST_F(AudioRecorderTest, RecordsFromAWavFileWithOtherChunksAndAnOpenSampleSize) {
