@@ -143,9 +143,10 @@ bool AudioDataManager::startRecording(const QString& fileName, double maxDuratio
   if (_audioRecorder) _audioRecorder->stop();
   _audioRecorder = recorder;
   const std::weak_ptr<AudioRecorder> weakRecorder = recorder;
-  recorder->setFinishedHandler([this, weakRecorder](bool /*successfully*/) {
+  // The recorder reports later, from the main queue, and may outlive the manager on its way out.
+  recorder->setFinishedHandler([this, alive = std::weak_ptr<bool>(_alive), weakRecorder](bool /*successfully*/) {
     const auto finished = weakRecorder.lock();
-    if (finished && finished == _audioRecorder) audioRecorderDidFinishRecording();
+    if (alive.lock() && finished && finished == _audioRecorder) audioRecorderDidFinishRecording();
   });
   recorder->setEncodeErrorHandler(
       [](const QString& encodeError) { Log::print(QStringLiteral("Audio Record Encode Error: ") + encodeError); });

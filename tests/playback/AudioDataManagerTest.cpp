@@ -508,6 +508,18 @@ TEST_F(AudioDataManagerTest, NothingIsPlayedWhileARecordingRuns) {
   EXPECT_EQ(recorded->log(), "start REC 60 | finish REC");
 }
 
+// The recorder reports its end later, from the main queue, and is kept until then: a manager let go in the
+// meantime must not be reached.
+TEST_F(AudioDataManagerTest, ARecorderThatReportsAfterTheManagerIsGoneReachesNothing) {
+  useInputFile();
+  ASSERT_TRUE(manager->startRecording("REC", 60));
+  ASSERT_TRUE(waitUntil([&] { return !recorded->calls.isEmpty(); }));
+  manager->finishRecording();
+  manager.reset();
+  drainMainQueue();
+  EXPECT_EQ(recorded->log(), "start REC 60 | finish REC");
+}
+
 TEST_F(AudioDataManagerTest, ARecordingEndsAPlaybackBeforeItBegins) {
   useInputFile();
   writeText("T1", "Hello world, this is a longer text.");
