@@ -356,6 +356,7 @@ TEST_F(AudioDataManagerTest, OnePlaybackEndsBeforeTheNextBegins) {
   delegate->calls.clear();
   ASSERT_TRUE(manager->play("T1", true, "en", false));
   EXPECT_EQ(delegate->log(), "finish F1 0 | start T1 speech 12");
+  ASSERT_TRUE(waitUntil([&] { return !delegate->progressNames.isEmpty(); }));
   EXPECT_EQ(delegate->progressNames.value(0), "T1");
 }
 
@@ -562,6 +563,7 @@ TEST_F(AudioDataManagerTest, ARecordingWithoutInputEndsAtOnceWithNothingRecorded
 TEST_F(AudioDataManagerTest, SpeechProgressIsTheMiddleOfEachWordAndAPauseTellsTheEndOfTheLast) {
   writeText("T1", "One two three.");
   ASSERT_TRUE(manager->play("T1", true, "en", false));
+  ASSERT_TRUE(waitUntil([&] { return !delegate->progress.empty(); }));
   EXPECT_EQ(delegate->progress, std::vector<double>({1.5}));
   manager->pause();
   EXPECT_EQ(delegate->log(), "start T1 speech 14 | pause T1 3");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QtEndian>
 
@@ -61,6 +62,17 @@ inline QByteArray riff(const QByteArray& chunks) {
 
 inline QByteArray wav(const QByteArray& samples, int sampleRate, int channelCount) {
   return riff(formatChunk(1, sampleRate, channelCount) + dataChunk(samples));
+}
+
+// Answers whether the whole file was written.
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray fileContent(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // What a player finds in a file: its first audio stream, its length as the file gives it, and all of it decoded.
