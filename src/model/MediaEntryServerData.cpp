@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString serverRevisionKey = QStringLiteral("serverRevision");
-
 // A file of an id is written once: a later message for the same id must not replace what the first wrote.
 // Answers where to write, or nothing when the file is already there.
 std::optional<QString> fileToWrite(const std::optional<QString>& path, const QString& fileId) {
@@ -28,14 +26,14 @@ void write(const QString& path, const QByteArray& data, const QString& fileId) {
 }  // namespace
 
 void MediaEntryServerData::decode(const QJsonObject& json, const CodingContext& context) {
-  const qint64 revision = context.isServerMessage ? 0 : ServerDataDecoding::requiredInteger(json, serverRevisionKey);
+  const qint64 revision = context.isServerMessage ? 0 : ServerDataDecoding::requiredInteger(json, ServerDataDecoding::serverRevisionKey);
   MediaEntryData::decode(json, context);
   serverRevision = revision;
 }
 
 void MediaEntryServerData::encode(QJsonObject& json, const CodingContext& context) const {
   MediaEntryData::encode(json, context);
-  if (!context.isServerMessage) json.insert(serverRevisionKey, serverRevision);
+  if (!context.isServerMessage) json.insert(ServerDataDecoding::serverRevisionKey, serverRevision);
 }
 
 void MediaEntryServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) {

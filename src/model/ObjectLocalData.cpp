@@ -1,11 +1,11 @@
 #include "model/ObjectLocalData.h"
 
 #include <QJsonValue>
-#include <QUuid>
 #include <array>
 #include <utility>
 
 #include "core/AccessRight.h"
+#include "core/AppUtilities.h"
 #include "core/DecodingError.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
@@ -30,16 +30,7 @@ const QString isToBeDeletedKey = QStringLiteral("isToBeDeleted");
 const QString lastAccessTimeKey = QStringLiteral("lastAccessTime");
 const QString bestAccessQualityKey = QStringLiteral("bestAccessQuality");
 const QString wasUnlockedKey = QStringLiteral("wasUnlocked");
-const QString addressKey = QStringLiteral("address");
 const QString activatorPrefix = QStringLiteral("activator:");
-
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
-
-bool coversOwn(ChangeScope scope) { return scope == ChangeScope::own || scope == ChangeScope::all; }
-bool coversChildren(ChangeScope scope) { return scope == ChangeScope::children || scope == ChangeScope::all; }
-bool wasApplied(ServerCommitState state) {
-  return state == ServerCommitState::commited || state == ServerCommitState::pending;
-}
 
 // The square around the circle, clipped to the picture; the whole picture when nothing of it is left.
 QImage cutSquare(const QImage& image, double centerX, double centerY, double radius) {
@@ -94,7 +85,7 @@ ObjectLocalData::ObjectLocalData(std::optional<ObjectClass> objectClass, QString
     : ObjectData(MediaContainerLocalData::create(), objectClass, std::move(objectId)) {}
 
 std::shared_ptr<ObjectLocalData> ObjectLocalData::create(std::optional<ObjectClass> objectClass) {
-  auto object = std::shared_ptr<ObjectLocalData>(new ObjectLocalData(objectClass, newId()));
+  auto object = std::shared_ptr<ObjectLocalData>(new ObjectLocalData(objectClass, newIdentifier()));
   object->linkChildren();
   const QDateTime now = QDateTime::currentDateTimeUtc();
   object->setCreationTime(now);
@@ -121,7 +112,7 @@ void ObjectLocalData::migrateLegacyContent(const ObjectServerData& serverObject)
     const QString mediaId = serverObject.tagValue(avatarMediaIdTag).value_or(defaultAvatarMediaId);
     const auto source = MediaEntryData::avatarImageFileURL(*serverFileId);
     const auto bytes = source ? FileStore::read(*source) : std::nullopt;
-    const QString fileId = newId();
+    const QString fileId = newIdentifier();
     const auto target = MediaEntryData::avatarImageFileURL(fileId);
     if (!container->mediaEntryTable().count(mediaId) && bytes && target &&
         FileStore::writeAtomically(*target, *bytes)) {
@@ -243,7 +234,7 @@ bool ObjectLocalData::setAvatarImage(const std::optional<QImage>& image) {
     markChanged(false, true);
     return true;
   }
-  const QString fileId = newId();
+  const QString fileId = newIdentifier();
   const QByteArray jpeg = FileStore::jpegData(*image);
   const auto path = MediaEntryData::avatarImageFileURL(fileId);
   if (jpeg.isEmpty() || !path || !FileStore::writeAtomically(*path, jpeg)) return false;
@@ -473,9 +464,9 @@ void ObjectLocalData::encode(QJsonObject& json, const CodingContext& context) co
 // Consistency
 
 ConsistencyState ObjectLocalData::checkConsistency(ChangeScope scope, const IssueCallback& report) {
-  if (!coversOwn(scope) && !coversChildren(scope)) return ConsistencyState::ok;
+  if (!coversOwnData(scope) && !coversChildren(scope)) return ConsistencyState::ok;
   auto state = ConsistencyState::ok;
-  if (coversOwn(scope)) {
+  if (coversOwnData(scope)) {
     if (_isToBeDeleted) return ConsistencyState::ok;
     state = checkTaggedItem(*this, report);
     if (scope == ChangeScope::own) return state;
@@ -492,9 +483,9 @@ ConsistencyState ObjectLocalData::checkConsistency(ChangeScope scope, const Issu
 // Publishing
 
 bool ObjectLocalData::hasChangesToCommit(ChangeScope scope, bool flag) const {
-  if (flag || (!coversOwn(scope) && !coversChildren(scope))) return false;
+  if (flag || (!coversOwnData(scope) && !coversChildren(scope))) return false;
   const auto masterData = masterObject();
-  if (coversOwn(scope)) {
+  if (coversOwnData(scope)) {
     if (!masterData || !tags().empty() || _isToBeDeleted) return true;
     if (scope == ChangeScope::own) return false;
   }
@@ -514,7 +505,7 @@ bool ObjectLocalData::commitChanges(ChangeScope scope, bool flag, const Emit& em
   bool sent = false;
   performChanges(false, false, [&] {
     const auto masterData = masterObject();
-    if (coversOwn(scope)) {
+    if (coversOwnData(scope)) {
       if (!masterData) {
         // The server never had it, so removing it here is all there is to do.
         if (_isToBeDeleted) {
@@ -624,7 +615,7 @@ void ObjectLocalData::revertChanges(ChangeScope scope) {
   }
   performChanges(false, false, [&] {
     if (coversChildren(scope)) revertChildren();
-    if (coversOwn(scope)) {
+    if (coversOwnData(scope)) {
       const bool hadOwnCoordinates = tags().count(objectCoordsTag) > 0;
       mutableTags().clear();
       if (hadOwnCoordinates) {
@@ -640,7 +631,7 @@ void ObjectLocalData::revertChanges(ChangeScope scope) {
 
 void ObjectLocalData::dropSyncedValues(ChangeScope scope, const std::shared_ptr<HierarchicalObject>& master) {
   const auto masterData = std::dynamic_pointer_cast<ObjectData>(master);
-  if (masterData && coversOwn(scope)) dropSyncedTags(*masterData);
+  if (masterData && coversOwnData(scope)) dropSyncedTags(*masterData);
   if (masterData && coversChildren(scope)) {
     QStringList gone;
     for (const auto& [activatorId, activator] : activators()) {

@@ -16,10 +16,6 @@ bool isValid(ChangeScope scope) {
   return scope == ChangeScope::own || scope == ChangeScope::children || scope == ChangeScope::all;
 }
 
-bool coversOwn(ChangeScope scope) { return scope == ChangeScope::own || scope == ChangeScope::all; }
-
-bool coversChildren(ChangeScope scope) { return scope == ChangeScope::children || scope == ChangeScope::all; }
-
 std::shared_ptr<ObjectData> serverCopy(const ObjectLocalData& object) {
   return std::dynamic_pointer_cast<ObjectData>(object.master());
 }
@@ -169,7 +165,7 @@ void WorldLocalData::linkObjectsToServerWorld() {
 
 void WorldLocalData::linkToServerWorld(ChangeScope scope, const std::vector<std::shared_ptr<ObjectData>>& objects) {
   if (!isValid(scope)) return;
-  if (coversOwn(scope)) setMaster(WorldServerData::shared());
+  if (coversOwnData(scope)) setMaster(WorldServerData::shared());
   const auto serverWorld = std::dynamic_pointer_cast<WorldData>(master());
   if (!coversChildren(scope) || !serverWorld) return;
   for (const auto& object : objects) {
@@ -208,7 +204,7 @@ void WorldLocalData::revertChanges(ChangeScope scope) {
   if (!isValid(scope)) return;
   const auto objects = snapshot();
   performChanges(false, false, [&] {
-    if (coversOwn(scope)) {
+    if (coversOwnData(scope)) {
       for (const auto& object : objects) {
         const auto local = std::dynamic_pointer_cast<ObjectLocalData>(object);
         if (local && !local->master()) takeOutObject(local);

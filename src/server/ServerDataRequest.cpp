@@ -10,6 +10,7 @@
 #include "server/Acknowledgement.h"
 #include "server/DataFileWriter.h"
 #include "server/GroupDataAnswer.h"
+#include "server/JsonIdList.h"
 #include "server/ObjectDataAnswer.h"
 #include "server/ObjectListAnswer.h"
 #include "server/ObjectListSelection.h"
@@ -31,8 +32,6 @@ const QString unassignedGroupId = QStringLiteral("unassigned");
 
 using Completion = DataRequestProtocol::Completion;
 using UserCompletion = DataRequestProtocol::UserCompletion;
-
-QJsonArray arrayOf(const QSet<QString>& ids) { return QJsonArray::fromStringList(QStringList(ids.begin(), ids.end())); }
 
 // A map whose value is missing or of another form counts as empty.
 DataRequestProtocol::Revisions revisionsOf(const QJsonObject& record, const QString& key) {

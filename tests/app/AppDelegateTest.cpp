@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_delegate_test {
+
 namespace {
 
 const QString refreshIdentifier = QStringLiteral("org.objectguide.guide.refresh");
@@ -116,3 +118,5 @@ TEST_F(AppDelegateTest, BackgroundRefreshRefreshesActivatorsOnTheMainThreadAndAs
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(pending.front().identifier, refreshIdentifier);
 }
+
+}  // namespace app_delegate_test

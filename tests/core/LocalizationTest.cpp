@@ -18,6 +18,8 @@
 #include <tuple>
 #include <vector>
 
+namespace localization_test {
+
 namespace {
 
 using Constants::HomeView::Strings;
@@ -243,3 +245,5 @@ TEST_F(LocalizationFiles, ConcurrentFirstLookupsAllFindTheText) {
 }
 
 }  // namespace
+
+}  // namespace localization_test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace local_copies_test {
+
 // The local copy of a server object, and the move of older objects' link and relation tags into media entries
 // that it makes while developer mode is in force.
 namespace {
@@ -198,3 +200,5 @@ TEST_F(LocalCopiesTest, NoAvatarEntryWithoutAPictureToCopy) {
 }
 
 }  // namespace
+
+}  // namespace local_copies_test

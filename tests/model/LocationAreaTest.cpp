@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace location_area_test {
+
 namespace {
 
 using Type = ApproxLocation::ApproximationType;
@@ -203,3 +205,5 @@ TEST(LocationAreaTest, TaggedItemReadsItsAreaFromTheTag) {
 }
 
 }  // namespace
+
+}  // namespace location_area_test

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace change_commit_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -505,3 +507,5 @@ TEST_F(ChangeCommitTest, PublishingANeverSentObjectMarkedForDeletionOnlyRemovesI
   EXPECT_FALSE(WorldLocalData::shared()->findObject(sketch->objectId()));
   EXPECT_TRUE(link()->committingMessages().empty());
 }
+
+}  // namespace change_commit_test

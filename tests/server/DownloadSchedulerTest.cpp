@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace download_scheduler_test {
+
 namespace {
 
 using Type = DownloadsManager::EntryType;
@@ -286,3 +288,5 @@ TEST_F(DownloadSchedulerTest, AWaitedEntryMovesToTheFront) {
 }
 
 }  // namespace
+
+}  // namespace download_scheduler_test

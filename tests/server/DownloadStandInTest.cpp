@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace download_stand_in_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -177,3 +179,5 @@ TEST_F(DownloadStandInTest, AListDoesNotPruneAnObjectInLanguagesTheVisitorDoesNo
 }
 
 }  // namespace
+
+}  // namespace download_stand_in_test

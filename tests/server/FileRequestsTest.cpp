@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace file_requests_test {
+
 namespace {
 
 using MediaType = MediaEntryData::MediaType;
@@ -235,3 +237,5 @@ TEST_F(FileRequestsTest, AFailedWriteIsDamagedAndLeavesNoFile) {
 }
 
 }  // namespace
+
+}  // namespace file_requests_test

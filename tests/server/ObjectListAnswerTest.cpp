@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_list_answer_test {
+
 namespace {
 
 QJsonArray answer(const QJsonArray& list) { return {QJsonObject{{"objectList", list}}}; }
@@ -204,3 +206,5 @@ TEST_F(ObjectListAnswerTest, ListedObjectsAreNeverPrunedEvenWhenNotTaken) {
 }
 
 }  // namespace
+
+}  // namespace object_list_answer_test

@@ -34,6 +34,8 @@
 #include <map>
 #include <memory>
 
+namespace server_communication_manager_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -824,3 +826,5 @@ TEST_F(ServerLinkTest, ThePeriodicStepAsksForHeldBackMessagesAndReportsTheUsage)
   ASSERT_TRUE(waitForBeats(3));
   EXPECT_EQ(log.lines().count("Pending message IDs requested"), queries);
 }
+
+}  // namespace server_communication_manager_test

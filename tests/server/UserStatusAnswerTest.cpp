@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace user_status_answer_test {
+
 namespace {
 
 // A user as a previous status answer left it.
@@ -106,3 +108,5 @@ TEST(UserStatusAnswerTest, ObserversHearOfAnAnswerOnce) {
 }
 
 }  // namespace
+
+}  // namespace user_status_answer_test

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace socket_manager_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -259,3 +261,5 @@ TEST_F(SocketManagerTest, RefusalOrDisconnectByTheServerEndsTheSocketWithoutReco
 }
 
 }  // namespace
+
+}  // namespace socket_manager_test
