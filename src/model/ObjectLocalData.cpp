@@ -521,6 +521,12 @@ bool ObjectLocalData::commitChanges(ChangeScope scope, bool flag, const Emit& em
           if (const auto world = std::dynamic_pointer_cast<WorldLocalData>(parent())) world->removeObject(objectId());
           return;
         }
+        // Without a creation time of its own it came from the server: its server copy is missing, not new,
+        // and publishing it would replace the server's object by what little the copy holds itself.
+        if (!ownCreationTime()) {
+          Log::print(QStringLiteral("Object %1 waits for its server copy before it is published").arg(objectId()));
+          return;
+        }
         sent = sendAddNew(emitMessage);
         return;
       }

@@ -671,6 +671,13 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
   } catch (const std::exception&) {
     return fail();
   }
+  // The sender drops what its server copy now holds, so the server copy reaches its file first: a kill
+  // before the next save must not leave the published values nowhere on disk.
+  if (!WorldServerData::shared()->saveObjects()) {
+    Log::print(QStringLiteral("Server copy of the change could not be saved; the local change stays"));
+    info.message->setCommitState(ServerCommitState::failed);
+    return;
+  }
   if (isPending) _pendingMessageSenders[messageId] = info.sender;
   info.message->setCommitState(isPending ? ServerCommitState::pending : ServerCommitState::commited);
 }
