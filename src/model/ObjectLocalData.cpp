@@ -588,10 +588,11 @@ bool ObjectLocalData::sendActivatorRemoval(const QString& activatorId, const Emi
 void ObjectLocalData::removeObjectResponse(ServerCommitState state) {
   const auto world = WorldLocalData::shared();
   if (wasApplied(state)) {
-    // The worlds drop their references to this object on the way.
+    // The worlds drop their references to this object on the way. The local copy goes first, so that the
+    // server copy finds none of its files still in use and takes them along.
     const auto keepAlive = shared_from_this();
-    WorldServerData::shared()->removeObject(objectId());
     world->removeObject(objectId());
+    WorldServerData::shared()->removeObject(objectId());
   }
   world->markChanged(false, true);
 }
