@@ -281,7 +281,6 @@ void ServerCommunicationManager::stop() {
 
 void ServerCommunicationManager::handleConnect() {
   Log::print(QStringLiteral("Socket connected"));
-  _handshakeBackoff.reset();
   sendHandshake();
 }
 
@@ -351,6 +350,9 @@ void ServerCommunicationManager::handleApproval(const QJsonArray& items) {
     return;
   }
   Log::print(QStringLiteral("Server accepted connection"));
+  // Only an answered handshake starts the delays afresh; a server that drops every connection before it
+  // answers is not asked more often for it.
+  _handshakeBackoff.reset();
   _connectionApproved = true;
   _serverVersion = optionalString(answer.value(QStringLiteral("version")));
   applyGlobalTags(answer.value(QStringLiteral("tags")));
