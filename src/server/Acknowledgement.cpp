@@ -58,14 +58,17 @@ bool Acknowledgement::isUserId(const QString& text) {
          });
 }
 
-std::optional<QByteArray> Acknowledgement::decodeBase64(const QString& text) {
+// A character beyond Latin-1 becomes "?", which the alphabet refuses.
+std::optional<QByteArray> Acknowledgement::decodeBase64(const QString& text) { return decodeBase64(text.toLatin1()); }
+
+std::optional<QByteArray> Acknowledgement::decodeBase64(const QByteArray& text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  for (const QChar c : text) {
+  for (const char c : text) {
     const bool alphabet =
         (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
     if (!alphabet) return std::nullopt;
   }
-  auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  auto result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
   if (!result) return std::nullopt;
   return *result;
 }

@@ -35,6 +35,7 @@ class Acknowledgement {
   // The standard alphabet with its pad characters and nothing else: line breaks, white space and a
   // missing pad make the text undecodable.
   static std::optional<QByteArray> decodeBase64(const QString& text);
+  static std::optional<QByteArray> decodeBase64(const QByteArray& text);
 
   static bool isOk(const std::optional<QString>& response) { return response == QStringLiteral("Ok"); }
   // The form the server gives user ids: 32 lower-case hexadecimal digits. A user id becomes the stored user,

@@ -22,6 +22,7 @@
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/Acknowledgement.h"
 #include "server/CodableTextMessage.h"
+#include "server/DataFileWriter.h"
 #include "server/DownloadsManager.h"
 #include "server/ServerChangeReceiverProtocol.h"
 #include "server/ServerDataRequest.h"
@@ -195,6 +196,16 @@ std::optional<QString> optionalString(const QJsonValue& value) {
   return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
+// Room for the longest answer the link asks for, a recording at its size limit; a longer message ends the
+// connection before it is held in memory.
+SocketManager::Options socketOptions() {
+  SocketManager::Options options;
+  constexpr qint64 packetHeaderRoom = 64;
+  options.maxIncomingMessageSize =
+      DataFileWriter::maxAnswerLength(DataFileWriter::Kind::recording) + packetHeaderRoom;
+  return options;
+}
+
 // The socket's own reconnection delays: a server that cannot answer the handshake is not asked more often
 // than one that cannot be reached.
 ReconnectBackoff handshakeBackoff() {
@@ -238,7 +249,7 @@ ServerCommunicationManager::ServerCommunicationManager(bool isTestServerMode, Cl
       _serverAddress(serverAddressFor(isTestServerMode)),
       _publicCodeServerPrefix(publicCodePrefixFor(isTestServerMode)),
       _defaultDataRequest(ServerDataRequest::create()),
-      _socketManager(SocketManager::create(socketUrl(isTestServerMode))),
+      _socketManager(SocketManager::create(socketUrl(isTestServerMode), socketOptions())),
       _socket(_socketManager->defaultSocket()),
       _handshakeBackoff(handshakeBackoff()),
       _clock(std::move(clock)) {}
