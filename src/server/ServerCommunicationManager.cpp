@@ -51,6 +51,7 @@ const QString userExperienceDataKey = QStringLiteral("userExperienceData");
 const QString callCounterKey = QStringLiteral("callCounter");
 const QString userFeedbackKey = QStringLiteral("userFeedback");
 const QString rootObjectIdKey = QStringLiteral("rootObjectId");
+constexpr qsizetype maxGlobalTagLength = 4096;
 
 struct DeploymentSetting {
   const char* environment;
@@ -376,17 +377,29 @@ void ServerCommunicationManager::handleApproval(const QJsonArray& items) {
   DownloadsManager::shared()->updateObjectLists();
 }
 
+// A value no tag can sensibly hold (a version, an id, a few link prefixes) is dropped before it is kept or
+// sent on; the root object's id must be one that can name an object.
 void ServerCommunicationManager::applyGlobalTags(const QJsonValue& tags) {
   if (tags.isUndefined()) return;
   const auto ignore = [] {
     Log::print(QStringLiteral("Global tags of the server ignored: not all of them are texts"));
   };
   if (!tags.isObject()) return ignore();
-  std::map<QString, QString> globalTags;
   const QJsonObject values = tags.toObject();
+  if (!Acknowledgement::fitsListLimit(values.size(), QStringLiteral("Global tags of the server"))) return;
+  std::map<QString, QString> globalTags;
   for (auto entry = values.begin(); entry != values.end(); ++entry) {
     if (!entry.value().isString()) return ignore();
-    globalTags[entry.key()] = entry.value().toString();
+    QString value = entry.value().toString();
+    const bool usable = entry.key() == rootObjectIdTag ? FileSystemManager::isSafeFileName(value)
+                                                       : value.size() <= maxGlobalTagLength;
+    if (!usable) {
+      Log::print(QStringLiteral("Global tag %1 of the server ignored: %2 characters that cannot be a value of it")
+                     .arg(Log::outside(entry.key()))
+                     .arg(value.size()));
+      continue;
+    }
+    globalTags[entry.key()] = std::move(value);
   }
   WorldServerData::shared()->setGlobalTags(std::move(globalTags));
 }
@@ -587,7 +600,10 @@ void ServerCommunicationManager::loadPersistentData() {
   const QJsonValue rootObjectId = root.value(rootObjectIdKey);
   if (!rootObjectId.isUndefined() && !rootObjectId.isNull() && !rootObjectId.isString())
     report.noteLeftOut({rootObjectIdKey}, QStringLiteral("not a text"));
-  loaded.rootObjectId = optionalString(rootObjectId);
+  if (rootObjectId.isString() && !FileSystemManager::isSafeFileName(rootObjectId.toString()))
+    report.noteLeftOut({rootObjectIdKey}, QStringLiteral("not an object id"));
+  else
+    loaded.rootObjectId = optionalString(rootObjectId);
   if (!report.isEmpty()) FileStore::keepDamagedCopy(*path, *bytes, report.summary());
   _persistentData = std::move(loaded);
 }

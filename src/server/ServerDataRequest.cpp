@@ -34,10 +34,11 @@ using UserCompletion = DataRequestProtocol::UserCompletion;
 
 QJsonArray arrayOf(const QSet<QString>& ids) { return QJsonArray::fromStringList(QStringList(ids.begin(), ids.end())); }
 
-// A map whose value is missing or of another form counts as empty.
+// A map whose value is missing, of another form or too long counts as empty.
 DataRequestProtocol::Revisions revisionsOf(const QJsonObject& record, const QString& key) {
   DataRequestProtocol::Revisions revisions;
   const QJsonObject map = record.value(key).toObject();
+  if (!Acknowledgement::fitsListLimit(map.size(), QStringLiteral("Map ") + key)) return {};
   for (auto entry = map.begin(); entry != map.end(); ++entry) {
     const auto revision = Acknowledgement::integer(map, entry.key());
     if (!revision) return {};
