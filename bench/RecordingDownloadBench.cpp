@@ -92,6 +92,8 @@ void downloadRecording(benchmark::State& state) {
     SharedInstances::resetAll();
     SharedInstance<CameraManager>::replace(CameraManager::create(nullptr));
     SettingsManager::shared()->setLanguages({{"en", "en"}});
+    // Terms already confirmed: no alert on a program without screens.
+    SettingsManager::shared()->setConfirmedLicenseVersion(QStringLiteral("1.0"));
     const auto link = ServerCommunicationManager::shared();
     QDeadlineTimer approval(30000);
     while (!link->connectionApproved() && !approval.hasExpired()) QCoreApplication::processEvents();
