@@ -43,6 +43,14 @@ class DownloadSchedulerTest : public ::testing::Test {
     return DownloadsManager::create(fake, [this] { return approved; }, false, [this] { return now; });
   }
 
+  // A scheduler of its own that has asked for nothing yet, on an approved link.
+  void startAfresh() {
+    fake->calls.clear();
+    downloads = makeDownloads();
+    SharedInstance<DownloadsManager>::replace(downloads);
+    approved = true;
+  }
+
   // Each object under its own key with its own priority.
   void declareObjects(const std::vector<std::pair<QString, double>>& objects,
                       DownloadMode mode = DownloadMode::objectNormal) {
@@ -112,10 +120,7 @@ TEST_F(DownloadSchedulerTest, AnEntryLostWithTheConnectionIsAskedAgainOnlyWhenWo
                                 {"nothing to do", DataRequestStatus::nothingToDo, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fake->calls.clear();
-    downloads = makeDownloads();
-    SharedInstance<DownloadsManager>::replace(downloads);
-    approved = true;
+    startAfresh();
     declareObjects({{"OBJ", 3}});
     downloads->tick();
     ASSERT_EQ(fake->ids(), QStringList({"OBJ"}));
@@ -293,10 +298,7 @@ TEST_F(DownloadSchedulerTest, AFailingEntryIsAskedAgainAfterWaitsThatGrowToAMinu
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fake->calls.clear();
-    downloads = makeDownloads();
-    SharedInstance<DownloadsManager>::replace(downloads);
-    approved = true;
+    startAfresh();
     c.declare();
     const auto start = now;
     std::vector<int> askedAt;
