@@ -310,6 +310,16 @@ void MediaEntryLocalData::dropSyncedValues(ChangeScope scope, const std::shared_
   if (dropped) markChanged(false, true);
 }
 
+void MediaEntryLocalData::keepShownValues(const MediaEntryServerData& departing) {
+  auto& own = mutableTags();
+  for (const auto& [key, value] : departing.tags()) own.try_emplace(key, value);
+  if (!ownFileId()) setOwnFileId(departing.ownFileId());
+  if (!ownTextFileId()) setOwnTextFileId(departing.ownTextFileId());
+  if (!ownCreationTime()) setCreationTime(departing.ownCreationTime());
+  setMaster(nullptr);
+  markChanged(false, true);
+}
+
 void MediaEntryLocalData::revertChanges(ChangeScope scope) {
   const auto self = shared_from_this();
   performChanges(false, false, [&] {

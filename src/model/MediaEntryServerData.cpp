@@ -2,6 +2,7 @@
 
 #include "core/FileStore.h"
 #include "model/ServerDataDecoding.h"
+#include "model/WorldLocalData.h"
 #include "platform/app/Log.h"
 #include "server/CodableTextMessage.h"
 
@@ -34,6 +35,16 @@ void MediaEntryServerData::decode(const QJsonObject& json, const CodingContext& 
 void MediaEntryServerData::encode(QJsonObject& json, const CodingContext& context) const {
   MediaEntryData::encode(json, context);
   if (!context.isServerMessage) json.insert(ServerDataDecoding::serverRevisionKey, serverRevision);
+}
+
+// A replaced entry is followed by its local copies, which then read the replacement's files.
+void MediaEntryServerData::deleteFiles(const TaggableData* keeping) {
+  if (!dynamic_cast<const MediaEntryData*>(keeping)) WorldLocalData::shared()->keepShownValuesOf(*this);
+  MediaEntryData::deleteFiles(keeping);
+}
+
+bool MediaEntryServerData::isFileStillUsed(const QString& fileId) const {
+  return WorldLocalData::shared()->usesFile(fileId);
 }
 
 void MediaEntryServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) {

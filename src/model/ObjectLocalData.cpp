@@ -512,6 +512,12 @@ bool ObjectLocalData::commitChanges(ChangeScope scope, bool flag, const Emit& em
           if (const auto world = std::dynamic_pointer_cast<WorldLocalData>(parent())) world->removeObject(objectId());
           return;
         }
+        // Without a creation time of its own it came from the server: its server copy is missing, not new,
+        // and publishing it would replace the server's object by what little the copy holds itself.
+        if (!ownCreationTime()) {
+          Log::print(QStringLiteral("Object %1 waits for its server copy before it is published").arg(objectId()));
+          return;
+        }
         sent = sendAddNew(emitMessage);
         return;
       }
@@ -573,10 +579,11 @@ bool ObjectLocalData::sendActivatorRemoval(const QString& activatorId, const Emi
 void ObjectLocalData::removeObjectResponse(ServerCommitState state) {
   const auto world = WorldLocalData::shared();
   if (wasApplied(state)) {
-    // The worlds drop their references to this object on the way.
+    // The worlds drop their references to this object on the way. The local copy goes first, so that the
+    // server copy finds none of its files still in use and takes them along.
     const auto keepAlive = shared_from_this();
-    WorldServerData::shared()->removeObject(objectId());
     world->removeObject(objectId());
+    WorldServerData::shared()->removeObject(objectId());
   }
   world->markChanged(false, true);
 }

@@ -215,6 +215,28 @@ TEST_F(ServerLinkTest, ApprovalWithoutVersionForgetsItAndMalformedTagsLeaveTheOl
   EXPECT_FALSE(AlertQueue::custom().isPending("LicenseConfirm")) << "the terms of the old tags are confirmed";
 }
 
+TEST_F(ServerLinkTest, GlobalTagValuesNoTagCanHoldAreDroppedBeforeTheyAreKept) {
+  SettingsManager::shared()->setConfirmedLicenseVersion(QString("1.0"));
+  startServer();
+  const QJsonObject tags{{"RootObjectId", QString(5 * 1024 * 1024, '7')},
+                         {"LicenseVersion", QString(100000, '2')},
+                         {"PublicCodeServers", "https://codes.example.org/p"}};
+  server->send({{"forceAnswer", QJsonObject{{"appStarted", QJsonArray{QJsonObject{{"response", "Ok"},
+                                                                                    {"tags", tags}}}}}}});
+  connect();
+  ASSERT_TRUE(waitForApproval(manager)) << server->errorOutput().toStdString();
+
+  EXPECT_EQ(WorldServerData::shared()->globalTags(),
+            (std::map<QString, QString>{{"PublicCodeServers", "https://codes.example.org/p"}}));
+  EXPECT_FALSE(manager->persistentData().rootObjectId);
+  EXPECT_TRUE(log.contains("Global tag RootObjectId of the server ignored: 5242880 characters that cannot be a "
+                           "value of it"));
+  EXPECT_TRUE(log.contains("Global tag LicenseVersion of the server ignored: 100000 characters that cannot be a "
+                           "value of it"));
+  drainMainQueue();
+  EXPECT_FALSE(AlertQueue::custom().isPending("LicenseConfirm")) << "no new terms were announced";
+}
+
 TEST_F(ServerLinkTest, TheTermsAreAskedForOnceUntilConfirmed) {
   startServer();
   connect();
@@ -754,6 +776,9 @@ TEST_F(ServerLinkTest, AUsageFileReadInPartKeepsItsReadableRecordsAndACopyOfItsO
       {"record not an object", R"({"userExperienceData":{"object:A":{"callCounter":3},"object:B":7}})",
        {{"object:A", 3}}},
       {"root object id not a text", R"({"userExperienceData":{"object:B":{"callCounter":2}},"rootObjectId":5})",
+       {{"object:B", 2}}},
+      {"root object id that names no object",
+       R"({"userExperienceData":{"object:B":{"callCounter":2}},"rootObjectId":"../settings/UserData"})",
        {{"object:B", 2}}},
   };
   for (const auto& c : cases) {
