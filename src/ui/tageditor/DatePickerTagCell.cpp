@@ -7,7 +7,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -33,16 +33,17 @@ int rowOf(const Selector (&selectors)[N], Selector selector) {
 
 DatePickerTagCell::DatePickerTagCell(QWidget* parent)
     : BaseTableViewCell(parent),
-      _prefixButton(new QPushButton),
-      _suffixButton(new QPushButton),
+      _prefixButton(new QToolButton),
+      _suffixButton(new QToolButton),
       _editField(new QLineEdit),
       _prefixPicker(new ListPicker(this)),
       _suffixPicker(new ListPicker(this)) {
   // The words are chosen from lists; the arrow after each says so.
   const QIcon arrow = AssetCatalog::shared()->image(QStringLiteral("open_arrow"));
-  for (QPushButton* button : {_prefixButton, _suffixButton}) {
-    button->setFlat(true);
-    button->setMinimumHeight(36);
+  for (QToolButton* button : {_prefixButton, _suffixButton}) {
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setMinimumSize(44, 36);
     button->setIcon(arrow);
     button->setLayoutDirection(Qt::RightToLeft);
     button->setCursor(Qt::PointingHandCursor);
@@ -54,14 +55,14 @@ DatePickerTagCell::DatePickerTagCell(QWidget* parent)
   _prefixPicker->setRows(pickerRows(DatePickerTagModel::allPrefixes));
   _suffixPicker->setRows(pickerRows(DatePickerTagModel::allSuffixes));
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(8, 4, 16, 4);
+  layout->setContentsMargins(12, 4, 16, 4);
   layout->setSpacing(4);
   layout->addWidget(_prefixButton);
   layout->addWidget(_suffixButton);
   layout->addWidget(_editField, 1);
   setMinimumHeight(44);
-  connect(_prefixButton, &QPushButton::clicked, this, [this] { _prefixPicker->open(this); });
-  connect(_suffixButton, &QPushButton::clicked, this, [this] { _suffixPicker->open(this); });
+  connect(_prefixButton, &QToolButton::clicked, this, [this] { _prefixPicker->open(this); });
+  connect(_suffixButton, &QToolButton::clicked, this, [this] { _suffixPicker->open(this); });
   connect(_prefixPicker, &ListPicker::done, this, &DatePickerTagCell::prefixDoneButtonIsPressed);
   connect(_suffixPicker, &ListPicker::done, this, &DatePickerTagCell::suffixDoneButtonIsPressed);
   connect(_prefixPicker, &ListPicker::cancelled, this, &DatePickerTagCell::cancelButtonIsPressed);

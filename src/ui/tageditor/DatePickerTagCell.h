@@ -7,7 +7,7 @@
 
 class ListPicker;
 class QLineEdit;
-class QPushButton;
+class QToolButton;
 
 // The tag table's row for a dating text: a prefix word and an era word, each chosen from a short list, and
 // the value typed in a field. Done on a list, or the end of typing, hands the whole date on.
@@ -27,8 +27,8 @@ class DatePickerTagCell : public BaseTableViewCell {
   void prepareForReuse() override;
 
   const DatePickerTagModel& model() const { return _model; }
-  QPushButton* prefixButton() const { return _prefixButton; }
-  QPushButton* suffixButton() const { return _suffixButton; }
+  QToolButton* prefixButton() const { return _prefixButton; }
+  QToolButton* suffixButton() const { return _suffixButton; }
   QLineEdit* editField() const { return _editField; }
   ListPicker* prefixPicker() const { return _prefixPicker; }
   ListPicker* suffixPicker() const { return _suffixPicker; }
@@ -44,8 +44,8 @@ class DatePickerTagCell : public BaseTableViewCell {
 
   DatePickerTagModel _model;
   WriteHandler _writeHandler;
-  QPushButton* _prefixButton;
-  QPushButton* _suffixButton;
+  QToolButton* _prefixButton;
+  QToolButton* _suffixButton;
   QLineEdit* _editField;
   ListPicker* _prefixPicker;
   ListPicker* _suffixPicker;

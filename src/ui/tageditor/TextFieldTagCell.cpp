@@ -51,7 +51,15 @@ void TextFieldTagCell::showStoredText() {
   _wasEdited = false;
   _acceptedText = _model.text();
   _textField->setText(_acceptedText);
+  showAsMarker(_model.isMarked());
   _textField->setCursorPosition(0);
+}
+
+// The marker for several values is no value of its own: it is drawn as a hint is.
+void TextFieldTagCell::showAsMarker(bool marker) {
+  QPalette colours = _textField->palette();
+  colours.setColor(QPalette::Text, palette().color(marker ? QPalette::PlaceholderText : QPalette::Text));
+  _textField->setPalette(colours);
 }
 
 bool TextFieldTagCell::eventFilter(QObject* watched, QEvent* event) {
@@ -60,6 +68,7 @@ bool TextFieldTagCell::eventFilter(QObject* watched, QEvent* event) {
       // Typing into a field that shows several values starts from nothing.
       _acceptedText.clear();
       _textField->clear();
+      showAsMarker(false);
     } else if (event->type() == QEvent::FocusOut &&
                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
       didEndEditing();

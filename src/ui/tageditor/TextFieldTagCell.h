@@ -40,6 +40,7 @@ class TextFieldTagCell : public BaseTableViewCell {
 
  private:
   void showStoredText();
+  void showAsMarker(bool marker);
   void textWasEdited(const QString& text);
   void didEndEditing();
 

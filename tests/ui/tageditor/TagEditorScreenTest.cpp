@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -161,6 +162,9 @@ TEST_F(TagEditorScreenTest, OneObjectShowsItsSectionsAndEveryKindOfRowWritesBack
   QTest::mouseClick(project, Qt::LeftButton);
   pick(project->picker(), "Harbour Trail");
   EXPECT_EQ(object->tagValue("UserGroupId"), "H");
+
+  table().scrollToRow({indexOf(source(), Section::datingSection), 0});
+  Screenshots::saveAtPhoneSizes(window, "TagEditor", "one-item-edited");
 }
 
 TEST_F(TagEditorScreenTest, TwoObjectsShowWhatTheyShareAndEveryEditReachesBoth) {
@@ -315,4 +319,23 @@ TEST_F(TagEditorScreenTest, WithEditingSwitchedOffOwnObjectsAreReadOnlyToo) {
   auto* kind = cell<ListPickerTagCell>(Section::objectClassSection);
   QTest::mouseClick(kind, Qt::LeftButton);
   EXPECT_FALSE(kind->picker()->isVisible());
+}
+
+TEST_F(TagEditorScreenTest, MovingOnToTheNextFieldKeepsItFocusedWhileTheTableRedraws) {
+  const auto object = own("FOCUS");
+  open({object});
+  QApplication::setActiveWindow(&window);
+  auto* description = cell<TextFieldTagCell>(Section::descriptionSection)->textField();
+  description->setFocus();
+  QTest::keyClicks(description, "Bell");
+  auto* comment = cell<TextFieldTagCell>(Section::commentSection)->textField();
+  comment->setFocus();
+  drainMainQueue();
+  EXPECT_EQ(object->tagValue("Description"), "Bell");
+  auto* focused = cell<TextFieldTagCell>(Section::commentSection)->textField();
+  EXPECT_TRUE(focused->hasFocus()) << "the redrawn table gives the comment its focus back";
+  QTest::keyClicks(focused, "Tower");
+  QTest::keyClick(focused, Qt::Key_Return);
+  drainMainQueue();
+  EXPECT_EQ(object->tagValue("Comment"), "Tower");
 }
