@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/ReusableView.h"
+#include "ui/tageditor/TagWriteHandler.h"
 
 #include <functional>
 #include <memory>
@@ -17,9 +18,6 @@ class DataEditorHeaderView : public ReusableView {
   Q_OBJECT
 
  public:
-  // Answers whether the value was written.
-  using WriteHandler = std::function<bool(const std::optional<QString>& value)>;
-
   static inline const QString observerId = QStringLiteral("TagSectionEditor");
 
   explicit DataEditorHeaderView(QWidget* parent = nullptr);
@@ -28,7 +26,7 @@ class DataEditorHeaderView : public ReusableView {
   void setTitle(const QString& title);
   // The tag the button resets and the items it resets it in; without a key there is no reset.
   void setSection(std::optional<QString> sectionKey, std::vector<std::shared_ptr<TaggableData>> editedData);
-  void setWriteHandler(WriteHandler handler) { _writeHandler = std::move(handler); }
+  void setWriteHandler(TagWriteHandler handler) { _writeHandler = std::move(handler); }
   // Watches the items under the header's id and shows or hides the button.
   void observeEditedData();
   void updateClearButton();
@@ -49,5 +47,5 @@ class DataEditorHeaderView : public ReusableView {
   std::optional<QString> _sectionKey;
   std::vector<std::shared_ptr<TaggableData>> _editedData;
   std::shared_ptr<ItemsObserver> _observer;
-  WriteHandler _writeHandler;
+  TagWriteHandler _writeHandler;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/components/BaseTableViewCell.h"
+#include "ui/tageditor/TagWriteHandler.h"
 #include "ui/tageditor/DatePickerTagModel.h"
 
 #include <functional>
@@ -15,12 +16,9 @@ class DatePickerTagCell : public BaseTableViewCell {
   Q_OBJECT
 
  public:
-  // Answers whether the value was written.
-  using WriteHandler = std::function<bool(const std::optional<QString>& value)>;
-
   explicit DatePickerTagCell(QWidget* parent = nullptr);
 
-  void setWriteHandler(WriteHandler handler) { _writeHandler = std::move(handler); }
+  void setWriteHandler(TagWriteHandler handler) { _writeHandler = std::move(handler); }
   void setup(const std::vector<std::shared_ptr<TaggableData>>& items, std::optional<QString> tagId);
   // Shows the date the model holds.
   void updateView();
@@ -43,7 +41,7 @@ class DatePickerTagCell : public BaseTableViewCell {
   void commit();
 
   DatePickerTagModel _model;
-  WriteHandler _writeHandler;
+  TagWriteHandler _writeHandler;
   QToolButton* _prefixButton;
   QToolButton* _suffixButton;
   QLineEdit* _editField;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/components/BaseTableViewCell.h"
+#include "ui/tageditor/TagWriteHandler.h"
 #include "ui/tageditor/ListPickerTagModel.h"
 
 #include <functional>
@@ -14,13 +15,10 @@ class ListPickerTagCell : public BaseTableViewCell {
   Q_OBJECT
 
  public:
-  // Answers whether the value was written.
-  using WriteHandler = std::function<bool(const std::optional<QString>& value)>;
-
   explicit ListPickerTagCell(QWidget* parent = nullptr);
 
   void setUnknownDisplayText(const QString& text) { _model.setUnknownDisplayText(text); }
-  void setWriteHandler(WriteHandler handler) { _writeHandler = std::move(handler); }
+  void setWriteHandler(TagWriteHandler handler) { _writeHandler = std::move(handler); }
   void setup(std::vector<std::shared_ptr<TaggableData>> items, std::optional<QString> tagId,
              std::vector<ListPickerTagModel::SelectionEntry> entries);
   // Shows the stored value again.
@@ -38,7 +36,7 @@ class ListPickerTagCell : public BaseTableViewCell {
   void doneButtonIsPressed(int row);
 
   ListPickerTagModel _model;
-  WriteHandler _writeHandler;
+  TagWriteHandler _writeHandler;
   QLabel* _textLabel;
   QLabel* _arrow;
   ListPicker* _picker;

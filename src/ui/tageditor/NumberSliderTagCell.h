@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/components/BaseTableViewCell.h"
+#include "ui/tageditor/TagWriteHandler.h"
 #include "ui/tageditor/NumberSliderTagModel.h"
 
 #include <functional>
@@ -14,12 +15,9 @@ class NumberSliderTagCell : public BaseTableViewCell {
   Q_OBJECT
 
  public:
-  // Answers whether the value was written.
-  using WriteHandler = std::function<bool(const std::optional<QString>& value)>;
-
   explicit NumberSliderTagCell(QWidget* parent = nullptr);
 
-  void setWriteHandler(WriteHandler handler) { _writeHandler = std::move(handler); }
+  void setWriteHandler(TagWriteHandler handler) { _writeHandler = std::move(handler); }
   void setup(const std::vector<std::shared_ptr<TaggableData>>& items, std::optional<QString> tagId,
              qint64 defaultValue, qint64 minimum, qint64 maximum);
   void prepareForReuse() override;
@@ -34,7 +32,7 @@ class NumberSliderTagCell : public BaseTableViewCell {
   void onSliderValueChanged(int position);
 
   NumberSliderTagModel _model;
-  WriteHandler _writeHandler;
+  TagWriteHandler _writeHandler;
   QLabel* _titleLabel;
   QLabel* _valueLabel;
   QSlider* _numberSlider;

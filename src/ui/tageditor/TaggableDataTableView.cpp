@@ -8,6 +8,7 @@
 #include "ui/tageditor/NumberSliderTagCell.h"
 #include "ui/tageditor/TagSelectionCell.h"
 #include "ui/tageditor/TaggableDataTableDataSource.h"
+#include "ui/tageditor/TagWriteHandler.h"
 #include "ui/tageditor/TextFieldTagCell.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@ namespace {
 
 using RowKind = TagTableRow::Kind;
 using WriteMode = TaggableDataTableDataSource::WriteMode;
-using WriteHandler = std::function<bool(const std::optional<QString>&)>;
 
 const QString headerIdentifier = QStringLiteral("DataEditorHeaderView");
 const QString emptyIdentifier = QStringLiteral("emptyCell");
@@ -30,7 +30,7 @@ TableView::CellFactory factory() {
   return [] { return new Cell; };
 }
 
-WriteHandler writer(const std::shared_ptr<TaggableDataTableDataSource>& source, const std::optional<QString>& key,
+TagWriteHandler writer(const std::shared_ptr<TaggableDataTableDataSource>& source, const std::optional<QString>& key,
                     WriteMode mode) {
   return [weakSource = std::weak_ptr(source), key, mode](const std::optional<QString>& value) {
     const auto target = weakSource.lock();

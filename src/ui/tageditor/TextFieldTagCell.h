@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/components/BaseTableViewCell.h"
+#include "ui/tageditor/TagWriteHandler.h"
 #include "ui/tageditor/TextFieldTagModel.h"
 
 #include <functional>
@@ -17,16 +18,13 @@ class TextFieldTagCell : public BaseTableViewCell {
   Q_OBJECT
 
  public:
-  // Answers whether the value was written.
-  using WriteHandler = std::function<bool(const std::optional<QString>& value)>;
-
   explicit TextFieldTagCell(QWidget* parent = nullptr);
 
   void setPlaceholder(const std::optional<QString>& placeholder) { _placeholder = placeholder; }
   void setTextPrefix(const std::optional<QString>& prefix) { _textPrefix = prefix; }
   // Hears of a refused web address.
   void setDelegate(std::weak_ptr<TextFieldTableViewCellDelegate> delegate) { _delegate = std::move(delegate); }
-  void setWriteHandler(WriteHandler handler) { _writeHandler = std::move(handler); }
+  void setWriteHandler(TagWriteHandler handler) { _writeHandler = std::move(handler); }
   void setup(std::vector<std::shared_ptr<TaggableData>> items, std::optional<QString> tagId,
              TextFieldTagModel::TextType textType);
   void prepareForReuse() override;
@@ -48,7 +46,7 @@ class TextFieldTagCell : public BaseTableViewCell {
   QLineEdit* _textField;
   TextFieldTagModel _model;
   std::weak_ptr<TextFieldTableViewCellDelegate> _delegate;
-  WriteHandler _writeHandler;
+  TagWriteHandler _writeHandler;
   std::optional<QString> _placeholder;
   std::optional<QString> _textPrefix;
   // The text as last taken, to tell what an edit replaced.

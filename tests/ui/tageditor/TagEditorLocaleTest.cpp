@@ -1,33 +1,13 @@
+#include "support/SavedLocale.h"
 #include "ui/tageditor/TagEditorFixture.h"
 
 #include <QLocale>
 
 #include <clocale>
 
-namespace {
-
 // The guide adopts the user's locale; what the tag table writes and shows of a place must not change with it.
-class TagEditorLocaleTest : public TagEditorFixture {
- protected:
-  void TearDown() override {
-    QLocale::setDefault(_savedLocale);
-    std::setlocale(LC_NUMERIC, _savedNumeric.c_str());
-    if (_savedLocalePath.isNull())
-      qunsetenv("LOCPATH");
-    else
-      qputenv("LOCPATH", _savedLocalePath);
-    TagEditorFixture::TearDown();
-  }
-
- private:
-  QLocale _savedLocale;
-  QByteArray _savedLocalePath = qgetenv("LOCPATH");
-  std::string _savedNumeric = std::setlocale(LC_NUMERIC, nullptr);
-};
-
-}  // namespace
-
-TEST_F(TagEditorLocaleTest, APlaceIsWrittenAndShownWithADecimalPointUnderACommaLocale) {
+TEST_F(TagEditorFixture, APlaceIsWrittenAndShownWithADecimalPointUnderACommaLocale) {
+  const SavedLocale saved;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   qputenv("LOCPATH", GUIDE_TEST_LOCALE_DIR);
   ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 in " GUIDE_TEST_LOCALE_DIR;
