@@ -62,8 +62,7 @@ QString DatePickerTagModel::compose(const DateParts& parts) {
 DatePickerTagModel::DatePickerTagModel()
     : _multipleSelectionText(localizedString(QStringLiteral("multiple"), QStringLiteral("Localizable"))) {}
 
-void DatePickerTagModel::setup(const std::vector<std::shared_ptr<TaggableData>>& items,
-                               std::optional<QString> tagId) {
+void DatePickerTagModel::setup(const std::vector<std::shared_ptr<TaggableData>>& items, std::optional<QString> tagId) {
   _tagId = std::move(tagId);
   _differs = false;
   _stored = {};

@@ -23,11 +23,11 @@ void ListPickerTagModel::setup(std::vector<std::shared_ptr<TaggableData>> items,
   _allEntries = std::move(entries);
   _activeEntries.clear();
   for (const auto& entry : _allEntries) {
-    const bool allowed =
-        entry.entryType == EntryType::comment ||
-        (entry.entryType == EntryType::enabled && (!_tagId || std::all_of(items.begin(), items.end(), [&](const auto& item) {
-                                                     return item->isTagValueAllowed(*_tagId, entry.tagValue);
-                                                   })));
+    const bool allowed = entry.entryType == EntryType::comment ||
+                         (entry.entryType == EntryType::enabled &&
+                          (!_tagId || std::all_of(items.begin(), items.end(), [&](const auto& item) {
+                            return item->isTagValueAllowed(*_tagId, entry.tagValue);
+                          })));
     if (allowed) _activeEntries.push_back(entry);
   }
   updateView(items);

@@ -24,8 +24,8 @@ NumberSliderTagCell::NumberSliderTagCell(QWidget* parent)
   connect(_numberSlider, &QSlider::valueChanged, this, &NumberSliderTagCell::onSliderValueChanged);
 }
 
-void NumberSliderTagCell::setup(const std::vector<std::shared_ptr<TaggableData>>& items,
-                                std::optional<QString> tagId, qint64 defaultValue, qint64 minimum, qint64 maximum) {
+void NumberSliderTagCell::setup(const std::vector<std::shared_ptr<TaggableData>>& items, std::optional<QString> tagId,
+                                qint64 defaultValue, qint64 minimum, qint64 maximum) {
   _model.setup(items, std::move(tagId), defaultValue, minimum, maximum);
   if (!_model.tagId()) return;
   // Items that differ keep the row still, also where the table lets the user edit.

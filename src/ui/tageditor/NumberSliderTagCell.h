@@ -18,8 +18,8 @@ class NumberSliderTagCell : public BaseTableViewCell {
   explicit NumberSliderTagCell(QWidget* parent = nullptr);
 
   void setWriteHandler(TagWriteHandler handler) { _writeHandler = std::move(handler); }
-  void setup(const std::vector<std::shared_ptr<TaggableData>>& items, std::optional<QString> tagId,
-             qint64 defaultValue, qint64 minimum, qint64 maximum);
+  void setup(const std::vector<std::shared_ptr<TaggableData>>& items, std::optional<QString> tagId, qint64 defaultValue,
+             qint64 minimum, qint64 maximum);
   void prepareForReuse() override;
 
   const NumberSliderTagModel& model() const { return _model; }

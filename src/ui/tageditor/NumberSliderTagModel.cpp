@@ -19,8 +19,8 @@ std::optional<qint64> decimalInteger(const std::optional<QString>& text) {
 
 }  // namespace
 
-void NumberSliderTagModel::setup(const std::vector<std::shared_ptr<TaggableData>>& items,
-                                 std::optional<QString> tagId, qint64 defaultValue, qint64 minimum, qint64 maximum) {
+void NumberSliderTagModel::setup(const std::vector<std::shared_ptr<TaggableData>>& items, std::optional<QString> tagId,
+                                 qint64 defaultValue, qint64 minimum, qint64 maximum) {
   _tagId = std::move(tagId);
   _defaultValue = defaultValue;
   _minimum = minimum;

@@ -14,8 +14,8 @@ class TaggableData;
 // the tag's default is shown where no value is stored and never written: choosing it removes the value.
 class NumberSliderTagModel {
  public:
-  void setup(const std::vector<std::shared_ptr<TaggableData>>& items, std::optional<QString> tagId,
-             qint64 defaultValue, qint64 minimum, qint64 maximum);
+  void setup(const std::vector<std::shared_ptr<TaggableData>>& items, std::optional<QString> tagId, qint64 defaultValue,
+             qint64 minimum, qint64 maximum);
 
   const std::optional<QString>& tagId() const { return _tagId; }
   // Items holding different values cannot be moved together.

@@ -20,13 +20,15 @@ using Entry = ListPickerTagModel::SelectionEntry;
 using EntryType = Entry::EntryType;
 
 bool allAllow(const TagChoiceLists::Items& items, const QString& key, const std::optional<QString>& value) {
-  return std::all_of(items.begin(), items.end(),
-                     [&](const auto& item) { return item->isTagValueAllowed(key, value); });
+  return std::all_of(items.begin(), items.end(), [&](const auto& item) { return item->isTagValueAllowed(key, value); });
 }
 
 Entry mediaEntryChoice(const MediaEntryData& entry) {
-  return {entry.mediaId(), entry.displayText(TaggableData::DisplayType::overview, std::nullopt), EntryType::enabled,
-          {}, std::nullopt};
+  return {entry.mediaId(),
+          entry.displayText(TaggableData::DisplayType::overview, std::nullopt),
+          EntryType::enabled,
+          {},
+          std::nullopt};
 }
 
 std::shared_ptr<MediaContainerData> containerOf(const std::shared_ptr<TaggableData>& item) {
@@ -37,8 +39,11 @@ std::shared_ptr<MediaContainerData> containerOf(const std::shared_ptr<TaggableDa
 }  // namespace
 
 Entry TagChoiceLists::undefinedEntry() {
-  return {std::nullopt, localizedString(QStringLiteral("undefined"), QStringLiteral("Localizable")),
-          EntryType::enabled, {}, std::nullopt};
+  return {std::nullopt,
+          localizedString(QStringLiteral("undefined"), QStringLiteral("Localizable")),
+          EntryType::enabled,
+          {},
+          std::nullopt};
 }
 
 TagChoiceLists::Entries TagChoiceLists::enumeration(const QStringList& values) {
@@ -56,9 +61,8 @@ TagChoiceLists::Entries TagChoiceLists::objectClasses() {
 
 TagChoiceLists::Entries TagChoiceLists::groups(const Items& items) {
   const QString key = ObjectData::userGroupIdTag;
-  const bool currentAllowed = std::all_of(items.begin(), items.end(), [&](const auto& item) {
-    return item->isTagValueAllowed(key, item->tagValue(key));
-  });
+  const bool currentAllowed = std::all_of(
+      items.begin(), items.end(), [&](const auto& item) { return item->isTagValueAllowed(key, item->tagValue(key)); });
   const bool noneAllowed = allAllow(items, key, std::nullopt);
   Entries entries{undefinedEntry()};
   entries.front().entryType = currentAllowed && noneAllowed ? EntryType::enabled : EntryType::disabled;
@@ -70,13 +74,16 @@ TagChoiceLists::Entries TagChoiceLists::groups(const Items& items) {
     const auto group = (*knownGroups)[groupId];
     const auto description = group ? group->tagValue(TaggableData::descriptionKey) : std::nullopt;
     const bool allowed = currentAllowed && allAllow(items, key, groupId);
-    entries.push_back({groupId, description.value_or(groupId), allowed ? EntryType::enabled : EntryType::disabled,
-                       {}, std::nullopt});
+    entries.push_back(
+        {groupId, description.value_or(groupId), allowed ? EntryType::enabled : EntryType::disabled, {}, std::nullopt});
   }
   knownGroups->forEach([&](const std::shared_ptr<UserGroupServerData>& group) {
     if (user->groupRights().count(group->groupId())) return;
-    entries.push_back({group->groupId(), group->displayText(TaggableData::DisplayType::overview, std::nullopt),
-                       EntryType::disabled, {}, std::nullopt});
+    entries.push_back({group->groupId(),
+                       group->displayText(TaggableData::DisplayType::overview, std::nullopt),
+                       EntryType::disabled,
+                       {},
+                       std::nullopt});
   });
   return entries;
 }
@@ -91,8 +98,11 @@ QStringList TagChoiceLists::editedObjectIds(const Items& items) {
 
 Entry TagChoiceLists::objectEntry(const ObjectData& object) {
   const bool held = WorldLocalData::shared()->findObject(object.objectId()) != nullptr;
-  return {object.objectId(), object.displayText(TaggableData::DisplayType::overview, std::nullopt),
-          held ? EntryType::enabled : EntryType::disabled, {}, std::nullopt};
+  return {object.objectId(),
+          object.displayText(TaggableData::DisplayType::overview, std::nullopt),
+          held ? EntryType::enabled : EntryType::disabled,
+          {},
+          std::nullopt};
 }
 
 Entry TagChoiceLists::heading(const QString& key) {
@@ -147,8 +157,11 @@ TagChoiceLists::Entries TagChoiceLists::lectorVisibility() {
   using Visibility = MediaEntryData::VisibityType;
   Entries entries{{std::nullopt, MediaEntryData::localizedText(Visibility::invisible), EntryType::enabled, {}, {}}};
   for (const auto visibility : {Visibility::showMin, Visibility::showAll}) {
-    entries.push_back({MediaEntryData::rawValue(visibility), MediaEntryData::localizedText(visibility),
-                       EntryType::enabled, {}, std::nullopt});
+    entries.push_back({MediaEntryData::rawValue(visibility),
+                       MediaEntryData::localizedText(visibility),
+                       EntryType::enabled,
+                       {},
+                       std::nullopt});
   }
   return entries;
 }

@@ -142,11 +142,11 @@ TaggableDataTableDataSource::TaggableDataTableDataSource(std::weak_ptr<ViewContr
                                                          std::weak_ptr<TaggableDataTableDataSourceDelegate> delegate)
     : _viewController(std::move(viewController)),
       _delegate(std::move(delegate)),
-      _activationObjectFilter(FilterData::createWithActivationRoles(
-          {ObjectData::rawValue(ObjectData::ActivationRole::background),
-           ObjectData::rawValue(ObjectData::ActivationRole::exclusive)})),
-      _anyObjectFilter(FilterData::create(FilterData::GroupDefaultMode::enabled, FilterData::LanguageDefaultMode::known)) {
-}
+      _activationObjectFilter(
+          FilterData::createWithActivationRoles({ObjectData::rawValue(ObjectData::ActivationRole::background),
+                                                 ObjectData::rawValue(ObjectData::ActivationRole::exclusive)})),
+      _anyObjectFilter(
+          FilterData::create(FilterData::GroupDefaultMode::enabled, FilterData::LanguageDefaultMode::known)) {}
 
 TaggableDataTableDataSource::~TaggableDataTableDataSource() {
   for (const auto& item : _editedData) ObserverRegistration::removeIfHeldBy(*item, observerId, this);
@@ -170,12 +170,12 @@ const std::vector<TaggableDataTableDataSource::SwitchInfo>& TaggableDataTableDat
 const std::vector<Section>& TaggableDataTableDataSource::displayOrder() {
   using enum TableSection;
   static const std::vector<Section> order{
-      generalSection,       userGroupSection,        descriptionSection,     multiLangDescriptionSection,
-      commentSection,       objectClassSection,      parentObjectSection,    activationRoleSection,
-      relatedObjectSection, relationTypeSection,     lectorObjectSection,    activationObjectSection,
-      languageSection,      datingSection,           locationSection,        webLinkSection,
-      webLinkTypeSection,   openingModeSection,      contentFlagsSection,    pictureSizeSection,
-      beaconSection,        foreignCodeSection,      prefPrevSpeakSection,   prefNextSpeakSection,
+      generalSection,         userGroupSection,    descriptionSection,   multiLangDescriptionSection,
+      commentSection,         objectClassSection,  parentObjectSection,  activationRoleSection,
+      relatedObjectSection,   relationTypeSection, lectorObjectSection,  activationObjectSection,
+      languageSection,        datingSection,       locationSection,      webLinkSection,
+      webLinkTypeSection,     openingModeSection,  contentFlagsSection,  pictureSizeSection,
+      beaconSection,          foreignCodeSection,  prefPrevSpeakSection, prefNextSpeakSection,
       preferredAvatarSection, targetTypeSection};
   return order;
 }
@@ -186,13 +186,13 @@ bool TaggableDataTableDataSource::editingAllowed(const EditedData& items) {
   });
   if (presetsOnly) return true;
   if (!SettingsManager::shared()->isEditingEnabled()) return false;
-  return std::all_of(items.begin(), items.end(),
-                     [](const auto& item) { return item->currentUserRights()->canEdit(); });
+  return std::all_of(items.begin(), items.end(), [](const auto& item) { return item->currentUserRights()->canEdit(); });
 }
 
 void TaggableDataTableDataSource::setEditedData(EditedData items) {
   for (const auto& item : _editedData) {
-    if (std::find(items.begin(), items.end(), item) == items.end()) ObserverRegistration::removeIfHeldBy(*item, observerId, this);
+    if (std::find(items.begin(), items.end(), item) == items.end())
+      ObserverRegistration::removeIfHeldBy(*item, observerId, this);
   }
   _editedData = std::move(items);
 }
@@ -205,120 +205,145 @@ void TaggableDataTableDataSource::reloadTable() const {
 
 // Rebuild
 
-void TaggableDataTableDataSource::reloadSections() {
-  using enum TableSection;
-  std::set<Section> excluded;
+// What the items add up to while the rebuild walks them.
+struct TaggableDataTableDataSource::Merge {
+  std::set<TableSection> excluded;
+  // The switches on, and off, in every item that supports them.
   std::set<QString> allOn;
   std::set<QString> allOff;
-  for (const auto& info : switchTable()) {
-    allOn.insert(info.tagId);
-    allOff.insert(info.tagId);
-  }
-  FlagSets content, need, unlock;
-  std::set<TaggableData::TargetType> targetsOn, targetsOff;
-  bool beaconCount = true, beaconSignal = true, beaconTolerance = true;
-  bool addressSeen = false, addressesDiffer = false;
+  FlagSets content;
+  FlagSets need;
+  FlagSets unlock;
+  std::set<TaggableData::TargetType> targetsOn;
+  std::set<TaggableData::TargetType> targetsOff;
+  bool beaconCount = true;
+  bool beaconSignal = true;
+  bool beaconTolerance = true;
+  bool addressSeen = false;
+  bool addressesDiffer = false;
   std::optional<QString> address;
   std::optional<QString> descriptionTitle;
   bool descriptionsDiffer = false;
+};
 
+void TaggableDataTableDataSource::reloadSections() {
+  using enum TableSection;
+  Merge merge;
+  for (const auto& info : switchTable()) {
+    merge.allOn.insert(info.tagId);
+    merge.allOff.insert(info.tagId);
+  }
   const auto self = shared_from_this();
   for (const auto& item : _editedData) {
     item->addObserver(observerId, self);
-    if (const auto* addressable = dynamic_cast<const AddressableProtocol*>(item.get())) {
-      // An item without an address against one with an address is a difference too.
-      const auto itemAddress = addressable->addressText();
-      if (!addressSeen) address = itemAddress;
-      else if (itemAddress != address) addressesDiffer = true;
-      addressSeen = true;
-    }
-    if (const auto title = itemTitle(*item)) {
-      if (!descriptionTitle) descriptionTitle = title;
-      else if (*title != *descriptionTitle) descriptionsDiffer = true;
-    }
-    for (const auto& [key, sections] : sectionsByKey()) {
-      if (!item->supportsTag(key)) excluded.insert(sections.begin(), sections.end());
-    }
-    collectFlags(*item, content, need, unlock);
-    if (item->supportsTag(TaggableData::targetTypePrefixKey)) {
-      for (const auto type : TaggableData::allTargetTypes) {
-        const bool off = item->tagValue(TaggableData::targetTypePrefixKey + TaggableData::rawValue(type)) ==
-                         TaggableData::falseValue;
-        (off ? targetsOff : targetsOn).insert(type);
-      }
-    }
-    const bool beacons = item->supportsTag(ActivatorData::beaconIdKey);
-    beaconCount = beaconCount && beacons && item->supportsTag(ActivatorData::beaconsCountKey);
-    beaconSignal = beaconSignal && beacons && item->supportsTag(ActivatorData::beaconSignalKey);
-    beaconTolerance = beaconTolerance && beacons && item->supportsTag(ActivatorData::beaconToleranceKey);
-    for (const auto& info : switchTable()) {
-      if (!item->supportsTag(info.tagId)) {
-        allOn.erase(info.tagId);
-        allOff.erase(info.tagId);
-      } else {
-        (isSwitchOn(*item, info) ? allOff : allOn).erase(info.tagId);
-      }
-    }
+    mergeItem(*item, merge);
   }
 
-  if (addressesDiffer) {
+  if (merge.addressesDiffer) {
     _locationName = text(QStringLiteral("multipleLocations"));
-  } else if (address) {
-    _locationName = *address;
+  } else if (merge.address) {
+    _locationName = *merge.address;
   } else {
     updateLocationName();
   }
-
   if (_editedData.size() != 1) {
-    excluded.insert({prefPrevSpeakSection, prefNextSpeakSection});
+    merge.excluded.insert({prefPrevSpeakSection, prefNextSpeakSection});
   } else {
-    if (!_editedData.front()->supportsTag(MediaEntryData::prefPrevSpeakIdKey)) excluded.insert(prefPrevSpeakSection);
-    if (!_editedData.front()->supportsTag(MediaEntryData::prefNextSpeakIdKey)) excluded.insert(prefNextSpeakSection);
+    if (!_editedData.front()->supportsTag(MediaEntryData::prefPrevSpeakIdKey))
+      merge.excluded.insert(prefPrevSpeakSection);
+    if (!_editedData.front()->supportsTag(MediaEntryData::prefNextSpeakIdKey))
+      merge.excluded.insert(prefNextSpeakSection);
   }
-
-  if (!allOn.empty() || !allOff.empty()) {
-    _activeSwitches = allOn;
-    _editableSwitches.clear();
-    for (const auto& info : switchTable()) {
-      if (allOn.count(info.tagId) || allOff.count(info.tagId)) _editableSwitches.push_back(info);
-    }
-  } else {
-    excluded.insert(generalSection);
-  }
-
-  finishFlagRows(content, _activeContentFlags, _editableContentFlags, contentFlagsSection, excluded);
-  finishFlagRows(need, _activeNeedFlags, _editableNeedFlags, needFlagsSection, excluded);
-  finishFlagRows(unlock, _activeUnlockFlags, _editableUnlockFlags, unlockFlagsSection, excluded);
-
-  _activeTargetTypes.clear();
-  _editableTargetTypes.clear();
-  for (const auto type : TaggableData::allTargetTypes) {
-    const bool on = targetsOn.count(type) > 0;
-    const bool off = targetsOff.count(type) > 0;
-    if (on && !off) _activeTargetTypes.insert(type);
-    if (on != off) _editableTargetTypes.push_back(type);
-  }
-  if (_editableTargetTypes.empty()) excluded.insert(targetTypeSection);
+  finishSwitchRows(merge);
+  finishFlagRows(merge.content, _activeContentFlags, _editableContentFlags, contentFlagsSection, merge.excluded);
+  finishFlagRows(merge.need, _activeNeedFlags, _editableNeedFlags, needFlagsSection, merge.excluded);
+  finishFlagRows(merge.unlock, _activeUnlockFlags, _editableUnlockFlags, unlockFlagsSection, merge.excluded);
+  finishTargetTypeRows(merge);
 
   _displayedSections.clear();
   for (const auto section : displayOrder()) {
-    if (!excluded.count(section)) _displayedSections.push_back(section);
+    if (!merge.excluded.count(section)) _displayedSections.push_back(section);
   }
-
-  if (!excluded.count(multiLangDescriptionSection)) {
-    const bool wasOpen = _langDescData && _langDescData->isOpen;
+  if (!merge.excluded.count(multiLangDescriptionSection)) {
     QString title = text(QStringLiteral("addDescription"));
-    if (descriptionsDiffer) title = text(QStringLiteral("multipleDescriptions"));
-    else if (descriptionTitle) title = *descriptionTitle;
-    _langDescData = LangDescriptionData{wasOpen, title};
+    if (merge.descriptionsDiffer)
+      title = text(QStringLiteral("multipleDescriptions"));
+    else if (merge.descriptionTitle)
+      title = *merge.descriptionTitle;
+    _langDescData = LangDescriptionData{_langDescData && _langDescData->isOpen, title};
   }
-
   _activeBeaconTags = {ActivatorData::beaconIdKey};
-  if (beaconCount) _activeBeaconTags.push_back(ActivatorData::beaconsCountKey);
-  if (beaconSignal) _activeBeaconTags.push_back(ActivatorData::beaconSignalKey);
-  if (beaconTolerance) _activeBeaconTags.push_back(ActivatorData::beaconToleranceKey);
-
+  if (merge.beaconCount) _activeBeaconTags.push_back(ActivatorData::beaconsCountKey);
+  if (merge.beaconSignal) _activeBeaconTags.push_back(ActivatorData::beaconSignalKey);
+  if (merge.beaconTolerance) _activeBeaconTags.push_back(ActivatorData::beaconToleranceKey);
   reloadTable();
+}
+
+void TaggableDataTableDataSource::mergeItem(const TaggableData& item, Merge& merge) {
+  if (const auto* addressable = dynamic_cast<const AddressableProtocol*>(&item)) {
+    // An item without an address against one with an address is a difference too.
+    const auto itemAddress = addressable->addressText();
+    if (!merge.addressSeen)
+      merge.address = itemAddress;
+    else if (itemAddress != merge.address)
+      merge.addressesDiffer = true;
+    merge.addressSeen = true;
+  }
+  if (const auto title = itemTitle(item)) {
+    if (!merge.descriptionTitle)
+      merge.descriptionTitle = title;
+    else if (*title != *merge.descriptionTitle)
+      merge.descriptionsDiffer = true;
+  }
+  for (const auto& [key, sections] : sectionsByKey()) {
+    if (!item.supportsTag(key)) merge.excluded.insert(sections.begin(), sections.end());
+  }
+  collectFlags(item, merge.content, merge.need, merge.unlock);
+  if (item.supportsTag(TaggableData::targetTypePrefixKey)) {
+    for (const auto type : TaggableData::allTargetTypes) {
+      const bool off =
+          item.tagValue(TaggableData::targetTypePrefixKey + TaggableData::rawValue(type)) == TaggableData::falseValue;
+      (off ? merge.targetsOff : merge.targetsOn).insert(type);
+    }
+  }
+  const bool beacons = item.supportsTag(ActivatorData::beaconIdKey);
+  merge.beaconCount = merge.beaconCount && beacons && item.supportsTag(ActivatorData::beaconsCountKey);
+  merge.beaconSignal = merge.beaconSignal && beacons && item.supportsTag(ActivatorData::beaconSignalKey);
+  merge.beaconTolerance = merge.beaconTolerance && beacons && item.supportsTag(ActivatorData::beaconToleranceKey);
+  for (const auto& info : switchTable()) {
+    if (!item.supportsTag(info.tagId)) {
+      merge.allOn.erase(info.tagId);
+      merge.allOff.erase(info.tagId);
+    } else {
+      (isSwitchOn(item, info) ? merge.allOff : merge.allOn).erase(info.tagId);
+    }
+  }
+}
+
+// A switch with mixed states, or one an item does not support, has no row; the rows keep what they had when
+// none is left.
+void TaggableDataTableDataSource::finishSwitchRows(Merge& merge) {
+  if (merge.allOn.empty() && merge.allOff.empty()) {
+    merge.excluded.insert(TableSection::generalSection);
+    return;
+  }
+  _activeSwitches = merge.allOn;
+  _editableSwitches.clear();
+  for (const auto& info : switchTable()) {
+    if (merge.allOn.count(info.tagId) || merge.allOff.count(info.tagId)) _editableSwitches.push_back(info);
+  }
+}
+
+void TaggableDataTableDataSource::finishTargetTypeRows(Merge& merge) {
+  _activeTargetTypes.clear();
+  _editableTargetTypes.clear();
+  for (const auto type : TaggableData::allTargetTypes) {
+    const bool on = merge.targetsOn.count(type) > 0;
+    const bool off = merge.targetsOff.count(type) > 0;
+    if (on && !off) _activeTargetTypes.insert(type);
+    if (on != off) _editableTargetTypes.push_back(type);
+  }
+  if (_editableTargetTypes.empty()) merge.excluded.insert(TableSection::targetTypeSection);
 }
 
 void TaggableDataTableDataSource::collectFlags(const TaggableData& item, FlagSets& content, FlagSets& need,
@@ -421,8 +446,8 @@ TagTableRow TaggableDataTableDataSource::row(const IndexPath& indexPath) const {
   switch (shown) {
     case generalSection: {
       const auto& info = _editableSwitches.at(index);
-      result = makeRow(Kind::selection, QStringLiteral("switchCell"), info.description, _activeSwitches.count(info.tagId) > 0,
-                info.tagId);
+      result = makeRow(Kind::selection, QStringLiteral("switchCell"), info.description,
+                       _activeSwitches.count(info.tagId) > 0, info.tagId);
       break;
     }
     case contentFlagsSection:
@@ -431,20 +456,21 @@ TagTableRow TaggableDataTableDataSource::row(const IndexPath& indexPath) const {
       const auto flag = *flagAt(shown, indexPath.row);
       const auto description = _contentFlagIdToDescrMap.find(flag);
       result = makeRow(Kind::selection, QStringLiteral("tagsCell"),
-                description != _contentFlagIdToDescrMap.end() ? description->second : QStringLiteral("-------"),
-                activeFlags(*this, shown).count(flag) > 0, flag.flagId);
+                       description != _contentFlagIdToDescrMap.end() ? description->second : QStringLiteral("-------"),
+                       activeFlags(*this, shown).count(flag) > 0, flag.flagId);
       break;
     }
     case targetTypeSection: {
       const auto type = _editableTargetTypes.at(index);
-      result = makeRow(Kind::selection, QStringLiteral("tagsCell"), TaggableData::localizedText(type),
-                _activeTargetTypes.count(type) > 0, TaggableData::targetTypePrefixKey + TaggableData::rawValue(type));
+      result =
+          makeRow(Kind::selection, QStringLiteral("tagsCell"), TaggableData::localizedText(type),
+                  _activeTargetTypes.count(type) > 0, TaggableData::targetTypePrefixKey + TaggableData::rawValue(type));
       break;
     }
     case multiLangDescriptionSection:
       if (indexPath.row == 0) {
-        result = makeRow(Kind::collapsible, QStringLiteral("collapsableCell"), _langDescData ? _langDescData->title : QString(),
-                  _langDescData && _langDescData->isOpen);
+        result = makeRow(Kind::collapsible, QStringLiteral("collapsableCell"),
+                         _langDescData ? _langDescData->title : QString(), _langDescData && _langDescData->isOpen);
         break;
       }
       result = textRow(indexPath);
@@ -539,9 +565,9 @@ TagTableRow TaggableDataTableDataSource::beaconRow(const IndexPath& indexPath) c
                                            {ActivatorData::beaconToleranceKey, "beaconToleranceTitle", 10, 1, 100}};
   for (const auto& slider : sliders) {
     if (slider.key != key) continue;
-    TagTableRow result = makeRow(TagTableRow::Kind::slider, QStringLiteral("intSliderCell"),
-                                 localizedString(QString::fromLatin1(slider.title), QStringLiteral("DataEditor")),
-                                 false, key);
+    TagTableRow result =
+        makeRow(TagTableRow::Kind::slider, QStringLiteral("intSliderCell"),
+                localizedString(QString::fromLatin1(slider.title), QStringLiteral("DataEditor")), false, key);
     result.defaultValue = slider.defaultValue;
     result.minimum = slider.minimum;
     result.maximum = slider.maximum;
@@ -602,8 +628,8 @@ TagTableRow TaggableDataTableDataSource::pickerRow(const IndexPath& indexPath) c
       break;
     case webLinkTypeSection:
       result.tagId = MediaEntryData::linkTypeKey;
-      entries = TagChoiceLists::enumeration({"homepage", "wikipedia", "lexicon", "socialMedia", "video", "image",
-                                             "contact", "openingTime", "navigate"});
+      entries = TagChoiceLists::enumeration(
+          {"homepage", "wikipedia", "lexicon", "socialMedia", "video", "image", "contact", "openingTime", "navigate"});
       break;
     case openingModeSection:
       result.tagId = MediaEntryData::openingModeKey;
@@ -613,7 +639,7 @@ TagTableRow TaggableDataTableDataSource::pickerRow(const IndexPath& indexPath) c
     case prefNextSpeakSection:
       result.reuseIdentifier = QStringLiteral("prefPrevSpeak");
       result.tagId = section(indexPath.section) == prefPrevSpeakSection ? MediaEntryData::prefPrevSpeakIdKey
-                                                                         : MediaEntryData::prefNextSpeakIdKey;
+                                                                        : MediaEntryData::prefNextSpeakIdKey;
       entries = TagChoiceLists::neighbouringTexts(_editedData);
       break;
     case preferredAvatarSection:

@@ -28,9 +28,9 @@ class ViewController;
 // merges the items' states into them, and writes what a row changes into every edited item. A section shows
 // only when every item supports its tag; a switch, flag or target-type row only where all items agree.
 class TaggableDataTableDataSource : public Observer,
-                                   public MapViewControllerDelegate,
-                                   public TextFieldTableViewCellDelegate,
-                                   public std::enable_shared_from_this<TaggableDataTableDataSource> {
+                                    public MapViewControllerDelegate,
+                                    public TextFieldTableViewCellDelegate,
+                                    public std::enable_shared_from_this<TaggableDataTableDataSource> {
  public:
   using EditedData = std::vector<std::shared_ptr<TaggableData>>;
 
@@ -191,10 +191,15 @@ class TaggableDataTableDataSource : public Observer,
     std::optional<QString> addressText;
   };
 
+  struct Merge;
+
   TaggableDataTableDataSource(std::weak_ptr<ViewController> viewController,
                               std::weak_ptr<TaggableDataTableDataSourceDelegate> delegate);
 
   void reloadTable() const;
+  void mergeItem(const TaggableData& item, Merge& merge);
+  void finishSwitchRows(Merge& merge);
+  void finishTargetTypeRows(Merge& merge);
   void collectFlags(const TaggableData& item, FlagSets& content, FlagSets& need, FlagSets& unlock);
   static void finishFlagRows(const FlagSets& sets, std::set<FlagKey>& active, std::vector<FlagKey>& editable,
                              TableSection section, std::set<TableSection>& excluded);

@@ -31,7 +31,7 @@ TableView::CellFactory factory() {
 }
 
 TagWriteHandler writer(const std::shared_ptr<TaggableDataTableDataSource>& source, const std::optional<QString>& key,
-                    WriteMode mode) {
+                       WriteMode mode) {
   return [weakSource = std::weak_ptr(source), key, mode](const std::optional<QString>& value) {
     const auto target = weakSource.lock();
     return target && key && target->writeTag(*key, value, mode);
@@ -82,7 +82,8 @@ ReusableView* TaggableDataTableView::viewForHeader(TableView& /*table*/, int sec
 
 TableViewCell* TaggableDataTableView::cellForRow(TableView& /*table*/, const IndexPath& indexPath) {
   const TagTableRow row = _source->row(indexPath);
-  TableViewCell* cell = dequeueReusableCell(row.kind == RowKind::empty ? emptyIdentifier : row.reuseIdentifier, indexPath);
+  TableViewCell* cell =
+      dequeueReusableCell(row.kind == RowKind::empty ? emptyIdentifier : row.reuseIdentifier, indexPath);
   cell->setContentEnabled(_source->mayEdit(), row.kind == RowKind::collapsible);
   const auto& items = _source->editedData();
   switch (row.kind) {

@@ -209,10 +209,8 @@ TEST_F(TagCellModelsTest, ADatingTextSplitsIntoPrefixEraAndValueAndReadsBackUnch
     DatePickerTagModel::DateParts parts;
   };
   const std::vector<Case> cases{
-      {"about 1850", {Prefix::about, Era::empty, "1850"}},
-      {"about century 5", {Prefix::century, Era::empty, "5"}},
-      {"BC 300", {Prefix::empty, Era::BC, "300"}},
-      {"300 BC", {Prefix::empty, Era::empty, "300 BC"}},
+      {"about 1850", {Prefix::about, Era::empty, "1850"}}, {"about century 5", {Prefix::century, Era::empty, "5"}},
+      {"BC 300", {Prefix::empty, Era::BC, "300"}},         {"300 BC", {Prefix::empty, Era::empty, "300 BC"}},
       {"century AC 3", {Prefix::century, Era::AC, "3"}},
   };
   for (const auto& c : cases) {

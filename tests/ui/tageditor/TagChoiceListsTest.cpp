@@ -28,12 +28,13 @@ TEST_F(TagChoiceListsTest, AParentIsSuggestedAmongTheContainersOfTheGroupAndNeve
   own("MUS", {{"ObjectClass", "museum"}, {"Description", "A museum"}});
   own("CHILD", {{"ObjectClass", "exhibition"}, {"Description", "B child"}, {"ParentObjectId", "X"}});
   own("HMUS", {{"ObjectClass", "museum"}, {"Description", "C harbour museum"}, {"UserGroupId", "H"}});
-  PreviewObjects::addServer("SRV", {{"ObjectClass", "museum"}, {"Description", "D server museum"}, {"UserGroupId", "G"}});
+  PreviewObjects::addServer("SRV",
+                            {{"ObjectClass", "museum"}, {"Description", "D server museum"}, {"UserGroupId", "G"}});
   const auto filter = FilterData::create(FilterData::GroupDefaultMode::enabled, FilterData::LanguageDefaultMode::known);
-  EXPECT_EQ(described(TagChoiceLists::parentObjects({edited}, filter)),
-            (QStringList{"-|Undefined|enabled", "-|Suggested|heading", "MUS|A museum|enabled",
-                         "-|Other objects|heading", "CHILD|B child|disabled", "HMUS|C harbour museum|enabled",
-                         "SRV|D server museum|disabled"}));
+  EXPECT_EQ(
+      described(TagChoiceLists::parentObjects({edited}, filter)),
+      (QStringList{"-|Undefined|enabled", "-|Suggested|heading", "MUS|A museum|enabled", "-|Other objects|heading",
+                   "CHILD|B child|disabled", "HMUS|C harbour museum|enabled", "SRV|D server museum|disabled"}));
 
   const auto elsewhere = own("Y", {{"UserGroupId", "Z"}, {"Description", "Quay"}});
   EXPECT_EQ(described(TagChoiceLists::parentObjects({elsewhere}, filter)).mid(0, 3),
@@ -62,15 +63,17 @@ TEST_F(TagChoiceListsTest, LanguagesListEveryConfiguredOneAfterUndefinedWhereAll
             (QStringList{"-|Undefined|enabled", "de|" + flagged("de", "German") + "|enabled",
                          "en|" + flagged("en", "English") + "|enabled",
                          "independent|" + SettingsManager::shared()->languages().back().flagAndName() + "|enabled"}));
-  EXPECT_EQ(described(TagChoiceLists::languages({object, spoken})).first(), "de|" + flagged("de", "German") + "|enabled")
+  EXPECT_EQ(described(TagChoiceLists::languages({object, spoken})).first(),
+            "de|" + flagged("de", "German") + "|enabled")
       << "a spoken text must have a language";
 }
 
 TEST_F(TagChoiceListsTest, NeighbouringTextsAreTheSoundtrackSiblingsSortedByName) {
-  const auto holder = own("N1", {}, {{"S1", {{"MediaType", "speak"}, {"Description", "Main"}}},
-                                     {"S2", {{"MediaType", "speak"}, {"Description", "B"}}},
-                                     {"S3", {{"MediaType", "speak"}, {"Description", "A"}}},
-                                     {"S4", {{"MediaType", "speak"}, {"Description", "Under"}, {"ParentSoundtrack", "S1"}}}});
+  const auto holder = own("N1", {},
+                          {{"S1", {{"MediaType", "speak"}, {"Description", "Main"}}},
+                           {"S2", {{"MediaType", "speak"}, {"Description", "B"}}},
+                           {"S3", {{"MediaType", "speak"}, {"Description", "A"}}},
+                           {"S4", {{"MediaType", "speak"}, {"Description", "Under"}, {"ParentSoundtrack", "S1"}}}});
   const auto main = holder->mediaContainer()->mediaEntry("S1");
   const auto texts = TagChoiceLists::neighbouringTexts({main});
   ASSERT_TRUE(texts);
@@ -80,9 +83,10 @@ TEST_F(TagChoiceListsTest, NeighbouringTextsAreTheSoundtrackSiblingsSortedByName
 }
 
 TEST_F(TagChoiceListsTest, PicturesComeFromTheOneContainerAllEntriesShare) {
-  const auto holder = own("PIC", {}, {{"S1", {{"MediaType", "speak"}}},
-                                      {"AV1", {{"MediaType", "avatar"}, {"Description", "Front"}}},
-                                      {"AV2", {{"MediaType", "avatar"}, {"Description", "Detail"}, {"ParentSoundtrack", "S1"}}}});
+  const auto holder = own("PIC", {},
+                          {{"S1", {{"MediaType", "speak"}}},
+                           {"AV1", {{"MediaType", "avatar"}, {"Description", "Front"}}},
+                           {"AV2", {{"MediaType", "avatar"}, {"Description", "Detail"}, {"ParentSoundtrack", "S1"}}}});
   const auto other = own("PIC2", {}, {{"S9", {{"MediaType", "speak"}}}});
   const auto spoken = holder->mediaContainer()->mediaEntry("S1");
   const auto pictures = TagChoiceLists::pictures({spoken});

@@ -70,8 +70,8 @@ TEST_F(TaggableDataTableDataSourceTest, ASectionShowsOnlyWhereEveryItemSupportsI
       {"an object with a media entry",
        {object, entry},
        {generalSection, descriptionSection, commentSection, contentFlagsSection, targetTypeSection},
-       {objectClassSection, userGroupSection, parentObjectSection, datingSection, locationSection,
-        prefPrevSpeakSection, lectorObjectSection}},
+       {objectClassSection, userGroupSection, parentObjectSection, datingSection, locationSection, prefPrevSpeakSection,
+        lectorObjectSection}},
       {"a spoken entry alone", {entry}, {prefPrevSpeakSection, prefNextSpeakSection, lectorObjectSection}, {}},
       {"an activator",
        {activator},
@@ -102,8 +102,8 @@ TEST_F(TaggableDataTableDataSourceTest, WithoutItemsEverySwitchIsOnAndTheBeaconH
   const auto source = table({});
   EXPECT_EQ(source->editableSwitches().size(), 9u);
   EXPECT_EQ(source->activeSwitches().size(), 9u);
-  EXPECT_EQ(source->activeBeaconTags(), (std::vector<QString>{"BeaconId", "BeaconsCount", "BeaconSignal",
-                                                              "BeaconTolerance"}));
+  EXPECT_EQ(source->activeBeaconTags(),
+            (std::vector<QString>{"BeaconId", "BeaconsCount", "BeaconSignal", "BeaconTolerance"}));
   EXPECT_EQ(source->locationName(), "");
 }
 
@@ -118,12 +118,18 @@ TEST_F(TaggableDataTableDataSourceTest, ASwitchOrFlagHasARowOnlyWhereAllItemsAgr
   const std::vector<Case> cases{
       {"defaults", {{}}, {"IsEnabled=on", "NeedUnlock=off"}, allFlagsOff},
       {"one disabled, one by default", {{{"IsEnabled", "false"}}, {}}, {"NeedUnlock=off"}, allFlagsOff},
-      {"both disabled", {{{"IsEnabled", "false"}}, {{"IsEnabled", "false"}}}, {"IsEnabled=off", "NeedUnlock=off"},
+      {"both disabled",
+       {{{"IsEnabled", "false"}}, {{"IsEnabled", "false"}}},
+       {"IsEnabled=off", "NeedUnlock=off"},
        allFlagsOff},
-      {"a flag set on both", {{{"ContentFlag_fun", "true"}}, {{"ContentFlag_fun", "true"}}},
-       {"IsEnabled=on", "NeedUnlock=off"}, {"forChildren=off", "fun=on"}},
-      {"a flag set on one", {{{"ContentFlag_fun", "true"}}, {{"ContentFlag_fun", "false"}}},
-       {"IsEnabled=on", "NeedUnlock=off"}, {"forChildren=off"}},
+      {"a flag set on both",
+       {{{"ContentFlag_fun", "true"}}, {{"ContentFlag_fun", "true"}}},
+       {"IsEnabled=on", "NeedUnlock=off"},
+       {"forChildren=off", "fun=on"}},
+      {"a flag set on one",
+       {{{"ContentFlag_fun", "true"}}, {{"ContentFlag_fun", "false"}}},
+       {"IsEnabled=on", "NeedUnlock=off"},
+       {"forChildren=off"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,7 +292,8 @@ TEST_F(TaggableDataTableDataSourceTest, EditsAreRefusedWithoutTheSettingOrTheRig
     // As if the host had decided before the setting or the rights changed: the write itself asks again.
     source->setEditingEnabled(true);
     const LogCapture log;
-    EXPECT_EQ(source->writeTag("Comment", QString("New"), TaggableDataTableDataSource::WriteMode::userBatch), c.editable);
+    EXPECT_EQ(source->writeTag("Comment", QString("New"), TaggableDataTableDataSource::WriteMode::userBatch),
+              c.editable);
     for (const auto& item : c.items) EXPECT_EQ(item->tagValue("Comment") == "New", c.editable);
     EXPECT_EQ(log.contains("Tag \"Comment\" not written: editing is off or the user may not edit every item"),
               !c.editable);
@@ -299,7 +306,8 @@ TEST_F(TaggableDataTableDataSourceTest, AMapPlaceIsWrittenIntoEveryItemAndNamed)
   const auto second = own("P2");
   const auto source = table({first, second});
   source->applyMapLocation(48.1, 11.5, 30);
-  for (const auto& item : {first, second}) EXPECT_EQ(item->tagValue("ObjectCoords"), "lat:48.100000,lon:11.500000,rad:30.000000");
+  for (const auto& item : {first, second})
+    EXPECT_EQ(item->tagValue("ObjectCoords"), "lat:48.100000,lon:11.500000,rad:30.000000");
   EXPECT_EQ(source->locationName(), "(48.100, 11.500)");
   EXPECT_TRUE(waitUntil([&] { return source->locationName() == "Marienplatz"; }));
   source->reloadSections();
