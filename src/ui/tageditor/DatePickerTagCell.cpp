@@ -86,7 +86,12 @@ void DatePickerTagCell::updateView() {
   _editField->setText(_model.valueText());
 }
 
-void DatePickerTagCell::prepareForReuse() { _writeHandler = nullptr; }
+void DatePickerTagCell::prepareForReuse() {
+  // A list left open would write its choice into the date of the row the cell shows next.
+  _prefixPicker->hide();
+  _suffixPicker->hide();
+  _writeHandler = nullptr;
+}
 
 bool DatePickerTagCell::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _editField) {

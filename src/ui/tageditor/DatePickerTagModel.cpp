@@ -33,11 +33,14 @@ QString DatePickerTagModel::rawValue(SuffixSelector suffix) {
   return {};
 }
 
+// No word is no text to translate: a dash stands for it.
 QString DatePickerTagModel::localizedText(PrefixSelector prefix) {
+  if (prefix == PrefixSelector::empty) return QStringLiteral("\u2013");
   return localizedString(rawValue(prefix), QStringLiteral("TaggableData"));
 }
 
 QString DatePickerTagModel::localizedText(SuffixSelector suffix) {
+  if (suffix == SuffixSelector::empty) return QStringLiteral("\u2013");
   return localizedString(rawValue(suffix), QStringLiteral("TaggableData"));
 }
 

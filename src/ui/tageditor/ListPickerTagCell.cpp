@@ -43,6 +43,8 @@ void ListPickerTagCell::updateView() {
 }
 
 void ListPickerTagCell::prepareForReuse() {
+  // A list left open would write its choice into the tag of the row the cell shows next.
+  _picker->hide();
   _writeHandler = nullptr;
   _model.setUnknownDisplayText(localizedString(QStringLiteral("unknown"), QStringLiteral("Localizable")));
 }

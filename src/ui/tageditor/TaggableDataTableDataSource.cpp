@@ -453,7 +453,7 @@ TagTableRow TaggableDataTableDataSource::row(const IndexPath& indexPath) const {
     case contentFlagsSection:
     case needFlagsSection:
     case unlockFlagsSection: {
-      const auto flag = *flagAt(shown, indexPath.row);
+      const auto flag = flagAt(shown, indexPath.row).value();
       const auto description = _contentFlagIdToDescrMap.find(flag);
       result = makeRow(Kind::selection, QStringLiteral("tagsCell"),
                        description != _contentFlagIdToDescrMap.end() ? description->second : QStringLiteral("-------"),
@@ -693,7 +693,7 @@ void TaggableDataTableDataSource::didSelectRow(const IndexPath& indexPath) {
     case contentFlagsSection:
     case needFlagsSection:
     case unlockFlagsSection: {
-      const auto flag = *flagAt(shown, indexPath.row);
+      const auto flag = flagAt(shown, indexPath.row).value();
       if (writeFlag(shown, flag, true)) activeFlags(*this, shown).insert(flag);
       break;
     }
@@ -721,7 +721,7 @@ void TaggableDataTableDataSource::didDeselectRow(const IndexPath& indexPath) {
     case contentFlagsSection:
     case needFlagsSection:
     case unlockFlagsSection: {
-      const auto flag = *flagAt(shown, indexPath.row);
+      const auto flag = flagAt(shown, indexPath.row).value();
       if (writeFlag(shown, flag, false)) activeFlags(*this, shown).erase(flag);
       break;
     }

@@ -138,8 +138,6 @@ class TaggableDataTableDataSource : public Observer,
   // The tag a section's header resets; only the location has one.
   std::optional<QString> resetKey(int section) const;
   TagTableRow row(const IndexPath& indexPath) const;
-  // The rows switched by selecting and deselecting them.
-  bool canEditRow(const IndexPath& indexPath) const;
 
   void didSelectRow(const IndexPath& indexPath);
   void didDeselectRow(const IndexPath& indexPath);
@@ -169,13 +167,8 @@ class TaggableDataTableDataSource : public Observer,
   const std::vector<SwitchInfo>& editableSwitches() const { return _editableSwitches; }
   const std::set<FlagKey>& activeContentFlags() const { return _activeContentFlags; }
   const std::vector<FlagKey>& editableContentFlags() const { return _editableContentFlags; }
-  const std::vector<FlagKey>& editableNeedFlags() const { return _editableNeedFlags; }
-  const std::vector<FlagKey>& editableUnlockFlags() const { return _editableUnlockFlags; }
-  const std::set<TaggableData::TargetType>& activeTargetTypes() const { return _activeTargetTypes; }
-  const std::vector<TaggableData::TargetType>& editableTargetTypes() const { return _editableTargetTypes; }
   const std::vector<QString>& activeBeaconTags() const { return _activeBeaconTags; }
   const QString& locationName() const { return _locationName; }
-  const std::optional<Coordinate>& locationForName() const { return _locationForName; }
   const std::optional<LangDescriptionData>& langDescData() const { return _langDescData; }
 
  private:

@@ -339,3 +339,13 @@ TEST_F(TagEditorScreenTest, MovingOnToTheNextFieldKeepsItFocusedWhileTheTableRed
   drainMainQueue();
   EXPECT_EQ(object->tagValue("Comment"), "Tower");
 }
+
+TEST_F(TagEditorScreenTest, AListLeftOpenWhileTheTableRedrawsCloses) {
+  const auto object = own("OPEN", {{"ObjectClass", "photo"}, {"Language", "de"}});
+  open({object});
+  auto* kind = cell<ListPickerTagCell>(Section::objectClassSection);
+  QTest::mouseClick(kind, Qt::LeftButton);
+  ASSERT_TRUE(kind->picker()->isVisible());
+  source().reloadSections();
+  EXPECT_FALSE(kind->picker()->isVisible()) << "its Done could write into the row the cell shows next";
+}

@@ -344,3 +344,11 @@ TEST_F(TaggableDataTableDataSourceTest, RefusedAddressesQueueOneAlertAndReloadEa
   ASSERT_EQ(alert->actions().size(), 1u);
   EXPECT_EQ(alert->actions().front()->title(), "OK");
 }
+
+TEST_F(TaggableDataTableDataSourceTest, EverySectionTitleAndSwitchHasAText) {
+  const auto source = table({});
+  for (int section = 0; section < source->numberOfSections(); ++section)
+    EXPECT_FALSE(source->titleForHeader(section).startsWith("**")) << source->titleForHeader(section).toStdString();
+  for (const auto& info : TaggableDataTableDataSource::switchTable())
+    EXPECT_FALSE(info.description.startsWith("**")) << info.description.toStdString();
+}
