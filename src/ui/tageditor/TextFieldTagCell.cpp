@@ -58,7 +58,8 @@ void TextFieldTagCell::showStoredText() {
 // The marker for several values is no value of its own: it is drawn as a hint is.
 void TextFieldTagCell::showAsMarker(bool marker) {
   QPalette colours = _textField->palette();
-  colours.setColor(QPalette::Text, palette().color(marker ? QPalette::PlaceholderText : QPalette::Text));
+  for (const auto group : {QPalette::Active, QPalette::Inactive})
+    colours.setColor(group, QPalette::Text, palette().color(group, marker ? QPalette::PlaceholderText : QPalette::Text));
   _textField->setPalette(colours);
 }
 
