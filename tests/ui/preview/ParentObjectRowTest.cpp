@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace parent_object_row_test {
+
 TEST(ParentObjectRowTest, TheHandlerPlaysNoPartInEqualityAndIsOptional) {
   QStringList selected;
   const ParentItemViewModel withHandler{"Museum", "M", [&selected](const QString& id) {
@@ -26,3 +28,5 @@ TEST(ParentObjectRowTest, ConfiguringARowAgainKeepsItsIndentation) {
   cell->configure({"Wing", "W", nullptr});
   EXPECT_EQ(cell->indent(), 80);
 }
+
+}  // namespace parent_object_row_test

@@ -5,6 +5,8 @@
 
 #include <QPushButton>
 
+namespace data_editor_header_view_test {
+
 namespace {
 
 const QString place = QStringLiteral("lat:48.100000,lon:11.500000,rad:5.000000");
@@ -60,3 +62,5 @@ TEST_F(DataEditorHeaderViewTest, WithoutAKeyThereIsNoReset) {
   header.clearButtonIsPressed();
   EXPECT_EQ(located->tagValue("ObjectCoords"), place);
 }
+
+}  // namespace data_editor_header_view_test

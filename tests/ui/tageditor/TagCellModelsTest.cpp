@@ -5,6 +5,8 @@
 
 #include "ui/tageditor/TagEditorFixture.h"
 
+namespace tag_cell_models_test {
+
 namespace {
 
 using Type = TextFieldTagModel::TextType;
@@ -242,3 +244,5 @@ TEST_F(TagCellModelsTest, ADateIsWrittenOnlyWhenTheUserChangedIt) {
   model.setValue("");
   EXPECT_EQ(model.pendingWrite(), std::optional<std::optional<QString>>(std::in_place)) << "an emptied date";
 }
+
+}  // namespace tag_cell_models_test

@@ -3,6 +3,8 @@
 #include "settings/FilterData.h"
 #include "ui/tageditor/TagEditorFixture.h"
 
+namespace tag_choice_lists_test {
+
 namespace {
 
 using EntryType = ListPickerTagModel::SelectionEntry::EntryType;
@@ -96,3 +98,5 @@ TEST_F(TagChoiceListsTest, PicturesComeFromTheOneContainerAllEntriesShare) {
   EXPECT_FALSE(TagChoiceLists::pictures({spoken, other->mediaContainer()->mediaEntry("S9")}));
   EXPECT_FALSE(TagChoiceLists::pictures({}));
 }
+
+}  // namespace tag_choice_lists_test

@@ -5,6 +5,8 @@
 
 #include <clocale>
 
+namespace tag_editor_locale_test {
+
 // The guide adopts the user's locale; what the tag table writes and shows of a place must not change with it.
 TEST_F(TagEditorFixture, APlaceIsWrittenAndShownWithADecimalPointUnderACommaLocale) {
   const SavedLocale saved;
@@ -19,3 +21,5 @@ TEST_F(TagEditorFixture, APlaceIsWrittenAndShownWithADecimalPointUnderACommaLoca
   EXPECT_EQ(object->tagValue("ObjectCoords"), "lat:48.100000,lon:11.500000,rad:30.250000");
   EXPECT_EQ(source->locationName(), "(48.100, 11.500)");
 }
+
+}  // namespace tag_editor_locale_test

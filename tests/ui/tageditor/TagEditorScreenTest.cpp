@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace tag_editor_screen_test {
+
 namespace {
 
 // A screen that edits items in the tag table as the editors do: editing as the setting and the rights allow,
@@ -349,3 +351,5 @@ TEST_F(TagEditorScreenTest, AListLeftOpenWhileTheTableRedrawsCloses) {
   source().reloadSections();
   EXPECT_FALSE(kind->picker()->isVisible()) << "its Done could write into the row the cell shows next";
 }
+
+}  // namespace tag_editor_screen_test

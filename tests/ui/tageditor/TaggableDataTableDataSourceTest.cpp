@@ -7,6 +7,8 @@
 #include "ui/tageditor/TaggableDataTableDataSourceDelegate.h"
 #include "ui/tageditor/TagEditorFixture.h"
 
+namespace taggable_data_table_data_source_test {
+
 namespace {
 
 using Tags = TaggableData::Tags;
@@ -352,3 +354,5 @@ TEST_F(TaggableDataTableDataSourceTest, EverySectionTitleAndSwitchHasAText) {
   for (const auto& info : TaggableDataTableDataSource::switchTable())
     EXPECT_FALSE(info.description.startsWith("**")) << info.description.toStdString();
 }
+
+}  // namespace taggable_data_table_data_source_test
