@@ -8,6 +8,8 @@
 #include "sensing/DevicePositionManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 
+#include "OffscreenBenchmarks.h"
+
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -62,8 +64,5 @@ BENCHMARK(refreshWithNearObjects)->Arg(100)->Arg(1000)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks(argc, argv);
 }

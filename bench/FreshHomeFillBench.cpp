@@ -8,6 +8,7 @@
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 
+#include "OffscreenBenchmarks.h"
 #include "StandIn.h"
 
 #include <QCoreApplication>
@@ -118,8 +119,5 @@ BENCHMARK(fillFreshHome)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchm
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks(argc, argv);
 }

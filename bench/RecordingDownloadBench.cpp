@@ -10,6 +10,7 @@
 #include "server/ServerDataRequest.h"
 #include "settings/SettingsManager.h"
 
+#include "OffscreenBenchmarks.h"
 #include "StandIn.h"
 
 #include <QCoreApplication>
@@ -141,8 +142,5 @@ BENCHMARK(downloadRecording)->Arg(50)->Iterations(1)->UseManualTime()->Unit(benc
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks(argc, argv);
 }
