@@ -4,9 +4,15 @@
 #include "ui/components/PlayRecordDelegate.h"
 #include "ui/objecteditor/MediaEntryEditorModel.h"
 #include "ui/objecteditor/ObjectEditorTabBase.h"
+#include "ui/components/HeaderView.h"
+#include "ui/components/PlayRecordView.h"
+#include "ui/tageditor/TaggableDataTableView.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
 
 #include <memory>
 #include <optional>

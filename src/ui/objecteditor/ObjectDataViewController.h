@@ -4,9 +4,12 @@
 #include "ui/objecteditor/ObjectDataTabModel.h"
 #include "ui/objecteditor/ObjectEditorTabBase.h"
 #include "ui/tageditor/TaggableDataTableDataSourceDelegate.h"
+#include "ui/tageditor/TaggableDataTableView.h"
 
 #include <QPointer>
 #include <QString>
+#include <QTextEdit>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>

@@ -10,7 +10,7 @@ QString ObjectTabBarController::tabTitle(Tab tab) {
   return localizedString(QString::fromLatin1(keys[tab]), ObjectDataViewController::stringTable);
 }
 
-std::shared_ptr<ObjectTabBarController> ObjectTabBarController::create() {
+std::shared_ptr<ObjectTabBarController> ObjectTabBarController::create(const std::shared_ptr<ObjectLocalData>& object) {
   auto editor = std::shared_ptr<ObjectTabBarController>(new ObjectTabBarController());
   // The media list and the activators are not built yet; their tabs say so.
   auto media = std::make_shared<PlaceholderViewController>(tabTitle(mediaTab));
@@ -19,6 +19,7 @@ std::shared_ptr<ObjectTabBarController> ObjectTabBarController::create() {
   activators->setTabBarItem({tabTitle(activatorsTab), AssetCatalog::shared()->image("activator_icon")});
   editor->setViewControllers({ObjectDataViewController::create(), media, activators});
   editor->setTitle(tabTitle(dataTab));
+  if (object) ObjectEditorTabBase::assignObject(editor, object);
   return editor;
 }
 

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class ObjectLocalData;
+
 // The object editor: the data, media and activators tabs of one of the user's own objects. It keeps its own
 // title, which the top bar shows, equal to the chosen tab's.
 class ObjectTabBarController : public TabBarController {
@@ -13,9 +15,8 @@ class ObjectTabBarController : public TabBarController {
   // The tabs by their tags.
   enum Tab { dataTab = 0, mediaTab = 1, activatorsTab = 2 };
 
-  // Made with its three tabs, the data tab chosen. The opener hands the object to the tabs
-  // (ObjectEditorTabBase::assignObject).
-  static std::shared_ptr<ObjectTabBarController> create();
+  // Made with its three tabs, the data tab chosen, each tab that edits the object holding it.
+  static std::shared_ptr<ObjectTabBarController> create(const std::shared_ptr<ObjectLocalData>& object = nullptr);
   static QString tabTitle(Tab tab);
 
  protected:
