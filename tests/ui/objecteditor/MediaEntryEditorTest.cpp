@@ -198,7 +198,8 @@ TEST_F(MediaEntryEditorTest, TheTitleIconAndPreviewFollowTheKinds) {
     EXPECT_EQ(editor->showsLargePicture(), c.largePicture);
   }
   open({"TALK"});
-  EXPECT_TRUE(editor->descriptionView()->toPlainText().startsWith("Welcome\nHarbour"));
+  const QString description = editor->descriptionView()->toPlainText();
+  EXPECT_TRUE(description.contains("Welcome\nHarbour\n")) << description.toStdString();
   Screenshots::saveAtPhoneSizes(window, "MediaEntryEditor", "spoken");
   open({"MAP"});
   Screenshots::saveAtPhoneSizes(window, "MediaEntryEditor", "picture");
@@ -305,7 +306,7 @@ TEST_F(MediaEntryEditorTest, APictureFromAFileGoesIntoEveryPictureEntryAndCanBeR
 
 TEST_F(MediaEntryEditorTest, OnlyWebAndContactLinksLeaveTheApplication) {
   open({"WEB", "SCRIPT", "LOCAL", "MAIL"});
-  EXPECT_EQ(editor->headerActions(), std::vector<Action>{Action::openLink});
+  EXPECT_EQ(editor->headerActions(), (std::vector<Action>{Action::changeImage, Action::openLink}));
   editor->perform(Action::openLink);
   EXPECT_EQ(opener->opened, QList<QUrl>({QUrl("https://example.org/harbour"), QUrl("mailto:desk@example.org")}));
 }

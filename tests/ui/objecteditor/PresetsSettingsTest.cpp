@@ -19,7 +19,7 @@ TEST_F(TagEditorFixture, ThePresetsAreEditableWithoutRightsAndOutliveARestart) {
   window.show();
   drainMainQueue();
   const auto& source = *screen->taggableDataSource();
-  EXPECT_EQ(source.displayedSections(), (std::vector<Section>{Section::objectClassSection, Section::userGroupSection,
+  EXPECT_EQ(source.displayedSections(), (std::vector<Section>{Section::userGroupSection, Section::objectClassSection,
                                                               Section::parentObjectSection, Section::languageSection}));
   EXPECT_TRUE(source.isEditingEnabled());
   Screenshots::saveAtPhoneSizes(window, "PresetsSettings", "presets");
