@@ -57,6 +57,7 @@ QWidget* MediaEntryDataViewController::loadView() {
   _descriptionTextView->setAcceptRichText(false);
   _descriptionTextView->setFrameShape(QFrame::NoFrame);
   _descriptionTextView->setFixedHeight(96);
+  _descriptionTextView->document()->setDocumentMargin(12);
   _taggableDataSource = TaggableDataTableDataSource::create(shared_from_this());
   _tagTable = new TaggableDataTableView(_taggableDataSource);
   _table = _tagTable.data();
