@@ -320,14 +320,7 @@ bool MediaEntryDataViewController::storePicture(const std::optional<QImage>& pic
 
 void MediaEntryDataViewController::applyPickedImage(const QImage& picture) {
   if (storePicture(picture)) return;
-  const QString text = dataEditorText(QStringLiteral("pictureNotStored"));
-  enqueueSequencedAlert(QStringLiteral("Message") + text, [text] {
-    auto alert = SequencedAlert::alertControllerWithTitle(QString(), text, SequencedAlert::Style::alert);
-    alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), QStringLiteral("Localizable")),
-                                                    SequencedAlert::Action::Style::defaultStyle, {}));
-    return alert;
-  });
-  scheduleNextSequencedAlert();
+  queueNotice(dataEditorText(QStringLiteral("pictureNotStored")));
 }
 
 void MediaEntryDataViewController::removeImage() { storePicture(std::nullopt); }

@@ -31,16 +31,6 @@ QString objectDataText(const char* key) {
 
 QString generalText(const char* key) { return localizedString(QString::fromLatin1(key), QStringLiteral("Localizable")); }
 
-// A short note with an OK, queued under its text so that the same note waits only once.
-void queueObjectDataNotice(const QString& text) {
-  enqueueSequencedAlert(QStringLiteral("Message") + text, [text] {
-    auto alert = SequencedAlert::alertControllerWithTitle(QString(), text, SequencedAlert::Style::alert);
-    alert->addAction(SequencedAlert::Action::create(generalText("ok"), SequencedAlert::Action::Style::defaultStyle, {}));
-    return alert;
-  });
-  scheduleNextSequencedAlert();
-}
-
 // Runs the repair of the issue with this message when the object still reports it; the object may have
 // changed while the analyser waited in the queue, and a repair of a settled issue would overwrite newer edits.
 void repairIfStillReported(const std::shared_ptr<ObjectLocalData>& object, const QString& message) {
@@ -254,7 +244,7 @@ void ObjectDataViewController::applyAvatarImage(const QImage& picture) {
   const auto object = objectData();
   if (!object || !model().mayChangeAvatar()) return;
   if (!object->setAvatarImage(picture)) {
-    queueObjectDataNotice(objectDataText("avatarNotStored"));
+    queueNotice(objectDataText("avatarNotStored"));
     return;
   }
   updateObjectSummary({object});
@@ -276,9 +266,9 @@ void ObjectDataViewController::sendToServer() {
 void ObjectDataViewController::publishConfirmed(const QString& comment) {
   switch (model().publish(comment)) {
     case ObjectDataTabModel::PublishOutcome::sent: break;
-    case ObjectDataTabModel::PublishOutcome::nothingToSend: queueObjectDataNotice(objectDataText("publishNothingToSend")); break;
-    case ObjectDataTabModel::PublishOutcome::failed: queueObjectDataNotice(objectDataText("publishFailed")); break;
-    case ObjectDataTabModel::PublishOutcome::notAllowed: queueObjectDataNotice(objectDataText("publishNotAllowed")); break;
+    case ObjectDataTabModel::PublishOutcome::nothingToSend: queueNotice(objectDataText("publishNothingToSend")); break;
+    case ObjectDataTabModel::PublishOutcome::failed: queueNotice(objectDataText("publishFailed")); break;
+    case ObjectDataTabModel::PublishOutcome::notAllowed: queueNotice(objectDataText("publishNotAllowed")); break;
   }
   updateBarButtons();
 }
@@ -310,7 +300,7 @@ void ObjectDataViewController::revertConfirmed() {
       setupEditor();
       updateBarButtons();
       return;
-    case ObjectDataTabModel::RevertOutcome::notAllowed: queueObjectDataNotice(objectDataText("revertNotAllowed")); return;
+    case ObjectDataTabModel::RevertOutcome::notAllowed: queueNotice(objectDataText("revertNotAllowed")); return;
   }
 }
 

@@ -1,5 +1,8 @@
 #include "ui/objecteditor/ObjectEditorTabBase.h"
 
+#include "core/AlertQueue.h"
+#include "core/Localization.h"
+#include "core/SequencedAlert.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 
@@ -17,4 +20,14 @@ void ObjectEditorTabBase::assignObject(const std::shared_ptr<ViewController>& ed
 
 void ObjectEditorTabBase::viewWillAppear(bool /*animated*/) {
   if (_table) _table->reloadData();
+}
+
+void ObjectEditorTabBase::queueNotice(const QString& text) {
+  enqueueSequencedAlert(QStringLiteral("Message") + text, [text] {
+    auto alert = SequencedAlert::alertControllerWithTitle(QString(), text, SequencedAlert::Style::alert);
+    alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), QStringLiteral("Localizable")),
+                                                    SequencedAlert::Action::Style::defaultStyle, {}));
+    return alert;
+  });
+  scheduleNextSequencedAlert();
 }

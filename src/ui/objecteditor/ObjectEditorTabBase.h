@@ -24,6 +24,8 @@ class ObjectEditorTabBase : public ViewController {
   // is told of it; tabs of other kinds are left alone.
   static void assignObject(const std::shared_ptr<ViewController>& editor,
                            const std::shared_ptr<ObjectLocalData>& object);
+  // Tells the user what came of an action: a short note with an OK, queued once for the same text.
+  static void queueNotice(const QString& text);
 
  protected:
   void viewWillAppear(bool animated) override;
