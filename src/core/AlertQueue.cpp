@@ -42,10 +42,12 @@ void AlertQueue::presentNext() {
   Entry entry = std::move(_queue.back());
   _queue.pop_back();
   _currentId = entry.id;
+  _currentAlert = entry.alert;
   if (entry.alert && entry.alert->present()) return;
   // Not shown: the alert keeps its place, and the queue is not left waiting for a disappearance that
   // would never come.
   _currentId.reset();
+  _currentAlert.reset();
   _queue.push_back(std::move(entry));
   retryLater();
 }
@@ -53,6 +55,7 @@ void AlertQueue::presentNext() {
 void AlertQueue::alertDidDisappear() {
   if (_currentId) _pendingIds.remove(*_currentId);
   _currentId.reset();
+  _currentAlert.reset();
   scheduleNext();
 }
 
@@ -60,6 +63,7 @@ void AlertQueue::clear() {
   _pendingIds.clear();
   _queue.clear();
   _currentId.reset();
+  _currentAlert.reset();
 }
 
 void AlertQueue::retryLater() {

@@ -34,6 +34,8 @@ class AlertQueue {
 
   bool isPending(const QString& id) const { return _pendingIds.contains(id); }
   std::optional<QString> currentId() const { return _currentId; }
+  // The alert on screen, for those who answer it in place of the user.
+  std::shared_ptr<Alert> currentAlert() const { return _currentAlert; }
   size_t count() const { return _queue.size(); }
 
  private:
@@ -47,6 +49,7 @@ class AlertQueue {
   QSet<QString> _pendingIds;
   std::deque<Entry> _queue;  // new entries at the front, the next to show at the back
   std::optional<QString> _currentId;
+  std::shared_ptr<Alert> _currentAlert;
   bool _retryScheduled = false;
 };
 

@@ -83,9 +83,9 @@ TEST(Localization, EveryTableLoadsWithItsKeys) {
   const std::vector<TableSize> tables{
       {"Localizable", 32 + 2},
       {"HomeView", 81 + 16 + 4 + 6 + 3},
-      {"TaggableData", 77 + 28 + 9 + 6},
-      {"ObjectDataView", 1 + 3 + 3 + 1 + 2},
-      {"Settings", 2 + 4 + 14}, {"Filter", 15 + 5 + 1 + 2}, {"DataEditor", 17 + 1}, {"Map", 3},
+      {"TaggableData", 77 + 28 + 9 + 6 + 6},
+      {"ObjectDataView", 1 + 3 + 3 + 1 + 2 + 17},
+      {"Settings", 2 + 4 + 14 + 1}, {"Filter", 15 + 5 + 1 + 2}, {"DataEditor", 17 + 1 + 5}, {"Map", 3},
       {"SyncFlagState", 2 + 5},
   };
   for (const auto& t : tables) {

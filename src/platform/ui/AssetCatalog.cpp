@@ -62,6 +62,15 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("antenna_icon"), QStringLiteral("network-wireless")},
       {QStringLiteral("like_icon"), QStringLiteral("face-smile")},
       {QStringLiteral("dislike_icon"), QStringLiteral("face-sad")},
+      {QStringLiteral("mic_icon"), QStringLiteral("audio-input-microphone")},
+      {QStringLiteral("text_to_speech_icon"), QStringLiteral("text-speak")},
+      {QStringLiteral("soundtrack_icon"), QStringLiteral("media-playback-start")},
+      {QStringLiteral("avatar_icon"), QStringLiteral("insert-image")},
+      {QStringLiteral("text_doc_icon"), QStringLiteral("text-plain")},
+      {QStringLiteral("icon_icon"), QStringLiteral("image-x-generic")},
+      {QStringLiteral("send_to_server_icon"), QStringLiteral("document-send")},
+      {QStringLiteral("delete_icon"), QStringLiteral("edit-delete")},
+      {QStringLiteral("activator_icon"), QStringLiteral("crosshairs")},
   };
   return icons;
 }

@@ -66,7 +66,10 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
     button->setIcon(controller->tabBarItem().icon);
     button->setIconSize(QSize(24, 24));
     QObject::connect(button, &QToolButton::clicked, button,
-                     [this, index] { setSelectedIndex(static_cast<int>(index)); });
+                     [this, index] {
+                       setSelectedIndex(static_cast<int>(index));
+                       didSelectItem(static_cast<int>(index));
+                     });
     _barLayout->addWidget(button);
     _buttons.push_back(button);
   }

@@ -30,6 +30,8 @@ class TabBarController : public ViewController {
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
+  // The user chose the tab at the index, after it came on screen.
+  virtual void didSelectItem(int /*index*/) {}
 
  private:
   std::vector<std::shared_ptr<ViewController>> _controllers;

@@ -41,6 +41,7 @@
 #include "ui/camera/CameraOverlayPaths.h"
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/CameraStatusDisplay.h"
+#include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/preview/PlaceholderViewController.h"
 
 #include <QApplication>
@@ -718,7 +719,7 @@ void CameraViewController::loadActionControls(QWidget* view, QHBoxLayout* top) {
   registerSegues();
 }
 
-// The settings, the playing filter, the objects and the object editor are not built yet; their places say so.
+// The settings, the playing filter and the objects are not built yet; their places say so.
 void CameraViewController::registerSegues() {
   const auto placeholder = [](const char* name) {
     return [name] { return std::make_shared<PlaceholderViewController>(QString::fromLatin1(name)); };
@@ -726,7 +727,7 @@ void CameraViewController::registerSegues() {
   registerSegue(settingsSegue, Segue::Kind::presentFullScreen, placeholder("settings"));
   registerSegue(playingFilterSegue, Segue::Kind::presentFullScreen, placeholder("playing filter"));
   registerSegue(objectsSegue, Segue::Kind::presentFullScreen, placeholder("objects"));
-  registerSegue(objectEditorSegue, Segue::Kind::presentFullScreen, placeholder("object editor"));
+  registerSegue(objectEditorSegue, Segue::Kind::push, [this] { return ObjectTabBarController::create(localObject()); });
 }
 
 void CameraViewController::queueMenu(const QString& identifier,

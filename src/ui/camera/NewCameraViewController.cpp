@@ -240,8 +240,11 @@ void NewCameraViewController::FrameHandler::createObject(const QImage& image,
   const auto object = PhysicalObjectsManager::shared()->createObjectFromImage(image, pose);
   if (!object) return;
   MainQueue::async([objectId = object->objectId()] {
-    if (MainPreviewManager::shared()->focus(pointedFocus(objectId, std::nullopt)))
-      AudioDataManager::shared()->stop();
+    const auto preview = MainPreviewManager::shared();
+    if (!preview->focus(pointedFocus(objectId, std::nullopt))) return;
+    AudioDataManager::shared()->stop();
+    const auto created = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
+    if (const auto screen = preview->delegate(); screen && created) screen->openObjectEditor(created);
   });
 }
 

@@ -28,6 +28,7 @@
 #include "ui/camera/NewCameraViewController.h"
 #include "ui/objects/MapNavigationManager.h"
 #include "ui/objects/ObjectsNearByViewController.h"
+#include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/preview/PlaceholderViewController.h"
 #include "ui/preview/PreviewDataSource.h"
 
@@ -158,7 +159,7 @@ void PreviewViewController::registerSegues() {
   registerSegue(cameraSegue, Segue::Kind::presentFullScreen, [] { return NewCameraViewController::create(); });
   registerSegue(settingsSegue, Segue::Kind::presentFullScreen, placeholder("settings"));
   registerSegue(historySegue, Segue::Kind::presentFullScreen, placeholder("history"));
-  registerSegue(objectEditorSegue, Segue::Kind::presentFullScreen, placeholder("object editor"));
+  registerSegue(objectEditorSegue, Segue::Kind::push, [this] { return ObjectTabBarController::create(_objectData); });
   registerSegue(browserSegue, Segue::Kind::presentFullScreen, [] { return BrowserViewController::create(); });
 }
 

@@ -13,6 +13,8 @@
 #include "sensing/PhysicalObjectsFixture.h"
 #include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
+#include "ui/objecteditor/ObjectDataViewController.h"
+#include "ui/objecteditor/ObjectTabBarController.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/camera/CameraPreviewLayers.h"
@@ -242,9 +244,11 @@ TEST_F(CameraViewControllerTest, ALongPressMakesAnObjectOfThePictureSelectsItAnd
   const auto object = WorldLocalData::shared()->findObject(selected.objectId);
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->activatorIds().size(), 1u);
-  const auto editor = std::dynamic_pointer_cast<PlaceholderViewController>(screen->presentedViewController());
+  const auto editor = std::dynamic_pointer_cast<ObjectTabBarController>(screen->presentedViewController());
   ASSERT_TRUE(editor);
-  EXPECT_EQ(editor->screenName(), "object editor");
+  const auto dataTab = std::dynamic_pointer_cast<ObjectDataViewController>(editor->viewControllers().front());
+  ASSERT_TRUE(dataTab);
+  EXPECT_EQ(dataTab->objectData(), object) << "the editor opens on the new object";
 }
 
 TEST_F(CameraViewControllerTest, AFocusWaitsForTheEndOfTheSpeakAndThenPlays) {

@@ -14,6 +14,8 @@
 #include "sensing/DevicePositionManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
+#include "ui/objecteditor/ObjectDataViewController.h"
+#include "ui/objecteditor/ObjectTabBarController.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/components/BottomSheetViewController.h"
@@ -197,14 +199,25 @@ TEST_F(PreviewViewControllerTest, ASpokenTextPlaysAndASoundtrackOfItDoesNothing)
 
 TEST_F(PreviewViewControllerTest, TheWaysOutLeadToPlaceholdersUntilTheirScreensExist) {
   preview->view();
-  for (const auto& segue : {PreviewViewController::settingsSegue, PreviewViewController::historySegue,
-                            PreviewViewController::objectEditorSegue}) {
+  for (const auto& segue : {PreviewViewController::settingsSegue, PreviewViewController::historySegue}) {
     ASSERT_TRUE(preview->performSegue(segue));
     const auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(preview->presentedViewController());
     ASSERT_NE(placeholder, nullptr) << segue.toStdString();
     EXPECT_TRUE(placeholder->messageLabel()->text().contains(placeholder->screenName()));
     preview->dismiss(false);
   }
+}
+
+TEST_F(PreviewViewControllerTest, TheObjectEditorOpensOnTheObjectTheActivationHandsOver) {
+  preview->view();
+  manager()->delegate()->openObjectEditor(painting);
+  drainMainQueue();
+  const auto editor = std::dynamic_pointer_cast<ObjectTabBarController>(preview->presentedViewController());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(preview->objectData(), painting);
+  const auto dataTab = std::dynamic_pointer_cast<ObjectDataViewController>(editor->viewControllers().front());
+  ASSERT_NE(dataTab, nullptr);
+  EXPECT_EQ(dataTab->objectData(), painting);
 }
 
 TEST_F(PreviewViewControllerTest, AFocusedObjectArrivesOnTheScreenOnTheMainThread) {

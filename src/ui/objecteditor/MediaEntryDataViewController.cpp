@@ -1,0 +1,330 @@
+#include "ui/objecteditor/MediaEntryDataViewController.h"
+
+#include "core/AlertQueue.h"
+#include "core/Localization.h"
+#include "core/SequencedAlert.h"
+#include "model/MediaContainerLocalData.h"
+#include "model/MediaEntryLocalData.h"
+#include "model/ObjectLocalData.h"
+#include "platform/app/Log.h"
+#include "platform/app/UrlOpener.h"
+#include "platform/ui/AssetCatalog.h"
+#include "platform/ui/GlobalColor.h"
+#include "platform/ui/NavigationController.h"
+#include "playback/AudioDataManager.h"
+#include "settings/SettingsManager.h"
+#include "ui/components/HeaderView.h"
+#include "ui/components/ImagePicker.h"
+#include "ui/components/PlayRecordView.h"
+#include "ui/tageditor/TaggableDataTableDataSource.h"
+#include "ui/tageditor/TaggableDataTableView.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+QString dataEditorText(const QString& key) { return localizedString(key, QStringLiteral("DataEditor")); }
+
+constexpr int largePreviewHeight = 180;
+constexpr int iconPreviewHeight = 72;
+
+}  // namespace
+
+std::shared_ptr<MediaEntryDataViewController> MediaEntryDataViewController::create() {
+  return std::shared_ptr<MediaEntryDataViewController>(new MediaEntryDataViewController());
+}
+
+MediaEntryDataViewController::~MediaEntryDataViewController() { Log::print(QStringLiteral("*** Deinit Recordings ***")); }
+
+QWidget* MediaEntryDataViewController::loadView() {
+  auto* root = new QWidget;
+  root->setAutoFillBackground(true);
+  QPalette palette = root->palette();
+  palette.setColor(QPalette::Window, GlobalColor::lightBackgroundColor());
+  root->setPalette(palette);
+  _headerView = new HeaderView;
+  _headerView->setFixedHeight(0);
+  _headerView->hide();
+  _previewIcon = new QLabel;
+  _previewIcon->setAlignment(Qt::AlignCenter);
+  _previewIcon->setAutoFillBackground(true);
+  _descriptionTextView = new QTextEdit;
+  _descriptionTextView->setReadOnly(true);
+  _descriptionTextView->setAcceptRichText(false);
+  _descriptionTextView->setFrameShape(QFrame::NoFrame);
+  _descriptionTextView->setFixedHeight(96);
+  _descriptionTextView->document()->setDocumentMargin(12);
+  _taggableDataSource = TaggableDataTableDataSource::create(shared_from_this());
+  _tagTable = new TaggableDataTableView(_taggableDataSource);
+  _table = _tagTable.data();
+  _recordingContainer = new QWidget;
+  auto* panelLayout = new QVBoxLayout(_recordingContainer);
+  panelLayout->setContentsMargins(8, 0, 8, 8);
+  _recordingPanel = new PlayRecordView;
+  panelLayout->addWidget(_recordingPanel);
+  _recordingPanel->model()->setDelegate(std::shared_ptr<PlayRecordDelegate>(shared_from_this(), this));
+  auto* layout = new QVBoxLayout(root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(_headerView);
+  layout->addWidget(_previewIcon);
+  layout->addWidget(_descriptionTextView);
+  layout->addWidget(_tagTable, 1);
+  layout->addWidget(_recordingContainer);
+  // Dims the rest of the screen while the panel is open; a tap on it ends what the panel does.
+  _blurredView = new QPushButton(root);
+  _blurredView->setFlat(true);
+  _blurredView->setFocusPolicy(Qt::NoFocus);
+  _blurredView->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0, 0, 0, 128); border: none; }"));
+  _blurredView->hide();
+  QObject::connect(_blurredView, &QPushButton::clicked, root, [this] { dismissBlurredView(); });
+  hideRecordingPanel();
+  updateHeaderButtons();
+  return root;
+}
+
+void MediaEntryDataViewController::viewWillAppear(bool animated) {
+  ObjectEditorTabBase::viewWillAppear(animated);
+  hideRecordingPanel();
+  updateView();
+}
+
+void MediaEntryDataViewController::viewWillDisappear(bool /*animated*/) {
+  hideRecordingPanel();
+  dismissBlurredView();
+  setRightBarButtonItems({});
+}
+
+std::shared_ptr<MediaContainerLocalData> MediaEntryDataViewController::ownersContainer() const {
+  const auto object = objectData();
+  if (!object) return nullptr;
+  return std::dynamic_pointer_cast<MediaContainerLocalData>(object->mediaContainer());
+}
+
+bool MediaEntryDataViewController::editingAllowed() const {
+  std::vector<std::shared_ptr<TaggableData>> items(_editedData.begin(), _editedData.end());
+  return !items.empty() && TaggableDataTableDataSource::editingAllowed(items);
+}
+
+void MediaEntryDataViewController::updateView() {
+  if (!isViewLoaded()) return;
+  _taggableDataSource->setEditedData({_editedData.begin(), _editedData.end()});
+  _taggableDataSource->setEditingEnabled(editingAllowed());
+  _taggableDataSource->reloadSections();
+  updateHeaderButtons();
+  updateDescription();
+  updateTitleAndPreview();
+}
+
+void MediaEntryDataViewController::updateDescription() {
+  _descriptionTextView->clear();
+  QTextCursor cursor(_descriptionTextView->document());
+  QTextCharFormat description;
+  description.setFontWeight(QFont::Bold);
+  description.setFontPointSize(13);
+  QTextCharFormat context;
+  context.setFontPointSize(11);
+  context.setForeground(_descriptionTextView->palette().placeholderText());
+  for (const auto& entry : _editedData) {
+    cursor.insertText(entry->displayText(TaggableData::DisplayType::overview, std::nullopt) + QLatin1Char('\n'),
+                      description);
+  }
+  if (_editedData.size() == 1) {
+    for (const QString& line : _editedData.front()->contextTexts(std::nullopt, 5))
+      cursor.insertText(line + QLatin1Char('\n'), context);
+  }
+  _descriptionTextView->moveCursor(QTextCursor::Start);
+}
+
+void MediaEntryDataViewController::updateTitleAndPreview() {
+  const auto titleAndIcon = MediaEntryEditorModel::titleAndIcon(_editedData);
+  setTitle(titleAndIcon ? localizedString(titleAndIcon->titleKey, QStringLiteral("TaggableData")) : QString());
+  _typeIconName = titleAndIcon ? titleAndIcon->iconName : QString();
+  const auto picture = MediaEntryEditorModel::previewPicture(_editedData);
+  _showsLargePicture = picture.has_value();
+  if (picture) {
+    _previewIcon->setFixedHeight(largePreviewHeight);
+    _previewIcon->setPixmap(QPixmap::fromImage(*picture).scaled(QSize(largePreviewHeight * 2, largePreviewHeight),
+                                                                Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  } else {
+    _previewIcon->setFixedHeight(iconPreviewHeight);
+    const QIcon icon = _typeIconName.isEmpty() ? QIcon() : AssetCatalog::shared()->image(_typeIconName);
+    _previewIcon->setPixmap(icon.pixmap(48, 48));
+  }
+}
+
+HeaderView::HeaderButton MediaEntryDataViewController::headerButton(Action action) const {
+  const auto button = [](const char* identifier, const char* image, QColor tint) {
+    const QString id = QString::fromLatin1(identifier);
+    return HeaderView::HeaderButton{dataEditorText(id), AssetCatalog::shared()->image(QString::fromLatin1(image)),
+                                    tint, id};
+  };
+  switch (action) {
+    case Action::record: return button("record", "mic_icon", GlobalColor::purpleColor());
+    case Action::read: return button("read", "text_to_speech_icon", GlobalColor::blueColor());
+    case Action::play: return button("play", "soundtrack_icon", GlobalColor::blueColor());
+    case Action::changeImage: return button("changeImage", "avatar_icon", GlobalColor::blueColor());
+    case Action::openLink: return button("openLink", "link_icon", GlobalColor::blueColor());
+  }
+  return {};
+}
+
+void MediaEntryDataViewController::updateHeaderButtons() {
+  const auto actions = MediaEntryEditorModel::headerActions(_editedData, SettingsManager::shared()->isEditingEnabled(),
+                                                            ownersContainer() != nullptr);
+  setHeaderButtons(actions);
+}
+
+void MediaEntryDataViewController::setHeaderButtons(const std::vector<Action>& actions) {
+  if (actions == _headerActions) return;
+  _headerActions = actions;
+  std::vector<HeaderView::HeaderButton> buttons;
+  for (const Action action : actions) buttons.push_back(headerButton(action));
+  _headerView->setDataSource(std::move(buttons));
+  _headerView->setDelegate(std::weak_ptr<HeaderViewDelegate>(
+      std::shared_ptr<HeaderViewDelegate>(shared_from_this(), static_cast<HeaderViewDelegate*>(this))));
+  _headerView->setVisible(!actions.empty());
+  _headerView->setFixedHeight(actions.empty() ? 0 : headerHeight);
+}
+
+void MediaEntryDataViewController::headerButtonPressed(const HeaderView::HeaderButton& button) {
+  if (!button.identifier) return;
+  static const std::pair<const char*, Action> identifiers[] = {{"record", Action::record},
+                                                               {"read", Action::read},
+                                                               {"play", Action::play},
+                                                               {"changeImage", Action::changeImage},
+                                                               {"openLink", Action::openLink}};
+  for (const auto& [identifier, action] : identifiers) {
+    if (*button.identifier == QLatin1String(identifier)) perform(action);
+  }
+}
+
+void MediaEntryDataViewController::perform(Action action) {
+  if (std::find(_headerActions.begin(), _headerActions.end(), action) == _headerActions.end()) return;
+  if (action == Action::openLink) return openLink();
+  const auto container = ownersContainer();
+  if (!container || _editedData.empty()) {
+    Log::print(QStringLiteral("Media entry editor: the object is gone, nothing is stored"));
+    return;
+  }
+  const auto& entry = _editedData.front();
+  const auto model = _recordingPanel->model();
+  switch (action) {
+    case Action::record:
+      model->setup(container, entry->mediaType(), entry->mediaId(), entry->parentSoundtrackId());
+      return;
+    case Action::read: model->playMediaEntry(container, entry->mediaType(), entry->mediaId(), true, false); return;
+    case Action::play: model->playMediaEntry(container, entry->mediaType(), entry->mediaId(), false, true); return;
+    case Action::changeImage:
+      // The queue builds the sheet at once, while this screen is here.
+      enqueueSequencedAlert(changeImageAlertId, [this] { return makeChangeImageAlert(); });
+      scheduleNextSequencedAlert();
+      return;
+    case Action::openLink: return;
+  }
+}
+
+void MediaEntryDataViewController::playRecordViewDidStartPlaying() {
+  showRecordingPanel(true);
+  showBlurredView();
+}
+
+void MediaEntryDataViewController::playRecordViewDidEndPlaying() {
+  hideRecordingPanel();
+  dismissBlurredView();
+}
+
+void MediaEntryDataViewController::playRecordViewDidBeginEditing() {
+  showRecordingPanel(false);
+  showBlurredView();
+}
+
+void MediaEntryDataViewController::playRecordViewDidEndEditing(const std::shared_ptr<MediaEntryLocalData>& /*entry*/) {
+  hideRecordingPanel();
+  dismissBlurredView();
+}
+
+void MediaEntryDataViewController::showRecordingPanel(bool compact) {
+  _recordingContainer->show();
+  _recordingContainer->setFixedHeight(compact ? playingPanelHeight : editingPanelHeight);
+  if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+}
+
+void MediaEntryDataViewController::hideRecordingPanel() {
+  const auto audio = AudioDataManager::shared();
+  audio->stop();
+  if (_recordingPanel) _recordingPanel->updateButtons();
+  audio->setPlayingDelegate(nullptr);
+  audio->setRecordingDelegate(nullptr);
+  if (_recordingContainer) {
+    _recordingContainer->hide();
+    _recordingContainer->setFixedHeight(hiddenPanelHeight);
+  }
+  if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false);
+}
+
+void MediaEntryDataViewController::showBlurredView() {
+  if (!isViewLoaded()) return;
+  _blurredView->setGeometry(view()->rect());
+  _blurredView->show();
+  _blurredView->raise();
+  _recordingContainer->raise();
+}
+
+void MediaEntryDataViewController::dismissBlurredView() {
+  if (_blurredView) _blurredView->hide();
+  hideRecordingPanel();
+  updateHeaderButtons();
+}
+
+std::shared_ptr<SequencedAlert> MediaEntryDataViewController::makeChangeImageAlert() {
+  auto sheet = SequencedAlert::alertControllerWithTitle(QString(), dataEditorText(QStringLiteral("editAvatarImageTitle")),
+                                                        SequencedAlert::Style::actionSheet);
+  const auto weak = std::weak_ptr(std::static_pointer_cast<MediaEntryDataViewController>(shared_from_this()));
+  _imagePicker = std::make_unique<ImagePicker>(weak, *sheet, [weak](const QImage& picture) {
+    if (const auto screen = weak.lock()) screen->applyPickedImage(picture);
+  });
+  using Style = SequencedAlert::Action::Style;
+  const QString table = QStringLiteral("Localizable");
+  if (MediaEntryEditorModel::offersImageRemoval(_editedData)) {
+    sheet->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("toRemove"), table),
+                                                    Style::destructive, [weak] {
+                                                      if (const auto screen = weak.lock()) screen->removeImage();
+                                                    }));
+  }
+  sheet->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("cancel"), table), Style::cancel, {}));
+  return sheet;
+}
+
+bool MediaEntryDataViewController::storePicture(const std::optional<QImage>& picture) {
+  const auto object = objectData();
+  updateHeaderButtons();
+  const bool allowed = std::find(_headerActions.begin(), _headerActions.end(), Action::changeImage) != _headerActions.end();
+  if (!object || !allowed) {
+    Log::print(QStringLiteral("Media entry editor: the picture is not stored, the object is gone or may not be edited"));
+    return false;
+  }
+  bool stored = true;
+  object->performChanges(false, false, [&] {
+    for (const auto& entry : _editedData) {
+      if (MediaEntryEditorModel::holdsImage(*entry) && !entry->setAvatarImage(picture)) stored = false;
+    }
+  });
+  updateView();
+  return stored;
+}
+
+void MediaEntryDataViewController::applyPickedImage(const QImage& picture) {
+  if (storePicture(picture)) return;
+  queueNotice(dataEditorText(QStringLiteral("pictureNotStored")));
+}
+
+void MediaEntryDataViewController::removeImage() { storePicture(std::nullopt); }
+
+void MediaEntryDataViewController::openLink() {
+  for (const QUrl& url : MediaEntryEditorModel::openableLinks(_editedData)) UrlOpener::shared()->openExternally(url);
+}

@@ -1,0 +1,182 @@
+#include "ui/objecteditor/MediaEntryListCell.h"
+
+#include "core/Localization.h"
+#include "core/Observable.h"
+#include "model/MediaEntryLocalData.h"
+#include "model/ObjectLocalData.h"
+#include "platform/ui/AssetCatalog.h"
+#include "platform/ui/GlobalColor.h"
+#include "ui/objecteditor/ListElementSignalDelegate.h"
+#include "ui/objecteditor/MediaEntryEditorModel.h"
+#include "ui/tageditor/ObserverRegistration.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int mediaRowAvatarSide = 44;
+
+class MediaEntryListCellObserver : public Observer {
+ public:
+  explicit MediaEntryListCellObserver(MediaEntryListCell* cell) : _cell(cell) {}
+  void objectChanged(const std::shared_ptr<Observable>& /*observable*/, const QString& /*observerId*/,
+                     bool /*fromChild*/) override {
+    if (_cell) _cell->updateView();
+  }
+
+ private:
+  QPointer<MediaEntryListCell> _cell;
+};
+
+}  // namespace
+
+MediaEntryListCell::MediaEntryListCell(QWidget* parent)
+    : TableViewCell(parent),
+      _view(new QWidget),
+      _descriptionLabel(new QLabel),
+      _typeLabel(new QLabel),
+      _avatarView(new QLabel),
+      _arrowButton(new QToolButton),
+      _observerId(QStringLiteral("ListCell-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      _observer(std::make_shared<MediaEntryListCellObserver>(this)) {
+  setReuseIdentifier(reuseId);
+  setShowsSelection(false);
+  _avatarView->setFixedSize(mediaRowAvatarSide, mediaRowAvatarSide);
+  _avatarView->setAlignment(Qt::AlignCenter);
+  _descriptionLabel->setTextFormat(Qt::PlainText);
+  _typeLabel->setTextFormat(Qt::PlainText);
+  QFont small = _typeLabel->font();
+  small.setPointSizeF(small.pointSizeF() * 0.9);
+  _typeLabel->setFont(small);
+  _descriptionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  _typeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  _arrowButton->setAutoRaise(true);
+  _arrowButton->setFixedSize(mediaRowAvatarSide, mediaRowAvatarSide);
+  _arrowButton->setIconSize(QSize(20, 20));
+  connect(_arrowButton, &QToolButton::clicked, this, [this] { requestToggle(); });
+  auto* texts = new QVBoxLayout;
+  texts->setContentsMargins(0, 0, 0, 0);
+  texts->setSpacing(2);
+  texts->addWidget(_descriptionLabel);
+  texts->addWidget(_typeLabel);
+  auto* content = new QHBoxLayout(_view);
+  content->setContentsMargins(0, 0, 0, 0);
+  content->setSpacing(12);
+  content->addWidget(_avatarView);
+  content->addLayout(texts, 1);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(baseIndent, 6, 8, 6);
+  layout->addWidget(_view, 1);
+  layout->addWidget(_arrowButton);
+  _view->installEventFilter(this);
+  setMinimumHeight(mediaRowAvatarSide + 12);
+}
+
+MediaEntryListCell::~MediaEntryListCell() { stopObserving(); }
+
+void MediaEntryListCell::stopObserving() {
+  if (const auto object = _objectData.lock()) ObserverRegistration::removeIfHeldBy(*object, _observerId, _observer.get());
+  if (const auto entry = _mediaEntryData.lock()) ObserverRegistration::removeIfHeldBy(*entry, _observerId, _observer.get());
+}
+
+void MediaEntryListCell::configure(const std::shared_ptr<ObjectLocalData>& object,
+                                   const std::shared_ptr<MediaEntryLocalData>& entry, bool enabled,
+                                   std::optional<bool> expanded, int level) {
+  stopObserving();
+  _objectData = object;
+  _mediaEntryData = entry;
+  if (object) object->addObserver(_observerId, _observer);
+  if (entry) entry->addObserver(_observerId, _observer);
+  const bool showsArrow = expanded.has_value() && enabled;
+  _arrowImageName = showsArrow ? QString::fromLatin1(*expanded ? "close_arrow" : "open_arrow") : QString();
+  _arrowButton->setIcon(showsArrow ? AssetCatalog::shared()->image(_arrowImageName) : QIcon());
+  _arrowButton->setVisible(showsArrow);
+  _isExpanded = expanded;
+  _leftIndent = level * indentPerLevel + baseIndent;
+  if (auto* row = qobject_cast<QHBoxLayout*>(layout())) row->setContentsMargins(_leftIndent + 11, 6, 8, 6);
+  _view->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+  updateView();
+}
+
+void MediaEntryListCell::prepareForReuse() {
+  stopObserving();
+  _isExpanded.reset();
+  _objectData.reset();
+  _mediaEntryData.reset();
+}
+
+void MediaEntryListCell::setSelected(bool selected) {
+  TableViewCell::setSelected(selected);
+  updateView();
+}
+
+void MediaEntryListCell::updateView() {
+  _descriptionColor = GlobalColor::grayColor();
+  _backgroundColor = palette().color(QPalette::Base);
+  QString description;
+  QString typeTitle;
+  QPixmap image;
+  _shownIconName.clear();
+  if (const auto entry = _mediaEntryData.lock()) {
+    description = entry->displayText(TaggableData::DisplayType::overview, std::nullopt);
+    const auto type = entry->mediaType();
+    const auto key = MediaEntryEditorModel::titleKey(type);
+    typeTitle = key ? localizedString(*key, QStringLiteral("TaggableData")) : QString();
+    if (type == MediaEntryData::MediaType::avatar) {
+      if (const auto object = _objectData.lock()) {
+        const QString avatarId =
+            object->tagValue(ObjectData::avatarMediaIdTag).value_or(ObjectData::defaultAvatarMediaId);
+        if (avatarId == entry->mediaId()) _backgroundColor = GlobalColor::favouriteBkColor();
+      }
+    }
+    if (const auto picture = entry->loadAvatarImage()) {
+      image = QPixmap::fromImage(*picture).scaled(QSize(mediaRowAvatarSide, mediaRowAvatarSide),
+                                                   Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    } else {
+      _shownIconName = MediaEntryEditorModel::iconName(type);
+      image = AssetCatalog::shared()->image(_shownIconName).pixmap(32, 32);
+    }
+    if (entry->isEnabled()) _descriptionColor = palette().color(QPalette::WindowText);
+  }
+  _avatarView->setPixmap(image);
+  _descriptionLabel->setText(description);
+  _typeLabel->setText(typeTitle);
+  QPalette labelPalette = _descriptionLabel->palette();
+  labelPalette.setColor(QPalette::WindowText, _descriptionColor);
+  _descriptionLabel->setPalette(labelPalette);
+  update();
+}
+
+void MediaEntryListCell::contentTapped() {
+  const auto entry = _mediaEntryData.lock();
+  const auto delegate = _delegate.lock();
+  if (entry && delegate) delegate->openElements({entry});
+}
+
+void MediaEntryListCell::requestToggle() {
+  const auto entry = _mediaEntryData.lock();
+  const auto delegate = _delegate.lock();
+  if (entry && _isExpanded && delegate) delegate->setElementsExpanded(!*_isExpanded, {entry});
+}
+
+bool MediaEntryListCell::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _view && event->type() == QEvent::MouseButtonRelease) {
+    contentTapped();
+    return true;
+  }
+  return TableViewCell::eventFilter(watched, event);
+}
+
+void MediaEntryListCell::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.fillRect(rect(), _backgroundColor);
+  painter.end();
+  TableViewCell::paintEvent(event);
+}

@@ -1,0 +1,350 @@
+#include "ui/objecteditor/ObjectDataViewController.h"
+
+#include "core/AccessRightsProtocol.h"
+#include "core/AlertQueue.h"
+#include "core/Localization.h"
+#include "core/SequencedAlert.h"
+#include "model/ConsistencyCheckProtocol.h"
+#include "model/ObjectLocalData.h"
+#include "platform/app/Log.h"
+#include "platform/ui/AssetCatalog.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "ui/components/ImagePicker.h"
+#include "ui/components/ServerAlertViewControllers.h"
+#include "ui/map/ObjectMapViewController.h"
+#include "ui/tageditor/ObserverRegistration.h"
+#include "ui/tageditor/TaggableDataTableDataSource.h"
+#include "ui/tageditor/TaggableDataTableView.h"
+
+#include <QHBoxLayout>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString objectDataText(const char* key) {
+  return localizedString(QString::fromLatin1(key), ObjectDataViewController::stringTable);
+}
+
+QString generalText(const char* key) { return localizedString(QString::fromLatin1(key), QStringLiteral("Localizable")); }
+
+// Runs the repair of the issue with this message when the object still reports it; the object may have
+// changed while the analyser waited in the queue, and a repair of a settled issue would overwrite newer edits.
+void repairIfStillReported(const std::shared_ptr<ObjectLocalData>& object, const QString& message) {
+  ConsistencyCheckProtocol::Repair repair;
+  object->checkConsistency(ChangeScope::all, [&](const ConsistencyCheckProtocol::Issue& issue) {
+    if (!repair && issue.repair && issue.message == message) repair = issue.repair;
+  });
+  if (!repair) {
+    Log::print(QStringLiteral("Repair skipped, the issue no longer stands: ") + message);
+    return;
+  }
+  repair();
+}
+
+constexpr int avatarSide = 88;
+
+}  // namespace
+
+std::shared_ptr<ObjectDataViewController> ObjectDataViewController::create() {
+  auto controller = std::shared_ptr<ObjectDataViewController>(new ObjectDataViewController());
+  controller->setTabBarItem({objectDataText("tabBarObjectDataLabel"), AssetCatalog::shared()->image("edit_icon")});
+  return controller;
+}
+
+ObjectDataViewController::~ObjectDataViewController() { Log::print(QStringLiteral("*** Deinit Object Data ****")); }
+
+std::shared_ptr<Observer> ObjectDataViewController::selfAsObserver() {
+  return std::shared_ptr<Observer>(shared_from_this(), static_cast<Observer*>(this));
+}
+
+QWidget* ObjectDataViewController::loadView() {
+  auto* root = new QWidget;
+  _avatarButton = new QToolButton;
+  _avatarButton->setFixedSize(avatarSide, avatarSide);
+  _avatarButton->setIconSize(QSize(avatarSide - 8, avatarSide - 8));
+  _avatarButton->setAutoRaise(true);
+  _avatarButton->setAccessibleName(localizedString(QStringLiteral("editAvatarImageTitle"), QStringLiteral("DataEditor")));
+  QObject::connect(_avatarButton, &QToolButton::clicked, root, [this] { editAvatar(); });
+  _descriptionTextView = new QTextEdit;
+  _descriptionTextView->setReadOnly(true);
+  _descriptionTextView->setAcceptRichText(false);
+  _descriptionTextView->setFrameShape(QFrame::NoFrame);
+  _descriptionTextView->setFixedHeight(avatarSide + 16);
+  _descriptionTextView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  auto* head = new QHBoxLayout;
+  head->setContentsMargins(16, 8, 16, 0);
+  head->setSpacing(8);
+  head->addWidget(_avatarButton, 0, Qt::AlignTop);
+  head->addWidget(_descriptionTextView, 1);
+  auto* layout = new QVBoxLayout(root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  layout->addLayout(head);
+  const std::weak_ptr<ViewController> self = shared_from_this();
+  _taggableDataSource = TaggableDataTableDataSource::create(
+      self, std::weak_ptr<TaggableDataTableDataSourceDelegate>(
+                std::shared_ptr<TaggableDataTableDataSourceDelegate>(shared_from_this(), this)));
+  _tagTable = new TaggableDataTableView(_taggableDataSource);
+  _table = _tagTable.data();
+  layout->addWidget(_tagTable, 1);
+  registerSegue(TaggableDataTableDataSource::mapSegueIdentifier, Segue::Kind::push,
+                [] { return ObjectMapViewController::create(); });
+  return root;
+}
+
+void ObjectDataViewController::viewDidLoad() { setupEditor(); }
+
+std::shared_ptr<ObjectLocalData> ObjectDataViewController::shownObject() const {
+  if (const auto object = objectData()) return object;
+  if (!_placeholder) _placeholder = ObjectLocalData::create(ObjectData::ObjectClass::undefined);
+  return _placeholder;
+}
+
+void ObjectDataViewController::setupEditor() {
+  const auto object = shownObject();
+  const bool editable = ObjectDataTabModel::editingAllowed(objectData());
+  _taggableDataSource->setEditedData({object});
+  _taggableDataSource->setEditingEnabled(editable);
+  _taggableDataSource->reloadSections();
+  _avatarButton->setEnabled(editable);
+  updateObjectSummary({object});
+}
+
+bool ObjectDataViewController::isSelectedTab() const {
+  const auto tabBar = tabBarController();
+  return tabBar && tabBar->selectedViewController().get() == this;
+}
+
+void ObjectDataViewController::objectDataDidChange() {
+  // The editor loads its tabs before the opener hands over the object: the table and the editing flag are set
+  // up for it now.
+  if (isViewLoaded()) setupEditor();
+  if (isSelectedTab() && isVisible()) {
+    if (const auto object = objectData()) object->addObserver(observerId, selfAsObserver());
+    updateBarButtons();
+  }
+}
+
+void ObjectDataViewController::objectChanged(const std::shared_ptr<Observable>& /*observable*/,
+                                             const QString& /*observerId*/, bool /*fromChild*/) {
+  if (!isSelectedTab()) return;
+  updateObjectSummary({shownObject()});
+  updateBarButtons();
+}
+
+void ObjectDataViewController::updateObjectSummary(const std::vector<std::shared_ptr<TaggableData>>& /*editedData*/) {
+  if (!isViewLoaded()) return;
+  const auto object = shownObject();
+  const auto avatar = object->avatarImage();
+  _fallbackAvatarName = avatar ? QString() : ObjectDataTabModel::avatarAssetName(*object);
+  _avatarButton->setIcon(avatar ? QIcon(QPixmap::fromImage(*avatar)) : AssetCatalog::shared()->image(_fallbackAvatarName));
+  const auto summary = ObjectDataTabModel::summary(*object);
+  _descriptionTextView->clear();
+  QTextCursor cursor(_descriptionTextView->document());
+  QTextCharFormat description;
+  description.setFontWeight(QFont::Bold);
+  description.setFontPointSize(13);
+  description.setForeground(_descriptionTextView->palette().text());
+  cursor.insertText(summary.overview + QLatin1Char('\n'), description);
+  QTextCharFormat context;
+  context.setFontPointSize(11);
+  context.setForeground(_descriptionTextView->palette().placeholderText());
+  for (const QString& line : summary.contextLines) cursor.insertText(line + QLatin1Char('\n'), context);
+  _descriptionTextView->moveCursor(QTextCursor::Start);
+}
+
+void ObjectDataViewController::viewWillAppear(bool animated) {
+  ObjectEditorTabBase::viewWillAppear(animated);
+  const auto tabBar = tabBarController();
+  if (tabBar) {
+    tabBar->setTitle(objectDataText("tabBarObjectDataLabel"));
+    if (const auto navigation = tabBar->navigationController()) navigation->setNavigationBarHidden(false);
+  }
+  if (const auto object = objectData()) object->addObserver(observerId, selfAsObserver());
+}
+
+void ObjectDataViewController::viewDidAppear(bool /*animated*/) { updateBarButtons(); }
+
+void ObjectDataViewController::viewWillDisappear(bool /*animated*/) {
+  if (const auto object = objectData()) ObserverRegistration::removeIfHeldBy(*object, observerId, this);
+  _shownBarButtons.clear();
+  if (const auto tabBar = tabBarController()) tabBar->setRightBarButtonItems({});
+}
+
+void ObjectDataViewController::prepare(const Segue& segue) {
+  if (segue.identifier != TaggableDataTableDataSource::mapSegueIdentifier || !_taggableDataSource) return;
+  if (const auto editor = std::dynamic_pointer_cast<ObjectMapViewController>(segue.destination))
+    _taggableDataSource->prepareMapEditor(*editor);
+}
+
+BarButtonItem ObjectDataViewController::barButtonItem(BarButton button) {
+  const std::weak_ptr<ObjectDataViewController> weak =
+      std::static_pointer_cast<ObjectDataViewController>(shared_from_this());
+  const auto call = [weak](void (ObjectDataViewController::*action)()) {
+    return [weak, action] {
+      if (const auto screen = weak.lock()) (screen.get()->*action)();
+    };
+  };
+  switch (button) {
+    case BarButton::repairError:
+      return {objectDataText("analyserErrorTitle"), AssetCatalog::shared()->image("error_icon"),
+              call(&ObjectDataViewController::showAnalyser), {}};
+    case BarButton::repairWarning:
+      return {objectDataText("analyserWarningTitle"), AssetCatalog::shared()->image("alert_icon"),
+              call(&ObjectDataViewController::showAnalyser), {}};
+    case BarButton::save:
+      return {objectDataText("sendToServerTitle"), AssetCatalog::shared()->image("send_to_server_icon"),
+              call(&ObjectDataViewController::sendToServer), {}};
+    case BarButton::revert:
+      return {objectDataText("revertTitle"), AssetCatalog::shared()->image("delete_icon"),
+              call(&ObjectDataViewController::revertChanges), {}};
+  }
+  return {};
+}
+
+void ObjectDataViewController::updateBarButtons() {
+  _shownBarButtons = model().barButtons();
+  std::vector<BarButtonItem> items;
+  for (const BarButton button : _shownBarButtons) items.push_back(barButtonItem(button));
+  if (const auto tabBar = tabBarController()) tabBar->setRightBarButtonItems(std::move(items));
+}
+
+void ObjectDataViewController::editAvatar() {
+  if (!model().mayChangeAvatar()) return;
+  // The queue builds the menu at once, while this screen is here.
+  enqueueSequencedAlert(setAvatarAlertId, [this] { return makeAvatarMenu(); });
+  scheduleNextSequencedAlert();
+}
+
+std::shared_ptr<SequencedAlert> ObjectDataViewController::makeAvatarMenu() {
+  auto menu = SequencedAlert::alertControllerWithTitle(
+      QString(), localizedString(QStringLiteral("editAvatarImageTitle"), QStringLiteral("DataEditor")),
+      SequencedAlert::Style::actionSheet);
+  const std::weak_ptr<ObjectDataViewController> weak =
+      std::static_pointer_cast<ObjectDataViewController>(shared_from_this());
+  _imagePicker = std::make_unique<ImagePicker>(weak, *menu, [weak](const QImage& picture) {
+    if (const auto screen = weak.lock()) screen->applyAvatarImage(picture);
+  });
+  using Style = SequencedAlert::Action::Style;
+  if (model().hasAvatarEntry()) {
+    menu->addAction(SequencedAlert::Action::create(generalText("toRemove"), Style::destructive, [weak] {
+      const auto screen = weak.lock();
+      if (screen && screen->model().removeAvatar()) screen->updateObjectSummary({screen->shownObject()});
+    }));
+  }
+  menu->addAction(SequencedAlert::Action::create(generalText("cancel"), Style::cancel, {}));
+  return menu;
+}
+
+void ObjectDataViewController::applyAvatarImage(const QImage& picture) {
+  const auto object = objectData();
+  if (!object || !model().mayChangeAvatar()) return;
+  if (!object->setAvatarImage(picture)) {
+    queueNotice(objectDataText("avatarNotStored"));
+    return;
+  }
+  updateObjectSummary({object});
+}
+
+void ObjectDataViewController::sendToServer() {
+  if (!objectData()) return;
+  const std::weak_ptr<ObjectDataViewController> weak =
+      std::static_pointer_cast<ObjectDataViewController>(shared_from_this());
+  enqueueSequencedAlert(sendAlertId, [weak] {
+    return ServerAlertViewControllers::shared()->publishAlert([weak](bool confirmed, std::optional<QString> comment) {
+      const auto screen = weak.lock();
+      if (screen && confirmed && comment) screen->publishConfirmed(*comment);
+    });
+  });
+  scheduleNextSequencedAlert();
+}
+
+void ObjectDataViewController::publishConfirmed(const QString& comment) {
+  switch (model().publish(comment)) {
+    case ObjectDataTabModel::PublishOutcome::sent: break;
+    case ObjectDataTabModel::PublishOutcome::nothingToSend: queueNotice(objectDataText("publishNothingToSend")); break;
+    case ObjectDataTabModel::PublishOutcome::failed: queueNotice(objectDataText("publishFailed")); break;
+    case ObjectDataTabModel::PublishOutcome::notAllowed: queueNotice(objectDataText("publishNotAllowed")); break;
+  }
+  updateBarButtons();
+}
+
+void ObjectDataViewController::revertChanges() {
+  if (!objectData()) return;
+  const QString title = objectDataText("revertAlertTitle");
+  // Reverting an object the server never had deletes it with its files; the question says so.
+  const QString message = objectDataText(model().isPublished() ? "revertAlertMessage" : "revertNewObjectAlertMessage");
+  const std::weak_ptr<ObjectDataViewController> weak =
+      std::static_pointer_cast<ObjectDataViewController>(shared_from_this());
+  enqueueSequencedAlert(QStringLiteral("Message") + title + message, [weak, title, message] {
+    return ServerAlertViewControllers::shared()->confirmationAlert(title, message, [weak](bool confirmed) {
+      const auto screen = weak.lock();
+      if (screen && confirmed) screen->revertConfirmed();
+    });
+  });
+  scheduleNextSequencedAlert();
+}
+
+void ObjectDataViewController::revertConfirmed() {
+  switch (model().revert()) {
+    case ObjectDataTabModel::RevertOutcome::removed:
+      if (const auto tabBar = tabBarController()) {
+        if (const auto navigation = tabBar->navigationController()) navigation->popToRootViewController(true);
+      }
+      return;
+    case ObjectDataTabModel::RevertOutcome::reverted:
+      setupEditor();
+      updateBarButtons();
+      return;
+    case ObjectDataTabModel::RevertOutcome::notAllowed: queueNotice(objectDataText("revertNotAllowed")); return;
+  }
+}
+
+void ObjectDataViewController::showAnalyser() {
+  const auto object = objectData();
+  if (!object) return;
+  enqueueSequencedAlert(repairAlertId, [object] { return makeAnalyserAlert(object); });
+  scheduleNextSequencedAlert();
+}
+
+std::shared_ptr<SequencedAlert> ObjectDataViewController::makeAnalyserAlert(const std::shared_ptr<ObjectLocalData>& object,
+                                                                            std::function<void()> completion) {
+  auto alert = SequencedAlert::alertControllerWithTitle(objectDataText("analyserAlertTitle"),
+                                                        objectDataText("analyserAlertMessage"),
+                                                        SequencedAlert::Style::actionSheet);
+  using Action = SequencedAlert::Action;
+  const std::weak_ptr<ObjectLocalData> weak = object;
+  auto repairs = std::make_shared<QStringList>();
+  object->checkConsistency(ChangeScope::all, [&](const ConsistencyCheckProtocol::Issue& issue) {
+    if (!issue.repair) {
+      auto shown = Action::create(issue.message, Action::Style::defaultStyle, {});
+      shown->setEnabled(false);
+      alert->addAction(shown);
+      return;
+    }
+    repairs->append(issue.message);
+    alert->addAction(Action::create(issue.message, Action::Style::destructive, [weak, message = issue.message, completion] {
+      if (const auto target = weak.lock()) repairIfStillReported(target, message);
+      if (completion) completion();
+    }));
+  });
+  if (repairs->size() > 1) {
+    alert->addAction(Action::create(objectDataText("analyserRepairAll"), Action::Style::destructive,
+                                    [weak, repairs, completion] {
+                                      if (const auto target = weak.lock()) {
+                                        target->performChanges(false, false, [&] {
+                                          for (const QString& message : *repairs) repairIfStillReported(target, message);
+                                        });
+                                      }
+                                      if (completion) completion();
+                                    }));
+  }
+  alert->addAction(Action::create(generalText("ok"), Action::Style::defaultStyle, [completion] {
+    if (completion) completion();
+  }));
+  return alert;
+}

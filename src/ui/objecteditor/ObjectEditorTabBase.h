@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/ui/ViewController.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class ObjectLocalData;
+class TableView;
+
+// The screens that edit one of the user's own objects: the object editor's tabs and the screens pushed from
+// them. The object belongs to the local world, so they hold it weakly and decide for themselves what an
+// action does once it is gone. Each appearance reloads the table, so that what a pushed screen changed shows
+// when the tab comes back. A desktop has no keyboard that covers the table, so no inset follows one.
+class ObjectEditorTabBase : public ViewController {
+ public:
+  std::shared_ptr<ObjectLocalData> objectData() const { return _objectData.lock(); }
+  void setObjectData(const std::shared_ptr<ObjectLocalData>& object) { _objectData = object; }
+  // The opener has just set the object.
+  virtual void objectDataDidChange() {}
+
+  // What every screen that opens the object editor does: each tab that is such a screen gets the object and
+  // is told of it; tabs of other kinds are left alone.
+  static void assignObject(const std::shared_ptr<ViewController>& editor,
+                           const std::shared_ptr<ObjectLocalData>& object);
+  // Tells the user what came of an action: a short note with an OK, queued once for the same text.
+  static void queueNotice(const QString& text);
+
+ protected:
+  void viewWillAppear(bool animated) override;
+
+  QPointer<TableView> _table;
+
+ private:
+  std::weak_ptr<ObjectLocalData> _objectData;
+};

@@ -1,0 +1,153 @@
+#include "core/AlertQueue.h"
+#include "core/SequencedAlert.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "server/DataRequestFixture.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
+#include "ui/objecteditor/ObjectDataViewController.h"
+#include "ui/objecteditor/ObjectTabBarController.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+
+namespace object_data_publish_test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The signed-in user may do anything with objects outside groups; the stand-in holds "OBJ-1", which the
+// user edits in the object editor on the home screen's navigation.
+class ObjectDataPublishTest : public DataRequestFixture {
+ protected:
+  void SetUp() override {
+    DataRequestFixture::SetUp();
+    const auto user = SettingsManager::shared()->userData();
+    user->setUserId(userId);
+    user->setGroupRights({{"", UserData::RightData::initFromIdList("read;create;remove;edit;extend")}});
+    WorldLocalData::shared()->linkObjectsToServerWorld();
+  }
+  void TearDown() override {
+    AlertQueue::sequenced().clear();
+    DataRequestFixture::TearDown();
+  }
+  void open(const std::shared_ptr<ObjectLocalData>& object) {
+    editor = ObjectTabBarController::create(object);
+    navigation = NavigationController::create(homeScreen);
+    window.setRootViewController(navigation);
+    window.resize(Window::openingSize);
+    window.show();
+    navigation->pushViewController(editor, false);
+    drainMainQueue();
+  }
+  ObjectDataViewController& dataTab() const {
+    return *std::static_pointer_cast<ObjectDataViewController>(editor->viewControllers().front());
+  }
+  static std::shared_ptr<SequencedAlert> currentAlert() {
+    drainMainQueue();
+    return std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
+  }
+  // Publishes through the bar button and the alert, with the comment.
+  void publish(const QString& comment) {
+    dataTab().sendToServer();
+    const auto alert = currentAlert();
+    ASSERT_TRUE(alert);
+    alert->textFields().front()->editText(comment);
+    alert->tapAction(alert->actions().size() - 1);
+    drainMainQueue();
+  }
+  QJsonObject serverContent(const QString& objectId) {
+    server->send({{"showContent", objectId}});
+    const QString prefix = QStringLiteral("Content of %1: ").arg(objectId);
+    const QStringList lines = server->errorOutput().split('\n');
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+      if (line->startsWith(prefix)) return QJsonDocument::fromJson(line->mid(prefix.size()).section(' ', 1).toUtf8()).object();
+    }
+    return {};
+  }
+  std::shared_ptr<ObjectLocalData> editedCopy(const QString& description) {
+    bool fetched = false;
+    request->objectData("OBJ-1", [&](DataRequestStatus status, auto&&...) { fetched = status == DataRequestStatus::success; });
+    EXPECT_TRUE(waitUntil([&] { return fetched; }, 15s));
+    const auto object = WorldLocalData::shared()->findOrCreateLocalObject("OBJ-1");
+    object->setTagValue("Description", description);
+    return object;
+  }
+  static bool allAnswered() {
+    return waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 15s);
+  }
+
+  const Animations::Disabled noAnimations;
+  Window window;
+  std::shared_ptr<ViewController> homeScreen = std::make_shared<ViewController>();
+  std::shared_ptr<NavigationController> navigation;
+  std::shared_ptr<ObjectTabBarController> editor;
+};
+
+}  // namespace
+
+TEST_F(ObjectDataPublishTest, APublishedChangeReachesTheServerAndARefusedOneStaysHere) {
+  const auto object = editedCopy("Fountain at dusk");
+  open(object);
+  ASSERT_EQ(dataTab().shownBarButtons().back(), ObjectDataTabModel::BarButton::revert);
+  publish("Evening light");
+  EXPECT_TRUE(dataTab().shownBarButtons().empty() ||
+              dataTab().shownBarButtons().back() != ObjectDataTabModel::BarButton::revert)
+      << "no publishing or reverting while the change is on its way";
+  ASSERT_TRUE(allAnswered());
+  EXPECT_TRUE(serverContent("OBJ-1").value("tags").toObject().value("Description").toString().contains("Fountain at dusk"))
+      << server->errorOutput().right(600).toStdString();
+  EXPECT_EQ(ServerCommunicationManager::shared()->syncState(object), 0);
+
+  server->send({{"changeAnswers", QJsonObject{{"setTags", "Failed"}}}});
+  object->setTagValue("Description", "Fountain at noon");
+  publish("Midday light");
+  ASSERT_TRUE(allAnswered());
+  drainMainQueue();
+  EXPECT_TRUE(AlertQueue::sequenced().isPending("ServerMessageThe change was refused"))
+      << "the user hears that the server refused it";
+  EXPECT_EQ(object->tagValue("Description"), "Fountain at noon") << "the refused change stays on the device";
+  EXPECT_EQ(ServerCommunicationManager::shared()->syncState(object), 1);
+
+  // With nothing left to send, the user hears that, not a success.
+  AlertQueue::sequenced().clear();
+  ServerCommunicationManager::shared()->cancelCommits({object});
+  EXPECT_EQ(ObjectDataTabModel(object).publish("Nothing new"), ObjectDataTabModel::PublishOutcome::nothingToSend);
+}
+
+TEST_F(ObjectDataPublishTest, RevertingRestoresAPublishedObjectAndDeletesANewOneOnlyAfterSayingSo) {
+  const auto published = editedCopy("Fountain at dusk");
+  open(published);
+  dataTab().revertChanges();
+  auto alert = currentAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_FALSE(alert->message().contains("delete")) << alert->message().toStdString();
+  alert->tapAction(1);
+  drainMainQueue();
+  EXPECT_EQ(published->tagValue("Description"), "Fountain") << "the server's state shows again";
+  EXPECT_EQ(navigation->topViewController(), editor);
+
+  const auto fresh = ObjectLocalData::create();
+  fresh->setTagValue(TaggableData::creatorIdKey, userId);
+  fresh->setTagValue("Description", "Sketch");
+  WorldLocalData::shared()->addObject(fresh);
+  open(fresh);
+  dataTab().revertChanges();
+  alert = currentAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_TRUE(alert->message().contains("deletes")) << alert->message().toStdString();
+  alert->tapAction(0);
+  drainMainQueue();
+  EXPECT_TRUE(WorldLocalData::shared()->findObject(fresh->objectId())) << "declining keeps it";
+  dataTab().revertChanges();
+  currentAlert()->tapAction(1);
+  drainMainQueue();
+  EXPECT_FALSE(WorldLocalData::shared()->findObject(fresh->objectId()));
+  EXPECT_EQ(navigation->topViewController(), homeScreen) << "the editor of a deleted object closes";
+}
+
+}  // namespace object_data_publish_test

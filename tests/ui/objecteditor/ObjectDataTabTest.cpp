@@ -1,0 +1,242 @@
+#include "core/AlertQueue.h"
+#include "core/RecordingObserver.h"
+#include "core/SequencedAlert.h"
+#include "model/MediaContainerLocalData.h"
+#include "model/MediaEntryLocalData.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "support/Screenshots.h"
+#include "ui/objecteditor/ObjectDataViewController.h"
+#include "ui/objecteditor/ObjectTabBarController.h"
+#include "ui/tageditor/TagEditorFixture.h"
+#include "ui/tageditor/TaggableDataTableView.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace object_data_tab_test {
+
+namespace {
+
+using BarButton = ObjectDataTabModel::BarButton;
+using enum ConsistencyState;
+
+// The editor of one of the user's own objects on the home screen's navigation, as the preview opens it.
+class ObjectDataTabTest : public TagEditorFixture {
+ protected:
+  void open(const std::shared_ptr<ObjectLocalData>& object) {
+    editor = ObjectTabBarController::create(object);
+    navigation = NavigationController::create(home);
+    window.setRootViewController(navigation);
+    window.resize(Window::smallestSize);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    navigation->pushViewController(editor, false);
+    drainMainQueue();
+  }
+  void TearDown() override {
+    AlertQueue::sequenced().clear();
+    TagEditorFixture::TearDown();
+  }
+  ObjectDataViewController& dataTab() const {
+    return *std::static_pointer_cast<ObjectDataViewController>(editor->viewControllers().front());
+  }
+  static std::shared_ptr<SequencedAlert> currentSequencedAlert() {
+    drainMainQueue();
+    return std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
+  }
+  static QStringList titles(const SequencedAlert& alert) {
+    QStringList list;
+    for (const auto& action : alert.actions()) list.append(action->title());
+    return list;
+  }
+
+  const Animations::Disabled noAnimations;
+  TemporaryHome temporaryHome;
+  Window window;
+  std::shared_ptr<ViewController> home = std::make_shared<ViewController>();
+  std::shared_ptr<NavigationController> navigation;
+  std::shared_ptr<ObjectTabBarController> editor;
+};
+
+}  // namespace
+
+TEST(ObjectDataTabModelTest, TheBarButtonsFollowTheWorstIssueAndTheSyncState) {
+  struct Case {
+    ConsistencyState severity;
+    int syncState;
+    std::vector<BarButton> buttons;
+  };
+  const std::vector<Case> cases{
+      {error, 1, {BarButton::repairError, BarButton::revert}},
+      {warning, 1, {BarButton::repairWarning, BarButton::save, BarButton::revert}},
+      {ok, 1, {BarButton::save, BarButton::revert}},
+      {ok, 0, {}},
+      {warning, 0, {BarButton::repairWarning}},
+      {error, 2, {BarButton::repairError}},
+      {ok, 2, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "severity " << int(c.severity) << " sync " << c.syncState);
+    EXPECT_EQ(ObjectDataTabModel::barButtons(c.severity, c.syncState), c.buttons);
+  }
+}
+
+TEST_F(ObjectDataTabTest, TheTabBarKeepsTheChosenTabsTitleAndTheDataTabShowsItsButtons) {
+  const auto object = own("BAR", {{"Description", "Lantern"}});
+  open(object);
+  EXPECT_EQ(editor->title(), "Data");
+  EXPECT_EQ(dataTab().shownBarButtons(), (std::vector<BarButton>{BarButton::save, BarButton::revert}))
+      << "a new object has changes to send";
+  EXPECT_EQ(editor->rightBarButtonItems().size(), 2u);
+  Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "data-tab");
+
+  editor->tabButtons()[ObjectTabBarController::mediaTab]->click();
+  EXPECT_EQ(editor->title(), "Media");
+  EXPECT_TRUE(editor->rightBarButtonItems().empty()) << "the data tab takes its buttons along";
+  Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "media-tab");
+  editor->tabButtons()[ObjectTabBarController::activatorsTab]->click();
+  EXPECT_EQ(editor->title(), "Activators");
+  Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "activators-tab");
+  editor->tabButtons()[ObjectTabBarController::dataTab]->click();
+  EXPECT_EQ(editor->title(), "Data");
+  EXPECT_EQ(editor->rightBarButtonItems().size(), 2u);
+}
+
+TEST_F(ObjectDataTabTest, EditingNeedsTheSettingAndTheRightToEdit) {
+  struct Case {
+    const char* name;
+    bool setting;
+    QString group;
+    bool editable;
+  };
+  const std::vector<Case> cases{
+      {"own group, setting on", true, "G", true},
+      {"own group, setting off", false, "G", false},
+      {"a group without rights", true, "OTHER", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsManager::shared()->setEditingEnabled(c.setting);
+    const auto object = own(QStringLiteral("EDIT-") + c.group, {{"UserGroupId", c.group}, {"CreatorId", "SOMEONE"}});
+    open(object);
+    EXPECT_EQ(dataTab().taggableDataSource()->isEditingEnabled(), c.editable);
+    EXPECT_EQ(dataTab().avatarButton()->isEnabled(), c.editable);
+    if (!c.editable) {
+      EXPECT_EQ(ObjectDataTabModel(object).publish("Long enough"), ObjectDataTabModel::PublishOutcome::notAllowed);
+      EXPECT_EQ(ObjectDataTabModel(object).revert(), ObjectDataTabModel::RevertOutcome::notAllowed);
+      EXPECT_TRUE(WorldLocalData::shared()->findObject(object->objectId())) << "a refused revert deletes nothing";
+    }
+    AlertQueue::sequenced().clear();
+  }
+  SettingsManager::shared()->setEditingEnabled(true);
+}
+
+TEST_F(ObjectDataTabTest, TheSummaryShowsTheClassPictureWhereThereIsNoAvatar) {
+  struct Case {
+    std::optional<QString> objectClass;
+    QString asset;
+  };
+  const std::vector<Case> cases{
+      {"sculpture", "objectType_sculpture"}, {std::nullopt, "objectType_undefined"}, {"no-such-class", "objectType_undefined"}};
+  for (const auto& c : cases) {
+    const auto object = c.objectClass ? own("SUMMARY", {{"ObjectClass", *c.objectClass}, {"Description", "Bust"}})
+                                      : own("SUMMARY", {{"Description", "Bust"}});
+    open(object);
+    EXPECT_EQ(dataTab().fallbackAvatarName(), c.asset);
+    EXPECT_TRUE(dataTab().summaryView()->toPlainText().startsWith("Bust\n"));
+  }
+}
+
+TEST_F(ObjectDataTabTest, TheAvatarMenuRemovesOnlyAnAvatarEntryAndTheTagThatNamesIt) {
+  const auto object = own("AVATAR", {{"Description", "Gate"}});
+  open(object);
+  auto sheetTitles = [&] {
+    AlertQueue::sequenced().clear();
+    dataTab().editAvatar();
+    const auto alert = currentSequencedAlert();
+    return alert ? titles(*alert) : QStringList();
+  };
+  EXPECT_EQ(sheetTitles(), QStringList({"Take a photo", "Choose a picture", "Cancel"}));
+
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(object->setAvatarImage(picture));
+  const QString avatarId = *object->tagValue("AvatarMediaId");
+  const QString fileId = object->mediaContainer()->mediaEntry(avatarId)->fileId();
+  EXPECT_EQ(sheetTitles(), QStringList({"Take a photo", "Choose a picture", "Remove", "Cancel"}));
+  Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "data-tab-avatar");
+
+  const auto alert = currentSequencedAlert();
+  alert->tapAction(2);
+  drainMainQueue();
+  EXPECT_EQ(object->mediaContainer()->mediaEntry(avatarId), nullptr);
+  EXPECT_EQ(object->tagValue("AvatarMediaId"), std::nullopt) << "no tag names a removed entry";
+  EXPECT_FALSE(QFile::exists(*MediaEntryData::avatarImageFileURL(fileId))) << "the picture goes with its entry";
+  EXPECT_EQ(sheetTitles(), QStringList({"Take a photo", "Choose a picture", "Cancel"}));
+}
+
+TEST_F(ObjectDataTabTest, ThePublishAlertIsQueuedOnceAndNeedsFiveCharacters) {
+  open(own("TWICE", {{"Description", "Lantern"}}));
+  dataTab().sendToServer();
+  dataTab().sendToServer();
+  EXPECT_EQ(AlertQueue::sequenced().count() + (AlertQueue::sequenced().currentId() ? 1u : 0u), 1u);
+  const auto alert = currentSequencedAlert();
+  ASSERT_TRUE(alert);
+  const auto ok = alert->actions().back();
+  alert->textFields().front()->editText("Four");
+  EXPECT_FALSE(ok->isEnabled());
+  alert->textFields().front()->editText("Fifth");
+  EXPECT_TRUE(ok->isEnabled());
+}
+
+TEST_F(ObjectDataTabTest, TheAnalyserListsEveryIssueAndRepairsWhatStillStands) {
+  const auto object = own("CHECK", {{"Description", "Mosaic"}},
+                          {{"AV", {{"MediaType", "avatar"}, {"CreatorId", "ME"}}},
+                           {"TALK", {{"MediaType", "speak"}, {"CreatorId", "ME"}, {"Description", "Welcome"}}}});
+  object->setTagValue(TaggableData::creatorIdKey, std::nullopt);
+  QStringList messages;
+  std::vector<bool> repairable;
+  object->checkConsistency(ChangeScope::all, [&](const ConsistencyCheckProtocol::Issue& issue) {
+    messages.append(issue.message);
+    repairable.push_back(bool(issue.repair));
+  });
+  ASSERT_EQ(std::count(repairable.begin(), repairable.end(), true), 2) << messages.join('\n').toStdString();
+  ASSERT_EQ(std::count(repairable.begin(), repairable.end(), false), 1);
+
+  int completions = 0;
+  auto alert = ObjectDataViewController::makeAnalyserAlert(object, [&] { ++completions; });
+  EXPECT_EQ(titles(*alert), messages + QStringList({"Repair all", "OK"}));
+  for (size_t i = 0; i < repairable.size(); ++i) EXPECT_EQ(alert->actions()[i]->isEnabled(), repairable[i]) << i;
+
+  // Repair all: every repair in order, one notification of the object.
+  const auto observer = std::make_shared<RecordingObserver>();
+  object->addObserver("test", observer);
+  alert->actions()[messages.size()]->perform();
+  drainMainQueue();
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(observer->calls().size(), 1u);
+  EXPECT_EQ(object->checkConsistency(ChangeScope::all, {}), error) << "the issue without repair stays";
+  object->removeObserver("test");
+
+  // A repair whose issue was settled while the analyser waited changes nothing.
+  object->setTagValue(TaggableData::creatorIdKey, std::nullopt);
+  alert = ObjectDataViewController::makeAnalyserAlert(object);
+  object->setTagValue(TaggableData::creatorIdKey, QStringLiteral("SOMEONE"));
+  const auto first = std::find_if(alert->actions().begin(), alert->actions().end(),
+                                  [](const auto& action) { return action->isEnabled(); });
+  (*first)->perform();
+  EXPECT_EQ(object->tagValue(TaggableData::creatorIdKey), "SOMEONE") << "the newer edit stays";
+
+  // Only one analyser waits at a time.
+  open(object);
+  dataTab().showAnalyser();
+  dataTab().showAnalyser();
+  EXPECT_TRUE(AlertQueue::sequenced().isPending(ObjectDataViewController::repairAlertId));
+  EXPECT_EQ(AlertQueue::sequenced().count() + (AlertQueue::sequenced().currentId() ? 1u : 0u), 1u);
+}
+
+}  // namespace object_data_tab_test
