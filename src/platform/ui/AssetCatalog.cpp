@@ -62,6 +62,12 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("antenna_icon"), QStringLiteral("network-wireless")},
       {QStringLiteral("like_icon"), QStringLiteral("face-smile")},
       {QStringLiteral("dislike_icon"), QStringLiteral("face-sad")},
+      {QStringLiteral("muted_icon"), QStringLiteral("player-volume-muted")},
+      {QStringLiteral("speaker_icon"), QStringLiteral("player-volume")},
+      {QStringLiteral("add_file_icon"), QStringLiteral("document-new")},
+      {QStringLiteral("add_user_icon"), QStringLiteral("list-add-user")},
+      {QStringLiteral("downloads_icon"), QStringLiteral("download")},
+      {QStringLiteral("presets_icon"), QStringLiteral("media-record")},
   };
   return icons;
 }

@@ -13,7 +13,10 @@
 #include "platform/ui/Window.h"
 #include "sensing/DevicePositionManager.h"
 #include "server/ServerCommunicationManager.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "settings/SettingsManager.h"
+#include "ui/settings/SettingsTabBarController.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/components/BottomSheetViewController.h"
@@ -197,14 +200,32 @@ TEST_F(PreviewViewControllerTest, ASpokenTextPlaysAndASoundtrackOfItDoesNothing)
 
 TEST_F(PreviewViewControllerTest, TheWaysOutLeadToPlaceholdersUntilTheirScreensExist) {
   preview->view();
-  for (const auto& segue : {PreviewViewController::settingsSegue, PreviewViewController::historySegue,
-                            PreviewViewController::objectEditorSegue}) {
+  for (const auto& segue : {PreviewViewController::historySegue, PreviewViewController::objectEditorSegue}) {
     ASSERT_TRUE(preview->performSegue(segue));
     const auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(preview->presentedViewController());
     ASSERT_NE(placeholder, nullptr) << segue.toStdString();
     EXPECT_TRUE(placeholder->messageLabel()->text().contains(placeholder->screenName()));
     preview->dismiss(false);
   }
+}
+
+TEST_F(PreviewViewControllerTest, TheSettingsButtonOpensTheSettingsInTheHomesNavigation) {
+  const auto navigation = NavigationController::create(preview);
+  navigation->setNavigationBarHidden(true);
+  window.setRootViewController(navigation);
+  drainMainQueue();
+  QToolButton* settings = nullptr;
+  for (auto* button : preview->view()->findChildren<QToolButton*>()) {
+    if (button->text() == "Settings") settings = button;
+  }
+  ASSERT_NE(settings, nullptr);
+  settings->click();
+  drainMainQueue();
+  EXPECT_NE(std::dynamic_pointer_cast<SettingsTabBarController>(navigation->topViewController()), nullptr);
+  EXPECT_FALSE(navigation->navigationBar()->isHidden());
+  navigation->popViewController(false);
+  EXPECT_TRUE(navigation->navigationBar()->isHidden());
+  window.setRootViewController(preview);
 }
 
 TEST_F(PreviewViewControllerTest, AFocusedObjectArrivesOnTheScreenOnTheMainThread) {
