@@ -24,8 +24,8 @@ using Kind = GeneralFilterDataSource::Row::Kind;
 const QString filterTable = QStringLiteral("Filter");
 const QString localizableTable = QStringLiteral("Localizable");
 
-QString filterText(const char* key) { return localizedString(QString::fromLatin1(key), filterTable); }
-QString localizableText(const char* key) { return localizedString(QString::fromLatin1(key), localizableTable); }
+QString filterTableText(const char* key) { return localizedString(QString::fromLatin1(key), filterTable); }
+QString filterLocalizableText(const char* key) { return localizedString(QString::fromLatin1(key), localizableTable); }
 
 QString sectionTitleKey(FilterType kind) {
   switch (kind) {
@@ -74,7 +74,7 @@ std::pair<DateField, bool> otherBound(DateField field) {
 }
 
 QString groupTitle(const GeneralFilterDataSource::ContentGroupInfo& group) {
-  return group.groupId.isEmpty() ? filterText("publicAccessGroup") : group.description;
+  return group.groupId.isEmpty() ? filterTableText("publicAccessGroup") : group.description;
 }
 
 }  // namespace
@@ -234,11 +234,11 @@ GeneralFilterDataSource::Row GeneralFilterDataSource::dateRow(FilterType section
   Row date;
   date.kind = Kind::date;
   date.reuseIdentifier = QStringLiteral("dateCell");
-  date.text = localizableText(row == 0 ? "from" : "to") + QStringLiteral(": ");
+  date.text = filterLocalizableText(row == 0 ? "from" : "to") + QStringLiteral(": ");
   date.dateField = dateFieldOf(section, row);
   date.date = dateValue(*date.dateField);
   date.detailText = date.date ? QLocale().toString(date.date->toLocalTime().date(), QStringLiteral("d MMM yyyy"))
-                              : localizableText("any");
+                              : filterLocalizableText("any");
   return date;
 }
 
@@ -249,7 +249,7 @@ QString GeneralFilterDataSource::radiusText(double radius) {
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
   QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(end - buffer));
   if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
-  return text + QLatin1Char(' ') + localizableText(kilometres ? "kilometers" : "meters");
+  return text + QLatin1Char(' ') + filterLocalizableText(kilometres ? "kilometers" : "meters");
 }
 
 GeneralFilterDataSource::Row GeneralFilterDataSource::locationRow() const {
@@ -261,7 +261,7 @@ GeneralFilterDataSource::Row GeneralFilterDataSource::locationRow() const {
     location.detailText =
         localizedString(QStringLiteral("radius"), QStringLiteral("Map")) + QStringLiteral(": ") + radiusText(area->radius);
   }
-  location.text = area && _filter->locationName() ? *_filter->locationName() : filterText("tableLocationTextLabel");
+  location.text = area && _filter->locationName() ? *_filter->locationName() : filterTableText("tableLocationTextLabel");
   return location;
 }
 
@@ -269,8 +269,8 @@ GeneralFilterDataSource::Row GeneralFilterDataSource::parentRow() const {
   Row parent;
   parent.kind = Kind::parentPicker;
   parent.reuseIdentifier = QStringLiteral("presetCell");
-  parent.entries.push_back({QString(), localizableText("multiple"), false, {}, std::nullopt});
-  parent.entries.push_back({std::nullopt, localizableText("undefined"), true, {}, std::nullopt});
+  parent.entries.push_back({QString(), filterLocalizableText("multiple"), false, {}, std::nullopt});
+  parent.entries.push_back({std::nullopt, filterLocalizableText("undefined"), true, {}, std::nullopt});
   const auto world = WorldLocalData::shared();
   QSet<QString> parents;
   world->forEachObject(false, [&parents](const std::shared_ptr<ObjectData>& object, bool&) {
@@ -457,10 +457,10 @@ bool GeneralFilterDataSource::setFilterDate(const std::optional<QDateTime>& date
 }
 
 std::shared_ptr<SequencedAlert> GeneralFilterDataSource::makeInvertedRangeAlert() {
-  auto alert = SequencedAlert::alertControllerWithTitle(filterText("dateRangeInvertedTitle"),
-                                                        filterText("dateRangeInvertedMessage"),
+  auto alert = SequencedAlert::alertControllerWithTitle(filterTableText("dateRangeInvertedTitle"),
+                                                        filterTableText("dateRangeInvertedMessage"),
                                                         SequencedAlert::Style::alert);
-  alert->addAction(SequencedAlert::Action::create(localizableText("ok"), SequencedAlert::Action::Style::defaultStyle, {}));
+  alert->addAction(SequencedAlert::Action::create(filterLocalizableText("ok"), SequencedAlert::Action::Style::defaultStyle, {}));
   return alert;
 }
 

@@ -125,8 +125,8 @@ TableViewCell* GeneralFilterTableView::cellForRow(TableView& /*table*/, const In
       auto* slider = static_cast<RangeSliderCell*>(cell);
       const double lower = filter->minRecordingDuration().value_or(0);
       const double upper = filter->maxRecordingDuration().value_or(GeneralFilterDataSource::maximumRecordingDuration);
-      slider->minLabel()->setText(durationText(lower));
-      slider->maxLabel()->setText(durationText(upper));
+      slider->minLabel()->setText(TextExtensions::durationText(lower));
+      slider->maxLabel()->setText(TextExtensions::durationText(upper));
       slider->setFilter(filter);
       slider->setup(lower, upper, GeneralFilterDataSource::maximumRecordingDuration, 0);
       break;

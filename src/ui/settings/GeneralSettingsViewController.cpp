@@ -40,16 +40,16 @@ const QString generalHeaderIdentifier = QStringLiteral("GeneralSettingsHeader");
 // Texts shorter than this do not enable an alert's OK.
 constexpr int minimumFieldLength = 5;
 
-QString settingsText(const char* key) { return localizedString(QString::fromLatin1(key), generalSettingsTable); }
-QString localizableText(const char* key) { return localizedString(QString::fromLatin1(key), QStringLiteral("Localizable")); }
+QString generalText(const char* key) { return localizedString(QString::fromLatin1(key), generalSettingsTable); }
+QString generalLocalizableText(const char* key) { return localizedString(QString::fromLatin1(key), QStringLiteral("Localizable")); }
 
 std::shared_ptr<SequencedAlert::Action> okAction(SequencedAlert::Action::Handler handler = {}) {
-  return SequencedAlert::Action::create(localizableText("ok"), SequencedAlert::Action::Style::defaultStyle,
+  return SequencedAlert::Action::create(generalLocalizableText("ok"), SequencedAlert::Action::Style::defaultStyle,
                                         std::move(handler));
 }
 
 std::shared_ptr<SequencedAlert::Action> cancelAction() {
-  return SequencedAlert::Action::create(localizableText("cancel"), SequencedAlert::Action::Style::destructive, {});
+  return SequencedAlert::Action::create(generalLocalizableText("cancel"), SequencedAlert::Action::Style::destructive, {});
 }
 
 bool isSignedIn() { return SettingsManager::shared()->userData()->userId().has_value(); }
@@ -96,7 +96,7 @@ TwoFieldAlert makeTwoFieldAlert(const QString& title, const std::function<void(S
 
 void configureEmailField(SequencedAlert::TextField& field) {
   field.showsClearButton = true;
-  field.placeholder = settingsText("userEmailPlaceholder");
+  field.placeholder = generalText("userEmailPlaceholder");
   field.setText(QString());
 }
 
@@ -179,10 +179,10 @@ int GeneralSettingsViewController::sectionCount() { return hasDeveloperRight() ?
 
 QString GeneralSettingsViewController::sectionTitle(int section) {
   switch (static_cast<Section>(section)) {
-    case Section::application: return settingsText("tableHeaderApplicationTitle");
-    case Section::userProfile: return settingsText("tableHeaderUserProfileTitle");
-    case Section::general: return settingsText("tableHeaderGeneralTitle");
-    case Section::accessibility: return settingsText("tableHeaderAccessibilityTitle");
+    case Section::application: return generalText("tableHeaderApplicationTitle");
+    case Section::userProfile: return generalText("tableHeaderUserProfileTitle");
+    case Section::general: return generalText("tableHeaderGeneralTitle");
+    case Section::accessibility: return generalText("tableHeaderAccessibilityTitle");
     case Section::developer: return QStringLiteral("Developer");
   }
   return QString();
@@ -296,22 +296,22 @@ TableViewCell* GeneralSettingsViewController::applicationCell(TableView& table, 
   cell->setAvatar(QPixmap());
   const auto weak = weakSelf();
   switch (indexPath.row) {
-    case 0: cell->titleLabel()->setText(settingsText("appVersionFormat").arg(SettingsManager::shared()->appVersion())); break;
+    case 0: cell->titleLabel()->setText(generalText("appVersionFormat").arg(SettingsManager::shared()->appVersion())); break;
     case 1: {
       const auto version = ServerCommunicationManager::shared()->serverVersion();
-      cell->titleLabel()->setText(settingsText("serverVersionFormat").arg(version.value_or(QStringLiteral("-"))));
+      cell->titleLabel()->setText(generalText("serverVersionFormat").arg(version.value_or(QStringLiteral("-"))));
       if (SettingsManager::shared()->isSandboxModeEnabled())
         cell->setAvatar(GlobalIcon::sandboxWarning().pixmap(GeneralInfoCell::avatarSize, GeneralInfoCell::avatarSize));
       break;
     }
     case 2:
-      cell->titleLabel()->setText(settingsText("showLicenseAgreement"));
+      cell->titleLabel()->setText(generalText("showLicenseAgreement"));
       cell->clickHandler = [weak](GeneralInfoCell&) {
         if (const auto self = weak.lock()) self->openLicenseAgreement();
       };
       break;
     default:
-      cell->titleLabel()->setText(settingsText("openProjectHomepage"));
+      cell->titleLabel()->setText(generalText("openProjectHomepage"));
       cell->clickHandler = [weak](GeneralInfoCell&) {
         if (const auto self = weak.lock()) self->openHomepage();
       };
@@ -331,11 +331,11 @@ TableViewCell* GeneralSettingsViewController::userProfileCell(TableView& table, 
       const QPixmap avatar = user->avatar() ? QPixmap::fromImage(*user->avatar())
                                             : AssetCatalog::shared()->image(QStringLiteral("add_user_icon")).pixmap(96, 96);
       cell->setAvatar(avatar.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-      cell->setAccessibleName(settingsText("loggedUserAccFormat").arg(user->nickname()));
+      cell->setAccessibleName(generalText("loggedUserAccFormat").arg(user->nickname()));
     } else {
-      cell->titleLabel()->setText(settingsText("clickToLogin"));
+      cell->titleLabel()->setText(generalText("clickToLogin"));
       cell->setAvatar(QPixmap());
-      cell->setAccessibleName(settingsText("noLoggedUserAccText"));
+      cell->setAccessibleName(generalText("noLoggedUserAccText"));
     }
     cell->setMinimumHeight(heightOfRow(indexPath.section, indexPath.row));
     cell->clickHandler = [weak](GeneralInfoCell&) {
@@ -385,7 +385,7 @@ TableViewCell* GeneralSettingsViewController::switchCell(TableView& table, const
     default: row = {nullptr, settings->isDeveloperMode() && hasDeveloperRight(), &setDeveloperMode}; break;
   }
   auto* cell = static_cast<EnableCell*>(table.dequeueReusableCell(EnableCell::identifier(), indexPath));
-  cell->textLabel()->setText(row.text ? settingsText(row.text) : QStringLiteral("Developer mode"));
+  cell->textLabel()->setText(row.text ? generalText(row.text) : QStringLiteral("Developer mode"));
   const QSignalBlocker blocker(cell->enableSwitch());
   cell->enableSwitch()->setChecked(row.shown);
   cell->setHandler(row.handler);
@@ -402,7 +402,7 @@ std::vector<TableRowAction> GeneralSettingsViewController::trailingActions(Table
   const auto weak = weakSelf();
   if (indexPath.section == static_cast<int>(Section::application) && indexPath.row == 1) {
     // Offered to everybody: the access code is what lets one in.
-    return {{settingsText("changeSandbox"), TableRowAction::Style::normal, [weak](const IndexPath&) {
+    return {{generalText("changeSandbox"), TableRowAction::Style::normal, [weak](const IndexPath&) {
                if (const auto self = weak.lock()) self->changeSandboxMode();
              }}};
   }
@@ -410,12 +410,12 @@ std::vector<TableRowAction> GeneralSettingsViewController::trailingActions(Table
   const QString groupId = _subscribedGroupIds.value(indexPath.row - userProfileBaseRows);
   std::vector<TableRowAction> actions;
   if (mayLeave(groupId)) {
-    actions.push_back({settingsText("leaveGroup"), TableRowAction::Style::destructive, [weak, groupId](const IndexPath&) {
+    actions.push_back({generalText("leaveGroup"), TableRowAction::Style::destructive, [weak, groupId](const IndexPath&) {
                          if (const auto self = weak.lock()) self->leaveGroup(groupId);
                        }});
   }
   if (mayInvite(groupId)) {
-    actions.push_back({settingsText("inviteToGroup"), TableRowAction::Style::normal, [weak, groupId](const IndexPath&) {
+    actions.push_back({generalText("inviteToGroup"), TableRowAction::Style::normal, [weak, groupId](const IndexPath&) {
                          if (const auto self = weak.lock()) self->inviteToGroup(groupId);
                        }});
   }
@@ -455,11 +455,11 @@ void GeneralSettingsViewController::userRowTapped() {
 std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeLoginAlert() {
   const auto weak = weakSelf();
   return makeTwoFieldAlert(
-             settingsText("userLoginAlertLabel"), configureEmailField,
+             generalText("userLoginAlertLabel"), configureEmailField,
              [](SequencedAlert::TextField& field) {
                field.showsClearButton = true;
                field.isSecureTextEntry = true;
-               field.placeholder = settingsText("passwordPlaceholder");
+               field.placeholder = generalText("passwordPlaceholder");
                field.setText(QString());
              },
              [weak](const QString& email, const QString& password) {
@@ -467,7 +467,7 @@ std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeLoginAlert() 
                if (!self) return;
                // The server's protocol takes the password's digest; neither is logged or kept.
                self->dataRequest().userLogin(
-                   std::nullopt, email, md5(password),
+                   std::nullopt, email, TextExtensions::md5(password),
                    [weak](DataRequestStatus status, std::optional<QString> message, std::optional<QString>,
                           std::optional<QString>) {
                      if (const auto screen = weak.lock()) screen->loginFinished(status, message);
@@ -479,7 +479,7 @@ std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeLoginAlert() 
 void GeneralSettingsViewController::loginFinished(DataRequestStatus status, const std::optional<QString>& message) {
   if (status != DataRequestStatus::success) {
     enqueue(QStringLiteral("LoginFailed"),
-            [message] { return makeServerAnswerAlert(settingsText("loginErrorAlertLabel"), message); });
+            [message] { return makeServerAnswerAlert(generalText("loginErrorAlertLabel"), message); });
   }
   reloadGroups();
 }
@@ -492,8 +492,8 @@ std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeServerAnswerA
 }
 
 std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeLogoutAlert() {
-  auto alert = SequencedAlert::alertControllerWithTitle(settingsText("userLogoutAlertLabel"),
-                                                        settingsText("userLogoutMessage"), SequencedAlert::Style::alert);
+  auto alert = SequencedAlert::alertControllerWithTitle(generalText("userLogoutAlertLabel"),
+                                                        generalText("userLogoutMessage"), SequencedAlert::Style::alert);
   alert->addAction(cancelAction());
   alert->addAction(okAction([weak = weakSelf()] {
     const auto self = weak.lock();
@@ -531,11 +531,11 @@ void GeneralSettingsViewController::showGroupInfo(const QString& groupId) {
         {AccessRight::edit, "editRight"},     {AccessRight::extend, "extendRight"},
         {AccessRight::cooperative, "cooperativeRight"}, {AccessRight::member, "memberRight"}};
     for (const auto& [right, key] : rightLines) {
-      if (entry->second.currentUserHasRight(right)) lines.append(settingsText(key));
+      if (entry->second.currentUserHasRight(right)) lines.append(generalText(key));
     }
   }
   const QString title = groupOverview(*group);
-  const QString message = settingsText("groupInfoFormat").arg(*comment, lines.join(QLatin1Char('\n')));
+  const QString message = generalText("groupInfoFormat").arg(*comment, lines.join(QLatin1Char('\n')));
   enqueue(QStringLiteral("ShowGroupInfo"), [title, message] { return makeServerAnswerAlert(title, message); });
 }
 
@@ -549,9 +549,9 @@ void GeneralSettingsViewController::inviteToGroup(const QString& groupId) {
 std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeInviteAlert(const QString& groupId) {
   const auto weak = weakSelf();
   return makeTwoFieldAlert(
-             settingsText("inviteToGroupAlertLabel"), configureEmailField,
+             generalText("inviteToGroupAlertLabel"), configureEmailField,
              [](SequencedAlert::TextField& field) {
-               field.placeholder = settingsText("inviteToGroupReasonPlaceholder");
+               field.placeholder = generalText("inviteToGroupReasonPlaceholder");
                field.setText(QString());
              },
              [weak, groupId](const QString& email, const QString& reason) {
@@ -569,7 +569,7 @@ std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeInviteAlert(c
 void GeneralSettingsViewController::inviteFinished(DataRequestStatus status) {
   const bool sent = status == DataRequestStatus::success;
   enqueue(sent ? QStringLiteral("InviteSent") : QStringLiteral("InviteFailed"), [sent] {
-    return makeServerAnswerAlert(settingsText(sent ? "inviteToGroupSentLabel" : "inviteToGroupFailedLabel"),
+    return makeServerAnswerAlert(generalText(sent ? "inviteToGroupSentLabel" : "inviteToGroupFailedLabel"),
                                  std::nullopt);
   });
 }
@@ -586,7 +586,7 @@ void GeneralSettingsViewController::leaveGroup(const QString& groupId) {
 std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeLeaveGroupAlert(const QString& groupId,
                                                                                   const QString& overview) {
   auto alert =
-      SequencedAlert::alertControllerWithTitle(settingsText("leaveGroupAlertLabel"), overview, SequencedAlert::Style::alert);
+      SequencedAlert::alertControllerWithTitle(generalText("leaveGroupAlertLabel"), overview, SequencedAlert::Style::alert);
   alert->addAction(cancelAction());
   alert->addAction(okAction([weak = weakSelf(), groupId, overview] {
     const auto self = weak.lock();
@@ -602,11 +602,11 @@ void GeneralSettingsViewController::leaveGroupFinished(DataRequestStatus status,
                                                        const QString& overview) {
   if (status != DataRequestStatus::success) {
     enqueue(QStringLiteral("LeaveFailed"),
-            [overview] { return makeServerAnswerAlert(settingsText("leaveGroupFailedLabel"), overview); });
+            [overview] { return makeServerAnswerAlert(generalText("leaveGroupFailedLabel"), overview); });
     return;
   }
   enqueue(QStringLiteral("LeaveSent"),
-          [overview] { return makeServerAnswerAlert(settingsText("leaveGroupFinishedLabel"), overview); });
+          [overview] { return makeServerAnswerAlert(generalText("leaveGroupFinishedLabel"), overview); });
   // The row goes at once, before the server sends the user's new rights.
   const auto user = SettingsManager::shared()->userData();
   auto rights = user->groupRights();
@@ -622,12 +622,12 @@ void GeneralSettingsViewController::changeSandboxMode() {
 }
 
 std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeSandboxModeAlert() {
-  auto alert = SequencedAlert::alertControllerWithTitle(localizableText("warning"), settingsText("sandboxModeAlertMessage"),
+  auto alert = SequencedAlert::alertControllerWithTitle(generalLocalizableText("warning"), generalText("sandboxModeAlertMessage"),
                                                         SequencedAlert::Style::alert);
   alert->addAction(cancelAction());
   const bool sandboxWhenAsked = SettingsManager::shared()->isSandboxModeEnabled();
   alert->addTextField([](SequencedAlert::TextField& field) {
-    field.placeholder = settingsText("changeSandboxCodePlaceholder");
+    field.placeholder = generalText("changeSandboxCodePlaceholder");
     field.isSecureTextEntry = true;
     field.setText(QString());
   });

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString settingsText(const char* key) { return localizedString(QString::fromLatin1(key), QStringLiteral("Settings")); }
+QString playingFilterText(const char* key) { return localizedString(QString::fromLatin1(key), QStringLiteral("Settings")); }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ void PlayingFilterViewController::setupTable() {
 }
 
 void PlayingFilterViewController::viewWillAppear(bool /*animated*/) {
-  setTitle(settingsText("playingFilterTitle"));
+  setTitle(playingFilterText("playingFilterTitle"));
   if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false);
   updateSilentModeButtons();
 }
@@ -59,7 +59,7 @@ BarButtonItem PlayingFilterViewController::makeSilentModeButton(const QString& i
 const BarButtonItem& PlayingFilterViewController::silentButtonOff() {
   if (!_silentButtonOff) {
     _silentButtonOff = makeSilentModeButton(QStringLiteral("muted_icon"), &PlayingFilterViewController::onSilentButtonOff);
-    _silentButtonOff->accessibleName = settingsText("silentModeOffAccText");
+    _silentButtonOff->accessibleName = playingFilterText("silentModeOffAccText");
   }
   return *_silentButtonOff;
 }
@@ -67,7 +67,7 @@ const BarButtonItem& PlayingFilterViewController::silentButtonOff() {
 const BarButtonItem& PlayingFilterViewController::silentButtonOn() {
   if (!_silentButtonOn) {
     _silentButtonOn = makeSilentModeButton(QStringLiteral("speaker_icon"), &PlayingFilterViewController::onSilentButtonOn);
-    _silentButtonOn->accessibleName = settingsText("silentModeOnAccText");
+    _silentButtonOn->accessibleName = playingFilterText("silentModeOnAccText");
   }
   return *_silentButtonOn;
 }

@@ -124,8 +124,8 @@ TEST_F(GeneralFilterDataSourceTest, PlanningModeLeavesTimeAndPlaceWithoutAResetH
 
 TEST_F(GeneralFilterDataSourceTest, RadiusTextHasTheShortestNumberWithAFraction) {
   const std::vector<std::pair<double, const char*>> cases{
-      {250, "250.0 meters"}, {1000, "1000.0 meters"}, {1000.1, "1.0 kilometers"}, {1500, "1.5 kilometers"},
-      {1549, "1.5 kilometers"}, {12.4, "12.0 meters"}, {25000, "25.0 kilometers"}};
+      {250, "250.0 m"}, {1000, "1000.0 m"}, {1000.1, "1.0 km"}, {1500, "1.5 km"},
+      {1549, "1.5 km"}, {12.4, "12.0 m"}, {25000, "25.0 km"}};
   for (const auto& [radius, text] : cases) EXPECT_EQ(GeneralFilterDataSource::radiusText(radius), text) << radius;
 }
 
@@ -136,7 +136,7 @@ TEST_F(GeneralFilterDataSourceTest, ALocationRowShowsThePlaceAndAnyTapOpensTheMa
   EXPECT_EQ(source->row({location, 0}).text, "Location");
   EXPECT_TRUE(source->row({location, 0}).detailText.isEmpty());
   place->setLocationArea(LocationArea{48.1, 11.5, 1500});
-  EXPECT_EQ(source->row({location, 0}).detailText, "Radius: 1.5 kilometers");
+  EXPECT_EQ(source->row({location, 0}).detailText, "Radius: 1.5 km");
   source->tapRow({location, 0});
   source->tapRow({location, 0});
   EXPECT_EQ(host->mapSegues, 2) << "the planned place editor opens the map on the first tap as well";
@@ -182,7 +182,7 @@ TEST_F(GeneralFilterDataSourceTest, TheLastRowOnInASectionStaysOnWhileOtherSecti
 TEST_F(GeneralFilterDataSourceTest, ADateBoundOnTheWrongSideIsRefusedWithAHint) {
   const auto filter = PlannedPlaceData::create();
   const auto source = sourceFor(filter, true);
-  const QDateTime from = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::UTC);
+  const QDateTime from = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
   const QDateTime until = from.addDays(7);
   EXPECT_TRUE(source->setFilterDate(from, DateField::minActivation));
   EXPECT_TRUE(source->setFilterDate(until, DateField::maxActivation));
@@ -217,8 +217,11 @@ TEST_F(GeneralFilterDataSourceTest, TheParentPickerNamesOneParentSeveralOrNone) 
   EXPECT_FALSE(row.entries[0].isEnabled) << "several parents";
   EXPECT_EQ(row.entries[1].value, std::nullopt);
   for (const auto& entry : row.entries) {
-    if (entry.value == parent->objectId()) EXPECT_TRUE(entry.isEnabled);
-    if (entry.value == child->objectId()) EXPECT_FALSE(entry.isEnabled);
+    if (entry.value == parent->objectId()) {
+      EXPECT_TRUE(entry.isEnabled);
+    } else if (entry.value == child->objectId()) {
+      EXPECT_FALSE(entry.isEnabled);
+    }
   }
   EXPECT_EQ(row.selectedValue, std::nullopt);
   source->setParentObject(parent->objectId());

@@ -183,7 +183,7 @@ TEST_F(GeneralSettingsScreenTest, InvitationsAndLeavingReportEveryAnswer) {
   type(invite, {"grace@example.org", "why"});
   EXPECT_FALSE(isEnabled(invite, "OK")) << "the reason needs five characters as well";
   type(invite, {"grace@example.org", "She guides tours"});
-  AlertsOnScreen::saveDialog(invite, "invite");
+  alerts.saveDialog(invite, "settings-invite");
   AlertsOnScreen::press(invite, "OK");
   EXPECT_TRUE(answerAlert("OK").contains("The invitation was sent"));
 
