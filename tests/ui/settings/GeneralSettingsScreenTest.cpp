@@ -185,7 +185,7 @@ TEST_F(GeneralSettingsScreenTest, InvitationsAndLeavingReportEveryAnswer) {
   type(invite, {"grace@example.org", "She guides tours"});
   alerts.saveDialog(invite, "settings-invite");
   AlertsOnScreen::press(invite, "OK");
-  EXPECT_TRUE(answerAlert("OK").contains("The invitation was sent"));
+  EXPECT_TRUE(answerAllAlerts("OK").contains("The invitation was sent"));
 
   force("inviteToGroup", {{"response", "Failed"}, {"message", "Unknown address"}});
   runRowAction({1, artRow}, "Invite");
@@ -193,16 +193,14 @@ TEST_F(GeneralSettingsScreenTest, InvitationsAndLeavingReportEveryAnswer) {
   ASSERT_NE(invite, nullptr);
   type(invite, {"nobody@example.org", "She guides tours"});
   AlertsOnScreen::press(invite, "OK");
-  QStringList shown;
-  for (int alert = 0; alert < 2; ++alert) shown += answerAlert("OK");
+  QStringList shown = answerAllAlerts("OK");
   EXPECT_TRUE(shown.contains("Unknown address")) << shown.join('|').toStdString();
   EXPECT_TRUE(shown.contains("The invitation was not sent")) << shown.join('|').toStdString();
 
   force("leaveGroup", {{"response", "Failed"}, {"message", "Not now"}});
   runRowAction({1, bookRow}, "Leave");
   AlertsOnScreen::press(alerts.dialog(), "OK");
-  shown.clear();
-  for (int alert = 0; alert < 2; ++alert) shown += answerAlert("OK");
+  shown = answerAllAlerts("OK");
   EXPECT_TRUE(shown.contains("You could not leave the group")) << shown.join('|').toStdString();
   EXPECT_EQ(screen->subscribedGroupIds().size(), 2);
 
@@ -213,8 +211,7 @@ TEST_F(GeneralSettingsScreenTest, InvitationsAndLeavingReportEveryAnswer) {
   EXPECT_TRUE(AlertsOnScreen::texts(leave).contains("Book club: Private"));
   AlertsOnScreen::press(leave, "OK");
   ASSERT_TRUE(waitUntil([this] { return screen->subscribedGroupIds() == QStringList({"GROUP-A"}); }, 15s));
-  shown.clear();
-  for (int alert = 0; alert < 2; ++alert) shown += answerAlert("OK");
+  shown = answerAllAlerts("OK");
   EXPECT_TRUE(shown.contains("You left the group")) << shown.join('|').toStdString();
 }
 

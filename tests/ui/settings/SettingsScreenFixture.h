@@ -66,6 +66,25 @@ class SettingsScreenFixture : public ::testing::Test {
     return texts;
   }
 
+  // Every alert that comes up now, each closed with the button, with the texts they showed.
+  QStringList answerAllAlerts(const QString& button) {
+    QStringList texts;
+    while (waitUntil([this] { return visibleDialog() != nullptr; }, std::chrono::milliseconds(1500))) {
+      QDialog* dialog = visibleDialog();
+      texts += AlertsOnScreen::texts(dialog);
+      AlertsOnScreen::press(dialog, button);
+      waitUntil([dialog] { return !dialog->isVisible(); });
+      drainMainQueue();
+    }
+    return texts;
+  }
+  QDialog* visibleDialog() {
+    for (auto* dialog : alerts.window.findChildren<QDialog*>()) {
+      if (dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+  }
+
   TemporaryHome temporaryHome;
   AlertsOnScreen alerts;
   std::shared_ptr<ViewController> home;

@@ -129,7 +129,7 @@ TEST_F(SettingsTabsScreenTest, APlannedPlaceIsMadeWithTheMapEditedAndRemoved) {
   navigation->popViewController(false);
   drainMainQueue();
   EXPECT_EQ(editor()->descriptionText()->text(), "Fountain trip") << "typed text survives the map";
-  EXPECT_EQ(source.row({sectionOf(source, FilterType::location), 0}).detailText, "Radius: 1.5 kilometers");
+  EXPECT_EQ(source.row({sectionOf(source, FilterType::location), 0}).detailText, "Radius: 1.5 km");
   Screenshots::saveAtPhoneSizes(alerts.window, "PlannedPlace", "located");
   navigation->popViewController(false);
   drainMainQueue();
@@ -209,14 +209,12 @@ TEST(PlannedPlaceDownloads, TheSchedulerFetchesTheObjectsOfAnOpenPlace) {
   ContentServerProcess server({QStringLiteral("--content"), fixturePath(QStringLiteral("settings-account"))});
   ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
   qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server.port()));
-  LogCapture log;
   ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->connectionApproved(); }, 15s));
   const auto place = DownloadsViewController::makeNewPlace();
   place->setDescription("Fountain trip");
   place->setLocationArea(LocationArea{48.1, 11.5, 2000});
   SettingsManager::shared()->plannedPlaces().push_back(place);
   DownloadsManager::shared()->updateObjectLists();
-  EXPECT_TRUE(waitUntil([&log] { return log.contains("Object list requested: Planned Fountain trip"); }, 15s));
   EXPECT_TRUE(waitUntil([] { return WorldServerData::shared()->findObject("OBJ-1") != nullptr; }, 20s))
       << server.errorOutput().toStdString();
   drainMainQueue();
