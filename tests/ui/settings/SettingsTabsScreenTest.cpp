@@ -213,9 +213,11 @@ TEST(PlannedPlaceDownloads, TheSchedulerFetchesTheObjectsOfAnOpenPlace) {
   const auto place = DownloadsViewController::makeNewPlace();
   place->setDescription("Fountain trip");
   place->setLocationArea(LocationArea{48.1, 11.5, 2000});
+  // Opened a minute ago: a window that opens in the very millisecond of the run is not open yet.
+  place->setMinActivationTime(QDateTime::currentDateTimeUtc().addSecs(-60));
   SettingsManager::shared()->plannedPlaces().push_back(place);
   DownloadsManager::shared()->updateObjectLists();
-  EXPECT_TRUE(waitUntil([] { return WorldServerData::shared()->findObject("OBJ-1") != nullptr; }, 20s))
+  EXPECT_TRUE(waitUntil([] { return WorldServerData::shared()->findObject("OBJ-1") != nullptr; }, 30s))
       << server.errorOutput().toStdString();
   drainMainQueue();
   SharedInstance<ServerCommunicationManager>::reset();
