@@ -715,7 +715,10 @@ void MainPreviewManager::switchServerMode(bool isSandboxMode) {
   const auto settings = SettingsManager::shared();
   settings->setSandboxModeEnabled(isSandboxMode);
   settings->resetServerData();
+  // A crash before the next save would otherwise start in the old mode with the stores already emptied.
+  settings->save();
   ServerCommunicationManager::recreateShared();
+  PhysicalObjectsManager::shared()->refreshActivators();
   Log::print(isSandboxMode ? QStringLiteral("Switched to the sandbox server")
                            : QStringLiteral("Switched to the production server"));
 }

@@ -113,6 +113,9 @@ class MainPreviewManager : public ObservableObject {
 
   // True when the code belongs to the server mode in use; otherwise the user is told once and false.
   bool checkCodeServerMode(bool isSandboxCode);
+  // Forgets what came from the other server (the user's own objects stay on disk), keeps the new mode at once,
+  // connects to the server of the mode and rebuilds the activators. Callers have checked the access code.
+  static void switchServerMode(bool isSandboxMode);
   // Carries out an "activate", "play", "login" or "join" link of the configured admin hosts.
   virtual void handleCommandCode(const QString& line);
   // Asks the server for the object that carries a code no local object knows; offers to make one if none.
@@ -173,7 +176,6 @@ class MainPreviewManager : public ObservableObject {
                                         const QString& languageId);
 
   static std::shared_ptr<SequencedAlert> makeSandboxModeAlert(bool isSandboxCode);
-  static void switchServerMode(bool isSandboxMode);
   void handleLoginCode(const QString& argument);
   void showQrLoginRequest(const QString& email, const QString& passwordHash,
                           const std::shared_ptr<UserServerData>& user);

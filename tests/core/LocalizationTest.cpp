@@ -81,11 +81,11 @@ struct TableSize {
 
 TEST(Localization, EveryTableLoadsWithItsKeys) {
   const std::vector<TableSize> tables{
-      {"Localizable", 32 + 2},
+      {"Localizable", 32 + 2 + 1},
       {"HomeView", 81 + 16 + 4 + 6 + 3},
       {"TaggableData", 77 + 28 + 9 + 6 + 6},
-      {"ObjectDataView", 1 + 3 + 3 + 1 + 2 + 17},
-      {"Settings", 2 + 4 + 14 + 1}, {"Filter", 15 + 5 + 1 + 2}, {"DataEditor", 17 + 1 + 5}, {"Map", 3},
+      {"ObjectDataView", 1 + 3 + 3 + 1 + 2 + 17 + 1},
+      {"Settings", 2 + 4 + 14 + 56}, {"Filter", 15 + 5 + 1 + 2 + 14}, {"DataEditor", 17 + 1 + 5}, {"Map", 3 + 1},
       {"SyncFlagState", 2 + 5},
   };
   for (const auto& t : tables) {

@@ -71,6 +71,12 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("send_to_server_icon"), QStringLiteral("document-send")},
       {QStringLiteral("delete_icon"), QStringLiteral("edit-delete")},
       {QStringLiteral("activator_icon"), QStringLiteral("crosshairs")},
+      {QStringLiteral("muted_icon"), QStringLiteral("player-volume-muted")},
+      {QStringLiteral("speaker_icon"), QStringLiteral("player-volume")},
+      {QStringLiteral("add_file_icon"), QStringLiteral("document-new")},
+      {QStringLiteral("add_user_icon"), QStringLiteral("list-add-user")},
+      {QStringLiteral("downloads_icon"), QStringLiteral("download")},
+      {QStringLiteral("presets_icon"), QStringLiteral("media-record")},
   };
   return icons;
 }

@@ -3,6 +3,7 @@
 #include "platform/app/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PresentationLayer.h"
+#include "platform/ui/TabBarController.h"
 
 #include <algorithm>
 
@@ -30,6 +31,12 @@ void ViewController::setTitle(const QString& title) {
 void ViewController::setRightBarButtonItems(std::vector<BarButtonItem> items) {
   _rightBarButtonItems = std::move(items);
   navigationItemChanged();
+}
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+  if (const auto own = _navigationController.lock()) return own;
+  if (const auto tabs = _tabBarController.lock()) return tabs->navigationController();
+  return nullptr;
 }
 
 void ViewController::navigationItemChanged() {

@@ -51,7 +51,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   const TabBarItem& tabBarItem() const { return _tabBarItem; }
   void setTabBarItem(TabBarItem item) { _tabBarItem = std::move(item); }
 
-  std::shared_ptr<NavigationController> navigationController() const { return _navigationController.lock(); }
+  // The stack this screen is in, or, for a tab, the one its tab bar is in.
+  std::shared_ptr<NavigationController> navigationController() const;
   std::shared_ptr<TabBarController> tabBarController() const { return _tabBarController.lock(); }
 
   // Modal presentation over the window of this screen's view: full window, or a sheet over a dim layer.

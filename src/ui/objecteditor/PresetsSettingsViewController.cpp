@@ -18,6 +18,8 @@ PresetsSettingsViewController::~PresetsSettingsViewController() {
   Log::print(QStringLiteral("*** deinit presets settings ***"));
 }
 
+TaggableDataTableView* PresetsSettingsViewController::tableView() const { return _tableView; }
+
 QWidget* PresetsSettingsViewController::loadView() {
   _taggableDataSource = TaggableDataTableDataSource::create(shared_from_this());
   _taggableDataSource->setEditedData({SettingsManager::shared()->recordingPresets()});

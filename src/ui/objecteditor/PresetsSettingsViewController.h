@@ -17,7 +17,7 @@ class PresetsSettingsViewController : public ViewController {
   static std::shared_ptr<PresetsSettingsViewController> create();
   ~PresetsSettingsViewController() override;
 
-  TaggableDataTableView* tableView() const { return _tableView; }
+  TaggableDataTableView* tableView() const;
   const std::shared_ptr<TaggableDataTableDataSource>& taggableDataSource() const { return _taggableDataSource; }
 
  protected:

@@ -20,6 +20,7 @@
 #include "server/DownloadsManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
+#include "ui/settings/SettingsTabBarController.h"
 #include "ui/preview/ObjectPlayerCellData.h"
 #include "ui/components/BottomSheetViewController.h"
 #include "ui/components/BrowserViewController.h"
@@ -157,7 +158,7 @@ void PreviewViewController::registerSegues() {
     return [name] { return std::make_shared<PlaceholderViewController>(QString::fromLatin1(name)); };
   };
   registerSegue(cameraSegue, Segue::Kind::presentFullScreen, [] { return NewCameraViewController::create(); });
-  registerSegue(settingsSegue, Segue::Kind::presentFullScreen, placeholder("settings"));
+  registerSegue(settingsSegue, Segue::Kind::push, [] { return SettingsTabBarController::create(); });
   registerSegue(historySegue, Segue::Kind::presentFullScreen, placeholder("history"));
   registerSegue(objectEditorSegue, Segue::Kind::push, [this] { return ObjectTabBarController::create(_objectData); });
   registerSegue(browserSegue, Segue::Kind::presentFullScreen, [] { return BrowserViewController::create(); });

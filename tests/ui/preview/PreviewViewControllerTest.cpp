@@ -13,9 +13,12 @@
 #include "platform/ui/Window.h"
 #include "sensing/DevicePositionManager.h"
 #include "server/ServerCommunicationManager.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "settings/SettingsManager.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
+#include "ui/settings/SettingsTabBarController.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/components/BottomSheetViewController.h"
@@ -199,7 +202,7 @@ TEST_F(PreviewViewControllerTest, ASpokenTextPlaysAndASoundtrackOfItDoesNothing)
 
 TEST_F(PreviewViewControllerTest, TheWaysOutLeadToPlaceholdersUntilTheirScreensExist) {
   preview->view();
-  for (const auto& segue : {PreviewViewController::settingsSegue, PreviewViewController::historySegue}) {
+  for (const auto& segue : {PreviewViewController::historySegue}) {
     ASSERT_TRUE(preview->performSegue(segue));
     const auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(preview->presentedViewController());
     ASSERT_NE(placeholder, nullptr) << segue.toStdString();
@@ -218,6 +221,25 @@ TEST_F(PreviewViewControllerTest, TheObjectEditorOpensOnTheObjectTheActivationHa
   const auto dataTab = std::dynamic_pointer_cast<ObjectDataViewController>(editor->viewControllers().front());
   ASSERT_NE(dataTab, nullptr);
   EXPECT_EQ(dataTab->objectData(), painting);
+}
+
+TEST_F(PreviewViewControllerTest, TheSettingsButtonOpensTheSettingsInTheHomesNavigation) {
+  const auto navigation = NavigationController::create(preview);
+  navigation->setNavigationBarHidden(true);
+  window.setRootViewController(navigation);
+  drainMainQueue();
+  QToolButton* settings = nullptr;
+  for (auto* button : preview->view()->findChildren<QToolButton*>()) {
+    if (button->text() == "Settings") settings = button;
+  }
+  ASSERT_NE(settings, nullptr);
+  settings->click();
+  drainMainQueue();
+  EXPECT_NE(std::dynamic_pointer_cast<SettingsTabBarController>(navigation->topViewController()), nullptr);
+  EXPECT_FALSE(navigation->navigationBar()->isHidden());
+  navigation->popViewController(false);
+  EXPECT_TRUE(navigation->navigationBar()->isHidden());
+  window.setRootViewController(preview);
 }
 
 TEST_F(PreviewViewControllerTest, AFocusedObjectArrivesOnTheScreenOnTheMainThread) {

@@ -1,0 +1,285 @@
+#include "ui/settings/GeneralSettingsViewController.h"
+
+#include "model/ObjectLocalData.h"
+#include "model/ObjectServerData.h"
+#include "model/UserServerData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/DefaultsStore.h"
+#include "platform/app/SharedInstance.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
+#include "support/ContentServerProcess.h"
+#include "support/Screenshots.h"
+#include "ui/components/EnableCell.h"
+#include "ui/settings/GeneralInfoCell.h"
+#include "ui/settings/SettingsScreenFixture.h"
+#include "ui/settings/SettingsTestGroups.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+
+namespace general_settings_screen_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Section = GeneralSettingsViewController::Section;
+
+const QString userId = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+void grantRights(const QSet<QString>& general, const std::map<QString, UserData::RightData>& groups = {}) {
+  const auto user = SettingsManager::shared()->userData();
+  user->setUserId(userId);
+  user->setEmail("ada@example.org");
+  user->setGeneralRights(UserData::RightData(general));
+  user->setGroupRights(groups);
+}
+
+TEST(GeneralSettingsDecisions, TheDeveloperSectionAndSwitchNeedTheDeveloperRight) {
+  const auto settings = SettingsManager::shared();
+  struct Case {
+    const char* rights;
+    int sections;
+  };
+  for (const Case& c : {Case{"", 4}, Case{"member", 4}, Case{"developer", 5}, Case{"superAdmin", 5}}) {
+    grantRights(c.rights[0] ? QSet<QString>{c.rights} : QSet<QString>{});
+    EXPECT_EQ(GeneralSettingsViewController::sectionCount(), c.sections) << c.rights;
+  }
+  EXPECT_EQ(GeneralSettingsViewController::sectionTitle(4), "Developer");
+
+  grantRights({"member"});
+  EXPECT_FALSE(GeneralSettingsViewController::setDeveloperMode(true));
+  EXPECT_FALSE(settings->isDeveloperMode()) << "not stored for a user without the right";
+  grantRights({"developer"});
+  EXPECT_TRUE(GeneralSettingsViewController::setDeveloperMode(true));
+  EXPECT_TRUE(settings->isDeveloperMode());
+
+  grantRights({});
+  EXPECT_FALSE(GeneralSettingsViewController::setObjectCreationEnabled(true));
+  EXPECT_TRUE(settings->isObjectCreationEnabled()) << "the wish is kept for when a right arrives";
+  grantRights({"create"});
+  EXPECT_TRUE(settings->isObjectCreationAllowed());
+}
+
+TEST(GeneralSettingsDecisions, InviteNeedsAdminLeaveNeedsMemberAndBothAKnownGroup) {
+  addSettingsTestGroup("G-ADMIN", "Art");
+  addSettingsTestGroup("G-MEMBER", "Books");
+  addSettingsTestGroup("", "Nobody's");
+  grantRights({}, {{"G-ADMIN", UserData::RightData({"admin"})},
+                   {"G-MEMBER", UserData::RightData({"member"})},
+                   {"G-UNKNOWN", UserData::RightData({"admin"})},
+                   {"", UserData::RightData({"admin"})}});
+  struct Case {
+    const char* groupId;
+    bool invite;
+    bool leave;
+  };
+  for (const Case& c : {Case{"G-ADMIN", true, true}, Case{"G-MEMBER", false, true}, Case{"G-UNKNOWN", false, false},
+                        Case{"", false, false}}) {
+    EXPECT_EQ(GeneralSettingsViewController::mayInvite(c.groupId), c.invite) << c.groupId;
+    EXPECT_EQ(GeneralSettingsViewController::mayLeave(c.groupId), c.leave) << c.groupId;
+  }
+}
+
+// The general tab against the stand-in, serving one user (ada@example.org, password "password") who is an
+// administrator of the art walk and a member of the book club.
+class GeneralSettingsScreenTest : public SettingsScreenFixture {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<ContentServerProcess>(
+        QStringList{QStringLiteral("--content"), fixturePath(QStringLiteral("settings-account"))});
+    ASSERT_TRUE(server->isListening()) << server->errorOutput().toStdString();
+    qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server->port()));
+    ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->connectionApproved(); }, 15s));
+    addSettingsTestGroup("GROUP-A", "Art walk");
+    addSettingsTestGroup("GROUP-B", "Book club", {}, true, false);
+    screen = GeneralSettingsViewController::create();
+    show(screen);
+  }
+  void TearDown() override {
+    drainMainQueue();
+    SharedInstance<ServerCommunicationManager>::reset();
+    drainMainQueue();
+    qunsetenv("GUIDE_SOCKET_PORT");
+  }
+  TableView& table() { return *screen->tableView(); }
+  GeneralInfoCell* infoCell(int section, int row) {
+    table().scrollToRow({section, row});
+    table().layoutRows();
+    return dynamic_cast<GeneralInfoCell*>(table().cellForRow({section, row}));
+  }
+  void signIn(const QString& password) {
+    tap(table(), {static_cast<int>(Section::userProfile), 0});
+    QDialog* dialog = alerts.dialog();
+    ASSERT_NE(dialog, nullptr);
+    type(dialog, {"ada@example.org", "pass"});
+    EXPECT_FALSE(isEnabled(dialog, "OK")) << "four characters are not enough";
+    type(dialog, {"ada@example.org", password});
+    EXPECT_TRUE(isEnabled(dialog, "OK"));
+    AlertsOnScreen::press(dialog, "OK");
+  }
+  bool isSignedIn() { return SettingsManager::shared()->userData()->userId().has_value(); }
+  void force(const QString& event, const QJsonObject& answer) {
+    server->send({{QStringLiteral("forceAnswer"), QJsonObject{{event, QJsonArray{answer}}}}});
+  }
+  void runRowAction(const IndexPath& indexPath, const QString& title) {
+    for (const auto& action : screen->trailingActions(table(), indexPath)) {
+      if (action.title == title) action.handler(indexPath);
+    }
+    drainMainQueue();
+  }
+
+  std::unique_ptr<ContentServerProcess> server;
+  std::shared_ptr<GeneralSettingsViewController> screen;
+};
+
+TEST_F(GeneralSettingsScreenTest, ARefusedSignInIsShownThenTheUserSignsInAndOut) {
+  EXPECT_EQ(infoCell(0, 1)->titleLabel()->text(), "Server version 2.5");
+  EXPECT_EQ(infoCell(1, 0)->titleLabel()->text(), "Tap to sign in");
+  EXPECT_TRUE(infoCell(1, 0)->avatar()->isHidden());
+  Screenshots::saveAtPhoneSizes(alerts.window, "GeneralSettings", "signed-out");
+
+  signIn("wrong-password");
+  EXPECT_EQ(answerAlert("OK"), QStringList({"Signing in failed", "Wrong e-mail address or password"}));
+  EXPECT_FALSE(isSignedIn());
+
+  signIn("password");
+  ASSERT_TRUE(waitUntil([this] { return isSignedIn() && screen->subscribedGroupIds().size() == 2; }, 15s));
+  drainMainQueue();
+  EXPECT_FALSE(AlertQueue::sequenced().isPending("LoginFailed"));
+  EXPECT_EQ(infoCell(1, 0)->titleLabel()->text(), "ada@example.org");
+  EXPECT_EQ(GeneralSettingsViewController::heightOfRow(1, 0), 128);
+  EXPECT_FALSE(infoCell(1, 0)->avatar()->isHidden());
+  EXPECT_EQ(table().numberOfSections(), 5) << "the user holds the developer right";
+  Screenshots::saveAtPhoneSizes(alerts.window, "GeneralSettings", "signed-in");
+
+  tap(table(), {static_cast<int>(Section::userProfile), 0});
+  QDialog* logout = alerts.dialog();
+  ASSERT_NE(logout, nullptr);
+  EXPECT_TRUE(AlertsOnScreen::texts(logout).contains("Do you want to sign out?"));
+  AlertsOnScreen::press(logout, "OK");
+  EXPECT_FALSE(isSignedIn()) << "signed out before the server answers";
+  ASSERT_TRUE(waitUntil([this] { return server->errorOutput().contains("userLogout"); }, 15s));
+  drainMainQueue();
+  EXPECT_FALSE(AlertQueue::sequenced().isPending("LogoutFailed"));
+  EXPECT_EQ(infoCell(1, 0)->titleLabel()->text(), "Tap to sign in");
+}
+
+TEST_F(GeneralSettingsScreenTest, InvitationsAndLeavingReportEveryAnswer) {
+  signIn("password");
+  ASSERT_TRUE(waitUntil([this] { return screen->subscribedGroupIds().size() == 2; }, 15s));
+  drainMainQueue();
+  const int artRow = 1 + static_cast<int>(screen->subscribedGroupIds().indexOf("GROUP-A"));
+  const int bookRow = 1 + static_cast<int>(screen->subscribedGroupIds().indexOf("GROUP-B"));
+  EXPECT_EQ(screen->trailingActions(table(), {1, artRow}).size(), 2u) << "admin: leave and invite";
+  EXPECT_EQ(screen->trailingActions(table(), {1, bookRow}).size(), 1u) << "member: leave";
+  EXPECT_EQ(infoCell(1, bookRow)->titleLabel()->text(), "Book club: Private");
+
+  runRowAction({1, artRow}, "Invite");
+  QDialog* invite = alerts.dialog();
+  ASSERT_NE(invite, nullptr);
+  type(invite, {"grace@example.org", "why"});
+  EXPECT_FALSE(isEnabled(invite, "OK")) << "the reason needs five characters as well";
+  type(invite, {"grace@example.org", "She guides tours"});
+  alerts.saveDialog(invite, "settings-invite");
+  AlertsOnScreen::press(invite, "OK");
+  EXPECT_TRUE(answerAllAlerts("OK").contains("The invitation was sent"));
+
+  force("inviteToGroup", {{"response", "Failed"}, {"message", "Unknown address"}});
+  runRowAction({1, artRow}, "Invite");
+  invite = alerts.dialog();
+  ASSERT_NE(invite, nullptr);
+  type(invite, {"nobody@example.org", "She guides tours"});
+  AlertsOnScreen::press(invite, "OK");
+  QStringList shown = answerAllAlerts("OK");
+  EXPECT_TRUE(shown.contains("Unknown address")) << shown.join('|').toStdString();
+  EXPECT_TRUE(shown.contains("The invitation was not sent")) << shown.join('|').toStdString();
+
+  force("leaveGroup", {{"response", "Failed"}, {"message", "Not now"}});
+  runRowAction({1, bookRow}, "Leave");
+  AlertsOnScreen::press(alerts.dialog(), "OK");
+  shown = answerAllAlerts("OK");
+  EXPECT_TRUE(shown.contains("You could not leave the group")) << shown.join('|').toStdString();
+  EXPECT_EQ(screen->subscribedGroupIds().size(), 2);
+
+  server->send({{QStringLiteral("forceAnswer"), QJsonObject{{"leaveGroup", QJsonValue::Null}}}});
+  runRowAction({1, bookRow}, "Leave");
+  QDialog* leave = alerts.dialog();
+  ASSERT_NE(leave, nullptr);
+  EXPECT_TRUE(AlertsOnScreen::texts(leave).contains("Book club: Private"));
+  AlertsOnScreen::press(leave, "OK");
+  ASSERT_TRUE(waitUntil([this] { return screen->subscribedGroupIds() == QStringList({"GROUP-A"}); }, 15s));
+  shown = answerAllAlerts("OK");
+  EXPECT_TRUE(shown.contains("You left the group")) << shown.join('|').toStdString();
+}
+
+TEST_F(GeneralSettingsScreenTest, TheSandboxOpensOnlyWithTheConfiguredCodeAndKeepsOwnObjects) {
+  grantRights({});
+  const auto own = ObjectLocalData::create(ObjectData::ObjectClass::painting);
+  WorldLocalData::shared()->addObject(own);
+  WorldLocalData::shared()->save();
+
+  runRowAction({0, 1}, "Test server");
+  QDialog* dialog = alerts.dialog();
+  ASSERT_NE(dialog, nullptr);
+  type(dialog, {"ABCDEFG"});
+  AlertsOnScreen::press(dialog, "OK");
+  EXPECT_FALSE(SettingsManager::shared()->isSandboxModeEnabled()) << "no code is configured";
+
+  qputenv("GUIDE_SANDBOX_ACCESS_CODE", "SANDBOX");
+  EXPECT_FALSE(GeneralSettingsViewController::applySandboxCode(false, "sandbox")) << "case matters";
+  EXPECT_FALSE(SettingsManager::shared()->isSandboxModeEnabled());
+  runRowAction({0, 1}, "Test server");
+  dialog = alerts.dialog();
+  ASSERT_NE(dialog, nullptr);
+  type(dialog, {"SANDBOX"});
+  AlertsOnScreen::press(dialog, "OK");
+  qunsetenv("GUIDE_SANDBOX_ACCESS_CODE");
+  EXPECT_TRUE(SettingsManager::shared()->isSandboxModeEnabled());
+  EXPECT_EQ(DefaultsStore::shared()->boolValue("IsSandboxModeEnabled"), true) << "kept at once";
+  EXPECT_FALSE(isSignedIn());
+  WorldLocalData::shared()->load();
+  EXPECT_NE(WorldLocalData::shared()->findObject(own->objectId()), nullptr) << "the user's own object stays";
+  drainMainQueue();
+  EXPECT_EQ(infoCell(0, 1)->titleLabel()->text(), "Server version -");
+  EXPECT_FALSE(infoCell(0, 1)->avatar()->isHidden()) << "the sandbox warning";
+}
+
+TEST_F(GeneralSettingsScreenTest, ClearingAllObjectsKeepsTheUsersOwnWorkAndTheUser) {
+  grantRights({"developer"}, {{"GROUP-A", UserData::RightData({"member"})}});
+  const auto serverWorld = WorldServerData::shared();
+  const auto localWorld = WorldLocalData::shared();
+  const auto served = ObjectServerData::create("SERVED");
+  const auto edited = ObjectServerData::create("EDITED");
+  serverWorld->addObject(served);
+  serverWorld->addObject(edited);
+  const auto copy = ObjectLocalData::createLocalCopy(served);
+  const auto change = ObjectLocalData::createLocalCopy(edited);
+  const auto own = ObjectLocalData::create(ObjectData::ObjectClass::photo);
+  for (const auto& object : {copy, change, own}) localWorld->addObject(object);
+  localWorld->linkObjectsToServerWorld();
+  change->setTagValue("Comment", "mine");
+  serverWorld->setGlobalTags({{"LicenseVersion", "1.0"}});
+  screen->tableView()->reloadData();
+
+  tap(table(), {static_cast<int>(Section::developer), 1});
+  QDialog* dialog = alerts.dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(AlertsOnScreen::texts(dialog).contains("Do you want to remove all local data?"));
+  AlertsOnScreen::press(dialog, "OK");
+
+  EXPECT_EQ(localWorld->findObject("SERVED"), nullptr);
+  EXPECT_NE(localWorld->findObject("EDITED"), nullptr);
+  EXPECT_NE(localWorld->findObject(own->objectId()), nullptr);
+  EXPECT_EQ(serverWorld->findObject("SERVED"), nullptr);
+  EXPECT_NE(serverWorld->findObject("EDITED"), nullptr) << "the master of a kept change";
+  EXPECT_TRUE(serverWorld->globalTags().empty());
+  EXPECT_TRUE(serverWorld->groups()->data().empty());
+  EXPECT_TRUE(isSignedIn());
+}
+
+}  // namespace
+
+}  // namespace general_settings_screen_test

@@ -1,0 +1,232 @@
+#include "ui/settings/SettingsTabBarController.h"
+
+#include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "platform/ui/NavigationBar.h"
+#include "server/DownloadsManager.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/PlannedPlaceData.h"
+#include "settings/SettingsManager.h"
+#include "support/ContentServerProcess.h"
+#include "support/Screenshots.h"
+#include "ui/map/ObjectMapViewController.h"
+#include "ui/objecteditor/PresetsSettingsViewController.h"
+#include "ui/settings/DownloadsViewController.h"
+#include "ui/settings/GeneralFilterDataSource.h"
+#include "ui/settings/GeneralFilterTableView.h"
+#include "ui/settings/GeneralInfoCell.h"
+#include "ui/settings/PlannedPlaceViewController.h"
+#include "ui/settings/PlayingFilterViewController.h"
+#include "ui/settings/SettingsScreenFixture.h"
+#include "ui/settings/SettingsTestGroups.h"
+#include "ui/tageditor/TagSelectionCell.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace settings_tabs_screen_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using FilterType = FilterData::FilterType;
+
+class SettingsTabsScreenTest : public SettingsScreenFixture {
+ protected:
+  void SetUp() override {
+    SettingsManager::shared()->setLanguages({{"en", "en"}, {"de", "de"}});
+    addSettingsTestGroup("G-ART", "Art walk", {{"family", {"Family", {}}}});
+    tabs = SettingsTabBarController::create();
+    show(tabs);
+  }
+  NavigationBar& bar() { return *navigation->navigationBar(); }
+  void selectTab(int index) {
+    tabs->tabButtons().at(static_cast<size_t>(index))->click();
+    drainMainQueue();
+  }
+  template <class Screen>
+  std::shared_ptr<Screen> tab(int index) {
+    return std::dynamic_pointer_cast<Screen>(tabs->viewControllers().at(static_cast<size_t>(index)));
+  }
+  std::shared_ptr<PlannedPlaceViewController> editor() {
+    return std::dynamic_pointer_cast<PlannedPlaceViewController>(navigation->topViewController());
+  }
+  static int sectionOf(const GeneralFilterDataSource& source, FilterType kind) {
+    const auto& sections = source.displayedSections();
+    return static_cast<int>(std::find(sections.begin(), sections.end(), kind) - sections.begin());
+  }
+
+  std::shared_ptr<SettingsTabBarController> tabs;
+};
+
+TEST_F(SettingsTabsScreenTest, TheTabsFollowOneAnotherWithTheirTitlesAndTheBarShows) {
+  EXPECT_FALSE(bar().isHidden()) << "shown though the home hid it";
+  EXPECT_EQ(bar().titleLabel()->text(), "Playing");
+  EXPECT_EQ(bar().rightButtons().size(), 1u) << "the silent-mode button";
+  const QStringList states{"playing", "general", "downloads", "presets"};
+  const QStringList titles{"Playing", "General", "Downloads", "Presets"};
+  for (int index = 0; index < 4; ++index) {
+    selectTab(index);
+    EXPECT_EQ(bar().titleLabel()->text(), titles[index]);
+    EXPECT_EQ(tabs->tabButtons()[static_cast<size_t>(index)]->text(), titles[index]);
+    Screenshots::saveAtPhoneSizes(alerts.window, "SettingsTabs", states[index]);
+  }
+  EXPECT_TRUE(bar().rightButtons().empty());
+  EXPECT_NE(tab<PresetsSettingsViewController>(3), nullptr) << "the last tab edits the recording presets";
+  selectTab(0);
+  EXPECT_EQ(bar().titleLabel()->text(), "Playing");
+  navigation->popViewController(false);
+  EXPECT_TRUE(bar().isHidden()) << "the home gets its bar-less look back";
+}
+
+TEST_F(SettingsTabsScreenTest, ThePlayingFilterTogglesSilentModeAndItsRows) {
+  const auto playing = tab<PlayingFilterViewController>(0);
+  const auto settings = SettingsManager::shared();
+  ASSERT_FALSE(settings->isSilentModeEnabled());
+  EXPECT_EQ(bar().rightButtons().at(0)->accessibleName(), "Silent mode is off: play through headphones only");
+  bar().rightButtons().at(0)->click();
+  EXPECT_TRUE(settings->isSilentModeEnabled());
+  EXPECT_EQ(bar().rightButtons().at(0)->accessibleName(), "Silent mode is on: play aloud again");
+  bar().rightButtons().at(0)->click();
+  EXPECT_FALSE(settings->isSilentModeEnabled());
+
+  const auto& source = *playing->tableDataSource();
+  EXPECT_EQ(source.displayedSections(), (std::vector<FilterType>{FilterType::language, FilterType::contentFlags}));
+  const auto filter = settings->playingFilter();
+  filter->setLanguageEnabled("en", true);
+  filter->setLanguageEnabled("de", true);
+  drainMainQueue();
+  const int languages = sectionOf(source, FilterType::language);
+  tap(*playing->tableView(), {languages, 1});
+  EXPECT_FALSE(filter->isLanguageEnabled("de"));
+  playing->tableView()->layoutRows();
+  auto* row = dynamic_cast<TagSelectionCell*>(playing->tableView()->cellForRow({languages, 1}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->isOn()) << "the table follows the filter's change";
+  tap(*playing->tableView(), {languages, 0});
+  EXPECT_TRUE(filter->isLanguageEnabled("en")) << "the last language on stays on";
+  Screenshots::saveAtPhoneSizes(alerts.window, "PlayingFilter", "one-language");
+}
+
+TEST_F(SettingsTabsScreenTest, APlannedPlaceIsMadeWithTheMapEditedAndRemoved) {
+  auto& places = SettingsManager::shared()->plannedPlaces();
+  selectTab(2);
+  const auto downloads = tab<DownloadsViewController>(2);
+  TableView& list = *downloads->tableView();
+  ASSERT_EQ(list.numberOfRows(1), 1) << "only the add row";
+  EXPECT_TRUE(downloads->trailingActions(list, {1, 0}).empty());
+
+  tap(list, {1, 0});
+  ASSERT_NE(editor(), nullptr);
+  const auto place = editor()->plannedPlace;
+  EXPECT_EQ(place->maxActivationTime()->toSecsSinceEpoch() - place->minActivationTime()->toSecsSinceEpoch(), 604800);
+  QTest::keyClicks(editor()->descriptionText(), "Fountain trip");
+  Screenshots::saveAtPhoneSizes(alerts.window, "PlannedPlace", "new");
+  const auto& source = *editor()->tableDataSource();
+  tap(*editor()->tableView(), {sectionOf(source, FilterType::location), 0});
+  const auto map = std::dynamic_pointer_cast<ObjectMapViewController>(navigation->topViewController());
+  ASSERT_NE(map, nullptr) << "the first tap opens the map";
+  map->delegate.lock()->applyMapLocation(48.1, 11.5, 1500);
+  navigation->popViewController(false);
+  drainMainQueue();
+  EXPECT_EQ(editor()->descriptionText()->text(), "Fountain trip") << "typed text survives the map";
+  EXPECT_EQ(source.row({sectionOf(source, FilterType::location), 0}).detailText, "Radius: 1.5 km");
+  Screenshots::saveAtPhoneSizes(alerts.window, "PlannedPlace", "located");
+  navigation->popViewController(false);
+  drainMainQueue();
+  ASSERT_EQ(places.size(), 1u);
+  EXPECT_EQ(places[0], place);
+  EXPECT_EQ(place->description(), "Fountain trip");
+  Screenshots::saveAtPhoneSizes(alerts.window, "Downloads", "one-place");
+
+  tap(list, {1, 0});
+  ASSERT_EQ(editor()->plannedPlace, place);
+  editor()->descriptionText()->clear();
+  navigation->popViewController(false);
+  drainMainQueue();
+  ASSERT_EQ(places.size(), 1u) << "an opened place is never added again";
+  EXPECT_EQ(place->description(), "New place") << "without a text or a place name";
+
+  const auto other = PlannedPlaceData::create();
+  places.push_back(other);
+  list.reloadData();
+  bool removed = false;
+  downloads->confirmPlannedPlaceRemoval(0, [&removed](bool done) { removed = done; });
+  places.erase(places.begin() + 1);
+  places.insert(places.begin(), other);
+  EXPECT_EQ(answerAlert("Cancel").size(), 2);
+  EXPECT_FALSE(removed);
+  downloads->confirmPlannedPlaceRemoval(1, [&removed](bool done) { removed = done; });
+  places.erase(places.begin());
+  answerAlert("OK");
+  EXPECT_TRUE(removed);
+  EXPECT_TRUE(places.empty()) << "the swiped place went, wherever it stood by then";
+}
+
+TEST_F(SettingsTabsScreenTest, ANewPlaceWithoutALocationIsNotDroppedSilently) {
+  selectTab(2);
+  const auto downloads = tab<DownloadsViewController>(2);
+  tap(*downloads->tableView(), {1, 0});
+  ASSERT_NE(editor(), nullptr);
+  navigation->popViewController(false);
+  drainMainQueue();
+  EXPECT_TRUE(SettingsManager::shared()->plannedPlaces().empty());
+  EXPECT_TRUE(answerAlert("OK").contains("The place was not added"));
+}
+
+TEST(SettingsPersistence, TheSettingsSurviveARestart) {
+  TemporaryHome home;
+  {
+    const auto settings = SettingsManager::shared();
+    settings->setLanguages({{"en", "en"}, {"de", "de"}});
+    DownloadsViewController::showAllMyObjectsChanged(true);
+    settings->setSilentModeEnabled(true);
+    settings->setAutoplayEnabled(false);
+    settings->playingFilter()->setLanguageEnabled("de", false);
+    const auto place = DownloadsViewController::makeNewPlace();
+    place->setDescription("Harbour");
+    place->setLocationArea(LocationArea{53.5, 10.0, 300});
+    settings->plannedPlaces().push_back(place);
+    settings->save();
+  }
+  SharedInstances::resetAll();
+  const auto settings = SettingsManager::shared();
+  settings->load();
+  EXPECT_TRUE(settings->isShowMyObjectsEnabled());
+  EXPECT_TRUE(settings->isSilentModeEnabled());
+  EXPECT_FALSE(settings->isAutoplayEnabled());
+  settings->setLanguages({{"en", "en"}, {"de", "de"}});
+  EXPECT_FALSE(settings->playingFilter()->isLanguageEnabled("de"));
+  ASSERT_EQ(settings->plannedPlaces().size(), 1u);
+  const auto& place = *settings->plannedPlaces()[0];
+  EXPECT_EQ(place.description(), "Harbour");
+  EXPECT_EQ(place.locationArea()->radius, 300);
+  EXPECT_EQ(place.targetTypes(), QSet<QString>{"ios"});
+  EXPECT_TRUE(place.enabledOnly());
+}
+
+TEST(PlannedPlaceDownloads, TheSchedulerFetchesTheObjectsOfAnOpenPlace) {
+  TemporaryHome home;
+  ContentServerProcess server({QStringLiteral("--content"), fixturePath(QStringLiteral("settings-account"))});
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server.port()));
+  ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->connectionApproved(); }, 15s));
+  const auto place = DownloadsViewController::makeNewPlace();
+  place->setDescription("Fountain trip");
+  place->setLocationArea(LocationArea{48.1, 11.5, 2000});
+  // Opened a minute ago: a window that opens in the very millisecond of the run is not open yet.
+  place->setMinActivationTime(QDateTime::currentDateTimeUtc().addSecs(-60));
+  SettingsManager::shared()->plannedPlaces().push_back(place);
+  DownloadsManager::shared()->updateObjectLists();
+  EXPECT_TRUE(waitUntil([] { return WorldServerData::shared()->findObject("OBJ-1") != nullptr; }, 30s))
+      << server.errorOutput().toStdString();
+  drainMainQueue();
+  SharedInstance<ServerCommunicationManager>::reset();
+  drainMainQueue();
+  qunsetenv("GUIDE_SOCKET_PORT");
+}
+
+}  // namespace
+
+}  // namespace settings_tabs_screen_test
