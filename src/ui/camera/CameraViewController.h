@@ -28,11 +28,12 @@ class VideoPreviewLayer;
 class VideoPreviewView;
 
 // The camera screen: the live picture with circles around what recognition sees, the aim, the number of
-// active objects and the accuracy of location and compass, and the selected object's title while its main
-// speak plays. Recognition circles objects but picks none; an object comes into focus from a list or from
-// the own-objects screen through focusObject, and is applied once nothing plays.
+// active objects and the accuracy of location and compass, and the selected object's title and progress
+// while its main speak plays. Recognition circles objects but picks none; an object comes into focus from a
+// list or from the own-objects screen through focusObject, and is applied once nothing plays and the
+// downloads it waits for have come. Held to the ear, the phone replays the speak through the earpiece.
 //
-// Frames arrive on the capture queue "Preview Images"; the capture side and the audio and sensing
+// Frames arrive on the capture queue "Preview Images"; the capture side and the audio, download and sensing
 // callbacks only ever hold the screen's event handler, which hands everything to the main thread, so the
 // selection, the download priorities and the widgets are touched there alone.
 class CameraViewController : public BaseViewController, public CameraSelectionModel {
