@@ -18,8 +18,9 @@ packages=(
   libopencv-dev libzbar-dev libespeak-ng-dev espeak-ng-data
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libgeographiclib-dev
-  # tests and benchmarks (locales: the definitions a test compiles a comma-decimal locale from)
-  libgtest-dev libgmock-dev libbenchmark-dev locales
+  # tests and benchmarks (locales: the definitions a test compiles a comma-decimal locale from; dbus-daemon: a
+  # session bus of the tests' own, with a screen saver stand-in on it)
+  libgtest-dev libgmock-dev libbenchmark-dev locales dbus-daemon
   # server stand-in
   nodejs
   # the demo content's generator (scripts/make-demo.py)

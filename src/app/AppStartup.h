@@ -10,15 +10,16 @@
 class NavigationController;
 class PreviewViewController;
 
-// What main starts, once the Qt application exists: the window on the guide's home, the delegate and the
-// life cycle that drives it. Tests start the application through this too, so that they run what a user runs.
+// What main starts, once the Qt application exists: the launch, then the window on the guide's home, and the
+// life cycle that drives the delegate from then on. Tests start the application through this too, so that they
+// run what a user runs.
 class AppStartup {
  public:
   explicit AppStartup(std::shared_ptr<AppServices> services);
   AppStartup(const AppStartup&) = delete;
   AppStartup& operator=(const AppStartup&) = delete;
 
-  // Shows the window; the launch itself follows once the event loop runs.
+  // Starts watching the life cycle, launches, then shows the window.
   void start();
 
   Window& window() { return _window; }
@@ -27,6 +28,8 @@ class AppStartup {
   const std::shared_ptr<PreviewViewController>& home() const { return _home; }
 
  private:
+  void showHome();
+
   Window _window;
   AppDelegate _delegate;
   AppLifecycle _lifecycle;

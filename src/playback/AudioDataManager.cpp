@@ -7,6 +7,7 @@
 #include "core/PermissionRequests.h"
 #include "core/SequencedAlert.h"
 #include "model/MediaEntryData.h"
+#include "platform/app/IdleTimer.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
@@ -147,9 +148,10 @@ bool AudioDataManager::startRecording(const QString& fileName, double maxDuratio
   if (_audioRecorder) _audioRecorder->stop();
   _audioRecorder = recorder;
   const std::weak_ptr<AudioRecorder> weakRecorder = recorder;
-  recorder->setFinishedHandler([this, weakRecorder](bool /*successfully*/) {
+  // The recorder reports later, from the main queue, and may outlive the manager on its way out.
+  recorder->setFinishedHandler([this, alive = std::weak_ptr<bool>(_alive), weakRecorder](bool /*successfully*/) {
     const auto finished = weakRecorder.lock();
-    if (finished && finished == _audioRecorder) audioRecorderDidFinishRecording();
+    if (alive.lock() && finished && finished == _audioRecorder) audioRecorderDidFinishRecording();
   });
   recorder->setEncodeErrorHandler(
       [](const QString& encodeError) { Log::print(QStringLiteral("Audio Record Encode Error: ") + encodeError); });
@@ -335,7 +337,11 @@ QString AudioDataManager::positionText(double position) const {
   return QString::asprintf("%01lli:%02lli", seconds / 60, seconds % 60);
 }
 
-void AudioDataManager::setState(State state) { _state = state; }
+// The screen stays on while something plays, and may dim while paused, idle or recording.
+void AudioDataManager::setState(State state) {
+  _state = state;
+  IdleTimer::shared()->setIdleTimerDisabled(state == State::playing);
+}
 
 void AudioDataManager::startStatusTimer(StatusCheck check) {
   _statusCheck = check;

@@ -17,7 +17,6 @@
 #include "platform/app/MainQueue.h"
 #include "platform/app/Permissions.h"
 #include "platform/app/SharedInstance.h"
-#include "platform/app/UrlOpener.h"
 #include "platform/ui/ActionableView.h"
 #include "platform/ui/AlertActionRowView.h"
 #include "platform/ui/AlertRowView.h"
@@ -33,8 +32,6 @@
 #include "server/ServerCommunicationManager.h"
 #include "server/ServerDataRequest.h"
 #include "settings/SettingsManager.h"
-
-#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -389,8 +386,8 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeObjectLockedAlert(const QSt
   auto* alert = new CustomAlertView(AlertStyle::sheet, homeViewText(QStringLiteral("objectLockedTitle")), message);
   for (const auto& [text, location] : hints) {
     if (location) {
-      addContentCell(*alert, rowCell(text, TextStyle::highlighted(14), [area = *location] {
-        navigateToUnlockHint(area.latitude, area.longitude, area.radius);
+      addContentCell(*alert, rowCell(text, TextStyle::highlighted(14), [weak = weakSelf(), area = *location] {
+        if (const auto self = weak.lock()) self->navigateToUnlockHint(area.latitude, area.longitude, area.radius);
       }));
     } else {
       addContentCell(*alert, rowCell(text, TextStyle::decent(14), nullptr));
@@ -410,17 +407,9 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeObjectLockedAlert(const QSt
   return CustomAlert::create(alert);
 }
 
-// A desktop has no navigation apps to choose from: the map page of the place opens in the browser.
+// The navigation apps are offered by the preview screen, which knows the windows to show them over.
 void MainPreviewManager::navigateToUnlockHint(double latitude, double longitude, double /*radius*/) {
-  QUrl url(QStringLiteral("https://www.openstreetmap.org/"));
-  const QString lat = QString::number(latitude, 'f', 6);
-  const QString lon = QString::number(longitude, 'f', 6);
-  QUrlQuery query;
-  query.addQueryItem(QStringLiteral("mlat"), lat);
-  query.addQueryItem(QStringLiteral("mlon"), lon);
-  url.setQuery(query);
-  url.setFragment(QStringLiteral("map=17/%1/%2").arg(lat, lon));
-  UrlOpener::shared()->openExternally(url);
+  if (const auto screen = delegate()) screen->navigateTo(latitude, longitude);
 }
 
 // Exclusive spots
@@ -579,10 +568,11 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeGroupSubscriptionAlert(
                       [group, licenseId, continuation] { disableGroupSubscription(group, licenseId, continuation); }));
   alert->addActionRow(rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::warning(14),
                               [weak = weakSelf(), continuation] {
+                                // Going home is asked while the focus that raised the sheet is still pending,
+                                // so it goes nowhere; giving that focus up afterwards lets the home button work.
+                                if (const auto self = weak.lock())
+                                  self->performChanges(false, true, [&self] { self->goToRootObject(false, false); });
                                 continuation(false);
-                                const auto self = weak.lock();
-                                if (!self) return;
-                                self->performChanges(false, true, [&self] { self->goToRootObject(false, false); });
                               }));
   return CustomAlert::create(alert);
 }

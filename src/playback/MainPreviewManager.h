@@ -154,7 +154,7 @@ class MainPreviewManager : public ObservableObject {
                                                      const std::vector<ObjectData::UnlockHint>& hints,
                                                      const std::shared_ptr<ObjectLocalData>& object,
                                                      const SelectedObjectInfo& info);
-  static void navigateToUnlockHint(double latitude, double longitude, double radius);
+  void navigateToUnlockHint(double latitude, double longitude, double radius);
   void requestExclusiveSpot(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info,
                             const std::shared_ptr<MainPreviewManagerDelegate>& screen, bool marksUnlocked);
   std::shared_ptr<CustomAlert> makeExclusiveRequestAlert(const std::shared_ptr<ObjectLocalData>& object,

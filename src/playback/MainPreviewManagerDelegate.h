@@ -9,7 +9,7 @@
 class ObjectLocalData;
 
 // What the preview screen does for the manager that decides what it shows. The first four hand their work
-// to the main queue themselves; the last two act at once.
+// to the main queue themselves; the others act at once.
 class MainPreviewManagerDelegate {
  public:
   using BrowserFinalHandler = std::function<void(bool confirmed)>;
@@ -23,4 +23,6 @@ class MainPreviewManagerDelegate {
   virtual void exclusiveModeChanged() = 0;
   // The final handler hears whether the visitor confirmed the page (always false without confirmation).
   virtual void openBrowser(const QUrl& url, bool needConfirmation, BrowserFinalHandler finalHandler) = 0;
+  // Offers the navigation apps with the way to the place.
+  virtual void navigateTo(double latitude, double longitude) = 0;
 };

@@ -319,6 +319,8 @@ void DownloadsManager::tick() {
 }
 
 void DownloadsManager::fillHighPriorityQueue() {
+  // The settings replace their playing filter when they load: each run rates against the one in force.
+  _highPrioFilter.filter = SettingsManager::shared()->playingFilter();
   _highPrioFilter.queue.removeAll();
   _highPrioAllFilter.queue.removeAll();
   auto& queue = _highPrioAllFilter.queue;

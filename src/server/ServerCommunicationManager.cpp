@@ -390,7 +390,9 @@ void ServerCommunicationManager::applyRootObjectTag() {
   const auto rootObjectId = globalTag(rootObjectIdTag);
   if (!rootObjectId) return;
   _persistentData.rootObjectId = *rootObjectId;
-  if (MainPreviewManager::shared()->focusedObjectInfo()) return;
+  // Every reconnect is approved anew: what the visitor has on screen or on its way there stays.
+  const auto preview = MainPreviewManager::shared();
+  if (preview->focusedObjectInfo() || preview->presentedObjectData()) return;
   MainQueue::async([objectId = *rootObjectId] {
     MainPreviewManager::SelectedObjectInfo info;
     info.objectId = objectId;

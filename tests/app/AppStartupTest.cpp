@@ -3,9 +3,12 @@
 #include "core/Localization.h"
 #include "model/MediaContainerData.h"
 #include "model/ObjectLocalData.h"
+#include "model/ObjectServerData.h"
+#include "model/UserGroupServerData.h"
 #include "model/UserData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
+#include "platform/app/DefaultsStore.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/ui/ActionableView.h"
@@ -128,6 +131,52 @@ TEST(AppStartupTest, TheScanScreenRunsTheCameraFromTheScanButtonUntilItIsClosedO
     EXPECT_TRUE(waitUntil([&] { return !camera->isCameraActive(); }));
     EXPECT_TRUE(log.contains("Camera stopped")) << log.lines().join('\n').toStdString();
     EXPECT_EQ(waitUntil([&] { return !scanScreen(*preview); }, 1s), closesTheScreen);
+    startup.window().close();
+    drainMainQueue();
+    SharedInstances::resetAll();
+  }
+}
+
+// The launch loads what the last run left before the home comes up: the guide opens again on the object shown
+// last, and without its server on the root object the server named before.
+TEST(AppStartupTest, TheGuideReopensOnTheObjectShownLastElseOfflineOnTheStoredRootObject) {
+  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", "1"}, {"GUIDE_CAMERA_SOURCE", "none"}};
+  struct Case {
+    const char* name;
+    std::optional<QString> lastShown;
+    QString reopened;
+  };
+  const std::vector<Case> cases{{"the object shown last", "LAST", "LAST"},
+                                {"nothing shown yet: the root object", std::nullopt, "ROOT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryHome home;
+    {
+      // What an earlier run left behind: the two objects of a group shown without asking, the object shown
+      // last and the root object the server named.
+      const auto group = UserGroupServerData::initWithGroupId("MUSEUM");
+      group->setTagValue(UserGroupData::accessibilityKey, "public");
+      group->setTagValue(UserGroupData::subscribeQuietKey, "true");
+      WorldServerData::shared()->groups()->insert(group);
+      for (const char* objectId : {"LAST", "ROOT"}) {
+        const auto object = ObjectServerData::create(objectId);
+        object->setTagValue(ObjectData::userGroupIdTag, "MUSEUM");
+        ASSERT_TRUE(object->saveToFile());
+      }
+      WorldServerData::shared()->save();
+      SettingsManager::shared()->setLastShownObjectId(c.lastShown);
+      SettingsManager::shared()->save();
+      ServerCommunicationManager::shared()->persistentData().rootObjectId = "ROOT";
+      ServerCommunicationManager::shared()->savePersistentData();
+      DefaultsStore::shared()->synchronize();
+      drainMainQueue();
+      SharedInstances::resetAll();
+    }
+    AppStartup startup(std::make_shared<AppServices>());
+    startup.start();
+    const auto& preview = startup.home();
+    EXPECT_TRUE(waitUntil([&] { return preview->objectData() && preview->objectData()->objectId() == c.reopened; }))
+        << (preview->objectData() ? preview->objectData()->objectId().toStdString() : "nothing shown");
     startup.window().close();
     drainMainQueue();
     SharedInstances::resetAll();

@@ -3,6 +3,7 @@
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryData.h"
 #include "model/MediaEntryLocalData.h"
+#include "platform/app/IdleTimer.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/app/MainQueue.h"
 #include "platform/audio/AudioFileDecoder.h"
@@ -265,6 +266,30 @@ TEST_F(AudioDataManagerTest, PlaysARecordingWithProgressPauseAndResume) {
   EXPECT_EQ(delegate->calls.size(), 4);
 }
 
+TEST_F(AudioDataManagerTest, TheScreenStaysAwakeOnlyWhileSomethingPlays) {
+  // Without a bus the timer keeps only its flag, which is what is watched here.
+  const auto idleTimer = IdleTimer::create(QStringLiteral("no bus"));
+  SharedInstance<IdleTimer>::replace(idleTimer);
+  copyTone("F1");
+  writeText("T1", "Good evening.");
+  struct Step {
+    const char* name;
+    std::function<void()> action;
+    bool awake;
+  };
+  const std::vector<Step> steps{{"playing", [&] { manager->play("F1", false, "en", false); }, true},
+                                {"paused", [&] { manager->pause(); }, false},
+                                {"resumed", [&] { manager->resume(); }, true},
+                                {"played to the end", [&] { playToTheEnd(); }, false},
+                                {"speaking", [&] { manager->play("T1", true, "en", false); }, true},
+                                {"stopped", [&] { manager->stop(); }, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.action();
+    EXPECT_EQ(idleTimer->isIdleTimerDisabled(), step.awake) << delegate->log();
+  }
+}
+
 TEST_F(AudioDataManagerTest, ABrokenOrMissingRecordingTakesTheErrorPath) {
   QFile broken(*AudioDataManager::recordingFileUrl("BROKEN"));
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
@@ -331,6 +356,7 @@ TEST_F(AudioDataManagerTest, OnePlaybackEndsBeforeTheNextBegins) {
   delegate->calls.clear();
   ASSERT_TRUE(manager->play("T1", true, "en", false));
   EXPECT_EQ(delegate->log(), "finish F1 0 | start T1 speech 12");
+  ASSERT_TRUE(waitUntil([&] { return !delegate->progressNames.isEmpty(); }));
   EXPECT_EQ(delegate->progressNames.value(0), "T1");
 }
 
@@ -483,6 +509,18 @@ TEST_F(AudioDataManagerTest, NothingIsPlayedWhileARecordingRuns) {
   EXPECT_EQ(recorded->log(), "start REC 60 | finish REC");
 }
 
+// The recorder reports its end later, from the main queue, and is kept until then: a manager let go in the
+// meantime must not be reached.
+TEST_F(AudioDataManagerTest, ARecorderThatReportsAfterTheManagerIsGoneReachesNothing) {
+  useInputFile();
+  ASSERT_TRUE(manager->startRecording("REC", 60));
+  ASSERT_TRUE(waitUntil([&] { return !recorded->calls.isEmpty(); }));
+  manager->finishRecording();
+  manager.reset();
+  drainMainQueue();
+  EXPECT_EQ(recorded->log(), "start REC 60 | finish REC");
+}
+
 TEST_F(AudioDataManagerTest, ARecordingEndsAPlaybackBeforeItBegins) {
   useInputFile();
   writeText("T1", "Hello world, this is a longer text.");
@@ -525,6 +563,7 @@ TEST_F(AudioDataManagerTest, ARecordingWithoutInputEndsAtOnceWithNothingRecorded
 TEST_F(AudioDataManagerTest, SpeechProgressIsTheMiddleOfEachWordAndAPauseTellsTheEndOfTheLast) {
   writeText("T1", "One two three.");
   ASSERT_TRUE(manager->play("T1", true, "en", false));
+  ASSERT_TRUE(waitUntil([&] { return !delegate->progress.empty(); }));
   EXPECT_EQ(delegate->progress, std::vector<double>({1.5}));
   manager->pause();
   EXPECT_EQ(delegate->log(), "start T1 speech 14 | pause T1 3");

@@ -4,6 +4,7 @@
 #include "model/UserData.h"
 #include "model/UserServerData.h"
 #include "model/WorldQueries.h"
+#include "server/ServerCommunicationManager.h"
 
 #include <thread>
 
@@ -195,15 +196,24 @@ TEST_F(GroupSubscriptionTest, TermsThatNeedNoConfirmationCountAsReadOnceOpened) 
   EXPECT_EQ((*WorldServerData::shared()->groups())["MUSEUM"]->confirmedLicenseId, "L2");
 }
 
-TEST_F(GroupSubscriptionTest, CancelShowsNothingAndLeavesTheHomeButtonWorking) {
+TEST_F(GroupSubscriptionTest, CancelOnlyClosesTheSheetAndLeavesTheHomeButtonWorking) {
+  qputenv("GUIDE_SOCKET_PORT", "9");
+  const auto link = ServerCommunicationManager::create(false);
+  SharedInstance<ServerCommunicationManager>::replace(link);
+  link->persistentData().rootObjectId = "OTHER";
   addMuseum();
   AlertsOnScreen screenAlerts;
   auto* sheet = showSheet(screenAlerts);
   ASSERT_NE(sheet, nullptr);
   AlertsOnScreen::tap(AlertsOnScreen::cell(sheet, "Cancel"));
-  EXPECT_TRUE(screen->presentations.empty());
+  EXPECT_TRUE(screen->presentations.empty()) << "not even the root object";
   EXPECT_FALSE(manager()->focusedObjectInfo());
   EXPECT_FALSE(sheetPending());
+
+  manager()->performChanges(false, true, [] { manager()->goToRootObject(false, false); });
+  EXPECT_EQ(screen->presentedIds(), QStringList{"OTHER"}) << "the home button";
+  SharedInstance<ServerCommunicationManager>::reset();
+  qunsetenv("GUIDE_SOCKET_PORT");
 }
 
 TEST_F(GroupSubscriptionTest, OnlyWebPagesBecomeRows) {

@@ -7,8 +7,6 @@
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/ServerCommunicationManager.h"
 
-#include <QUrlQuery>
-
 namespace {
 
 class RecordingUrlOpener : public UrlOpener {
@@ -115,14 +113,12 @@ TEST_F(LockedObjectsTest, TheAlertListsTheHintsAndAnAdministratorCanUnlockByHand
   EXPECT_EQ(titles.mid(2), (QStringList{"Unlock as administrator", "Cancel"}));
   screenAlerts.saveCustomAlert("ObjectLocked-hints");
 
-  // A hint with a place shows the way there on a map.
+  // A hint with a place offers the navigation apps with the way there, and opens nothing by itself.
   const auto urls = std::make_shared<RecordingUrlOpener>();
   SharedInstance<UrlOpener>::replace(urls);
   AlertsOnScreen::tap(AlertsOnScreen::cell(alert, "At the fountain"));
-  ASSERT_EQ(urls->opened.size(), 1u);
-  EXPECT_EQ(urls->opened[0].scheme(), "https");
-  EXPECT_EQ(QUrlQuery(urls->opened[0]).queryItemValue("mlat"), "48.100000");
-  EXPECT_EQ(QUrlQuery(urls->opened[0]).queryItemValue("mlon"), "11.500000");
+  EXPECT_EQ(screen->navigations, (std::vector<std::pair<double, double>>{{48.1, 11.5}}));
+  EXPECT_TRUE(urls->opened.empty());
   EXPECT_TRUE(screen->presentations.empty());
   manager()->focus(selection("HINTED"));
   alert = screenAlerts.customAlert();

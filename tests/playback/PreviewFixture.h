@@ -46,6 +46,7 @@ class RecordingPreviewDelegate : public MainPreviewManagerDelegate {
   void openBrowser(const QUrl& url, bool needConfirmation, BrowserFinalHandler finalHandler) override {
     browserRequests.push_back({url, needConfirmation, std::move(finalHandler)});
   }
+  void navigateTo(double latitude, double longitude) override { navigations.emplace_back(latitude, longitude); }
 
   QStringList presentedIds() const {
     QStringList ids;
@@ -58,6 +59,7 @@ class RecordingPreviewDelegate : public MainPreviewManagerDelegate {
   QStringList editedObjectIds;
   int exclusiveModeChanges = 0;
   std::vector<BrowserRequest> browserRequests;
+  std::vector<std::pair<double, double>> navigations;
 };
 
 // A preview manager with a recording screen, server requests of the test's making, a scheduler that never

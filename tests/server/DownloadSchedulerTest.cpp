@@ -258,6 +258,23 @@ TEST_F(DownloadSchedulerTest, AFileTheServerRefusesIsReportedAndNeverAwaitedAgai
   EXPECT_FALSE(downloads->hasFailedForGood(Type::textFile, "TXT-D")) << "a file not there yet may come later";
 }
 
+// The settings replace their playing filter when they load. A scheduler made before that still rates against
+// the visitor's filter: the object of a private group the visitor has turned on brings its files.
+TEST_F(DownloadSchedulerTest, ObjectsAreRatedAgainstThePlayingFilterInForce) {
+  storeFixtureObject("media-object.json");
+  (*WorldServerData::shared()->groups())["G1"]->setTagValue(UserGroupData::accessibilityKey, "private");
+  SettingsManager::shared()->playingFilter()->setGroupEnabled("G1", true);
+  SettingsManager::shared()->save();
+  SharedInstance<SettingsManager>::reset();
+  downloads = DownloadsManager::create(fake, [this] { return approved; });
+  SharedInstance<DownloadsManager>::replace(downloads);
+  SettingsManager::shared()->load();
+  ASSERT_TRUE(SettingsManager::shared()->playingFilter()->isGroupEnabled("G1"));
+  declareObjects({{"OBJ-M", 0}});
+  downloads->tick();
+  EXPECT_TRUE(downloads->toDownloadQueue().contains({Type::textFile, "TXT-S"}));
+}
+
 TEST_F(DownloadSchedulerTest, AWaitedEntryMovesToTheFront) {
   declareObjects({{"A", 1}, {"B", 5}});
   downloads->tick();

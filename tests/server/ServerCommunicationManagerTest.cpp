@@ -11,6 +11,7 @@
 #include "platform/ui/CustomAlertView.h"
 #include "platform/ui/Window.h"
 #include "playback/MainPreviewManager.h"
+#include "playback/PreviewFixture.h"
 #include "server/DownloadsManager.h"
 #include "server/FakeChangeSender.h"
 #include "server/RequestOutcome.h"
@@ -332,23 +333,37 @@ TEST_F(ServerLinkTest, ADisconnectWithdrawsTheApprovalAndTheReconnectRepeatsTheH
   EXPECT_FALSE(anyChangeFlag());
 }
 
-TEST_F(ServerLinkTest, ApprovalAsksForObjectListsAndFocusesTheRootObjectOnlyWhenNothingIsFocused) {
+TEST_F(ServerLinkTest, ApprovalAsksForObjectListsAndFocusesTheRootObjectOnlyWhenNothingIsFocusedOrShown) {
   struct Case {
     const char* name;
     std::optional<QString> focusedBefore;
-    QString focusedAfter;
+    bool shownBefore;
+    std::optional<QString> focusedAfter;
   };
   const QString rootId = demoTags().value("RootObjectId").toString();
-  const std::vector<Case> cases{{"nothing focused", std::nullopt, rootId}, {"an object focused", "OTHER", "OTHER"}};
+  const std::vector<Case> cases{{"nothing focused", std::nullopt, false, rootId},
+                                {"an object focused", "OTHER", false, "OTHER"},
+                                {"an object on screen", "SHOWN", true, std::nullopt}};
+  // A quietly shown object of a known group, put on screen by a preview that records what it shows.
+  const auto shownGroup = UserGroupServerData::initWithGroupId("G-SHOWN");
+  shownGroup->setTagValue(UserGroupData::accessibilityKey, "public");
+  shownGroup->setTagValue(UserGroupData::subscribeQuietKey, "true");
+  const auto shown = ObjectServerData::create("SHOWN");
+  shown->setTagValue(ObjectData::userGroupIdTag, "G-SHOWN");
+  const auto screen = std::make_shared<RecordingPreviewDelegate>();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SharedInstance<MainPreviewManager>::reset();
     SharedInstance<DownloadsManager>::reset();
+    WorldServerData::shared()->groups()->insert(shownGroup);
+    WorldServerData::shared()->addObject(shown);
+    if (c.shownBefore) MainPreviewManager::shared()->setDelegate(screen);
     if (c.focusedBefore) {
       MainPreviewManager::SelectedObjectInfo info;
       info.objectId = *c.focusedBefore;
       MainPreviewManager::shared()->focus(info);
     }
+    ASSERT_EQ(MainPreviewManager::shared()->presentedObjectData() != nullptr, c.shownBefore);
     drainMainQueue();
     const int listRunsBefore = DownloadsManager::shared()->objectListUpdateCount();
     startServer();
@@ -357,9 +372,12 @@ TEST_F(ServerLinkTest, ApprovalAsksForObjectListsAndFocusesTheRootObjectOnlyWhen
     drainMainQueue();
     EXPECT_EQ(DownloadsManager::shared()->objectListUpdateCount(), listRunsBefore + 1);
     const auto focused = MainPreviewManager::shared()->focusedObjectInfo();
-    ASSERT_TRUE(focused);
-    EXPECT_EQ(focused->objectId, c.focusedAfter);
+    EXPECT_EQ(focused ? std::optional(focused->objectId) : std::nullopt, c.focusedAfter);
+    if (c.shownBefore) {
+      EXPECT_EQ(screen->presentedIds(), QStringList{"SHOWN"}) << "the object on screen stays";
+    }
     if (!c.focusedBefore) {
+      ASSERT_TRUE(focused);
       EXPECT_TRUE(focused->isManualMode);
       EXPECT_FALSE(focused->allowAutoPlay);
       EXPECT_TRUE(focused->useForBack);

@@ -305,6 +305,10 @@ bool AudioFileEncoder::setInputFormat(int sampleRate, int channelCount, QString&
     error = QStringLiteral("The input's sample rate and channel count must be positive");
     return false;
   }
+  if (sampleRate > maxInputSampleRate) {
+    error = QStringLiteral("The input's sample rate of %1 Hz is beyond %2 Hz").arg(sampleRate).arg(maxInputSampleRate);
+    return false;
+  }
   AVCodecContext* codec = _context->codec.get();
   AVChannelLayout inputLayout{};
   av_channel_layout_default(&inputLayout, channelCount);

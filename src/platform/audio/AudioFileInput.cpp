@@ -131,7 +131,11 @@ void AudioFileInput::stop() {
 }
 
 void AudioFileInput::handOverDueFrames() {
-  const qint64 due = _clock.nsecsElapsed() * _layout.sampleRate / 1'000'000'000;
+  // In whole seconds and the rest, so that hours of recording at a high rate do not overflow.
+  constexpr qint64 nanosecondsPerSecond = 1'000'000'000;
+  const qint64 elapsed = _clock.nsecsElapsed();
+  const qint64 due = elapsed / nanosecondsPerSecond * _layout.sampleRate +
+                     elapsed % nanosecondsPerSecond * _layout.sampleRate / nanosecondsPerSecond;
   if (due <= _handedOverFrames) return;
   const QByteArray samples = readFrames(due - _handedOverFrames);
   _handedOverFrames = due;

@@ -8,12 +8,14 @@
 #include <optional>
 
 class ActivityIndicator;
+class NavigationBar;
 class QPushButton;
 class WebView;
 
 // One web page in the application, with a bar at its bottom that asks the user to accept what the page
 // shows (a group's terms of use). Whoever opens it hears once how it ended: true when the user accepted,
-// false when the user left the page in any other way.
+// false when the user left the page in any other way. Accepting leaves the page as well; so do Escape and,
+// outside a navigation stack (whose back button leads out), the close button at its top.
 class BrowserViewController : public BaseViewController {
  public:
   using FinalHandler = std::function<void(bool confirmed)>;
@@ -32,6 +34,7 @@ class BrowserViewController : public BaseViewController {
   ActivityIndicator* activityIndicator() const { return _activityIndicator; }
   QWidget* confirmationFrame() const { return _confirmationFrame; }
   QPushButton* confirmationButton() const { return _confirmationButton; }
+  NavigationBar* closeBar() const { return _closeBar; }
 
  protected:
   BrowserViewController() = default;
@@ -41,9 +44,12 @@ class BrowserViewController : public BaseViewController {
 
  private:
   void finish(bool confirmed);
+  // Back down the navigation stack, or away when the page was presented.
+  void leave();
 
   WebView* _webBrowser = nullptr;
   ActivityIndicator* _activityIndicator = nullptr;
   QWidget* _confirmationFrame = nullptr;
   QPushButton* _confirmationButton = nullptr;
+  NavigationBar* _closeBar = nullptr;
 };

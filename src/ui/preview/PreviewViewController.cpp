@@ -16,6 +16,7 @@
 #include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
 #include "playback/AudioDataManager.h"
+#include "sensing/DevicePositionManager.h"
 #include "server/DownloadsManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
@@ -25,6 +26,7 @@
 #include "ui/components/SheetContentNavigationController.h"
 #include "ui/components/SheetContentSize.h"
 #include "ui/camera/NewCameraViewController.h"
+#include "ui/objects/MapNavigationManager.h"
 #include "ui/objects/ObjectsNearByViewController.h"
 #include "ui/preview/PlaceholderViewController.h"
 #include "ui/preview/PreviewDataSource.h"
@@ -186,6 +188,8 @@ void PreviewViewController::viewWillAppear(bool animated) {
   manager->setDelegate(std::dynamic_pointer_cast<MainPreviewManagerDelegate>(shared_from_this()));
   manager->presentFocusedObject();
   PhysicalObjectsManager::shared()->setNearObjectsDelegate(std::dynamic_pointer_cast<NearObjectsDelegate>(shared_from_this()));
+  // The objects near by are only as good as the location they are found from.
+  DevicePositionManager::shared()->setAccuracyRequest(accuracyRequestId, true, false);
   _tableView->reloadData();
   nearObjectsChanged();
   DownloadsManager::shared()->setProgressDelegate(std::dynamic_pointer_cast<DownloadsProgressDelegate>(shared_from_this()));
@@ -210,6 +214,9 @@ void PreviewViewController::viewWillDisappear(bool animated) {
     player->setPlayedMainSpeakId(std::nullopt);
     AudioDataManager::shared()->stop();
   }
+  // Withdrawing needs no sensors started for it.
+  if (const auto position = SharedInstance<DevicePositionManager>::existing())
+    position->setAccuracyRequest(accuracyRequestId, false, false);
   DownloadsManager::shared()->setProgressDelegate({});
   PhysicalObjectsManager::shared()->setNearObjectsDelegate(nullptr);
 }
@@ -371,6 +378,12 @@ void PreviewViewController::openBrowser(const QUrl& url, bool needConfirmation, 
     screen._browserFinalHandler = finalHandler;
     screen.openInBrowser(url);
   });
+}
+
+void PreviewViewController::navigateTo(double latitude, double longitude) {
+  MapNavigationManager::navigate(std::nullopt, QGeoCoordinate(latitude, longitude), std::nullopt, std::nullopt,
+                                 std::nullopt, localizedString(QStringLiteral("cancel"), QStringLiteral("Localizable")),
+                                 SequencedAlert::Style::actionSheet, {});
 }
 
 void PreviewViewController::openMediaEntry(const QString& mediaId) {

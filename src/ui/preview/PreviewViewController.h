@@ -68,6 +68,7 @@ class PreviewViewController : public BaseViewController,
   void openMediaEntry(const std::shared_ptr<ObjectLocalData>& object, const QString& mediaEntryId) override;
   void exclusiveModeChanged() override;
   void openBrowser(const QUrl& url, bool needConfirmation, BrowserFinalHandler finalHandler) override;
+  void navigateTo(double latitude, double longitude) override;
 
   void nearObjectsChanged() override;
   void updateControls() override;

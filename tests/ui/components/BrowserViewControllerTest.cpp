@@ -64,6 +64,48 @@ TEST_F(BrowserTest, LeavingByTheBackButtonAnswersFalseOnce) {
   EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
+// The guide presents the page over its home, outside any navigation stack: it has a way back of its own.
+TEST_F(BrowserTest, APresentedPageIsLeftByItsCloseButtonByEscapeOrByConfirming) {
+  struct Case {
+    const char* name;
+    std::function<void(BrowserViewController&)> leave;
+    std::vector<bool> answers;
+  };
+  const std::vector<Case> cases{
+      {"close button",
+       [](BrowserViewController& page) { QTest::mouseClick(page.closeBar()->rightButtons().at(0), Qt::LeftButton); },
+       {false}},
+      {"Escape", [](BrowserViewController& page) { QTest::keyClick(page.webBrowser(), Qt::Key_Escape); }, {false}},
+      {"confirmation",
+       [](BrowserViewController& page) { QTest::mouseClick(page.confirmationButton(), Qt::LeftButton); },
+       {true}}};
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers.clear();
+    const auto page = BrowserViewController::create();
+    page->showLicenseConfirmation = true;
+    page->finalHandler = [this](bool confirmed) { answers.push_back(confirmed); };
+    const auto home = navigation->topViewController();
+    home->present(page, ViewController::Presentation::fullScreen, false);
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_TRUE(page->closeBar()->isVisible());
+    ASSERT_EQ(page->closeBar()->rightButtons().size(), 1u);
+    EXPECT_EQ(page->closeBar()->rightButtons().at(0)->text(), "Done");
+    if (&c == &cases.front()) Screenshots::saveAtPhoneSizes(window, "BrowserViewController", "presented");
+    c.leave(*page);
+    EXPECT_TRUE(waitUntil([&] { return !home->presentedViewController(); }));
+    EXPECT_EQ(answers, c.answers);
+  }
+}
+
+TEST_F(BrowserTest, InANavigationStackTheBackButtonStandsForTheCloseButton) {
+  open();
+  EXPECT_FALSE(browser->closeBar()->isVisible());
+  EXPECT_TRUE(navigation->navigationBar()->backButton()->isVisible());
+}
+
 TEST_F(BrowserTest, WithoutAHandlerConfirmingOnlyCloses) {
   browser->finalHandler = nullptr;
   browser->showLicenseConfirmation = true;

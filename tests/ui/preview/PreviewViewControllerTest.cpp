@@ -1,4 +1,5 @@
 #include "core/AlertQueue.h"
+#include "playback/AlertsOnScreen.h"
 #include "playback/PreviewFixture.h"
 #include "model/UserGroupData.h"
 #include "model/UserGroupServerData.h"
@@ -8,7 +9,9 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/CustomAlertPresentationManager.h"
 #include "platform/ui/LongPressDetector.h"
+#include "platform/location/ReplayDeviceSensors.h"
 #include "platform/ui/Window.h"
+#include "sensing/DevicePositionManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
@@ -22,6 +25,7 @@
 #include "ui/preview/PreviewViewController.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -228,6 +232,35 @@ TEST_F(PreviewViewControllerTest, WithNothingShownTheBarsKeepTheirPlaces) {
   EXPECT_EQ(preview->bottomView()->geometry().bottom(), preview->view()->rect().bottom());
 }
 
+TEST_F(PreviewViewControllerTest, WhileOnScreenTheHomeAsksForTheBestLocation) {
+  QFile still(home.filePath("still.jsonl"));
+  ASSERT_TRUE(still.open(QIODevice::WriteOnly));
+  still.close();
+  const auto sensors = ReplayDeviceSensors::create(still.fileName());
+  SharedInstance<DevicePositionManager>::replace(DevicePositionManager::create(sensors, QUuid::createUuid()));
+  using Accuracy = DeviceSensors::DesiredAccuracy;
+  struct Step {
+    const char* name;
+    std::function<void()> action;
+    Accuracy accuracy;
+  };
+  const std::vector<Step> steps{
+      {"appearing",
+       [&] {
+         window.hide();
+         window.show();
+       },
+       Accuracy::bestForNavigation},
+      {"covered by another screen", [&] { preview->performSegue(PreviewViewController::settingsSegue); },
+       Accuracy::nearestTenMeters},
+      {"uncovered", [&] { preview->presentedViewController()->dismiss(false); }, Accuracy::bestForNavigation}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.action();
+    EXPECT_TRUE(waitUntil([&] { return sensors->desiredAccuracy() == step.accuracy; }));
+  }
+}
+
 TEST_F(PreviewViewControllerTest, AChangeOfExclusiveModeKeepsThePlayingText) {
   preview->showObject(painting, true, true);
   EXPECT_EQ(audio->played, QStringList({"T-EN"}));
@@ -283,6 +316,22 @@ TEST_F(PreviewViewControllerTest, ALockedObjectNearByIsShownLockedAndStaysClosed
   EXPECT_TRUE(AlertQueue::custom().isPending(MainPreviewManager::objectLockedAlertId));
   EXPECT_EQ(preview->objectData(), painting);
   AlertQueue::custom().clear();
+}
+
+// The place of an unlock hint goes to the picker of navigation apps, which offers at least the desktop's map.
+TEST_F(PreviewViewControllerTest, AnUnlockHintsPlaceIsOfferedToTheNavigationApps) {
+  addServerObject("VAULT", {{"NeedUnlock", "true"}},
+                  {{"AT-DOOR",
+                    {{"ActivatorType", "location"},
+                     {"ObjectCoords", "lat:48.100000,lon:11.500000,rad:20.000000"},
+                     {"Description", "At the vault's door"}}}});
+  manager()->focus(selection("VAULT", std::nullopt, true));
+  ASSERT_TRUE(waitUntil([] { return CustomAlertPresentationManager::shared()->currentAlert() != nullptr; }));
+  auto* hint = AlertsOnScreen::cell(CustomAlertPresentationManager::shared()->currentAlert(), "At the vault's door");
+  ASSERT_NE(hint, nullptr);
+  AlertsOnScreen::tap(hint);
+  EXPECT_TRUE(AlertQueue::sequenced().isPending("NavigationAppPicker"));
+  EXPECT_TRUE(opener->opened.isEmpty()) << "nothing opens before the visitor has chosen";
 }
 
 TEST_F(PreviewViewControllerTest, PicturesOfThePreviewInItsMainStates) {
