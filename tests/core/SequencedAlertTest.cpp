@@ -18,6 +18,8 @@
 
 #include <map>
 
+namespace sequenced_alert_test {
+
 namespace {
 
 using Style = SequencedAlert::Action::Style;
@@ -246,3 +248,5 @@ TEST(SequencedAlertTest, ShownTextIsClippedWithoutSplittingACharacter) {
     EXPECT_EQ(AlertTextLabel::shownText(c.text), c.shown);
   }
 }
+
+}  // namespace sequenced_alert_test

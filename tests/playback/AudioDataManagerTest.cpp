@@ -23,6 +23,8 @@
 
 #include <sys/stat.h>
 
+namespace audio_data_manager_test {
+
 namespace {
 
 const QString toneFixture = fixturePath(QStringLiteral("audio/tone-12000Hz-stereo-1s.m4a"));
@@ -587,3 +589,5 @@ TEST_F(AudioDataManagerTest, AStoppedRecordingResumesAsANewStartFromWhereItStood
   playToTheEnd();
   EXPECT_EQ(delegate->calls.last(), "finish F1 1");
 }
+
+}  // namespace audio_data_manager_test

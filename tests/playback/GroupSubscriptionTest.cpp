@@ -8,6 +8,8 @@
 
 #include <thread>
 
+namespace group_subscription_test {
+
 namespace {
 
 const QString terms = QStringLiteral("https://museum.example.org/terms");
@@ -225,3 +227,5 @@ TEST_F(GroupSubscriptionTest, OnlyWebPagesBecomeRows) {
 }
 
 }  // namespace
+
+}  // namespace group_subscription_test

@@ -23,6 +23,8 @@
 #include <pthread.h>
 #include <thread>
 
+namespace camera_manager_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -393,3 +395,5 @@ TEST(CameraManagerAccessTest, TheCameraAccessAlertLeadsToTheSettings) {
   EXPECT_EQ(alert->actions()[0]->title(), QStringLiteral("OK"));
   EXPECT_EQ(alert->actions()[0]->style(), SequencedAlert::Action::Style::defaultStyle);
 }
+
+}  // namespace camera_manager_test

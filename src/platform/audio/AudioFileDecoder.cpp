@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioStream.h"
+#include "platform/audio/FfmpegError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,12 +20,6 @@ extern "C" {
 #include <memory>
 
 namespace {
-
-QString ffmpegError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return QString::fromUtf8(text);
-}
 
 struct FormatCloser {
   void operator()(AVFormatContext* context) const { avformat_close_input(&context); }

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace audio_output_test {
+
 namespace {
 
 // One second of a rising ramp, so that any stretch of it can be recognised in a file.
@@ -236,3 +238,5 @@ TEST(AudioOutputTest, AConfiguredFileTakesWhatWouldBeHeard) {
   }
   qunsetenv("GUIDE_AUDIO_OUTPUT_FILE");
 }
+
+}  // namespace audio_output_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace audio_player_test {
+
 namespace {
 
 // Sample i of the ramp holds i modulo 30000, so that any stretch of it can be recognised.
@@ -70,3 +72,5 @@ TEST(AudioPlayerTest, AFileWithoutDecodableSoundFinishesUnsuccessfullyWithALogLi
   EXPECT_EQ(finished, std::vector<bool>({false}));
   EXPECT_EQ(log.lines(), QStringList({"Audio file could not be decoded: " + recording + ": no audio could be decoded"}));
 }
+
+}  // namespace audio_player_test

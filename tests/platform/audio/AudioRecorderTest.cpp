@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace audio_recorder_test {
+
 namespace {
 
 // What the audio manager asks of its recorder.
@@ -355,3 +357,5 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedRecorder{"QualityOutOfRange", "recording.m4a",
                                       with(AudioRecorder::encoderAudioQualityKey, 128)}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace audio_recorder_test

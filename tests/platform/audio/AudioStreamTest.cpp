@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 
+namespace audio_stream_test {
+
 TEST(AudioStreamTest, AProducerWaitsWhileTheStreamIsFullAndStopsWhenCancelled) {
   AudioStream stream(22050, 1, 100);
   QByteArray samples(1000 * 2, Qt::Uninitialized);
@@ -30,3 +32,5 @@ TEST(AudioStreamTest, AProducerWaitsWhileTheStreamIsFullAndStopsWhenCancelled) {
   EXPECT_FALSE(accepted);
   EXPECT_FALSE(stream.atEnd());
 }
+
+}  // namespace audio_stream_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace speech_synthesizer_test {
+
 TEST(SpeechSynthesizerTest, AVoiceIsChosenByTheLanguageAndNeverByAnother) {
   const std::vector<std::pair<QString, std::optional<QString>>> cases{
       {"en-US", "en-us"}, {"de", "de"},           {"de-AT", "de"},          {"DE_de", "de"},
@@ -124,3 +126,5 @@ TEST(SpeechSynthesizerTest, ALongTextIsSynthesisedOnlyAsFarAsTheOutputHoldsAhead
   EXPECT_TRUE(waitUntil([&] { return words.value(0) == "Hello"; }));
   synthesizer.stopSpeaking();
 }
+
+}  // namespace speech_synthesizer_test

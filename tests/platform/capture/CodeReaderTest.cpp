@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace code_reader_test {
+
 namespace {
 
 QRectF boundsOf(const QList<QPointF>& points) { return QPolygonF(points).boundingRect(); }
@@ -71,3 +73,5 @@ TEST(CodeReaderTest, FindsNothingWhereThereIsNoCode) {
   EXPECT_TRUE(reader.read(blank).empty());
   EXPECT_TRUE(reader.read(QImage()).empty());
 }
+
+}  // namespace code_reader_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace nominatim_geocoder_test {
+
 namespace {
 
 struct Answer {
@@ -171,3 +173,5 @@ TEST_F(NominatimGeocoderTest, TheQueueKeepsOnlyTheNewestRequests) {
   }));
   EXPECT_EQ(dropped, std::vector<int>({1, 2, 3, 4}));
 }
+
+}  // namespace nominatim_geocoder_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace map_tiles_test {
+
 namespace {
 
 using GeneratedTiles::serveTile;
@@ -159,3 +161,5 @@ TEST_F(MapTilesTest, TheMapDrawsTilesWhereItHasThemAndTheGridWhereNot) {
     }
   }
 }
+
+}  // namespace map_tiles_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace artwork_test {
+
 namespace {
 
 QRgb centreOf(const QIcon& icon) { return icon.pixmap(QSize(16, 12)).toImage().pixel(8, 6); }
@@ -168,3 +170,5 @@ TEST(ArtworkTest, TextStylesTurnIntoTheirOptions) {
   EXPECT_FALSE(custom.isActive);
   EXPECT_FALSE(custom.font.has_value());
 }
+
+}  // namespace artwork_test

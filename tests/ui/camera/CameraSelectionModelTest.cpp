@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace camera_selection_model_test {
+
 namespace {
 
 using State = AudioDataManager::State;
@@ -264,3 +266,5 @@ TEST_F(CameraSelectionModelTest, AFocusPassesTheChecksOfTheHomeBeforeItPlays) {
 }
 
 }  // namespace
+
+}  // namespace camera_selection_model_test

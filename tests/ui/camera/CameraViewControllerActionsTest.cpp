@@ -28,6 +28,8 @@
 #include "ui/camera/CameraWorld.h"
 #include "ui/preview/PlaceholderViewController.h"
 
+namespace camera_view_controller_actions_test {
+
 namespace {
 
 using ActionInfo = CameraActionList::ActionInfo;
@@ -650,3 +652,5 @@ TEST_F(CameraActionsTest, TheRightToCreateIsCheckedAtThePressAndAgainAtTheFrame)
 }
 
 }  // namespace
+
+}  // namespace camera_view_controller_actions_test

@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <thread>
 
+namespace camera_view_controller_test {
+
 namespace {
 
 // Records what is handed to playback; nothing is heard and playback never ends by itself.
@@ -591,3 +593,4 @@ TEST_F(CameraViewControllerTest, TheSelectedTrainedPictureSpeaksItsMainTextIntoT
 
 }  // namespace
 
+}  // namespace camera_view_controller_test

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace new_camera_view_controller_test {
+
 namespace {
 
 class IgnoredProximity : public DeviceProximityDelegate {
@@ -280,3 +282,5 @@ TEST_F(NewCameraViewControllerTest, ADownwardSwipeClosesTheScreen) {
 }
 
 }  // namespace
+
+}  // namespace new_camera_view_controller_test
