@@ -56,7 +56,9 @@ std::shared_ptr<SocketIOClient> SocketIOClient::create(std::weak_ptr<SocketManag
 SocketIOClient::SocketIOClient(std::weak_ptr<SocketManager> manager, QString nsp)
     : _manager(std::move(manager)), _nsp(std::move(nsp)) {}
 
-SocketIOClient::~SocketIOClient() = default;
+// Nobody will answer for a client that is gone; its callers hear so now rather than at each time-out, when
+// they may have moved on to another server.
+SocketIOClient::~SocketIOClient() { failAcks(false); }
 
 void SocketIOClient::on(const QString& event, EventHandler handler) {
   _eventHandlers[event].push_back(std::move(handler));

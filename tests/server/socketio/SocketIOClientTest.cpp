@@ -201,6 +201,21 @@ TEST_F(SocketIOClientTest, ExplicitDisconnectCompletesWaitingAcknowledgementsAtO
   EXPECT_TRUE(holdsFor([&] { return sent->size() == 1 && afterwards->size() == 1; }, 300ms));
 }
 
+// Nobody answers for a client that is gone: its waiting emits must not complete a time-out later, when
+// their callers may have moved on to another server or another test.
+TEST_F(SocketIOClientTest, AClientThatGoesCompletesWaitingAcknowledgementsAtOnce) {
+  start({"--drop-acks", "echo"});
+  connect();
+  const auto sent = emitRecorded("echo", QJsonArray{"sent"}, 20);
+  _manager.reset();
+
+  _socket.reset();
+
+  ASSERT_TRUE(waitUntil([&] { return !sent->empty(); }, 2000ms));
+  EXPECT_EQ(sent->front(), SocketIOClient::noAckItems());
+  EXPECT_TRUE(holdsFor([&] { return sent->size() == 1; }, 300ms));
+}
+
 TEST_F(SocketIOClientTest, PushFromTheServerReachesItsHandler) {
   start();
   std::vector<QJsonArray> received;

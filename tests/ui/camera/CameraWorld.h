@@ -8,6 +8,7 @@
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "settings/SettingsManager.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,9 +20,6 @@
 
 #include <map>
 #include <ostream>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // Builds published objects in the server world for the camera screen's decisions. A speak entry gets a
 // text file of its own, so that its content counts as available, and is in English unless it says
