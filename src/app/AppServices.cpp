@@ -24,8 +24,12 @@ void AppServices::saveServerWorld() { WorldServerData::shared()->save(); }
 
 void AppServices::saveSettings() { SettingsManager::shared()->save(); }
 
+// A frame still being searched uses the other managers, which go with the application.
 void AppServices::stopCamera() {
-  if (const auto camera = SharedInstance<CameraManager>::existing()) camera->stop();
+  const auto camera = SharedInstance<CameraManager>::existing();
+  if (!camera) return;
+  camera->stop();
+  camera->drainFrames();
 }
 
 void AppServices::sendAppStopped() { ServerCommunicationManager::shared()->sendAppStopped(); }

@@ -84,6 +84,11 @@ void AudioDataManager::buildVoiceTable() {
   }
 }
 
+bool AudioDataManager::isRecording() {
+  const auto manager = SharedInstance<AudioDataManager>::existing();
+  return manager && manager->state() == State::recording;
+}
+
 bool AudioDataManager::isHeadsetConnected() const {
   return !_audioSession->currentRouteOutputs().contains(AudioSession::PortType::builtInSpeaker);
 }
@@ -350,7 +355,7 @@ void AudioDataManager::invalidateStatusTimer() {
 
 // A stop that comes before the posted start must not leave a timer running behind it.
 void AudioDataManager::startStatusTimerLater(StatusCheck check) {
-  MainQueue::async([this, alive = std::weak_ptr<bool>(_alive), check, state = _state] {
+  MainQueue::async([this, alive = std::weak_ptr<bool>(_alive), check, state = _state.load()] {
     if (alive.lock() && _state == state) startStatusTimer(check);
   });
 }

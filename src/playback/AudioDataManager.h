@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -17,7 +18,8 @@ class AudioSession;
 class SpeechSynthesizer;
 
 // The one place that makes sound: plays the recordings of media entries, speaks their texts in the entry's
-// language and reports every change to one playing delegate. Main thread only.
+// language and reports every change to one playing delegate. Main thread only, but for its state, which
+// the camera screens ask for on the capture queue.
 class AudioDataManager {
  public:
   enum class State { idle, playing, paused, recording };
@@ -41,6 +43,8 @@ class AudioDataManager {
   static std::optional<QString> recordingFileUrl(const QString& name);
 
   virtual State state() const { return _state; }
+  // Whether a recording runs; on any thread. A manager not made yet records nothing, and none is made here.
+  static bool isRecording();
   bool isUtteranceMode() const { return _isUtteranceMode; }
   bool isHeadsetConnected() const;
 
@@ -106,7 +110,7 @@ class AudioDataManager {
 
   std::weak_ptr<AudioRecordingManagerDelegate> _recordingDelegate;
   std::weak_ptr<AudioPlayingManagerDelegate> _playingDelegate;
-  State _state = State::idle;
+  std::atomic<State> _state = State::idle;
   bool _isUtteranceMode = false;
   std::shared_ptr<AudioSession> _audioSession;
   std::shared_ptr<AudioOutput> _output;

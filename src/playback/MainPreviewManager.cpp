@@ -144,8 +144,7 @@ bool MainPreviewManager::presentFocusedObject() {
   if (!delegate() || !_focusedObjectInfo) return false;
   const auto object = WorldLocalData::shared()->findOrCreateLocalObject(_focusedObjectInfo->objectId);
   if (!object) return false;
-  const QString groupId = object->tagValue(ObjectData::userGroupIdTag).value_or(QString());
-  const auto group = (*WorldServerData::shared()->groups())[groupId];
+  const auto group = userGroup(*object);
   if (!group) return false;
   checkGroupSubscription(group, object, *_focusedObjectInfo);
   return true;
@@ -156,14 +155,16 @@ void MainPreviewManager::activateIfInPlayingFilter(bool goOn, const std::weak_pt
                                                    const SelectedObjectInfo& info) {
   const auto self = manager.lock();
   if (!self) return;
-  if (goOn) {
-    const auto score = object->filterScore(*SettingsManager::shared()->playingFilter(), true).score;
-    if (!score || *score > 0) {
-      self->activate(object, info);
-      return;
-    }
+  if (goOn && isInPlayingFilter(*object)) {
+    self->activate(object, info);
+    return;
   }
   self->dropPendingFocus(info);
+}
+
+bool MainPreviewManager::isInPlayingFilter(const ObjectData& object) {
+  const auto score = object.filterScore(*SettingsManager::shared()->playingFilter(), true).score;
+  return !score || *score > 0;
 }
 
 void MainPreviewManager::dropPendingFocus(const SelectedObjectInfo& info) {
@@ -184,21 +185,25 @@ bool MainPreviewManager::isUnlockedByNearActivator(ObjectData& object, const std
   });
 }
 
-void MainPreviewManager::activate(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info) {
-  const auto screen = delegate();
-  if (!screen) return;
-  _focusedObjectInfo.reset();
+bool MainPreviewManager::isLocked(ObjectLocalData& object, const std::optional<QString>& activatorId) const {
   QStringList nearActivatorIds;
-  if (!info.activatorId) {
+  if (!activatorId) {
     const auto& nearObjects = PhysicalObjectsManager::shared()->nearObjects();
-    if (const auto entry = nearObjects.find(object->objectId()); entry != nearObjects.end() && entry->second) {
+    if (const auto entry = nearObjects.find(object.objectId()); entry != nearObjects.end() && entry->second) {
       for (const auto& [nearActivatorId, distance] : entry->second->activatorIds)
         nearActivatorIds.append(nearActivatorId);
     }
   }
-  const bool unlockedNear = isUnlockedByNearActivator(*object, info.activatorId, nearActivatorIds);
+  const bool unlockedNear = isUnlockedByNearActivator(object, activatorId, nearActivatorIds);
+  return !unlockedNear && !object.wasUnlocked() && object.needUnlock();
+}
+
+void MainPreviewManager::activate(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info) {
+  const auto screen = delegate();
+  if (!screen) return;
+  _focusedObjectInfo.reset();
+  const bool isLocked = this->isLocked(*object, info.activatorId);
   screen->closeCameraView();
-  const bool isLocked = !unlockedNear && !object->wasUnlocked() && object->needUnlock();
   // Developer mode opens a locked object only for a user who holds the right, and only for this once.
   if (isLocked && !SettingsManager::shared()->isDeveloperModeInForce()) {
     showObjectLockedAlert(object, info);
@@ -364,7 +369,9 @@ void MainPreviewManager::showObjectLockedAlert(const std::shared_ptr<ObjectLocal
   object->collectUnlockHints(hints);
   const QString message = homeViewText(hints.empty() ? QStringLiteral("objectLockedNoHintMessage")
                                                      : QStringLiteral("objectLockedWithHintMessage"));
-  enqueueCustomAlert(objectLockedAlertId, [&] { return makeObjectLockedAlert(message, hints, object, info); });
+  enqueueCustomAlert(objectLockedAlertId, [self = weakSelf().lock(), message, hints, object, info] {
+    return self->makeObjectLockedAlert(message, hints, object, info);
+  });
 }
 
 std::shared_ptr<CustomAlert> MainPreviewManager::makeObjectLockedAlert(const QString& message,
@@ -407,8 +414,9 @@ void MainPreviewManager::requestExclusiveSpot(const std::shared_ptr<ObjectLocalD
                                               const std::shared_ptr<MainPreviewManagerDelegate>& screen,
                                               bool marksUnlocked) {
   if (const auto spot = exclusiveSpotInfo(); spot && spot->objectId == info.objectId) return;
-  enqueueCustomAlert(exclusiveRequestAlertId,
-                     [&] { return makeExclusiveRequestAlert(object, info, screen, marksUnlocked); });
+  enqueueCustomAlert(exclusiveRequestAlertId, [self = weakSelf().lock(), object, info, screen, marksUnlocked] {
+    return self->makeExclusiveRequestAlert(object, info, screen, marksUnlocked);
+  });
 }
 
 std::shared_ptr<CustomAlert> MainPreviewManager::makeExclusiveRequestAlert(
@@ -462,27 +470,40 @@ void MainPreviewManager::checkGroupSubscription(const std::shared_ptr<UserGroupS
   const Continuation continuation = [weak = weakSelf(), object, info](bool goOn) {
     activateIfInPlayingFilter(goOn, weak, object, info);
   };
+  if (isGroupSubscribed(*group)) {
+    continuation(true);
+    return;
+  }
+  askGroupSubscription(group, continuation);
+}
+
+std::shared_ptr<UserGroupServerData> MainPreviewManager::userGroup(const ObjectData& object) {
+  const QString groupId = object.tagValue(ObjectData::userGroupIdTag).value_or(QString());
+  return (*WorldServerData::shared()->groups())[groupId];
+}
+
+bool MainPreviewManager::isGroupSubscribed(const UserGroupServerData& group) {
   const auto settings = SettingsManager::shared();
   const auto& groupRights = settings->userData()->groupRights();
-  if (const auto rights = groupRights.find(group->groupId());
-      rights != groupRights.end() && rights->second.currentUserHasRight(AccessRight::member)) {
-    continuation(true);
-    return;
-  }
-  if (isTagTrue(*group, UserGroupData::subscribeQuietKey)) {
-    continuation(true);
-    return;
-  }
+  if (const auto rights = groupRights.find(group.groupId());
+      rights != groupRights.end() && rights->second.currentUserHasRight(AccessRight::member))
+    return true;
+  if (isTagTrue(group, UserGroupData::subscribeQuietKey)) return true;
+  const QString licenseId = group.tagValue(UserGroupData::licenseIdKey).value_or(QString());
+  return group.isGroupConfirmed &&
+         (!group.licenseUrl(settings->currentLanguageId()) || group.confirmedLicenseId == licenseId);
+}
+
+void MainPreviewManager::askGroupSubscription(const std::shared_ptr<UserGroupServerData>& group,
+                                              const Continuation& continuation) {
   const QString licenseId = group->tagValue(UserGroupData::licenseIdKey).value_or(QString());
-  const auto licenseUrl = group->licenseUrl(settings->currentLanguageId());
-  if (group->isGroupConfirmed && (!licenseUrl || group->confirmedLicenseId == licenseId)) {
-    continuation(true);
-    return;
-  }
+  const auto licenseUrl = group->licenseUrl(SettingsManager::shared()->currentLanguageId());
   const bool needsConfirmation = group->isLicenseConfirmRequired() && group->confirmedLicenseId != licenseId;
-  enqueueCustomAlert(presetSelectionAlertPrefix + group->groupId(), [&] {
-    return makeGroupSubscriptionAlert(needsConfirmation, group, licenseUrl, licenseId, continuation);
-  });
+  enqueueCustomAlert(presetSelectionAlertPrefix + group->groupId(),
+                     [self = weakSelf().lock(), needsConfirmation, group, licenseUrl, licenseId, continuation] {
+                       return self->makeGroupSubscriptionAlert(needsConfirmation, group, licenseUrl, licenseId,
+                                                               continuation);
+                     });
 }
 
 std::shared_ptr<CustomAlert> MainPreviewManager::makeGroupSubscriptionAlert(
@@ -610,12 +631,13 @@ void MainPreviewManager::showLanguageSelection(bool noCommonLanguages) {
   for (const auto& language : settings->languages()) languageIds.append(language.id);
   const auto objectLanguages = presentedObjectLanguages();
   const auto filter = settings->playingFilter();
-  enqueueCustomAlert(languageSelectionAlertId, [&] {
-    const auto lists =
-        LanguageSelectionLists::make(objectLanguages, languageIds, settings->alternativeLanguageIds(),
-                                     [&filter](const QString& id) { return filter->isLanguageEnabled(id); });
-    return makeLanguageSelectionAlert(noCommonLanguages, lists, objectLanguages);
-  });
+  enqueueCustomAlert(languageSelectionAlertId,
+                     [self = weakSelf().lock(), noCommonLanguages, settings, languageIds, objectLanguages, filter] {
+                       const auto lists = LanguageSelectionLists::make(
+                           objectLanguages, languageIds, settings->alternativeLanguageIds(),
+                           [&filter](const QString& id) { return filter->isLanguageEnabled(id); });
+                       return self->makeLanguageSelectionAlert(noCommonLanguages, lists, objectLanguages);
+                     });
 }
 
 std::shared_ptr<CustomAlert> MainPreviewManager::makeLanguageSelectionAlert(
@@ -759,14 +781,14 @@ void MainPreviewManager::handleLoginCode(const QString& argument) {
 
 void MainPreviewManager::showQrLoginRequest(const QString& email, const QString& passwordHash,
                                             const std::shared_ptr<UserServerData>& user) {
-  enqueueSequencedAlert(QStringLiteral("LoginQrCode"), [&] {
+  enqueueSequencedAlert(QStringLiteral("LoginQrCode"), [weak = weakSelf(), email, passwordHash, user] {
     auto alert = SequencedAlert::alertControllerWithTitle(
         localizedString(QStringLiteral("qrCodeLoginAlertLabel"), settingsTable),
         localizedString(QStringLiteral("qrCodeLoginRequestFormat"), settingsTable).arg(email),
         SequencedAlert::Style::alert);
     alert->addAction(SequencedAlert::Action::create(
         localizedString(QStringLiteral("yes"), localizableTable), SequencedAlert::Action::Style::defaultStyle,
-        [weak = weakSelf(), email, passwordHash, user] {
+        [weak, email, passwordHash, user] {
           const auto self = weak.lock();
           if (!self) return;
           self->_dataRequest->userLogin(
@@ -788,7 +810,7 @@ void MainPreviewManager::handleLoginResult(DataRequestStatus status, const std::
                                           SequencedAlert::Action::Style::defaultStyle, nullptr);
   };
   if (status == DataRequestStatus::success) {
-    enqueueSequencedAlert(QStringLiteral("LoginSuccess"), [&] {
+    enqueueSequencedAlert(QStringLiteral("LoginSuccess"), [user, okAction] {
       const QString name = user->nickname().isEmpty() ? user->email() : user->nickname();
       auto alert = SequencedAlert::alertControllerWithTitle(
           localizedString(QStringLiteral("loginWelcomeAlertFormat"), settingsTable).arg(name), QString(),
@@ -797,7 +819,7 @@ void MainPreviewManager::handleLoginResult(DataRequestStatus status, const std::
       return alert;
     });
   } else if (status == DataRequestStatus::failed || status == DataRequestStatus::damaged) {
-    enqueueSequencedAlert(QStringLiteral("LoginError"), [&] {
+    enqueueSequencedAlert(QStringLiteral("LoginError"), [message, okAction] {
       auto alert = SequencedAlert::alertControllerWithTitle(
           localizedString(QStringLiteral("loginErrorAlertLabel"), settingsTable), message.value_or(QString()),
           SequencedAlert::Style::alert);
@@ -853,7 +875,7 @@ void MainPreviewManager::requestObjectForCode(const QString& code) {
 }
 
 void MainPreviewManager::showNoObjectForCodeAlert(const QString& code) {
-  enqueueSequencedAlert(QStringLiteral("UnknownCode"), [&] {
+  enqueueSequencedAlert(QStringLiteral("UnknownCode"), [weak = weakSelf(), code] {
     auto alert = SequencedAlert::alertControllerWithTitle(homeViewText(QStringLiteral("unknownCodeAlertLabel")),
                                                           QString(), SequencedAlert::Style::alert);
     const auto settings = SettingsManager::shared();
@@ -863,7 +885,7 @@ void MainPreviewManager::showNoObjectForCodeAlert(const QString& code) {
     if (mayRecord && settings->isObjectCreationAllowed() && userId) {
       alert->addAction(SequencedAlert::Action::create(homeViewText(QStringLiteral("createObjectForCode")),
                                                       SequencedAlert::Action::Style::defaultStyle,
-                                                      [weak = weakSelf(), userId = *userId, code] {
+                                                      [weak, userId = *userId, code] {
                                                         if (const auto self = weak.lock())
                                                           self->createOwnObjectForCode(userId, code);
                                                       }));
@@ -897,7 +919,7 @@ void MainPreviewManager::createOwnObjectForCode(const QString& userId, const QSt
 // Joining a group
 
 void MainPreviewManager::showAlreadyMemberAlert(const std::shared_ptr<UserGroupServerData>& group) {
-  enqueueSequencedAlert(joinGroupAlreadyMemberAlertId, [&] {
+  enqueueSequencedAlert(joinGroupAlreadyMemberAlertId, [group] {
     auto alert = SequencedAlert::alertControllerWithTitle(
         localizedString(QStringLiteral("joinGroupAlertLabel"), settingsTable),
         localizedString(QStringLiteral("alreadyGroupMemberFormat"), settingsTable).arg(groupOverview(*group)),
@@ -909,7 +931,7 @@ void MainPreviewManager::showAlreadyMemberAlert(const std::shared_ptr<UserGroupS
 }
 
 void MainPreviewManager::showJoinGroupRequest(const std::shared_ptr<UserGroupServerData>& group) {
-  enqueueSequencedAlert(joinGroupAlertId, [&] {
+  enqueueSequencedAlert(joinGroupAlertId, [weak = weakSelf(), group] {
     auto alert = SequencedAlert::alertControllerWithTitle(
         localizedString(QStringLiteral("joinGroupAlertLabel"), settingsTable),
         localizedString(QStringLiteral("joinGroupRequestFormat"), settingsTable).arg(groupOverview(*group)),
@@ -920,7 +942,7 @@ void MainPreviewManager::showJoinGroupRequest(const std::shared_ptr<UserGroupSer
     });
     alert->addAction(SequencedAlert::Action::create(
         localizedString(QStringLiteral("yes"), localizableTable), SequencedAlert::Action::Style::defaultStyle,
-        [weak = weakSelf(), group, reasonField = std::weak_ptr(alert->textFields().back())] {
+        [weak, group, reasonField = std::weak_ptr(alert->textFields().back())] {
           const auto self = weak.lock();
           const auto field = reasonField.lock();
           if (self && field && field->text()) self->sendJoinRequest(group, *field->text());
@@ -943,7 +965,7 @@ void MainPreviewManager::handleJoinResult(DataRequestStatus status, const std::o
                                           SequencedAlert::Action::Style::defaultStyle, nullptr);
   };
   if (status == DataRequestStatus::success) {
-    enqueueSequencedAlert(joinGroupSentAlertId, [&] {
+    enqueueSequencedAlert(joinGroupSentAlertId, [okAction] {
       auto alert = SequencedAlert::alertControllerWithTitle(
           localizedString(QStringLiteral("joinRequestSentLabel"), settingsTable), QString(),
           SequencedAlert::Style::alert);
@@ -951,7 +973,7 @@ void MainPreviewManager::handleJoinResult(DataRequestStatus status, const std::o
       return alert;
     });
   } else if (status == DataRequestStatus::failed) {
-    enqueueSequencedAlert(joinGroupFailedAlertId, [&] {
+    enqueueSequencedAlert(joinGroupFailedAlertId, [message, okAction] {
       auto alert = SequencedAlert::alertControllerWithTitle(
           localizedString(QStringLiteral("joinErrorAlertLabel"), settingsTable), message.value_or(QString()),
           SequencedAlert::Style::alert);

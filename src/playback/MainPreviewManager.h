@@ -87,6 +87,12 @@ class MainPreviewManager : public ObservableObject {
   // the near activators (in the order given) that unlocks it.
   static bool isUnlockedByNearActivator(ObjectData& object, const std::optional<QString>& activatorId,
                                         const QStringList& nearActivatorIds);
+  // Whether the object needs unlocking and nothing unlocks it: neither an earlier unlocking nor the activator
+  // it was reached through (without one: an activator near by). Developer mode is the caller's to weigh.
+  bool isLocked(ObjectLocalData& object, const std::optional<QString>& activatorId) const;
+  // Tells that the object is locked, with the hints that unlock it; an admin may open it from there.
+  void showObjectLockedAlert(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info);
+  static bool isInPlayingFilter(const ObjectData& object);
 
   // Callers run it inside a change batch of the manager, and only while a spot is in force.
   void leaveExclusiveSpot();
@@ -96,6 +102,13 @@ class MainPreviewManager : public ObservableObject {
   // Lets the object go on at once when the user may see the group's content, else asks in a sheet.
   void checkGroupSubscription(const std::shared_ptr<UserGroupServerData>& group,
                               const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info);
+  // The object's group; none while it is not known yet.
+  static std::shared_ptr<UserGroupServerData> userGroup(const ObjectData& object);
+  // Whether the user sees the group's content without being asked: a member, a quiet group, or one the
+  // user has subscribed to under its present terms.
+  static bool isGroupSubscribed(const UserGroupServerData& group);
+  // Asks in a sheet whether the user wants the group's content; the continuation hears the answer.
+  void askGroupSubscription(const std::shared_ptr<UserGroupServerData>& group, const Continuation& continuation);
 
   // Language selection
 
@@ -140,7 +153,6 @@ class MainPreviewManager : public ObservableObject {
   void countUsage(const ObjectLocalData& object, const SelectedObjectInfo& info) const;
   void checkPresentedLanguage();
 
-  void showObjectLockedAlert(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info);
   std::shared_ptr<CustomAlert> makeObjectLockedAlert(const QString& message,
                                                      const std::vector<ObjectData::UnlockHint>& hints,
                                                      const std::shared_ptr<ObjectLocalData>& object,

@@ -49,6 +49,10 @@ void CameraManager::setUpCaptureDevice() {
   configureMetadataOutput();
 }
 
+std::shared_ptr<VideoPreviewLayer> CameraManager::makeVideoPreviewLayer() const {
+  return _captureDevice ? VideoPreviewLayer::create(_captureDevice) : nullptr;
+}
+
 std::shared_ptr<PreviewImageDelegate> CameraManager::previewImageDelegate() const {
   std::lock_guard lock(_hooksLock);
   return _previewImageDelegate.lock();
@@ -116,6 +120,8 @@ void CameraManager::stop() {
     Log::print(QStringLiteral("Camera stopped"));
   });
 }
+
+void CameraManager::drainFrames() { _imagePreviewQueue->drain(); }
 
 bool CameraManager::isCameraActive() {
   return _cameraMutext.sync([this] { return _isCameraActive; });
@@ -189,8 +195,10 @@ void CameraManager::deliverPreviewImage(const QImage& image) {
     _frameGeometry.size = image.size();
     _frameGeometry.time = _clock();
   }
-  if (const auto delegate = previewImageDelegate())
-    delegate->onPreviewImage(image, DevicePositionManager::shared()->lastCameraView());
+  const auto delegate = previewImageDelegate();
+  // Without a position manager the application is ending: no frame goes out without its pose.
+  const auto positions = delegate ? DevicePositionManager::shared() : nullptr;
+  if (positions) delegate->onPreviewImage(image, positions->lastCameraView());
 }
 
 void CameraManager::captureOutput(const std::vector<MachineReadableCode>& metadataObjects) {

@@ -6,6 +6,7 @@
 #include "platform/capture/FrameQueue.h"
 #include "platform/capture/FrameSource.h"
 #include "platform/capture/MachineReadableCode.h"
+#include "platform/capture/VideoPreviewLayer.h"
 #include "sensing/PreviewImageDelegate.h"
 
 #include <QImage>
@@ -45,6 +46,9 @@ class CameraManager : public std::enable_shared_from_this<CameraManager> {
   CameraManager(const CameraManager&) = delete;
   CameraManager& operator=(const CameraManager&) = delete;
 
+  // The live picture of the capture session, every frame of it; none without a capture device.
+  std::shared_ptr<VideoPreviewLayer> makeVideoPreviewLayer() const;
+
   std::shared_ptr<PreviewImageDelegate> previewImageDelegate() const;
   void setPreviewImageDelegate(const std::weak_ptr<PreviewImageDelegate>& delegate);
 
@@ -64,6 +68,9 @@ class CameraManager : public std::enable_shared_from_this<CameraManager> {
 
   void start();
   void stop();
+  // Returns once no frame is being handled any more; for the end of the application, after stop, before the
+  // managers that frame handlers use go. The main queue keeps running meanwhile.
+  void drainFrames();
   // Between a start that reached the capture device and the next stop.
   bool isCameraActive();
   virtual void configureSession();

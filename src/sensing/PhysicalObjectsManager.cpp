@@ -209,8 +209,11 @@ void PhysicalObjectsManager::updateDetectedCodes(const std::vector<MachineReadab
 }
 
 void PhysicalObjectsManager::updateVisibleObjects() {
+  // Asked for on the capture queue while the application ends, the position manager may be gone already.
+  const auto positions = DevicePositionManager::shared();
+  if (!positions) return;
   removeStaleSightings();
-  const auto pose = DevicePositionManager::shared()->lastCameraView();
+  const auto pose = positions->lastCameraView();
   VisibleObjects visibleObjects;
   _detectedObjectsMutex.read([&] { visibleObjects = projectSightings(*pose); });
   replaceVisibleObjects(std::move(visibleObjects));

@@ -6,6 +6,8 @@
 #include "model/WorldQueries.h"
 #include "server/ServerCommunicationManager.h"
 
+#include <thread>
+
 namespace group_subscription_test {
 
 namespace {
@@ -78,6 +80,19 @@ TEST_F(GroupSubscriptionTest, TheFirstRuleThatAppliesDecidesWhetherTheSheetIsSho
     EXPECT_EQ(sheetPending(), !c.shown);
     EXPECT_LE(AlertQueue::custom().count(), 1u) << "objects of one group raise one sheet";
   }
+}
+
+// The sheet is made later, on the main thread; it shows what it was asked for, whatever the caller's variables
+// hold by then.
+TEST_F(GroupSubscriptionTest, ASheetAskedForOnAnotherThreadShowsTheGroupItWasAskedFor) {
+  AlertsOnScreen screenAlerts;
+  auto group = addGroup("FIRST", {{"Description", "First museum"}});
+  const MainPreviewManager::Continuation answer = [](bool) {};
+  std::thread([&] { manager()->askGroupSubscription(group, answer); }).join();
+  group = addGroup("SECOND", {{"Description", "Second museum"}});
+  auto* sheet = screenAlerts.customAlert();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->subtitleLabel()->text().contains("First museum")) << sheet->subtitleLabel()->text().toStdString();
 }
 
 TEST_F(GroupSubscriptionTest, AConfirmedGroupWithoutATermsPageOrTermsIdPasses) {

@@ -7,8 +7,10 @@
 #include "platform/location/ReplayDeviceSensors.h"
 #include "sensing/CameraViewInfo.h"
 #include "sensing/DevicePositionManager.h"
+#include "sensing/PhysicalObjectsManager.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -16,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <pthread.h>
+#include <thread>
 
 namespace camera_manager_test {
 
@@ -185,6 +189,58 @@ TEST_F(CameraManagerTest, StopAndStartKeepTheTimeOfTheLastFrame) {
   EXPECT_EQ(delivered(), 2u);
   EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("Camera started"), QStringLiteral("Camera stopped"),
                                       QStringLiteral("Camera started")}));
+}
+
+// The end of the application waits for the frame being handled, whose handler may wait for the main queue.
+TEST_F(CameraManagerTest, DrainingWaitsForTheFrameBeingHandledWhileTheMainQueueRuns) {
+  class WaitingDelegate : public PreviewImageDelegate {
+   public:
+    void onPreviewImage(const QImage& /*image*/, const std::shared_ptr<const CameraViewInfo>& /*pose*/) override {
+      entered = true;
+      MainQueue::sync([] {});
+      handled = true;
+    }
+    std::atomic<bool> entered = false;
+    std::atomic<bool> handled = false;
+  };
+  const auto waiting = std::make_shared<WaitingDelegate>();
+  makeManager();
+  manager->setPreviewImageDelegate(waiting);
+  startInPortrait();
+  std::thread capture([&] { source->push(portrait); });
+  const auto limit = std::chrono::steady_clock::now() + 10s;
+  while (!waiting->entered && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  EXPECT_TRUE(waiting->entered);
+
+  manager->stop();
+  manager->drainFrames();
+  EXPECT_TRUE(waiting->handled);
+  capture.join();
+}
+
+// Once the application has ended, the position manager may be gone and the main queue no longer runs what would
+// make a new one: the capture queue then does without it.
+TEST_F(CameraManagerTest, OnTheCaptureQueueAMissingPositionManagerIsNeverUsed) {
+  makeManager();
+  SharedInstance<CameraManager>::replace(manager);
+  const auto objects = PhysicalObjectsManager::create();
+  startInPortrait();
+  SharedInstance<DevicePositionManager>::reset();
+  std::atomic<bool> done = false;
+  std::thread capture([&] {
+    source->push(portrait);
+    objects->updateVisibleObjects();
+    done = true;
+  });
+  const auto limit = std::chrono::steady_clock::now() + 10s;
+  while (!done && std::chrono::steady_clock::now() < limit) {
+    QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
+    std::this_thread::yield();
+  }
+  capture.join();
+  EXPECT_EQ(delivered(), 0u);
+  EXPECT_TRUE(objects->visibleObjects().empty());
+  SharedInstance<CameraManager>::reset();
 }
 
 TEST(CameraManagerFocusTest, TheFocusedDistanceFollowsTheLensPosition) {

@@ -1,6 +1,15 @@
 #include "platform/capture/FrameQueue.h"
 
+#include "platform/app/MainQueue.h"
+
+#include <QCoreApplication>
+
 #include <pthread.h>
+
+namespace {
+// How long a drain on the main thread waits for the queue before it runs the main queue again.
+constexpr std::chrono::milliseconds drainStep{5};
+}  // namespace
 
 std::shared_ptr<FrameQueue> FrameQueue::create(const QString& label) {
   return std::shared_ptr<FrameQueue>(new FrameQueue(label));
@@ -37,6 +46,19 @@ void FrameQueue::submit(Task task) {
 void FrameQueue::waitUntilIdle() {
   std::unique_lock lock(_state->mutex);
   _state->changed.wait(lock, [this] { return !_state->waiting && !_state->isRunningTask; });
+}
+
+bool FrameQueue::waitUntilIdle(std::chrono::milliseconds limit) {
+  std::unique_lock lock(_state->mutex);
+  return _state->changed.wait_for(lock, limit, [this] { return !_state->waiting && !_state->isRunningTask; });
+}
+
+void FrameQueue::drain() {
+  if (!MainQueue::isMainThread()) {
+    waitUntilIdle();
+    return;
+  }
+  while (!waitUntilIdle(drainStep)) QCoreApplication::processEvents();
 }
 
 bool FrameQueue::isCurrentThread() const { return std::this_thread::get_id() == _thread.get_id(); }

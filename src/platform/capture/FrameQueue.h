@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -24,6 +25,8 @@ class FrameQueue {
   void submit(Task task);
   // Returns when nothing waits and nothing runs. Must not be called on the queue's own thread.
   void waitUntilIdle();
+  // The same, but on the main thread the main queue keeps running meanwhile, since a task may wait for it.
+  void drain();
   bool isCurrentThread() const;
 
  private:
@@ -37,6 +40,7 @@ class FrameQueue {
   };
 
   explicit FrameQueue(QString label);
+  bool waitUntilIdle(std::chrono::milliseconds limit);
   static void work(const std::shared_ptr<State>& state);
 
   QString _label;

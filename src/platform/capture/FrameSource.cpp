@@ -5,6 +5,7 @@
 #include "platform/capture/CameraFrameSource.h"
 #include "platform/capture/ImageFolderFrameSource.h"
 #include "platform/capture/VideoFileFrameSource.h"
+#include "platform/capture/VideoPreviewLayer.h"
 
 #include <QFileInfo>
 #include <QTransform>
@@ -99,6 +100,20 @@ void FrameSource::setSampleBufferDelegate(SampleBufferHandler handler, const std
   _sampleBufferQueue = queue;
 }
 
+void FrameSource::addPreviewLayer(const std::shared_ptr<VideoPreviewLayer>& layer) {
+  std::lock_guard lock(_outputLock);
+  _previewLayers.push_back(layer);
+}
+
+std::vector<std::shared_ptr<VideoPreviewLayer>> FrameSource::livePreviewLayers() {
+  std::lock_guard lock(_outputLock);
+  std::erase_if(_previewLayers, [](const auto& layer) { return layer.expired(); });
+  std::vector<std::shared_ptr<VideoPreviewLayer>> live;
+  for (const auto& layer : _previewLayers)
+    if (auto alive = layer.lock()) live.push_back(std::move(alive));
+  return live;
+}
+
 std::shared_ptr<FrameQueue> FrameSource::sampleBufferQueue() const {
   std::lock_guard lock(_outputLock);
   return _sampleBufferQueue.lock();
@@ -133,17 +148,33 @@ QImage FrameSource::portraitFrame(const QImage& frame) {
 
 void FrameSource::deliverFrame(std::function<QImage()> makeImage) {
   if (!_isRunning) return;
-  const auto queue = sampleBufferQueue();
-  if (!queue) return;
-  queue->submit([weakSelf = weak_from_this(), makeImage = std::move(makeImage)] {
-    if (const auto self = weakSelf.lock()) self->handleFrame(makeImage);
-  });
+  const auto converted = convertedOnce(std::move(makeImage));
+  if (const auto queue = sampleBufferQueue()) {
+    queue->submit([weakSelf = weak_from_this(), converted] {
+      if (const auto self = weakSelf.lock()) self->handleFrame(converted);
+    });
+  }
+  for (const auto& layer : livePreviewLayers()) layer->enqueue(converted);
 }
 
-void FrameSource::handleFrame(const std::function<QImage()>& makeImage) {
-  QImage frame = makeImage();
+std::function<QImage()> FrameSource::convertedOnce(std::function<QImage()> makeImage) const {
+  struct Conversion {
+    std::once_flag done;
+    QImage frame;
+  };
+  return [conversion = std::make_shared<Conversion>(), makeImage = std::move(makeImage),
+          portrait = bool(_isPortrait)] {
+    std::call_once(conversion->done, [&] {
+      const QImage frame = makeImage();
+      conversion->frame = portrait && !frame.isNull() ? portraitFrame(frame) : frame;
+    });
+    return conversion->frame;
+  };
+}
+
+void FrameSource::handleFrame(const std::function<QImage()>& convertedFrame) {
+  QImage frame = convertedFrame();
   if (frame.isNull()) return;
-  if (_isPortrait) frame = portraitFrame(frame);
   frame = inVideoPixelFormat(frame);
   reportCodes(frame);
   SampleBufferHandler delegate;

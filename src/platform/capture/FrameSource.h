@@ -16,13 +16,16 @@
 #include <optional>
 #include <vector>
 
+class VideoPreviewLayer;
+
 // The back camera as the capture manager sees it: the device (zoom, lens, field of view), its session
 // (running or not), the video output (pixel format, orientation, frames handed to a serial queue with late
 // frames dropped) and the code output (QR and EAN-13 codes handed to the main queue).
 //
 // Frames are made on the video delegate's queue. While the output is in portrait, every frame reaches the
 // delegate as a 720 x 1280 portrait image: a landscape frame is turned a quarter clockwise, and a frame of
-// another shape is scaled to fill that size and cropped at its edges. Codes are read from every frame that
+// another shape is scaled to fill that size and cropped at its edges. Preview layers get every frame in the
+// same form, on queues of their own; a frame is converted once for all of them. Codes are read from every frame that
 // reaches the queue; only frames that hold at least one code are reported, so that codes which leave the
 // picture fade out with their age instead of vanishing at once.
 //
@@ -74,6 +77,8 @@ class FrameSource : public std::enable_shared_from_this<FrameSource> {
   bool isPortrait() const { return _isPortrait; }
   void setPortrait() { _isPortrait = true; }
   void setSampleBufferDelegate(SampleBufferHandler handler, const std::shared_ptr<FrameQueue>& queue);
+  // Held weakly: a layer gets frames for as long as its owner keeps it.
+  void addPreviewLayer(const std::shared_ptr<VideoPreviewLayer>& layer);
 
   // Code output; its delegate is called on the main queue.
   QList<MachineReadableCode::Type> availableMetadataObjectTypes() const;
@@ -94,7 +99,10 @@ class FrameSource : public std::enable_shared_from_this<FrameSource> {
   virtual void stopProducing() = 0;
 
  private:
-  void handleFrame(const std::function<QImage()>& makeImage);
+  // The frame as every output sees it, made once by whichever output asks first.
+  std::function<QImage()> convertedOnce(std::function<QImage()> makeImage) const;
+  std::vector<std::shared_ptr<VideoPreviewLayer>> livePreviewLayers();
+  void handleFrame(const std::function<QImage()>& convertedFrame);
   void reportCodes(const QImage& frame);
   QImage inVideoPixelFormat(const QImage& frame) const;
 
@@ -109,6 +117,7 @@ class FrameSource : public std::enable_shared_from_this<FrameSource> {
   std::weak_ptr<FrameQueue> _sampleBufferQueue;
   QList<MachineReadableCode::Type> _metadataObjectTypes;
   MetadataObjectsHandler _metadataObjectsDelegate;
+  std::vector<std::weak_ptr<VideoPreviewLayer>> _previewLayers;
 
   CodeReader _codeReader;  // used on the frame queue only
 };

@@ -19,6 +19,7 @@ bool SwipeDetector::eventFilter(QObject* watched, QEvent* event) {
       const QPoint moved = mouse->globalPosition().toPoint() - *_pressPosition;
       _pressPosition.reset();
       if (-moved.x() >= swipeDistance && std::abs(moved.y()) < -moved.x()) emit swipedLeft();
+      if (moved.y() >= swipeDistance && std::abs(moved.x()) < moved.y()) emit swipedDown();
       break;
     }
     case QEvent::Hide:

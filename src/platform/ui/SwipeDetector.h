@@ -6,8 +6,8 @@
 
 class QWidget;
 
-// Reports a quick drag to the left over a widget or anything on it that lets the press through, as the
-// phone's left swipe does. A drag that goes mostly up or down is no swipe.
+// Reports a quick drag to the left or downwards over a widget or anything on it that lets the press
+// through, as the phone's swipes do. A drag counts only in the direction it mostly goes.
 class SwipeDetector : public QObject {
   Q_OBJECT
 
@@ -18,6 +18,7 @@ class SwipeDetector : public QObject {
 
  signals:
   void swipedLeft();
+  void swipedDown();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

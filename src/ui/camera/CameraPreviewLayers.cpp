@@ -1,6 +1,10 @@
 #include "ui/camera/CameraPreviewLayers.h"
 
+#include "platform/app/Log.h"
+#include "sensing/CameraManager.h"
 #include "ui/camera/CameraAimRings.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -21,4 +25,16 @@ void CameraPreviewLayers::drawAim(VideoPreviewView& view, double aimRelativeSize
   view.setShapeLayerPath(aim, CameraAimRings::path(centre, side, aimRelativeSize, 1, lightBreath));
   const double darkBreath = CameraAimRings::breathAt(seconds);
   view.setShapeLayerPath(aimBlack, CameraAimRings::path(centre, side, aimRelativeSize, -1, darkBreath));
+}
+
+std::shared_ptr<VideoPreviewLayer> CameraPreviewLayers::showLivePicture(VideoPreviewView& view) {
+  auto layer = CameraManager::shared()->makeVideoPreviewLayer();
+  if (!layer) {
+    Log::print(QStringLiteral("Cannot create the previev"));
+    return nullptr;
+  }
+  layer->setFrameHandler([target = QPointer(&view)](const QImage& frame) {
+    if (target) target->setFrame(frame);
+  });
+  return layer;
 }

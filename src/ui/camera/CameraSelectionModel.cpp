@@ -7,6 +7,7 @@
 #include "model/WorldQueries.h"
 #include "model/WorldServerData.h"
 #include "playback/AudioDataManager.h"
+#include "playback/MainPreviewManager.h"
 #include "sensing/DevicePositionManager.h"
 #include "server/DownloadsManager.h"
 #include "server/ServerCommunicationManager.h"
@@ -51,10 +52,11 @@ bool CameraSelectionModel::applyFocusedObject(bool continuePlaying) {
   const auto focus = _focusedObjectInfo;
   // An object not in either world yet is on its way; the download callbacks try again.
   const auto object = focus ? findObjectInWorlds(focus->objectId) : nullptr;
-  if (object && isFirstSpeakFilePending(*object)) return false;
+  const bool passes = object && passesPresentationChecks(*focus);
+  if (passes && isFirstSpeakFilePending(*object)) return false;
   bool started = false;
-  if (object && selectObject(*focus)) {
-    _tryContinueSpeekId.reset();
+  if (passes && selectObject(*focus)) {
+    setTryContinueSpeekId(std::nullopt);
     AudioDataManager::shared()->stop();
     if (const auto local = WorldLocalData::shared()->findOrCreateLocalObject(focus->objectId)) {
       const auto first = CameraPlaybackDecisions::nextSpeakEntry(*local->mediaContainer(), std::nullopt,
@@ -70,6 +72,46 @@ bool CameraSelectionModel::applyFocusedObject(bool continuePlaying) {
   redrawOverlays();
   updateControls();
   return started;
+}
+
+bool CameraSelectionModel::passesPresentationChecks(const CameraSelectedObjectInfo& focus) {
+  const auto object = WorldLocalData::shared()->findOrCreateLocalObject(focus.objectId);
+  const auto group = object ? MainPreviewManager::userGroup(*object) : nullptr;
+  // A group not known yet is on its way; its download tries again.
+  if (!group) return false;
+  const auto preview = MainPreviewManager::shared();
+  if (!MainPreviewManager::isGroupSubscribed(*group)) {
+    preview->askGroupSubscription(group, [model = weakModel(), objectId = focus.objectId](bool goOn) {
+      if (const auto live = model.lock()) live->groupSubscriptionAnswered(objectId, goOn);
+    });
+    return false;
+  }
+  if (!MainPreviewManager::isInPlayingFilter(*object)) {
+    dropFocus();
+    return false;
+  }
+  // Developer mode opens a locked object only for a user who holds the right.
+  if (preview->isLocked(*object, focus.activatorId) && !SettingsManager::shared()->isDeveloperModeInForce()) {
+    preview->showObjectLockedAlert(object, {focus.objectId, focus.activatorId, focus.isManualMode, true, true,
+                                            QDateTime::currentDateTimeUtc()});
+    dropFocus();
+    return false;
+  }
+  return true;
+}
+
+void CameraSelectionModel::groupSubscriptionAnswered(const QString& objectId, bool goOn) {
+  if (!_focusedObjectInfo || _focusedObjectInfo->objectId != objectId) return;
+  if (goOn) {
+    applyFocusedObject(false);
+  } else {
+    dropFocus();
+  }
+}
+
+void CameraSelectionModel::dropFocus() {
+  _focusedObjectInfo.reset();
+  updateDownloadPriorities();
 }
 
 bool CameraSelectionModel::selectObject(const CameraSelectedObjectInfo& info) {
@@ -108,7 +150,7 @@ void CameraSelectionModel::playMainSpeek(const QString& entryId, std::optional<i
   _lastPlayedSubSpeekId.reset();
   _lastPlayedSubSpeekIndex.reset();
   _lastPlayedLanguageId = object->mediaContainer()->entryLanguage(entryId);
-  _tryContinueSpeekId = continuePlaying ? std::optional(entryId) : std::nullopt;
+  setTryContinueSpeekId(continuePlaying ? std::optional(entryId) : std::nullopt);
   const auto earpiece = earpieceFlag();
   if (!earpiece) {
     refreshAvatar(true);
@@ -144,7 +186,7 @@ bool CameraSelectionModel::playNextSpeak(bool wrapAround, bool applyAutoPlayRule
 bool CameraSelectionModel::continueAfterPlayback(const std::optional<QString>& continueId) {
   if (continueId == _lastPlayedMainSpeekId) {
     if (playNextSpeak(false, true)) return true;
-    _tryContinueSpeekId.reset();
+    setTryContinueSpeekId(std::nullopt);
   }
   return applyFocusedObject(false);
 }
@@ -189,9 +231,10 @@ bool CameraSelectionModel::isFirstSpeakFilePending(const ObjectData& object) con
 
 std::optional<bool> CameraSelectionModel::earpieceFlag() {
   if (DevicePositionManager::shared()->isProximityOn()) return true;
-  if (_selectedObjectInfo && CameraPlaybackDecisions::isHeadsetRequired(*_selectedObjectInfo) && !isHeadsetConnected())
-    return std::nullopt;
-  return false;
+  // A speak that needs a headset keeps off the loudspeaker.
+  const bool required = _selectedObjectInfo && CameraPlaybackDecisions::isHeadsetRequired(*_selectedObjectInfo);
+  if (required && !isHeadsetConnected()) return std::nullopt;
+  return required;
 }
 
 void CameraSelectionModel::countSelection(const ObjectLocalData& object, const CameraSelectedObjectInfo& info) {

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -12,11 +14,29 @@ class ObjectData;
 class ObjectLocalData;
 
 // The camera screen's object in focus and what was played of it. A pending focus waits until nothing
-// plays and its object has arrived, then becomes the selection; the selection remembers the main and sub
-// speaks last played, which the action list, the counters and the labels read. What the screen shows in
-// answer is left to the hooks, which the screen overrides. Main thread only.
+// plays and its object has arrived, then passes the checks the home applies before it shows an object (the
+// group's subscription, the playing filter, the lock) and becomes the selection; the selection remembers the
+// main and sub speaks last played, which the action list, the counters and the labels read. What the screen
+// shows in answer is left to the hooks, which the screen overrides. Main thread only, but for the speak to
+// continue after, which the report of a finished speak takes at the moment it is sent, on whatever thread.
 class CameraSelectionModel {
  public:
+  class ContinueSpeek {
+   public:
+    std::optional<QString> id() const {
+      std::lock_guard lock(_lock);
+      return _id;
+    }
+    void setId(std::optional<QString> id) {
+      std::lock_guard lock(_lock);
+      _id = std::move(id);
+    }
+
+   private:
+    mutable std::mutex _lock;
+    std::optional<QString> _id;
+  };
+
   // Enough to show the recent objects the action list offers, with room for those it passes over.
   static constexpr std::size_t maxPrevObjectInfos = 100;
   static inline const QString focusedPriorityKey = QStringLiteral("FocusedObject");
@@ -52,8 +72,9 @@ class CameraSelectionModel {
   const std::optional<QString>& lastPlayedSubSpeekId() const { return _lastPlayedSubSpeekId; }
   const std::optional<int>& lastPlayedSubSpeekIndex() const { return _lastPlayedSubSpeekIndex; }
   const std::optional<QString>& lastPlayedLanguageId() const { return _lastPlayedLanguageId; }
-  const std::optional<QString>& tryContinueSpeekId() const { return _tryContinueSpeekId; }
-  void setTryContinueSpeekId(std::optional<QString> id) { _tryContinueSpeekId = std::move(id); }
+  std::optional<QString> tryContinueSpeekId() const { return _tryContinueSpeekId->id(); }
+  void setTryContinueSpeekId(std::optional<QString> id) { _tryContinueSpeekId->setId(std::move(id)); }
+  std::shared_ptr<const ContinueSpeek> continueSpeek() const { return _tryContinueSpeekId; }
   const std::optional<QString>& currentPlayedObjectId() const { return _currentPlayedObjectId; }
   void setCurrentPlayedObjectId(std::optional<QString> id) { _currentPlayedObjectId = std::move(id); }
 
@@ -65,8 +86,14 @@ class CameraSelectionModel {
   virtual void stopCamera() {}
   // Whether the sound goes to a headset now; the audio output knows.
   virtual bool isHeadsetConnected() const = 0;
+  // Where the answer about a group's subscription finds the screen again; none: the answer is dropped.
+  virtual std::weak_ptr<CameraSelectionModel> weakModel() { return {}; }
 
  private:
+  // False while the visitor is asked about the group; a focus that fails a check is dropped.
+  bool passesPresentationChecks(const CameraSelectedObjectInfo& focus);
+  void groupSubscriptionAnswered(const QString& objectId, bool goOn);
+  void dropFocus();
   // The earpiece when the phone is held to the ear; none when a headset is required and missing.
   std::optional<bool> earpieceFlag();
   bool isFirstSpeakFilePending(const ObjectData& object) const;
@@ -80,6 +107,6 @@ class CameraSelectionModel {
   std::optional<QString> _lastPlayedSubSpeekId;
   std::optional<int> _lastPlayedSubSpeekIndex;
   std::optional<QString> _lastPlayedLanguageId;
-  std::optional<QString> _tryContinueSpeekId;
+  const std::shared_ptr<ContinueSpeek> _tryContinueSpeekId = std::make_shared<ContinueSpeek>();
   std::optional<QString> _currentPlayedObjectId;
 };

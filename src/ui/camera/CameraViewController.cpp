@@ -1,8 +1,6 @@
 #include "ui/camera/CameraViewController.h"
 
 #include "core/AlertQueue.h"
-#include "core/FileStore.h"
-#include "core/FileSystemManager.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/ActivatorData.h"
@@ -29,22 +27,24 @@
 #include "sensing/CameraManager.h"
 #include "sensing/CameraViewInfo.h"
 #include "sensing/DevicePositionManager.h"
+#include "sensing/DeviceProximityDelegate.h"
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "sensing/PreviewImageDelegate.h"
 #include "sensing/VisibleObjectsDelegate.h"
 #include "sensing/recognition/ModelImageDetector.h"
 #include "server/DownloadsManager.h"
+#include "server/DownloadsManagerDelegate.h"
 #include "server/DownloadsProgressDelegate.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "ui/camera/CameraOverlayPaths.h"
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/CameraStatusDisplay.h"
+#include "ui/camera/NextFrameRequests.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/preview/PlaceholderViewController.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -54,10 +54,9 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QUrl>
-#include <QUuid>
 #include <QVBoxLayout>
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -89,16 +88,22 @@ void showCount(RoundedPanel* badge, QLabel* label, int count) {
 
 }  // namespace
 
-// What the capture queue, the recogniser, the sensors and the audio manager call. It holds the screen weakly
-// and hands every change of the screen's state to the main thread.
+// What the capture queue, the recogniser, the sensors, the downloads and the audio manager call. It holds the
+// screen weakly and hands every change of the screen's state to the main thread.
 class CameraViewController::EventHandler : public PreviewImageDelegate,
                                            public VisibleObjectsDelegate,
                                            public LocationAndCompassAccuracyDelegate,
                                            public AudioPlayingManagerDelegate,
-                                           public DownloadsProgressDelegate {
+                                           public DownloadsManagerDelegate,
+                                           public DownloadsProgressDelegate,
+                                           public DeviceProximityDelegate {
  public:
-  EventHandler(std::weak_ptr<CameraViewController> screen, std::shared_ptr<CameraActivity> activity)
-      : camera(std::move(activity)), _screen(std::move(screen)) {}
+  EventHandler(std::weak_ptr<CameraViewController> screen, std::shared_ptr<CameraActivity> activity,
+               std::shared_ptr<NextFrameRequests> requests, std::shared_ptr<const ContinueSpeek> continueSpeek)
+      : camera(std::move(activity)),
+        _requests(std::move(requests)),
+        _continueSpeek(std::move(continueSpeek)),
+        _screen(std::move(screen)) {}
 
   void onPreviewImage(const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose) override;
   void visibleObjectsChanged(const std::map<QString, std::shared_ptr<VisibleObjectData>>& /*visibleObjects*/) override {
@@ -107,23 +112,21 @@ class CameraViewController::EventHandler : public PreviewImageDelegate,
   void accuracyChanged() override {
     onScreen([](CameraViewController& screen) { screen.updateControls(); });
   }
-  void didStartPlaying(const QString& /*fileName*/, bool /*isUtterance*/, double /*duration*/) override {
-    onScreen([](CameraViewController& screen) {
+  void didStartPlaying(const QString& /*fileName*/, bool isUtterance, double duration) override {
+    onScreen([isUtterance, duration](CameraViewController& screen) {
       const auto& selected = screen.selectedObjectInfo();
       screen.setCurrentPlayedObjectId(selected ? std::optional(selected->objectId) : std::nullopt);
-      screen.updateMatchedLabels(0, true);
-      screen.redrawOverlays();
-      screen.updateControls();
+      screen.showPlaybackProgress(isUtterance, duration);
     });
   }
   void didPausePlaying(const QString& /*fileName*/, double /*position*/) override {}
   void didResumePlaying(const QString& /*fileName*/) override {}
-  void playingProgress(const QString& /*fileName*/, double /*position*/) override {}
+  void playingProgress(const QString& /*fileName*/, double position) override {
+    onScreen([position](CameraViewController& screen) { screen.updatePlaybackPosition(position); });
+  }
+  // The speak to continue after is the one in force when the speak ended: a speak chosen meanwhile has its own.
   void didFinishPlaying(const QString& /*fileName*/, bool /*successfully*/) override {
-    onScreen([](CameraViewController& screen) {
-      screen.hideAvatar();
-      screen.playbackFinished(screen.tryContinueSpeekId());
-    });
+    onScreen([continueId = _continueSpeek->id()](CameraViewController& screen) { screen.finishPlayback(continueId); });
   }
   void playingError(const QString& message, bool /*isError*/) override {
     onScreen([message](CameraViewController& screen) {
@@ -133,6 +136,32 @@ class CameraViewController::EventHandler : public PreviewImageDelegate,
       screen.redrawOverlays();
       screen.updateControls();
     });
+  }
+
+  // A pending focus may have waited for any of these.
+  void objectDownloaded(const QString& /*objectId*/) override { applyFocus(); }
+  void avatarFileDownloaded(const QString& /*objectId*/, const QString& /*mediaId*/, const QString& /*fileId*/) override {
+    applyFocus();
+  }
+  void sightFileDownloaded(const QString& /*objectId*/, const QString& /*activatorId*/,
+                           const QString& /*fileId*/) override {}
+  void soundtrackFileDownloaded(const QString& /*objectId*/, const QString& /*mediaId*/,
+                                const QString& /*fileId*/) override {
+    applyFocus();
+  }
+  void textFileDownloaded(const QString& /*objectId*/, const QString& /*mediaId*/,
+                          const QString& /*textFileId*/) override {
+    applyFocus();
+  }
+  void userGroupDownloaded(const QString& /*groupId*/) override { applyFocus(); }
+  void userDownloaded(const QString& /*userId*/) override {}
+  void fileDownloadFailed(DownloadEntryType /*type*/, const QString& /*fileId*/) override { applyFocus(); }
+
+  void onProximityOn() override {
+    onScreen([](CameraViewController& screen) { screen.handleProximityChange(true); });
+  }
+  void onProximityOff() override {
+    onScreen([](CameraViewController& screen) { screen.handleProximityChange(false); });
   }
 
   void downloadProgressChanged(bool isDownloading, double progress) override {
@@ -150,29 +179,27 @@ class CameraViewController::EventHandler : public PreviewImageDelegate,
   }
 
   const std::shared_ptr<CameraActivity> camera;
-  // One-shot requests of the visitor for the next frame; a new object goes before a snapshot.
-  std::atomic<bool> createObjectOnNextFrame = false;
-  std::atomic<bool> doSaveNextFrame = false;
 
  private:
   void createObject(const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose);
+  void applyFocus() const {
+    onScreen([](CameraViewController& screen) { screen.applyFocusedObject(false); });
+  }
 
+  const std::shared_ptr<NextFrameRequests> _requests;
+  const std::shared_ptr<const ContinueSpeek> _continueSpeek;
   const std::weak_ptr<CameraViewController> _screen;
 };
 
 void CameraViewController::EventHandler::onPreviewImage(const QImage& image,
                                                         const std::shared_ptr<const CameraViewInfo>& pose) {
-  onScreen([image](CameraViewController& screen) {
-    if (screen._previewView) screen._previewView->setFrame(image);
-  });
-  if (createObjectOnNextFrame.exchange(false)) {
+  if (_requests->takeObject()) {
     createObject(image, pose);
     return;
   }
-  if (doSaveNextFrame.exchange(false))
-    onScreen([image](CameraViewController& screen) { screen.saveSnapshot(image); });
+  if (_requests->takeSnapshot()) MainQueue::async([image] { NextFrameRequests::saveSnapshot(image); });
   // A recording would be disturbed by the search, and it is no sign of the camera being idle either.
-  if (AudioDataManager::shared()->state() == AudioDataManager::State::recording) return;
+  if (AudioDataManager::isRecording()) return;
   if (!camera->isActiveRecently()) {
     onScreen([](CameraViewController& screen) { screen.stopCamera(); });
     return;
@@ -218,6 +245,7 @@ QWidget* CameraViewController::loadView() {
   layout->addWidget(_backgroundView, 0, 0);
   _previewView = new VideoPreviewView;
   _previewView->setShapeLayers(CameraPreviewLayers::make());
+  _videoPreviewLayer = CameraPreviewLayers::showLivePicture(*_previewView);
   layout->addWidget(_previewView, 0, 0);
   auto* controls = new QWidget;
   layout->addWidget(controls, 0, 0);
@@ -248,6 +276,7 @@ QWidget* CameraViewController::loadView() {
   _noCameraView->setAccessibleName(homeText("startCameraAccText"));
   overlay->addWidget(_noCameraView, 0, Qt::AlignCenter);
   overlay->addStretch();
+  overlay->addWidget(makeProgressOverlayView());
   _matchedLabel = new QLabel;
   _extendedTextLabel = new QLabel;
   for (QLabel* label : {_matchedLabel.data(), _extendedTextLabel.data()}) {
@@ -370,6 +399,28 @@ QWidget* CameraViewController::makeDownloadView() {
   return _downloadView;
 }
 
+// How far the speak that plays has come: the bar between the times played and in all.
+QWidget* CameraViewController::makeProgressOverlayView() {
+  _progressOverlayView = new QWidget;
+  auto* row = new QHBoxLayout(_progressOverlayView);
+  row->setContentsMargins(0, 0, 0, 0);
+  _startTimeLabel = new QLabel;
+  _endTimeLabel = new QLabel;
+  for (QLabel* label : {_startTimeLabel.data(), _endTimeLabel.data()})
+    label->setStyleSheet(QStringLiteral("color: white;"));
+  _audioProgressBar = new QProgressBar;
+  _audioProgressBar->setRange(0, progressSteps);
+  _audioProgressBar->setTextVisible(false);
+  _audioProgressBar->setFixedHeight(4);
+  _audioProgressBar->setStyleSheet(QStringLiteral(
+      "QProgressBar { background: rgba(255, 255, 255, 96); border: none; } QProgressBar::chunk { background: green; }"));
+  row->addWidget(_startTimeLabel);
+  row->addWidget(_audioProgressBar, 1);
+  row->addWidget(_endTimeLabel);
+  _progressOverlayView->hide();
+  return _progressOverlayView;
+}
+
 // Over the aim: the warning that a headset is needed, above the picture of the speak in a white ring.
 QWidget* CameraViewController::makeAvatarFrame() {
   _avatarFrame = new QWidget;
@@ -410,11 +461,13 @@ QWidget* CameraViewController::makeAvatarFrame() {
 
 void CameraViewController::viewWillAppear(bool /*animated*/) {
   if (!_events)
-    _events = std::make_shared<EventHandler>(std::dynamic_pointer_cast<CameraViewController>(shared_from_this()), _camera);
+    _events = std::make_shared<EventHandler>(std::dynamic_pointer_cast<CameraViewController>(shared_from_this()),
+                                             _camera, _requests, continueSpeek());
   _matchedLabel->clear();
   _extendedTextLabel->clear();
   restartFade(_avatarFrame, 0.0);
   _avatarFrame->hide();
+  _progressOverlayView->hide();
   setAimHidden(false);
   const double progress = DownloadsManager::shared()->oldDownloadProgressValue();
   _downloadProgressFactor = progress < 1 ? std::optional(static_cast<float>(progress)) : std::nullopt;
@@ -425,8 +478,10 @@ void CameraViewController::viewWillAppear(bool /*animated*/) {
   AudioDataManager::shared()->setPlayingDelegate(_events);
   PhysicalObjectsManager::shared()->setVisibleObjectsDelegate(_events);
   PhysicalObjectsManager::shared()->setAccuracyDelegate(_events);
+  DownloadsManager::shared()->delegates().setDelegate(accuracyRequestId, _events);
   DownloadsManager::shared()->setProgressDelegate(_events);
   applyFocusedObject(false);
+  DevicePositionManager::shared()->setProximityDelegate(_events);
   showCameraState();
   updateDownloadView();
   updateActiveObjectsInfo();
@@ -435,11 +490,13 @@ void CameraViewController::viewWillAppear(bool /*animated*/) {
 
 void CameraViewController::viewWillDisappear(bool /*animated*/) {
   DownloadsManager::shared()->setProgressDelegate({});
+  DownloadsManager::shared()->delegates().setDelegate(accuracyRequestId, nullptr);
   PhysicalObjectsManager::shared()->setAccuracyDelegate(nullptr);
   PhysicalObjectsManager::shared()->setVisibleObjectsDelegate(nullptr);
   AudioDataManager::shared()->setPlayingDelegate(nullptr);
   setTryContinueSpeekId(std::nullopt);
   AudioDataManager::shared()->stop();
+  DevicePositionManager::shared()->setProximityDelegate(nullptr);
   _aimTimer.stop();
   setCurrentPlayedObjectId(std::nullopt);
   stopCamera();
@@ -453,12 +510,26 @@ void CameraViewController::startCamera() {
 }
 
 void CameraViewController::stopCamera() {
-  if (_camera->stop() && _events) {
-    _events->createObjectOnNextFrame = false;
-    _events->doSaveNextFrame = false;
-  }
+  if (_camera->stop()) _requests->clear();
   showCameraState();
   updateControls();
+}
+
+void CameraViewController::handleProximityChange(bool isNear) {
+  if (!isNear) {
+    setTryContinueSpeekId(std::nullopt);
+    AudioDataManager::shared()->stop();
+    showMatchedText(QString(), false, QString(), 0, false);
+    return;
+  }
+  const auto object = localObject();
+  const auto& entryId = lastPlayedSubSpeekId() ? lastPlayedSubSpeekId() : lastPlayedMainSpeekId();
+  if (!object || !entryId) return;
+  setTryContinueSpeekId(lastPlayedMainSpeekId());
+  object->mediaContainer()->playMedia(*entryId, true, false, true, true);
+  MainQueue::async([screen = weakScreen()] {
+    if (const auto live = screen.lock()) live->updateControls();
+  });
 }
 
 void CameraViewController::playMore() {
@@ -657,15 +728,42 @@ std::weak_ptr<CameraViewController> CameraViewController::weakScreen() {
   return std::static_pointer_cast<CameraViewController>(shared_from_this());
 }
 
-void CameraViewController::playbackFinished(const std::optional<QString>& continueId) {
-  setCurrentPlayedObjectId(std::nullopt);
-  if (!continueAfterPlayback(continueId)) {
-    redrawOverlays();
-    updateControls();
-    showMatchedText(_matchedLabel ? _matchedLabel->text() : QString(), false,
-                    _extendedTextLabel ? _extendedTextLabel->text() : QString(), 0, false);
-  }
+void CameraViewController::showPlaybackProgress(bool isUtterance, double duration) {
+  _maxProgressBarValue = duration;
+  updateMatchedLabels(0, true);
+  _progressOverlayView->show();
+  // Speech has no times to show; the bar takes their room.
+  _startTimeLabel->setHidden(isUtterance);
+  _endTimeLabel->setHidden(isUtterance);
+  const auto audio = AudioDataManager::shared();
+  _startTimeLabel->setText(audio->positionText(0));
+  _endTimeLabel->setText(audio->positionText(duration));
+  _audioProgressBar->setValue(0);
+  redrawOverlays();
+  updateControls();
 }
+
+// The bar never goes back within one playback; a speak without duration fills it at its first report.
+void CameraViewController::updatePlaybackPosition(double position) {
+  _startTimeLabel->setText(AudioDataManager::shared()->positionText(position));
+  const double share = _maxProgressBarValue > 0 ? std::clamp(position / _maxProgressBarValue, 0.0, 1.0) : 1.0;
+  const int value = static_cast<int>(std::lround(share * progressSteps));
+  if (value > _audioProgressBar->value()) _audioProgressBar->setValue(value);
+}
+
+void CameraViewController::finishPlayback(const std::optional<QString>& continueId) {
+  _audioProgressBar->setValue(progressSteps);
+  hideAvatar();
+  setCurrentPlayedObjectId(std::nullopt);
+  if (continueAfterPlayback(continueId)) return;
+  _progressOverlayView->hide();
+  redrawOverlays();
+  updateControls();
+  showMatchedText(_matchedLabel ? _matchedLabel->text() : QString(), false,
+                  _extendedTextLabel ? _extendedTextLabel->text() : QString(), 0, false);
+}
+
+std::weak_ptr<CameraSelectionModel> CameraViewController::weakModel() { return weakScreen(); }
 
 bool CameraViewController::isHeadsetConnected() const { return AudioDataManager::shared()->isHeadsetConnected(); }
 
@@ -884,7 +982,7 @@ void CameraViewController::handleUserFeedback(UserFeedbackHeaderController::Feed
                                               const std::shared_ptr<ObjectLocalData>& object) {
   const bool like = type == UserFeedbackHeaderController::FeedbackType::like;
   // Queued behind the extended list, which its head has just closed.
-  enqueueSequencedAlert(like ? likeMenuId : dislikeMenuId, [&] {
+  enqueueSequencedAlert(like ? likeMenuId : dislikeMenuId, [this, like, title, selection, object] {
     return like ? makeLikeMenu(title, selection, object) : makeDislikeMenu(title, selection, object);
   });
   setAimLayersHidden(false);
@@ -972,26 +1070,12 @@ void CameraViewController::stopPlaying() {
   showMatchedText(QString(), false, QString(), 0, false);
 }
 
-void CameraViewController::requestFrameSnapshot() {
-  if (!SettingsManager::shared()->isDeveloperModeInForce() || !_events || _events->createObjectOnNextFrame) return;
-  _events->doSaveNextFrame = true;
-}
+void CameraViewController::requestFrameSnapshot() { _requests->requestSnapshot(); }
 
-// The button shows only to those who may create, but a hidden button is no check.
-void CameraViewController::requestObjectFromImage() {
-  if (!SettingsManager::shared()->isObjectCreationAllowed()) {
-    Log::print(QStringLiteral("Object creation is not allowed"));
-    return;
-  }
-  if (_events) _events->createObjectOnNextFrame = true;
-}
+void CameraViewController::requestObjectFromImage() { _requests->requestObject(); }
 
 bool CameraViewController::prepareObjectCreation() {
-  // The user's rights may have changed since the press.
-  if (!SettingsManager::shared()->isObjectCreationAllowed()) {
-    Log::print(QStringLiteral("Object creation is not allowed"));
-    return false;
-  }
+  if (!NextFrameRequests::mayCreateObject()) return false;
   setTryContinueSpeekId(std::nullopt);
   AudioDataManager::shared()->stop();
   return true;
@@ -1001,19 +1085,6 @@ void CameraViewController::selectCreatedObject(const QString& objectId) {
   if (!selectObject(CameraSelectedObjectInfo{objectId, std::nullopt, false, QDateTime::currentDateTimeUtc()})) return;
   updateControls();
   performSegue(objectEditorSegue);
-}
-
-void CameraViewController::saveSnapshot(const QImage& frame) {
-  // Developer mode may have ended while the frame was on its way.
-  if (!SettingsManager::shared()->isDeveloperModeInForce()) return;
-  const QByteArray data = FileStore::jpegData(frame);
-  if (data.isEmpty()) return;
-  const auto path = FileSystemManager::shared()->filePath(FileSystemManager::FileType::temp,
-                                                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-                                                          QStringLiteral("test.jpg"));
-  if (!path) return;
-  QApplication::beep();
-  FileStore::writeAtomically(*path, data);
 }
 
 bool CameraViewController::beginZoom() {

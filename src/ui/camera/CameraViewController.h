@@ -2,6 +2,7 @@
 
 #include "ui/camera/CameraActivity.h"
 #include "ui/camera/CameraSelectionModel.h"
+#include "ui/camera/NextFrameRequests.h"
 #include "ui/components/BaseViewController.h"
 #include "ui/preview/FavouriteSetHeaderController.h"
 #include "ui/preview/UserFeedbackHeaderController.h"
@@ -23,14 +24,16 @@ class QPushButton;
 class QVBoxLayout;
 class RoundedPanel;
 class SequencedAlert;
+class VideoPreviewLayer;
 class VideoPreviewView;
 
 // The camera screen: the live picture with circles around what recognition sees, the aim, the number of
-// active objects and the accuracy of location and compass, and the selected object's title while its main
-// speak plays. Recognition circles objects but picks none; an object comes into focus from a list or from
-// the own-objects screen through focusObject, and is applied once nothing plays.
+// active objects and the accuracy of location and compass, and the selected object's title and progress
+// while its main speak plays. Recognition circles objects but picks none; an object comes into focus from a
+// list or from the own-objects screen through focusObject, and is applied once nothing plays and the
+// downloads it waits for have come. Held to the ear, the phone replays the speak through the earpiece.
 //
-// Frames arrive on the capture queue "Preview Images"; the capture side and the audio and sensing
+// Frames arrive on the capture queue "Preview Images"; the capture side and the audio, download and sensing
 // callbacks only ever hold the screen's event handler, which hands everything to the main thread, so the
 // selection, the download priorities and the widgets are touched there alone.
 class CameraViewController : public BaseViewController, public CameraSelectionModel {
@@ -49,6 +52,12 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   void updateControls() override;
   void updateActiveObjectsInfo();
   void updateDownloadView();
+  // The phone held to the ear plays the speak heard last through the earpiece; taken away, it stops.
+  void handleProximityChange(bool isNear);
+  // The progress panel of the speak that starts, moves on or ends.
+  void showPlaybackProgress(bool isUtterance, double duration);
+  void updatePlaybackPosition(double position);
+  void finishPlayback(const std::optional<QString>& continueId);
   // The picture of the speak that starts, or the warning that it needs a headset, over the aim for a moment.
   void showAvatar(bool showSilentWarning, const std::optional<QImage>& image);
   // Stays while a speak plays; the end of the speak asks again.
@@ -75,6 +84,10 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   QWidget* subSpeekControlView() const { return _subSpeekControlView; }
   QWidget* downloadView() const { return _downloadView; }
   QProgressBar* downloadProgressBar() const { return _downloadProgressBar; }
+  QWidget* progressOverlayView() const { return _progressOverlayView; }
+  QProgressBar* audioProgressBar() const { return _audioProgressBar; }
+  QLabel* startTimeLabel() const { return _startTimeLabel; }
+  QLabel* endTimeLabel() const { return _endTimeLabel; }
   QWidget* avatarFrame() const { return _avatarFrame; }
   QWidget* avatarBackgroundView() const { return _avatarBackgroundView; }
   QLabel* avatarImageView() const { return _avatarImageView; }
@@ -135,12 +148,12 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   void updateMatchedLabels(double delay, bool keepVisible) override;
   void refreshAvatar(bool showSilentWarning) override;
   bool isHeadsetConnected() const override;
+  std::weak_ptr<CameraSelectionModel> weakModel() override;
 
  private:
   void showCameraState();
   void drawAim();
   void markCameraActive();
-  void playbackFinished(const std::optional<QString>& continueId);
   void showMatchedText(const QString& title, bool isWarning, const QString& extended, double delay,
                        bool keepVisible);
   void fadeMatchedText();
@@ -149,6 +162,7 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   std::weak_ptr<CameraViewController> weakScreen();
   QWidget* makeActionBar();
   QWidget* makeDownloadView();
+  QWidget* makeProgressOverlayView();
   QWidget* makeAvatarFrame();
   QPushButton* makeBarButton(const QIcon& icon, const char* accessibilityKey, int side);
   RoundedPanel* makeBadge(QPushButton* button, const QColor& color, QPointer<QLabel>& label, Qt::Alignment corner);
@@ -168,12 +182,12 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   // On the main thread, for the frame that makes a new object: whether it may, with playback stopped.
   bool prepareObjectCreation();
   void selectCreatedObject(const QString& objectId);
-  void saveSnapshot(const QImage& frame);
 
   class EventHandler;
 
   QPointer<QWidget> _backgroundView;
   QPointer<VideoPreviewView> _previewView;
+  std::shared_ptr<VideoPreviewLayer> _videoPreviewLayer;
   QPointer<QPushButton> _noCameraView;
   QPointer<QPushButton> _stopCameraButton;
   QPointer<QPushButton> _stopButton;
@@ -206,6 +220,12 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   QPointer<QLabel> _avatarImageView;
   QPointer<QWidget> _silentModeView;
   QPointer<QLabel> _silentModeLabel;
+  QPointer<QWidget> _progressOverlayView;
+  QPointer<QProgressBar> _audioProgressBar;
+  QPointer<QLabel> _startTimeLabel;
+  QPointer<QLabel> _endTimeLabel;
+  // The duration of the speak that plays.
+  double _maxProgressBarValue = 1.0;
   std::optional<CameraActionList::ActionInfo> _universalActionInfo;
   // Download progress 0 to 1; none while nothing downloads.
   std::optional<float> _downloadProgressFactor;
@@ -219,4 +239,5 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   qint64 _aimStart = 0;
   std::shared_ptr<EventHandler> _events;
   const std::shared_ptr<CameraActivity> _camera = std::make_shared<CameraActivity>(accuracyRequestId);
+  const std::shared_ptr<NextFrameRequests> _requests = std::make_shared<NextFrameRequests>();
 };

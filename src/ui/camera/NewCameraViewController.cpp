@@ -7,10 +7,12 @@
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/ui/LongPressDetector.h"
+#include "platform/ui/SwipeDetector.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "playback/AudioDataManager.h"
 #include "playback/MainPreviewManager.h"
 #include "sensing/CameraManager.h"
+#include "sensing/DevicePositionManager.h"
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
 #include "sensing/PreviewImageDelegate.h"
 #include "sensing/VisibleObjectsDelegate.h"
@@ -24,9 +26,9 @@
 
 #include <QDateTime>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -43,6 +45,14 @@ MainPreviewManager::SelectedObjectInfo pointedFocus(const QString& objectId, std
   return info;
 }
 
+// The focused object, else the one the home shows, while it exists.
+std::optional<QString> focusedObjectId() {
+  const auto preview = MainPreviewManager::shared();
+  if (const auto& focused = preview->focusedObjectInfo()) return focused->objectId;
+  if (const auto presented = preview->presentedObjectData()) return presented->objectId();
+  return std::nullopt;
+}
+
 }  // namespace
 
 // What the capture queue and the recognition call: the frames, the visible objects and the accuracy.
@@ -50,8 +60,9 @@ class NewCameraViewController::FrameHandler : public PreviewImageDelegate,
                                               public VisibleObjectsDelegate,
                                               public LocationAndCompassAccuracyDelegate {
  public:
-  FrameHandler(std::weak_ptr<NewCameraViewController> screen, std::shared_ptr<CameraActivity> activity)
-      : camera(std::move(activity)), _screen(std::move(screen)) {}
+  FrameHandler(std::weak_ptr<NewCameraViewController> screen, std::shared_ptr<CameraActivity> activity,
+               std::shared_ptr<NextFrameRequests> requests)
+      : camera(std::move(activity)), _requests(std::move(requests)), _screen(std::move(screen)) {}
 
   void onPreviewImage(const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose) override;
   void visibleObjectsChanged(const std::map<QString, std::shared_ptr<VisibleObjectData>>& visibleObjects) override;
@@ -64,13 +75,13 @@ class NewCameraViewController::FrameHandler : public PreviewImageDelegate,
     });
   }
 
-  std::atomic<bool> createObjectOnNextFrame = false;
   const std::shared_ptr<CameraActivity> camera;
 
  private:
   void createObject(const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose);
   void searchFrame(const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose);
 
+  const std::shared_ptr<NextFrameRequests> _requests;
   const std::weak_ptr<NewCameraViewController> _screen;
   std::mutex _frameMutex;
   std::optional<QImage> _lastFrameImage;
@@ -87,6 +98,7 @@ QWidget* NewCameraViewController::loadView() {
   layout->setContentsMargins(0, 0, 0, 0);
   _previewView = new VideoPreviewView;
   _previewView->setShapeLayers(CameraPreviewLayers::make());
+  _videoPreviewLayer = CameraPreviewLayers::showLivePicture(*_previewView);
   layout->addWidget(_previewView);
 
   auto* controls = new QVBoxLayout(_previewView);
@@ -101,8 +113,13 @@ QWidget* NewCameraViewController::loadView() {
   controls->addWidget(_createButton, 0, Qt::AlignHCenter | Qt::AlignBottom);
 
   QObject::connect(_closeButton, &QPushButton::clicked, view, [this] { dismiss(true); });
+  auto* swipe = new SwipeDetector(view);
+  QObject::connect(swipe, &SwipeDetector::swipedDown, view, [this] { dismiss(true); });
   auto* press = new LongPressDetector(_createButton);
   QObject::connect(press, &LongPressDetector::longPressed, view, [this] { requestObjectFromNextFrame(); });
+  auto* snapshot = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), view);
+  snapshot->setContext(Qt::WidgetWithChildrenShortcut);
+  QObject::connect(snapshot, &QShortcut::activated, view, [this] { requestFrameSnapshot(); });
   QObject::connect(_previewView, &VideoPreviewView::zoomBegan, view,
                    [this] { _storedZoomFactor = CameraManager::shared()->zoomFactor(); });
   QObject::connect(_previewView, &VideoPreviewView::zoomScaled, view, [this](double scale) {
@@ -119,16 +136,17 @@ QWidget* NewCameraViewController::loadView() {
   return view;
 }
 
-void NewCameraViewController::requestObjectFromNextFrame() {
-  if (_frames) _frames->createObjectOnNextFrame = true;
-}
+void NewCameraViewController::requestObjectFromNextFrame() { _requests->requestObject(); }
+
+void NewCameraViewController::requestFrameSnapshot() { _requests->requestSnapshot(); }
 
 void NewCameraViewController::viewWillAppear(bool /*animated*/) {
   _aimClock.start();
   _aimTimer.start();
   drawAim();
   if (!_frames)
-    _frames = std::make_shared<FrameHandler>(std::dynamic_pointer_cast<NewCameraViewController>(shared_from_this()), _camera);
+    _frames = std::make_shared<FrameHandler>(std::dynamic_pointer_cast<NewCameraViewController>(shared_from_this()),
+                                             _camera, _requests);
   CameraManager::shared()->setPreviewImageDelegate(_frames);
   PhysicalObjectsManager::shared()->setVisibleObjectsDelegate(_frames);
   PhysicalObjectsManager::shared()->setAccuracyDelegate(_frames);
@@ -138,6 +156,7 @@ void NewCameraViewController::viewWillAppear(bool /*animated*/) {
 void NewCameraViewController::viewWillDisappear(bool /*animated*/) {
   PhysicalObjectsManager::shared()->setAccuracyDelegate(nullptr);
   PhysicalObjectsManager::shared()->setVisibleObjectsDelegate(nullptr);
+  DevicePositionManager::shared()->setProximityDelegate(nullptr);
   _aimTimer.stop();
   stopCamera();
 }
@@ -148,7 +167,7 @@ void NewCameraViewController::startCamera() {
 }
 
 void NewCameraViewController::stopCamera() {
-  if (_camera->stop()) _frames->createObjectOnNextFrame = false;
+  if (_camera->stop()) _requests->clear();
   updateCreateButton();
 }
 
@@ -176,12 +195,10 @@ void NewCameraViewController::drawAim() {
 
 void NewCameraViewController::drawObjectsOverlay() {
   if (!_previewView) return;
-  const auto camera = CameraManager::shared();
-  const auto& focused = MainPreviewManager::shared()->focusedObjectInfo();
   const auto paths = CameraOverlayPaths::make(PhysicalObjectsManager::shared()->visibleObjects(),
-                                              camera->lastFrameSize(), _previewView->previewGeometry(),
-                                              _previewView->width(),
-                                              focused ? std::optional(focused->objectId) : std::nullopt, std::nullopt);
+                                              CameraManager::shared()->lastFrameSize(),
+                                              _previewView->previewGeometry(), _previewView->width(),
+                                              focusedObjectId(), std::nullopt);
   _previewView->setShapeLayerPath(CameraPreviewLayers::objects, paths.objects);
   _previewView->setShapeLayerPath(CameraPreviewLayers::recognized, paths.selected);
   _overlaySize = _previewView->size();
@@ -194,15 +211,13 @@ void NewCameraViewController::markCameraActive() {
 
 void NewCameraViewController::FrameHandler::onPreviewImage(const QImage& image,
                                                            const std::shared_ptr<const CameraViewInfo>& pose) {
-  onScreen([image](NewCameraViewController& screen) {
-    if (screen._previewView) screen._previewView->setFrame(image);
-  });
-  if (createObjectOnNextFrame.exchange(false)) {
+  if (_requests->takeObject()) {
     createObject(image, pose);
     return;
   }
+  if (_requests->takeSnapshot()) MainQueue::async([image] { NextFrameRequests::saveSnapshot(image); });
   // A recording would be disturbed by the search, and it is no sign of the camera being idle either.
-  if (AudioDataManager::shared()->state() == AudioDataManager::State::recording) return;
+  if (AudioDataManager::isRecording()) return;
   if (camera->isActiveRecently()) {
     searchFrame(image, pose);
     return;
@@ -237,6 +252,9 @@ void NewCameraViewController::FrameHandler::searchFrame(const QImage& image,
 
 void NewCameraViewController::FrameHandler::createObject(const QImage& image,
                                                          const std::shared_ptr<const CameraViewInfo>& pose) {
+  bool allowed = false;
+  MainQueue::sync([&allowed] { allowed = NextFrameRequests::mayCreateObject(); });
+  if (!allowed) return;
   const auto object = PhysicalObjectsManager::shared()->createObjectFromImage(image, pose);
   if (!object) return;
   MainQueue::async([objectId = object->objectId()] {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/capture/VideoPreviewLayer.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "ui/camera/CameraActivity.h"
+#include "ui/camera/NextFrameRequests.h"
 #include "ui/components/BaseViewController.h"
 
 #include <QElapsedTimer>
@@ -16,9 +18,10 @@
 #include <optional>
 
 // The scan screen the home preview opens: the camera picture with a breathing aim, circles around what
-// recognition sees (white for the focused object, blue for the others), and the object in the aim focused
-// for the home preview; a code in the aim is handled as scanned. It closes on its button or after 20 s
-// in which nothing visible changed.
+// recognition sees (white for the focused object, else the one the home shows; blue for the others), and the
+// object in the aim focused for the home preview; a code in the aim is handled as scanned. Entitled users
+// make an object of the picture (long press on the create button), developers keep a frame (Ctrl+Shift+S).
+// It closes on its button, on a downward swipe or after 20 s in which nothing visible changed.
 //
 // Frames arrive on the capture queue "Preview Images" and are searched there; whatever the search finds
 // is handed to the main thread before it touches the model or a widget. The capture side only ever holds
@@ -36,6 +39,8 @@ class NewCameraViewController : public BaseViewController {
 
   // A long press on the create button asks for this: the next frame becomes a new own object.
   void requestObjectFromNextFrame();
+  // The next frame is kept as a developer snapshot.
+  void requestFrameSnapshot();
 
   VideoPreviewView* previewView() const { return _previewView; }
   QPushButton* createButton() const { return _createButton; }
@@ -58,6 +63,7 @@ class NewCameraViewController : public BaseViewController {
   class FrameHandler;
 
   QPointer<VideoPreviewView> _previewView;
+  std::shared_ptr<VideoPreviewLayer> _videoPreviewLayer;
   QPointer<QPushButton> _closeButton;
   QPointer<QPushButton> _createButton;
   QTimer _aimTimer;
@@ -67,4 +73,5 @@ class NewCameraViewController : public BaseViewController {
   QSize _overlaySize;
   std::shared_ptr<FrameHandler> _frames;
   const std::shared_ptr<CameraActivity> _camera = std::make_shared<CameraActivity>(accuracyRequestId);
+  const std::shared_ptr<NextFrameRequests> _requests = std::make_shared<NextFrameRequests>();
 };

@@ -1,7 +1,9 @@
 #include "ui/camera/CameraSelectionModel.h"
 
+#include "core/AlertQueue.h"
 #include "platform/app/SharedInstance.h"
 #include "playback/AudioDataManager.h"
+#include "playback/MainPreviewManager.h"
 #include "server/DownloadsManager.h"
 #include "server/FakeDataRequest.h"
 #include "server/ServerCommunicationManager.h"
@@ -205,10 +207,62 @@ TEST_F(CameraSelectionModelTest, ARequiredHeadsetThatIsMissingShowsTheWarningIns
   EXPECT_TRUE(audio->played.isEmpty());
   EXPECT_EQ(screen.calls, QStringList({"refreshAvatar(warning)", "updateControls"}));
 
+  // With the headset there, the speak keeps off the loudspeaker; a speak that needs none may use it.
   screen.headsetConnected = true;
   screen.playMainSpeek("M", 0, false);
   EXPECT_EQ(audio->played, QStringList{text("M")});
-  EXPECT_EQ(audio->earpiece, QList<bool>{false});
+  EXPECT_EQ(audio->earpiece, QList<bool>{true});
+  CameraWorld::addObject("LOUD", {}, {{"M", {}}});
+  screen.selectObject({"LOUD", std::nullopt, false, {}});
+  screen.playMainSpeek("M", 0, false);
+  EXPECT_EQ(audio->earpiece, QList<bool>({true, false}));
+}
+
+// The camera's lists reach objects the home would not show: each passes the home's checks before it plays.
+TEST_F(CameraSelectionModelTest, AFocusPassesTheChecksOfTheHomeBeforeItPlays) {
+  struct Case {
+    const char* name;
+    CameraWorld::Tags tags;
+    bool developer;
+    bool plays;
+    bool keepsFocus;
+    QString alertId;
+  };
+  const auto asking = UserGroupServerData::initWithGroupId("ASK");
+  asking->setTagValue(UserGroupData::accessibilityKey, "public");
+  WorldServerData::shared()->groups()->insert(asking);
+  const auto filtered = UserGroupServerData::initWithGroupId("OFF");
+  filtered->setTagValue(UserGroupData::subscribeQuietKey, "true");
+  WorldServerData::shared()->groups()->insert(filtered);
+  SettingsManager::shared()->playingFilter()->setGroupEnabled("OFF", false);
+  const QString locked = TaggableData::needUnlockKey;
+  const std::vector<Case> cases{
+      {"a group not subscribed to: the visitor is asked", {{ObjectData::userGroupIdTag, "ASK"}}, false, false, true,
+       MainPreviewManager::presetSelectionAlertPrefix + "ASK"},
+      {"a group the playing filter leaves out", {{ObjectData::userGroupIdTag, "OFF"}}, false, false, false, {}},
+      {"locked", {{locked, "true"}}, false, false, false, MainPreviewManager::objectLockedAlertId},
+      {"locked, for a developer", {{locked, "true"}}, true, true, false, {}},
+      {"open", {}, false, true, false, {}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlertQueue::custom().clear();
+    audio->played.clear();
+    SettingsManager::shared()->setDeveloperMode(c.developer);
+    SettingsManager::shared()->userData()->setGeneralRights(
+        UserData::RightData(c.developer ? QSet<QString>{"developer"} : QSet<QString>{}));
+    const QString objectId = QString("OBJ%1").arg(++n);
+    CameraWorld::addObject(objectId, c.tags, {{"M", {}}});
+    ASSERT_TRUE(screen.focusObject(objectId, std::nullopt, true));
+    EXPECT_EQ(screen.applyFocusedObject(false), c.plays);
+    EXPECT_EQ(audio->played.size(), c.plays ? 1 : 0);
+    EXPECT_EQ(screen.focusedObjectInfo().has_value(), c.keepsFocus);
+    EXPECT_EQ(priorityObject(CameraSelectionModel::focusedPriorityKey).has_value(), c.keepsFocus);
+    if (!c.alertId.isEmpty()) {
+      EXPECT_TRUE(AlertQueue::custom().isPending(c.alertId));
+    }
+  }
 }
 
 }  // namespace

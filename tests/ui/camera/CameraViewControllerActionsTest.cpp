@@ -120,6 +120,8 @@ class CameraActionsTest : public PhysicalObjectsFixture {
   void SetUp() override {
     PhysicalObjectsFixture::SetUp();
     CameraWorld::prepare();
+    // The own objects' group shows its content without asking, as the world's public group does.
+    (*WorldServerData::shared()->groups())[groupId]->setTagValue(UserGroupData::subscribeQuietKey, "true");
     SharedInstance<AudioDataManager>::replace(audio);
     SharedInstance<UrlOpener>::replace(opener);
     ScriptedFrameSource::Settings settings;

@@ -12,6 +12,7 @@
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
 #include "sensing/PhysicalObjectsFixture.h"
 #include "server/DownloadsManager.h"
+#include "server/DownloadsManagerDelegate.h"
 #include "settings/SettingsManager.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
@@ -42,15 +43,33 @@ namespace {
 class RecordingAudio : public AudioDataManager {
  public:
   State state() const override { return current; }
-  bool play(const QString& name, bool /*isUtterance*/, const QString& /*languageId*/, bool /*headsetOnly*/) override {
+  bool play(const QString& name, bool /*isUtterance*/, const QString& /*languageId*/, bool headsetOnly) override {
     played << name;
+    earpiece << headsetOnly;
     return true;
   }
   void stop() override { ++stops; }
 
-  State current = State::idle;
+  std::atomic<State> current = State::idle;
   QStringList played;
+  QList<bool> earpiece;
   int stops = 0;
+};
+
+// Like the audio manager, a stop ends what plays and says so at once; what starts then plays.
+class ReportingAudio : public RecordingAudio {
+ public:
+  bool play(const QString& name, bool isUtterance, const QString& languageId, bool headsetOnly) override {
+    RecordingAudio::play(name, isUtterance, languageId, headsetOnly);
+    current = State::playing;
+    return true;
+  }
+  void stop() override {
+    RecordingAudio::stop();
+    if (current != State::playing) return;
+    current = State::idle;
+    if (const auto delegate = playingDelegate()) delegate->didFinishPlaying(played.last(), false);
+  }
 };
 
 double opacity(const QWidget* widget) {
@@ -75,6 +94,7 @@ class CameraViewControllerTest : public ScriptedCameraFixture {
     CameraWorld::prepare();
     const auto group = UserGroupServerData::initWithGroupId(groupId);
     group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
+    group->setTagValue(UserGroupData::subscribeQuietKey, QStringLiteral("true"));
     WorldServerData::shared()->groups()->insert(group);
     SharedInstance<AudioDataManager>::replace(audio);
   }
@@ -414,6 +434,118 @@ TEST_F(CameraViewControllerTest, ASpeakThatNeedsAHeadsetShowsTheWarningInsteadOf
   audio->current = AudioDataManager::State::playing;
   screen->showAvatar(true, std::nullopt);
   Screenshots::saveAtPhoneSizes(window, "Camera", "headset-warning");
+}
+
+TEST_F(CameraViewControllerTest, AFocusThatWaitsForItsObjectIsAppliedWhenTheDownloadEnds) {
+  addFrame(TestPictures::frame(11));
+  startChain();
+  show();
+  ASSERT_TRUE(screen->focusObject("LATER", std::nullopt, true));
+  EXPECT_FALSE(screen->applyFocusedObject(false));
+
+  CameraWorld::addObject("LATER", {}, {{"M", {}}});
+  DownloadsManager::shared()->delegates().invoke([](DownloadsManagerDelegate& delegate) {
+    delegate.objectDownloaded("LATER");
+  });
+  drainMainQueue();
+  EXPECT_EQ(audio->played, QStringList{"T-LATER-M"});
+  EXPECT_EQ(screen->selectedObjectInfo()->objectId, "LATER");
+
+  window.close();
+  EXPECT_FALSE(DownloadsManager::shared()->delegates().delegate(CameraViewController::accuracyRequestId));
+}
+
+TEST_F(CameraViewControllerTest, HeldToTheEarTheSpeakHeardLastPlaysInTheEarpieceAndTakenAwayItStops) {
+  addFrame(TestPictures::frame(11));
+  ScriptedCameraFixture::startChain(uprightAtOrigin() + "{\"t\": 1, \"proximity\": true}\n" +
+                                    "{\"t\": 2, \"proximity\": false}\n");
+  const QString parent = MediaEntryData::parentSoundtrackKey;
+  CameraWorld::addObject("SEL", {}, {{"M", {}}, {"S1", {{parent, "M"}}}, {"S2", {{parent, "M"}}}});
+  show();
+  EXPECT_TRUE(sensors->isProximityMonitoringEnabled());
+  screen->focusObject("SEL", std::nullopt, true);
+  ASSERT_TRUE(screen->applyFocusedObject(false));
+  screen->moreButton()->click();
+  ASSERT_EQ(audio->played.last(), "T-SEL-S1");
+
+  sensors->deliverUntil(1);
+  drainMainQueue();
+  EXPECT_EQ(audio->played.last(), "T-SEL-S1");
+  EXPECT_TRUE(audio->earpiece.last());
+  EXPECT_EQ(screen->tryContinueSpeekId(), "M");
+
+  const int stops = audio->stops;
+  sensors->deliverUntil(2);
+  drainMainQueue();
+  EXPECT_GT(audio->stops, stops);
+  EXPECT_FALSE(screen->tryContinueSpeekId());
+
+  window.close();
+  EXPECT_FALSE(sensors->isProximityMonitoringEnabled());
+}
+
+TEST_F(CameraViewControllerTest, TheProgressPanelFollowsTheSpeakAndNeverGoesBack) {
+  addFrame(TestPictures::frame(11));
+  startChain();
+  CameraWorld::addObject("SEL", {}, {{"M", {}}});
+  show();
+  screen->focusObject("SEL", std::nullopt, true);
+  ASSERT_TRUE(screen->applyFocusedObject(false));
+  EXPECT_FALSE(screen->progressOverlayView()->isVisible());
+  auto* bar = screen->audioProgressBar();
+  const auto delegate = audio->playingDelegate();
+
+  // A recording shows its times; the bar moves only forward.
+  audio->current = AudioDataManager::State::playing;
+  delegate->didStartPlaying("SEL-M", false, 120);
+  drainMainQueue();
+  EXPECT_TRUE(screen->progressOverlayView()->isVisible());
+  EXPECT_TRUE(screen->startTimeLabel()->isVisible());
+  EXPECT_TRUE(screen->endTimeLabel()->isVisible());
+  EXPECT_EQ(bar->value(), 0);
+  delegate->playingProgress("SEL-M", 60);
+  drainMainQueue();
+  EXPECT_EQ(bar->value(), bar->maximum() / 2);
+  delegate->playingProgress("SEL-M", 30);
+  drainMainQueue();
+  EXPECT_EQ(bar->value(), bar->maximum() / 2);
+  Screenshots::saveAtPhoneSizes(window, "Camera", "progress");
+
+  // Nothing follows: the panel goes.
+  audio->current = AudioDataManager::State::idle;
+  delegate->didFinishPlaying("SEL-M", true);
+  drainMainQueue();
+  EXPECT_FALSE(screen->progressOverlayView()->isVisible());
+
+  // Speech has no times; a speak without duration fills the bar at once.
+  audio->current = AudioDataManager::State::playing;
+  delegate->didStartPlaying("T-SEL-M", true, 0);
+  delegate->playingProgress("T-SEL-M", 3);
+  drainMainQueue();
+  EXPECT_TRUE(screen->progressOverlayView()->isVisible());
+  EXPECT_FALSE(screen->startTimeLabel()->isVisible());
+  EXPECT_FALSE(screen->endTimeLabel()->isVisible());
+  EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// The more button stops the speak that plays, which the audio manager reports at once, and starts the next
+// one: the report belongs to the speak that was stopped and must not skip the one just started.
+TEST_F(CameraViewControllerTest, TheEndOfAStoppedSpeakDoesNotSkipTheSpeakChosenAfterIt) {
+  const auto reporting = std::make_shared<ReportingAudio>();
+  SharedInstance<AudioDataManager>::replace(reporting);
+  addFrame(TestPictures::frame(11));
+  startChain();
+  const QString parent = MediaEntryData::parentSoundtrackKey;
+  CameraWorld::addObject("SEL", {}, {{"M", {}}, {"S1", {{parent, "M"}}}, {"S2", {{parent, "M"}}}});
+  show();
+  screen->focusObject("SEL", std::nullopt, true);
+  ASSERT_TRUE(screen->applyFocusedObject(true));
+  ASSERT_EQ(reporting->current.load(), AudioDataManager::State::playing);
+
+  screen->moreButton()->click();
+  drainMainQueue();
+  EXPECT_EQ(reporting->played, QStringList({"T-SEL-M", "T-SEL-S1"}));
+  EXPECT_EQ(screen->subSpeekCounterLabel()->text(), "1/2");
 }
 
 TEST_F(CameraViewControllerTest, TheDownloadViewShowsTheProgressWhileSomethingDownloads) {

@@ -23,7 +23,8 @@
 
 // Builds published objects in the server world for the camera screen's decisions. A speak entry gets a
 // text file of its own, so that its content counts as available, and is in English unless it says
-// otherwise; the visitor plays English, German and language-independent content of public objects.
+// otherwise; the visitor plays English, German and language-independent content of public objects, whose
+// group shows its content without asking.
 namespace CameraWorld {
 
 using Tags = std::map<QString, QString>;
@@ -45,6 +46,7 @@ struct Activator {
 inline void prepare() {
   const auto group = UserGroupServerData::initWithGroupId(UserGroupData::noGroupId);
   group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
+  group->setTagValue(UserGroupData::subscribeQuietKey, QStringLiteral("true"));
   WorldServerData::shared()->groups()->insert(group);
   SettingsManager::shared()->playingFilter()->setLanguageIds({"en", "de", "independent"});
 }

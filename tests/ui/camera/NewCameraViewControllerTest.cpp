@@ -1,7 +1,12 @@
 #include "ui/camera/NewCameraViewController.h"
 
-#include "platform/ui/VideoPreviewView.h"
+#include "core/FileSystemManager.h"
+#include "platform/capture/ScriptedFrameSource.h"
 #include "platform/ui/LongPressDetector.h"
+#include "platform/ui/VideoPreviewView.h"
+#include "playback/AudioDataManager.h"
+#include "playback/PreviewFixture.h"
+#include "sensing/DeviceProximityDelegate.h"
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
 #include "sensing/PhysicalObjectsFixture.h"
 #include "sensing/VisibleObjectData.h"
@@ -9,7 +14,10 @@
 #include "support/TestSupport.h"
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/ScriptedCameraFixture.h"
+#include "ui/preview/PlaceholderViewController.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +25,12 @@
 namespace new_camera_view_controller_test {
 
 namespace {
+
+class IgnoredProximity : public DeviceProximityDelegate {
+ public:
+  void onProximityOn() override {}
+  void onProximityOff() override {}
+};
 
 // The scan screen over the real sensing chain.
 class NewCameraViewControllerTest : public ScriptedCameraFixture {
@@ -42,10 +56,26 @@ class NewCameraViewControllerTest : public ScriptedCameraFixture {
     return info ? std::optional(info->objectId) : std::nullopt;
   }
 
+  // A camera whose frames the test hands over one by one; the clock decides which of them are sampled.
+  std::shared_ptr<ScriptedFrameSource> useScriptedCamera(CameraManager::Clock clock) {
+    const auto source = ScriptedFrameSource::create();
+    camera = CameraManager::create(source, std::move(clock));
+    SharedInstance<CameraManager>::replace(camera);
+    return source;
+  }
+
+  static int localObjectCount() {
+    int count = 0;
+    WorldLocalData::shared()->forEachObject(true, [&](const auto&, bool&) { ++count; });
+    return count;
+  }
+
   std::shared_ptr<NewCameraViewController> screen = NewCameraViewController::create();
 };
 
-TEST_F(NewCameraViewControllerTest, ATrainedPictureInTheAimIsCircledAndFocused) {
+// The home shows the pointed object at once (its group's content is shown without asking); its circle stays
+// white after the focus has become the presented object.
+TEST_F(NewCameraViewControllerTest, ATrainedPictureInTheAimIsCircledAndShownAtHome) {
   const auto pictureMat = TestPictures::pictureMatrix(3);
   TestPictures::Placement placement;
   placement.center = {360, 640};
@@ -56,12 +86,16 @@ TEST_F(NewCameraViewControllerTest, ATrainedPictureInTheAimIsCircledAndFocused) 
   addServerObject("PICTURED", {}, {{"S1", {{"ActivatorType", "sight"}}, acquisitionAtOrigin()}});
   ASSERT_TRUE(TestPictures::picture(3).save(*ActivatorData::sightImageURL("S1")));
   ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("S1"); }));
+  (*WorldServerData::shared()->groups())[groupId]->setTagValue(UserGroupData::subscribeQuietKey, "true");
+  const auto homeScreen = std::make_shared<RecordingPreviewDelegate>();
+  MainPreviewManager::shared()->setDelegate(homeScreen);
 
   const LogCapture log;
   show();
   EXPECT_TRUE(camera->isCameraActive());
-  ASSERT_TRUE(waitUntil([&] { return focusedId() == "PICTURED"; }, std::chrono::seconds(20)));
-  EXPECT_EQ(MainPreviewManager::shared()->focusedObjectInfo()->activatorId, "S1");
+  ASSERT_TRUE(waitUntil([&] { return homeScreen->presentedIds() == QStringList{"PICTURED"}; }, std::chrono::seconds(20)));
+  EXPECT_EQ(MainPreviewManager::shared()->presentedObjectInfo()->activatorId, "S1");
+  EXPECT_FALSE(focusedId());
   EXPECT_TRUE(log.contains("Start pointing at PICTURED"));
 
   // The focused picture is circled in white around where it lies in the picture on screen.
@@ -87,6 +121,35 @@ TEST_F(NewCameraViewControllerTest, ATrainedPictureInTheAimIsCircledAndFocused) 
 
   window.close();
   EXPECT_FALSE(camera->isCameraActive());
+}
+
+TEST_F(NewCameraViewControllerTest, EveryCapturedFrameIsShownWhileRecognitionTakesOnlyTheSampledOnes) {
+  // The clock stands still: once a frame was sampled, no further frame is due for recognition.
+  const auto source = useScriptedCamera([] { return std::chrono::steady_clock::time_point{}; });
+  show();
+  for (const QColor colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue), QColor(Qt::yellow)}) {
+    QImage frame(FrameSource::portraitFrameSize, QImage::Format_RGB32);
+    frame.fill(colour);
+    source->push(frame);
+    ASSERT_TRUE(waitUntil([&] {
+      const QImage& shown = screen->previewView()->frame();
+      return !shown.isNull() && shown.pixelColor(360, 640) == colour;
+    })) << colour.name().toStdString();
+  }
+}
+
+// The audio manager belongs to the main thread: a frame asks whether one records, and makes none.
+TEST_F(NewCameraViewControllerTest, AFrameNeverMakesTheAudioManagerOnTheCaptureQueue) {
+  ASSERT_FALSE(SharedInstance<AudioDataManager>::existing());
+  const auto ticks = std::make_shared<int>(0);
+  const auto source =
+      useScriptedCamera([ticks] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(++*ticks); });
+  show();
+  // The first frame turns the camera upright, the second is searched.
+  source->push(TestPictures::frame(11));
+  source->push(TestPictures::frame(11));
+  ASSERT_EQ(camera->lastFrameSize(), QSizeF(FrameSource::portraitFrameSize));
+  EXPECT_FALSE(SharedInstance<AudioDataManager>::existing());
 }
 
 TEST_F(NewCameraViewControllerTest, AQrCodeInTheAimOpensItsObject) {
@@ -122,7 +185,7 @@ TEST_F(NewCameraViewControllerTest, TheCreateButtonShowsOnlyWhereAnObjectCanBePl
   EXPECT_FALSE(screen->createButton()->isVisible());
 }
 
-TEST_F(NewCameraViewControllerTest, ALongPressOnTheCreateButtonMakesAnObjectOfTheNextFrameAndFocusesIt) {
+TEST_F(NewCameraViewControllerTest, ALongPressOnTheCreateButtonMakesAnObjectOfTheNextFrameAndOpensItsEditor) {
   const auto pictureMat = TestPictures::pictureMatrix(9);
   TestPictures::Placement placement;
   placement.scale = 1.5;
@@ -130,6 +193,8 @@ TEST_F(NewCameraViewControllerTest, ALongPressOnTheCreateButtonMakesAnObjectOfTh
   addFrame(TestPictures::frame(31, &pictureMat, placement));
   startChain();
   signIn();
+  const auto homeScreen = std::make_shared<RecordingPreviewDelegate>();
+  MainPreviewManager::shared()->setDelegate(homeScreen);
   ASSERT_TRUE(waitUntil([&] { return positions->lastCameraView()->headingAccuracy >= 0; }));
   show();
   manager->accuracyDelegate()->accuracyChanged();
@@ -146,6 +211,74 @@ TEST_F(NewCameraViewControllerTest, ALongPressOnTheCreateButtonMakesAnObjectOfTh
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->activatorIds().size(), 1u);
   QTest::mouseRelease(screen->createButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([&] { return homeScreen->editedObjectIds == QStringList{*focusedId()}; }));
+}
+
+TEST_F(NewCameraViewControllerTest, TheRightToCreateIsCheckedAtThePressAndAgainAtTheFrame) {
+  addFrame(TestPictures::frame(31));
+  startChain();
+  show();
+  const int objects = localObjectCount();
+  const LogCapture log;
+  screen->requestObjectFromNextFrame();
+  EXPECT_TRUE(log.contains("Object creation is not allowed"));
+
+  // Allowed at the press, no longer when the frame comes.
+  signIn();
+  screen->requestObjectFromNextFrame();
+  SettingsManager::shared()->setObjectCreationEnabled(false);
+  const int lines = log.lines().size();
+  ASSERT_TRUE(waitUntil([&] { return log.lines().mid(lines).contains("Object creation is not allowed"); },
+                        std::chrono::seconds(10)));
+  drainMainQueue();
+  EXPECT_EQ(localObjectCount(), objects);
+}
+
+TEST_F(NewCameraViewControllerTest, CtrlShiftSKeepsTheNextFrameForADeveloper) {
+  addFrame(TestPictures::frame(11));
+  startChain();
+  SettingsManager::shared()->setDeveloperMode(true);
+  SettingsManager::shared()->userData()->setGeneralRights(UserData::RightData({QStringLiteral("developer")}));
+  show();
+  const QDir temp(FileSystemManager::shared()->directoryPath(FileSystemManager::FileType::temp));
+  ASSERT_TRUE(temp.entryList({"*.test.jpg"}, QDir::Files).isEmpty());
+  QApplication::setActiveWindow(screen->view()->window());
+  screen->view()->setFocus();
+  QTest::keyClick(screen->view(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(waitUntil([&] { return temp.entryList({"*.test.jpg"}, QDir::Files).size() == 1; }));
+  EXPECT_FALSE(QImage(temp.filePath(temp.entryList({"*.test.jpg"}, QDir::Files).first())).isNull());
+}
+
+// Presented by the home, as the scan button does; leaving it stops the camera and the proximity sensor.
+TEST_F(NewCameraViewControllerTest, ADownwardSwipeClosesTheScreen) {
+  struct Case {
+    QPoint moved;
+    bool closes;
+  };
+  addFrame(TestPictures::frame(11));
+  startChain();
+  const auto proximity = std::make_shared<IgnoredProximity>();
+  positions->setProximityDelegate(proximity);
+  ASSERT_TRUE(sensors->isProximityMonitoringEnabled());
+  const auto homeScreen = std::make_shared<PlaceholderViewController>(QStringLiteral("home"));
+  window.setRootViewController(homeScreen);
+  window.show();
+  homeScreen->present(screen, ViewController::Presentation::fullScreen, false);
+  ASSERT_TRUE(camera->isCameraActive());
+  QWidget* view = screen->view();
+  for (const Case& c : {Case{{-60, 10}, false}, Case{{10, -80}, false}, Case{{5, 80}, true}}) {
+    const QPoint start(view->width() / 2 + 40, view->height() / 3);
+    QTest::mousePress(view, Qt::LeftButton, {}, start);
+    QTest::mouseMove(view, start + c.moved);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, start + c.moved);
+    // The swipe is told at the release; only the closing itself takes its time.
+    if (c.closes)
+      EXPECT_TRUE(waitUntil([&] { return !homeScreen->presentedViewController(); }));
+    else
+      EXPECT_EQ(homeScreen->presentedViewController(), screen) << c.moved.x() << "," << c.moved.y();
+  }
+  EXPECT_FALSE(camera->isCameraActive());
+  EXPECT_FALSE(sensors->isProximityMonitoringEnabled());
 }
 
 }  // namespace
