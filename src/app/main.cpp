@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 #include "app/AppStartup.h"
 #include "platform/ui/AssetCatalog.h"
+#include "platform/ui/GuideStyle.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   application.setProperty("buildNumber", QStringLiteral("1"));
   AssetCatalog::useIconTheme();
+  GuideStyle::install();
 
   {
     AppStartup startup(std::make_shared<AppServices>());

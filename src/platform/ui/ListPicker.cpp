@@ -1,5 +1,7 @@
 #include "platform/ui/ListPicker.h"
 
+#include "platform/ui/TypeScale.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -27,9 +29,7 @@ ListPicker::ListPicker(QWidget* parent)
   _cancel->setFlat(true);
   _done->setFlat(true);
   _done->setDefault(true);
-  QFont font = _list->font();
-  font.setPixelSize(rowFontSize);
-  _list->setFont(font);
+  _list->setFont(TypeScale::font(rowFontSize));
   _list->setUniformItemSizes(true);
   auto* bar = new QHBoxLayout;
   bar->addWidget(_cancel);
