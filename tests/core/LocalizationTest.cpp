@@ -79,8 +79,8 @@ struct TableSize {
 
 TEST(Localization, EveryTableLoadsWithItsKeys) {
   const std::vector<TableSize> tables{
-      {"Localizable", 32 + 2},
-      {"HomeView", 81 + 16 + 4 + 6 + 3},
+      {"Localizable", 32 + 2 + 2},
+      {"HomeView", 81 + 16 + 4 + 6 + 3 + 7},
       {"TaggableData", 77},
       {"ObjectDataView", 1 + 3 + 3 + 1 + 2},
       {"Settings", 2 + 4 + 14}, {"Filter", 15 + 5 + 1}, {"DataEditor", 17},   {"Map", 3},
