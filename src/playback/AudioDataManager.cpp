@@ -331,6 +331,16 @@ QString AudioDataManager::positionText(double position) const {
   return QString::asprintf("%01lli:%02lli", seconds / 60, seconds % 60);
 }
 
+QString AudioDataManager::playingTimeText(double position) const {
+  double seconds = position;
+  if (_isUtteranceMode) {
+    const double spoken = _currentPlayingDuration > 0 ? position / _currentPlayingDuration : 0.0;
+    seconds = spoken * _speechSynthesizer->utteranceDuration();
+  }
+  const auto whole = qint64(std::round(std::max(seconds, 0.0)));
+  return QString::asprintf("%01lli:%02lli", whole / 60, whole % 60);
+}
+
 // The screen stays on while something plays, and may dim while paused, idle or recording.
 void AudioDataManager::setState(State state) {
   _state = state;

@@ -65,6 +65,9 @@ class AudioDataManager {
   void checkPlayingStatus();
   // "0" before anything played; a percentage of the text for speech; minutes:seconds for a file.
   QString positionText(double position) const;
+  // The position as minutes and seconds also for speech, whose positions are places in the text: a listener
+  // counts in time, whatever is spoken.
+  QString playingTimeText(double position) const;
 
   void setPlayingDelegate(const std::shared_ptr<AudioPlayingManagerDelegate>& delegate) { _playingDelegate = delegate; }
   std::shared_ptr<AudioPlayingManagerDelegate> playingDelegate() const { return _playingDelegate.lock(); }

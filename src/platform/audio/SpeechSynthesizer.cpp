@@ -119,6 +119,7 @@ bool SpeechSynthesizer::speak(const QString& text, const QString& voice, double 
   auto utterance = synthesize(text, voice, volume);
   if (!utterance) return false;
   _words = std::move(utterance->words);
+  _utteranceDuration = utterance->audio.duration();
   std::vector<qint64> marks;
   marks.reserve(_words.size());
   for (const auto& word : _words) marks.push_back(word.frame);

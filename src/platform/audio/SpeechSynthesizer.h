@@ -60,6 +60,8 @@ class SpeechSynthesizer {
   // Also while paused, as long as an utterance is under way.
   bool isSpeaking() const;
   bool isPaused() const;
+  // Seconds of sound in the text spoken last; 0 before the first.
+  double utteranceDuration() const { return _utteranceDuration; }
 
  private:
   bool ownsOutput() const;
@@ -69,4 +71,5 @@ class SpeechSynthesizer {
   Delegate _delegate;
   std::vector<Word> _words;
   quint64 _clip = 0;
+  double _utteranceDuration = 0;
 };
