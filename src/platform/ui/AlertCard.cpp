@@ -20,6 +20,9 @@ constexpr int widestCard = 400;
 AlertCard::AlertCard(QWidget* window, Placement placement)
     : QDialog(window, Qt::Widget), _placement(placement), _shade(new DimmedBackgroundView) {
   setObjectName(QStringLiteral("alertCard"));
+  // The card paints its own rounded shape; the corners outside it show the shade.
+  setAutoFillBackground(false);
+  setAttribute(Qt::WA_TranslucentBackground);
   _shade->cover(window);
   _shade->setLevel(1);
   _shade->hide();

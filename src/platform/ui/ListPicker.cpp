@@ -23,9 +23,6 @@ ListPicker::ListPicker(QWidget* parent)
       _cancel(new QPushButton(tr("Cancel"))) {
   setObjectName(QStringLiteral("listPicker"));
   setAutoFillBackground(true);
-  QPalette red = _cancel->palette();
-  red.setColor(QPalette::ButtonText, Qt::red);
-  _cancel->setPalette(red);
   _cancel->setFlat(true);
   _done->setFlat(true);
   _done->setDefault(true);
