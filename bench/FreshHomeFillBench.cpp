@@ -35,6 +35,13 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 void writeJson(const QString& path, const QJsonObject& json) { writeFile(path, QJsonDocument(json).toJson()); }
 
+// Only whole pictures and recordings are kept, so every object serves one of the demo's.
+QByteArray demoFile(const QString& name) {
+  QFile file(QStringLiteral(GUIDE_SOURCE_DIR "/demo/data/") + name);
+  if (!file.open(QIODevice::ReadOnly)) qFatal("Cannot read %s", qPrintable(file.fileName()));
+  return file.readAll();
+}
+
 // Object 0 is the root that the link focuses on approval; all others are its sub-objects.
 void writeObject(const QDir& content, int index) {
   const QString id = objectId(index);
@@ -54,8 +61,10 @@ void writeObject(const QDir& content, int index) {
   const QJsonObject object{{"objectId", id},         {"creationTime", QJsonValue()}, {"rank", QJsonValue()},
                            {"tags", tags},           {"activators", QJsonObject()},  {"mediaEntries", media}};
   writeJson(content.filePath("objects/" + id + ".json"), {{"revision", 1}, {"object", object}});
-  writeFile(content.filePath("data/PIC-" + suffix + ".avatarImage.jpg"), QByteArray(20000, 'p'));
-  writeFile(content.filePath("data/REC-" + suffix + ".m4a"), QByteArray(60000, 'r'));
+  static const QByteArray picture = demoFile("1A9A6BE6-13B7-591C-82EA-52A7534B1CE1.avatarImage.jpg");
+  static const QByteArray recording = demoFile("F5DCD599-1329-5052-A007-12F3B74067C4.m4a");
+  writeFile(content.filePath("data/PIC-" + suffix + ".avatarImage.jpg"), picture);
+  writeFile(content.filePath("data/REC-" + suffix + ".m4a"), recording);
   writeFile(content.filePath("data/TXT-" + suffix + ".txt"), "The spoken text of exhibit " + suffix.toUtf8());
 }
 

@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-// A text is synthesised whole on the main thread before it plays, so its length decides how long the
-// interface waits: the longest text an entry may hold has 900 characters.
+// The synthesiser's speed on a whole text (the longest an entry may hold has 900 characters). Speech streams
+// from a worker thread, so this tells how far ahead of the listener synthesis runs, not how long anyone waits.
 static void synthesiseText(benchmark::State& state) {
   const QString sentence = QStringLiteral("The tower was built for the world fair of 1889 and stood for decades. ");
   QString text;
@@ -26,7 +26,8 @@ static void synthesiseText(benchmark::State& state) {
 }
 BENCHMARK(synthesiseText)->Arg(100)->Arg(900)->Unit(benchmark::kMillisecond);
 
-// Recordings are decoded whole before they play; a sub-entry may hold 200 seconds.
+// The decoder's speed on a whole recording. Recordings stream from a worker thread while they play, so this
+// tells how far ahead of the listener decoding runs.
 static void decodeRecording(benchmark::State& state) {
   const QString path = QStringLiteral(GUIDE_SOURCE_DIR "/tests/fixtures/audio/tone-12000Hz-stereo-1s.m4a");
   for (auto _ : state) {

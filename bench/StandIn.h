@@ -16,7 +16,9 @@ class StandIn {
                    {directory + "/server.js", "--port", "0", "--content", folder});
     static const QRegularExpression listening("^Content server listening on port (\\d+)$");
     QDeadlineTimer deadline(30000);
-    while (_port == 0 && !deadline.hasExpired() && _process.waitForReadyRead(1000)) {
+    // Large content takes the stand-in a while to load before it says where it listens.
+    while (_port == 0 && !deadline.hasExpired() && _process.state() != QProcess::NotRunning) {
+      if (!_process.waitForReadyRead(1000)) continue;
       while (_process.canReadLine()) {
         const auto match = listening.match(QString::fromUtf8(_process.readLine()).trimmed());
         if (match.hasMatch()) _port = match.captured(1).toUShort();

@@ -25,7 +25,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake --preset release
-cmake --build --preset release --target PictureSearchBench
+cmake --preset default
+cmake --build --preset default --target PictureSearchBench
 echo "Cores: $(nproc); load: $(cut -d' ' -f1-3 /proc/loadavg)"
-build/release/bench/PictureSearchBench "$@"
+build/default/bench/PictureSearchBench "$@"

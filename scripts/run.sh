@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target guide
+cmake --preset default >/dev/null
+cmake --build --preset default --target guide
 
 export GUIDE_HOME="${GUIDE_HOME:-$PWD/build/demo-home}"
 # The in-app browser's engine refuses its own sandbox to the root user.
@@ -39,7 +39,7 @@ if [ -z "${GUIDE_EXTERNAL_SERVER:-}" ]; then
 fi
 
 # The application is stopped with Ctrl-C or SIGTERM; both end it cleanly, and the stand-in with it.
-build/release/src/guide "$@" &
+build/default/src/guide "$@" &
 app_pid=$!
 trap 'kill -TERM "$app_pid" 2>/dev/null || true' INT TERM
 wait "$app_pid" || true

@@ -66,9 +66,11 @@ void AppDelegate::handleBackgroundRefresh(const std::shared_ptr<BackgroundTask>&
 }
 
 // The usage counts and likes go with the rest, so that a killed process loses no more than the last stretch.
+// The server copies go first: a local copy drops what its server copy holds, so a kill between the two
+// writes must find the published values in the server copy's file.
 void AppDelegate::saveData() {
-  _services->saveLocalObjects();
   _services->saveServerWorld();
+  _services->saveLocalObjects();
   _services->saveSettings();
   _services->saveServerLinkData();
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QUuid>
 #include <QVariant>
 
 #include <algorithm>
@@ -67,3 +68,5 @@ QString languageFlagEmoji(const QString& code) {
 }
 
 QString independentLanguageId() { return QStringLiteral("independent"); }
+
+QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }

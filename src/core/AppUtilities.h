@@ -13,5 +13,8 @@ QString appVersionString();
 // their country (the code itself names the country unless the table says otherwise).
 QString languageFlagEmoji(const QString& code);
 
+// A new id: an upper-case UUID without braces.
+QString newIdentifier();
+
 // The pseudo-language of content that is the same in every language.
 QString independentLanguageId();

@@ -46,3 +46,5 @@ QHash<QString, QString> Localization::load(const QString& table) const {
 QString localizedString(const QString& key, const QString& table) {
   return Localization::shared()->text(table, key).value_or(QStringLiteral("**") + key + QStringLiteral("**"));
 }
+
+QString homeViewText(const QString& key) { return localizedString(key, QStringLiteral("HomeView")); }

@@ -26,3 +26,5 @@ class Localization {
 
 // The text of a key in a table; a key without a text shows as "**key**", never bare.
 QString localizedString(const QString& key, const QString& table);
+// The text of a key in the "HomeView" table, which most screens read.
+QString homeViewText(const QString& key);

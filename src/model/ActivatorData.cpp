@@ -20,7 +20,6 @@ namespace {
 
 const std::array<QString, 5> activatorTypeTexts{"sight", "code", "location", "direction", "driveThru"};
 
-const QString objectCoordsKey = QStringLiteral("ObjectCoords");
 const QString autoPlayKey = QStringLiteral("AutoPlay");
 const QString activatorIdJsonKey = QStringLiteral("activatorId");
 const QString legacySightIdKey = QStringLiteral("sightId");

@@ -38,6 +38,7 @@ class ActivatorData : public TaggableData {
   static inline const QString beaconToleranceKey = QStringLiteral("BeaconTolerance");
   static inline const QString beaconIdKey = QStringLiteral("BeaconId");
   static inline const QString foreignCodeKey = QStringLiteral("ForeignCode");
+  static inline const QString objectCoordsKey = QStringLiteral("ObjectCoords");
 
   static std::shared_ptr<ActivatorData> create(QString activatorId = {}) {
     return std::shared_ptr<ActivatorData>(new ActivatorData(std::move(activatorId)));

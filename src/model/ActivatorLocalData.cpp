@@ -1,5 +1,6 @@
 #include "model/ActivatorLocalData.h"
 
+#include "core/AppUtilities.h"
 #include "core/FileStore.h"
 #include "model/ObjectLocalData.h"
 #include "platform/app/Log.h"
@@ -7,24 +8,17 @@
 #include "settings/SettingsManager.h"
 
 #include <QFile>
-#include <QUuid>
 
 #include <set>
 #include <stdexcept>
 
 namespace {
 
-const QString objectCoordsKey = QStringLiteral("ObjectCoords");
-const QString addressKey = QStringLiteral("address");
 const QString recogImageKey = QStringLiteral("recogImage");
-
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 bool isKnownScope(ChangeScope scope) {
   return scope == ChangeScope::own || scope == ChangeScope::children || scope == ChangeScope::all;
 }
-
-bool coversOwnData(ChangeScope scope) { return scope == ChangeScope::own || scope == ChangeScope::all; }
 
 bool isTypeWithoutAcquisition(const std::optional<QString>& typeText) {
   const auto type = typeText ? ActivatorData::activatorTypeFromRawValue(*typeText) : std::nullopt;
@@ -48,7 +42,7 @@ std::shared_ptr<ActivatorLocalData> ActivatorLocalData::create(QString activator
 std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initWithCoordinates(double latitude, double longitude,
                                                                             double radius, bool noLocation,
                                                                             const QString& activatorType) {
-  auto activator = create(newId());
+  auto activator = create(newIdentifier());
   activator->setTagValue(activatorTypeKey, activatorType);
   activator->setCreationTime(QDateTime::currentDateTimeUtc());
   if (!noLocation) activator->setTagValue(objectCoordsKey, LocationArea{latitude, longitude, radius}.tagText());
@@ -71,7 +65,7 @@ std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initDriveThruActivator(d
 }
 
 std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initBeaconActivator(qint64 beaconId) {
-  auto activator = create(newId());
+  auto activator = create(newIdentifier());
   activator->setTagValue(activatorTypeKey, rawValue(ActivatorType::location));
   activator->setCreationTime(QDateTime::currentDateTimeUtc());
   activator->setTagValue(beaconIdKey, QString::number(beaconId));
@@ -79,7 +73,7 @@ std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initBeaconActivator(qint
 }
 
 std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initCodeActivator(const QString& code) {
-  auto activator = create(newId());
+  auto activator = create(newIdentifier());
   activator->setTagValue(activatorTypeKey, rawValue(ActivatorType::code));
   activator->setCreationTime(QDateTime::currentDateTimeUtc());
   activator->setTagValue(foreignCodeKey, code);
@@ -116,7 +110,7 @@ std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initLocalCopy(const std:
 }
 
 std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initClone(const ActivatorData& source) {
-  auto activator = create(newId());
+  auto activator = create(newIdentifier());
   activator->setCreationTime(source.creationTime());
   if (const auto acquisition = source.acquisitionData())
     activator->setAcquisitionData(

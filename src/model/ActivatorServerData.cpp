@@ -1,6 +1,12 @@
 #include "model/ActivatorServerData.h"
 
+#include "model/WorldLocalData.h"
 #include "server/CodableTextMessage.h"
+
+void ActivatorServerData::deleteFiles(const TaggableData* keeping) {
+  if (WorldLocalData::shared()->usesActivatorFiles(activatorId(), this)) return;
+  ActivatorData::deleteFiles(keeping);
+}
 
 // Additions and removals of activators are their object's to apply.
 void ActivatorServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) {

@@ -14,6 +14,9 @@ class ActivatorServerData : public ActivatorData, public ServerChangeReceiverPro
   }
 
   void applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) override;
+  // Keeps the picture files while one of the user's own objects holds an activator of the same id that is
+  // more than a plain copy of this one.
+  void deleteFiles(const TaggableData* keeping) override;
 
  private:
   explicit ActivatorServerData(QString activatorId) : ActivatorData(std::move(activatorId)) {}

@@ -18,6 +18,9 @@ class AddressableProtocol {
   // Asks for the address by reverse geocoding when none is stored and the item has a location.
   virtual void resolveAddress() = 0;
 
+  // The key under which the local copies store the cached address.
+  static inline const QString addressKey = QStringLiteral("address");
+
   // The coordinates in the form shown where no address is known.
   static QString coordinatesText(const LocationArea& area);
 };

@@ -9,13 +9,6 @@
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 
-namespace {
-
-bool coversOwnData(ChangeScope scope) { return scope == ChangeScope::own || scope == ChangeScope::all; }
-bool coversChildren(ChangeScope scope) { return scope == ChangeScope::children || scope == ChangeScope::all; }
-
-}  // namespace
-
 bool MediaContainerLocalData::addNewMediaEntry(const std::shared_ptr<MediaEntryData>& entry,
                                                const std::optional<QString>& parentSoundtrackId) {
   const auto userId = SettingsManager::shared()->userData()->userId();

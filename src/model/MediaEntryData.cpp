@@ -405,10 +405,10 @@ void MediaEntryData::deleteFiles(const TaggableData* keeping) {
   const auto* replacement = dynamic_cast<const MediaEntryData*>(keeping);
   const auto keptFileId = replacement ? replacement->_fileId : std::nullopt;
   const auto keptTextFileId = replacement ? replacement->_textFileId : std::nullopt;
-  if (_fileId && !_fileId->isEmpty() && _fileId != keptFileId) {
+  if (_fileId && !_fileId->isEmpty() && _fileId != keptFileId && !isFileStillUsed(*_fileId)) {
     if (const auto path = mediaFileURL(*_fileId)) FileStore::remove(*path);
   }
-  if (_textFileId && !_textFileId->isEmpty() && _textFileId != keptTextFileId) {
+  if (_textFileId && !_textFileId->isEmpty() && _textFileId != keptTextFileId && !isFileStillUsed(*_textFileId)) {
     if (const auto path = textFileURL(*_textFileId)) FileStore::remove(*path);
   }
 }

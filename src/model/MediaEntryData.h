@@ -133,6 +133,9 @@ class MediaEntryData : public TaggableData {
   MediaEntryData(QString mediaId, std::optional<QString> textFileId, std::optional<QString> fileId)
       : _mediaId(std::move(mediaId)), _textFileId(std::move(textFileId)), _fileId(std::move(fileId)) {}
 
+  // Asked by deleteFiles for each file that the replacing entry does not keep.
+  virtual bool isFileStillUsed(const QString& /*fileId*/) const { return false; }
+
   void setOwnTextFileId(std::optional<QString> textFileId) { _textFileId = std::move(textFileId); }
   void setOwnFileId(std::optional<QString> fileId) { _fileId = std::move(fileId); }
   // A picture held in memory, used while the entry has no readable picture file.

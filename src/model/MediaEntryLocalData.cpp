@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
-#include <QUuid>
 #include <stdexcept>
 
 #include "core/AppUtilities.h"
@@ -17,14 +16,6 @@
 #include "settings/SettingsManager.h"
 
 namespace {
-
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
-
-bool isOwnChangeScope(ChangeScope scope) { return scope == ChangeScope::own || scope == ChangeScope::all; }
-
-bool wasApplied(ServerCommitState state) {
-  return state == ServerCommitState::commited || state == ServerCommitState::pending;
-}
 
 void removeFile(const std::optional<QString>& path) {
   if (path) FileStore::remove(*path);
@@ -59,7 +50,7 @@ std::optional<QString> writtenScheme(const QString& text) {
 std::shared_ptr<MediaEntryLocalData> MediaEntryLocalData::initNew(MediaType kind, std::optional<QString> fileId,
                                                                   std::optional<QString> textFileId) {
   const auto entry =
-      std::shared_ptr<MediaEntryLocalData>(new MediaEntryLocalData(newId(), std::move(textFileId), std::move(fileId)));
+      std::shared_ptr<MediaEntryLocalData>(new MediaEntryLocalData(newIdentifier(), std::move(textFileId), std::move(fileId)));
   entry->setCreationTime(QDateTime::currentDateTimeUtc());
   entry->setTagValue(mediaTypeKey, rawValue(kind));
   return entry;
@@ -75,7 +66,7 @@ std::shared_ptr<MediaEntryLocalData> MediaEntryLocalData::initLocalCopy(
 
 // The clone takes what the source shows, so the user's own values win over the master's.
 std::shared_ptr<MediaEntryLocalData> MediaEntryLocalData::initClone(const MediaEntryLocalData& source) {
-  const auto clone = std::shared_ptr<MediaEntryLocalData>(new MediaEntryLocalData(newId()));
+  const auto clone = std::shared_ptr<MediaEntryLocalData>(new MediaEntryLocalData(newIdentifier()));
   clone->setCreationTime(source.creationTime());
   Tags shown = source.tags();
   if (const auto sourceMaster = source.serverMaster())
@@ -84,12 +75,12 @@ std::shared_ptr<MediaEntryLocalData> MediaEntryLocalData::initClone(const MediaE
     if (const auto value = source.tagValue(entry.first)) clone->setTagValue(entry.first, value);
   }
   if (const QString sourceTextFileId = source.textFileId(); !sourceTextFileId.isEmpty()) {
-    const QString cloneTextFileId = newId();
+    const QString cloneTextFileId = newIdentifier();
     copyFile(textFileURL(sourceTextFileId), textFileURL(cloneTextFileId));
     clone->setOwnTextFileId(cloneTextFileId);
   }
   if (const QString sourceFileId = source.fileId(); !sourceFileId.isEmpty()) {
-    const QString cloneFileId = newId();
+    const QString cloneFileId = newIdentifier();
     copyFile(clone->mediaFileURL(sourceFileId), clone->mediaFileURL(cloneFileId));
     clone->setOwnFileId(cloneFileId);
   }
@@ -139,7 +130,7 @@ bool MediaEntryLocalData::setAvatarImage(const std::optional<QImage>& image) {
   if (!tagValue(mediaTypeKey) || !isPictureType(mediaType())) return false;
   QString pictureFileId;
   if (image) {
-    pictureFileId = newId();
+    pictureFileId = newIdentifier();
     const QByteArray jpeg = FileStore::jpegData(*image);
     const auto path = avatarImageFileURL(pictureFileId);
     if (jpeg.isEmpty() || !path || !FileStore::writeAtomically(*path, jpeg)) {
@@ -178,7 +169,7 @@ void MediaEntryLocalData::encode(QJsonObject& json, const CodingContext& context
 ConsistencyState MediaEntryLocalData::checkConsistency(ChangeScope scope,
                                                        const ConsistencyCheckProtocol::IssueCallback& report) {
   using Protocol = ConsistencyCheckProtocol;
-  if (!isOwnChangeScope(scope)) return ConsistencyState::ok;
+  if (!coversOwnData(scope)) return ConsistencyState::ok;
   const auto self = std::static_pointer_cast<MediaEntryLocalData>(shared_from_this());
   auto result = Protocol::checkTaggedItem(*this, report);
   const auto error = [&](const QString& key) {
@@ -230,14 +221,14 @@ QString MediaEntryLocalData::defaultRecordingLanguage() {
 }
 
 bool MediaEntryLocalData::hasChangesToCommit(ChangeScope scope, bool flag) const {
-  if (flag || !isOwnChangeScope(scope)) return false;
+  if (flag || !coversOwnData(scope)) return false;
   if (!serverMaster()) return true;
   return !tags().empty() || ownFileId() || ownTextFileId();
 }
 
 // Counts as failed when one of the messages due could not be built, even if others went out.
 bool MediaEntryLocalData::commitChanges(ChangeScope scope, bool /*flag*/, const Emit& emitMessage) {
-  if (!isOwnChangeScope(scope)) return false;
+  if (!coversOwnData(scope)) return false;
   if (!serverMaster()) return sendAddNew(emitMessage);
   bool sent = false;
   bool failed = false;
@@ -305,7 +296,7 @@ void MediaEntryLocalData::fileMessageResponse(ServerCommitState state) {
 
 void MediaEntryLocalData::dropSyncedValues(ChangeScope scope, const std::shared_ptr<HierarchicalObject>& master) {
   const auto server = std::dynamic_pointer_cast<MediaEntryServerData>(master);
-  if (!isOwnChangeScope(scope) || !server) return;
+  if (!coversOwnData(scope) || !server) return;
   dropSyncedTags(*server);
   bool dropped = false;
   if (ownFileId() && *ownFileId() == server->ownFileId().value_or(QString())) {
@@ -319,6 +310,16 @@ void MediaEntryLocalData::dropSyncedValues(ChangeScope scope, const std::shared_
   if (dropped) markChanged(false, true);
 }
 
+void MediaEntryLocalData::keepShownValues(const MediaEntryServerData& departing) {
+  auto& own = mutableTags();
+  for (const auto& [key, value] : departing.tags()) own.try_emplace(key, value);
+  if (!ownFileId()) setOwnFileId(departing.ownFileId());
+  if (!ownTextFileId()) setOwnTextFileId(departing.ownTextFileId());
+  if (!ownCreationTime()) setCreationTime(departing.ownCreationTime());
+  setMaster(nullptr);
+  markChanged(false, true);
+}
+
 void MediaEntryLocalData::revertChanges(ChangeScope scope) {
   const auto self = shared_from_this();
   performChanges(false, false, [&] {
@@ -327,7 +328,7 @@ void MediaEntryLocalData::revertChanges(ChangeScope scope) {
         holder->removeMediaEntry(mediaId());
       return;
     }
-    if (!isOwnChangeScope(scope)) return;
+    if (!coversOwnData(scope)) return;
     mutableTags().clear();
     if (const auto& own = ownFileId(); own && !own->isEmpty()) {
       removeFile(mediaFileURL(*own));

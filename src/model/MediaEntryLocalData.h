@@ -58,6 +58,9 @@ class MediaEntryLocalData : public MediaEntryData, public ServerChangeSenderProt
 
   // Drops the own tags, creation time and file ids that the server entry now holds; no file is deleted.
   void dropSyncedValues(ChangeScope scope, const std::shared_ptr<HierarchicalObject>& master) override;
+  // The server entry goes for good: what the copy showed through it becomes its own (its own values win), so
+  // that the entry keeps its text and its files; it then has no master.
+  void keepShownValues(const MediaEntryServerData& departing);
 
  protected:
   explicit MediaEntryLocalData(QString mediaId = {}, std::optional<QString> textFileId = {},

@@ -2,6 +2,7 @@
 
 #include "core/FileStore.h"
 #include "model/ServerDataDecoding.h"
+#include "model/WorldLocalData.h"
 #include "platform/app/Log.h"
 #include "server/CodableTextMessage.h"
 
@@ -9,8 +10,6 @@
 #include <QFileInfo>
 
 namespace {
-
-const QString serverRevisionKey = QStringLiteral("serverRevision");
 
 // A file of an id is written once: a later message for the same id must not replace what the first wrote.
 // Answers where to write, or nothing when the file is already there.
@@ -28,14 +27,24 @@ void write(const QString& path, const QByteArray& data, const QString& fileId) {
 }  // namespace
 
 void MediaEntryServerData::decode(const QJsonObject& json, const CodingContext& context) {
-  const qint64 revision = context.isServerMessage ? 0 : ServerDataDecoding::requiredInteger(json, serverRevisionKey);
+  const qint64 revision = context.isServerMessage ? 0 : ServerDataDecoding::requiredInteger(json, ServerDataDecoding::serverRevisionKey);
   MediaEntryData::decode(json, context);
   serverRevision = revision;
 }
 
 void MediaEntryServerData::encode(QJsonObject& json, const CodingContext& context) const {
   MediaEntryData::encode(json, context);
-  if (!context.isServerMessage) json.insert(serverRevisionKey, serverRevision);
+  if (!context.isServerMessage) json.insert(ServerDataDecoding::serverRevisionKey, serverRevision);
+}
+
+// A replaced entry is followed by its local copies, which then read the replacement's files.
+void MediaEntryServerData::deleteFiles(const TaggableData* keeping) {
+  if (!dynamic_cast<const MediaEntryData*>(keeping)) WorldLocalData::shared()->keepShownValuesOf(*this);
+  MediaEntryData::deleteFiles(keeping);
+}
+
+bool MediaEntryServerData::isFileStillUsed(const QString& fileId) const {
+  return WorldLocalData::shared()->usesFile(fileId);
 }
 
 void MediaEntryServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) {

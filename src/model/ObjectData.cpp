@@ -35,8 +35,6 @@ constexpr std::array<const char*, 3> activationRoleTexts{"background", "exclusiv
 const QString objectCoordsKey = QStringLiteral("ObjectCoords");
 const QString tryDisableScannerKey = QStringLiteral("TryDisableScanner");
 const QString activatorsKey = QStringLiteral("activators");
-// A parent id may carry text after the object id it names.
-constexpr qsizetype objectIdLength = 36;
 
 template <class Enum, size_t count>
 std::optional<Enum> enumFromRawValue(const std::array<const char*, count>& texts, const QString& text) {

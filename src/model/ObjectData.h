@@ -65,6 +65,8 @@ class ObjectData : public TaggableData {
 
   static inline const QString userGroupIdTag = QStringLiteral("UserGroupId");
   static inline const QString parentObjectIdTag = QStringLiteral("ParentObjectId");
+  // A parent id may carry text after the object id it names, which has this length.
+  static constexpr qsizetype objectIdLength = 36;
   static inline const QString objectClassTag = QStringLiteral("ObjectClass");
   static inline const QString avatarMediaIdTag = QStringLiteral("AvatarMediaId");
   static inline const QString pictureSizeTag = QStringLiteral("PictureSize");

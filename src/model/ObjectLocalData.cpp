@@ -1,11 +1,11 @@
 #include "model/ObjectLocalData.h"
 
 #include <QJsonValue>
-#include <QUuid>
 #include <array>
 #include <utility>
 
 #include "core/AccessRight.h"
+#include "core/AppUtilities.h"
 #include "core/DecodingError.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
@@ -30,16 +30,7 @@ const QString isToBeDeletedKey = QStringLiteral("isToBeDeleted");
 const QString lastAccessTimeKey = QStringLiteral("lastAccessTime");
 const QString bestAccessQualityKey = QStringLiteral("bestAccessQuality");
 const QString wasUnlockedKey = QStringLiteral("wasUnlocked");
-const QString addressKey = QStringLiteral("address");
 const QString activatorPrefix = QStringLiteral("activator:");
-
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
-
-bool coversOwn(ChangeScope scope) { return scope == ChangeScope::own || scope == ChangeScope::all; }
-bool coversChildren(ChangeScope scope) { return scope == ChangeScope::children || scope == ChangeScope::all; }
-bool wasApplied(ServerCommitState state) {
-  return state == ServerCommitState::commited || state == ServerCommitState::pending;
-}
 
 // The square around the circle, clipped to the picture; the whole picture when nothing of it is left.
 QImage cutSquare(const QImage& image, double centerX, double centerY, double radius) {
@@ -94,7 +85,7 @@ ObjectLocalData::ObjectLocalData(std::optional<ObjectClass> objectClass, QString
     : ObjectData(MediaContainerLocalData::create(), objectClass, std::move(objectId)) {}
 
 std::shared_ptr<ObjectLocalData> ObjectLocalData::create(std::optional<ObjectClass> objectClass) {
-  auto object = std::shared_ptr<ObjectLocalData>(new ObjectLocalData(objectClass, newId()));
+  auto object = std::shared_ptr<ObjectLocalData>(new ObjectLocalData(objectClass, newIdentifier()));
   object->linkChildren();
   const QDateTime now = QDateTime::currentDateTimeUtc();
   object->setCreationTime(now);
@@ -121,7 +112,7 @@ void ObjectLocalData::migrateLegacyContent(const ObjectServerData& serverObject)
     const QString mediaId = serverObject.tagValue(avatarMediaIdTag).value_or(defaultAvatarMediaId);
     const auto source = MediaEntryData::avatarImageFileURL(*serverFileId);
     const auto bytes = source ? FileStore::read(*source) : std::nullopt;
-    const QString fileId = newId();
+    const QString fileId = newIdentifier();
     const auto target = MediaEntryData::avatarImageFileURL(fileId);
     if (!container->mediaEntryTable().count(mediaId) && bytes && target &&
         FileStore::writeAtomically(*target, *bytes)) {
@@ -243,7 +234,7 @@ bool ObjectLocalData::setAvatarImage(const std::optional<QImage>& image) {
     markChanged(false, true);
     return true;
   }
-  const QString fileId = newId();
+  const QString fileId = newIdentifier();
   const QByteArray jpeg = FileStore::jpegData(*image);
   const auto path = MediaEntryData::avatarImageFileURL(fileId);
   if (jpeg.isEmpty() || !path || !FileStore::writeAtomically(*path, jpeg)) return false;
@@ -473,9 +464,9 @@ void ObjectLocalData::encode(QJsonObject& json, const CodingContext& context) co
 // Consistency
 
 ConsistencyState ObjectLocalData::checkConsistency(ChangeScope scope, const IssueCallback& report) {
-  if (!coversOwn(scope) && !coversChildren(scope)) return ConsistencyState::ok;
+  if (!coversOwnData(scope) && !coversChildren(scope)) return ConsistencyState::ok;
   auto state = ConsistencyState::ok;
-  if (coversOwn(scope)) {
+  if (coversOwnData(scope)) {
     if (_isToBeDeleted) return ConsistencyState::ok;
     state = checkTaggedItem(*this, report);
     if (scope == ChangeScope::own) return state;
@@ -492,9 +483,9 @@ ConsistencyState ObjectLocalData::checkConsistency(ChangeScope scope, const Issu
 // Publishing
 
 bool ObjectLocalData::hasChangesToCommit(ChangeScope scope, bool flag) const {
-  if (flag || (!coversOwn(scope) && !coversChildren(scope))) return false;
+  if (flag || (!coversOwnData(scope) && !coversChildren(scope))) return false;
   const auto masterData = masterObject();
-  if (coversOwn(scope)) {
+  if (coversOwnData(scope)) {
     if (!masterData || !tags().empty() || _isToBeDeleted) return true;
     if (scope == ChangeScope::own) return false;
   }
@@ -514,11 +505,17 @@ bool ObjectLocalData::commitChanges(ChangeScope scope, bool flag, const Emit& em
   bool sent = false;
   performChanges(false, false, [&] {
     const auto masterData = masterObject();
-    if (coversOwn(scope)) {
+    if (coversOwnData(scope)) {
       if (!masterData) {
         // The server never had it, so removing it here is all there is to do.
         if (_isToBeDeleted) {
           if (const auto world = std::dynamic_pointer_cast<WorldLocalData>(parent())) world->removeObject(objectId());
+          return;
+        }
+        // Without a creation time of its own it came from the server: its server copy is missing, not new,
+        // and publishing it would replace the server's object by what little the copy holds itself.
+        if (!ownCreationTime()) {
+          Log::print(QStringLiteral("Object %1 waits for its server copy before it is published").arg(objectId()));
           return;
         }
         sent = sendAddNew(emitMessage);
@@ -582,10 +579,11 @@ bool ObjectLocalData::sendActivatorRemoval(const QString& activatorId, const Emi
 void ObjectLocalData::removeObjectResponse(ServerCommitState state) {
   const auto world = WorldLocalData::shared();
   if (wasApplied(state)) {
-    // The worlds drop their references to this object on the way.
+    // The worlds drop their references to this object on the way. The local copy goes first, so that the
+    // server copy finds none of its files still in use and takes them along.
     const auto keepAlive = shared_from_this();
-    WorldServerData::shared()->removeObject(objectId());
     world->removeObject(objectId());
+    WorldServerData::shared()->removeObject(objectId());
   }
   world->markChanged(false, true);
 }
@@ -624,7 +622,7 @@ void ObjectLocalData::revertChanges(ChangeScope scope) {
   }
   performChanges(false, false, [&] {
     if (coversChildren(scope)) revertChildren();
-    if (coversOwn(scope)) {
+    if (coversOwnData(scope)) {
       const bool hadOwnCoordinates = tags().count(objectCoordsTag) > 0;
       mutableTags().clear();
       if (hadOwnCoordinates) {
@@ -640,7 +638,7 @@ void ObjectLocalData::revertChanges(ChangeScope scope) {
 
 void ObjectLocalData::dropSyncedValues(ChangeScope scope, const std::shared_ptr<HierarchicalObject>& master) {
   const auto masterData = std::dynamic_pointer_cast<ObjectData>(master);
-  if (masterData && coversOwn(scope)) dropSyncedTags(*masterData);
+  if (masterData && coversOwnData(scope)) dropSyncedTags(*masterData);
   if (masterData && coversChildren(scope)) {
     QStringList gone;
     for (const auto& [activatorId, activator] : activators()) {

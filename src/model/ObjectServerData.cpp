@@ -11,7 +11,6 @@
 
 namespace {
 
-const QString serverRevisionKey = QStringLiteral("serverRevision");
 const QString avatarImageIdKey = QStringLiteral("avatarImageId");
 const QString activatorIdPrefix = QStringLiteral("activator:");
 
@@ -38,7 +37,7 @@ void ObjectServerData::decode(const QJsonObject& json, const CodingContext& cont
   if (context.isServerMessage) {
     if (const QJsonValue value = json.value(avatarImageIdKey); value.isString()) avatarFileId = value.toString();
   } else {
-    revision = ServerDataDecoding::requiredInteger(json, serverRevisionKey);
+    revision = ServerDataDecoding::requiredInteger(json, ServerDataDecoding::serverRevisionKey);
   }
   ObjectData::decode(json, context);
   _serverRevision = revision;
@@ -47,7 +46,7 @@ void ObjectServerData::decode(const QJsonObject& json, const CodingContext& cont
 
 void ObjectServerData::encode(QJsonObject& json, const CodingContext& context) const {
   ObjectData::encode(json, context);
-  if (!context.isServerMessage) json.insert(serverRevisionKey, _serverRevision);
+  if (!context.isServerMessage) json.insert(ServerDataDecoding::serverRevisionKey, _serverRevision);
 }
 
 // New media entries go to the container and new objects to the world: an object takes in only its own

@@ -9,10 +9,6 @@
 
 namespace {
 
-bool wasApplied(ServerCommitState state) {
-  return state == ServerCommitState::commited || state == ServerCommitState::pending;
-}
-
 QString compactText(const QJsonObject& json) {
   return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
 }

@@ -9,7 +9,6 @@
 
 namespace {
 
-const QString serverRevisionKey = QStringLiteral("serverRevision");
 const QString isGroupConfirmedKey = QStringLiteral("isGroupConfirmed");
 const QString confirmedLicenseIdKey = QStringLiteral("confirmedLicenseId");
 
@@ -57,7 +56,7 @@ void UserGroupServerData::decode(const QJsonObject& json, const CodingContext& c
   confirmedLicenseId.reset();
   if (context.isServerMessage) return;
   try {
-    serverRevision = ServerDataDecoding::requiredInteger(json, serverRevisionKey);
+    serverRevision = ServerDataDecoding::requiredInteger(json, ServerDataDecoding::serverRevisionKey);
   } catch (const DecodingError& error) {
     // A revision that cannot be read makes the download queue fetch the group again.
     if (error.kind() == DecodingError::Kind::typeMismatch) context.noteLeftOut(error);
@@ -76,7 +75,7 @@ void UserGroupServerData::decode(const QJsonObject& json, const CodingContext& c
 void UserGroupServerData::encode(QJsonObject& json, const CodingContext& context) const {
   UserGroupData::encode(json, context);
   if (context.isServerMessage) return;
-  json.insert(serverRevisionKey, serverRevision);
+  json.insert(ServerDataDecoding::serverRevisionKey, serverRevision);
   json.insert(isGroupConfirmedKey, isGroupConfirmed);
   json.insert(confirmedLicenseIdKey, confirmedLicenseId ? QJsonValue(*confirmedLicenseId) : QJsonValue());
 }

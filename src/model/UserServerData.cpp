@@ -3,12 +3,6 @@
 #include "core/DecodingError.h"
 #include "model/ServerDataDecoding.h"
 
-namespace {
-
-const QString serverRevisionKey = QStringLiteral("serverRevision");
-
-}  // namespace
-
 void UserServerData::clear() {
   performChanges(false, true, [this] {
     UserData::clear();
@@ -21,7 +15,7 @@ void UserServerData::decode(const QJsonObject& json, const CodingContext& contex
   if (context.isServerMessage) return;
   _serverRevision = 0;
   try {
-    _serverRevision = ServerDataDecoding::requiredInteger(json, serverRevisionKey);
+    _serverRevision = ServerDataDecoding::requiredInteger(json, ServerDataDecoding::serverRevisionKey);
   } catch (const DecodingError& error) {
     // Without a revision the user status is fetched again; a value that was there is noted all the same.
     if (error.kind() == DecodingError::Kind::typeMismatch) context.noteLeftOut(error);
@@ -30,5 +24,5 @@ void UserServerData::decode(const QJsonObject& json, const CodingContext& contex
 
 void UserServerData::encode(QJsonObject& json, const CodingContext& context) const {
   UserData::encode(json, context);
-  if (!context.isServerMessage) json.insert(serverRevisionKey, _serverRevision);
+  if (!context.isServerMessage) json.insert(ServerDataDecoding::serverRevisionKey, _serverRevision);
 }

@@ -1,5 +1,9 @@
 #include "model/WorldLocalData.h"
 
+#include "model/ActivatorData.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryLocalData.h"
+#include "model/MediaEntryServerData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
 #include "model/WorldServerData.h"
@@ -15,10 +19,6 @@ namespace {
 bool isValid(ChangeScope scope) {
   return scope == ChangeScope::own || scope == ChangeScope::children || scope == ChangeScope::all;
 }
-
-bool coversOwn(ChangeScope scope) { return scope == ChangeScope::own || scope == ChangeScope::all; }
-
-bool coversChildren(ChangeScope scope) { return scope == ChangeScope::children || scope == ChangeScope::all; }
 
 std::shared_ptr<ObjectData> serverCopy(const ObjectLocalData& object) {
   return std::dynamic_pointer_cast<ObjectData>(object.master());
@@ -78,6 +78,33 @@ std::vector<std::shared_ptr<ObjectData>> WorldLocalData::snapshot() const {
     });
     return objects;
   });
+}
+
+bool WorldLocalData::usesFile(const QString& fileId) const {
+  for (const auto& object : snapshot()) {
+    for (const auto& [mediaId, entry] : object->mediaContainer()->mediaEntryTable()) {
+      if (entry && (entry->ownFileId() == fileId || entry->ownTextFileId() == fileId)) return true;
+    }
+  }
+  return false;
+}
+
+void WorldLocalData::keepShownValuesOf(const MediaEntryServerData& departing) {
+  for (const auto& object : snapshot()) {
+    for (const auto& [mediaId, entry] : object->mediaContainer()->mediaEntryTable()) {
+      const auto local = std::dynamic_pointer_cast<MediaEntryLocalData>(entry);
+      if (local && local->master().get() == &departing) local->keepShownValues(departing);
+    }
+  }
+}
+
+bool WorldLocalData::usesActivatorFiles(const QString& activatorId, const HierarchicalObject* departingMaster) const {
+  for (const auto& object : snapshot()) {
+    const auto found = object->activators().find(activatorId);
+    if (found == object->activators().end() || !found->second) continue;
+    if (found->second->ownCreationTime() || found->second->master().get() != departingMaster) return true;
+  }
+  return false;
 }
 
 // The objects the user may fold into another (never published, or removable), and the objects that may only be
@@ -169,7 +196,7 @@ void WorldLocalData::linkObjectsToServerWorld() {
 
 void WorldLocalData::linkToServerWorld(ChangeScope scope, const std::vector<std::shared_ptr<ObjectData>>& objects) {
   if (!isValid(scope)) return;
-  if (coversOwn(scope)) setMaster(WorldServerData::shared());
+  if (coversOwnData(scope)) setMaster(WorldServerData::shared());
   const auto serverWorld = std::dynamic_pointer_cast<WorldData>(master());
   if (!coversChildren(scope) || !serverWorld) return;
   for (const auto& object : objects) {
@@ -208,7 +235,7 @@ void WorldLocalData::revertChanges(ChangeScope scope) {
   if (!isValid(scope)) return;
   const auto objects = snapshot();
   performChanges(false, false, [&] {
-    if (coversOwn(scope)) {
+    if (coversOwnData(scope)) {
       for (const auto& object : objects) {
         const auto local = std::dynamic_pointer_cast<ObjectLocalData>(object);
         if (local && !local->master()) takeOutObject(local);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class MediaEntryServerData;
 class ObjectLocalData;
 
 // The user's own objects: those made on the device and the local copies of server objects. Its master is the
@@ -45,6 +46,14 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
 
   // The stored objects, in id order.
   std::vector<std::shared_ptr<ObjectData>> snapshot() const;
+
+  // Whether a media entry of the user's objects names the media or text file by its own id.
+  bool usesFile(const QString& fileId) const;
+  // The server entry goes for good: the local entries that read through it keep what they showed.
+  void keepShownValuesOf(const MediaEntryServerData& departing);
+  // Whether one of the user's objects holds an activator of the id that was made on the device or has another
+  // master than the departing server activator; a plain copy of that one is dropped with it.
+  bool usesActivatorFiles(const QString& activatorId, const HierarchicalObject* departingMaster) const;
 
  protected:
   bool isServerClass(const HierarchicalObject& master) const override;

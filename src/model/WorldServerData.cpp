@@ -98,7 +98,16 @@ void WorldServerData::save() {
   }
   if (const auto path = ServerCommunicationManager::shared()->serverGroupsFileUrl())
     FileStore::writeAtomically(*path, QJsonDocument(cache).toJson(QJsonDocument::Compact));
-  forEachObject(true, [](const std::shared_ptr<ObjectData>& object, bool&) { object->saveToFile(); });
+  saveObjects();
+}
+
+bool WorldServerData::saveObjects() {
+  bool allWritten = true;
+  forEachObject(true, [&allWritten](const std::shared_ptr<ObjectData>& object, bool&) {
+    object->saveToFile();
+    allWritten = allWritten && object->isSyncWithFile();
+  });
+  return allWritten;
 }
 
 void WorldServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) {

@@ -43,6 +43,8 @@ class WorldServerData : public WorldData, public ServerChangeReceiverProtocol {
   void load();
   // Background: the group cache, then every server object that is out of sync with its file.
   void save();
+  // Every server object that is out of sync with its file; false when one of them could not be written.
+  bool saveObjects();
 
   // Takes in a new object the server accepted, or drops a removed one; anything else addressed to the world
   // itself is refused.

@@ -18,6 +18,7 @@
 #include "platform/audio/SpeechSynthesizer.h"
 #include "settings/SettingsManager.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -143,9 +144,10 @@ bool AudioDataManager::startRecording(const QString& fileName, double maxDuratio
   if (_audioRecorder) _audioRecorder->stop();
   _audioRecorder = recorder;
   const std::weak_ptr<AudioRecorder> weakRecorder = recorder;
-  recorder->setFinishedHandler([this, weakRecorder](bool /*successfully*/) {
+  // The recorder reports later, from the main queue, and may outlive the manager on its way out.
+  recorder->setFinishedHandler([this, alive = std::weak_ptr<bool>(_alive), weakRecorder](bool /*successfully*/) {
     const auto finished = weakRecorder.lock();
-    if (finished && finished == _audioRecorder) audioRecorderDidFinishRecording();
+    if (alive.lock() && finished && finished == _audioRecorder) audioRecorderDidFinishRecording();
   });
   recorder->setEncodeErrorHandler(
       [](const QString& encodeError) { Log::print(QStringLiteral("Audio Record Encode Error: ") + encodeError); });
@@ -237,6 +239,7 @@ bool AudioDataManager::playUtterance(const QString& languageId) {
   const auto text = path ? readUtf8Text(*path) : std::nullopt;
   if (!text) return false;
   _utteranceLength = int(text->size());
+  _utteranceSeconds = expectedSpeakingSeconds(*text);
   enterPlaying(_utteranceLength);
   if (_state != State::playing) return false;
   if (_audioSession->setActive(true, true) || !_speechSynthesizer->speak(*text, *voice, speechVolume)) {
@@ -331,11 +334,19 @@ QString AudioDataManager::positionText(double position) const {
   return QString::asprintf("%01lli:%02lli", seconds / 60, seconds % 60);
 }
 
+// The voice's sound is made while it plays, so its length is known only at the end; the voice speaks
+// about 175 words a minute, and that is near enough for a listener's clock.
+double AudioDataManager::expectedSpeakingSeconds(const QString& text) {
+  constexpr double wordsPerSecond = 175.0 / 60.0;
+  const auto words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size();
+  return double(words) / wordsPerSecond;
+}
+
 QString AudioDataManager::playingTimeText(double position) const {
   double seconds = position;
   if (_isUtteranceMode) {
     const double spoken = _currentPlayingDuration > 0 ? position / _currentPlayingDuration : 0.0;
-    seconds = spoken * _speechSynthesizer->utteranceDuration();
+    seconds = spoken * _utteranceSeconds;
   }
   const auto whole = qint64(std::round(std::max(seconds, 0.0)));
   return QString::asprintf("%01lli:%02lli", whole / 60, whole % 60);

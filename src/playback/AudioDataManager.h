@@ -84,6 +84,7 @@ class AudioDataManager {
   const QMap<QString, QString>& speechVoices() const { return _speechVoices; }
 
  private:
+  static double expectedSpeakingSeconds(const QString& text);
   using StatusCheck = void (AudioDataManager::*)();
 
   void buildVoiceTable();
@@ -125,6 +126,7 @@ class AudioDataManager {
   double _currentPlayingDuration = 0;
   double _currentUtterancePos = 0;
   int _utteranceLength = 0;
+  double _utteranceSeconds = 0;
   QMap<QString, QString> _speechVoices;
   // Posted work finds out through it whether the manager still exists.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

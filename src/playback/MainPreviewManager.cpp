@@ -37,7 +37,6 @@
 
 namespace {
 
-const QString homeViewTable = QStringLiteral("HomeView");
 const QString localizableTable = QStringLiteral("Localizable");
 const QString settingsTable = QStringLiteral("Settings");
 const QString trueValue = QStringLiteral("true");
@@ -46,8 +45,6 @@ const QString codePointedRequestName = QStringLiteral("Code Pointed");
 
 constexpr double focusedPriority = 0;
 constexpr double exclusiveSpotPriority = 10;
-// Tags that name an object may carry more than an id; only the id's length counts.
-constexpr qsizetype objectIdLength = 36;
 // A login code is the password hash as the login sends it, followed by the e-mail address.
 constexpr qsizetype passwordHashLength = 32;
 constexpr qsizetype groupIdLength = 32;
@@ -55,8 +52,6 @@ constexpr qsizetype groupIdLength = 32;
 constexpr qsizetype sandboxAdminPrefixIndex = 1;
 
 bool isTagTrue(const TaggableData& item, const QString& key) { return item.tagValue(key) == trueValue; }
-
-QString homeViewText(const QString& key) { return localizedString(key, homeViewTable); }
 
 // The server link, when one was made: it holds the root object id and the usage counters. Asking for it
 // never makes one, so the preview does not connect to a server on its own.
@@ -312,7 +307,7 @@ bool MainPreviewManager::requiresHeadset() const {
   if (SettingsManager::shared()->isSilentModeEnabled()) return true;
   if (isTagTrue(*object, TaggableData::requireHeadsetKey)) return true;
   if (const auto parentId = object->tagValue(ObjectData::parentObjectIdTag)) {
-    const auto parent = findObjectInWorlds(parentId->left(objectIdLength));
+    const auto parent = findObjectInWorlds(parentId->left(ObjectData::objectIdLength));
     if (parent && parent->isEnabled() && isTagTrue(*parent, TaggableData::requireHeadsetKey)) return true;
   }
   if (_focusedObjectInfo && activationRequiresHeadset(*_focusedObjectInfo)) return true;

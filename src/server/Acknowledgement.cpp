@@ -1,5 +1,7 @@
 #include "server/Acknowledgement.h"
 
+#include "platform/app/Log.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,10 +43,18 @@ std::optional<qint64> Acknowledgement::integer(const QJsonObject& record, const 
   return static_cast<qint64>(number);
 }
 
+bool Acknowledgement::fitsListLimit(qsizetype length, const QString& what) {
+  if (length <= maxListLength) return true;
+  Log::print(QStringLiteral("%1 refused: %2 entries exceed the limit of %3").arg(what).arg(length).arg(maxListLength));
+  return false;
+}
+
 std::optional<QStringList> Acknowledgement::strings(const QJsonValue& value) {
   if (!value.isArray()) return std::nullopt;
+  const QJsonArray list = value.toArray();
+  if (!fitsListLimit(list.size(), QStringLiteral("List of the server"))) return std::nullopt;
   QStringList texts;
-  for (const QJsonValue element : value.toArray()) {
+  for (const QJsonValue element : list) {
     if (!element.isString()) return std::nullopt;
     texts.append(element.toString());
   }
@@ -58,14 +68,17 @@ bool Acknowledgement::isUserId(const QString& text) {
          });
 }
 
-std::optional<QByteArray> Acknowledgement::decodeBase64(const QString& text) {
+// A character beyond Latin-1 becomes "?", which the alphabet refuses.
+std::optional<QByteArray> Acknowledgement::decodeBase64(const QString& text) { return decodeBase64(text.toLatin1()); }
+
+std::optional<QByteArray> Acknowledgement::decodeBase64(const QByteArray& text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  for (const QChar c : text) {
+  for (const char c : text) {
     const bool alphabet =
         (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
     if (!alphabet) return std::nullopt;
   }
-  auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  auto result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
   if (!result) return std::nullopt;
   return *result;
 }

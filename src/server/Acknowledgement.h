@@ -18,6 +18,12 @@ class Acknowledgement {
   static inline const QString dataKey = QStringLiteral("data");
   static inline const QString revisionKey = QStringLiteral("revision");
 
+  // No list or map the server answers with holds more: object lists are asked for 1,000 objects at most,
+  // and the other lists name the user's own messages, favourites and groups.
+  static constexpr qsizetype maxListLength = 10000;
+  // Whether a list or map of the length may be kept; a longer one is refused with a log line naming it.
+  static bool fitsListLimit(qsizetype length, const QString& what);
+
   explicit Acknowledgement(const QJsonArray& items) : _first(items.isEmpty() ? QJsonValue() : items.first()) {}
 
   // A JSON object with values of any type.
@@ -31,10 +37,12 @@ class Acknowledgement {
   static std::optional<bool> boolean(const QJsonObject& record, const QString& key);
   // Whole numbers only; a fraction counts as another type.
   static std::optional<qint64> integer(const QJsonObject& record, const QString& key);
+  // Also absent for a list longer than maxListLength.
   static std::optional<QStringList> strings(const QJsonValue& value);
   // The standard alphabet with its pad characters and nothing else: line breaks, white space and a
   // missing pad make the text undecodable.
   static std::optional<QByteArray> decodeBase64(const QString& text);
+  static std::optional<QByteArray> decodeBase64(const QByteArray& text);
 
   static bool isOk(const std::optional<QString>& response) { return response == QStringLiteral("Ok"); }
   // The form the server gives user ids: 32 lower-case hexadecimal digits. A user id becomes the stored user,

@@ -123,10 +123,12 @@ std::shared_ptr<DownloadsManager> DownloadsManager::shared() {
 }
 
 std::shared_ptr<DownloadsManager> DownloadsManager::create(std::shared_ptr<DataRequestProtocol> dataRequest,
-                                                           ApprovalCheck isConnectionApproved, bool withTimer) {
+                                                           ApprovalCheck isConnectionApproved, bool withTimer,
+                                                           Clock clock) {
   if (!dataRequest) dataRequest = ServerDataRequest::create();
   if (!isConnectionApproved) isConnectionApproved = isServerLinkApproved;
-  std::shared_ptr<DownloadsManager> manager(new DownloadsManager(std::move(dataRequest), std::move(isConnectionApproved)));
+  std::shared_ptr<DownloadsManager> manager(
+      new DownloadsManager(std::move(dataRequest), std::move(isConnectionApproved), std::move(clock)));
   if (withTimer) {
     manager->_timer = std::make_unique<QTimer>();
     manager->_timer->setInterval(runInterval);
@@ -141,8 +143,10 @@ std::shared_ptr<DownloadsManager> DownloadsManager::create(std::shared_ptr<DataR
 }
 
 DownloadsManager::DownloadsManager(std::shared_ptr<DataRequestProtocol> dataRequest,
-                                   ApprovalCheck isConnectionApproved)
-    : _dataRequest(std::move(dataRequest)), _isConnectionApproved(std::move(isConnectionApproved)) {
+                                   ApprovalCheck isConnectionApproved, Clock clock)
+    : _dataRequest(std::move(dataRequest)),
+      _isConnectionApproved(std::move(isConnectionApproved)),
+      _clock(std::move(clock)) {
   _highPrioFilter.description = QStringLiteral("High Prio");
   _highPrioFilter.filter = SettingsManager::shared()->playingFilter();
   _highPrioAllFilter.description = QStringLiteral("High Prio All");
@@ -352,7 +356,7 @@ void DownloadsManager::mergeQueue(const DownloadQueue& queue) {
 }
 
 void DownloadsManager::enqueueEntry(const QueueKey& key, const QStringList& list, double value) {
-  if (_damagedResponseKeys.contains(key) || _processingKeys.contains(key)) return;
+  if (_damagedResponseKeys.contains(key) || _processingKeys.contains(key) || isWaitingToRetry(key)) return;
   bool need = false;
   if (isFileEntry(key.type)) {
     // Files are asked of the disk each time: a file removed later must come again.
@@ -472,6 +476,24 @@ bool DownloadsManager::startElement(const QueueKey& key, const QStringList& list
 void DownloadsManager::recordStatus(const QueueKey& key, DataRequestStatus status) {
   if (status == DataRequestStatus::success || status == DataRequestStatus::nothingToDo) _needUpdateMap[key] = false;
   if (status == DataRequestStatus::damaged) _damagedResponseKeys.insert(key);
+  noteRetry(key, status);
+}
+
+// A server that keeps failing one answer, or drops the connection whenever it is asked, would otherwise be
+// asked again every run for as long as the application lives.
+void DownloadsManager::noteRetry(const QueueKey& key, DataRequestStatus status) {
+  if (status != DataRequestStatus::failed && status != DataRequestStatus::notExist) {
+    _retries.erase(key);
+    return;
+  }
+  auto& retry =
+      _retries.try_emplace(key, Retry{ReconnectBackoff(firstRetryDelay, longestRetryDelay, 0.0), {}}).first->second;
+  retry.notBefore = _clock() + retry.backoff.nextDelay(0.0);
+}
+
+bool DownloadsManager::isWaitingToRetry(const QueueKey& key) const {
+  const auto retry = _retries.find(key);
+  return retry != _retries.end() && _clock() < retry->second.notBefore;
 }
 
 void DownloadsManager::finish(const QueueKey& key) {
@@ -517,6 +539,7 @@ void DownloadsManager::handleFileCompletion(const QueueKey& key, const QStringLi
 
 void DownloadsManager::handleObjectCompletion(const QueueKey& key, DataRequestStatus status,
                                               const std::optional<QString>& objectId) {
+  noteRetry(key, status);
   if (!objectId) {
     if (status == DataRequestStatus::damaged) _damagedResponseKeys.insert(key);
     finish(key);

@@ -7,9 +7,11 @@
 #include "server/DownloadQueueKey.h"
 #include "server/DownloadsManagerDelegate.h"
 #include "server/DownloadsProgressDelegate.h"
+#include "server/socketio/ReconnectBackoff.h"
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,7 +25,8 @@ class QTimer;
 // Decides what is fetched from the content server and in which order. Once a second a run rebuilds the
 // source queues from the priority objects, the current user and the worlds, merges what still needs a
 // download into the download queue and starts downloads, at most four at a time and only while the server
-// has approved the connection. Everything runs on the main thread.
+// has approved the connection. An entry whose request failed waits before it is asked for again, twice as long
+// after each failure in a row, up to a minute. Everything runs on the main thread.
 class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
  public:
   enum class DownloadMode { objectNormal, objectRecursive, objectAllData, publicCode };
@@ -31,9 +34,13 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   using QueueKey = DownloadQueueKey;
   using ReadyHandler = std::function<void(const QString& objectId)>;
   using ApprovalCheck = std::function<bool()>;
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   // Requests running at the same time.
   static constexpr std::size_t maxRunningDownloads = 4;
+  // The wait after an entry's first failure, and the longest wait.
+  static constexpr std::chrono::milliseconds firstRetryDelay{1000};
+  static constexpr std::chrono::milliseconds longestRetryDelay{60000};
 
   // One object declared important by a caller; a smaller priority value is fetched earlier. The ready handler
   // runs at most once, with the object id, as soon as the object and its group are known.
@@ -62,9 +69,11 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
 
   static std::shared_ptr<DownloadsManager> shared();
   // Every request goes through the given data requests; downloads start only while the check answers true.
-  // Without a check the server link's approval counts. The timer runs only when asked for.
+  // Without a check the server link's approval counts. The timer runs only when asked for; the clock times
+  // the waits after failures.
   static std::shared_ptr<DownloadsManager> create(std::shared_ptr<DataRequestProtocol> dataRequest = nullptr,
-                                                  ApprovalCheck isConnectionApproved = nullptr, bool withTimer = false);
+                                                  ApprovalCheck isConnectionApproved = nullptr, bool withTimer = false,
+                                                  Clock clock = &std::chrono::steady_clock::now);
   virtual ~DownloadsManager();
 
   // The priority objects by caller key; callers without a ready handler may write and clear entries directly
@@ -101,9 +110,14 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   const std::unordered_set<QueueKey, DownloadQueueKeyHash>& processingKeys() const { return _processingKeys; }
 
  protected:
-  DownloadsManager(std::shared_ptr<DataRequestProtocol> dataRequest, ApprovalCheck isConnectionApproved);
+  DownloadsManager(std::shared_ptr<DataRequestProtocol> dataRequest, ApprovalCheck isConnectionApproved, Clock clock);
 
  private:
+  struct Retry {
+    ReconnectBackoff backoff;
+    std::chrono::steady_clock::time_point notBefore;
+  };
+
   void requestObjectLists();
   void requestRevisionNumbers();
   void handleObjectList(DownloadFilterInfo& entry, DataRequestStatus status,
@@ -121,6 +135,9 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   bool startElement(const QueueKey& key, const QStringList& list);
   void finish(const QueueKey& key);
   void recordStatus(const QueueKey& key, DataRequestStatus status);
+  // Starts or lengthens the wait of an entry whose request failed; a usable answer ends it.
+  void noteRetry(const QueueKey& key, DataRequestStatus status);
+  bool isWaitingToRetry(const QueueKey& key) const;
   void handleObjectCompletion(const QueueKey& key, DataRequestStatus status, const std::optional<QString>& objectId);
   void handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status);
   void updateProgress();
@@ -128,6 +145,7 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
 
   std::shared_ptr<DataRequestProtocol> _dataRequest;
   ApprovalCheck _isConnectionApproved;
+  Clock _clock;
   std::unique_ptr<QTimer> _timer;
   DelegatorSet<DownloadsManagerDelegate> _delegates;
   std::weak_ptr<DownloadsProgressDelegate> _progressDelegate;
@@ -138,6 +156,7 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   std::unordered_set<QueueKey, DownloadQueueKeyHash> _processingKeys;
   std::unordered_set<QueueKey, DownloadQueueKeyHash> _damagedResponseKeys;
   std::unordered_map<QueueKey, bool, DownloadQueueKeyHash> _needUpdateMap;
+  std::unordered_map<QueueKey, Retry, DownloadQueueKeyHash> _retries;
   double _oldDownloadProgressValue = 0;
   DownloadFilterInfo _highPrioFilter;
   DownloadFilterInfo _highPrioAllFilter;

@@ -1,5 +1,6 @@
 #include "server/ObjectListAnswer.h"
 
+#include "core/FileSystemManager.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
@@ -25,6 +26,9 @@ ObjectListAnswer::Result ObjectListAnswer::apply(const QJsonArray& items) {
     return {DataRequestStatus::damaged, {}};
   }
   const QJsonArray list = record->value(QStringLiteral("objectList")).toArray();
+  // Refused whole: a cut list would prune the objects it leaves out.
+  if (!Acknowledgement::fitsListLimit(list.size(), QStringLiteral("Object list ") + Log::outside(_name)))
+    return {DataRequestStatus::damaged, {}};
   Log::print(QStringLiteral("Got %1 object(s): %2").arg(list.size()).arg(Log::outside(_name)));
   DataRequestProtocol::ObjectInfos objects;
   for (const QJsonValue element : list) readElement(element, objects);
@@ -39,7 +43,8 @@ void ObjectListAnswer::readElement(const QJsonValue& element, DataRequestProtoco
   }
   const QJsonObject json = element.toObject();
   const auto objectId = Acknowledgement::string(json, QStringLiteral("objectId"));
-  if (!objectId) {
+  // An id that could never name an object's file is no object id.
+  if (!objectId || !FileSystemManager::isSafeFileName(*objectId)) {
     Log::print(QStringLiteral("Received wrong object structure - no objectId"));
     return;
   }

@@ -5,6 +5,7 @@
 #include "model/MediaEntryData.h"
 #include "model/ObjectData.h"
 #include "model/WorldServerData.h"
+#include "server/JsonIdList.h"
 #include "server/ServerDataRequest.h"
 #include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
@@ -16,8 +17,6 @@
 namespace {
 
 using FilterType = FilterData::FilterType;
-
-QJsonArray arrayOf(const QSet<QString>& ids) { return QJsonArray::fromStringList(QStringList(ids.begin(), ids.end())); }
 
 // Near a pole the longitude half-width grows without bound; the box then spans every longitude.
 double longitudeHalfWidth(double latitude, double radius) {

@@ -22,6 +22,7 @@
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/Acknowledgement.h"
 #include "server/CodableTextMessage.h"
+#include "server/DataFileWriter.h"
 #include "server/DownloadsManager.h"
 #include "server/ServerChangeReceiverProtocol.h"
 #include "server/ServerDataRequest.h"
@@ -50,6 +51,7 @@ const QString userExperienceDataKey = QStringLiteral("userExperienceData");
 const QString callCounterKey = QStringLiteral("callCounter");
 const QString userFeedbackKey = QStringLiteral("userFeedback");
 const QString rootObjectIdKey = QStringLiteral("rootObjectId");
+constexpr qsizetype maxGlobalTagLength = 4096;
 
 struct DeploymentSetting {
   const char* environment;
@@ -195,6 +197,16 @@ std::optional<QString> optionalString(const QJsonValue& value) {
   return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
+// Room for the longest answer the link asks for, a recording at its size limit; a longer message ends the
+// connection before it is held in memory.
+SocketManager::Options socketOptions() {
+  SocketManager::Options options;
+  constexpr qint64 packetHeaderRoom = 64;
+  options.maxIncomingMessageSize =
+      DataFileWriter::maxAnswerLength(DataFileWriter::Kind::recording) + packetHeaderRoom;
+  return options;
+}
+
 // The socket's own reconnection delays: a server that cannot answer the handshake is not asked more often
 // than one that cannot be reached.
 ReconnectBackoff handshakeBackoff() {
@@ -238,7 +250,7 @@ ServerCommunicationManager::ServerCommunicationManager(bool isTestServerMode, Cl
       _serverAddress(serverAddressFor(isTestServerMode)),
       _publicCodeServerPrefix(publicCodePrefixFor(isTestServerMode)),
       _defaultDataRequest(ServerDataRequest::create()),
-      _socketManager(SocketManager::create(socketUrl(isTestServerMode))),
+      _socketManager(SocketManager::create(socketUrl(isTestServerMode), socketOptions())),
       _socket(_socketManager->defaultSocket()),
       _handshakeBackoff(handshakeBackoff()),
       _clock(std::move(clock)) {}
@@ -281,7 +293,6 @@ void ServerCommunicationManager::stop() {
 
 void ServerCommunicationManager::handleConnect() {
   Log::print(QStringLiteral("Socket connected"));
-  _handshakeBackoff.reset();
   sendHandshake();
 }
 
@@ -351,6 +362,9 @@ void ServerCommunicationManager::handleApproval(const QJsonArray& items) {
     return;
   }
   Log::print(QStringLiteral("Server accepted connection"));
+  // Only an answered handshake starts the delays afresh; a server that drops every connection before it
+  // answers is not asked more often for it.
+  _handshakeBackoff.reset();
   _connectionApproved = true;
   _serverVersion = optionalString(answer.value(QStringLiteral("version")));
   applyGlobalTags(answer.value(QStringLiteral("tags")));
@@ -363,17 +377,29 @@ void ServerCommunicationManager::handleApproval(const QJsonArray& items) {
   DownloadsManager::shared()->updateObjectLists();
 }
 
+// A value no tag can sensibly hold (a version, an id, a few link prefixes) is dropped before it is kept or
+// sent on; the root object's id must be one that can name an object.
 void ServerCommunicationManager::applyGlobalTags(const QJsonValue& tags) {
   if (tags.isUndefined()) return;
   const auto ignore = [] {
     Log::print(QStringLiteral("Global tags of the server ignored: not all of them are texts"));
   };
   if (!tags.isObject()) return ignore();
-  std::map<QString, QString> globalTags;
   const QJsonObject values = tags.toObject();
+  if (!Acknowledgement::fitsListLimit(values.size(), QStringLiteral("Global tags of the server"))) return;
+  std::map<QString, QString> globalTags;
   for (auto entry = values.begin(); entry != values.end(); ++entry) {
     if (!entry.value().isString()) return ignore();
-    globalTags[entry.key()] = entry.value().toString();
+    QString value = entry.value().toString();
+    const bool usable = entry.key() == rootObjectIdTag ? FileSystemManager::isSafeFileName(value)
+                                                       : value.size() <= maxGlobalTagLength;
+    if (!usable) {
+      Log::print(QStringLiteral("Global tag %1 of the server ignored: %2 characters that cannot be a value of it")
+                     .arg(Log::outside(entry.key()))
+                     .arg(value.size()));
+      continue;
+    }
+    globalTags[entry.key()] = std::move(value);
   }
   WorldServerData::shared()->setGlobalTags(std::move(globalTags));
 }
@@ -576,7 +602,10 @@ void ServerCommunicationManager::loadPersistentData() {
   const QJsonValue rootObjectId = root.value(rootObjectIdKey);
   if (!rootObjectId.isUndefined() && !rootObjectId.isNull() && !rootObjectId.isString())
     report.noteLeftOut({rootObjectIdKey}, QStringLiteral("not a text"));
-  loaded.rootObjectId = optionalString(rootObjectId);
+  if (rootObjectId.isString() && !FileSystemManager::isSafeFileName(rootObjectId.toString()))
+    report.noteLeftOut({rootObjectIdKey}, QStringLiteral("not an object id"));
+  else
+    loaded.rootObjectId = optionalString(rootObjectId);
   if (!report.isEmpty()) FileStore::keepDamagedCopy(*path, *bytes, report.summary());
   _persistentData = std::move(loaded);
 }
@@ -672,6 +701,13 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
     receiver->applyMessage(textMessage);
   } catch (const std::exception&) {
     return fail();
+  }
+  // The sender drops what its server copy now holds, so the server copy reaches its file first: a kill
+  // before the next save must not leave the published values nowhere on disk.
+  if (!WorldServerData::shared()->saveObjects()) {
+    Log::print(QStringLiteral("Server copy of the change could not be saved; the local change stays"));
+    info.message->setCommitState(ServerCommitState::failed);
+    return;
   }
   if (isPending) _pendingMessageSenders[messageId] = info.sender;
   info.message->setCommitState(isPending ? ServerCommitState::pending : ServerCommitState::commited);

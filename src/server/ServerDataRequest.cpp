@@ -10,6 +10,7 @@
 #include "server/Acknowledgement.h"
 #include "server/DataFileWriter.h"
 #include "server/GroupDataAnswer.h"
+#include "server/JsonIdList.h"
 #include "server/ObjectDataAnswer.h"
 #include "server/ObjectListAnswer.h"
 #include "server/ObjectListSelection.h"
@@ -32,12 +33,11 @@ const QString unassignedGroupId = QStringLiteral("unassigned");
 using Completion = DataRequestProtocol::Completion;
 using UserCompletion = DataRequestProtocol::UserCompletion;
 
-QJsonArray arrayOf(const QSet<QString>& ids) { return QJsonArray::fromStringList(QStringList(ids.begin(), ids.end())); }
-
-// A map whose value is missing or of another form counts as empty.
+// A map whose value is missing, of another form or too long counts as empty.
 DataRequestProtocol::Revisions revisionsOf(const QJsonObject& record, const QString& key) {
   DataRequestProtocol::Revisions revisions;
   const QJsonObject map = record.value(key).toObject();
+  if (!Acknowledgement::fitsListLimit(map.size(), QStringLiteral("Map ") + key)) return {};
   for (auto entry = map.begin(); entry != map.end(); ++entry) {
     const auto revision = Acknowledgement::integer(map, entry.key());
     if (!revision) return {};
@@ -92,28 +92,56 @@ void handlePendingMessageIds(const QJsonArray& items, const DataRequestProtocol:
   completion(DataRequestStatus::success, std::nullopt, std::move(*ids));
 }
 
+using Kind = DataFileWriter::Kind;
+using Outcome = DataFileWriter::Outcome;
+
+// An answer longer than its kind allows was not read at all; the file is refused for this run.
+bool refusedAsTooLarge(const QJsonArray& items, const QString& file, Kind kind, const Completion& completion) {
+  if (items != SocketIOClient::tooLargeItems()) return false;
+  Log::print(QStringLiteral("%1 refused: larger than %2 bytes").arg(file).arg(DataFileWriter::maxFileSize(kind)));
+  completion(DataRequestStatus::damaged, std::nullopt);
+  return true;
+}
+
+// A file cut short or garbled on its way is not kept, and the scheduler asks for it again later.
+void reportNotWhole(const QString& file, const std::optional<QString>& message, const Completion& completion) {
+  Log::print(QStringLiteral("%1 is not whole; it is asked for again later").arg(file));
+  completion(DataRequestStatus::failed, message);
+}
+
 void handleSightImage(const QJsonArray& items, const QString& activatorId, const QString& path,
                       const Completion& completion) {
-  const auto answer = readAnswer(items, true);
+  const QString file = QStringLiteral("Sight image ") + Log::outside(activatorId);
+  if (refusedAsTooLarge(items, file, Kind::picture, completion)) return;
+  auto answer = readAnswer(items, true);
   if (!answer) {
     Log::print(QStringLiteral("Request image data: ") + Log::outside(activatorId) + QStringLiteral(" got error"));
     completion(DataRequestStatus::failed, std::nullopt);
     return;
   }
-  const auto data = Acknowledgement::string(answer->record, Acknowledgement::dataKey);
-  const auto bytes = data ? Acknowledgement::decodeBase64(*data) : std::nullopt;
-  if (!bytes || !answer->isOk()) {
+  const auto message = answer->message;
+  if (!answer->record.contains(Acknowledgement::dataKey) || !answer->isOk()) {
     Log::print(QStringLiteral("Got damaged sight image"));
-    completion(DataRequestStatus::damaged, answer->message);
+    completion(DataRequestStatus::damaged, message);
     return;
   }
-  if (!DataFileWriter::write(path, *bytes, QStringLiteral("Got exception during writing of sight image to "))) {
-    completion(DataRequestStatus::damaged, answer->message);
-    return;
-  }
-  ServerCommunicationManager::shared()->setSomeSightChanged(true);
-  completion(DataRequestStatus::success, answer->message);
-  Log::print(QStringLiteral("Sight ") + Log::outside(activatorId) + QStringLiteral(": image received"));
+  DataFileWriter::store(Kind::picture, std::move(answer->record), path, [=](Outcome outcome) {
+    switch (outcome) {
+      case Outcome::undecodable:
+        Log::print(QStringLiteral("Got damaged sight image"));
+        return completion(DataRequestStatus::damaged, message);
+      case Outcome::notWhole:
+        return reportNotWhole(file, message, completion);
+      case Outcome::unwritable:
+        Log::print(QStringLiteral("Got exception during writing of sight image to ") + path);
+        return completion(DataRequestStatus::damaged, message);
+      case Outcome::written:
+        break;
+    }
+    ServerCommunicationManager::shared()->setSomeSightChanged(true);
+    completion(DataRequestStatus::success, message);
+    Log::print(QStringLiteral("Sight ") + Log::outside(activatorId) + QStringLiteral(": image received"));
+  });
 }
 
 // What a media or text answer's handler needs besides the items.
@@ -122,6 +150,7 @@ struct FileRequest {
   QString fileId;
   QString mediaEntryId;
   QString path;
+  Kind kind = Kind::text;
 };
 
 // A string record with "response" and "data"; the message is passed on when the record has a response.
@@ -135,8 +164,10 @@ std::optional<ReadAnswer> readFileAnswer(const QJsonArray& items, std::optional<
 void handleMediaData(const QJsonArray& items, const FileRequest& request, const Completion& completion) {
   Log::print(
       QStringLiteral("Responsed media data %1 for file: %2").arg(request.typeName, Log::outside(request.fileId)));
+  const QString file = QStringLiteral("Media data %1 for file %2").arg(request.typeName, Log::outside(request.fileId));
+  if (refusedAsTooLarge(items, file, request.kind, completion)) return;
   std::optional<QString> message;
-  const auto answer = readFileAnswer(items, message);
+  auto answer = readFileAnswer(items, message);
   if (!answer) {
     Log::print(
         QStringLiteral("Request media data %1 file %2 gone wrong").arg(request.typeName, Log::outside(request.fileId)));
@@ -149,26 +180,33 @@ void handleMediaData(const QJsonArray& items, const FileRequest& request, const 
     completion(DataRequestStatus::damaged, message);
     return;
   }
-  const auto bytes = Acknowledgement::decodeBase64(answer->record.value(Acknowledgement::dataKey).toString());
-  if (!bytes) {
-    Log::print(
-        QStringLiteral("Got damaged media data %1 for file %2").arg(request.typeName, Log::outside(request.fileId)));
-    completion(DataRequestStatus::damaged, message);
-    return;
-  }
-  if (!DataFileWriter::write(request.path, *bytes, QStringLiteral("Got exception during writing media data to "))) {
-    completion(DataRequestStatus::damaged, message);
-    return;
-  }
-  Log::print(QStringLiteral("Media data %1 for file %2 received")
-                 .arg(Log::outside(request.mediaEntryId), Log::outside(request.fileId)));
-  completion(DataRequestStatus::success, message);
+  DataFileWriter::store(request.kind, std::move(answer->record), request.path, [=](Outcome outcome) {
+    switch (outcome) {
+      case Outcome::undecodable:
+        Log::print(QStringLiteral("Got damaged media data %1 for file %2")
+                       .arg(request.typeName, Log::outside(request.fileId)));
+        return completion(DataRequestStatus::damaged, message);
+      case Outcome::notWhole:
+        return reportNotWhole(file, message, completion);
+      case Outcome::unwritable:
+        Log::print(QStringLiteral("Got exception during writing media data to ") + request.path);
+        return completion(DataRequestStatus::damaged, message);
+      case Outcome::written:
+        break;
+    }
+    Log::print(QStringLiteral("Media data %1 for file %2 received")
+                   .arg(Log::outside(request.mediaEntryId), Log::outside(request.fileId)));
+    completion(DataRequestStatus::success, message);
+  });
 }
 
 void handleTextData(const QJsonArray& items, const FileRequest& request, const Completion& completion) {
   Log::print(QStringLiteral("Responsed utterance for file: ") + Log::outside(request.fileId));
+  if (refusedAsTooLarge(items, QStringLiteral("Utterance for file ") + Log::outside(request.fileId), Kind::text,
+                        completion))
+    return;
   std::optional<QString> message;
-  const auto answer = readFileAnswer(items, message);
+  auto answer = readFileAnswer(items, message);
   if (!answer) {
     Log::print(
         QStringLiteral("Speek utterance data request for file ID: %1 gone wrong").arg(Log::outside(request.fileId)));
@@ -181,15 +219,15 @@ void handleTextData(const QJsonArray& items, const FileRequest& request, const C
     completion(DataRequestStatus::damaged, message);
     return;
   }
-  const QByteArray text = answer->record.value(Acknowledgement::dataKey).toString().toUtf8();
-  if (!DataFileWriter::write(request.path, text,
-                             QStringLiteral("Got exception during writing of utterance data to "))) {
-    completion(DataRequestStatus::damaged, message);
-    return;
-  }
-  Log::print(QStringLiteral("Utterance for speek %1, fileId %2 received")
-                 .arg(Log::outside(request.mediaEntryId), Log::outside(request.fileId)));
-  completion(DataRequestStatus::success, message);
+  DataFileWriter::store(Kind::text, std::move(answer->record), request.path, [=](Outcome outcome) {
+    if (outcome != Outcome::written) {
+      Log::print(QStringLiteral("Got exception during writing of utterance data to ") + request.path);
+      return completion(DataRequestStatus::damaged, message);
+    }
+    Log::print(QStringLiteral("Utterance for speek %1, fileId %2 received")
+                   .arg(Log::outside(request.mediaEntryId), Log::outside(request.fileId)));
+    completion(DataRequestStatus::success, message);
+  });
 }
 
 void handleUserStatus(const QJsonArray& items, const QString& userId, const UserCompletion& completion) {
@@ -313,13 +351,14 @@ std::shared_ptr<ServerDataRequest> ServerDataRequest::create() {
   return std::shared_ptr<ServerDataRequest>(new ServerDataRequest());
 }
 
-void ServerDataRequest::send(const QString& event, const QJsonObject& payload, int timeoutSeconds, AckHandler handler) {
+void ServerDataRequest::send(const QString& event, const QJsonObject& payload, int timeoutSeconds, AckHandler handler,
+                             qint64 maxAnswerLength) {
   const auto socket = ServerCommunicationManager::shared()->socket();
   if (!socket) {
     Log::print(QStringLiteral("The server link has no socket"));
     std::abort();
   }
-  socket->emitWithAck(event, QJsonArray{payload}, timeoutSeconds, std::move(handler));
+  socket->emitWithAck(event, QJsonArray{payload}, timeoutSeconds, std::move(handler), maxAnswerLength);
 }
 
 void ServerDataRequest::getObjectList(const QString& name, const std::shared_ptr<FilterData>& filter,
@@ -367,10 +406,12 @@ void ServerDataRequest::getSightImage(const QString& /*objectId*/, const QString
   const auto path = ActivatorData::sightImageURL(activatorId);
   if (completedLocally(path, completion)) return;
   Log::print(QStringLiteral("Request image data of activator: ") + Log::outside(activatorId));
-  send(QStringLiteral("getSightImage"), {{QStringLiteral("activatorId"), activatorId}}, dataTimeout,
-       [activatorId, path = *path, completion = std::move(completion)](const QJsonArray& items) {
-         handleSightImage(items, activatorId, path, completion);
-       });
+  send(
+      QStringLiteral("getSightImage"), {{QStringLiteral("activatorId"), activatorId}}, dataTimeout,
+      [activatorId, path = *path, completion = std::move(completion)](const QJsonArray& items) {
+        handleSightImage(items, activatorId, path, completion);
+      },
+      DataFileWriter::maxAnswerLength(Kind::picture));
 }
 
 void ServerDataRequest::getMediaData(const QString& objectId, const QString& mediaEntryId,
@@ -379,15 +420,18 @@ void ServerDataRequest::getMediaData(const QString& objectId, const QString& med
   const auto path = MediaEntryData::isPictureType(mediaType) ? MediaEntryData::avatarImageFileURL(fileId)
                                                              : AudioDataManager::recordingFileUrl(fileId);
   if (completedLocally(path, completion)) return;
-  FileRequest request{MediaEntryData::rawValue(mediaType), fileId, mediaEntryId, *path};
+  const Kind kind = MediaEntryData::isPictureType(mediaType) ? Kind::picture : Kind::recording;
+  FileRequest request{MediaEntryData::rawValue(mediaType), fileId, mediaEntryId, *path, kind};
   Log::print(QStringLiteral("Request media data %1 for file: %2").arg(request.typeName, Log::outside(fileId)));
   const QJsonObject payload{{QStringLiteral("objectId"), objectId},
                             {QStringLiteral("fileId"), fileId},
                             {QStringLiteral("mediaType"), request.typeName}};
-  send(QStringLiteral("getMediaData"), payload, dataTimeout,
-       [request = std::move(request), completion = std::move(completion)](const QJsonArray& items) {
-         handleMediaData(items, request, completion);
-       });
+  send(
+      QStringLiteral("getMediaData"), payload, dataTimeout,
+      [request = std::move(request), completion = std::move(completion)](const QJsonArray& items) {
+        handleMediaData(items, request, completion);
+      },
+      DataFileWriter::maxAnswerLength(kind));
 }
 
 void ServerDataRequest::getTextData(const QString& /*objectId*/, const QString& mediaEntryId, const QString& textFileId,
@@ -395,9 +439,11 @@ void ServerDataRequest::getTextData(const QString& /*objectId*/, const QString& 
   const auto path = MediaEntryData::textFileURL(textFileId);
   if (completedLocally(path, completion)) return;
   Log::print(QStringLiteral("Request utterance for file: ") + Log::outside(textFileId));
-  send(QStringLiteral("getTextData"), {{QStringLiteral("textFileId"), textFileId}}, dataTimeout,
-       [request = FileRequest{QString(), textFileId, mediaEntryId, *path},
-        completion = std::move(completion)](const QJsonArray& items) { handleTextData(items, request, completion); });
+  send(
+      QStringLiteral("getTextData"), {{QStringLiteral("textFileId"), textFileId}}, dataTimeout,
+      [request = FileRequest{QString(), textFileId, mediaEntryId, *path},
+       completion = std::move(completion)](const QJsonArray& items) { handleTextData(items, request, completion); },
+      DataFileWriter::maxAnswerLength(Kind::text));
 }
 
 void ServerDataRequest::userLogin(const std::optional<QString>& userId, const std::optional<QString>& email,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/DataRequestProtocol.h"
+#include "server/socketio/SocketIOClient.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -49,7 +50,8 @@ class ServerDataRequest : public DataRequestProtocol {
 
   ServerDataRequest() = default;
 
-  static void send(const QString& event, const QJsonObject& payload, int timeoutSeconds, AckHandler handler);
+  static void send(const QString& event, const QJsonObject& payload, int timeoutSeconds, AckHandler handler,
+                   qint64 maxAnswerLength = SocketIOClient::defaultMaxAnswerLength);
   static void handleLogin(const QJsonArray& items, const std::optional<QString>& userId,
                           const std::optional<QString>& email, const UserCompletion& completion);
   static void sendUserStatusRequest(const QString& userId, UserCompletion completion);

@@ -1,10 +1,14 @@
 #include "server/UserStatusAnswer.h"
 
+#include "core/FileSystemManager.h"
 #include "model/UserGroupData.h"
 #include "model/UserServerData.h"
+#include "platform/app/Log.h"
 #include "server/Acknowledgement.h"
 
 #include <QImage>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +46,7 @@ void UserStatusAnswer::applyRights(UserServerData& user, const QJsonObject& reco
   if (!rights || !groupMap.isObject()) return;
   std::map<QString, UserData::RightData> groupRights;
   const QJsonObject groups = groupMap.toObject();
+  if (!Acknowledgement::fitsListLimit(groups.size(), QStringLiteral("Group map"))) return;
   for (auto entry = groups.begin(); entry != groups.end(); ++entry) {
     if (!entry.value().isString()) return;
     const QString groupId = entry.key() == unassignedGroupKey ? UserGroupData::noGroupId : entry.key();
@@ -53,5 +58,10 @@ void UserStatusAnswer::applyRights(UserServerData& user, const QJsonObject& reco
 
 void UserStatusAnswer::applyFavourites(UserServerData& user, const QJsonObject& record) {
   const auto ids = Acknowledgement::strings(record.value(QStringLiteral("favouriteObjectIds")));
-  if (ids) user.setFavouriteObjectIds(QSet<QString>(ids->begin(), ids->end()));
+  if (!ids) return;
+  if (!std::all_of(ids->begin(), ids->end(), FileSystemManager::isSafeFileName)) {
+    Log::print(QStringLiteral("Favourites of the server ignored: not all of them are object ids"));
+    return;
+  }
+  user.setFavouriteObjectIds(QSet<QString>(ids->begin(), ids->end()));
 }

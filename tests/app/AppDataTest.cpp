@@ -26,6 +26,8 @@
 
 #include <unistd.h>
 
+namespace app_data_test {
+
 namespace {
 
 // The application over the real managers and files; relaunch() stands for a new process on the same home.
@@ -217,3 +219,5 @@ TEST_F(AppDataTest, PreferencesPlayingFilterUserAndPlannedPlacesSurviveARestart)
   EXPECT_EQ(restored->plannedPlaces().front()->description(), QStringLiteral("Old town"));
   EXPECT_EQ(restored->plannedPlaces().front()->searchText(), QStringLiteral("fountain"));
 }
+
+}  // namespace app_data_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_delegate_test {
+
 namespace {
 
 const QString refreshIdentifier = QStringLiteral("org.objectguide.guide.refresh");
@@ -73,7 +75,7 @@ TEST_F(AppDelegateTest, EachEntryIntoTheBackgroundSavesThenRenewsTheOneRefreshRe
   delegate.applicationDidEnterBackground();
   delegate.applicationDidEnterBackground();
 
-  const QStringList saves{"saveLocalObjects", "saveServerWorld", "saveSettings", "saveServerLinkData"};
+  const QStringList saves{"saveServerWorld", "saveLocalObjects", "saveSettings", "saveServerLinkData"};
   EXPECT_EQ(services->journal(), saves + saves);
   const auto pending = pendingRequests();
   ASSERT_EQ(pending.size(), 1u);
@@ -87,7 +89,7 @@ TEST_F(AppDelegateTest, RefreshThatCannotBeScheduledIsOnlyPrinted) {
   const QStringList journal = services->journal();
   ASSERT_EQ(journal.size(), 5);
   EXPECT_EQ(journal.mid(0, 4),
-            (QStringList{"saveLocalObjects", "saveServerWorld", "saveSettings", "saveServerLinkData"}));
+            (QStringList{"saveServerWorld", "saveLocalObjects", "saveSettings", "saveServerLinkData"}));
   EXPECT_TRUE(journal.last().startsWith("Could not schedule app refresh: ")) << journal.last().toStdString();
   EXPECT_GT(journal.last().size(), QString("Could not schedule app refresh: ").size());
 }
@@ -98,7 +100,7 @@ TEST_F(AppDelegateTest, TerminationSavesFirstThenStopsAndSaysGoodbye) {
 
   delegate.applicationWillTerminate();
 
-  EXPECT_EQ(services->journal(), (QStringList{"saveLocalObjects", "saveServerWorld", "saveSettings",
+  EXPECT_EQ(services->journal(), (QStringList{"saveServerWorld", "saveLocalObjects", "saveSettings",
                                               "saveServerLinkData", "stopCamera", "sendAppStopped", "App terminated"}));
   EXPECT_TRUE(pendingRequests().empty());
 }
@@ -116,3 +118,5 @@ TEST_F(AppDelegateTest, BackgroundRefreshRefreshesActivatorsOnTheMainThreadAndAs
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(pending.front().identifier, refreshIdentifier);
 }
+
+}  // namespace app_delegate_test

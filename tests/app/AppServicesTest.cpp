@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_services_test {
+
 namespace {
 
 class AppServicesTest : public ::testing::Test {
@@ -38,3 +40,5 @@ TEST_F(AppServicesTest, StoppingTheCameraBeforeItWasEverUsedOpensNone) {
 
   EXPECT_EQ(SharedInstance<CameraManager>::existing(), nullptr);
 }
+
+}  // namespace app_services_test

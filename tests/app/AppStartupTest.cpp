@@ -56,6 +56,8 @@
 #include <map>
 #include <optional>
 
+namespace app_startup_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -510,3 +512,5 @@ TEST(AppStartupTest, TheHomeFillsWithTheMuseumAndShowsTheObjectsNearBy) {
   }, 20s);
   Screenshots::save(startup.window(), "Home", "museum-near-by");
 }
+
+}  // namespace app_startup_test

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <future>
 
+namespace background_task_manager_test {
+
 namespace {
 
 class BackgroundTaskManagerTest : public ::testing::Test {
@@ -94,3 +96,5 @@ TEST_F(BackgroundTaskManagerTest, RunToTheEndCompletesWithSuccessAfterTheLastOpe
   EXPECT_EQ(task->completion(), true);
   EXPECT_EQ(bodiesRun, 2);
 }
+
+}  // namespace background_task_manager_test

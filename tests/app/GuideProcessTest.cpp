@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace guide_process_test {
+
 namespace {
 
 // The real application, started offscreen in a given home.
@@ -256,3 +258,5 @@ TEST(GuideProcessTest, AFreshHomeFillsItselfWithTheDemoContent) {
         << name.toStdString();
   }
 }
+
+}  // namespace guide_process_test

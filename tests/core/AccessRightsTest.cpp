@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace access_rights_test {
+
 namespace {
 
 using Ids = QSet<QString>;
@@ -112,3 +114,5 @@ TEST(AccessRightsTest, RightTextsAreTheServerIds) {
     EXPECT_TRUE(UserData::RightData({text}).hasRight(right)) << text.toStdString();
   }
 }
+
+}  // namespace access_rights_test

@@ -6,6 +6,8 @@
 
 #include <thread>
 
+namespace alert_queue_test {
+
 namespace {
 
 // Records which alerts reached the screen; `canShow` stands for whether a window is there.
@@ -117,3 +119,5 @@ TEST(AlertQueueTest, QueuingFromAnotherThreadIsHandedToTheMainThread) {
   drainMainQueue();
   EXPECT_EQ(screen.shown, QStringList({"from worker"}));
 }
+
+}  // namespace alert_queue_test

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace app_utilities_test {
+
 namespace {
 
 struct FlagCase {
@@ -90,3 +92,5 @@ TEST_F(ApplicationVersion, ReadsTheApplicationsVersionAndBuildNumber) {
 }
 
 }  // namespace
+
+}  // namespace app_utilities_test

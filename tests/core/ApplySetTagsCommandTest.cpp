@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace apply_set_tags_command_test {
+
 namespace {
 
 class ApplySetTagsCommandTest : public ::testing::Test {
@@ -87,3 +89,5 @@ TEST_F(ApplySetTagsCommandTest, DamagedDataLogsWhyAndChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace apply_set_tags_command_test

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace approx_number_test {
+
 namespace {
 
 const ApproxNumber reference(1.0, 0.5, 1.5);
@@ -101,3 +103,5 @@ TEST(ApproxNumberTest, DecodingFailsOnMissingOrWrongValues) {
 }
 
 }  // namespace
+
+}  // namespace approx_number_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace custom_alert_test {
+
 namespace {
 
 AlertQueue::Builder titled(const QString& title) {
@@ -67,3 +69,5 @@ TEST_F(CustomAlertTest, AnAlertThatNeverReachedTheScreenGoesWithItsEntry) {
   CustomAlert::create(view).reset();
   EXPECT_TRUE(watched.isNull());
 }
+
+}  // namespace custom_alert_test

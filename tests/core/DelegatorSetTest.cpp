@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace delegator_set_test {
+
 namespace {
 
 struct Recorder {
@@ -93,3 +95,5 @@ TEST_F(DelegatorSetTest, RemoveAll) {
 }
 
 }  // namespace
+
+}  // namespace delegator_set_test

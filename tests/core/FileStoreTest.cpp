@@ -18,6 +18,8 @@
 #include <functional>
 #include <mutex>
 
+namespace file_store_test {
+
 namespace {
 
 // Told of every fsync in this process while set; the real call follows unless the listener answers an
@@ -166,3 +168,5 @@ TEST_F(FileStoreTest, ADirectoryThatCannotBeSyncedIsLoggedAndTheWriteStillCounts
   EXPECT_EQ(FileStore::read(file), QByteArray("new"));
   EXPECT_EQ(log.lines(), QStringList{"Could not sync the directory of UserData.json: " + QString(std::strerror(EIO))});
 }
+
+}  // namespace file_store_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace file_system_manager_test {
+
 namespace {
 
 using FileType = FileSystemManager::FileType;
@@ -148,3 +150,5 @@ TEST_F(FileSystemManagerTest, OnlyWebAddressesAreOpened) {
 }
 
 }  // namespace
+
+}  // namespace file_system_manager_test

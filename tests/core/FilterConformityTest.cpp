@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+// gtest finds the printers of outside types beside them, so they stay outside the file's namespace.
 static std::string describe(const FilterConformity& c) {
   return (c.score ? std::to_string(*c.score) : std::string("absent")) + "/" + std::to_string(c.filledCriterias);
 }
 
 static void PrintTo(const FilterConformity& c, std::ostream* out) { *out << describe(c); }
+
+namespace filter_conformity_test {
 
 namespace {
 
@@ -73,3 +76,5 @@ TEST(FilterConformityTest, ComparesByScoreAloneWithAbsentAsMinusOne) {
 }
 
 }  // namespace
+
+}  // namespace filter_conformity_test

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace hierarchical_object_test {
+
 namespace {
 
 using Journal = RecordingObserver::Journal;
@@ -189,3 +191,5 @@ TEST_F(HierarchicalObjectTest, NoPathWhereAParentCannotNameItsChildOrTheRootIsNo
 }
 
 }  // namespace
+
+}  // namespace hierarchical_object_test

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace linked_list_test {
+
 namespace {
 
 using List = LinkedList<int>;
@@ -94,3 +96,5 @@ TEST(LinkedListTest, ALongListIsReleasedWithoutExhaustingTheStack) {
   list.removeAll();
   expectContents(list, {});
 }
+
+}  // namespace linked_list_test

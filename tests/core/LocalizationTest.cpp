@@ -18,6 +18,8 @@
 #include <tuple>
 #include <vector>
 
+namespace localization_test {
+
 namespace {
 
 using Constants::HomeView::Strings;
@@ -81,9 +83,9 @@ TEST(Localization, EveryTableLoadsWithItsKeys) {
   const std::vector<TableSize> tables{
       {"Localizable", 32 + 2 + 2},
       {"HomeView", 81 + 16 + 4 + 6 + 3 + 7},
-      {"TaggableData", 77},
+      {"TaggableData", 77 + 28 + 9 + 6},
       {"ObjectDataView", 1 + 3 + 3 + 1 + 2},
-      {"Settings", 2 + 4 + 14}, {"Filter", 15 + 5 + 1}, {"DataEditor", 17},   {"Map", 3},
+      {"Settings", 2 + 4 + 14}, {"Filter", 15 + 5 + 1 + 2}, {"DataEditor", 17 + 1}, {"Map", 3},
       {"SyncFlagState", 2 + 5},
   };
   for (const auto& t : tables) {
@@ -243,3 +245,5 @@ TEST_F(LocalizationFiles, ConcurrentFirstLookupsAllFindTheText) {
 }
 
 }  // namespace
+
+}  // namespace localization_test

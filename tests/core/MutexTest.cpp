@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace mutex_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -142,3 +144,5 @@ TEST(MutexTest, APlainSectionWaitsForALongHolderWithoutAWord) {
 }
 
 }  // namespace
+
+}  // namespace mutex_test

@@ -9,6 +9,8 @@
 
 #include <thread>
 
+namespace observable_object_test {
+
 namespace {
 
 using Journal = RecordingObserver::Journal;
@@ -200,3 +202,5 @@ TEST_F(ObservableObjectTest, AChangeOnAnotherThreadIsDeliveredOnTheMainThreadWit
 }
 
 }  // namespace
+
+}  // namespace observable_object_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace permission_requests_test {
+
 namespace {
 
 class ScriptedPermissions : public Permissions {
@@ -58,3 +60,5 @@ TEST(PermissionRequestsTest, TheCameraAnswerIsHandedOnAndLocationIsAskedWhenUnde
     EXPECT_EQ(permissions->locationRequests, c.locationRequests) << c.name;
   }
 }
+
+}  // namespace permission_requests_test

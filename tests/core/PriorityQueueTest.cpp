@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace priority_queue_test {
+
 namespace {
 
 using Queue = PriorityQueue<QString, QStringList>;
@@ -171,3 +173,5 @@ TEST(PriorityQueueTest, CompositeKeysWithTheirOwnHash) {
 }
 
 }  // namespace
+
+}  // namespace priority_queue_test

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+namespace reference_date_test {
+
 // A date is either refused or comes back unchanged through the number that files hold; no number may
 // silently turn into some other date.
 TEST(ReferenceDateTest, NumbersBecomeDatesThatSurviveTheTripOrNone) {
@@ -37,3 +39,5 @@ TEST(ReferenceDateTest, NumbersBecomeDatesThatSurviveTheTripOrNone) {
     EXPECT_EQ(ReferenceDate::secondsSinceReferenceDate(*date), c.seconds);
   }
 }
+
+}  // namespace reference_date_test

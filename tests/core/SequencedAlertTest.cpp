@@ -19,6 +19,8 @@
 
 #include <map>
 
+namespace sequenced_alert_test {
+
 namespace {
 
 using Style = SequencedAlert::Action::Style;
@@ -247,3 +249,5 @@ TEST(SequencedAlertTest, ShownTextIsClippedWithoutSplittingACharacter) {
     EXPECT_EQ(AlertTextLabel::shownText(c.text), c.shown);
   }
 }
+
+}  // namespace sequenced_alert_test

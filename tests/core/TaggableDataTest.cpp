@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace taggable_data_test {
+
 namespace {
 
 // A tagged item with a class default and a set of supported keys, as the item classes have.
@@ -236,3 +238,5 @@ TEST(TaggableDataTest, TagEnumerationsAreCaseSensitive) {
   EXPECT_FALSE(optionalTextsEqual(std::nullopt, QString("")));
   EXPECT_TRUE(optionalTextsEqual(std::nullopt, std::nullopt));
 }
+
+}  // namespace taggable_data_test

@@ -12,7 +12,10 @@
 #include <ostream>
 #include <vector>
 
+// gtest finds the printers of outside types beside them, so they stay outside the file's namespace.
 static void PrintTo(const Vector3d& v, std::ostream* out) { *out << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
+
+namespace vector3d_test {
 
 namespace {
 
@@ -168,3 +171,5 @@ TEST(Vector3dTest, ViewDirectionMatchTakesZAsVertical) {
 }
 
 }  // namespace
+
+}  // namespace vector3d_test

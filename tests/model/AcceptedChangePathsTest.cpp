@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace accepted_change_paths_test {
+
 // An accepted change reaches its server item along the path its sender gave, from the server world down,
 // the way the server link applies it.
 namespace {
@@ -117,3 +119,5 @@ TEST_F(AcceptedChangePathsTest, EveryCommandReachesItsItemAndRefusalsAreReported
   EXPECT_FALSE(data.exists("T2.txt")) << "the removed entry took its text file along";
   EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath("escape.txt")));
 }
+
+}  // namespace accepted_change_paths_test

@@ -12,7 +12,10 @@
 #include <ostream>
 #include <vector>
 
+// gtest finds the printers of outside types beside them, so they stay outside the file's namespace.
 static void PrintTo(const Vector3d& v, std::ostream* out) { *out << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
+
+namespace acquisition_info_test {
 
 namespace {
 
@@ -249,3 +252,5 @@ TEST(AcquisitionInfoTest, SubclassAddsItsKeysButNotToTheComparison) {
 }
 
 }  // namespace
+
+}  // namespace acquisition_info_test

@@ -19,6 +19,8 @@
 
 #include <set>
 
+namespace activator_data_test {
+
 namespace {
 
 using Type = ActivatorData::ActivatorType;
@@ -537,3 +539,5 @@ TEST(ActivatorDataTest, IdLeavingTheDataDirectoryTouchesNoFile) {
   EXPECT_TRUE(QFile::exists(outside));
   EXPECT_FALSE(log.lines().isEmpty());
 }
+
+}  // namespace activator_data_test

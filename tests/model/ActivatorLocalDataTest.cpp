@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace activator_local_data_test {
+
 namespace {
 
 using Type = ActivatorData::ActivatorType;
@@ -664,3 +666,5 @@ TEST_F(ActivatorLocalDataTest, RevertTakesANewActivatorOutOfItsObject) {
 }
 
 }  // namespace
+
+}  // namespace activator_local_data_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace activator_server_data_test {
+
 namespace {
 
 class OtherMessage : public IncomingMessageProtocol {};
@@ -79,3 +81,5 @@ TEST_F(ActivatorServerDataTest, AMessageItCannotApplyIsRefusedAndChangesNothing)
 }
 
 }  // namespace
+
+}  // namespace activator_server_data_test

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+namespace approx_location_test {
+
 namespace {
 
 using Type = ApproxLocation::ApproximationType;
@@ -250,3 +252,5 @@ TEST(ApproxLocationTest, FixesWithoutAccuraciesGiveAFiniteRange) {
 }
 
 }  // namespace
+
+}  // namespace approx_location_test

@@ -17,6 +17,8 @@
 
 #include <vector>
 
+namespace consistency_checks_test {
+
 namespace {
 
 using Issue = ConsistencyCheckProtocol::Issue;
@@ -469,3 +471,5 @@ TEST_F(LocalObjectCheckTest, MarkedObjectIsOnlyCheckedForItsChildren) {
 }
 
 }  // namespace
+
+}  // namespace consistency_checks_test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace local_copies_test {
+
 // The local copy of a server object, and the move of older objects' link and relation tags into media entries
 // that it makes while developer mode is in force.
 namespace {
@@ -197,4 +199,73 @@ TEST_F(LocalCopiesTest, NoAvatarEntryWithoutAPictureToCopy) {
   }
 }
 
+// A server object as the server sends it, with avatar entries by media id (file id, text file id) and picture
+// activators by id.
+std::shared_ptr<ObjectServerData> storeServerObject(const QString& objectId,
+                                                     const std::map<QString, std::pair<QString, QString>>& entries,
+                                                     const QStringList& activatorIds = {}) {
+  QJsonObject entryJson;
+  for (const auto& [mediaId, files] : entries) {
+    entryJson.insert(mediaId, tagged({{"mediaId", mediaId}, {"fileId", files.first}, {"textFileId", files.second}},
+                                     {{"MediaType", "avatar"}, {"Description", "Seen " + mediaId}}));
+  }
+  QJsonObject activatorJson;
+  for (const auto& activatorId : activatorIds) {
+    activatorJson.insert(activatorId, tagged({{"activatorId", activatorId}, {"acquisitionData", QJsonValue()}},
+                                             {{"ActivatorType", "picture"}}));
+  }
+  auto object = ObjectServerData::create();
+  object->decode(tagged({{"objectId", objectId}, {"activators", activatorJson}, {"mediaEntries", entryJson}}),
+                 CodingContext::serverMessage());
+  WorldServerData::shared()->addObject(object);
+  return object;
+}
+
+void writeFiles(const QStringList& paths) {
+  for (const auto& path : paths) ASSERT_TRUE(FileStore::writeAtomically(path, "content"));
+}
+
+QString textFile(const QString& textFileId) { return *MediaEntryData::textFileURL(textFileId); }
+
+TEST_F(LocalCopiesTest, AFileTheUsersObjectsStillUseOutlivesTheServerCopy) {
+  SettingsManager::shared()->userData()->setGroupRights({{"", UserData::RightData::initFromIdList("extend")}});
+  // The user's own object, never published: a picture entry with a text, and a picture activator.
+  const auto mine = ObjectLocalData::create();
+  WorldLocalData::shared()->addObject(mine);
+  const auto ownEntry = MediaEntryLocalData::initNew(MediaEntryData::MediaType::avatar, "PIC-MINE", "TXT-MINE");
+  mine->mediaContainer()->addMediaEntry(ownEntry);
+  const auto ownActivator = ActivatorLocalData::initCodeActivator("4711");
+  ASSERT_TRUE(mine->addNewActivator(ownActivator));
+  const QString ownSight = *ActivatorData::sightImageURL(ownActivator->activatorId());
+  writeFiles({avatarFile("PIC-MINE"), textFile("TXT-MINE"), ownSight});
+
+  // A server object naming the same files, then dropped by the server.
+  storeServerObject("HOSTILE", {{"E-H", {"PIC-MINE", "TXT-MINE"}}}, {ownActivator->activatorId()});
+  WorldServerData::shared()->removeObject("HOSTILE");
+  for (const auto& path : {avatarFile("PIC-MINE"), textFile("TXT-MINE"), ownSight})
+    EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+
+  // A published entry of a copy the user holds, removed by the server's next revision.
+  writeFiles({avatarFile("PIC-GONE"), textFile("TXT-GONE"), avatarFile("PIC-OLD"), avatarFile("PIC-NEW")});
+  storeServerObject("S1", {{"E-GONE", {"PIC-GONE", "TXT-GONE"}}, {"E-KEPT", {"PIC-OLD", ""}}});
+  const auto copy = WorldLocalData::shared()->findOrCreateLocalObject("S1");
+  ASSERT_TRUE(copy);
+  storeServerObject("S1", {{"E-KEPT", {"PIC-NEW", ""}}});
+  WorldLocalData::shared()->linkObjectsToServerWorld();
+
+  EXPECT_TRUE(QFile::exists(avatarFile("PIC-GONE")));
+  EXPECT_TRUE(QFile::exists(textFile("TXT-GONE")));
+  const auto kept = copy->mediaContainer()->mediaEntry("E-GONE");
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->master());
+  EXPECT_EQ(kept->fileId(), QString("PIC-GONE")) << "the copy keeps showing what it showed";
+  EXPECT_EQ(kept->textFileId(), QString("TXT-GONE"));
+  EXPECT_EQ(kept->tagValue("Description"), QString("Seen E-GONE"));
+  // A file the server replaced is used by nobody any more and goes.
+  EXPECT_FALSE(QFile::exists(avatarFile("PIC-OLD")));
+  EXPECT_EQ(copy->mediaContainer()->mediaEntry("E-KEPT")->fileId(), QString("PIC-NEW"));
+}
+
 }  // namespace
+
+}  // namespace local_copies_test

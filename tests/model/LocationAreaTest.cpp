@@ -2,6 +2,7 @@
 
 #include "core/DecodingError.h"
 #include "core/TaggableData.h"
+#include "support/SavedLocale.h"
 
 #include <QJsonDocument>
 #include <QLocale>
@@ -13,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace location_area_test {
 
 namespace {
 
@@ -88,15 +91,6 @@ TEST(LocationAreaTest, TagTextHasSixDecimalsAndReadsBack) {
 // The application adopts the user's locale; a comma-decimal locale must change neither form.
 class LocationAreaLocaleTest : public testing::Test {
  protected:
-  void TearDown() override {
-    QLocale::setDefault(_savedLocale);
-    std::setlocale(LC_NUMERIC, _savedNumeric.c_str());
-    if (_savedLocalePath.isNull())
-      qunsetenv("LOCPATH");
-    else
-      qputenv("LOCPATH", _savedLocalePath);
-  }
-
   static void expectLocaleIndependentForms() {
     const LocationArea area{48.1, -11.5, 20.25};
     EXPECT_EQ(area.tagText(), "lat:48.100000,lon:-11.500000,rad:20.250000");
@@ -107,9 +101,7 @@ class LocationAreaLocaleTest : public testing::Test {
   }
 
  private:
-  QLocale _savedLocale;
-  QByteArray _savedLocalePath = qgetenv("LOCPATH");
-  std::string _savedNumeric = std::setlocale(LC_NUMERIC, nullptr);
+  const SavedLocale _savedLocale;
 };
 
 TEST_F(LocationAreaLocaleTest, FormsIgnoreTheDefaultQtLocale) {
@@ -203,3 +195,5 @@ TEST(LocationAreaTest, TaggedItemReadsItsAreaFromTheTag) {
 }
 
 }  // namespace
+
+}  // namespace location_area_test

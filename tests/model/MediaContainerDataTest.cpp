@@ -21,6 +21,8 @@
 #include <set>
 #include <vector>
 
+namespace media_container_data_test {
+
 namespace {
 
 using MediaType = MediaEntryData::MediaType;
@@ -505,3 +507,5 @@ TEST_F(PlayMediaTest, PlaysTheRecordingOrSpeaksTheTextInTheEntrysLanguage) {
   }
   EXPECT_EQ(audio->stops, 0);
 }
+
+}  // namespace media_container_data_test

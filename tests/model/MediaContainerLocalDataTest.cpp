@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace media_container_local_data_test {
+
 namespace {
 
 using MediaType = MediaEntryData::MediaType;
@@ -495,3 +497,5 @@ TEST_F(MediaContainerLocalDataTest, MarkersAndLocalEntriesSurviveTheFile) {
 }
 
 }  // namespace
+
+}  // namespace media_container_local_data_test

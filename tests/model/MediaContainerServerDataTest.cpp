@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace media_container_server_data_test {
+
 namespace {
 
 QString entryJson(const QString& mediaId, const QString& textFileId, const QString& fileId) {
@@ -149,3 +151,5 @@ TEST_F(MediaContainerServerDataTest, AMessageItCannotApplyIsRefusedAndChangesNot
 }
 
 }  // namespace
+
+}  // namespace media_container_server_data_test

@@ -27,6 +27,8 @@
 
 #include <algorithm>
 
+namespace media_entry_data_test {
+
 namespace {
 
 using MediaType = MediaEntryData::MediaType;
@@ -768,3 +770,5 @@ TEST_F(MediaEntryWithObjects, ARelationWithoutTypeShowsTheRelatedObjectsDescript
 }
 
 }  // namespace
+
+}  // namespace media_entry_data_test

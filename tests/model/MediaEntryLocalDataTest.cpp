@@ -20,6 +20,8 @@
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 
+namespace media_entry_local_data_test {
+
 namespace {
 
 using MediaType = MediaEntryData::MediaType;
@@ -569,3 +571,5 @@ TEST_F(MediaEntryConsistencyTest, RepairsSetTheKindAndTheLanguage) {
 }
 
 }  // namespace
+
+}  // namespace media_entry_local_data_test

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace media_entry_ordering_test {
+
 namespace {
 
 using MediaType = MediaEntryData::MediaType;
@@ -188,3 +190,5 @@ TEST(MediaEntryOrderingTest, RelatedObjectsOfferedAsContentFitTheFilter) {
   SharedInstance<WorldLocalData>::reset();
   SharedInstance<WorldServerData>::reset();
 }
+
+}  // namespace media_entry_ordering_test

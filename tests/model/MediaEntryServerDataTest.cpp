@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace media_entry_server_data_test {
+
 namespace {
 
 class OtherMessage : public IncomingMessageProtocol {};
@@ -170,3 +172,5 @@ TEST_F(MediaEntryServerDataTest, AMessageItCannotApplyIsRefusedAndChangesNothing
 }
 
 }  // namespace
+
+}  // namespace media_entry_server_data_test

@@ -8,6 +8,8 @@
 #include "server/CodableTextMessage.h"
 #include "support/TestSupport.h"
 
+namespace object_change_requests_test {
+
 namespace {
 
 struct Sent {
@@ -206,3 +208,5 @@ TEST_F(ObjectChangeRequestsTest, RevertShowsTheServerCopyAgain) {
 }
 
 }  // namespace
+
+}  // namespace object_change_requests_test

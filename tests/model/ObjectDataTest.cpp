@@ -13,6 +13,8 @@
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 
+namespace object_data_test {
+
 namespace {
 
 using ObjectClass = ObjectData::ObjectClass;
@@ -476,3 +478,5 @@ TEST_F(ObjectDataTest, ParentMustBeAnObjectTheUserMayExtend) {
 }
 
 }  // namespace
+
+}  // namespace object_data_test

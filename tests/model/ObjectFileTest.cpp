@@ -16,6 +16,8 @@
 #include "platform/app/SharedInstance.h"
 #include "support/TestSupport.h"
 
+namespace object_file_test {
+
 namespace {
 
 // Each test works in a fresh application home.
@@ -373,3 +375,5 @@ TEST_F(ObjectFileTest, DeletingFilesSparesWhatTheKeptObjectStillUses) {
 }
 
 }  // namespace
+
+}  // namespace object_file_test

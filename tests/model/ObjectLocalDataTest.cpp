@@ -9,6 +9,8 @@
 #include "model/MediaEntryLocalData.h"
 #include "support/TestSupport.h"
 
+namespace object_local_data_test {
+
 namespace {
 
 class ObjectLocalDataTest : public LocalObjectFixture {
@@ -221,3 +223,5 @@ TEST_F(ObjectLocalDataTest, MergeWithATakenActivatorIdChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace object_local_data_test

@@ -11,6 +11,8 @@
 #include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
+namespace object_rating_test {
+
 namespace {
 
 using Type = FilterData::FilterType;
@@ -308,3 +310,5 @@ TEST_F(ObjectRatingTest, SearchAlsoLooksAtTheDescriptionsOfRelatedObjects) {
 }
 
 }  // namespace
+
+}  // namespace object_rating_test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_server_data_test {
+
 namespace {
 
 QJsonObject jsonObject(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
@@ -238,3 +240,5 @@ TEST_F(ObjectServerDataTest, AMessageItCannotApplyIsRefusedAndChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace object_server_data_test

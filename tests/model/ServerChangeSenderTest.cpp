@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace server_change_sender_test {
+
 namespace {
 
 // What a tagged local class gives the default operations; records each re-alignment with a master.
@@ -355,3 +357,5 @@ TEST_F(ChangeResponseTest, AMessageDoesNotKeepItsItemAlive) {
 }
 
 }  // namespace
+
+}  // namespace server_change_sender_test

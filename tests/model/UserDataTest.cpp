@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace user_data_test {
+
 namespace {
 
 using RightData = UserData::RightData;
@@ -243,3 +245,5 @@ TEST(UserDataTest, ClearSignsOutAndTellsObserversOnce) {
   EXPECT_EQ(observer->calls(), (RecordingObserver::Journal{{"test", false}}));
   EXPECT_EQ(encoded(*user), encoded(*UserServerData::create()));
 }
+
+}  // namespace user_data_test

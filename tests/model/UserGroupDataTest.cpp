@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace user_group_data_test {
+
 namespace {
 
 using State = FilterData::FilterState;
@@ -236,3 +238,5 @@ TEST(UserGroupDataTest, DamagedGroupThrowsAndChangesNothing) {
     EXPECT_EQ(group->contentFlagIdToDefaultMap.size(), 1u) << c.name;
   }
 }
+
+}  // namespace user_group_data_test

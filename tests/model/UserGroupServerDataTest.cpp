@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace user_group_server_data_test {
+
 namespace {
 
 using Tags = std::map<QString, std::optional<QString>>;
@@ -157,3 +159,5 @@ TEST(UserGroupServerDataTest, AGroupFetchedAgainKeepsTheUsersSubscription) {
 }
 
 }  // namespace
+
+}  // namespace user_group_server_data_test

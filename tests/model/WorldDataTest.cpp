@@ -19,6 +19,8 @@
 #include <fstream>
 #include <future>
 
+namespace world_data_test {
+
 namespace {
 
 // An object of the local kind that remembers what it was asked to keep when its files went.
@@ -301,3 +303,5 @@ TEST_F(WorldDataTest, WorldMadeFromObjectsIsTheirParent) {
   EXPECT_EQ(object->parent(), made);
   EXPECT_EQ(made->findObject("OBJ-1"), object);
 }
+
+}  // namespace world_data_test

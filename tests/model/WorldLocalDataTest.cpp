@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace world_local_data_test {
+
 namespace {
 
 QJsonObject tagged(QJsonObject json, const QJsonObject& tags = {}) {
@@ -429,3 +431,5 @@ INSTANTIATE_TEST_SUITE_P(Answers, WorldLocalDataAnswerTest,
                          });
 
 }  // namespace
+
+}  // namespace world_local_data_test

@@ -19,6 +19,8 @@
 #include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
+namespace world_queries_test {
+
 namespace {
 
 const QString fromLocal = QStringLiteral("local");
@@ -334,3 +336,5 @@ TEST_F(WorldQueriesTest, AncestorsAreFoundAcrossBothWorldsAndLoopsEndTheSearch) 
 }
 
 }  // namespace
+
+}  // namespace world_queries_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace world_server_data_groups_test {
+
 namespace {
 
 class WorldServerDataGroupsTest : public ::testing::Test {
@@ -84,3 +86,5 @@ TEST_F(WorldServerDataGroupsTest, GroupChangeBubblesToGroupsAndStopsThere) {
 
   EXPECT_EQ(*journal, (RecordingObserver::Journal{{"groups", true}}));
 }
+
+}  // namespace world_server_data_groups_test

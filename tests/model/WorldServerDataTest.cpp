@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace world_server_data_test {
+
 namespace {
 
 class WorldServerDataTest : public ::testing::Test {
@@ -299,3 +301,5 @@ TEST_F(WorldServerDataTest, AnAcceptedRemovalTakesTheObjectOutAndOneAlreadyGoneC
 
   EXPECT_NO_THROW(world->applyMessage(message("remove", "object:OBJ-1", "")));
 }
+
+}  // namespace world_server_data_test

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <unistd.h>
 
+namespace app_lifecycle_test {
+
 namespace {
 
 class AppLifecycleTest : public ::testing::Test {
@@ -86,3 +88,5 @@ TEST_F(AppLifecycleTest, TerminationSignalQuitsSoThatTerminationRuns) {
     EXPECT_EQ(terminations, before + 1);
   }
 }
+
+}  // namespace app_lifecycle_test

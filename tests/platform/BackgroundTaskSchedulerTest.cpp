@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+namespace background_task_scheduler_test {
+
 namespace {
 
 const QString refreshIdentifier = QStringLiteral("org.example.refresh");
@@ -112,3 +114,5 @@ TEST(BackgroundTaskTest, ExpiresOnceAndNeverAfterCompleting) {
     EXPECT_EQ(task->completion(), testCase.completedWith);
   }
 }
+
+}  // namespace background_task_scheduler_test

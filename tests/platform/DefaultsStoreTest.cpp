@@ -17,6 +17,8 @@
 
 #include <functional>
 
+namespace defaults_store_test {
+
 namespace {
 
 QByteArray contentOf(const QString& path) {
@@ -186,3 +188,5 @@ TEST(DefaultsFileTest, ADamagedFileIsKeptAsideAndTheDeviceIdSurvivesWhereItCan) 
   }
   SharedInstance<DefaultsStore>::reset();
 }
+
+}  // namespace defaults_store_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace device_languages_test {
+
 TEST(DeviceLanguagesTest, TheCLocaleCountsAsEnglishAndOtherTagsPassAsTheyAre) {
   const std::vector<std::pair<QStringList, QStringList>> cases{
       {{"C"}, {"en"}},
@@ -12,3 +14,5 @@ TEST(DeviceLanguagesTest, TheCLocaleCountsAsEnglishAndOtherTagsPassAsTheyAre) {
     EXPECT_EQ(DeviceLanguages::fromUiLanguages(uiLanguages), expected) << uiLanguages.join(',').toStdString();
   }
 }
+
+}  // namespace device_languages_test

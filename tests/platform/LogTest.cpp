@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace log_test {
+
 namespace {
 
 struct OutsideCase {
@@ -39,3 +41,5 @@ TEST(LogTest, UrlsLoseTheirUserPart) {
 }
 
 }  // namespace
+
+}  // namespace log_test

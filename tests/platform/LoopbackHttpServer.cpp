@@ -1,6 +1,7 @@
 #include "platform/LoopbackHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler) : _handler(std::move(handler)) {
   _server.listen(QHostAddress::LocalHost);
@@ -30,7 +31,21 @@ void LoopbackHttpServer::serve(QTcpSocket* socket) {
   _requests.append(path);
   const Response response = _handler(path);
   socket->write("HTTP/1.1 " + QByteArray::number(response.status) + " X\r\nContent-Type: " + response.contentType +
-                "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                response.body);
-  socket->disconnectFromHost();
+                "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n");
+  if (response.trickleMilliseconds <= 0) {
+    socket->write(response.body);
+    socket->disconnectFromHost();
+    return;
+  }
+  // The timer is the socket's child, so a client that gives up ends the trickle with the connection.
+  auto* trickle = new QTimer(socket);
+  connect(trickle, &QTimer::timeout, socket, [socket, trickle, body = response.body, sent = qsizetype(0)]() mutable {
+    if (sent < body.size()) {
+      socket->write(body.mid(sent++, 1));
+      return;
+    }
+    trickle->stop();
+    socket->disconnectFromHost();
+  });
+  trickle->start(response.trickleMilliseconds);
 }

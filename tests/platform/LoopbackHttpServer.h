@@ -15,6 +15,8 @@ class LoopbackHttpServer : public QObject {
     int status = 200;
     QByteArray contentType = "application/octet-stream";
     QByteArray body;
+    // Above 0, the body goes out one byte at a time at this pace, as from a server that trickles.
+    int trickleMilliseconds = 0;
   };
   using Handler = std::function<Response(const QString& pathAndQuery)>;
 

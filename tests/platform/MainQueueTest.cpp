@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+namespace main_queue_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -100,3 +102,5 @@ TEST(MainQueueTest, OnTheMainThreadSyncRunsAtOnceAndAsyncWaitsForTheQueue) {
 }
 
 }  // namespace
+
+}  // namespace main_queue_test

@@ -7,6 +7,8 @@
 #include <future>
 #include <thread>
 
+namespace operation_queue_test {
+
 namespace {
 
 struct CompletionRecord {
@@ -102,3 +104,5 @@ TEST(OperationQueueTest, CompletionTellsWhetherTheOperationWasCancelled) {
     EXPECT_EQ(journal.completions, (std::vector<CompletionRecord>{{0, testCase.expectedCancelled}}));
   }
 }
+
+}  // namespace operation_queue_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace positioning_device_sensors_test {
+
 namespace {
 
 TEST(PositioningDeviceSensorsTest, ReplaysAnNmeaLog) {
@@ -60,3 +62,5 @@ TEST(PositioningDeviceSensorsTest, WithoutASourceNothingIsReported) {
 }
 
 }  // namespace
+
+}  // namespace positioning_device_sensors_test

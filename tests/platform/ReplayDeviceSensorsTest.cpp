@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+namespace replay_device_sensors_test {
+
 namespace {
 
 const char* const locationAt1 = R"({"t": 1, "location": {"latitude": 48.2, "longitude": 16.37}})";
@@ -195,3 +197,5 @@ TEST_F(ReplayDeviceSensorsTest, PlayReplaysOnItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace replay_device_sensors_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace scheme_handlers_test {
+
 TEST(SchemeHandlersTest, ASchemeHasAHandlerWhileAnInstalledApplicationIsAssociated) {
   TemporaryDesktop desktop;
   desktop.write("usr/applications/maps.desktop", "[Desktop Entry]\nName=Maps\n");
@@ -33,3 +35,5 @@ TEST(SchemeHandlersTest, ASchemeHasAHandlerWhileAnInstalledApplicationIsAssociat
     EXPECT_EQ(SchemeHandlers::hasHandler(c.scheme), c.handled);
   }
 }
+
+}  // namespace scheme_handlers_test

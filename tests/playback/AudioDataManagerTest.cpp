@@ -23,6 +23,8 @@
 
 #include <sys/stat.h>
 
+namespace audio_data_manager_test {
+
 namespace {
 
 const QString toneFixture = fixturePath(QStringLiteral("audio/tone-12000Hz-stereo-1s.m4a"));
@@ -356,6 +358,7 @@ TEST_F(AudioDataManagerTest, OnePlaybackEndsBeforeTheNextBegins) {
   delegate->calls.clear();
   ASSERT_TRUE(manager->play("T1", true, "en", false));
   EXPECT_EQ(delegate->log(), "finish F1 0 | start T1 speech 12");
+  ASSERT_TRUE(waitUntil([&] { return !delegate->progressNames.isEmpty(); }));
   EXPECT_EQ(delegate->progressNames.value(0), "T1");
 }
 
@@ -508,6 +511,18 @@ TEST_F(AudioDataManagerTest, NothingIsPlayedWhileARecordingRuns) {
   EXPECT_EQ(recorded->log(), "start REC 60 | finish REC");
 }
 
+// The recorder reports its end later, from the main queue, and is kept until then: a manager let go in the
+// meantime must not be reached.
+TEST_F(AudioDataManagerTest, ARecorderThatReportsAfterTheManagerIsGoneReachesNothing) {
+  useInputFile();
+  ASSERT_TRUE(manager->startRecording("REC", 60));
+  ASSERT_TRUE(waitUntil([&] { return !recorded->calls.isEmpty(); }));
+  manager->finishRecording();
+  manager.reset();
+  drainMainQueue();
+  EXPECT_EQ(recorded->log(), "start REC 60 | finish REC");
+}
+
 TEST_F(AudioDataManagerTest, ARecordingEndsAPlaybackBeforeItBegins) {
   useInputFile();
   writeText("T1", "Hello world, this is a longer text.");
@@ -550,6 +565,7 @@ TEST_F(AudioDataManagerTest, ARecordingWithoutInputEndsAtOnceWithNothingRecorded
 TEST_F(AudioDataManagerTest, SpeechProgressIsTheMiddleOfEachWordAndAPauseTellsTheEndOfTheLast) {
   writeText("T1", "One two three.");
   ASSERT_TRUE(manager->play("T1", true, "en", false));
+  ASSERT_TRUE(waitUntil([&] { return !delegate->progress.empty(); }));
   EXPECT_EQ(delegate->progress, std::vector<double>({1.5}));
   manager->pause();
   EXPECT_EQ(delegate->log(), "start T1 speech 14 | pause T1 3");
@@ -573,3 +589,5 @@ TEST_F(AudioDataManagerTest, AStoppedRecordingResumesAsANewStartFromWhereItStood
   playToTheEnd();
   EXPECT_EQ(delegate->calls.last(), "finish F1 1");
 }
+
+}  // namespace audio_data_manager_test

@@ -7,6 +7,8 @@
 #include "server/DataRequestFixture.h"
 #include "support/TestSupport.h"
 
+namespace commands_against_server_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -119,3 +121,5 @@ TEST_F(CommandsAgainstServerTest, AJoinLinkShowsTheGroupAndSendsTheReasonEvenWhe
 }
 
 }  // namespace
+
+}  // namespace commands_against_server_test

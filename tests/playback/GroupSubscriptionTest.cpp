@@ -6,6 +6,8 @@
 #include "model/WorldQueries.h"
 #include "server/ServerCommunicationManager.h"
 
+namespace group_subscription_test {
+
 namespace {
 
 const QString terms = QStringLiteral("https://museum.example.org/terms");
@@ -210,3 +212,5 @@ TEST_F(GroupSubscriptionTest, OnlyWebPagesBecomeRows) {
 }
 
 }  // namespace
+
+}  // namespace group_subscription_test

@@ -4,6 +4,8 @@
 
 #include "platform/ui/LanguageSelectionAlertRowView.h"
 
+namespace language_selection_test {
+
 namespace {
 
 using Languages = std::set<std::optional<QString>>;
@@ -119,3 +121,5 @@ TEST_F(LanguageSelectionTest, ADisabledLanguageIsTurnedOnWhenChosen) {
 }
 
 }  // namespace
+
+}  // namespace language_selection_test

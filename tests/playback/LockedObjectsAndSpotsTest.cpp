@@ -7,6 +7,8 @@
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/ServerCommunicationManager.h"
 
+namespace locked_objects_and_spots_test {
+
 namespace {
 
 class RecordingUrlOpener : public UrlOpener {
@@ -266,3 +268,5 @@ TEST_F(ExclusiveSpotsTest, TheScannerIsOffOnlyInsideASpotThatAsksForIt) {
 }
 
 }  // namespace
+
+}  // namespace locked_objects_and_spots_test

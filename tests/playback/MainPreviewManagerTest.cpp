@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace main_preview_manager_test {
+
 namespace {
 
 MainPreviewManager::SelectedObjectInfo selection(const QString& objectId, std::optional<QString> activatorId) {
@@ -71,3 +73,5 @@ TEST(MainPreviewManagerTest, ACodeOfTheOtherServerModeIsRefusedWithOneAlert) {
 }
 
 }  // namespace
+
+}  // namespace main_preview_manager_test

@@ -3,6 +3,8 @@
 #include "core/AlertQueue.h"
 #include "server/ServerCommunicationManager.h"
 
+namespace preview_focus_test {
+
 namespace {
 
 class PreviewFocusTest : public PreviewFixture {};
@@ -276,3 +278,5 @@ TEST_F(PreviewWithServerLinkTest, TheFirstUseFocusesTheLastShownObjectElseTheRoo
 }
 
 }  // namespace
+
+}  // namespace preview_focus_test

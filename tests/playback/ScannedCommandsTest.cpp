@@ -14,6 +14,8 @@
 
 #include <QFile>
 
+namespace scanned_commands_test {
+
 namespace {
 
 const QString admin = QStringLiteral("https://admin.example.org");
@@ -325,3 +327,5 @@ TEST_F(ScannedCommandsTest, TheOwnObjectForACodeBelongsToTheSpotInForceAndOpensI
 }
 
 }  // namespace
+
+}  // namespace scanned_commands_test

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+namespace activator_maps_test {
+
 namespace {
 
 using Proximity = BeaconInfo::Proximity;
@@ -296,3 +298,5 @@ TEST_F(ActivatorMapsTest, PublicIdsAreSplitByThePlayingFilter) {
 }
 
 }  // namespace
+
+}  // namespace activator_maps_test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace beacon_info_test {
+
 namespace {
 
 using Proximity = BeaconInfo::Proximity;
@@ -47,3 +49,5 @@ TEST(BeaconInfoTest, MergingTakesEachDistanceBoundOnItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace beacon_info_test

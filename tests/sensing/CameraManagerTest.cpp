@@ -19,6 +19,8 @@
 #include <mutex>
 #include <pthread.h>
 
+namespace camera_manager_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -337,3 +339,5 @@ TEST(CameraManagerAccessTest, TheCameraAccessAlertLeadsToTheSettings) {
   EXPECT_EQ(alert->actions()[0]->title(), QStringLiteral("OK"));
   EXPECT_EQ(alert->actions()[0]->style(), SequencedAlert::Action::Style::defaultStyle);
 }
+
+}  // namespace camera_manager_test

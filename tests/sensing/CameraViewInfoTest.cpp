@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+namespace camera_view_info_test {
+
 namespace {
 
 constexpr double degree = std::numbers::pi / 180.0;
@@ -319,3 +321,5 @@ TEST_F(CameraViewInfoTest, EqualityComparesEveryField) {
 }
 
 }  // namespace
+
+}  // namespace camera_view_info_test

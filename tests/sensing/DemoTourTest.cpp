@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <map>
 
+namespace demo_tour_test {
+
 // The demo tour is what the run command plays where there is no camera: the pictures it walks past must be
 // recognised from the trained pictures the stand-in serves, and the lantern's printed code must be readable.
 namespace {
@@ -163,3 +165,5 @@ TEST_F(DemoTourTest, TheSensorScriptReplaysWholeAndReachesTheSpotAndAPlace) {
 }
 
 }  // namespace
+
+}  // namespace demo_tour_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <tuple>
 
+namespace detections_test {
+
 namespace {
 
 using AccuracyClass = PhysicalObjectsManager::AccuracyClass;
@@ -381,3 +383,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LiveChange>& change) { return std::string(change.param.name); });
 
 }  // namespace
+
+}  // namespace detections_test

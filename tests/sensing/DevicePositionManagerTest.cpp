@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+namespace device_position_manager_test {
+
 namespace {
 
 using Proximity = BeaconInfo::Proximity;
@@ -463,3 +465,5 @@ TEST_F(DevicePositionManagerTest, FirstAskedForOnAnotherThreadItIsMadeWhereItsSo
 }
 
 }  // namespace
+
+}  // namespace device_position_manager_test

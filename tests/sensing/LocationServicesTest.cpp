@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace location_services_test {
+
 namespace {
 
 struct Answer {
@@ -72,3 +74,5 @@ TEST(UnconfiguredGeocoderTest, AnswersAnError) {
 }
 
 }  // namespace
+
+}  // namespace location_services_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace match_filter_test {
+
 namespace {
 
 constexpr int thisModel = 1;
@@ -114,3 +116,5 @@ TEST(MatchFilterTest, QualityIsTheRootOfTheCountedShareAndAcceptanceNeedsAQuarte
 }
 
 }  // namespace
+
+}  // namespace match_filter_test

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <map>
 
+namespace model_image_detector_test {
+
 namespace {
 
 using namespace TestPictures;
@@ -536,3 +538,5 @@ TEST_F(ModelImageDetectorTest, OnlyTheFormThatSavingWritesReachesOpenCV) {
 }
 
 }  // namespace
+
+}  // namespace model_image_detector_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace picture_index_test {
+
 namespace {
 
 using namespace TestPictures;
@@ -141,3 +143,5 @@ TEST(PictureIndexBuilderTest, ClearingDropsTheIndexAndWhatIsStillBeingBuilt) {
 }
 
 }  // namespace
+
+}  // namespace picture_index_test

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <thread>
 
+namespace scanned_codes_test {
+
 namespace {
 
 const QString publicLink = QStringLiteral("http://127.0.0.1/p/");
@@ -255,3 +257,5 @@ TEST_F(ObjectFromCameraTest, AnOwnObjectIsMadeOnlyForTheSignedInUser) {
 }
 
 }  // namespace
+
+}  // namespace scanned_codes_test

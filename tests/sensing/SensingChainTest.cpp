@@ -15,6 +15,8 @@
 #include <chrono>
 #include <mutex>
 
+namespace sensing_chain_test {
+
 namespace {
 
 using AccuracyClass = PhysicalObjectsManager::AccuracyClass;
@@ -383,3 +385,5 @@ TEST(SensingWithoutDevicesTest, NoCameraAndNoSensorScriptLeaveEverythingAtItsDef
 }
 
 }  // namespace
+
+}  // namespace sensing_chain_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace acknowledgement_test {
+
 namespace {
 
 QJsonArray items(const char* json) { return QJsonDocument::fromJson(json).array(); }
@@ -69,3 +71,5 @@ TEST(AcknowledgementTest, TakesValuesOnlyOfTheirOwnType) {
 }
 
 }  // namespace
+
+}  // namespace acknowledgement_test

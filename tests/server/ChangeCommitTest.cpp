@@ -1,4 +1,5 @@
 #include "core/AlertQueue.h"
+#include "core/FileSystemManager.h"
 #include "core/Localization.h"
 #include "core/RecordingObserver.h"
 #include "model/ActivatorLocalData.h"
@@ -7,15 +8,19 @@
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
 #include "server/DataRequestFixture.h"
 #include "server/FakeChangeSender.h"
 #include "server/RequestOutcome.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 
+#include <QFile>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+namespace change_commit_test {
 
 using namespace std::chrono_literals;
 
@@ -505,3 +510,67 @@ TEST_F(ChangeCommitTest, PublishingANeverSentObjectMarkedForDeletionOnlyRemovesI
   EXPECT_FALSE(WorldLocalData::shared()->findObject(sketch->objectId()));
   EXPECT_TRUE(link()->committingMessages().empty());
 }
+
+namespace {
+
+// What a restart after a kill finds: both worlds as their files hold them, linked as at launch.
+void restartFromFiles() {
+  SharedInstance<WorldLocalData>::reset();
+  SharedInstance<WorldServerData>::reset();
+  WorldLocalData::shared()->load();
+  WorldServerData::shared()->load();
+  WorldLocalData::shared()->linkObjectsToServerWorld();
+}
+
+}  // namespace
+
+TEST_F(ChangeCommitTest, AKillAfterAPublicationLosesNoPublishedValue) {
+  const auto fountain = localCopy("OBJ-1");
+  fountain->setTagValue("Description", "Fountain at night");
+  const auto sketch = ObjectLocalData::create();
+  sketch->setTagValue("Description", "Bench");
+  WorldLocalData::shared()->addObject(sketch);
+  WorldLocalData::shared()->save();
+  ASSERT_EQ(link()->commitChanges({fountain, sketch}, ""), Result::sent);
+  ASSERT_TRUE(allAnswered());
+  ASSERT_TRUE(sketch->tags().empty()) << "the local copy now reads its values from the server copy";
+
+  // The local copies are written without the values they dropped, and the process dies before anything else.
+  WorldLocalData::shared()->save();
+  restartFromFiles();
+
+  for (const auto& [objectId, description] : {std::pair<QString, QString>{"OBJ-1", "Fountain at night"},
+                                              {sketch->objectId(), "Bench"}}) {
+    SCOPED_TRACE(objectId.toStdString());
+    const auto reloaded = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
+    ASSERT_TRUE(reloaded);
+    EXPECT_TRUE(reloaded->master());
+    EXPECT_EQ(reloaded->tagValue("Description"), description);
+    EXPECT_FALSE(reloaded->hasChangesToCommit(ChangeScope::all, false));
+  }
+}
+
+TEST_F(ChangeCommitTest, ALocalCopyWhoseServerCopyIsMissingIsNeverPublishedAsANewObject) {
+  const auto fountain = localCopy("OBJ-1");
+  fountain->setTagValue("Comment", "Restored in 1911");
+  WorldLocalData::shared()->save();
+  // The server copy's file is gone, as after a reset of the server data.
+  QFile::remove(*FileSystemManager::shared()->filePath(FileSystemManager::FileType::objects, "OBJ-1", "server.json"));
+  restartFromFiles();
+  const auto orphan = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject("OBJ-1"));
+  ASSERT_TRUE(orphan);
+  ASSERT_FALSE(orphan->master());
+
+  EXPECT_EQ(link()->commitChanges({orphan}, ""), Result::failed);
+  EXPECT_TRUE(changeLines().isEmpty());
+  EXPECT_TRUE(log.contains("Object OBJ-1 waits for its server copy before it is published"));
+  EXPECT_EQ(orphan->tagValue("Comment"), QString("Restored in 1911")) << "the edit waits with it";
+
+  // Once the server copy is back, the edit goes out as a change of the existing object.
+  ASSERT_TRUE(fetch("OBJ-1"));
+  ASSERT_EQ(link()->commitChanges({orphan}, ""), Result::sent);
+  ASSERT_TRUE(allAnswered());
+  EXPECT_EQ(changeLines(), QStringList{"Change setTags path=object:OBJ-1 params=: Ok"});
+}
+
+}  // namespace change_commit_test

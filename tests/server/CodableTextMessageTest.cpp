@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace codable_text_message_test {
+
 namespace {
 
 TEST(CodableTextMessageTest, EachCommitStateIsStoredAndHandedToTheResponseHandler) {
@@ -34,3 +36,5 @@ TEST(CodableTextMessageTest, StoresTheStateWithoutResponseHandler) {
 }
 
 }  // namespace
+
+}  // namespace codable_text_message_test

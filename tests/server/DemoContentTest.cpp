@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace demo_content_test {
+
 // The demo content is what the stand-in serves; the app must read every object and group of it exactly as
 // the server sends them, and find every file they name.
 namespace {
@@ -171,3 +173,5 @@ TEST(DemoContentTest, TheMuseumOffersEveryWayToMeetAnObject) {
   EXPECT_GE(underRoot, 12);
   EXPECT_EQ(waysIn, (QSet<QString>{"sight", "code", "beacon", "location", "locked"}));
 }
+
+}  // namespace demo_content_test

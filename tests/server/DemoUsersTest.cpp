@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace demo_users_test {
+
 namespace {
 
 using UserOutcome =
@@ -46,3 +48,5 @@ TEST_F(DemoUsersTest, EveryDemoUserSignsInAndOut) {
 }
 
 }  // namespace
+
+}  // namespace demo_users_test

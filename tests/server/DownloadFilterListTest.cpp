@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace download_filter_list_test {
+
 namespace {
 
 using Type = DownloadsManager::EntryType;
@@ -247,3 +249,5 @@ TEST_F(DownloadListRunTest, ARevisionOfAnotherUserChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace download_filter_list_test

@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+namespace download_object_expansion_test {
+
 namespace {
 
 using Type = DownloadEntryType;
@@ -141,3 +143,5 @@ TEST_F(DownloadObjectExpansionTest, LanguageFactorAndTrainedPictureValues) {
 }
 
 }  // namespace
+
+}  // namespace download_object_expansion_test

@@ -5,6 +5,7 @@
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserGroupServerData.h"
+#include "model/UserServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace download_scheduler_test {
+
 namespace {
 
 using Type = DownloadsManager::EntryType;
@@ -30,12 +33,24 @@ class DownloadSchedulerTest : public ::testing::Test {
     SharedInstance<CameraManager>::replace(CameraManager::create(nullptr));
     SettingsManager::shared()->setLanguages({{"en", "en"}, {"de", "de"}});
     SettingsManager::shared()->setCurrentLanguageId("en");
-    downloads = DownloadsManager::create(fake, [this] { return approved; });
+    downloads = makeDownloads();
     SharedInstance<DownloadsManager>::replace(downloads);
   }
   void TearDown() override {
     drainMainQueue();
     SharedInstances::resetAll();
+  }
+
+  std::shared_ptr<DownloadsManager> makeDownloads() {
+    return DownloadsManager::create(fake, [this] { return approved; }, false, [this] { return now; });
+  }
+
+  // A scheduler of its own that has asked for nothing yet, on an approved link.
+  void startAfresh() {
+    fake->calls.clear();
+    downloads = makeDownloads();
+    SharedInstance<DownloadsManager>::replace(downloads);
+    approved = true;
   }
 
   // Each object under its own key with its own priority.
@@ -73,6 +88,7 @@ class DownloadSchedulerTest : public ::testing::Test {
   TemporaryHome home;
   std::shared_ptr<FakeDataRequest> fake = std::make_shared<FakeDataRequest>();
   bool approved = false;
+  std::chrono::steady_clock::time_point now;
   std::shared_ptr<DownloadsManager> downloads;
 };
 
@@ -106,10 +122,7 @@ TEST_F(DownloadSchedulerTest, AnEntryLostWithTheConnectionIsAskedAgainOnlyWhenWo
                                 {"nothing to do", DataRequestStatus::nothingToDo, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fake->calls.clear();
-    downloads = DownloadsManager::create(fake, [this] { return approved; });
-    SharedInstance<DownloadsManager>::replace(downloads);
-    approved = true;
+    startAfresh();
     declareObjects({{"OBJ", 3}});
     downloads->tick();
     ASSERT_EQ(fake->ids(), QStringList({"OBJ"}));
@@ -119,6 +132,7 @@ TEST_F(DownloadSchedulerTest, AnEntryLostWithTheConnectionIsAskedAgainOnlyWhenWo
     downloads->tick();
     EXPECT_EQ(fake->calls.size(), 1u) << "nothing starts while the link is not approved";
     approved = true;
+    now += DownloadsManager::longestRetryDelay;
     downloads->tick();
     EXPECT_EQ(fake->calls.size(), c.askedAgain ? 2u : 1u);
   }
@@ -285,4 +299,43 @@ TEST_F(DownloadSchedulerTest, AWaitedEntryMovesToTheFront) {
   EXPECT_EQ(fake->ids().first(), "B");
 }
 
+TEST_F(DownloadSchedulerTest, AFailingEntryIsAskedAgainAfterWaitsThatGrowToAMinute) {
+  struct Case {
+    const char* name;
+    std::function<void()> declare;
+    QString id;
+  };
+  const std::vector<Case> cases{
+      {"object", [this] { declareObjects({{"OBJ", 3}}); }, "OBJ"},
+      {"group of the signed-in user",
+       [] {
+         const auto user = SettingsManager::shared()->userData();
+         user->setUserId("0123456789abcdef0123456789abcdef");
+         user->setGroupRights({{"G1", UserData::RightData::initFromIdList("read")}});
+       },
+       "G1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startAfresh();
+    c.declare();
+    const auto start = now;
+    std::vector<int> askedAt;
+    for (int second = 0; second <= 200; ++second) {
+      now = start + std::chrono::seconds(second);
+      downloads->tick();
+      for (size_t index = 0; index < fake->calls.size(); ++index) {
+        auto& call = fake->calls[index];
+        if (call.id != c.id || !call.complete) continue;
+        askedAt.push_back(second);
+        std::exchange(call.complete, nullptr)(DataRequestStatus::failed);
+        drainMainQueue();
+      }
+    }
+    EXPECT_EQ(askedAt, (std::vector<int>{0, 1, 3, 7, 15, 31, 63, 123, 183}));
+  }
+}
+
 }  // namespace
+
+}  // namespace download_scheduler_test

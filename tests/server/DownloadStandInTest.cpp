@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace download_stand_in_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -121,15 +123,17 @@ TEST_F(DownloadStandInTest, FourRequestsRunAtATimeSmallestValueFirst) {
   EXPECT_EQ(downloads->processingKeys().size(), 4u);
   EXPECT_TRUE(downloads->toDownloadQueue().contains({Type::object, "DL-2"}));
 
-  // The answers held back are lost with the dropped connection; after the reconnect every object comes.
+  // The answers held back are lost with the dropped connection; after the reconnect every object comes, the
+  // four lost ones once the wait that follows a failure has passed.
   dropAcks({});
   server->send({{"disconnectAll", true}});
-  ASSERT_TRUE(waitUntil([] { return WorldServerData::shared()->findObject("DL-2") != nullptr; }, 15s));
-  const QStringList lines = log.lines();
-  const auto firstAnswer = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
-    return line.startsWith("Object DL-") && line.contains(" received");
-  });
-  EXPECT_LT(firstAnswer - lines.begin(), lines.indexOf("Request data of object: DL-2"));
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        return std::all_of(declared.begin(), declared.end(), [](const auto& object) {
+          return WorldServerData::shared()->findObject(object.first) != nullptr;
+        });
+      },
+      15s));
 }
 
 // "DL-ROOT" has the sub-object "DL-CHILD", which has "DL-GRAND"; the grandchild is on the device already. The
@@ -177,3 +181,5 @@ TEST_F(DownloadStandInTest, AListDoesNotPruneAnObjectInLanguagesTheVisitorDoesNo
 }
 
 }  // namespace
+
+}  // namespace download_stand_in_test

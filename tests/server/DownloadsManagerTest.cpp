@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace downloads_manager_test {
+
 namespace {
 
 using DownloadMode = DownloadsManager::DownloadMode;
@@ -80,3 +82,5 @@ TEST_F(DownloadsManagerTest, ANewEntryUnderAKeyReplacesTheOldOne) {
 }
 
 }  // namespace
+
+}  // namespace downloads_manager_test

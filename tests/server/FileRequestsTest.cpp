@@ -1,11 +1,15 @@
+#include "server/DataFileWriter.h"
 #include "server/DataRequestFixture.h"
 #include "server/RequestOutcome.h"
 #include "server/ServerCommunicationManager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+namespace file_requests_test {
 
 namespace {
 
@@ -24,6 +28,19 @@ const FileCall recording = [](auto& r, const QString& id, const MessageOutcome& 
 const FileCall text = [](auto& r, const QString& id, const MessageOutcome& o) {
   r.getTextData("OBJ-1", "M7", id, o.handler());
 };
+const FileCall avatar = [](auto& r, const QString& id, const MessageOutcome& o) {
+  r.getMediaData("OBJ-1", "M2", MediaType::avatar, id, o.handler());
+};
+
+// A file as the stand-in serves it.
+QByteArray served(const QString& name) {
+  QFile file(fixturePath(QStringLiteral("content-requests/data/")) + name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject answerWith(const QByteArray& content) {
+  return {{"response", "Ok"}, {"data", QString::fromLatin1(content.toBase64())}};
+}
 
 TEST_F(FileRequestsTest, WritesDownloadedFilesIntoTheDataDirectory) {
   struct Case {
@@ -34,14 +51,11 @@ TEST_F(FileRequestsTest, WritesDownloadedFilesIntoTheDataDirectory) {
     QByteArray content;
     bool sightChanged;
   };
-  const FileCall avatar = [](auto& r, const QString& id, const MessageOutcome& o) {
-    r.getMediaData("OBJ-1", "M2", MediaType::avatar, id, o.handler());
-  };
   const std::vector<Case> cases{
-      {"recording", recording, "REC-1", "REC-1.m4a", "recording-bytes", false},
-      {"media picture", avatar, "PIC-1", "PIC-1.avatarImage.jpg", "picture-bytes", false},
+      {"recording", recording, "REC-1", "REC-1.m4a", served("REC-1.m4a"), false},
+      {"media picture", avatar, "PIC-1", "PIC-1.avatarImage.jpg", served("PIC-1.avatarImage.jpg"), false},
       {"text", text, "TXT-1", "TXT-1.txt", "Welcome to the fountain.", false},
-      {"trained picture", sightImage, "ACT-1", "ACT-1.sight.jpg", "sight-picture-bytes", true},
+      {"trained picture", sightImage, "ACT-1", "ACT-1.sight.jpg", served("ACT-1.sight.jpg"), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,4 +248,89 @@ TEST_F(FileRequestsTest, AFailedWriteIsDamagedAndLeavesNoFile) {
   EXPECT_FALSE(ServerCommunicationManager::shared()->someSightChanged());
 }
 
+TEST_F(FileRequestsTest, AFileCutShortOrGarbledIsNotKeptAndIsStoredOnceAnsweredRightly) {
+  const QByteArray picture = served("PIC-1.avatarImage.jpg");
+  const QByteArray sound = served("REC-1.m4a");
+  QByteArray scrambled = sound;
+  for (qsizetype at = scrambled.size() / 3; at < scrambled.size() * 2 / 3; ++at) scrambled[at] = char(at * 7);
+  struct Case {
+    const char* name;
+    FileCall call;
+    QString event;
+    QString id;
+    QString file;
+    QByteArray sent;
+    QByteArray whole;
+  };
+  const std::vector<Case> cases{
+      {"picture cut short", avatar, "getMediaData", "PIC-1", "PIC-1.avatarImage.jpg", picture.left(picture.size() / 2),
+       picture},
+      {"no picture at all", avatar, "getMediaData", "PIC-1", "PIC-1.avatarImage.jpg", "JFIF, honestly", picture},
+      {"trained picture cut short", sightImage, "getSightImage", "ACT-1", "ACT-1.sight.jpg",
+       picture.left(picture.size() - 2), picture},
+      {"recording cut short", recording, "getMediaData", "REC-1", "REC-1.m4a", sound.left(sound.size() * 2 / 3),
+       sound},
+      {"recording garbled", recording, "getMediaData", "REC-1", "REC-1.m4a", scrambled, sound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(dataFile(c.file));
+    force(c.event, {answerWith(c.sent)});
+    MessageOutcome damaged;
+    c.call(*request, c.id, damaged);
+    ASSERT_TRUE(damaged.wait());
+    EXPECT_EQ(damaged.status(), DataRequestStatus::failed) << "asked for again later, not given up";
+    EXPECT_FALSE(QFileInfo::exists(dataFile(c.file)));
+    EXPECT_TRUE(log.lines().filter(c.id + " is not whole; it is asked for again later").size() > 0);
+
+    force(c.event, {answerWith(c.whole)});
+    MessageOutcome whole;
+    c.call(*request, c.id, whole);
+    ASSERT_TRUE(whole.wait());
+    EXPECT_EQ(whole.status(), DataRequestStatus::success);
+    EXPECT_EQ(contentOf(dataFile(c.file)), c.whole);
+  }
+}
+
+TEST_F(FileRequestsTest, AnAnswerBeyondItsKindsSizeIsRefusedUnread) {
+  struct Limits {
+    Limits() {
+      DataFileWriter::maxPictureSize = 300;
+      DataFileWriter::maxTextSize = 40;
+    }
+    ~Limits() {
+      DataFileWriter::maxPictureSize = 32LL * 1024 * 1024;
+      DataFileWriter::maxTextSize = 4LL * 1024 * 1024;
+    }
+  } lowered;
+  const QString tooLong(100000, 'A');
+  struct Case {
+    const char* name;
+    FileCall call;
+    QString event;
+    QJsonObject answer;
+    QString logLine;
+    QString file;
+  };
+  const std::vector<Case> cases{
+      {"picture", avatar, "getMediaData", {{"response", "Ok"}, {"data", tooLong}},
+       "Media data avatar for file PIC-1 refused: larger than 300 bytes", "PIC-1.avatarImage.jpg"},
+      {"text", text, "getTextData", {{"response", "Ok"}, {"data", tooLong}},
+       "Utterance for file TXT-1 refused: larger than 40 bytes", "TXT-1.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    force(c.event, {c.answer});
+    MessageOutcome outcome;
+    c.call(*request, QFileInfo(c.file).baseName(), outcome);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(outcome.status(), DataRequestStatus::damaged);
+    EXPECT_TRUE(log.contains(c.logLine)) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.lines().filter("Socket.IO acknowledgement of " + c.event + " refused: ").size() > 0);
+    EXPECT_FALSE(QFileInfo::exists(dataFile(c.file)));
+  }
+}
+
 }  // namespace
+
+}  // namespace file_requests_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace geodesic_distance_test {
+
 namespace {
 
 // Reference lengths on the WGS84 ellipsoid; a sphere would be off by hundreds of metres on the first two.
@@ -22,3 +24,5 @@ TEST(GeodesicDistanceTest, MeasuresOnTheEllipsoid) {
 }
 
 }  // namespace
+
+}  // namespace geodesic_distance_test

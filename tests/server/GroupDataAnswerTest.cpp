@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace group_data_answer_test {
+
 namespace {
 
 using FilterState = FilterData::FilterState;
@@ -99,3 +101,5 @@ TEST_F(GroupDataAnswerTest, PresetsTakeTheDescriptionOfTheFirstLanguageThatHasOn
 }
 
 }  // namespace
+
+}  // namespace group_data_answer_test

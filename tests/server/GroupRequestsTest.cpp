@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace group_requests_test {
+
 namespace {
 
 using GroupOutcome = RequestOutcome<DataRequestStatus, std::optional<QString>, std::shared_ptr<UserGroupServerData>>;
@@ -150,3 +152,5 @@ TEST_F(GroupRequestsTest, AJoinAnswerWithANumberIsNoAnswer) {
 }
 
 }  // namespace
+
+}  // namespace group_requests_test

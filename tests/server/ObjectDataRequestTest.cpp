@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_data_request_test {
+
 namespace {
 
 using ObjectOutcome = RequestOutcome<DataRequestStatus, std::optional<QString>, std::optional<QString>>;
@@ -171,3 +173,5 @@ TEST_F(ObjectDataRequestTest, IdsAndKeysFromTheServerCannotForgeLogLines) {
 }
 
 }  // namespace
+
+}  // namespace object_data_request_test

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_list_answer_test {
+
 namespace {
 
 QJsonArray answer(const QJsonArray& list) { return {QJsonObject{{"objectList", list}}}; }
@@ -133,6 +135,23 @@ TEST_F(ObjectListAnswerTest, ARefusalIsDamagedAndPrunesNothing) {
   EXPECT_TRUE(held("HELD"));
 }
 
+TEST_F(ObjectListAnswerTest, ListsBeyondWhatTheServerCanSensiblySendAreRefusedWhole) {
+  addServerObject("HELD");
+  QJsonArray list = manyListed(10001);
+  const auto [status, objects] = apply(answer(list), 1000, FilterData::create(), {"HELD"});
+  EXPECT_EQ(status, DataRequestStatus::damaged);
+  EXPECT_TRUE(objects.empty());
+  EXPECT_TRUE(held("HELD")) << "a refused list prunes nothing";
+  EXPECT_TRUE(_log.contains("Object list Test List refused: 10001 entries exceed the limit of 10000"));
+
+  // An id no object could have is no object's: skipped, and the held object it cannot name is pruned.
+  list = QJsonArray{listed("FIRST"), listed(QString(5000, 'X')), listed("../settings")};
+  const auto [idStatus, idObjects] = apply(answer(list), 1000, FilterData::create(), {"HELD"});
+  EXPECT_EQ(idStatus, DataRequestStatus::success);
+  EXPECT_EQ(idObjects.size(), 1u);
+  EXPECT_TRUE(idObjects.count("FIRST"));
+}
+
 TEST_F(ObjectListAnswerTest, PrunesHeldObjectsThatAreNoLongerListed) {
   for (const auto* id : {"S1", "S2", "S3", "S4", "S5"}) addServerObject(id);
   const QSet<QString> obligatory{"S1", "S2", "S3", "S4", "S5"};
@@ -204,3 +223,5 @@ TEST_F(ObjectListAnswerTest, ListedObjectsAreNeverPrunedEvenWhenNotTaken) {
 }
 
 }  // namespace
+
+}  // namespace object_list_answer_test

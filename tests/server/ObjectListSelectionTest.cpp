@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_list_selection_test {
+
 namespace {
 
 using GroupDefaultMode = FilterData::GroupDefaultMode;
@@ -237,3 +239,5 @@ TEST_F(ObjectListSelectionTest, AnObjectSpeakingOnlyUnselectedLanguagesIsNotObli
 }
 
 }  // namespace
+
+}  // namespace object_list_selection_test

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace object_list_stand_in_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -131,3 +133,5 @@ TEST_F(ObjectListStandInTest, EverySelectionKeyNarrowsTheList) {
 }
 
 }  // namespace
+
+}  // namespace object_list_stand_in_test

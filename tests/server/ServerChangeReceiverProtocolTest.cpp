@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace server_change_receiver_protocol_test {
+
 namespace {
 
 TEST(ServerChangeReceiverProtocolTest, ParsingErrorsAreLoggedByTheirKind) {
@@ -36,3 +38,5 @@ TEST(ServerChangeReceiverProtocolTest, ParsingErrorsAreLoggedByTheirKind) {
 }
 
 }  // namespace
+
+}  // namespace server_change_receiver_protocol_test

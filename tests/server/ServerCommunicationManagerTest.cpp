@@ -34,6 +34,8 @@
 #include <map>
 #include <memory>
 
+namespace server_communication_manager_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -211,6 +213,28 @@ TEST_F(ServerLinkTest, ApprovalWithoutVersionForgetsItAndMalformedTagsLeaveTheOl
   EXPECT_EQ(manager->persistentData().rootObjectId, tags.value("RootObjectId").toString());
   drainMainQueue();
   EXPECT_FALSE(AlertQueue::custom().isPending("LicenseConfirm")) << "the terms of the old tags are confirmed";
+}
+
+TEST_F(ServerLinkTest, GlobalTagValuesNoTagCanHoldAreDroppedBeforeTheyAreKept) {
+  SettingsManager::shared()->setConfirmedLicenseVersion(QString("1.0"));
+  startServer();
+  const QJsonObject tags{{"RootObjectId", QString(5 * 1024 * 1024, '7')},
+                         {"LicenseVersion", QString(100000, '2')},
+                         {"PublicCodeServers", "https://codes.example.org/p"}};
+  server->send({{"forceAnswer", QJsonObject{{"appStarted", QJsonArray{QJsonObject{{"response", "Ok"},
+                                                                                    {"tags", tags}}}}}}});
+  connect();
+  ASSERT_TRUE(waitForApproval(manager)) << server->errorOutput().toStdString();
+
+  EXPECT_EQ(WorldServerData::shared()->globalTags(),
+            (std::map<QString, QString>{{"PublicCodeServers", "https://codes.example.org/p"}}));
+  EXPECT_FALSE(manager->persistentData().rootObjectId);
+  EXPECT_TRUE(log.contains("Global tag RootObjectId of the server ignored: 5242880 characters that cannot be a "
+                           "value of it"));
+  EXPECT_TRUE(log.contains("Global tag LicenseVersion of the server ignored: 100000 characters that cannot be a "
+                           "value of it"));
+  drainMainQueue();
+  EXPECT_FALSE(AlertQueue::custom().isPending("LicenseConfirm")) << "no new terms were announced";
 }
 
 TEST_F(ServerLinkTest, TheTermsAreAskedForOnceUntilConfirmed) {
@@ -753,6 +777,9 @@ TEST_F(ServerLinkTest, AUsageFileReadInPartKeepsItsReadableRecordsAndACopyOfItsO
        {{"object:A", 3}}},
       {"root object id not a text", R"({"userExperienceData":{"object:B":{"callCounter":2}},"rootObjectId":5})",
        {{"object:B", 2}}},
+      {"root object id that names no object",
+       R"({"userExperienceData":{"object:B":{"callCounter":2}},"rootObjectId":"../settings/UserData"})",
+       {{"object:B", 2}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -824,3 +851,5 @@ TEST_F(ServerLinkTest, ThePeriodicStepAsksForHeldBackMessagesAndReportsTheUsage)
   ASSERT_TRUE(waitForBeats(3));
   EXPECT_EQ(log.lines().count("Pending message IDs requested"), queries);
 }
+
+}  // namespace server_communication_manager_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace server_data_request_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -247,3 +249,5 @@ TEST_F(ServerDataRequestTest, ARequestTimesOutWithoutConnection) {
 }
 
 }  // namespace
+
+}  // namespace server_data_request_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace usage_feedback_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -177,3 +179,5 @@ TEST_F(UsageFeedbackTest, TheUsageFileKeepsLikesAndCopiesAsideOneReadInPart) {
   EXPECT_EQ(FileStore::read(path), malformed);
   EXPECT_EQ(FileStore::read(path + ".damaged"), malformed);
 }
+
+}  // namespace usage_feedback_test

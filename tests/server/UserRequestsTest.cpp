@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace user_requests_test {
+
 namespace {
 
 using UserOutcome =
@@ -150,3 +152,5 @@ TEST_F(UserRequestsTest, LogoutSignsOutBeforeTheServerAnswers) {
 }
 
 }  // namespace
+
+}  // namespace user_requests_test

@@ -11,7 +11,15 @@
 
 #include <gtest/gtest.h>
 
+namespace user_status_answer_test {
+
 namespace {
+
+QJsonArray manyIds(int count) {
+  QJsonArray ids;
+  for (int i = 0; i < count; ++i) ids.append(QStringLiteral("OBJ-%1").arg(i));
+  return ids;
+}
 
 // A user as a previous status answer left it.
 std::shared_ptr<UserServerData> describedUser() {
@@ -82,6 +90,17 @@ TEST(UserStatusAnswerTest, AppliesWhatTheAnswerHoldsAndKeepsWhatItLacks) {
        }},
       {"favourites that are not all texts", ok({{"favouriteObjectIds", QJsonArray{"A", 2}}}),
        [](const UserServerData& user) { EXPECT_EQ(user.favouriteObjectIds(), (QSet<QString>{"OBJ-1"})); }},
+      {"favourites that are not all object ids", ok({{"favouriteObjectIds", QJsonArray{"A", QString(5000, 'B')}}}),
+       [](const UserServerData& user) { EXPECT_EQ(user.favouriteObjectIds(), (QSet<QString>{"OBJ-1"})); }},
+      {"more favourites than any user holds", ok({{"favouriteObjectIds", manyIds(10001)}}),
+       [](const UserServerData& user) { EXPECT_EQ(user.favouriteObjectIds(), (QSet<QString>{"OBJ-1"})); }},
+      {"more groups than any user belongs to",
+       ok({{"rights", "read"}, {"groupMap", [] {
+             QJsonObject groups;
+             for (const QJsonValue id : manyIds(10001)) groups.insert(id.toString(), "read");
+             return groups;
+           }()}}),
+       [](const UserServerData& user) { EXPECT_TRUE(user.groupRights().contains("G1")); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,3 +125,5 @@ TEST(UserStatusAnswerTest, ObserversHearOfAnAnswerOnce) {
 }
 
 }  // namespace
+
+}  // namespace user_status_answer_test

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace content_flag_matching_test {
+
 namespace {
 
 using State = FilterData::FilterState;
@@ -185,3 +187,5 @@ TEST_F(ContentFlagMatchingTest, OnlyKnownGroupsAreJudged) {
   EXPECT_EQ(matchEntry(*filter, "bare", *item, std::nullopt), (Result{true, true, std::nullopt}))
       << "a group without flags lets everything through";
 }
+
+}  // namespace content_flag_matching_test

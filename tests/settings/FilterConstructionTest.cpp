@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+namespace filter_construction_test {
+
 namespace {
 
 using Type = FilterData::FilterType;
@@ -303,3 +305,5 @@ TEST_F(FilterConstructionTest, GeocoderAnswerNamesTheCurrentAreaOnly) {
   cleared->applyGeocodedLocationName(current, QVariantMap{{"City", "Munich"}}, std::nullopt);
   EXPECT_FALSE(cleared->locationName()) << "a filter without area takes no name";
 }
+
+}  // namespace filter_construction_test

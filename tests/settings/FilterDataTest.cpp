@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+namespace filter_data_test {
+
 namespace {
 
 using Type = FilterData::FilterType;
@@ -415,3 +417,5 @@ TEST_F(FilterDataTest, ResetAllKeepsObjectLinksPresetsAndModesInOneAnnouncement)
   EXPECT_EQ(filter->ownGroupDefaultMode(), GroupMode::disabled);
   EXPECT_EQ(filter->masterData(), master);
 }
+
+}  // namespace filter_data_test

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace filter_flag_states_test {
+
 namespace {
 
 using State = FilterData::FilterState;
@@ -167,3 +169,5 @@ TEST_F(FilterFlagStatesTest, WalksVisitTheGroupsListInOrder) {
   EXPECT_EQ(visited, QStringList{"A"});
   EXPECT_FALSE(filter->forEachGroupFlag("unknown", [](const QString&, State) { return true; }));
 }
+
+}  // namespace filter_flag_states_test

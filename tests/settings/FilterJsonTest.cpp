@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+namespace filter_json_test {
+
 namespace {
 
 using State = FilterData::FilterState;
@@ -267,3 +269,5 @@ TEST_F(FilterJsonTest, DamagedInputFailsAndLeavesTheFilterAsItWas) {
     EXPECT_EQ(filter->activationObjectIds(), QSet<QString>{"kept"}) << c.name;
   }
 }
+
+}  // namespace filter_json_test

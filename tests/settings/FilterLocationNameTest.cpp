@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace filter_location_name_test {
+
 namespace {
 
 // Keeps every request until the test answers it, as a slow service would.
@@ -140,3 +142,5 @@ TEST(FilterLocationNameServiceTest, TheGeocodingServiceNamesTheArea) {
 }
 
 }  // namespace
+
+}  // namespace filter_location_name_test

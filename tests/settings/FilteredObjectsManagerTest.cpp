@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+namespace filtered_objects_manager_test {
+
 namespace {
 
 // Answers a fixed rating, so that the list's treatment of each score can be told apart.
@@ -170,3 +172,5 @@ TEST_F(FilteredObjectsManagerTest, SortsByCommentElseTitleElseCreationTimeByCode
 }
 
 TEST_F(FilteredObjectsManagerTest, EmptyWorldsGiveAnEmptyList) { EXPECT_TRUE(list(FilterData::create()).empty()); }
+
+}  // namespace filtered_objects_manager_test

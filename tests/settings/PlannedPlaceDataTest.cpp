@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace planned_place_data_test {
+
 namespace {
 
 using Type = FilterData::FilterType;
@@ -113,3 +115,5 @@ TEST(PlannedPlaceDataTest, RefusesAFormWithoutTextNameOrWithADamagedFilterAndSta
     EXPECT_EQ(encoded(*place), good) << c.name;
   }
 }
+
+}  // namespace planned_place_data_test

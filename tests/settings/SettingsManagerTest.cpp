@@ -23,6 +23,8 @@
 
 #include <functional>
 
+namespace settings_manager_test {
+
 namespace {
 
 const QString playingFilterMessage = "Error: Could not restore plaing filter";
@@ -470,3 +472,5 @@ TEST_F(SettingsManagerTest, ResettingServerDataForgetsTheUserAndTheServerButKeep
 }
 
 }  // namespace
+
+}  // namespace settings_manager_test

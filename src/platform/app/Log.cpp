@@ -45,7 +45,7 @@ void setSink(Sink sink) {
   currentSink() = std::move(sink);
 }
 
-QString outside(const QString& text, qsizetype limit) {
+QString outside(QStringView text, qsizetype limit) {
   QString result;
   qsizetype shown = std::min(text.size(), limit);
   if (shown < text.size() && shown > 0 && text.at(shown - 1).isHighSurrogate()) --shown;

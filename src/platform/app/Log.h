@@ -17,7 +17,7 @@ void setSink(Sink sink);
 // Text that came from outside (the server, files, codes) may hold line breaks that would forge other
 // lines, or be megabytes long: control characters are escaped and the text is clipped.
 inline constexpr qsizetype outsideTextLimit = 300;
-QString outside(const QString& text, qsizetype limit = outsideTextLimit);
+QString outside(QStringView text, qsizetype limit = outsideTextLimit);
 
 // A URL as it may appear in the log: without its user part, escaped and clipped like any outside text.
 QString url(const QUrl& address);

@@ -1,5 +1,9 @@
 #include "platform/audio/AudioFileDecoder.h"
 
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/AudioStream.h"
+#include "platform/audio/FfmpegError.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,15 +15,11 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
-
-QString ffmpegError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return QString::fromUtf8(text);
-}
 
 struct FormatCloser {
   void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
@@ -37,12 +37,17 @@ struct FrameFreer {
   void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 
+// Takes converted samples; false stops the decoding.
+using SampleSink = std::function<bool(const QByteArray& samples)>;
+
 // Holds the open file, its decoder and the converter to the asked format while one file is decoded.
 class Decoding {
  public:
   Decoding(int sampleRate, int channelCount) : _sampleRate(sampleRate), _channelCount(channelCount) {}
 
   std::optional<QString> open(const QString& path) {
+    // FFmpeg would also open devices, pipes and URLs; only plain files are played.
+    if (!QFileInfo(path).isFile()) return QStringLiteral("no such file");
     AVFormatContext* format = nullptr;
     const QByteArray name = QFile::encodeName(path);
     if (const int code = avformat_open_input(&format, name.constData(), nullptr, nullptr); code < 0)
@@ -59,26 +64,45 @@ class Decoding {
     return openResampler();
   }
 
-  std::optional<QString> run() {
+  double duration() const {
+    if (_format->duration > 0) return double(_format->duration) / AV_TIME_BASE;
+    const AVStream* stream = _format->streams[_stream];
+    return stream->duration > 0 ? double(stream->duration) * av_q2d(stream->time_base) : 0.0;
+  }
+
+  // Where the file allows it, decoding begins near the frame instead of running up to it.
+  void seek(qint64 frame) {
+    _skipUntil = frame;
+    if (frame <= 0) return;
+    const AVRational timeBase = _format->streams[_stream]->time_base;
+    const int64_t timestamp = av_rescale_q(frame, AVRational{1, _sampleRate}, timeBase);
+    if (av_seek_frame(_format.get(), _stream, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return;
+    avcodec_flush_buffers(_codec.get());
+    _positionFromNextFrame = true;
+  }
+
+  std::optional<QString> run(const SampleSink& sink) {
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     if (!packet || !frame) return QStringLiteral("out of memory");
-    while (av_read_frame(_format.get(), packet.get()) >= 0) {
+    _sink = &sink;
+    while (!_stopped && av_read_frame(_format.get(), packet.get()) >= 0) {
       const bool ours = packet->stream_index == _stream;
       // A damaged packet costs its own few milliseconds of sound and no more, as in any media player.
       if (ours && avcodec_send_packet(_codec.get(), packet.get()) >= 0) receiveFrames(frame.get());
       av_packet_unref(packet.get());
     }
-    avcodec_send_packet(_codec.get(), nullptr);
-    receiveFrames(frame.get());
-    convert(nullptr, 0);
-    if (_samples.isEmpty()) return QStringLiteral("no audio could be decoded");
+    if (!_stopped) {
+      avcodec_send_packet(_codec.get(), nullptr);
+      receiveFrames(frame.get());
+      convert(nullptr, 0);
+    }
+    if (!_stopped && !_decodedAny) return QStringLiteral("no audio could be decoded");
     return std::nullopt;
   }
 
-  AudioFileDecoder::Result result() const {
-    return {{_sampleRate, _channelCount, _samples}, _codec->sample_rate, _codec->ch_layout.nb_channels};
-  }
+  int sourceSampleRate() const { return _codec->sample_rate; }
+  int sourceChannelCount() const { return _codec->ch_layout.nb_channels; }
 
  private:
   std::optional<QString> openResampler() {
@@ -97,22 +121,34 @@ class Decoding {
   }
 
   void receiveFrames(AVFrame* frame) {
-    while (avcodec_receive_frame(_codec.get(), frame) >= 0) {
+    while (!_stopped && avcodec_receive_frame(_codec.get(), frame) >= 0) {
+      if (_positionFromNextFrame && frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+        const AVRational timeBase = _format->streams[_stream]->time_base;
+        _position = av_rescale_q(frame->best_effort_timestamp, timeBase, AVRational{1, _sampleRate});
+      }
+      _positionFromNextFrame = false;
       convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
       av_frame_unref(frame);
     }
   }
 
-  // Without input the converter hands out what it still holds.
+  // Without input the converter hands out what it still holds. Frames before the one decoding was asked
+  // to begin at are dropped.
   void convert(const uint8_t** input, int inputFrames) {
     const int room = swr_get_out_samples(_resampler.get(), inputFrames);
     if (room <= 0) return;
     const qsizetype bytesPerFrame = qsizetype(_channelCount) * PcmAudio::bytesPerSample;
-    const qsizetype start = _samples.size();
-    _samples.resize(start + room * bytesPerFrame);
-    auto* output = reinterpret_cast<uint8_t*>(_samples.data() + start);
+    _converted.resize(room * bytesPerFrame);
+    auto* output = reinterpret_cast<uint8_t*>(_converted.data());
     const int converted = swr_convert(_resampler.get(), &output, room, input, inputFrames);
-    _samples.resize(start + std::max(converted, 0) * bytesPerFrame);
+    if (converted <= 0) return;
+    _decodedAny = true;
+    const qint64 skipped = std::clamp<qint64>(_skipUntil - _position, 0, converted);
+    _position += converted;
+    if (skipped == converted) return;
+    _converted.resize(converted * bytesPerFrame);
+    if (skipped > 0) _converted.remove(0, skipped * bytesPerFrame);
+    if (!(*_sink)(_converted)) _stopped = true;
   }
 
   const int _sampleRate;
@@ -121,7 +157,15 @@ class Decoding {
   std::unique_ptr<AVCodecContext, CodecFreer> _codec;
   std::unique_ptr<SwrContext, ResamplerFreer> _resampler;
   int _stream = -1;
-  QByteArray _samples;
+  const SampleSink* _sink = nullptr;
+  QByteArray _converted;
+  // Frames from the file's start, in the asked rate, of the next converted sample; after a seek the next
+  // decoded frame's time tells it.
+  qint64 _position = 0;
+  bool _positionFromNextFrame = false;
+  qint64 _skipUntil = 0;
+  bool _decodedAny = false;
+  bool _stopped = false;
 };
 
 }  // namespace
@@ -132,10 +176,34 @@ std::optional<AudioFileDecoder::Result> AudioFileDecoder::decode(const QString& 
     if (error) *error = reason;
     return std::nullopt;
   };
-  // FFmpeg would also open devices, pipes and URLs; only plain files are played.
-  if (!QFileInfo(path).isFile()) return fail(QStringLiteral("no such file"));
   Decoding decoding(sampleRate, channelCount);
   if (auto failure = decoding.open(path)) return fail(*failure);
-  if (auto failure = decoding.run()) return fail(*failure);
-  return decoding.result();
+  QByteArray samples;
+  if (auto failure = decoding.run([&samples](const QByteArray& converted) {
+        samples.append(converted);
+        return true;
+      }))
+    return fail(*failure);
+  return Result{{sampleRate, channelCount, samples}, decoding.sourceSampleRate(), decoding.sourceChannelCount()};
+}
+
+std::optional<double> AudioFileDecoder::duration(const QString& path, QString* error) {
+  Decoding decoding(AudioOutput::sampleRate, AudioOutput::channelCount);
+  if (auto failure = decoding.open(path)) {
+    if (error) *error = *failure;
+    return std::nullopt;
+  }
+  return decoding.duration();
+}
+
+void AudioFileDecoder::decode(const QString& path, qint64 fromFrame, AudioStream& stream) {
+  Decoding decoding(stream.sampleRate(), stream.channelCount());
+  auto failure = decoding.open(path);
+  if (!failure) {
+    decoding.seek(fromFrame);
+    failure = decoding.run([&stream](const QByteArray& converted) {
+      return stream.write(converted.constData(), converted.size() / stream.bytesPerFrame());
+    });
+  }
+  stream.finish(failure);
 }

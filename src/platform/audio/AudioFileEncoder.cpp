@@ -1,5 +1,8 @@
 #include "platform/audio/AudioFileEncoder.h"
 
+#include "platform/audio/FfmpegError.h"
+#include "platform/audio/PcmAudio.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -21,13 +24,6 @@ extern "C" {
 namespace {
 
 constexpr int ioBufferSize = 32 * 1024;
-constexpr int bytesPerSample = 2;
-
-QString ffmpegError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return QString::fromUtf8(text);
-}
 
 struct FormatContextDeleter {
   void operator()(AVFormatContext* context) const { avformat_free_context(context); }
@@ -305,6 +301,10 @@ bool AudioFileEncoder::setInputFormat(int sampleRate, int channelCount, QString&
     error = QStringLiteral("The input's sample rate and channel count must be positive");
     return false;
   }
+  if (sampleRate > maxInputSampleRate) {
+    error = QStringLiteral("The input's sample rate of %1 Hz is beyond %2 Hz").arg(sampleRate).arg(maxInputSampleRate);
+    return false;
+  }
   AVCodecContext* codec = _context->codec.get();
   AVChannelLayout inputLayout{};
   av_channel_layout_default(&inputLayout, channelCount);
@@ -331,7 +331,7 @@ bool AudioFileEncoder::write(const QByteArray& samples, QString& error) {
     error = QStringLiteral("The file is already complete");
     return false;
   }
-  const auto frames = int(samples.size() / (bytesPerSample * _context->inputChannelCount));
+  const auto frames = int(samples.size() / (PcmAudio::bytesPerSample * _context->inputChannelCount));
   if (frames == 0) return true;
   const uint8_t* input[] = {reinterpret_cast<const uint8_t*>(samples.constData())};
   return _context->convertIntoFifo(input, frames, error) && _context->encodeBuffered(false, error);

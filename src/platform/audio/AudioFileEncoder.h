@@ -22,6 +22,10 @@ class AudioFileEncoder {
   int sampleRate() const;
   int channelCount() const;
 
+  // The highest rate that sound hardware delivers. A header that claims more is damaged or hostile, and
+  // taking it at its word would ask for gigabytes a second.
+  static constexpr int maxInputSampleRate = 384000;
+
   // Samples of another rate or channel count are converted to the file's. Until this is called, the input
   // has the file's own format.
   bool setInputFormat(int sampleRate, int channelCount, QString& error);

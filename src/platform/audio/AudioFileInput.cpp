@@ -1,6 +1,7 @@
 #include "platform/audio/AudioFileInput.h"
 
 #include "platform/app/Log.h"
+#include "platform/audio/PcmAudio.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr int bytesPerSample = 2;
 constexpr quint16 formatPcm = 1;
 constexpr quint16 formatExtensible = 0xFFFE;
 constexpr int deliveryIntervalMilliseconds = 20;
@@ -84,16 +84,16 @@ bool AudioFileInput::readLayout(QFile& file, Layout& layout, QString& error) {
       const qint64 available = std::min(size, file.size() - layout.dataOffset);
       layout.channelCount = little16(format, 2);
       layout.sampleRate = int(little32(format, 4));
-      if (sampleFormat(format) != formatPcm || little16(format, 14) != 8 * bytesPerSample) {
+      if (sampleFormat(format) != formatPcm || little16(format, 14) != 8 * PcmAudio::bytesPerSample) {
         error = QStringLiteral("not 16-bit PCM");
         return false;
       }
       if (layout.channelCount == 0 || layout.sampleRate <= 0 ||
-          little16(format, 12) != layout.channelCount * bytesPerSample) {
+          little16(format, 12) != layout.channelCount * PcmAudio::bytesPerSample) {
         error = QStringLiteral("a damaged format chunk");
         return false;
       }
-      layout.frameCount = available / (layout.channelCount * bytesPerSample);
+      layout.frameCount = available / (layout.channelCount * PcmAudio::bytesPerSample);
       if (layout.frameCount == 0) {
         error = QStringLiteral("no samples");
         return false;
@@ -131,7 +131,11 @@ void AudioFileInput::stop() {
 }
 
 void AudioFileInput::handOverDueFrames() {
-  const qint64 due = _clock.nsecsElapsed() * _layout.sampleRate / 1'000'000'000;
+  // In whole seconds and the rest, so that hours of recording at a high rate do not overflow.
+  constexpr qint64 nanosecondsPerSecond = 1'000'000'000;
+  const qint64 elapsed = _clock.nsecsElapsed();
+  const qint64 due = elapsed / nanosecondsPerSecond * _layout.sampleRate +
+                     elapsed % nanosecondsPerSecond * _layout.sampleRate / nanosecondsPerSecond;
   if (due <= _handedOverFrames) return;
   const QByteArray samples = readFrames(due - _handedOverFrames);
   _handedOverFrames = due;
@@ -139,7 +143,7 @@ void AudioFileInput::handOverDueFrames() {
 }
 
 QByteArray AudioFileInput::readFrames(qint64 count) {
-  const qint64 frameBytes = qint64(_layout.channelCount) * bytesPerSample;
+  const qint64 frameBytes = qint64(_layout.channelCount) * PcmAudio::bytesPerSample;
   QByteArray samples(count * frameBytes, '\0');
   qint64 filled = 0;
   while (filled < count && _isReadable) {

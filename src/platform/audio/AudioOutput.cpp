@@ -30,32 +30,41 @@ std::shared_ptr<AudioOutput> AudioOutput::createDefault() {
   return SilentAudioOutput::create();
 }
 
+std::shared_ptr<AudioStream> AudioOutput::makeStream() {
+  return std::make_shared<AudioStream>(sampleRate, channelCount, streamCapacityFrames);
+}
+
 AudioOutput::AudioOutput() {
   _tick.setInterval(tickMilliseconds);
   QObject::connect(&_tick, &QTimer::timeout, &_tick, [this] { update(); });
 }
 
-AudioOutput::~AudioOutput() = default;
+AudioOutput::~AudioOutput() {
+  if (_stream) _stream->cancel();
+}
 
-quint64 AudioOutput::start(PcmAudio audio, qint64 fromFrame, std::vector<qint64> marks, MarkHandler markReached,
+quint64 AudioOutput::start(std::shared_ptr<AudioStream> stream, qint64 startFrame, MarkHandler markReached,
                            FinishedHandler finished) {
   stop();
-  if (audio.sampleRate != sampleRate || audio.channelCount != channelCount) {
+  if (stream->sampleRate() != sampleRate || stream->channelCount() != channelCount) {
     Log::print(QStringLiteral("Audio output refuses %1 Hz with %2 channels")
-                   .arg(audio.sampleRate)
-                   .arg(audio.channelCount));
+                   .arg(stream->sampleRate())
+                   .arg(stream->channelCount()));
+    stream->cancel();
     return 0;
   }
-  _audio = std::move(audio);
-  _startFrame = std::clamp<qint64>(fromFrame, 0, _audio.frameCount());
+  _stream = std::move(stream);
+  _startFrame = std::max<qint64>(startFrame, 0);
   _playedFrames = _startFrame;
-  _marks = std::move(marks);
+  _writtenFrames = 0;
+  _heardFrames = 0;
+  _unheard.clear();
   _nextMark = 0;
-  while (_nextMark < _marks.size() && _marks[_nextMark] < _startFrame) ++_nextMark;
   _markReached = std::move(markReached);
   _finished = std::move(finished);
   _state = State::playing;
-  beginPlayback(_audio.samples.mid(_startFrame * _audio.bytesPerFrame()));
+  beginPlayback();
+  feed();
   _tick.start();
   return ++_clip;
 }
@@ -83,29 +92,72 @@ void AudioOutput::stop() {
   if (_state == State::idle) return;
   _state = State::idle;
   endPlayback();
-  _markReached = {};
-  _finished = {};
+  release();
+}
+
+qint64 AudioOutput::bufferedFrames() const {
+  if (!_stream) return 0;
+  return _writtenFrames - _heardFrames + _stream->availableFrames();
+}
+
+bool AudioOutput::isWaitingForSound() const {
+  constexpr qint64 tickFrames = (qint64(sampleRate) * tickMilliseconds + 999) / 1000;
+  return _state == State::playing && !_stream->atEnd() && _writtenFrames - _heardFrames < tickFrames;
 }
 
 void AudioOutput::update() {
   if (_state != State::playing) return;
-  const qint64 total = _audio.frameCount();
-  const qint64 played = std::min(total, _startFrame + heardFrames());
-  if (played > _playedFrames) {
-    didHear(_audio.samples, _playedFrames, played);
-    _playedFrames = played;
-  }
+  hearUpTo(std::min(heardFrames(), _writtenFrames));
+  feed();
   const quint64 clip = _clip;
-  // A handler may start another clip or stop this one; then this one's remaining marks are not due.
-  while (_clip == clip && _state == State::playing && _nextMark < _marks.size() &&
-         _marks[_nextMark] <= _playedFrames) {
-    const int index = int(_nextMark++);
-    if (_markReached) _markReached(index);
-  }
-  if (_clip != clip || _state != State::playing || _playedFrames < total) return;
+  reportMarks();
+  // A handler may have started another clip or stopped this one.
+  if (_clip != clip || _state != State::playing) return;
+  if (!_stream->atEnd() || _heardFrames < _writtenFrames) return;
   _state = State::idle;
   _tick.stop();
   endPlayback();
+  const auto finished = std::exchange(_finished, {});
+  release();
+  if (finished) finished();
+}
+
+void AudioOutput::hearUpTo(qint64 heard) {
+  if (heard <= _heardFrames) return;
+  const qint64 bytes = (heard - _heardFrames) * _stream->bytesPerFrame();
+  const QByteArray samples = _unheard.left(bytes);
+  _unheard.remove(0, bytes);
+  _heardFrames = heard;
+  _playedFrames = _startFrame + heard;
+  didHear(samples);
+}
+
+void AudioOutput::feed() {
+  const qint64 room = writableFrames();
+  if (room <= 0) return;
+  const QByteArray samples = _stream->read(room);
+  if (samples.isEmpty()) return;
+  _unheard.append(samples);
+  _writtenFrames += samples.size() / _stream->bytesPerFrame();
+  writeFrames(samples);
+}
+
+// Marks before the clip's start frame belong to sound that is not played.
+void AudioOutput::reportMarks() {
+  const quint64 clip = _clip;
+  while (_clip == clip && _state == State::playing) {
+    const auto mark = _stream->mark(_nextMark);
+    if (!mark || *mark > _playedFrames) return;
+    const int index = int(_nextMark++);
+    if (*mark >= _startFrame && _markReached) _markReached(index);
+  }
+}
+
+// The producer stops with the clip, and the clip's handlers go with it.
+void AudioOutput::release() {
+  _stream->cancel();
+  _stream.reset();
+  _unheard.clear();
   _markReached = {};
-  if (const auto finished = std::exchange(_finished, {})) finished();
+  _finished = {};
 }

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "platform/audio/AudioOutput.h"
-#include "platform/audio/PcmAudio.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-// Plays one audio file through the audio output. The file is decoded whole when the player is made, so a
-// missing or damaged file is known before anything plays. Stopping keeps the current time, and playing
+class OperationQueue;
+
+// Plays one audio file through the audio output. Making the player opens the file, so that a missing or
+// damaged file is known before anything plays; the sound itself is decoded on a worker thread while it
+// plays, never further ahead than the output's stream holds. Stopping keeps the current time, and playing
 // again goes on from there.
 class AudioPlayer {
  public:
+  // Told when the end of the file has been heard; not successfully when the file could not be decoded.
   using FinishedHandler = std::function<void(bool successfully)>;
 
   // Absent, with the reason in error, when the file cannot be decoded.
@@ -22,7 +25,8 @@ class AudioPlayer {
   AudioPlayer(const AudioPlayer&) = delete;
   AudioPlayer& operator=(const AudioPlayer&) = delete;
 
-  double duration() const { return _audio.duration(); }
+  // As the file's header gives it.
+  double duration() const { return _duration; }
   double currentTime() const;
   bool isPlaying() const;
 
@@ -31,15 +35,18 @@ class AudioPlayer {
   // Moves to that time of the file, kept within it; a playing file goes on from there.
   void setCurrentTime(double seconds);
 
-  // Told when the end of the file has been heard.
   void setFinishedHandler(FinishedHandler handler) { _finished = std::move(handler); }
 
  private:
-  AudioPlayer(PcmAudio audio, std::shared_ptr<AudioOutput> output);
+  AudioPlayer(const QString& path, double duration, std::shared_ptr<AudioOutput> output);
   bool ownsOutput() const;
+  qint64 frameCount() const;
+  void didFinish(const std::shared_ptr<AudioStream>& stream);
 
-  PcmAudio _audio;
+  const QString _path;
+  const double _duration;
   std::shared_ptr<AudioOutput> _output;
+  std::shared_ptr<OperationQueue> _decoding;
   quint64 _clip = 0;
   qint64 _frame = 0;
   FinishedHandler _finished;

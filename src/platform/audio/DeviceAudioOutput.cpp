@@ -1,11 +1,18 @@
 #include "platform/audio/DeviceAudioOutput.h"
 
 #include "platform/app/Log.h"
+#include "platform/audio/PcmAudio.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
 
 #include <algorithm>
+
+namespace {
+
+constexpr qint64 bytesPerFrame = qint64(AudioOutput::channelCount) * PcmAudio::bytesPerSample;
+
+}  // namespace
 
 bool DeviceAudioOutput::isDeviceAvailable() { return !QMediaDevices::defaultAudioOutput().isNull(); }
 
@@ -21,13 +28,25 @@ DeviceAudioOutput::DeviceAudioOutput() {
   _sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
 }
 
-void DeviceAudioOutput::beginPlayback(const QByteArray& bytes) {
+void DeviceAudioOutput::beginPlayback() {
   _sink->stop();
-  _buffer.close();
-  _buffer.setData(bytes);
-  _buffer.open(QIODevice::ReadOnly);
-  _sink->start(&_buffer);
-  if (_sink->error() != QAudio::NoError) Log::print(QStringLiteral("Audio output device error %1").arg(_sink->error()));
+  _writtenFrames = 0;
+  _device = _sink->start();
+  if (hasFailed()) Log::print(QStringLiteral("Audio output device error %1").arg(_sink->error()));
+}
+
+bool DeviceAudioOutput::hasFailed() const {
+  return !_device || (_sink->error() != QAudio::NoError && _sink->error() != QAudio::UnderrunError);
+}
+
+// A device that failed takes everything at once, so that the clip still comes to its end.
+qint64 DeviceAudioOutput::writableFrames() const {
+  return hasFailed() ? streamCapacityFrames : _sink->bytesFree() / bytesPerFrame;
+}
+
+void DeviceAudioOutput::writeFrames(const QByteArray& samples) {
+  if (!hasFailed()) _device->write(samples);
+  _writtenFrames += samples.size() / bytesPerFrame;
 }
 
 void DeviceAudioOutput::suspendPlayback() { _sink->suspend(); }
@@ -36,18 +55,12 @@ void DeviceAudioOutput::resumePlayback() { _sink->resume(); }
 
 void DeviceAudioOutput::endPlayback() {
   _sink->stop();
-  _buffer.close();
+  _device.clear();
 }
 
+// What was written minus what still waits in the device's buffer has reached the speaker.
 qint64 DeviceAudioOutput::heardFrames() const {
-  const qint64 bytesPerFrame = qint64(channelCount) * PcmAudio::bytesPerSample;
-  const qint64 total = _buffer.size() / bytesPerFrame;
-  // The device has run dry: everything handed to it has been heard (also when it failed).
-  if (_sink->state() == QAudio::IdleState || _sink->state() == QAudio::StoppedState) {
-    if (_buffer.atEnd() || _sink->error() != QAudio::NoError) return total;
-  }
-  // What the device took minus what still waits in its buffer is what reached the speaker.
+  if (hasFailed()) return _writtenFrames;
   const qint64 waiting = (_sink->bufferSize() - _sink->bytesFree()) / bytesPerFrame;
-  const qint64 taken = _buffer.pos() / bytesPerFrame;
-  return std::clamp<qint64>(taken - waiting, 0, total);
+  return std::clamp<qint64>(_writtenFrames - waiting, 0, _writtenFrames);
 }

@@ -3,11 +3,11 @@
 #include "platform/audio/AudioOutput.h"
 
 #include <QAudioSink>
-#include <QBuffer>
+#include <QPointer>
 
 #include <memory>
 
-// The system's default output device through Qt Multimedia.
+// The system's default output device through Qt Multimedia, fed as it plays.
 class DeviceAudioOutput : public AudioOutput {
  public:
   static bool isDeviceAvailable();
@@ -16,13 +16,18 @@ class DeviceAudioOutput : public AudioOutput {
  protected:
   DeviceAudioOutput();
 
-  void beginPlayback(const QByteArray& bytes) override;
+  void beginPlayback() override;
+  qint64 writableFrames() const override;
+  void writeFrames(const QByteArray& samples) override;
   void suspendPlayback() override;
   void resumePlayback() override;
   void endPlayback() override;
   qint64 heardFrames() const override;
 
  private:
+  bool hasFailed() const;
+
   std::unique_ptr<QAudioSink> _sink;
-  QBuffer _buffer;
+  QPointer<QIODevice> _device;
+  qint64 _writtenFrames = 0;
 };

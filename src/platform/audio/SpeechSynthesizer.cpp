@@ -1,7 +1,8 @@
 #include "platform/audio/SpeechSynthesizer.h"
 
+#include "platform/app/BlockOperation.h"
 #include "platform/app/Log.h"
-#include "platform/app/MainQueue.h"
+#include "platform/app/OperationQueue.h"
 
 #include <espeak-ng/speak_lib.h>
 
@@ -9,30 +10,42 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+
+struct SpeechSynthesizer::Words {
+  std::mutex mutex;
+  std::vector<Word> list;
+};
 
 namespace {
 
-// Filled by the synthesis callback during one synchronous synthesis.
-struct Collector {
-  QByteArray samples;
-  std::vector<SpeechSynthesizer::Word> words;
+// espeak-ng's synthesis state is global: a synthesis holds this lock from the voice to the last sample.
+std::mutex& synthesisLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Where one synthesis puts its sound and its words. Taking samples answers false to stop the synthesis.
+struct Synthesis {
+  std::function<bool(const char* samples, qint64 frames)> takeSamples;
+  std::function<void(const SpeechSynthesizer::Word& word)> takeWord;
   std::vector<int> codePointToUtf16;
-  int textLength = 0;
 };
-Collector* currentCollector = nullptr;
+Synthesis* currentSynthesis = nullptr;
 
 int collect(short* wave, int sampleCount, espeak_EVENT* events) {
-  if (!currentCollector) return 1;
-  if (wave && sampleCount > 0)
-    currentCollector->samples.append(reinterpret_cast<const char*>(wave), qsizetype(sampleCount) * 2);
-  const auto& table = currentCollector->codePointToUtf16;
+  if (!currentSynthesis) return 1;
+  const auto& table = currentSynthesis->codePointToUtf16;
+  // The words come first, so that a word is known before its sound can be heard.
   for (espeak_EVENT* event = events; event && event->type != espeakEVENT_LIST_TERMINATED; ++event) {
     if (event->type != espeakEVENT_WORD || event->text_position < 1) continue;
     // espeak-ng counts characters (code points) from 1.
     const int first = std::min<int>(event->text_position - 1, int(table.size()) - 1);
     const int last = std::min<int>(first + std::max(event->length, 0), int(table.size()) - 1);
-    currentCollector->words.push_back({event->sample, table[first], table[last] - table[first]});
+    currentSynthesis->takeWord({event->sample, table[first], table[last] - table[first]});
   }
+  if (wave && sampleCount > 0 && !currentSynthesis->takeSamples(reinterpret_cast<const char*>(wave), sampleCount))
+    return 1;
   return 0;
 }
 
@@ -47,38 +60,67 @@ std::vector<int> codePointStarts(const QString& text) {
   return starts;
 }
 
-bool initialised() {
-  static const bool ready = [] {
+struct Engine {
+  bool ready = false;
+  QSet<QString> voiceLanguages;
+};
+
+// Initialised once, by whichever thread comes first and before any synthesis, so that the voices are known
+// without waiting for a synthesis that runs.
+const Engine& engine() {
+  static const Engine initialised = [] {
+    Engine engine;
     const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate != AudioOutput::sampleRate) {
       Log::print(QStringLiteral("Speech synthesiser unavailable (%1)").arg(rate));
-      return false;
+      return engine;
     }
     espeak_SetSynthCallback(collect);
-    return true;
+    for (const espeak_VOICE** voice = espeak_ListVoices(nullptr); voice && *voice; ++voice) {
+      // A list of (priority byte, name, zero byte), ended by a zero priority.
+      for (const char* entry = (*voice)->languages; entry && *entry; entry += std::strlen(entry + 1) + 2)
+        engine.voiceLanguages.insert(QString::fromLatin1(entry + 1).toLower());
+    }
+    engine.ready = true;
+    return engine;
   }();
-  return ready;
+  return initialised;
 }
 
-QSet<QString> voiceLanguages() {
-  QSet<QString> languages;
-  if (!initialised()) return languages;
-  for (const espeak_VOICE** voice = espeak_ListVoices(nullptr); voice && *voice; ++voice) {
-    // A list of (priority byte, name, zero byte), ended by a zero priority.
-    for (const char* entry = (*voice)->languages; entry && *entry; entry += std::strlen(entry + 1) + 2)
-      languages.insert(QString::fromLatin1(entry + 1).toLower());
+// Runs the whole synthesis with the lock held; answers why nothing could be synthesised.
+std::optional<QString> synthesise(const QString& text, const QString& voice, double volume, Synthesis& synthesis) {
+  if (!engine().ready) return QStringLiteral("no speech synthesiser");
+  const QByteArray language = voice.toLatin1();
+  espeak_VOICE properties{};
+  properties.languages = language.constData();
+  if (espeak_SetVoiceByProperties(&properties) != EE_OK) {
+    Log::print(QStringLiteral("No speech voice for ") + Log::outside(voice));
+    return QStringLiteral("no such voice");
   }
-  return languages;
+  espeak_SetParameter(espeakVOLUME, int(std::lround(100 * volume)), 0);
+  synthesis.codePointToUtf16 = codePointStarts(text);
+  const QByteArray utf8 = text.toUtf8();
+  currentSynthesis = &synthesis;
+  const espeak_ERROR result =
+      espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+  currentSynthesis = nullptr;
+  if (result != EE_OK) {
+    Log::print(QStringLiteral("Speech synthesis failed (%1)").arg(int(result)));
+    return QStringLiteral("synthesis failed");
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-SpeechSynthesizer::SpeechSynthesizer(std::shared_ptr<AudioOutput> output) : _output(std::move(output)) {}
+SpeechSynthesizer::SpeechSynthesizer(std::shared_ptr<AudioOutput> output)
+    : _output(std::move(output)), _synthesis(OperationQueue::create()) {}
 
+// The output's handlers point back here; stopping also ends the synthesis.
 SpeechSynthesizer::~SpeechSynthesizer() { stopSpeaking(); }
 
 std::optional<QString> SpeechSynthesizer::voiceForLanguage(const QString& languageCode) {
-  static const QSet<QString> languages = voiceLanguages();
+  const QSet<QString>& languages = engine().voiceLanguages;
   const QString code = languageCode.trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
   if (code.isEmpty()) return std::nullopt;
   if (languages.contains(code)) return code;
@@ -89,55 +131,54 @@ std::optional<QString> SpeechSynthesizer::voiceForLanguage(const QString& langua
 
 std::optional<SpeechSynthesizer::Utterance> SpeechSynthesizer::synthesize(const QString& text, const QString& voice,
                                                                           double volume) {
-  Q_ASSERT(MainQueue::isMainThread());
-  if (!initialised()) return std::nullopt;
-  const QByteArray language = voice.toLatin1();
-  espeak_VOICE properties{};
-  properties.languages = language.constData();
-  if (espeak_SetVoiceByProperties(&properties) != EE_OK) {
-    Log::print(QStringLiteral("No speech voice for ") + Log::outside(voice));
-    return std::nullopt;
-  }
-  espeak_SetParameter(espeakVOLUME, int(std::lround(100 * volume)), 0);
-  Collector collector;
-  collector.codePointToUtf16 = codePointStarts(text);
-  const QByteArray utf8 = text.toUtf8();
-  currentCollector = &collector;
-  const espeak_ERROR result =
-      espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-  currentCollector = nullptr;
-  if (result != EE_OK) {
-    Log::print(QStringLiteral("Speech synthesis failed (%1)").arg(int(result)));
-    return std::nullopt;
-  }
-  return Utterance{{AudioOutput::sampleRate, AudioOutput::channelCount, std::move(collector.samples)},
-                   std::move(collector.words)};
+  Utterance utterance{{AudioOutput::sampleRate, AudioOutput::channelCount, {}}, {}};
+  Synthesis synthesis{[&utterance](const char* samples, qint64 frames) {
+                        utterance.audio.samples.append(samples, frames * utterance.audio.bytesPerFrame());
+                        return true;
+                      },
+                      [&utterance](const Word& word) { utterance.words.push_back(word); },
+                      {}};
+  std::lock_guard lock(synthesisLock());
+  if (synthesise(text, voice, volume, synthesis)) return std::nullopt;
+  return utterance;
 }
 
 bool SpeechSynthesizer::speak(const QString& text, const QString& voice, double volume) {
   stopSpeaking();
-  auto utterance = synthesize(text, voice, volume);
-  if (!utterance) return false;
-  _words = std::move(utterance->words);
-  _utteranceDuration = utterance->audio.duration();
-  std::vector<qint64> marks;
-  marks.reserve(_words.size());
-  for (const auto& word : _words) marks.push_back(word.frame);
+  const auto stream = AudioOutput::makeStream();
   _clip = _output->start(
-      std::move(utterance->audio), 0, std::move(marks), [this](int index) { wordReached(index); },
+      stream, 0, [this](int index) { wordReached(index); },
       [this] {
         _clip = 0;
         if (_delegate.didFinish) _delegate.didFinish();
       });
   if (_clip == 0) return false;
+  _words = std::make_shared<Words>();
+  _synthesis->addOperations({BlockOperation::create([stream, words = _words, text, voice, volume] {
+    Synthesis synthesis{[&stream](const char* samples, qint64 frames) { return stream->write(samples, frames); },
+                        [&stream, &words](const Word& word) {
+                          {
+                            std::lock_guard lock(words->mutex);
+                            words->list.push_back(word);
+                          }
+                          stream->addMark(word.frame);
+                        },
+                        {}};
+    std::lock_guard lock(synthesisLock());
+    // Stopped while an earlier synthesis still held the engine: nobody listens any more.
+    if (stream->isCancelled()) return;
+    stream->finish(synthesise(text, voice, volume, synthesis));
+  })});
   if (_delegate.didStart) _delegate.didStart();
-  // Words at the very start are due before the first sound.
-  _output->update();
   return true;
 }
 
 void SpeechSynthesizer::wordReached(int index) {
-  const Word& word = _words.at(std::size_t(index));
+  Word word;
+  {
+    std::lock_guard lock(_words->mutex);
+    word = _words->list.at(std::size_t(index));
+  }
   if (_delegate.willSpeakRange) _delegate.willSpeakRange(word.location, word.length);
 }
 

@@ -10,13 +10,15 @@
 #include <optional>
 #include <vector>
 
-// Speaks texts with espeak-ng. A text is synthesised whole into PCM first and then played through the audio
-// output, so that pausing silences the voice at once (not at the end of a word) and continuing goes on from
-// that very sample. The word boundaries found while synthesising are handed out as the listener reaches each
+class OperationQueue;
+
+// Speaks texts with espeak-ng. A text is synthesised on a worker thread while it plays, never further
+// ahead than the output's stream holds, so that a long text costs neither memory nor the main thread's
+// time; pausing silences the voice at once (not at the end of a word) and continuing goes on from that
+// very sample. The word boundaries found while synthesising are handed out as the listener reaches each
 // word.
 //
-// espeak-ng keeps global state and is not thread-safe: it is initialised once and used on the main thread
-// only.
+// espeak-ng keeps global state and is not thread-safe: one synthesis at a time runs, whichever thread asks.
 class SpeechSynthesizer {
  public:
   // A word of the text: its start in the sound, and its place in the text in QString (UTF-16) units.
@@ -47,11 +49,13 @@ class SpeechSynthesizer {
   // language alone ("de-AT" is read by the German voice). Absent when there is none: a text is never read in
   // the voice of another language.
   static std::optional<QString> voiceForLanguage(const QString& languageCode);
-  // Volume 1 is the voice's default loudness. Absent when the synthesiser or the voice cannot be used.
+  // The whole text at once, on the caller's thread. Volume 1 is the voice's default loudness. Absent when
+  // the synthesiser or the voice cannot be used.
   static std::optional<Utterance> synthesize(const QString& text, const QString& voice, double volume);
 
   void setDelegate(Delegate delegate) { _delegate = std::move(delegate); }
-  // Answers false (with a log line) when nothing could be synthesised.
+  // Answers false when the output refuses to play. A voice that cannot be used ends the speech at once,
+  // with a log line.
   bool speak(const QString& text, const QString& voice, double volume);
   void pauseSpeaking();
   void continueSpeaking();
@@ -60,16 +64,16 @@ class SpeechSynthesizer {
   // Also while paused, as long as an utterance is under way.
   bool isSpeaking() const;
   bool isPaused() const;
-  // Seconds of sound in the text spoken last; 0 before the first.
-  double utteranceDuration() const { return _utteranceDuration; }
 
  private:
+  struct Words;
+
   bool ownsOutput() const;
   void wordReached(int index);
 
   std::shared_ptr<AudioOutput> _output;
+  std::shared_ptr<OperationQueue> _synthesis;
   Delegate _delegate;
-  std::vector<Word> _words;
+  std::shared_ptr<Words> _words;
   quint64 _clip = 0;
-  double _utteranceDuration = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/audio/WavFileAudioOutput.h"
 
 #include "platform/app/Log.h"
+#include "platform/audio/PcmAudio.h"
 
 #include <QtEndian>
 
@@ -35,16 +36,14 @@ WavFileAudioOutput::WavFileAudioOutput(const QString& path, Clock clock)
   }
 }
 
-void WavFileAudioOutput::didHear(const QByteArray& samples, qint64 from, qint64 to) {
+void WavFileAudioOutput::didHear(const QByteArray& samples) {
   if (_failed) return;
-  constexpr qint64 bytesPerFrame = qint64(channelCount) * PcmAudio::bytesPerSample;
-  const QByteArray heard = samples.mid(from * bytesPerFrame, (to - from) * bytesPerFrame);
-  if (!_file.seek(headerBytes + _dataBytes) || _file.write(heard) != heard.size()) {
+  if (!_file.seek(headerBytes + _dataBytes) || _file.write(samples) != samples.size()) {
     Log::print(QStringLiteral("Audio output file write failed: ") + _file.errorString());
     _failed = true;
     return;
   }
-  _dataBytes += heard.size();
+  _dataBytes += samples.size();
   if (!writeHeader()) _failed = true;
 }
 

@@ -17,7 +17,7 @@ class WavFileAudioOutput : public SilentAudioOutput {
  protected:
   WavFileAudioOutput(const QString& path, Clock clock);
 
-  void didHear(const QByteArray& samples, qint64 from, qint64 to) override;
+  void didHear(const QByteArray& samples) override;
 
  private:
   bool writeHeader();

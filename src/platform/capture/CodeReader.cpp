@@ -11,6 +11,8 @@ struct CodeReader::Scanner {
 
 namespace {
 
+// QR codes carry bytes; ZBar's own guess of their encoding takes UTF-8 text for Shift-JIS, so it hands the
+// bytes over as they are and UTF-8, what every current writer uses, is tried first.
 QString codeText(const std::string& data) {
   const QByteArray bytes = QByteArray::fromStdString(data);
   QStringDecoder decoder(QStringDecoder::Utf8);
@@ -38,6 +40,7 @@ CodeReader::CodeReader() : _scanner(std::make_unique<Scanner>()) {
   _scanner->scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
   _scanner->scanner.set_config(zbar::ZBAR_EAN13, zbar::ZBAR_CFG_ENABLE, 1);
   _scanner->scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+  _scanner->scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
 }
 
 CodeReader::~CodeReader() = default;

@@ -3,6 +3,7 @@
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
+#include "platform/app/ReplyDeadline.h"
 #include "platform/app/SharedInstance.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,11 @@ void NominatimGeocoder::reverseGeocodeLocation(double latitude, double longitude
     MainQueue::async([completion, place = *found] { completion({place}, std::nullopt); });
     return;
   }
+  if (int(_waiting.size()) >= maxWaitingRequests) {
+    Log::print(QStringLiteral("Reverse geocoding request dropped for a newer one"));
+    MainQueue::async([completion = std::move(_waiting.front().completion)] { completion({}, supersededError); });
+    _waiting.pop_front();
+  }
   _waiting.push_back({latitude, longitude, std::move(completion)});
   startNext();
 }
@@ -78,10 +84,10 @@ void NominatimGeocoder::startNext() {
                                                                        : QCoreApplication::applicationName()) +
                             QStringLiteral(" (reverse geocoding)"));
   httpRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  httpRequest.setTransferTimeout(20000);
   _busy = true;
   _sinceLastRequest.start();
   QNetworkReply* reply = _network.get(httpRequest);
+  ReplyDeadline::set(reply, _deadlineMilliseconds);
   connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
     if (received > maxAnswerBytes) reply->abort();
   });
@@ -94,7 +100,10 @@ void NominatimGeocoder::finish(QNetworkReply* reply, Request request) {
   QString error;
   std::optional<Place> place;
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (reply->error() != QNetworkReply::NoError && status == 0) {
+  if (ReplyDeadline::hasPassed(*reply)) {
+    error = offlineError;
+    Log::print(QStringLiteral("Reverse geocoding failed: no whole answer within %1 ms").arg(_deadlineMilliseconds));
+  } else if (reply->error() != QNetworkReply::NoError && status == 0) {
     error = offlineError;
     Log::print(QStringLiteral("Reverse geocoding failed: ") + Log::outside(reply->errorString()));
   } else if (status != 200) {

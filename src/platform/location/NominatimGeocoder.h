@@ -26,10 +26,15 @@ class NominatimGeocoder : public QObject, public Geocoder {
   static inline const QString defaultUrl = QStringLiteral("https://nominatim.openstreetmap.org/reverse");
   static constexpr int minimumIntervalMilliseconds = 1000;
   static constexpr qint64 maxAnswerBytes = 256 * 1024;
+  // The whole answer must have come by then: a service that trickles would otherwise hold the queue for good.
+  static constexpr int defaultDeadlineMilliseconds = 20000;
+  // Requests beyond these give way, oldest first: where the visitor was a minute ago is of no interest.
+  static constexpr int maxWaitingRequests = 8;
 
   static inline const QString offlineError = QStringLiteral("The geocoding service cannot be reached");
   static inline const QString malformedError = QStringLiteral("The geocoding service gave no readable answer");
   static inline const QString noPlaceError = QStringLiteral("No place is known at this location");
+  static inline const QString supersededError = QStringLiteral("Newer places were asked for");
 
   // An empty URL switches geocoding off: every request is answered with an error.
   explicit NominatimGeocoder(const QUrl& serviceUrl);
@@ -41,6 +46,7 @@ class NominatimGeocoder : public QObject, public Geocoder {
   void reverseGeocodeLocation(double latitude, double longitude, Completion completion) override;
 
   int waitingRequestCount() const { return int(_waiting.size()); }
+  void setDeadline(int milliseconds) { _deadlineMilliseconds = milliseconds; }
 
  private:
   struct Request {
@@ -62,4 +68,5 @@ class NominatimGeocoder : public QObject, public Geocoder {
   bool _busy = false;
   QElapsedTimer _sinceLastRequest;
   QTimer _nextTurn;
+  int _deadlineMilliseconds = defaultDeadlineMilliseconds;
 };

@@ -3,6 +3,7 @@
 #include "platform/app/AppHome.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/Log.h"
+#include "platform/app/ReplyDeadline.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -79,8 +80,8 @@ void MapTileSource::startNext() {
                                QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0")
                                                                                 : QCoreApplication::applicationVersion()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(30000);
     QNetworkReply* reply = _network.get(request);
+    ReplyDeadline::set(reply, _deadlineMilliseconds);
     ++_running;
     ++_requestCount;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
@@ -88,6 +89,13 @@ void MapTileSource::startNext() {
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finish(reply, key); });
   }
+}
+
+QString MapTileSource::failure(const QNetworkReply& reply) const {
+  if (ReplyDeadline::hasPassed(reply))
+    return QStringLiteral("not whole within %1 ms").arg(_deadlineMilliseconds);
+  if (reply.error() != QNetworkReply::NoError) return Log::outside(reply.errorString());
+  return QStringLiteral("no image");
 }
 
 void MapTileSource::finish(QNetworkReply* reply, const TileKey& key) {
@@ -99,9 +107,8 @@ void MapTileSource::finish(QNetworkReply* reply, const TileKey& key) {
   if (!bytes.isEmpty() && bytes.size() <= maxTileBytes) image.loadFromData(bytes);
   if (image.isNull()) {
     _failedAt.insert(key, _clock.elapsed());
-    Log::print(QStringLiteral("Map tile not loaded: ") + Log::url(reply->url()) +
-               (reply->error() != QNetworkReply::NoError ? QStringLiteral(" (") + Log::outside(reply->errorString()) + QLatin1Char(')')
-                                                         : QStringLiteral(" (no image)")));
+    Log::print(QStringLiteral("Map tile not loaded: ") + Log::url(reply->url()) + QStringLiteral(" (") +
+               failure(*reply) + QLatin1Char(')'));
   } else {
     _failedAt.remove(key);
     _memory.insert(key, image);

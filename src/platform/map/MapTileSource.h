@@ -35,6 +35,8 @@ class MapTileSource : public QObject {
   static constexpr int maxParallelRequests = 2;
   static constexpr qint64 maxTileBytes = 1024 * 1024;
   static constexpr int defaultRetryMilliseconds = 60000;
+  // A tile must have come whole by then: a server that trickles would otherwise hold a connection for good.
+  static constexpr int defaultDeadlineMilliseconds = 30000;
 
   // An empty template gives no tiles at all: the map draws its grid.
   MapTileSource(const QString& urlTemplate, const QString& attribution, const QString& cacheDirectory);
@@ -51,6 +53,7 @@ class MapTileSource : public QObject {
   QImage tile(const TileKey& key);
   bool hasFailed(const TileKey& key) const;
   void setRetryInterval(int milliseconds) { _retryMilliseconds = milliseconds; }
+  void setDeadline(int milliseconds) { _deadlineMilliseconds = milliseconds; }
   // Forgets tiles still waiting for a free connection (the map moved on).
   void cancelQueued() { _queue.clear(); _queuedKeys.clear(); }
   // The tiles kept in memory are dropped; those on disk stay.
@@ -66,6 +69,7 @@ class MapTileSource : public QObject {
   QUrl tileUrl(const TileKey& key) const;
   void startNext();
   void finish(QNetworkReply* reply, const TileKey& key);
+  QString failure(const QNetworkReply& reply) const;
 
   QString _urlTemplate;
   QString _attribution;
@@ -75,6 +79,7 @@ class MapTileSource : public QObject {
   QHash<TileKey, qint64> _failedAt;  // on _clock
   QElapsedTimer _clock;
   int _retryMilliseconds = defaultRetryMilliseconds;
+  int _deadlineMilliseconds = defaultDeadlineMilliseconds;
   QSet<TileKey> _queuedKeys;
   std::deque<TileKey> _queue;
   int _running = 0;

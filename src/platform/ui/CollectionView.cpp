@@ -3,6 +3,7 @@
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewDataSource.h"
 #include "platform/ui/CollectionViewDelegate.h"
+#include "platform/ui/TapSlop.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -12,7 +13,6 @@
 namespace {
 
 // A movement shorter than this is still a tap.
-constexpr int tapSlop = 8;
 
 }  // namespace
 

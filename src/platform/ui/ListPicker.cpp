@@ -54,6 +54,10 @@ void ListPicker::setRows(const std::vector<Row>& rows) {
     auto* item = new QListWidgetItem(row.image, row.title, _list);
     item->setSizeHint(QSize(0, rowHeight));
     item->setData(Qt::AccessibleTextRole, row.accessibleName);
+    if (!row.isSelectable) {
+      item->setFlags(Qt::ItemIsEnabled);
+      item->setForeground(_list->palette().brush(QPalette::Disabled, QPalette::Text));
+    }
   }
 }
 

@@ -19,6 +19,8 @@ class ListPicker : public QWidget {
     QString title;
     QIcon image;
     QString accessibleName;
+    // A heading between the rows: drawn grey, it cannot be chosen.
+    bool isSelectable = true;
   };
   static constexpr int rowHeight = 30;
 

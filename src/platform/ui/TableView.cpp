@@ -5,6 +5,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/TapSlop.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -20,7 +21,6 @@ namespace {
 // A horizontal movement this long to the left turns a touch on a row into a swipe.
 constexpr int swipeDistance = 30;
 // A movement shorter than this is still a tap.
-constexpr int tapSlop = 8;
 // Heights that change while rows are placed are measured again; a row whose height keeps changing with
 // its own placement must not hold up the event loop.
 constexpr int layoutPasses = 4;

@@ -40,10 +40,16 @@ std::optional<EngineIOPacket::OpenInfo> EngineIOPacket::OpenInfo::parse(const QS
 }
 
 std::optional<EngineIOPacket> EngineIOPacket::parse(const QString& text) {
+  const auto type = typeOf(text);
+  if (!type) return std::nullopt;
+  return EngineIOPacket{*type, text.mid(1)};
+}
+
+std::optional<EngineIOPacket::Type> EngineIOPacket::typeOf(QStringView text) {
   if (text.isEmpty()) return std::nullopt;
   const int digit = text.at(0).unicode() - '0';
   if (digit < static_cast<int>(Type::open) || digit > static_cast<int>(Type::noop)) return std::nullopt;
-  return EngineIOPacket{static_cast<Type>(digit), text.mid(1)};
+  return static_cast<Type>(digit);
 }
 
 QString EngineIOPacket::encode() const { return QString::number(static_cast<int>(type)) + data; }

@@ -28,5 +28,7 @@ class EngineIOPacket {
 
   // Nothing for an empty text or an unknown type digit.
   static std::optional<EngineIOPacket> parse(const QString& text);
+  // The type alone, so that a large message can be read where it lies.
+  static std::optional<Type> typeOf(QStringView text);
   QString encode() const;
 };

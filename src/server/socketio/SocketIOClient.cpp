@@ -40,6 +40,8 @@ SocketPacket makePacket(SocketPacket::Type type, const QString& nsp, std::option
 // still fires when the socket is gone.
 struct SocketIOClient::PendingAck {
   AckCallback callback;
+  QString event;
+  qint64 maxAnswerLength = 0;
   bool sent = false;
 
   void complete(const QJsonArray& items) {
@@ -87,9 +89,9 @@ void SocketIOClient::emitEvent(const QString& event, const QJsonArray& items) {
 }
 
 void SocketIOClient::emitWithAck(const QString& event, const QJsonArray& items, double timeoutSeconds,
-                                 AckCallback callback) {
+                                 AckCallback callback, qint64 maxAnswerLength) {
   const qint64 id = _nextAckId++;
-  auto pending = std::make_shared<PendingAck>(PendingAck{std::move(callback)});
+  auto pending = std::make_shared<PendingAck>(PendingAck{std::move(callback), event, maxAnswerLength});
   _pendingAcks[id] = pending;
   MainQueue::asyncAfter(timeoutDelay(timeoutSeconds), [weakSelf = weak_from_this(), pending, id] {
     if (auto self = weakSelf.lock()) self->forgetAck(id);
@@ -113,6 +115,31 @@ void SocketIOClient::engineDidClose() {
 
 void SocketIOClient::didKeepAlive() {
   if (_connected) raise(ClientEvent::keepAlive);
+}
+
+bool SocketIOClient::admits(const SocketPacket& header, qint64 dataLength) {
+  if (header.type != SocketPacket::Type::ack || !header.id) {
+    if (dataLength <= maxServerPacketLength) return true;
+    Log::print(QStringLiteral("Socket.IO packet refused: %1 characters exceed the limit of %2")
+                   .arg(dataLength)
+                   .arg(maxServerPacketLength));
+    return false;
+  }
+  const auto found = _pendingAcks.find(*header.id);
+  if (found == _pendingAcks.end()) {
+    Log::print(QStringLiteral("Socket.IO acknowledgement %1 dropped: nobody waits for it").arg(*header.id));
+    return false;
+  }
+  const auto pending = found->second;
+  if (dataLength <= pending->maxAnswerLength) return true;
+  Log::print(QStringLiteral("Socket.IO acknowledgement of %1 refused: %2 characters exceed its limit of %3")
+                 .arg(pending->event)
+                 .arg(dataLength)
+                 .arg(pending->maxAnswerLength));
+  _pendingAcks.erase(found);
+  auto self = shared_from_this();
+  pending->complete(tooLargeItems());
+  return false;
 }
 
 void SocketIOClient::handlePacket(const SocketPacket& packet) {

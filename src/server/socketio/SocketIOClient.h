@@ -16,11 +16,12 @@ class SocketManager;
 // acknowledgements with time-outs, and the client events connect, disconnect and keep-alive.
 // Main thread only; every handler and callback runs there.
 //
-// Completion contract: the callback of emitWithAck runs exactly once, with the server's acknowledgement items or
-// with noAckItems() (["NO ACK"]) when none can arrive any more: its time-out has passed, or the connection
-// that carried the event is gone. While the socket is not connected, events wait in a buffer and go out on the
-// next connect; one whose time-out passes first is not sent. An acknowledgement that arrives too late is
-// dropped. The time-out runs even when the socket and its manager have been released.
+// Completion contract: the callback of emitWithAck runs exactly once, with the server's acknowledgement items,
+// with tooLargeItems() (["TOO LARGE"]) when the acknowledgement is longer than the emit allowed (it is then
+// not read at all), or with noAckItems() (["NO ACK"]) when none can arrive any more: its time-out has passed,
+// or the connection that carried the event is gone. While the socket is not connected, events wait in a buffer
+// and go out on the next connect; one whose time-out passes first is not sent. An acknowledgement that arrives
+// too late is dropped. The time-out runs even when the socket and its manager have been released.
 class SocketIOClient : public std::enable_shared_from_this<SocketIOClient> {
  public:
   enum class ClientEvent { connect, disconnect, keepAlive };
@@ -34,6 +35,13 @@ class SocketIOClient : public std::enable_shared_from_this<SocketIOClient> {
 
   static inline const QString noAck = QStringLiteral("NO ACK");
   static QJsonArray noAckItems() { return QJsonArray{noAck}; }
+  static inline const QString tooLarge = QStringLiteral("TOO LARGE");
+  static QJsonArray tooLargeItems() { return QJsonArray{tooLarge}; }
+
+  // The longest acknowledgement (its JSON data, in characters) an emit takes unless it says otherwise, and the
+  // longest packet of any other kind the server may send.
+  static constexpr qint64 defaultMaxAnswerLength = 16 * 1024 * 1024;
+  static constexpr qint64 maxServerPacketLength = 1024 * 1024;
 
   ~SocketIOClient();
   SocketIOClient(const SocketIOClient&) = delete;
@@ -56,7 +64,8 @@ class SocketIOClient : public std::enable_shared_from_this<SocketIOClient> {
 
   // (Qt reserves the word "emit".)
   void emitEvent(const QString& event, const QJsonArray& items = {});
-  void emitWithAck(const QString& event, const QJsonArray& items, double timeoutSeconds, AckCallback callback);
+  void emitWithAck(const QString& event, const QJsonArray& items, double timeoutSeconds, AckCallback callback,
+                   qint64 maxAnswerLength = defaultMaxAnswerLength);
 
  private:
   friend class SocketManager;
@@ -69,6 +78,10 @@ class SocketIOClient : public std::enable_shared_from_this<SocketIOClient> {
   void engineDidOpen();
   void engineDidClose();
   void didKeepAlive();
+  // Whether a packet whose data is this long is worth reading: an acknowledgement nobody waits for, or one
+  // longer than its emit allowed, is not (the latter completes its emit at once); nor is any other packet
+  // longer than the server should ever send.
+  bool admits(const SocketPacket& header, qint64 dataLength);
   void handlePacket(const SocketPacket& packet);
 
   void handleConnected();

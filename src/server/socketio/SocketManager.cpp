@@ -1,8 +1,9 @@
 #include "server/socketio/SocketManager.h"
 
 #include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
+#include "platform/app/OperationQueue.h"
 #include "server/socketio/SocketIOClient.h"
-#include "server/socketio/SocketPacket.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -22,7 +23,7 @@ constexpr std::chrono::milliseconds closingGrace{2000};
 // otherwise have every connection given up before its first ping could arrive, and reconnected for ever.
 constexpr std::chrono::milliseconds shortestPingPeriod{1000};
 
-QString clipped(const QString& text) { return Log::outside(text, loggedPacketLength); }
+QString clipped(QStringView text) { return Log::outside(text, loggedPacketLength); }
 
 std::unique_ptr<QTimer> makeSingleShotTimer() {
   auto timer = std::make_unique<QTimer>();
@@ -48,7 +49,8 @@ SocketManager::SocketManager(std::optional<QUrl> engineUrl, Options options)
       _backoff(options.reconnectionDelay, options.reconnectionDelayMax, options.randomizationFactor),
       _pingTimer(makeSingleShotTimer()),
       _connectTimer(makeSingleShotTimer()),
-      _reconnectTimer(makeSingleShotTimer()) {
+      _reconnectTimer(makeSingleShotTimer()),
+      _reader(OperationQueue::create()) {
   QObject::connect(_pingTimer.get(), &QTimer::timeout, [this] {
     auto self = shared_from_this();
     handleTransportClosed(_webSocket, QStringLiteral("no ping from the server in time"));
@@ -129,26 +131,31 @@ void SocketManager::startConnecting() {
                    [] { Log::print(QStringLiteral("Socket.IO binary packet ignored")); });
   QObject::connect(webSocket, &QWebSocket::disconnected, webSocket, [this, webSocket] {
     auto self = shared_from_this();
-    handleTransportClosed(webSocket, QStringLiteral("the connection closed"));
+    handleTransportClosed(webSocket, webSocket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData
+                                         ? QStringLiteral("the server sent a message above the limit of %1 bytes")
+                                               .arg(_options.maxIncomingMessageSize)
+                                         : QStringLiteral("the connection closed"));
   });
   QObject::connect(webSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), webSocket,
                    [this, webSocket] {
                      auto self = shared_from_this();
                      handleTransportClosed(webSocket, webSocket->errorString());
                    });
+  webSocket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(_options.maxIncomingMessageSize));
+  webSocket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(_options.maxIncomingMessageSize));
   _connectTimer->start(_options.connectTimeout);
   webSocket->open(*_engineUrl);
 }
 
 void SocketManager::handleText(const QString& text) {
-  const auto packet = EngineIOPacket::parse(text);
-  if (!packet) {
+  const auto type = EngineIOPacket::typeOf(text);
+  if (!type) {
     Log::print(QStringLiteral("Socket.IO malformed packet dropped: ") + clipped(text));
     return;
   }
-  switch (packet->type) {
+  switch (*type) {
     case EngineIOPacket::Type::open:
-      handleOpen(packet->data);
+      handleOpen(text.mid(1));
       break;
     case EngineIOPacket::Type::close:
       handleTransportClosed(_webSocket, QStringLiteral("the server closed the session"));
@@ -157,7 +164,7 @@ void SocketManager::handleText(const QString& text) {
       handlePing();
       break;
     case EngineIOPacket::Type::message:
-      handleMessage(packet->data);
+      handleMessage(text);
       break;
     case EngineIOPacket::Type::pong:
     case EngineIOPacket::Type::upgrade:
@@ -179,32 +186,86 @@ void SocketManager::handleOpen(const QString& data) {
   }
   _connectTimer->stop();
   _session = info;
-  _backoff.reset();
   restartPingTimer();
   _defaultSocket->engineDidOpen();
 }
 
+// Only a connection that lived to its first ping starts the delays afresh: one that a server opens and drops
+// again at once would otherwise be reopened every second.
 void SocketManager::handlePing() {
   if (!_session) return;
+  _backoff.reset();
   restartPingTimer();
   sendEngine(EngineIOPacket{EngineIOPacket::Type::pong, {}});
   _defaultSocket->didKeepAlive();
 }
 
-void SocketManager::handleMessage(const QString& data) {
+void SocketManager::handleMessage(const QString& text) {
+  const QStringView data = QStringView(text).mid(1);
   if (!_session) {
     Log::print(QStringLiteral("Socket.IO packet before the open packet dropped: ") + clipped(data));
     return;
   }
-  const auto packet = SocketPacket::parse(data);
-  if (!packet) {
+  auto header = SocketPacket::parseHeader(data);
+  if (!header) {
     Log::print(QStringLiteral("Socket.IO malformed packet dropped: ") + clipped(data));
-  } else if (packet->type == SocketPacket::Type::binaryEvent || packet->type == SocketPacket::Type::binaryAck) {
+    return;
+  }
+  const SocketPacket::Type type = header->packet.type;
+  if (type == SocketPacket::Type::binaryEvent || type == SocketPacket::Type::binaryAck) {
     Log::print(QStringLiteral("Socket.IO binary packet ignored"));
-  } else if (packet->nsp != _defaultSocket->nsp()) {
-    Log::print(QStringLiteral("Socket.IO packet for namespace %1 dropped").arg(Log::outside(packet->nsp)));
-  } else {
-    _defaultSocket->handlePacket(*packet);
+    return;
+  }
+  if (header->packet.nsp != _defaultSocket->nsp()) {
+    Log::print(QStringLiteral("Socket.IO packet for namespace %1 dropped").arg(Log::outside(header->packet.nsp)));
+    return;
+  }
+  const qint64 dataLength = data.size() - header->dataStart;
+  if (!_defaultSocket->admits(header->packet, dataLength)) return;
+  const auto incoming = std::make_shared<Incoming>();
+  incoming->shown = clipped(data);
+  _inbox.push_back(incoming);
+  if (dataLength > offThreadDataLength) {
+    readOffThread(incoming, std::move(header->packet), text, 1 + header->dataStart);
+    return;
+  }
+  incoming->packet = std::move(header->packet);
+  const bool isRead = SocketPacket::readData(incoming->packet, data.mid(header->dataStart).toUtf8());
+  incoming->state = isRead ? Incoming::State::read : Incoming::State::malformed;
+  deliverRead();
+}
+
+// Once the socket's signal has returned, the worker holds the text alone and lets go of it as soon as its JSON
+// is converted, so that a long answer is held little more than twice while it is read.
+void SocketManager::readOffThread(const std::shared_ptr<Incoming>& incoming, SocketPacket packet, const QString& text,
+                                  qsizetype dataStart) {
+  auto read = [weakSelf = weak_from_this(), incoming, packet = std::move(packet), message = text,
+               dataStart]() mutable {
+    QByteArray json = QStringView(message).mid(dataStart).toUtf8();
+    message = QString();
+    const bool isRead = SocketPacket::readData(packet, json);
+    json = QByteArray();
+    MainQueue::async([weakSelf, incoming, packet = std::move(packet), isRead]() mutable {
+      const auto self = weakSelf.lock();
+      if (!self) return;
+      incoming->packet = std::move(packet);
+      incoming->state = isRead ? Incoming::State::read : Incoming::State::malformed;
+      self->deliverRead();
+    });
+  };
+  _reader->addOperations({BlockOperation::create(std::move(read))});
+}
+
+void SocketManager::deliverRead() {
+  auto self = shared_from_this();
+  while (!_inbox.empty() && _inbox.front()->state != Incoming::State::reading) {
+    const auto incoming = _inbox.front();
+    _inbox.pop_front();
+    if (incoming->state == Incoming::State::malformed) {
+      Log::print(QStringLiteral("Socket.IO malformed packet dropped: ") + incoming->shown);
+      continue;
+    }
+    _defaultSocket->handlePacket(incoming->packet);
   }
 }
 
@@ -224,6 +285,8 @@ void SocketManager::closeTransport(bool graceful) {
   _pingTimer->stop();
   _connectTimer->stop();
   _session.reset();
+  // Nothing of an ended connection reaches the socket afterwards.
+  _inbox.clear();
   auto* webSocket = std::exchange(_webSocket, nullptr);
   if (webSocket == nullptr) return;
   QObject::disconnect(webSocket, nullptr, nullptr, nullptr);

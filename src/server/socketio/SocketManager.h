@@ -2,22 +2,27 @@
 
 #include "server/socketio/EngineIOPacket.h"
 #include "server/socketio/ReconnectBackoff.h"
+#include "server/socketio/SocketPacket.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 
+class OperationQueue;
 class QTimer;
 class QWebSocket;
 class SocketIOClient;
-class SocketPacket;
 
 // One Engine.IO connection over a WebSocket to a Socket.IO server, and its default socket (namespace "/").
 // Lives on the main thread and is driven by its event loop. After a connection is lost it reconnects with
-// growing delays until disconnect() is called.
+// growing delays until disconnect() is called; the delays start afresh once a connection has answered a ping.
+// A message longer than the limit ends the connection unread. The JSON of a long packet is read on a worker
+// thread, so that the connection's pings are answered meanwhile; the socket still gets every packet in the
+// order the server sent them.
 class SocketManager : public std::enable_shared_from_this<SocketManager> {
  public:
   // An empty option list means the defaults below.
@@ -27,7 +32,12 @@ class SocketManager : public std::enable_shared_from_this<SocketManager> {
     double randomizationFactor = 0.5;
     // An opening connection that has not received the server's open packet by then is given up.
     std::chrono::milliseconds connectTimeout{20000};
+    // The longest message the server may send, in bytes.
+    qint64 maxIncomingMessageSize = 32 * 1024 * 1024;
   };
+
+  // Packets whose JSON data is longer than this are read away from the main thread.
+  static constexpr qint64 offThreadDataLength = 256 * 1024;
 
   // The url may use ws, wss, http (taken as ws) or https (taken as wss). An unusable url is logged; the
   // manager then never connects, and acknowledgements still complete by their time-outs.
@@ -56,10 +66,23 @@ class SocketManager : public std::enable_shared_from_this<SocketManager> {
   void socketDidDisconnect();
 
   void startConnecting();
+  // A packet on its way to the socket: read at once, or still being read on the worker.
+  struct Incoming {
+    enum class State { reading, read, malformed };
+    State state = State::reading;
+    SocketPacket packet;
+    // What a malformed packet's log line shows of it.
+    QString shown;
+  };
+
   void handleText(const QString& text);
   void handleOpen(const QString& data);
   void handlePing();
-  void handleMessage(const QString& data);
+  // The text is the whole Engine.IO message, type digit included: it is read where it lies.
+  void handleMessage(const QString& text);
+  void readOffThread(const std::shared_ptr<Incoming>& incoming, SocketPacket packet, const QString& text,
+                     qsizetype dataStart);
+  void deliverRead();
   void handleTransportClosed(QWebSocket* webSocket, const QString& reason);
   // graceful: say goodbye to the server instead of dropping the connection.
   void closeTransport(bool graceful);
@@ -77,4 +100,7 @@ class SocketManager : public std::enable_shared_from_this<SocketManager> {
   std::unique_ptr<QTimer> _connectTimer;
   std::unique_ptr<QTimer> _reconnectTimer;
   bool _wantsConnection = false;
+  // In the order received; emptied when the connection ends, so nothing of it arrives afterwards.
+  std::deque<std::shared_ptr<Incoming>> _inbox;
+  std::shared_ptr<OperationQueue> _reader;
 };

@@ -11,7 +11,7 @@ constexpr qsizetype maxIdDigits = 15;
 
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-qsizetype skipDigits(const QString& text, qsizetype pos) {
+qsizetype skipDigits(QStringView text, qsizetype pos) {
   while (pos < text.size() && isAsciiDigit(text.at(pos))) ++pos;
   return pos;
 }
@@ -39,6 +39,12 @@ bool fitsType(const SocketPacket& packet) {
 }  // namespace
 
 std::optional<SocketPacket> SocketPacket::parse(const QString& text) {
+  auto header = parseHeader(text);
+  if (!header || !readData(header->packet, QStringView(text).mid(header->dataStart).toUtf8())) return std::nullopt;
+  return std::move(header->packet);
+}
+
+std::optional<SocketPacket::Header> SocketPacket::parseHeader(QStringView text) {
   if (text.isEmpty()) return std::nullopt;
   const int digit = text.at(0).unicode() - '0';
   if (digit < static_cast<int>(Type::connect) || digit > static_cast<int>(Type::binaryAck)) return std::nullopt;
@@ -53,7 +59,7 @@ std::optional<SocketPacket> SocketPacket::parse(const QString& text) {
   if (pos < text.size() && text.at(pos) == QLatin1Char('/')) {
     const qsizetype comma = text.indexOf(QLatin1Char(','), pos);
     const qsizetype end = comma < 0 ? text.size() : comma;
-    packet.nsp = text.mid(pos, end - pos);
+    packet.nsp = text.mid(pos, end - pos).toString();
     pos = comma < 0 ? end : comma + 1;
   }
   const qsizetype idEnd = skipDigits(text, pos);
@@ -62,20 +68,23 @@ std::optional<SocketPacket> SocketPacket::parse(const QString& text) {
     packet.id = text.mid(pos, idEnd - pos).toLongLong();
     pos = idEnd;
   }
-  if (pos < text.size()) {
+  return Header{std::move(packet), pos};
+}
+
+bool SocketPacket::readData(SocketPacket& packet, const QByteArray& json) {
+  if (!json.isEmpty()) {
     QJsonParseError error{};
-    const auto document = QJsonDocument::fromJson(text.mid(pos).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) return std::nullopt;
+    const auto document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError) return false;
     if (document.isArray()) {
       packet.data = document.array();
     } else if (document.isObject()) {
       packet.data = document.object();
     } else {
-      return std::nullopt;
+      return false;
     }
   }
-  if (!fitsType(packet)) return std::nullopt;
-  return packet;
+  return fitsType(packet);
 }
 
 QString SocketPacket::encode() const {

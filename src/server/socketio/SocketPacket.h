@@ -13,6 +13,9 @@ class SocketPacket {
 
   static inline const QString defaultNamespace = QStringLiteral("/");
 
+  // A packet read up to its data, and where in the text its JSON data begins (the text's end when it has none).
+  struct Header;
+
   Type type = Type::event;
   QString nsp = defaultNamespace;
   std::optional<qint64> id;
@@ -23,8 +26,17 @@ class SocketPacket {
   // array starting with the event name, an acknowledgement an id and an array, a connect (answer) and a
   // connect error an object or nothing, a disconnect nothing.
   static std::optional<SocketPacket> parse(const QString& text);
+  // The two steps of parse, so that a packet's kind and size can be judged before its data is read.
+  static std::optional<Header> parseHeader(QStringView text);
+  // Reads the JSON data (empty: none) into the packet; false when it is no JSON or does not fit the type.
+  static bool readData(SocketPacket& packet, const QByteArray& json);
   QString encode() const;
 
   // The event name of an event packet (item 0 of its data).
   QString eventName() const;
+};
+
+struct SocketPacket::Header {
+  SocketPacket packet;
+  qsizetype dataStart = 0;
 };

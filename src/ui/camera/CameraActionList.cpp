@@ -20,10 +20,6 @@ using ActionRole = CameraActionList::ActionRole;
 using ActionInfo = CameraActionList::ActionInfo;
 using MediaType = MediaEntryData::MediaType;
 
-const QString homeView = QStringLiteral("HomeView");
-// The same 36 characters as an object id; longer values carry extra text after the id.
-constexpr qsizetype objectIdLength = 36;
-
 struct RoleRow {
   ActionRole role;
   const char* name;
@@ -56,8 +52,6 @@ std::optional<QString> imageName(const char* name) {
   return name ? std::optional<QString>(QString::fromLatin1(name)) : std::nullopt;
 }
 
-QString homeViewText(const QString& key) { return localizedString(key, homeView); }
-
 std::optional<QString> noteFormat(ActionRole role) {
   switch (role) {
     case ActionRole::goToLector: return QStringLiteral("lectorNoteFormat");
@@ -79,7 +73,7 @@ bool codePointsBefore(const QString& a, const QString& b) {
 }
 
 std::optional<QString> cutToObjectId(const std::optional<QString>& value) {
-  return value ? std::optional<QString>(value->left(objectIdLength)) : std::nullopt;
+  return value ? std::optional<QString>(value->left(ObjectData::objectIdLength)) : std::nullopt;
 }
 
 std::shared_ptr<ObjectData> enabledObject(const QString& objectId) {

@@ -10,9 +10,6 @@
 
 namespace {
 
-// The same 36 characters as an object id; longer values carry extra text after the id.
-constexpr qsizetype objectIdLength = 36;
-
 bool requiresHeadset(const TaggableData& item) {
   return item.tagValue(TaggableData::requireHeadsetKey) == TaggableData::trueValue;
 }
@@ -64,7 +61,7 @@ bool CameraPlaybackDecisions::isHeadsetRequired(const CameraSelectedObjectInfo& 
   if (selection.isManualMode) return false;
   if (requiresHeadset(*object)) return true;
   const auto parentId = object->tagValue(ObjectData::parentObjectIdTag);
-  if (parentId && enabledObjectRequiresHeadset(parentId->left(objectIdLength))) return true;
+  if (parentId && enabledObjectRequiresHeadset(parentId->left(ObjectData::objectIdLength))) return true;
   if (!selection.activatorId) return false;
   const auto activator = object->findActivator(*selection.activatorId);
   if (!activator) return false;

@@ -15,10 +15,6 @@
 
 namespace {
 
-const QString homeView = QStringLiteral("HomeView");
-
-QString homeViewText(const QString& key) { return localizedString(key, homeView); }
-
 bool isGood(PhysicalObjectsManager::AccuracyClass accuracy) {
   return accuracy == PhysicalObjectsManager::AccuracyClass::active ||
          accuracy == PhysicalObjectsManager::AccuracyClass::precise;
@@ -69,16 +65,13 @@ bool mayCreateObject(const CameraStatusDisplay::Inputs& inputs) {
          MainPreviewManager::shared()->exclusiveSpotInfo().has_value() || isGood(inputs.locationAccuracy);
 }
 
-// The same 36 characters as an object id; a longer parent value carries extra text after the id.
-constexpr qsizetype objectIdLength = 36;
-
 std::optional<QImage> parentAvatar(const CameraStatusDisplay::Inputs& inputs) {
   const auto& selected = inputs.actions.selectedObjectInfo;
   const auto object = selected ? WorldLocalData::shared()->findObject(selected->objectId) : nullptr;
   const auto parentId = object ? object->tagValue(ObjectData::parentObjectIdTag) : std::nullopt;
   // Only a local copy carries the picture the visitor knows the parent by.
   const auto parent =
-      parentId ? std::dynamic_pointer_cast<ObjectLocalData>(findObjectInWorlds(parentId->left(objectIdLength)))
+      parentId ? std::dynamic_pointer_cast<ObjectLocalData>(findObjectInWorlds(parentId->left(ObjectData::objectIdLength)))
                : nullptr;
   return parent ? parent->avatarImage() : std::nullopt;
 }

@@ -64,8 +64,6 @@
 
 namespace {
 
-qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
-
 QString homeText(const char* key) { return localizedString(QString::fromLatin1(key), QStringLiteral("HomeView")); }
 
 constexpr int avatarFadeMilliseconds = 500;
@@ -454,7 +452,7 @@ void CameraViewController::viewWillAppear(bool /*animated*/) {
   setAimHidden(false);
   const double progress = DownloadsManager::shared()->oldDownloadProgressValue();
   _downloadProgressFactor = progress < 1 ? std::optional(static_cast<float>(progress)) : std::nullopt;
-  _aimStart = now();
+  _aimStart = QDateTime::currentMSecsSinceEpoch();
   _aimTimer.start();
   drawAim();
   CameraManager::shared()->setPreviewImageDelegate(_events);
@@ -522,7 +520,7 @@ void CameraViewController::markCameraActive() {
 void CameraViewController::drawAim() {
   if (!_previewView) return;
   CameraPreviewLayers::drawAim(*_previewView, CameraManager::shared()->aimRelativeSize(),
-                               static_cast<double>(now() - _aimStart) / 1000.0);
+                               static_cast<double>(QDateTime::currentMSecsSinceEpoch() - _aimStart) / 1000.0);
 }
 
 void CameraViewController::redrawOverlays() {

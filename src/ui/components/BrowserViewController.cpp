@@ -4,7 +4,7 @@
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -28,7 +28,7 @@ void ListPickerCell::setEntries(std::optional<QString> value, std::vector<ListPi
   _changeHandler = std::move(handler);
   std::vector<ListPicker::Row> rows;
   for (const auto& entry : _model.activeEntries()) {
-    rows.push_back({entry.displayName, entry.image, entry.accText.value_or(QString())});
+    rows.push_back({entry.displayName, entry.image, entry.accText.value_or(QString()), true});
   }
   _picker->setRows(rows);
   updateDisplay();

@@ -1,12 +1,7 @@
 #include "ui/components/ListPickerModel.h"
 
+#include "core/GeneralTextKey.h"
 #include "core/Localization.h"
-
-namespace {
-
-const QString generalTable = QStringLiteral("Localizable");
-
-}  // namespace
 
 void ListPickerModel::setEntries(std::optional<QString> value, std::vector<SelectionEntry> entries) {
   _tagValue = std::move(value);
@@ -26,17 +21,17 @@ const ListPickerModel::SelectionEntry* ListPickerModel::currentEntry() const {
 
 QString ListPickerModel::displayText() const {
   const auto* entry = currentEntry();
-  return entry ? entry->displayName : localizedString(QStringLiteral("unknown"), generalTable);
+  return entry ? entry->displayName : localizedGeneralText(GeneralTextKey::unknown);
 }
 
 QString ListPickerModel::spokenText() const {
   const auto* entry = currentEntry();
-  if (!entry) return localizedString(QStringLiteral("unknown"), generalTable);
+  if (!entry) return localizedGeneralText(GeneralTextKey::unknown);
   return entry->accText && !entry->accText->isEmpty() ? *entry->accText : entry->displayName;
 }
 
 QString ListPickerModel::accessibilityLabel() const {
-  return localizedString(QStringLiteral("pickerCellAccFormat"), generalTable).arg(spokenText());
+  return localizedGeneralText(GeneralTextKey::pickerCellAccFormat).arg(spokenText());
 }
 
 std::optional<int> ListPickerModel::selectedRow() const {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int iconSize = 24;
+constexpr int tabIconSize = 24;
 constexpr int badgeSize = 18;
 
 const char* tabIcon(ObjectsTabBarCell::TabBarType type) {
@@ -94,12 +94,12 @@ void ObjectsTabBarCell::setSelected(bool selected) {
 
 void ObjectsTabBarCell::resizeEvent(QResizeEvent* event) {
   CollectionViewCell::resizeEvent(event);
-  _badgeView->move(width() / 2 + iconSize / 2 - badgeSize / 2, 2);
+  _badgeView->move(width() / 2 + tabIconSize / 2 - badgeSize / 2, 2);
 }
 
 void ObjectsTabBarCell::paintTint(const QColor& color) {
   const QIcon image = _type ? AssetCatalog::shared()->image(QString::fromLatin1(tabIcon(*_type))) : QIcon();
-  _icon->setPixmap(TemplateImage::tinted(image, QSize(iconSize, iconSize), color, devicePixelRatioF()));
+  _icon->setPixmap(TemplateImage::tinted(image, QSize(tabIconSize, tabIconSize), color, devicePixelRatioF()));
   QPalette palette = _title->palette();
   palette.setColor(QPalette::WindowText, color);
   _title->setPalette(palette);

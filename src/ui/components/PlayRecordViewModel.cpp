@@ -1,5 +1,6 @@
 #include "ui/components/PlayRecordViewModel.h"
 
+#include "core/AppUtilities.h"
 #include "core/FileStore.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
@@ -10,11 +11,7 @@
 #include "playback/AudioDataManager.h"
 #include "settings/SettingsManager.h"
 
-#include <QUuid>
-
 namespace {
-
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 std::optional<QString> nonEmpty(const QString& text) {
   return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
@@ -22,7 +19,7 @@ std::optional<QString> nonEmpty(const QString& text) {
 
 // Answers the new text's id, or none when it could not be stored.
 std::optional<QString> writeText(const QString& text) {
-  const QString textId = newId();
+  const QString textId = newIdentifier();
   const auto path = MediaEntryData::textFileURL(textId);
   if (!path || !FileStore::writeAtomically(*path, text.toUtf8())) return std::nullopt;
   return textId;
@@ -111,7 +108,7 @@ bool PlayRecordViewModel::shouldChangeText(qsizetype rangeLength, const QString&
 }
 
 void PlayRecordViewModel::recordPressBegan() {
-  _audioManager->startRecording(newId(), _currentParentSpeekId ? subEntryMaxDuration : mainEntryMaxDuration);
+  _audioManager->startRecording(newIdentifier(), _currentParentSpeekId ? subEntryMaxDuration : mainEntryMaxDuration);
   changed();
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int iconSize = 22;
+constexpr int accessoryIconSize = 22;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ RelatedObjectTableViewCell::RelatedObjectTableViewCell(QWidget* parent)
       _minor1Label(plainTextLabel(13, false)),
       _minor2Label(plainTextLabel(13, false)),
       _lockImageView(new QLabel) {
-  _arrowImageView->setPixmap(QIcon::fromTheme(QStringLiteral("go-next")).pixmap(QSize(iconSize, iconSize)));
+  _arrowImageView->setPixmap(QIcon::fromTheme(QStringLiteral("go-next")).pixmap(QSize(accessoryIconSize, accessoryIconSize)));
   _arrowImageView->setGraphicsEffect(new QGraphicsOpacityEffect(_arrowImageView));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -48,7 +48,7 @@ void RelatedObjectTableViewCell::configure(const RelatedObjectViewModel& viewMod
     case ObjectLockMode::isUnlockable: lock = GlobalIcon::objectUnlockable(); break;
     case ObjectLockMode::isUnlocked: lock = GlobalIcon::objectUnlocked(); break;
   }
-  _lockImageView->setPixmap(lock.isNull() ? QPixmap() : lock.pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+  _lockImageView->setPixmap(lock.isNull() ? QPixmap() : lock.pixmap(QSize(accessoryIconSize, accessoryIconSize), devicePixelRatioF()));
   _lockImageView->setVisible(!lock.isNull());
   setArrowAlpha(viewModel.lockMode == ObjectLockMode::isLocked ? 0.5 : 1.0);
 }

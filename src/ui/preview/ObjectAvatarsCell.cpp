@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int gradientHeight = 96;
-constexpr int buttonSize = 44;
+constexpr int playButtonSize = 44;
 const char* const imageProperty = "avatarImage";
 
 const QStringList& pictureTypes() {
@@ -111,7 +111,7 @@ ObjectAvatarsCell::ObjectAvatarsCell(QWidget* parent)
   _playButton->setIcon(GlobalIcon::playIcon());
   _playButton->setIconSize(QSize(28, 28));
   _playButton->setFlat(true);
-  _playButton->setFixedSize(buttonSize, buttonSize);
+  _playButton->setFixedSize(playButtonSize, playButtonSize);
   _playButton->hide();
   _altTextView->setReadOnly(true);
   _altTextView->setAcceptRichText(false);
@@ -372,10 +372,10 @@ void ObjectAvatarsCell::resizeEvent(QResizeEvent* event) {
   const QSize dots = _pageControl->sizeHint();
   _pageControl->setGeometry((bounds.width() - dots.width()) / 2, bounds.height() - dots.height() - 4, dots.width(),
                             dots.height());
-  const int textRight = bounds.width() - buttonSize - 16;
+  const int textRight = bounds.width() - playButtonSize - 16;
   _minorLabel->setGeometry(12, bounds.height() - 24 - dots.height(), textRight - 12, 20);
   _majorLabel->setGeometry(12, bounds.height() - 52 - dots.height(), textRight - 12, 26);
-  _playButton->move(bounds.width() - buttonSize - 8, bounds.height() - buttonSize - 8);
+  _playButton->move(bounds.width() - playButtonSize - 8, bounds.height() - playButtonSize - 8);
   placePages();
   const int page = _pageControl->numberOfPages() > 0 ? _pageControl->currentPage() : 0;
   _scrollView->horizontalScrollBar()->setValue(page * pageWidth());

@@ -39,7 +39,6 @@ using SectionType = PreviewDataModel::SectionType;
 using MediaType = MediaEntryData::MediaType;
 
 const QString independentLanguage = QStringLiteral("independent");
-constexpr qsizetype objectIdLength = 36;
 
 QString spacerIdentifier() { return QStringLiteral("PreviewSpacerCell"); }
 
@@ -60,14 +59,12 @@ QString cellIdentifier(SectionType type) {
 std::optional<QString> parentObjectId(const TaggableData& item) {
   const auto value = item.tagValue(ObjectData::parentObjectIdTag);
   if (!value || value->isEmpty()) return std::nullopt;
-  return value->left(objectIdLength);
+  return value->left(ObjectData::objectIdLength);
 }
 
 bool ignoresLanguage(const MediaEntryData& entry) {
   return entry.tagValue(TaggableData::ignoreLangKey) == TaggableData::trueValue;
 }
-
-const QString& currentLanguageId() { return SettingsManager::shared()->currentLanguageId(); }
 
 }  // namespace
 
@@ -257,7 +254,7 @@ void PreviewDataSource::updateChildren() {
   const auto children = _mainChildrenSectionData.lock();
   if (!_presentedObjectData || !children) return;
   const auto filter = SettingsManager::shared()->playingFilter();
-  const QString& languageId = currentLanguageId();
+  const QString& languageId = SettingsManager::shared()->currentLanguageId();
   std::vector<std::pair<QString, QString>> found;
   forEachObjectInWorlds(false, [&](const std::shared_ptr<ObjectData>& object) {
     const auto score = object->filterScore(*filter, true).score;
@@ -276,7 +273,7 @@ void PreviewDataSource::updateChildren() {
 void PreviewDataSource::chooseMainSpeak(bool play) {
   if (!_presentedObjectData) return;
   const auto container = _presentedObjectData->mediaContainer();
-  const QString& languageId = currentLanguageId();
+  const QString& languageId = SettingsManager::shared()->currentLanguageId();
   for (const auto& mediaId : orderedEntries(MediaType::speak, std::nullopt)) {
     const auto entry = container->mediaEntry(mediaId);
     if (!entry) continue;
@@ -336,7 +333,7 @@ void PreviewDataSource::updateSpeakAltText() {
       text.append(entryText);
       hasText = flag;
     }
-    const QString& languageId = currentLanguageId();
+    const QString& languageId = SettingsManager::shared()->currentLanguageId();
     for (const auto& mediaId : orderedEntries(MediaType::speak, true, selected)) {
       const auto entry = container->mediaEntry(mediaId);
       if (!entry) continue;
@@ -361,7 +358,7 @@ void PreviewDataSource::updateSpeakAltText() {
 std::pair<AttributedText, bool> PreviewDataSource::speakAltText(const MediaEntryData& entry) const {
   using Attributes = AttributedText::Attributes;
   AttributedText text;
-  const auto title = entry.descriptionText(currentLanguageId());
+  const auto title = entry.descriptionText(SettingsManager::shared()->currentLanguageId());
   if (title) text.append(*title + "\n\n", Attributes::description);
   if (entry.textFileId().isEmpty()) return {text, false};
   if (const auto content = ObjectTextCell::readTextFile(entry.textFileId())) {

@@ -28,15 +28,13 @@
 
 namespace {
 
-constexpr int iconSize = 28;
-
-QString homeViewText(const char* key) { return localizedString(QString::fromLatin1(key), "HomeView"); }
+constexpr int headerIconSize = 28;
 
 QToolButton* makeButton(QWidget* parent, const QIcon& icon, const char* accessibleName) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
   button->setIcon(icon);
-  button->setIconSize({iconSize, iconSize});
+  button->setIconSize({headerIconSize, headerIconSize});
   button->setAccessibleName(QString::fromLatin1(accessibleName));
   return button;
 }
@@ -85,7 +83,7 @@ PreviewMainHeader::PreviewMainHeader(QWidget* parent)
       _actionButton(makeButton(this, QIcon::fromTheme(QStringLiteral("application-menu")), "More")),
       _observer(std::make_shared<Relay>(this)) {
   _languageButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  _languageButton->setIconSize({iconSize, iconSize * 3 / 4});
+  _languageButton->setIconSize({headerIconSize, headerIconSize * 3 / 4});
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(8, 0, 8, 0);
   layout->addWidget(_backButton);

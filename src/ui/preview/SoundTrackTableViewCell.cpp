@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int iconSize = 28;
+constexpr int trackIconSize = 28;
 
 }  // namespace
 
@@ -23,8 +23,8 @@ SoundTrackTableViewCell::SoundTrackTableViewCell(QWidget* parent)
 void SoundTrackTableViewCell::setUpSubviews() {
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(16, 6, 16, 6);
-  _imageView->setFixedSize(iconSize, iconSize);
-  _activityIndicator->setFixedSize(iconSize, iconSize);
+  _imageView->setFixedSize(trackIconSize, trackIconSize);
+  _activityIndicator->setFixedSize(trackIconSize, trackIconSize);
   _activityIndicator->hide();
   _textLabel->setWordWrap(true);
   _detailLabel->setWordWrap(true);
@@ -44,7 +44,7 @@ void SoundTrackTableViewCell::configure(const SoundTrackViewModel& viewModel) {
   const QIcon icon = viewModel.mode == Mode::ready     ? GlobalIcon::playIcon()
                      : viewModel.mode == Mode::playing ? GlobalIcon::playPauseIcon()
                                                        : GlobalIcon::errorIcon();
-  _imageView->setPixmap(icon.pixmap(iconSize, iconSize));
+  _imageView->setPixmap(icon.pixmap(trackIconSize, trackIconSize));
   const QColor color = usable ? GlobalColor::textColor() : GlobalColor::grayColor();
   for (QLabel* label : {_textLabel, _detailLabel}) {
     QPalette palette = label->palette();

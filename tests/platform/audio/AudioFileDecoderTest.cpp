@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace audio_file_decoder_test {
+
 namespace {
 
 const QString tone = fixturePath(QStringLiteral("audio/tone-12000Hz-stereo-1s.m4a"));
@@ -70,3 +72,5 @@ TEST(AudioFileDecoderTest, ADirectoryIsNoAudioFile) {
   EXPECT_FALSE(AudioFileDecoder::decode(home.path(), 22050, 1, &error));
   EXPECT_EQ(error, "no such file");
 }
+
+}  // namespace audio_file_decoder_test

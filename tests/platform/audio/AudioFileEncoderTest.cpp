@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace audio_file_encoder_test {
+
 namespace {
 
 struct Input {
@@ -72,3 +74,5 @@ TEST(AudioFileEncoderEmptyTest, AFileWithoutSamplesStillHoldsItsAacStream) {
   EXPECT_EQ(probe.channelCount, 2);
   EXPECT_LT(probe.seconds, 0.001);
 }
+
+}  // namespace audio_file_encoder_test

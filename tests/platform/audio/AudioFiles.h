@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QtEndian>
 
@@ -41,7 +42,7 @@ inline QByteArray formatChunk(quint16 format, int sampleRate, int channelCount, 
   appendLittle16(chunk, format);
   appendLittle16(chunk, quint16(channelCount));
   appendLittle32(chunk, quint32(sampleRate));
-  appendLittle32(chunk, quint32(sampleRate * channelCount * bitsPerSample / 8));
+  appendLittle32(chunk, quint32(qint64(sampleRate) * channelCount * bitsPerSample / 8));
   appendLittle16(chunk, quint16(channelCount * bitsPerSample / 8));
   appendLittle16(chunk, bitsPerSample);
   return chunk;
@@ -61,6 +62,17 @@ inline QByteArray riff(const QByteArray& chunks) {
 
 inline QByteArray wav(const QByteArray& samples, int sampleRate, int channelCount) {
   return riff(formatChunk(1, sampleRate, channelCount) + dataChunk(samples));
+}
+
+// Answers whether the whole file was written.
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray fileContent(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // What a player finds in a file: its first audio stream, its length as the file gives it, and all of it decoded.

@@ -1,5 +1,6 @@
 #include "ManualClock.h"
 #include "platform/app/DefaultsStore.h"
+#include "platform/audio/PcmAudio.h"
 #include "platform/audio/WavFileAudioOutput.h"
 #include "support/TestSupport.h"
 
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+namespace audio_output_test {
 
 namespace {
 
@@ -22,15 +25,29 @@ PcmAudio ramp(qint64 frames = AudioOutput::sampleRate) {
   return audio;
 }
 
+// The sound from that frame on, made whole before it plays.
+std::shared_ptr<AudioStream> madeStream(const PcmAudio& audio, const std::vector<qint64>& marks = {}, qint64 from = 0) {
+  const qint64 frames = audio.frameCount() - from;
+  auto stream = std::make_shared<AudioStream>(audio.sampleRate, audio.channelCount, std::max<qint64>(frames, 1));
+  stream->write(audio.samples.constData() + from * audio.bytesPerFrame(), frames);
+  for (const qint64 mark : marks) stream->addMark(mark);
+  stream->finish();
+  return stream;
+}
+
 struct Events {
   std::vector<int> marks;
   int finished = 0;
 };
 
-quint64 startRamp(AudioOutput& output, Events& events, std::vector<qint64> marks = {}, qint64 from = 0) {
+quint64 start(AudioOutput& output, std::shared_ptr<AudioStream> stream, Events& events, qint64 from = 0) {
   return output.start(
-      ramp(), from, std::move(marks), [&events](int index) { events.marks.push_back(index); },
+      std::move(stream), from, [&events](int index) { events.marks.push_back(index); },
       [&events] { ++events.finished; });
+}
+
+quint64 startRamp(AudioOutput& output, Events& events, const std::vector<qint64>& marks = {}, qint64 from = 0) {
+  return start(output, madeStream(ramp(), marks, from), events, from);
 }
 
 }  // namespace
@@ -95,9 +112,11 @@ TEST(SilentAudioOutputTest, StopAndAnotherStartEndAClipWithoutItsHandlers) {
   const auto output = SilentAudioOutput::create(clock.clock());
   Events first;
   Events second;
-  const quint64 firstClip = startRamp(*output, first, {22000});
+  const auto firstStream = madeStream(ramp(), {22000});
+  const quint64 firstClip = start(*output, firstStream, first);
   const quint64 secondClip = startRamp(*output, second);
   EXPECT_NE(firstClip, secondClip);
+  EXPECT_TRUE(firstStream->isCancelled()) << "its producer stops";
   EXPECT_EQ(output->clipNumber(), secondClip);
   output->stop();
   clock.advance(*output, 2000);
@@ -109,7 +128,9 @@ TEST(SilentAudioOutputTest, AudioOfAnotherFormatIsRefused) {
   const auto output = SilentAudioOutput::create();
   for (const auto& [rate, channels] : std::vector<std::pair<int, int>>{{44100, 1}, {22050, 2}}) {
     LogCapture log;
-    EXPECT_EQ(output->start({rate, channels, QByteArray(400, '\0')}, 0, {}, {}, {}), 0u);
+    const auto stream = madeStream({rate, channels, QByteArray(400, '\0')});
+    EXPECT_EQ(output->start(stream, 0, {}, {}), 0u);
+    EXPECT_TRUE(stream->isCancelled()) << "its producer stops";
     EXPECT_FALSE(output->isPlaying());
     EXPECT_EQ(log.lines().size(), 1);
   }
@@ -153,6 +174,41 @@ TEST(WavFileAudioOutputTest, TheFileHoldsWhatWasHeardAndNothingElse) {
   EXPECT_EQ(bytes.mid(44), whole.samples.left(4410 * 2) + whole.samples.right(2205 * 2));
 }
 
+// A producer that falls behind costs time, never sound: the clock waits for it, as a device would.
+TEST(WavFileAudioOutputTest, AProducerThatFallsBehindHoldsTheClockAndLosesNoSound) {
+  TemporaryHome home;
+  const QString path = home.filePath("heard.wav");
+  ManualClock clock;
+  const auto output = WavFileAudioOutput::create(path, clock.clock());
+  const auto tick = [&](qint64 milliseconds) {
+    *clock.milliseconds += milliseconds;
+    output->update();
+  };
+  const PcmAudio whole = ramp();
+  const auto stream = AudioOutput::makeStream();
+  stream->write(whole.samples.constData(), 2205);
+  Events events;
+  start(*output, stream, events);
+
+  for (int step = 0; step < 30; ++step) tick(10);
+  EXPECT_DOUBLE_EQ(output->position(), 0.1);
+  EXPECT_TRUE(output->isWaitingForSound());
+  EXPECT_EQ(events.finished, 0);
+
+  stream->write(whole.samples.constData() + 2205 * PcmAudio::bytesPerSample, 2205);
+  stream->finish();
+  tick(0);
+  EXPECT_DOUBLE_EQ(output->position(), 0.1) << "the time without sound does not count";
+  tick(40);
+  EXPECT_DOUBLE_EQ(output->position(), 0.14);
+  tick(60);
+  EXPECT_EQ(events.finished, 1);
+
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().mid(44), whole.samples.left(4410 * PcmAudio::bytesPerSample));
+}
+
 TEST(WavFileAudioOutputTest, AnUnwritableFileIsLoggedAndPlayingGoesOn) {
   TemporaryHome home;
   LogCapture log;
@@ -182,3 +238,5 @@ TEST(AudioOutputTest, AConfiguredFileTakesWhatWouldBeHeard) {
   }
   qunsetenv("GUIDE_AUDIO_OUTPUT_FILE");
 }
+
+}  // namespace audio_output_test

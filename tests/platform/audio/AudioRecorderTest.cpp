@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace audio_recorder_test {
+
 namespace {
 
 // What the audio manager asks of its recorder.
@@ -24,16 +26,7 @@ const AudioRecorder::Settings recordingSettings{{AudioRecorder::formatIDKey, Aud
 // Of a file's length against the time recorded: a few AAC samples of resampling and rounding.
 constexpr double tolerance = 0.01;
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QByteArray fileContent(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using AudioFiles::fileContent;
 
 // A recorder without an input device, fed from a WAV file named in the environment.
 class AudioRecorderTest : public ::testing::Test {
@@ -41,7 +34,7 @@ class AudioRecorderTest : public ::testing::Test {
   void TearDown() override { qunsetenv("GUIDE_AUDIO_INPUT_FILE"); }
 
   void useInputFile(const QByteArray& wavBytes) {
-    writeFile(inputPath(), wavBytes);
+    ASSERT_TRUE(AudioFiles::writeFile(inputPath(), wavBytes));
     qputenv("GUIDE_AUDIO_INPUT_FILE", inputPath().toUtf8());
   }
 
@@ -126,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(RatesAndChannels, AudioRecorderInputFormatTest,
 // Named in the settings, the input file wins over the system's default input device, whether there is one.
 TEST_F(AudioRecorderTest, TheUserDefaultsCanNameTheInputFile) {
   const TemporaryHome home;
-  writeFile(inputPath(), AudioFiles::wav(AudioFiles::sineSamples(16000, 1, 0.1), 16000, 1));
+  ASSERT_TRUE(AudioFiles::writeFile(inputPath(), AudioFiles::wav(AudioFiles::sineSamples(16000, 1, 0.1), 16000, 1)));
   DefaultsStore::shared()->setValue(QStringLiteral("audio/inputFile"), inputPath());
   QString error;
   const auto recorder = AudioRecorder::create(recordingPath(), recordingSettings, error);
@@ -153,7 +146,7 @@ TEST_F(AudioRecorderTest, StopBeforeRecordDoesNothingAndLeavesNoFile) {
 
 TEST_F(AudioRecorderTest, AnEarlierFileStaysUntilANewRecordingIsComplete) {
   useInputFile(AudioFiles::wav(AudioFiles::sineSamples(12000, 2, 0.1), 12000, 2));
-  writeFile(recordingPath(), "earlier recording");
+  ASSERT_TRUE(AudioFiles::writeFile(recordingPath(), "earlier recording"));
   auto recorder = makeRecorder();
   ASSERT_TRUE(recorder);
   ASSERT_TRUE(recorder->record());
@@ -281,6 +274,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "a damaged format chunk"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Taken at its word, a header that claims two gigahertz would hand over gigabytes a second, for ever.
+TEST_F(AudioRecorderTest, AnInputRateBeyondWhatSoundHardwareDeliversIsRefused) {
+  useInputFile(withSomeSamples(AudioFiles::formatChunk(1, 2'000'000'000, 1)));
+  const auto recorder = makeRecorder();
+  ASSERT_TRUE(recorder);
+  LogCapture log;
+
+  EXPECT_FALSE(recorder->record());
+  EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Audio recording cannot start: The input's sample rate of "
+                                                    "2000000000 Hz is beyond 384000 Hz")});
+  EXPECT_FALSE(recorder->isRecording());
+}
+
 // Files as other programs write them: a chunk of odd size before the format, padded to an even size, and a
 // sample size left open by a writer that streamed.
 TEST_F(AudioRecorderTest, RecordsFromAWavFileWithOtherChunksAndAnOpenSampleSize) {
@@ -351,3 +357,5 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedRecorder{"QualityOutOfRange", "recording.m4a",
                                       with(AudioRecorder::encoderAudioQualityKey, 128)}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace audio_recorder_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace audio_session_test {
+
 TEST(AudioSessionTest, ARequestGrantsTheMicrophoneAndRemembersItUnlessItWasRefused) {
   using Permission = AudioSession::RecordPermission;
   struct Case {
@@ -45,3 +47,5 @@ TEST(AudioSessionTest, TheConfiguredRouteWins) {
   }
   qputenv("GUIDE_AUDIO_ROUTE", previous);
 }
+
+}  // namespace audio_session_test

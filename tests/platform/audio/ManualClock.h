@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/SilentAudioOutput.h"
+#include "support/TestSupport.h"
 
 #include <QtGlobal>
 
@@ -14,8 +15,14 @@ struct ManualClock {
     return [now = milliseconds] { return *now; };
   }
   // Moves on in steps of the output's own tick, so that everything due on the way is reported in order.
+  // A producer on its own thread cannot keep up with a clock that jumps, so each step first waits for its
+  // sound, as time would for a real listener.
   void advance(AudioOutput& output, qint64 by) const {
     for (qint64 step = 0; step < by; step += 10) {
+      waitUntil([&output] {
+        output.update();
+        return !output.isWaitingForSound();
+      });
       *milliseconds += std::min<qint64>(10, by - step);
       output.update();
     }

@@ -1,9 +1,12 @@
 #include "ManualClock.h"
 #include "platform/audio/SpeechSynthesizer.h"
+#include "support/TestSupport.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+namespace speech_synthesizer_test {
 
 TEST(SpeechSynthesizerTest, AVoiceIsChosenByTheLanguageAndNeverByAnother) {
   const std::vector<std::pair<QString, std::optional<QString>>> cases{
@@ -65,6 +68,8 @@ TEST(SpeechSynthesizerTest, SpeakingReportsWordsAsTheyAreHeardAndPausesAtOnce) {
                              events.append(QStringLiteral("%1+%2").arg(location).arg(length));
                            }});
   ASSERT_TRUE(synthesizer.speak("One two three.", "en-us", 0.8));
+  // The first word is due before the first sound, as soon as the synthesiser has come to it.
+  ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
   EXPECT_EQ(events, QStringList({"start", "0+3"}));
   synthesizer.pauseSpeaking();
   const double pausedAt = output->position();
@@ -91,3 +96,35 @@ TEST(SpeechSynthesizerTest, StoppingEndsWithoutAFinish) {
   EXPECT_EQ(finished, 0);
   EXPECT_FALSE(synthesizer.isSpeaking());
 }
+
+TEST(SpeechSynthesizerTest, ALongTextIsSynthesisedOnlyAsFarAsTheOutputHoldsAheadOfTheListener) {
+  ManualClock clock;
+  const auto output = SilentAudioOutput::create(clock.clock());
+  SpeechSynthesizer synthesizer(output);
+  QString text;
+  // Some twenty minutes of speech.
+  for (int i = 0; i < 1500; ++i) text += QStringLiteral("Number %1 of many. ").arg(i);
+  QStringList words;
+  SpeechSynthesizer::Delegate delegate;
+  delegate.willSpeakRange = [&](int location, int length) { words.append(text.mid(location, length)); };
+  synthesizer.setDelegate(delegate);
+  const qint64 bound = AudioOutput::streamCapacityFrames + SilentAudioOutput::bufferFrames;
+
+  ASSERT_TRUE(synthesizer.speak(text, "en-us", 0.8));
+  // The synthesiser fills what the output holds and waits there.
+  ASSERT_TRUE(waitUntil([&] { return output->bufferedFrames() >= AudioOutput::streamCapacityFrames; }));
+  EXPECT_LE(output->bufferedFrames(), bound);
+  clock.advance(*output, 3000);
+  EXPECT_LE(output->bufferedFrames(), bound);
+  EXPECT_EQ(words.mid(0, 4), QStringList({"Number", "0", "of", "many"}));
+
+  // Stopping ends the synthesis: the next text is spoken at once.
+  synthesizer.stopSpeaking();
+  text = QStringLiteral("Hello there.");
+  words.clear();
+  ASSERT_TRUE(synthesizer.speak(text, "en-us", 0.8));
+  EXPECT_TRUE(waitUntil([&] { return words.value(0) == "Hello"; }));
+  synthesizer.stopSpeaking();
+}
+
+}  // namespace speech_synthesizer_test

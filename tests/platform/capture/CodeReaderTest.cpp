@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace code_reader_test {
+
 namespace {
 
 QRectF boundsOf(const QList<QPointF>& points) { return QPolygonF(points).boundingRect(); }
@@ -25,6 +27,9 @@ TEST(CodeReaderTest, ReadsQrCodesWithTheirTextAndCorners) {
   const std::vector<Case> cases{
       {QStringLiteral("qr-object-id.png"), QStringLiteral("OBJ-TEST-0001")},
       {QStringLiteral("qr-https-link.png"), QStringLiteral("https://example.org/guide/OBJ-TEST-0002")},
+      {QStringLiteral("qr-utf8-text.png"), QStringLiteral("Café-42")},
+      {QStringLiteral("qr-utf8-kana.png"), QStringLiteral("東京-7")},
+      {QStringLiteral("qr-latin1-text.png"), QStringLiteral("Café-42")},
   };
   CodeReader reader;
   for (const auto& c : cases) {
@@ -68,3 +73,5 @@ TEST(CodeReaderTest, FindsNothingWhereThereIsNoCode) {
   EXPECT_TRUE(reader.read(blank).empty());
   EXPECT_TRUE(reader.read(QImage()).empty());
 }
+
+}  // namespace code_reader_test

@@ -6,6 +6,8 @@
 #include <pthread.h>
 #include <set>
 
+namespace frame_queue_test {
+
 namespace {
 
 std::string currentThreadName() {
@@ -62,3 +64,5 @@ TEST(FrameQueueTest, ATaskMayDropTheLastOwnerOfItsQueue) {
   queue.reset();
   EXPECT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
+
+}  // namespace frame_queue_test

@@ -13,6 +13,8 @@
 
 #include <mutex>
 
+namespace frame_source_test {
+
 namespace {
 
 QImage filled(QSize size, QColor colour) {
@@ -196,3 +198,5 @@ TEST(FrameSourceDefaultTest, TheEnvironmentChoosesTheSourceAndItsFieldOfView) {
   qunsetenv("GUIDE_CAMERA_SOURCE");
   qunsetenv("GUIDE_CAMERA_FIELD_OF_VIEW");
 }
+
+}  // namespace frame_source_test

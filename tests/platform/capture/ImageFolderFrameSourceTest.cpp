@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <mutex>
 
+namespace image_folder_frame_source_test {
+
 namespace {
 
 // A folder of small frames, each of its own colour, written out of name order. The frames are left in landscape so
@@ -120,3 +122,5 @@ TEST_F(ImageFolderFrameSourceTest, AFolderWithoutImagesIsNoCamera) {
   EXPECT_EQ(ImageFolderFrameSource::create(empty.path(), 10, true), nullptr);
   EXPECT_TRUE(log.contains(QStringLiteral("No camera images in ") + empty.path()));
 }
+
+}  // namespace image_folder_frame_source_test

@@ -11,6 +11,8 @@
 
 #include <mutex>
 
+namespace video_file_frame_source_test {
+
 TEST(VideoFileFrameSourceTest, PlaysALandscapeVideoAsPortraitFrames) {
   QTemporaryDir folder;
   const QString path = QDir(folder.path()).filePath(QStringLiteral("walk.avi"));
@@ -54,3 +56,5 @@ TEST(VideoFileFrameSourceTest, AFileThatIsNoVideoIsNoCamera) {
   EXPECT_EQ(VideoFileFrameSource::create(path, std::nullopt, true), nullptr);
   EXPECT_TRUE(log.contains(QStringLiteral("Cannot open camera video ") + path));
 }
+
+}  // namespace video_file_frame_source_test

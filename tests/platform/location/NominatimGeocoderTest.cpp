@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace nominatim_geocoder_test {
+
 namespace {
 
 struct Answer {
@@ -127,3 +129,49 @@ TEST_F(NominatimGeocoderTest, OfflineSwitchedOffAndImpossibleCoordinatesGiveErro
   }
   EXPECT_EQ(failing.requests().size(), 1) << "impossible coordinates are not sent";
 }
+
+TEST_F(NominatimGeocoderTest, AnAnswerNotWholeByTheDeadlineIsAnErrorAndTheNextRequestGoesOut) {
+  LoopbackHttpServer server([](const QString& path) {
+    LoopbackHttpServer::Response response = json(R"({"name":"Trickle Tower","address":{"city":"Slowtown"}})");
+    // The first answer comes at a byte every 50 ms, about three seconds in all: readable, but far too late.
+    if (QUrlQuery(QUrl(path)).queryItemValue("lat").startsWith("1.")) response.trickleMilliseconds = 50;
+    return response;
+  });
+  NominatimGeocoder geocoder(server.url("/reverse"));
+  geocoder.setDeadline(300);
+  const LogCapture log;
+  ask(geocoder, 1, 2);
+  ask(geocoder, 3, 4);
+
+  ASSERT_TRUE(waitUntil([&] { return answers.size() == 1; }, std::chrono::milliseconds(1500)));
+  EXPECT_EQ(answers[0].error, NominatimGeocoder::offlineError);
+  EXPECT_TRUE(log.contains("Reverse geocoding failed: no whole answer within 300 ms"))
+      << log.lines().join('\n').toStdString();
+  ASSERT_TRUE(answered(2));
+  ASSERT_EQ(answers[1].places.size(), 1u);
+  EXPECT_EQ(answers[1].places[0].name, "Trickle Tower");
+}
+
+TEST_F(NominatimGeocoderTest, TheQueueKeepsOnlyTheNewestRequests) {
+  LoopbackHttpServer server([](const QString&) { return json(R"({"name":"Somewhere"})"); });
+  NominatimGeocoder geocoder(server.url("/reverse"));
+  std::vector<std::pair<int, std::optional<QString>>> results;
+  const int asked = NominatimGeocoder::maxWaitingRequests + 4;
+  for (int i = 0; i <= asked; ++i) {
+    geocoder.reverseGeocodeLocation(i, i,
+                                    [&results, i](const auto&, const auto& error) { results.emplace_back(i, error); });
+  }
+  EXPECT_EQ(geocoder.waitingRequestCount(), NominatimGeocoder::maxWaitingRequests);
+
+  // The first went out at once; of those that wait, the four oldest gave way, at once and in order.
+  std::vector<int> dropped;
+  ASSERT_TRUE(waitUntil([&] {
+    dropped.clear();
+    for (const auto& [index, error] : results)
+      if (error == NominatimGeocoder::supersededError) dropped.push_back(index);
+    return dropped.size() >= 4;
+  }));
+  EXPECT_EQ(dropped, std::vector<int>({1, 2, 3, 4}));
+}
+
+}  // namespace nominatim_geocoder_test

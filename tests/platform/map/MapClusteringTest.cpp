@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace map_clustering_test {
+
 namespace {
 
 const QGeoCoordinate origin(48.1372, 11.5756);
@@ -136,3 +138,5 @@ TEST_F(MapSelectionTest, ALongPressFollowsTheFingerAndSelectsNothing) {
   EXPECT_EQ(selected.count(), 0);
   EXPECT_NEAR(map.convert(origin).x(), onMarker.x(), 1) << "the map did not move";
 }
+
+}  // namespace map_clustering_test

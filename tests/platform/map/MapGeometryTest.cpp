@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace map_geometry_test {
+
 namespace {
 
 struct ProjectionCase {
@@ -154,3 +156,5 @@ TEST_F(MapViewGeometryTest, FollowingKeepsTheUserCentredUntilTheMapIsDragged) {
   map.setUserLocation(QGeoCoordinate(47.002, 8.002));
   EXPECT_GT(std::abs(map.center().longitude() - 8.002), 1e-4) << "the map stays where the user dragged it";
 }
+
+}  // namespace map_geometry_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace map_tiles_test {
+
 namespace {
 
 using GeneratedTiles::serveTile;
@@ -98,6 +100,27 @@ TEST_F(MapTilesTest, AFailedTileIsAskedForAgainAfterTheRetryInterval) {
   EXPECT_FALSE(tiles->hasFailed({4, 2, 2}));
 }
 
+// Tiles that trickle in would hold both connections for good and leave every other tile waiting.
+TEST_F(MapTilesTest, ATileNotWholeByItsDeadlineFailsAndFreesItsConnection) {
+  LoopbackHttpServer server([](const QString& path) {
+    LoopbackHttpServer::Response response = serveTile(path);
+    if (!path.startsWith("/6/2/")) response.trickleMilliseconds = 50;
+    return response;
+  });
+  auto tiles = source(server.url());
+  tiles->setDeadline(300);
+  QSignalSpy ready(tiles.get(), &MapTileSource::tileReady);
+  const LogCapture log;
+  for (const int x : {0, 1, 2}) tiles->tile({6, x, 0});
+
+  ASSERT_TRUE(waitUntil([&] { return ready.count() == 1; }));
+  EXPECT_FALSE(tiles->tile({6, 2, 0}).isNull());
+  EXPECT_TRUE(tiles->hasFailed({6, 0, 0}));
+  EXPECT_TRUE(tiles->hasFailed({6, 1, 0}));
+  EXPECT_EQ(log.lines().filter("Map tile not loaded: ").filter("(not whole within 300 ms)").size(), 2)
+      << log.lines().join('\n').toStdString();
+}
+
 TEST_F(MapTilesTest, TheMapDrawsTilesWhereItHasThemAndTheGridWhereNot) {
   LoopbackHttpServer server(serveTile);
   const struct {
@@ -138,3 +161,5 @@ TEST_F(MapTilesTest, TheMapDrawsTilesWhereItHasThemAndTheGridWhereNot) {
     }
   }
 }
+
+}  // namespace map_tiles_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace accessory_toolbar_test {
+
 namespace {
 
 // A window with a text field at its top, the field being edited.
@@ -124,3 +126,5 @@ TEST(AccessoryToolbarTest, TheBarDiesWithItsFieldAfterMovingToTheWindow) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(toolbar.isNull());
 }
+
+}  // namespace accessory_toolbar_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace animations_test {
+
 TEST(AnimationsTest, SwitchedOffTheValueLandsAtOnceAndTheCompletionRunsBeforeTheCallReturns) {
   const Animations::Disabled off;
   QWidget widget;
@@ -43,3 +45,5 @@ TEST(AnimationsTest, ATargetDestroyedMidwayStillEndsTheAnimationOnce) {
                       [&ends](bool finished) { ends.push_back(finished); });
   EXPECT_EQ(ends, (std::vector<bool>{false, false}));
 }
+
+}  // namespace animations_test

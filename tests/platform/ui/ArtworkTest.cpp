@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace artwork_test {
+
 namespace {
 
 QRgb centreOf(const QIcon& icon) { return icon.pixmap(QSize(16, 12)).toImage().pixel(8, 6); }
@@ -169,3 +171,5 @@ TEST(ArtworkTest, TextStylesTurnIntoTheirOptions) {
   EXPECT_FALSE(custom.isActive);
   EXPECT_FALSE(custom.font.has_value());
 }
+
+}  // namespace artwork_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace collection_view_test {
+
 namespace {
 
 const QString tagId = QStringLiteral("Tag");
@@ -156,3 +158,5 @@ TEST_F(CollectionViewTest, SizedToItsContentItGrowsByALineWhenItemsNoLongerFit) 
     Screenshots::save(collection, "CollectionViewCenteredTagsFlowLayout", "tags");
   }
 }
+
+}  // namespace collection_view_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace controls_appearance_test {
+
 // The controls as an editor shows them, in a form at the narrowest phone: each gets at least the room it
 // asks for, so no part of a control is cut.
 TEST(ControlsAppearanceTest, EveryControlGetsTheRoomItNeedsAtTheNarrowestPhone) {
@@ -67,3 +69,5 @@ TEST(ControlsAppearanceTest, EveryControlGetsTheRoomItNeedsAtTheNarrowestPhone) 
   }
   Screenshots::saveAtPhoneSizes(form, "Controls", "form");
 }
+
+}  // namespace controls_appearance_test

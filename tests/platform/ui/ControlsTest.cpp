@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace controls_test {
+
 namespace {
 
 const QString accented = QStringLiteral("e\u0301");  // one character of two code points
@@ -156,3 +158,5 @@ TEST(SegmentedControlTest, OneSegmentIsChosenAndOnlyTheUsersChoiceIsReported) {
   ASSERT_EQ(changes.count(), 1);
   EXPECT_EQ(changes.front().front().toInt(), 2);
 }
+
+}  // namespace controls_test

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+namespace custom_alert_view_test {
+
 namespace {
 
 std::vector<ActionableView*> cells(int count, std::vector<QString>* taps = nullptr) {
@@ -339,3 +341,5 @@ TEST(LanguageSelectionAlertRowViewTest, AFlagBeforeTheLanguageNameInAnAlertRow) 
     CustomAlertPresentationManager::shared()->dismiss();
   }
 }
+
+}  // namespace custom_alert_view_test

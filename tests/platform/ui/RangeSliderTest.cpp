@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace range_slider_test {
+
 TEST(RangeSliderTest, TheThumbsStayInTheRangeAndNeverCross) {
   RangeSlider slider;
   slider.setMinimumValue(0);
@@ -38,3 +40,5 @@ TEST(RangeSliderTest, DraggingTheNearerThumbReportsEveryStep) {
   EXPECT_EQ(changes.count(), 3);
   EXPECT_EQ(ends.count(), 1);
 }
+
+}  // namespace range_slider_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace screenshots_test {
+
 namespace {
 
 class ScreenshotFolder {
@@ -42,3 +44,5 @@ TEST(ScreenshotsTest, WithoutAFolderNothingIsWritten) {
   QLabel label("Hello");
   EXPECT_TRUE(Screenshots::save(label, "Greeting", "plain").isEmpty());
 }
+
+}  // namespace screenshots_test

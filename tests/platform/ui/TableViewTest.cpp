@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace table_view_test {
+
 namespace {
 
 const QString textCellId = QStringLiteral("TextCell");
@@ -351,3 +353,5 @@ TEST(ContentSizedTableTest, ATableSizedToItsRowsReportsTheirHeightAndFollowsNewR
   table.reloadData();
   EXPECT_EQ(table.sizeHint().height(), 240);
 }
+
+}  // namespace table_view_test

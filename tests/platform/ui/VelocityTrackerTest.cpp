@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace velocity_tracker_test {
+
 TEST(VelocityTrackerTest, TheVelocityIsTheRecentMoveOverItsTime) {
   struct Case {
     const char* name;
@@ -23,3 +25,5 @@ TEST(VelocityTrackerTest, TheVelocityIsTheRecentMoveOverItsTime) {
     EXPECT_DOUBLE_EQ(tracker.velocity().y(), test.velocity);
   }
 }
+
+}  // namespace velocity_tracker_test

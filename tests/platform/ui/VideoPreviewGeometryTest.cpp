@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace video_preview_geometry_test {
+
 namespace {
 
 struct GeometryCase {
@@ -51,3 +53,5 @@ TEST(VideoPreviewGeometryDevicePoints, RunAcrossTheSensorLyingOnItsSide) {
 }
 
 }  // namespace
+
+}  // namespace video_preview_geometry_test

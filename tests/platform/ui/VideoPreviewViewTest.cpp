@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace video_preview_view_test {
+
 namespace {
 
 // A portrait frame whose left half is red and right half blue, with a white band across its middle.
@@ -89,3 +91,5 @@ TEST(VideoPreviewView, APinchReportsItsScaleSinceItBegan) {
 }
 
 }  // namespace
+
+}  // namespace video_preview_view_test

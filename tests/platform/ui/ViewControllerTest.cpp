@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace view_controller_test {
+
 namespace {
 
 // Writes every life-cycle call into a shared journal as "<name> <call>".
@@ -272,3 +274,5 @@ TEST_F(ViewControllerTest, TheWindowOpensPortraitAndGoesNoSmallerThanThePhone) {
   EXPECT_EQ(window.size(), Window::openingSize);
   EXPECT_EQ(window.minimumSize(), Window::smallestSize);
 }
+
+}  // namespace view_controller_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomable_image_view_test {
+
 namespace {
 
 class ZoomableImageViewTest : public ::testing::Test {
@@ -59,3 +61,5 @@ TEST_F(ZoomableImageViewTest, ADragNeverUncoversTheFrame) {
   QTest::mouseMove(&view, QPoint(100, 150));
   EXPECT_NEAR(view.croppedImage().width(), 200, 1);
 }
+
+}  // namespace zoomable_image_view_test

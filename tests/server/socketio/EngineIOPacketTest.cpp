@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace engine_i_o_packet_test {
+
 namespace {
 
 using Type = EngineIOPacket::Type;
@@ -78,3 +80,5 @@ TEST(EngineIOPacketTest, AnOpenPacketWithoutPayloadLimitHasNone) {
 }
 
 }  // namespace
+
+}  // namespace engine_i_o_packet_test

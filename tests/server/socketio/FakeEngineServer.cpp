@@ -28,6 +28,10 @@ void FakeEngineServer::sendBinary(const QByteArray& bytes) {
   if (!_clients.empty()) _clients.back()->sendBinaryMessage(bytes);
 }
 
+void FakeEngineServer::dropNewest() {
+  if (!_clients.empty()) _clients.back()->abort();
+}
+
 void FakeEngineServer::acceptConnection() {
   while (auto* client = _server.nextPendingConnection()) {
     ++_connections;

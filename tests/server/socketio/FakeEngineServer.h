@@ -26,6 +26,8 @@ class FakeEngineServer {
   // To the newest connection.
   void sendText(const QString& text);
   void sendBinary(const QByteArray& bytes);
+  // Drops the newest connection as a network fault would.
+  void dropNewest();
 
  private:
   void acceptConnection();

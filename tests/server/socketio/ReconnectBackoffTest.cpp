@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace reconnect_backoff_test {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -50,3 +52,5 @@ TEST(ReconnectBackoffTest, NeverExceedsTheMaximumAndStartsOverAfterReset) {
 }
 
 }  // namespace
+
+}  // namespace reconnect_backoff_test

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace socket_i_o_client_test {
+
 // Against the content server stand-in: it pings every 200 ms so that keep-alive events come quickly.
 namespace {
 
@@ -252,3 +254,5 @@ TEST_F(SocketIOClientTest, EventWaitingForAConnectionThatNeverComesCompletesByIt
 }
 
 }  // namespace
+
+}  // namespace socket_i_o_client_test

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace socket_manager_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -76,11 +78,12 @@ TEST(SocketManagerUrlTest, UnusableAddressIsLoggedWithoutItsUserPart) {
 // Faults the real server does not make, from an in-process server.
 class SocketManagerTest : public ::testing::Test {
  protected:
-  void start(const QString& open) {
+  void start(const QString& open, qint64 maxIncomingMessageSize = SocketManager::Options().maxIncomingMessageSize) {
     _server = std::make_unique<FakeEngineServer>(open);
     SocketManager::Options fast;
     fast.reconnectionDelay = 50ms;
     fast.reconnectionDelayMax = 200ms;
+    fast.maxIncomingMessageSize = maxIncomingMessageSize;
     _manager = SocketManager::create(_server->url(), fast);
     _socket = _manager->defaultSocket();
     _socket->on(ClientEvent::connect, [this] { ++_connects; });
@@ -258,4 +261,93 @@ TEST_F(SocketManagerTest, RefusalOrDisconnectByTheServerEndsTheSocketWithoutReco
   }
 }
 
+// The delays of "Socket.IO reconnecting in <n> ms" lines, in order.
+std::vector<int> reconnectDelays(const LogCapture& log) {
+  static const QRegularExpression line(QStringLiteral("^Socket.IO reconnecting in (\\d+) ms$"));
+  std::vector<int> delays;
+  for (const QString& text : log.lines()) {
+    if (const auto match = line.match(text); match.hasMatch()) delays.push_back(match.captured(1).toInt());
+  }
+  return delays;
+}
+
+TEST_F(SocketManagerTest, ConnectionsDroppedBeforeTheirFirstPingKeepTheDelaysGrowing) {
+  start(openPacket(10000, 10000));
+  LogCapture log;
+  const auto dropAndAwaitReconnect = [this] {
+    const int connections = _server->connections();
+    _server->dropNewest();
+    return waitUntil([&] { return _server->connections() > connections && _socket->isConnected(); }, 5000ms);
+  };
+  for (int drop = 0; drop < 3; ++drop) ASSERT_TRUE(dropAndAwaitReconnect());
+  // 50 ms doubling per attempt, spread by half either way, at most 200 ms.
+  auto delays = reconnectDelays(log);
+  ASSERT_EQ(delays.size(), 3u);
+  EXPECT_LE(delays[0], 75);
+  EXPECT_GE(delays[2], 100) << "the third attempt in a row waits longer than the first";
+
+  // A connection that answered a ping has proved itself: the next loss starts from the shortest delay.
+  _server->sendText("2");
+  ASSERT_TRUE(waitUntil([this] { return received("3"); }));
+  ASSERT_TRUE(dropAndAwaitReconnect());
+  delays = reconnectDelays(log);
+  ASSERT_EQ(delays.size(), 4u);
+  EXPECT_LE(delays[3], 75);
+}
+
+TEST_F(SocketManagerTest, AMessageAboveTheLimitEndsTheConnectionUnread) {
+  start(openPacket(10000, 10000), 1000);
+  LogCapture log;
+  int news = 0;
+  _socket->on("news", [&](const QJsonArray&, const SocketIOClient::AckEmitter&) { ++news; });
+
+  _server->sendText("42[\"news\",\"" + QString(2000, 'x') + "\"]");
+
+  ASSERT_TRUE(waitUntil([&] {
+    return log.contains("Socket.IO connection lost: the server sent a message above the limit of 1000 bytes");
+  }));
+  EXPECT_TRUE(waitUntil([this] { return _server->connections() == 2 && _socket->isConnected(); }));
+  EXPECT_EQ(news, 0);
+}
+
+TEST_F(SocketManagerTest, APacketLongerThanItsKindAllowsIsRefusedUnread) {
+  start(openPacket(10000, 10000));
+  LogCapture log;
+  int news = 0;
+  _socket->on("news", [&](const QJsonArray&, const SocketIOClient::AckEmitter&) { ++news; });
+  std::vector<QJsonArray> answers;
+  _socket->emitWithAck("file", {}, 20, [&](const QJsonArray& items) { answers.push_back(items); }, 100);
+
+  _server->sendText("430[\"" + QString(200, 'x') + "\"]");
+  _server->sendText("42[\"news\",\"" + QString(SocketIOClient::maxServerPacketLength, 'x') + "\"]");
+
+  ASSERT_TRUE(waitUntil(
+      [&] { return !answers.empty() && !log.lines().filter("Socket.IO packet refused: ").isEmpty(); }));
+  EXPECT_EQ(answers, std::vector<QJsonArray>{SocketIOClient::tooLargeItems()});
+  EXPECT_TRUE(log.contains("Socket.IO acknowledgement of file refused: 204 characters exceed its limit of 100"));
+  EXPECT_EQ(news, 0);
+  EXPECT_TRUE(_socket->isConnected());
+}
+
+TEST_F(SocketManagerTest, LongPacketsReadAwayFromTheMainThreadStillArriveInOrder) {
+  start(openPacket(10000, 10000));
+  QStringList arrivals;
+  _socket->on("news", [&](const QJsonArray& items, const SocketIOClient::AckEmitter&) {
+    arrivals.append("news " + items.at(0).toString());
+  });
+  const QString longText(SocketManager::offThreadDataLength * 2, 'x');
+  _socket->emitWithAck("file", {}, 20, [&](const QJsonArray& items) {
+    arrivals.append(items.at(0).toString() == longText ? "long answer" : "wrong answer");
+  });
+
+  _server->sendText("42[\"news\",\"first\"]");
+  _server->sendText("430[\"" + longText + "\"]");
+  _server->sendText("42[\"news\",\"last\"]");
+
+  ASSERT_TRUE(waitUntil([&] { return arrivals.size() == 3; }));
+  EXPECT_EQ(arrivals, (QStringList{"news first", "long answer", "news last"}));
+}
+
 }  // namespace
+
+}  // namespace socket_manager_test

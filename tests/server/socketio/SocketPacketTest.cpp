@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace socket_packet_test {
+
 namespace {
 
 using Type = SocketPacket::Type;
@@ -111,3 +113,5 @@ TEST(SocketPacketTest, RecognisesBinaryPacketsSoTheyCanBeRefused) {
 }
 
 }  // namespace
+
+}  // namespace socket_packet_test

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace camera_action_list_test {
+
 namespace {
 
 MainPreviewManager::SelectedObjectInfo spotInfo(const QString& objectId) {
@@ -259,3 +261,5 @@ TEST(CameraActionRoles, RoundTripTheirNamesAndKeepTheirImages) {
 }
 
 }  // namespace
+
+}  // namespace camera_action_list_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace camera_aim_rings_test {
+
 namespace {
 
 // The radii of the three rings, read from where each starts: straight below the centre.
@@ -55,3 +57,5 @@ TEST(CameraAimBreath, GoesThereAndBackEachSecondWithEasedEnds) {
 }
 
 }  // namespace
+
+}  // namespace camera_aim_rings_test

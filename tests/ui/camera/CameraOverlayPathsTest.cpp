@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace camera_overlay_paths_test {
+
 namespace {
 
 std::shared_ptr<VisibleObjectData> visibleAt(QPointF position, double size) {
@@ -70,3 +72,5 @@ TEST(CameraOverlayPlacement, NothingIsDrawnWithoutAFrameSize) {
 }
 
 }  // namespace
+
+}  // namespace camera_overlay_paths_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace camera_playback_decisions_test {
+
 namespace {
 
 using SpeakPosition = CameraPlaybackDecisions::SpeakPosition;
@@ -148,3 +150,5 @@ TEST(HeadsetRequirementWithoutObject, IsNotRequiredEvenInSilentMode) {
 }
 
 }  // namespace
+
+}  // namespace camera_playback_decisions_test

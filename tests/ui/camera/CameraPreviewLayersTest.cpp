@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace camera_preview_layers_test {
+
 namespace {
 
 // A grey portrait frame with three framed pictures on the wall.
@@ -60,3 +62,5 @@ TEST(CameraPreviewLayers, CircleEachPictureInItsColourAtEveryPhoneSize) {
 }
 
 }  // namespace
+
+}  // namespace camera_preview_layers_test

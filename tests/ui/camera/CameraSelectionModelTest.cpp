@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace camera_selection_model_test {
+
 namespace {
 
 using State = AudioDataManager::State;
@@ -210,3 +212,5 @@ TEST_F(CameraSelectionModelTest, ARequiredHeadsetThatIsMissingShowsTheWarningIns
 }
 
 }  // namespace
+
+}  // namespace camera_selection_model_test

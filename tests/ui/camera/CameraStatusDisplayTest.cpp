@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace camera_status_display_test {
+
 namespace {
 
 MainPreviewManager::SelectedObjectInfo spotInfo(const QString& objectId) {
@@ -366,3 +368,5 @@ TEST(CameraAccuracyImages, HaveOneImagePerClassGroup) {
 }
 
 }  // namespace
+
+}  // namespace camera_status_display_test

@@ -28,6 +28,8 @@
 #include "ui/camera/CameraWorld.h"
 #include "ui/preview/PlaceholderViewController.h"
 
+namespace camera_view_controller_actions_test {
+
 namespace {
 
 using ActionInfo = CameraActionList::ActionInfo;
@@ -648,3 +650,5 @@ TEST_F(CameraActionsTest, TheRightToCreateIsCheckedAtThePressAndAgainAtTheFrame)
 }
 
 }  // namespace
+
+}  // namespace camera_view_controller_actions_test

@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <thread>
 
+namespace camera_view_controller_test {
+
 namespace {
 
 // Records what is handed to playback; nothing is heard and playback never ends by itself.
@@ -459,3 +461,4 @@ TEST_F(CameraViewControllerTest, TheSelectedTrainedPictureSpeaksItsMainTextIntoT
 
 }  // namespace
 
+}  // namespace camera_view_controller_test

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace new_camera_view_controller_test {
+
 namespace {
 
 // The scan screen over the real sensing chain.
@@ -147,3 +149,5 @@ TEST_F(NewCameraViewControllerTest, ALongPressOnTheCreateButtonMakesAnObjectOfTh
 }
 
 }  // namespace
+
+}  // namespace new_camera_view_controller_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pointed_object_finder_test {
+
 namespace {
 
 std::shared_ptr<VisibleObjectData> visibleAt(QPointF position, double size) {
@@ -52,3 +54,5 @@ TEST(PointedObjectAim, TakesTheShorterSideOfTheFrame) {
 }
 
 }  // namespace
+
+}  // namespace pointed_object_finder_test

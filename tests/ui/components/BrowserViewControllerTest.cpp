@@ -4,7 +4,7 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 #include "platform/ui/Window.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
@@ -15,6 +15,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+namespace browser_view_controller_test {
 
 namespace {
 
@@ -132,3 +134,5 @@ TEST_F(BrowserTest, OnlyWebAddressesAreLoaded) {
                                 {"ftp://example.org", false},        {"https://", false}};
   for (const Case& test : cases) EXPECT_EQ(WebView::isLoadable(QUrl(test.url)), test.loadable) << test.url;
 }
+
+}  // namespace browser_view_controller_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace content_sized_views_test {
+
 namespace {
 
 // Rows of 60 points, and items of 100 x 40 points.
@@ -84,3 +86,5 @@ TEST(ContentSizedViewsTest, AContentSizedCollectionInAStackGrowsByALine) {
   EXPECT_GT(stack.below->y(), oneLine);
   EXPECT_EQ(stack.view->height(), stack.view->contentHeight());
 }
+
+}  // namespace content_sized_views_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace drag_sheet_state_test {
+
 namespace {
 
 using Size = DragSheetState::Size;
@@ -125,3 +127,5 @@ TEST(DragSheetStateTest, TheLargestSizeSplitsTheTallestStateForTheContent) {
     EXPECT_DOUBLE_EQ(largest.constant, test.constant);
   }
 }
+
+}  // namespace drag_sheet_state_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace drag_sheet_view_controller_test {
+
 namespace {
 
 using Phase = DragSheetViewController::PanPhase;
@@ -261,3 +263,5 @@ TEST(FloatingDragSheetTest, OnlyTheHandleDragsAndAllCornersAreRound) {
   EXPECT_TRUE(plainHolder->mask().contains(QPoint(0, plainHolder->height() - 1))) << "a square bottom corner";
   EXPECT_FALSE(plainHolder->mask().contains(QPoint(0, 0)));
 }
+
+}  // namespace drag_sheet_view_controller_test

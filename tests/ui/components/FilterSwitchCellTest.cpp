@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace filter_switch_cell_test {
+
 namespace {
 
 using Creators = std::optional<QSet<QString>>;
@@ -110,3 +112,5 @@ TEST_F(FilterSwitchCellTest, ClickingTheSwitchEditsTheFilterAndTellsItsObservers
   EXPECT_FALSE(observer->calls().empty());
   EXPECT_FALSE(observer->calls().front().fromChild);
 }
+
+}  // namespace filter_switch_cell_test

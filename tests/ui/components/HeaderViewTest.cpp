@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace header_view_test {
+
 namespace {
 
 using Button = HeaderView::HeaderButton;
@@ -160,3 +162,5 @@ TEST(HeaderViewTest, AppearsAsABarOfTintedButtons) {
     Screenshots::save(bar, "HeaderView", "fourButtons");
   }
 }
+
+}  // namespace header_view_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace image_picker_test {
+
 namespace {
 
 class Editor : public ViewController {};
@@ -81,3 +83,5 @@ TEST_F(ImagePickerTest, ACancelledOrUnreadableFileChangesNothing) {
   EXPECT_TRUE(chosen.empty());
   EXPECT_EQ(editor->presentedViewController(), nullptr);
 }
+
+}  // namespace image_picker_test

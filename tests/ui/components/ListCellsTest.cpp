@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace list_cells_test {
+
 namespace {
 
 using Entry = ListPickerModel::SelectionEntry;
@@ -164,3 +166,5 @@ TEST(RelatedObjectCellTest, SelectingCallsTheHandlerWithTheMediaIdAndEqualityIgn
   same.select();  // without a handler nothing happens
   EXPECT_EQ(selected.size(), 1u);
 }
+
+}  // namespace list_cells_test

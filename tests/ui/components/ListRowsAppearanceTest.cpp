@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace list_rows_appearance_test {
+
 // The shared rows as a list shows them, one under the other, at the narrowest phone: no text is cut.
 TEST(ListRowsAppearanceTest, EveryRowShowsItsWholeTextAtTheNarrowestPhone) {
   QWidget list;
@@ -69,3 +71,5 @@ TEST(ListRowsAppearanceTest, EveryRowShowsItsWholeTextAtTheNarrowestPhone) {
   }
   Screenshots::saveAtPhoneSizes(list, "ListRows", "every-kind");
 }
+
+}  // namespace list_rows_appearance_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace open_settings_footer_view_test {
+
 namespace {
 
 // A language section long enough to scroll its footer out of sight and back.
@@ -53,3 +55,5 @@ TEST(OpenSettingsFooterViewTest, ADequeuedFooterKeepsItsTextsAndHidesWhatTheDesk
   OpenSettingsFooterView alone;
   Screenshots::saveAtPhoneWidths(alone, "OpenSettingsFooterView", "tip");
 }
+
+}  // namespace open_settings_footer_view_test

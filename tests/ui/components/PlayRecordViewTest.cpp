@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+namespace play_record_view_test {
+
 namespace {
 
 using MediaType = MediaEntryData::MediaType;
@@ -368,3 +370,5 @@ TEST_F(PlayRecordViewTest, TypingStopsAtTheLimitAndAPasteBeyondItIsRefusedWhole)
   QTest::keyClick(view.textToSpeechEditView(), Qt::Key_Backspace);
   EXPECT_EQ(view.model()->text().size(), 899);
 }
+
+}  // namespace play_record_view_test

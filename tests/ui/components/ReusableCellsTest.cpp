@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace reusable_cells_test {
+
 TEST(EnableCellTest, TheHandlerDecidesWhatTheSwitchShows) {
   struct Case {
     const char* name;
@@ -173,3 +175,5 @@ TEST(ObjectsTabBarCellTest, ATabShowsItsIconAndTitleAndTakesTheTintWhenSelected)
   cell.setSelected(false);
   EXPECT_EQ(cell.title()->palette().color(QPalette::WindowText), GlobalColor::darkGrayColor());
 }
+
+}  // namespace reusable_cells_test

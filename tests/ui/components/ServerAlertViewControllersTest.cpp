@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace server_alert_view_controllers_test {
+
 namespace {
 
 using Style = SequencedAlert::Action::Style;
@@ -173,3 +175,5 @@ TEST(ConfirmationAlertTest, OnScreenCancelStandsLeftOfOk) {
   EXPECT_LT(byText("Cancel")->mapToGlobal(QPoint()).x(), byText("OK")->mapToGlobal(QPoint()).x());
   Screenshots::saveAtPhoneSizes(window, "ServerAlertViewControllers", "confirmation");
 }
+
+}  // namespace server_alert_view_controllers_test

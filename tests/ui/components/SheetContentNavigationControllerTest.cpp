@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sheet_content_navigation_controller_test {
+
 namespace {
 
 class NearObjects : public ViewController, public SheetNavigatableContent {};
@@ -30,3 +32,5 @@ TEST(SheetContentNavigationTest, TheCurrentContentIsWhatIsPresentedElseASheetScr
   const std::shared_ptr<SheetNavigationProtocol> seenFromTheScreen = navigation;
   EXPECT_EQ(seenFromTheScreen->currentContent(), presented);
 }
+
+}  // namespace sheet_content_navigation_controller_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sheet_view_controller_test {
+
 namespace {
 
 class Panel : public SheetViewController {
@@ -226,3 +228,5 @@ TEST(BottomSheetViewControllerTest, AScreenDrivesItsSheetThroughTheProtocol) {
   sheet->moveToState(expanded, false);
   Screenshots::saveAtPhoneSizes(*screen->view(), "BottomSheetViewController", "expanded");
 }
+
+}  // namespace sheet_view_controller_test

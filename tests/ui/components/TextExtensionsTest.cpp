@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace text_extensions_test {
+
 TEST(TextExtensionsTest, DurationsReadAsMinutesAndTwoDigitSeconds) {
   const std::vector<std::pair<double, const char*>> cases{
       {75, "1:15"},
@@ -43,3 +45,5 @@ TEST(TextExtensionsTest, ALongerTextIsWider) {
   EXPECT_GT(TextExtensions::boundingWidth("12345", font), TextExtensions::boundingWidth("1", font));
   EXPECT_EQ(TextExtensions::boundingWidth("", font), 0);
 }
+
+}  // namespace text_extensions_test

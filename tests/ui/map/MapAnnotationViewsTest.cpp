@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace map_annotation_views_test {
+
 namespace {
 
 const QColor blue = MapMarkerStyle::unselectedClusterColor();
@@ -180,3 +182,5 @@ TEST(CallOutAnnotationViewTest, OnlyATapThatEndsOnTheCallOutReachesTheDelegate) 
     EXPECT_EQ(delegate.taps, c.taps);
   }
 }
+
+}  // namespace map_annotation_views_test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace map_screens_test {
+
 using MapWorld::origin;
 using Mode = Map::MapMode;
 
@@ -135,3 +137,5 @@ TEST_P(MapScreensTest, TheEditedPlaceAndTheFiltersArea) {
 
 INSTANTIATE_TEST_SUITE_P(TilesOrGrid, MapScreensTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& param) { return param.param ? "Tiles" : "Grid"; });
+
+}  // namespace map_screens_test

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace map_selection_test {
+
 using MapWorld::origin;
 using Mode = Map::MapMode;
 
@@ -271,3 +273,5 @@ TEST_F(MapSelectionTest, ClustersSplitAndMergeWithTheZoomAndFollowTheSelection) 
   ASSERT_TRUE(waitUntil([&] { return map.grab().toImage().pixelColor(centre) != before; }))
       << "a selection made elsewhere recolours the cluster";
 }
+
+}  // namespace map_selection_test

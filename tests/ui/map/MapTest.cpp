@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace map_test {
+
 using MapWorld::origin;
 using Mode = Map::MapMode;
 
@@ -316,3 +318,5 @@ TEST_F(MapTest, AVisibleMapShowsAndFollowsWhereTheDeviceIsOnceTheSensorsRun) {
   EXPECT_NEAR(map.userLocation()->distanceTo(device), 0, 0.5);
   EXPECT_NEAR(map.center().distanceTo(device), 0, 0.5) << "following the user";
 }
+
+}  // namespace map_test

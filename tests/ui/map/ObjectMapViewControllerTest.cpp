@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_map_view_controller_test {
+
 namespace {
 
 struct Applied {
@@ -232,3 +234,5 @@ TEST_F(ObjectMapViewControllerTest, WithoutAPlaceTheEditorStartsWhereTheDeviceIs
   ASSERT_EQ(receiver->applied.size(), 1u) << "the device's place is a real one";
   EXPECT_EQ(receiver->applied[0].radius, 16);
 }
+
+}  // namespace object_map_view_controller_test

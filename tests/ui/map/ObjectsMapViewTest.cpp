@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+namespace objects_map_view_test {
+
 using MapWorld::origin;
 
 namespace {
@@ -205,3 +207,5 @@ TEST_F(ObjectsMapViewTest, TheMapTypeFollowsTheControl) {
   QTest::mouseClick(view->locationButton(), Qt::LeftButton);
   EXPECT_TRUE(view->map()->followsUser());
 }
+
+}  // namespace objects_map_view_test

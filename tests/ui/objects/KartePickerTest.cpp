@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace karte_picker_test {
+
 using Karte::App;
 using Karte::Mode;
 
@@ -130,3 +132,5 @@ TEST_F(KartePickerTest, TheSheetAppearsLaterAndNotWithoutAWindow) {
   drainMainQueue();
   EXPECT_FALSE(AlertQueue::sequenced().isPending("NavigationAppPicker"));
 }
+
+}  // namespace karte_picker_test

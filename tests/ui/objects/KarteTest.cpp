@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace karte_test {
+
 using Karte::App;
 using Karte::Mode;
 
@@ -109,3 +111,5 @@ TEST(KarteTest, ModesAndAppsFromTheirRawTexts) {
   EXPECT_TRUE(Karte::supports(App::lyft, std::nullopt));
   EXPECT_FALSE(Karte::supports(App::waze, Mode::transit));
 }
+
+}  // namespace karte_test

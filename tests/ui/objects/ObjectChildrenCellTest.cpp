@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_children_cell_test {
+
 namespace {
 
 using SectionType = PreviewDataModel::SectionType;
@@ -128,3 +130,5 @@ TEST_F(ObjectChildrenCellTest, Pictures) {
   preview.table.reloadData();
   Screenshots::saveAtPhoneSizes(preview.window, "PreviewChildren", "three-children");
 }
+
+}  // namespace object_children_cell_test

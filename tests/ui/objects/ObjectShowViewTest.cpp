@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_show_view_test {
+
 namespace {
 
 using Section = ObjectShowView::Section;
@@ -151,3 +153,5 @@ TEST_F(ObjectShowViewTest, WithoutAnObjectEveryRowIsEmpty) {
       << "no avatar cell without an object";
   EXPECT_FALSE(view.mainAvatarsCell());
 }
+
+}  // namespace object_show_view_test

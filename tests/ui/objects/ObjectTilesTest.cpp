@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_tiles_test {
+
 namespace {
 
 using LockMode = ObjectTileViewModel::LockMode;
@@ -213,3 +215,5 @@ TEST(ObjectTileCellTest, ATileShowsItsLockContextLinesAndDownload) {
   EXPECT_FALSE(cell.activityIndicator()->isVisible());
   EXPECT_FALSE(cell.hasImage());
 }
+
+}  // namespace object_tiles_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace objects_near_by_view_controller_test {
+
 namespace {
 
 using NearObjects = PhysicalObjectsManager::NearObjects;
@@ -138,3 +140,5 @@ TEST_F(ObjectsNearByTest, Pictures) {
   controller->updateTiles();
   Screenshots::saveAtPhoneSizes(*controller->view(), "ObjectsNearBy", "exclusive-mode");
 }
+
+}  // namespace objects_near_by_view_controller_test

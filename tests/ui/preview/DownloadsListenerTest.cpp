@@ -8,6 +8,8 @@
 
 #include <thread>
 
+namespace downloads_listener_test {
+
 namespace {
 
 struct Heard {
@@ -60,3 +62,5 @@ TEST(DownloadsListenerTest, AViewThatIsGoneHearsNothingAndIsForgotten) {
   listener.reset();
   EXPECT_FALSE(DownloadsManager::shared()->delegates().delegates().contains("TestView"));
 }
+
+}  // namespace downloads_listener_test

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace feedback_header_controllers_test {
+
 namespace {
 
 std::shared_ptr<SequencedAlert> shownAlert() {
@@ -64,3 +66,5 @@ TEST(UserFeedbackHeaderControllerTest, EachButtonReportsItsAnswerAlsoWhenTheAler
   silent.view();
   silent.likeButton()->click();
 }
+
+}  // namespace feedback_header_controllers_test

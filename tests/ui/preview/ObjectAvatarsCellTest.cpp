@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_avatars_cell_test {
+
 namespace {
 
 using Entry = PreviewObjects::Entry;
@@ -229,3 +231,5 @@ TEST_F(ObjectAvatarsCellTest, Pictures) {
   preview.table.reloadData();
   Screenshots::saveAtPhoneSizes(preview.window, "PreviewAvatars", "text-mode");
 }
+
+}  // namespace object_avatars_cell_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_external_link_cell_test {
+
 namespace {
 
 using Entry = PreviewObjects::Entry;
@@ -101,3 +103,5 @@ TEST_F(ObjectExternalLinkCellTest, Pictures) {
   preview.table.reloadData();
   Screenshots::saveAtPhoneSizes(preview.window, "PreviewLinks", "three-links");
 }
+
+}  // namespace object_external_link_cell_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_player_cell_data_test {
+
 namespace {
 
 // A tour stop with a chain of three spoken texts, the middle one not allowed to start by itself.
@@ -160,3 +162,5 @@ TEST_F(ObjectPlayerCellDataTest, ProgressReachesTheRowOnTheMainQueue) {
   drainMainQueue();
   EXPECT_GT(player->progressData()->changeCounter(), before);
 }
+
+}  // namespace object_player_cell_data_test

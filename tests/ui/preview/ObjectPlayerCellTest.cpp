@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_player_cell_test {
+
 namespace {
 
 // The player row of a painting with two spoken texts, one of them read by a known lector.
@@ -173,3 +175,5 @@ TEST_F(ObjectPlayerCellTest, ARefusedFileTurnsTheSpinnerIntoAMessage) {
   EXPECT_EQ(audio->played, QStringList({"T-2"}));
   EXPECT_TRUE(cell->unavailableLabel()->isHidden());
 }
+
+}  // namespace object_player_cell_test

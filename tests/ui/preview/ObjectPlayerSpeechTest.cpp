@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+namespace object_player_speech_test {
+
 namespace {
 
 constexpr qint64 wavHeaderBytes = 44;
@@ -108,3 +110,5 @@ TEST_F(ObjectPlayerSpeechTest, NextWhileSpeakingMovesTheVoiceToTheFollowingText)
   EXPECT_GT(loudest(heard().mid(beforeNext)), 3000);
   EXPECT_EQ(audio->state(), AudioDataManager::State::idle) << "nothing after the last text";
 }
+
+}  // namespace object_player_speech_test

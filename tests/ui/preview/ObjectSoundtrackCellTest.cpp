@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace object_soundtrack_cell_test {
+
 namespace {
 
 using Mode = SoundTrackViewModel::Mode;
@@ -102,3 +104,5 @@ TEST_F(ObjectSoundtrackCellTest, ALanguageChangeAloneWaitsForTheModel) {
   EXPECT_EQ(cell->rows()[2].name, "Haupttext");
   EXPECT_EQ(cell->rows()[0].name, languageFlagEmoji("en") + " Welcome") << "a text's own language decides";
 }
+
+}  // namespace object_soundtrack_cell_test

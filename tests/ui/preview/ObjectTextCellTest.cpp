@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_text_cell_test {
+
 namespace {
 
 using Attributes = AttributedText::Attributes;
@@ -136,3 +138,5 @@ TEST_F(ObjectTextCellTest, TheRowGrowsWithItsText) {
   EXPECT_GT(cell->heightForWidth(360), oneTitle + 100);
   EXPECT_GT(cell->heightForWidth(360), cell->heightForWidth(430)) << "narrower is taller";
 }
+
+}  // namespace object_text_cell_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace parent_object_cell_test {
+
 namespace {
 
 class ParentObjectCellTest : public ::testing::Test, protected PickingSections {
@@ -88,3 +90,5 @@ TEST_F(ParentObjectCellTest, Pictures) {
   preview.table.reloadData();
   Screenshots::saveAtPhoneSizes(preview.window, "PreviewParents", "three-parents");
 }
+
+}  // namespace parent_object_cell_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace preview_data_model_test {
+
 namespace {
 
 using SectionType = PreviewDataModel::SectionType;
@@ -123,3 +125,5 @@ TEST(PreviewDataModelSectionTest, ANewSectionIsActiveEmptyAndHasItsOwnId) {
   EXPECT_NE(first->sectionId(), second->sectionId());
   EXPECT_EQ(first->common(), model);
 }
+
+}  // namespace preview_data_model_test

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace preview_data_source_test {
+
 namespace {
 
 using SectionType = PreviewDataModel::SectionType;
@@ -277,3 +279,5 @@ TEST_F(PreviewDataSourceTest, DownloadReportsFromOtherThreadsReachTheTableOnTheM
   dataSource.reset();
   drainMainQueue();
 }
+
+}  // namespace preview_data_source_test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace preview_main_header_test {
+
 namespace {
 
 using Feedback = PreviewMainHeader::Feedback;
@@ -184,3 +186,5 @@ TEST_F(PreviewMainHeaderTest, ItObservesUnderItsOwnIdUntilItGoes) {
   header = nullptr;
   EXPECT_EQ(observing(), 0u);
 }
+
+}  // namespace preview_main_header_test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace preview_sections_test {
+
 namespace {
 
 using SectionType = PreviewDataModel::SectionType;
@@ -124,3 +126,5 @@ TEST_F(PreviewSectionsTest, Pictures) {
   preview.table.scrollToRow({5, 0});
   Screenshots::saveAtPhoneSizes(preview.window, "Preview", "every-kind-bottom");
 }
+
+}  // namespace preview_sections_test

@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+namespace preview_view_controller_test {
+
 namespace {
 
 using NearObjects = PhysicalObjectsManager::NearObjects;
@@ -374,3 +376,5 @@ TEST_F(PreviewViewControllerTest, PicturesOfThePreviewInItsMainStates) {
   preview->showObject(nullptr, false, false);
   Screenshots::saveAtPhoneSizes(window, "Preview", "nothing-shown");
 }
+
+}  // namespace preview_view_controller_test

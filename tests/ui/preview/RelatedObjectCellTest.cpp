@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace related_object_cell_test {
+
 namespace {
 
 using Entry = PreviewObjects::Entry;
@@ -147,3 +149,5 @@ TEST_F(RelatedObjectSectionTest, Pictures) {
   preview.table.reloadData();
   Screenshots::saveAtPhoneSizes(preview.window, "PreviewRelated", "three-relations");
 }
+
+}  // namespace related_object_cell_test

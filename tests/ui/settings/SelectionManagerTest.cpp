@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace selection_manager_test {
+
 namespace {
 
 class CountingObserver : public Observer {
@@ -54,3 +56,5 @@ TEST(SelectionManagerTest, EachOperationChangesTheSetAndTellsTheObservers) {
     EXPECT_EQ(observer->count, 1);
   }
 }
+
+}  // namespace selection_manager_test

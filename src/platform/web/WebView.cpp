@@ -1,4 +1,4 @@
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 
 #include "platform/app/Log.h"
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+
+// Whether a picture's or a recording's bytes are whole: readable to their end, not cut short or garbled where
+// their format can tell. Downloads keep only whole files, since a stored file is never asked for again.
+// Safe on any thread.
+namespace MediaFileCheck {
+
+// Decodable by the picture readers; a JPEG must also end with its end marker, since one cut short still
+// decodes with its missing part painted grey.
+bool isWholePicture(const QByteArray& bytes);
+// An audio stream whose packets all decode, in a file as long as its own structure says (for MPEG-4 files).
+bool isWholeRecording(const QByteArray& bytes);
+
+}  // namespace MediaFileCheck
