@@ -94,19 +94,23 @@ void DemoTourWalk::pressScan() {
   }
   ++_presses;
   _recognised.reset();
+  _shownBeforePress = _home->objectData() ? std::optional(_home->objectData()->objectId()) : std::nullopt;
   say(QStringLiteral("Scan pressed"));
   _home->scanButton()->click();
   _phase = Phase::scanning;
   _inPhase.restart();
 }
 
+void DemoTourWalk::noteRecognition() {
+  const auto& focused = MainPreviewManager::shared()->focusedObjectInfo();
+  if (!focused || focused->objectId == _recognised) return;
+  _recognised = focused->objectId;
+  say(QStringLiteral("object recognised: ") + nameOf(*_recognised));
+}
+
 void DemoTourWalk::watchScan() {
+  noteRecognition();
   if (scanScreenIsOpen()) {
-    const auto& focused = MainPreviewManager::shared()->focusedObjectInfo();
-    if (focused && focused->objectId != _recognised) {
-      _recognised = focused->objectId;
-      say(QStringLiteral("object recognised: ") + nameOf(*_recognised));
-    }
     if (_inPhase.elapsed() > longestScanMilliseconds) {
       say(QStringLiteral("nothing found, scan screen closed"));
       _home->closeCameraView();
@@ -118,17 +122,23 @@ void DemoTourWalk::watchScan() {
 }
 
 void DemoTourWalk::watchPresentation() {
+  noteRecognition();
+  // The guide's focus passes on to the home, which then shows the object found.
+  if (MainPreviewManager::shared()->focusedObjectInfo() && _inPhase.elapsed() < longestPresentationMilliseconds)
+    return;
   const auto shown = _home->objectData();
-  const bool settled = !MainPreviewManager::shared()->focusedObjectInfo() ||
-                       (shown && _recognised && shown->objectId() == *_recognised);
-  if (!settled && _inPhase.elapsed() < longestPresentationMilliseconds) return;
-  if (shown && _recognised && shown->objectId() == *_recognised && !_presented.contains(*_recognised)) {
-    _presented.insert(*_recognised);
-    _newlyPresented = true;
+  const std::optional<QString> shownId = shown ? std::optional(shown->objectId()) : std::nullopt;
+  // The focus may come and go between two looks: an object that replaced the one shown before was found all the same.
+  if (shownId && shownId != _shownBeforePress && shownId != _recognised) {
+    _recognised = shownId;
+    say(QStringLiteral("object recognised: ") + nameOf(*_recognised));
+  }
+  _newlyPresented = shownId && shownId == _recognised && !_presented.contains(*shownId);
+  if (_newlyPresented) {
+    _presented.insert(*shownId);
     _fruitlessPresses = 0;
-    say(QStringLiteral("object presented: ") + nameOf(*_recognised));
+    say(QStringLiteral("object presented: ") + nameOf(*shownId));
   } else {
-    _newlyPresented = false;
     ++_fruitlessPresses;
   }
   _speakingName.clear();

@@ -36,6 +36,7 @@ class DemoTourWalk {
   void step();
   void answerFirstStartQuestion();
   void pressScan();
+  void noteRecognition();
   void watchScan();
   void watchPresentation();
   void watchSpeech();
@@ -49,6 +50,7 @@ class DemoTourWalk {
   Phase _phase = Phase::waitingForHome;
   QElapsedTimer _inPhase;
   std::optional<QString> _recognised;
+  std::optional<QString> _shownBeforePress;
   QSet<QString> _presented;
   QString _speakingName;
   bool _newlyPresented = false;

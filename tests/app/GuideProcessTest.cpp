@@ -282,12 +282,14 @@ TEST(GuideProcessTest, TheBuiltInVisitorWalksTheTourAndTheGuideSpeaksItIntoTheWa
   EXPECT_FALSE(guide.waitForLine("Demo walk: the tour is walked", std::chrono::minutes(8)).isEmpty())
       << guide.output().toStdString();
   const QStringList lines = guide.output().split('\n');
+  QStringList missing;
   for (const char* piece : {"Harbour at Dusk", "Orchard in Spring", "Night Watchman's Lantern", "Roman Mosaic Floor"}) {
-    SCOPED_TRACE(piece);
-    for (const char* step : {"object recognised: ", "object presented: ", "speaking: "})
-      EXPECT_TRUE(lines.contains(QString("Demo walk: ") + step + piece)) << step;
+    for (const char* step : {"object recognised: ", "object presented: ", "speaking: "}) {
+      if (!lines.contains(QString("Demo walk: ") + step + piece)) missing.append(step + QString(piece));
+    }
   }
-  EXPECT_TRUE(lines.contains("Demo walk: play pressed"));
+  if (!lines.contains("Demo walk: play pressed")) missing.append("play pressed");
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString() << "\n" << guide.output().toStdString();
   EXPECT_GT(audibleWavSeconds(spoken), 10.0);
   EXPECT_FALSE(guide.output().contains("Reverse geocoding failed")) << guide.output().toStdString();
   ASSERT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
