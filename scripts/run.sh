@@ -23,9 +23,11 @@ if [ -z "${GUIDE_CAMERA_SOURCE:-}" ] && ! compgen -G "/dev/video*" >/dev/null; t
   # A visitor's slow pan: each piece stays in view for a few seconds, long enough to be searched more than once.
   export GUIDE_CAMERA_FRAME_RATE="${GUIDE_CAMERA_FRAME_RATE:-4}"
 fi
-# Without a display nobody listens either: what the guide says goes into a WAV file to be heard later.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${GUIDE_AUDIO_OUTPUT_FILE:-}" ]; then
-  export GUIDE_AUDIO_OUTPUT_FILE="$GUIDE_HOME/spoken.wav"
+# Without a display nobody presses anything and nobody listens: a visitor built into the guide walks the tour,
+# and what the guide says goes into a WAV file to be heard later.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export GUIDE_DEMO_WALK="${GUIDE_DEMO_WALK:-1}"
+  export GUIDE_AUDIO_OUTPUT_FILE="${GUIDE_AUDIO_OUTPUT_FILE:-$GUIDE_HOME/spoken.wav}"
 fi
 
 server_pid=""
@@ -36,11 +38,19 @@ if [ -z "${GUIDE_EXTERNAL_SERVER:-}" ]; then
   export GUIDE_SOCKET_PORT="${GUIDE_SOCKET_PORT:-36145}"
   node tools/content-server/server.js --port "$GUIDE_SOCKET_PORT" --content demo 2>"$GUIDE_HOME/content-server.log" &
   server_pid=$!
+  # The demo stays offline: the stand-in also names the places of its content.
+  export GUIDE_GEOCODER_URL="${GUIDE_GEOCODER_URL-http://127.0.0.1:$GUIDE_SOCKET_PORT/reverse}"
 fi
 
-# The application is stopped with Ctrl-C or SIGTERM; both end it cleanly, and the stand-in with it.
+# The application is stopped with Ctrl-C or SIGTERM; both end it cleanly, and the stand-in with it. Its exit
+# status is the command's: the first wait returns early when a signal arrives, the second one collects it.
 build/default/src/guide "$@" &
 app_pid=$!
 trap 'kill -TERM "$app_pid" 2>/dev/null || true' INT TERM
-wait "$app_pid" || true
-wait "$app_pid" 2>/dev/null || true
+status=0
+wait "$app_pid" || status=$?
+if [ "$status" -gt 128 ]; then
+  status=0
+  wait "$app_pid" || status=$?
+fi
+exit "$status"

@@ -1,6 +1,8 @@
 #include "app/AppServices.h"
 #include "app/AppStartup.h"
+#include "app/DemoTourWalk.h"
 #include "platform/ui/AssetCatalog.h"
+#include "platform/ui/GuideStyle.h"
 
 #include <QApplication>
 
@@ -17,10 +19,15 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   application.setProperty("buildNumber", QStringLiteral("1"));
   AssetCatalog::useIconTheme();
+  GuideStyle::install();
 
   {
     AppStartup startup(std::make_shared<AppServices>());
     startup.start();
+    // Without a display nobody presses anything: the run command asks for a visitor who walks the tour.
+    std::unique_ptr<DemoTourWalk> walk;
+    if (qEnvironmentVariable(DemoTourWalk::enablingVariable) == QLatin1String("1"))
+      walk = std::make_unique<DemoTourWalk>(startup.home());
     application.exec();
     // Work still posted to the main queue may hold the last reference to a screen. Left to the application's
     // own teardown, that screen's widgets would be deleted while the queue is locked, and the process would

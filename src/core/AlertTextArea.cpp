@@ -1,18 +1,18 @@
 #include "core/AlertTextArea.h"
 
 #include "core/AlertTextLabel.h"
+#include "platform/ui/GuideStyle.h"
+#include "platform/ui/TypeScale.h"
 
 #include <QVBoxLayout>
 
 AlertTextArea::AlertTextArea(const QString& title, const QString& message, QWidget* parent) : QScrollArea(parent) {
   auto* texts = new QWidget;
   auto* layout = new QVBoxLayout(texts);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(2 * GuideStyle::grid, 0, 2 * GuideStyle::grid, GuideStyle::grid);
   if (!title.isEmpty()) {
     auto* label = new AlertTextLabel(title);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
+    label->setFont(TypeScale::font(TypeScale::headline, true));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
   }
@@ -27,6 +27,8 @@ AlertTextArea::AlertTextArea(const QString& title, const QString& message, QWidg
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWidgetResizable(true);
   setWidget(texts);
+  viewport()->setAutoFillBackground(false);
+  texts->setAutoFillBackground(false);
 }
 
 QSize AlertTextArea::minimumSizeHint() const {

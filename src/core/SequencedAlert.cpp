@@ -2,6 +2,9 @@
 
 #include "core/AlertTextArea.h"
 #include "core/AlertTextLabel.h"
+#include "platform/ui/AlertCard.h"
+#include "platform/ui/GlobalColor.h"
+#include "platform/ui/GuideStyle.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -27,13 +30,11 @@ QPushButton* makeButton(SequencedAlert::Action& action, const std::optional<QCol
   button->setAutoDefault(false);
   button->setEnabled(action.isEnabled());
   std::optional<QColor> color = action.titleTextColor();
-  if (!color && action.style() == SequencedAlert::Action::Style::destructive) color = QColor(Qt::red);
-  if (!color) color = tint;
-  if (color) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, *color);
-    button->setPalette(palette);
-  }
+  if (!color && action.style() == SequencedAlert::Action::Style::destructive) color = GlobalColor::redColor();
+  // What can be tapped is told by the accent, as on the phone.
+  QPalette palette = button->palette();
+  palette.setColor(QPalette::ButtonText, color.value_or(tint.value_or(palette.color(QPalette::Highlight))));
+  button->setPalette(palette);
   if (const auto alignment = action.titleTextAlignment(); alignment && (*alignment & Qt::AlignLeft))
     button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 12px;"));
   if (action.style() == SequencedAlert::Action::Style::cancel) {
@@ -115,12 +116,14 @@ void SequencedAlert::close() {
 }
 
 void SequencedAlert::buildDialog(QWidget* window) {
-  auto* dialog = new QDialog(window);
+  auto* dialog = new AlertCard(window, _preferredStyle == Style::alert ? AlertCard::Placement::centred
+                                                                       : AlertCard::Placement::bottom);
   dialog->setWindowTitle(AlertTextLabel::shownText(_title));
   dialog->setWindowModality(Qt::WindowModal);
   // However long the texts, the alert stays within its window; what does not fit scrolls.
-  dialog->setMaximumSize(window->size());
   auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(0, 2 * GuideStyle::grid, 0, 0);
+  layout->setSpacing(GuideStyle::grid);
   if (_contentViewController) layout->addWidget(_contentViewController->view());
   if (!_title.isEmpty() || !_message.isEmpty()) layout->addWidget(new AlertTextArea(_title, _message));
   for (const auto& field : _textFields) {
@@ -129,10 +132,14 @@ void SequencedAlert::buildDialog(QWidget* window) {
     edit->setClearButtonEnabled(field->showsClearButton);
     if (field->isSecureTextEntry) edit->setEchoMode(QLineEdit::Password);
     QObject::connect(edit, &QLineEdit::textEdited, dialog, [field](const QString& text) { field->editText(text); });
-    layout->addWidget(edit);
+    auto* inset = new QHBoxLayout;
+    inset->setContentsMargins(2 * GuideStyle::grid, 0, 2 * GuideStyle::grid, 0);
+    inset->addWidget(edit);
+    layout->addLayout(inset);
   }
   const bool sideBySide = _preferredStyle == Style::alert && _actions.size() <= 2;
   auto* buttons = new QBoxLayout(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  buttons->setSpacing(0);
   for (size_t index = 0; index < _actions.size(); ++index) {
     QPushButton* button = makeButton(*_actions[index], _tintColor);
     _actions[index]->_onEnabledChanged = [guard = QPointer<QPushButton>(button)](bool enabled) {

@@ -18,6 +18,7 @@
 #include "platform/audio/SpeechSynthesizer.h"
 #include "settings/SettingsManager.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -243,6 +244,7 @@ bool AudioDataManager::playUtterance(const QString& languageId) {
   const auto text = path ? readUtf8Text(*path) : std::nullopt;
   if (!text) return false;
   _utteranceLength = int(text->size());
+  _utteranceSeconds = expectedSpeakingSeconds(*text);
   enterPlaying(_utteranceLength);
   if (_state != State::playing) return false;
   if (_audioSession->setActive(true, true) || !_speechSynthesizer->speak(*text, *voice, speechVolume)) {
@@ -335,6 +337,24 @@ QString AudioDataManager::positionText(double position) const {
   if (_isUtteranceMode) return QString::number(qint64(std::round(position * 100 / _currentPlayingDuration)));
   const auto seconds = qint64(std::round(position));
   return QString::asprintf("%01lli:%02lli", seconds / 60, seconds % 60);
+}
+
+// The voice's sound is made while it plays, so its length is known only at the end; the voice speaks
+// about 175 words a minute, and that is near enough for a listener's clock.
+double AudioDataManager::expectedSpeakingSeconds(const QString& text) {
+  constexpr double wordsPerSecond = 175.0 / 60.0;
+  const auto words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size();
+  return double(words) / wordsPerSecond;
+}
+
+QString AudioDataManager::playingTimeText(double position) const {
+  double seconds = position;
+  if (_isUtteranceMode) {
+    const double spoken = _currentPlayingDuration > 0 ? position / _currentPlayingDuration : 0.0;
+    seconds = spoken * _utteranceSeconds;
+  }
+  const auto whole = qint64(std::round(std::max(seconds, 0.0)));
+  return QString::asprintf("%01lli:%02lli", whole / 60, whole % 60);
 }
 
 // The screen stays on while something plays, and may dim while paused, idle or recording.

@@ -69,6 +69,9 @@ class AudioDataManager {
   void checkPlayingStatus();
   // "0" before anything played; a percentage of the text for speech; minutes:seconds for a file.
   QString positionText(double position) const;
+  // The position as minutes and seconds also for speech, whose positions are places in the text: a listener
+  // counts in time, whatever is spoken.
+  QString playingTimeText(double position) const;
 
   void setPlayingDelegate(const std::shared_ptr<AudioPlayingManagerDelegate>& delegate) { _playingDelegate = delegate; }
   std::shared_ptr<AudioPlayingManagerDelegate> playingDelegate() const { return _playingDelegate.lock(); }
@@ -85,6 +88,7 @@ class AudioDataManager {
   const QMap<QString, QString>& speechVoices() const { return _speechVoices; }
 
  private:
+  static double expectedSpeakingSeconds(const QString& text);
   using StatusCheck = void (AudioDataManager::*)();
 
   void buildVoiceTable();
@@ -126,6 +130,7 @@ class AudioDataManager {
   double _currentPlayingDuration = 0;
   double _currentUtterancePos = 0;
   int _utteranceLength = 0;
+  double _utteranceSeconds = 0;
   QMap<QString, QString> _speechVoices;
   // Posted work finds out through it whether the manager still exists.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

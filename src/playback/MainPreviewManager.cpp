@@ -558,10 +558,11 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeGroupSubscriptionAlert(
         *alert, rowCell(homeViewText(QStringLiteral("groupEnabled")), choiceStyle,
                         [group, licenseId, continuation] { enableGroupSubscription(group, licenseId, continuation); }));
   }
+  // Turning a group off destroys nothing, and the way out is no warning either: neither is red.
   addContentCell(
-      *alert, rowCell(homeViewText(QStringLiteral("groupDisabled")), TextStyle::warning(14),
+      *alert, rowCell(homeViewText(QStringLiteral("groupDisabled")), TextStyle::regular(14),
                       [group, licenseId, continuation] { disableGroupSubscription(group, licenseId, continuation); }));
-  alert->addActionRow(rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::warning(14),
+  alert->addActionRow(rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14),
                               [weak = weakSelf(), continuation] {
                                 // Going home is asked while the focus that raised the sheet is still pending,
                                 // so it goes nowhere; giving that focus up afterwards lets the home button work.

@@ -46,7 +46,6 @@
 #include <QPointF>
 #include <QPointer>
 #include <QToolButton>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -215,20 +214,6 @@ std::map<QString, DemoObject> demoObjects() {
   return objects;
 }
 
-// Seconds of sound (not silence) in the 16-bit WAV file after the given second.
-double audibleSecondsAfter(const QString& path, double fromSecond) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray samples = file.readAll().mid(44);
-  constexpr int frameBytes = 2 * AudioOutput::channelCount;
-  qsizetype audible = 0;
-  for (qsizetype at = qsizetype(fromSecond * AudioOutput::sampleRate) * frameBytes; at + 1 < samples.size();
-       at += 2) {
-    if (std::abs(qFromLittleEndian<qint16>(samples.constData() + at)) > 500) ++audible;
-  }
-  return double(audible) / AudioOutput::channelCount / AudioOutput::sampleRate;
-}
-
 // Latitude and longitude of the script's last location.
 QPointF lastLocationOf(const QString& script) {
   QFile file(script);
@@ -328,7 +313,7 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
   const auto& preview = startup.home();
 
   FirstStartVisitor visitor([&](const QString& key) {
-    Screenshots::save(startup.window(), "tour", QString("00-%1").arg(key == "ok" ? "terms" : "group"));
+    Screenshots::saveAtPhoneSizes(startup.window(), "tour", QString("00-%1").arg(key == "ok" ? "terms" : "group"));
   });
   const auto answerAlerts = [&] { visitor.answer(); };
 
@@ -385,7 +370,9 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
                            view->shapeLayers()[CameraPreviewLayers::recognized].path.contains(aim);
       if (pictured || !scanScreen(*preview) || !circled || screen->previewView()->frame().isNull()) return;
       pictured = true;
-      Screenshots::save(startup.window(), "tour", QString("%1-scan").arg(scan + 1, 2, 10, QChar('0')));
+      // Numbered by the piece the walk comes to, so that the steps follow each other whatever the presses.
+      Screenshots::saveAtPhoneSizes(startup.window(), "tour",
+                                    QString("%1-scan").arg(presented.size() + 1, 2, 10, QChar('0')));
     };
     std::optional<QString> found;
     ASSERT_TRUE(waitUntil([&] {
@@ -414,8 +401,9 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
     if (player->playedMainSpeakId()) {
       EXPECT_TRUE(preview->objectData()->mediaContainer()->mediaEntry(*player->playedMainSpeakId()));
     }
-    EXPECT_TRUE(waitUntil([&] { return audibleSecondsAfter(spoken, spokenBefore) > 1.0; }, 30s));
-    Screenshots::save(startup.window(), "tour", QString("%1-presented").arg(scan + 1, 2, 10, QChar('0')));
+    EXPECT_TRUE(waitUntil([&] { return audibleWavSeconds(spoken, spokenBefore) > 1.0; }, 30s));
+    Screenshots::saveAtPhoneSizes(startup.window(), "tour",
+                                  QString("%1-presented").arg(presented.size(), 2, 10, QChar('0')));
   }
   QStringList seen;
   for (const QString& objectId : presented) seen.append(onTheTour.at(objectId).description);
@@ -510,7 +498,7 @@ TEST(AppStartupTest, TheHomeFillsWithTheMuseumAndShowsTheObjectsNearBy) {
     const auto spinners = startup.window().findChildren<ActivityIndicator*>();
     return std::none_of(spinners.begin(), spinners.end(), [](const QWidget* spinner) { return spinner->isVisible(); });
   }, 20s);
-  Screenshots::save(startup.window(), "Home", "museum-near-by");
+  Screenshots::saveAtPhoneSizes(startup.window(), "Home", "museum-near-by");
 }
 
 }  // namespace app_startup_test

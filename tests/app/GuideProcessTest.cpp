@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace guide_process_test {
 
 namespace {
@@ -26,10 +28,11 @@ namespace {
 // The real application, started offscreen in a given home.
 class GuideProcess {
  public:
-  explicit GuideProcess(const QString& home) {
+  explicit GuideProcess(const QString& home, const std::map<QString, QString>& settings = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("GUIDE_HOME", home);
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const auto& [name, value] : settings) environment.insert(name, value);
     _process.setProcessEnvironment(environment);
     _process.start(QStringLiteral(GUIDE_EXECUTABLE), {});
   }
@@ -41,8 +44,8 @@ class GuideProcess {
   }
 
   // The first printed line that starts with the prefix; empty when none came in time.
-  QString waitForLine(const QString& prefix) {
-    QDeadlineTimer deadline(30000);
+  QString waitForLine(const QString& prefix, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    QDeadlineTimer deadline(limit);
     for (;;) {
       const auto lines = output().split('\n');
       for (const auto& line : lines) {
@@ -257,6 +260,40 @@ TEST(GuideProcessTest, AFreshHomeFillsItselfWithTheDemoContent) {
     EXPECT_EQ(FileStore::read(home.filePath("data/" + name)), FileStore::read(demo.filePath("data/" + name)))
         << name.toStdString();
   }
+}
+
+// Without a display the run command asks for the built-in visitor: it answers the first start, walks the tour
+// with the scan button, and every piece of the tour is presented and heard in the WAV file, the lantern's code
+// after a press on play. The log tells the walk, and place names come from the stand-in, not from the internet.
+TEST(GuideProcessTest, TheBuiltInVisitorWalksTheTourAndTheGuideSpeaksItIntoTheWavFile) {
+  TemporaryHome home;
+  ContentServerProcess server;
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  const QString spoken = home.filePath("spoken.wav");
+  GuideProcess guide(home.path(),
+                     {{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                      {"GUIDE_GEOCODER_URL", QString("http://127.0.0.1:%1/reverse").arg(server.port())},
+                      {"GUIDE_CAMERA_SOURCE", sourcePath("demo/tour/frames")},
+                      {"GUIDE_SENSOR_SCRIPT", sourcePath("demo/tour/sensors.jsonl")},
+                      {"GUIDE_CAMERA_FRAME_RATE", "4"},
+                      {"GUIDE_AUDIO_OUTPUT_FILE", spoken},
+                      {"GUIDE_DEMO_WALK", "1"},
+                      {"LANGUAGE", "en"}});
+  EXPECT_FALSE(guide.waitForLine("Demo walk: the tour is walked", std::chrono::minutes(8)).isEmpty())
+      << guide.output().toStdString();
+  const QStringList lines = guide.output().split('\n');
+  QStringList missing;
+  for (const char* piece : {"Harbour at Dusk", "Orchard in Spring", "Night Watchman's Lantern", "Roman Mosaic Floor"}) {
+    for (const char* step : {"object recognised: ", "object presented: ", "speaking: "}) {
+      if (!lines.contains(QString("Demo walk: ") + step + piece)) missing.append(step + QString(piece));
+    }
+  }
+  if (!lines.contains("Demo walk: play pressed")) missing.append("play pressed");
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString() << "\n" << guide.output().toStdString();
+  EXPECT_GT(audibleWavSeconds(spoken), 10.0);
+  EXPECT_FALSE(guide.output().contains("Reverse geocoding failed")) << guide.output().toStdString();
+  ASSERT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
+  EXPECT_EQ(guide.exitCode(), 0);
 }
 
 }  // namespace guide_process_test

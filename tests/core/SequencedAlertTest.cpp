@@ -2,6 +2,7 @@
 
 #include "core/AlertQueue.h"
 #include "core/AlertTextLabel.h"
+#include "platform/ui/GlobalColor.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
@@ -86,7 +87,7 @@ TEST(SequencedAlertTest, ASheetShowsItsHeadAboveRowsThatCarryTheirOwnLook) {
   const std::vector<Row> rows{
       {"Own colour", Style::defaultStyle, QColor(30, 50, 90), true, QColor(30, 50, 90)},
       {"Tinted", Style::defaultStyle, std::nullopt, false, QColor(0, 128, 0)},
-      {"Destructive", Style::destructive, std::nullopt, false, QColor(Qt::red)},
+      {"Destructive", Style::destructive, std::nullopt, false, GlobalColor::redColor()},
       {"Destructive in colour", Style::destructive, QColor(Qt::blue), false, QColor(Qt::blue)},
   };
   for (const auto& row : rows) {

@@ -410,6 +410,25 @@ TEST_F(AudioDataManagerTest, ThePositionTextFollowsTheCurrentPlayback) {
   for (const auto& [position, text] : file) EXPECT_EQ(manager->positionText(position), text) << position;
 }
 
+// The player counts in minutes and seconds also while the voice reads: places in the text become the time the
+// voice takes to come there (175 words a minute), and a file's positions are its seconds.
+TEST_F(AudioDataManagerTest, ThePlayingTimeIsMinutesAndSecondsForSpeechAndFiles) {
+  QStringList words;
+  for (int i = 0; i < 350; ++i) words.append(QString("w%1").arg(i % 10));
+  const QString text = words.join("  \n");
+  writeText("T1", text.toUtf8());
+  manager->play("T1", true, "en", false);
+  manager->stop();
+  const double length = text.size();
+  const std::vector<std::pair<double, QString>> speech{
+      {0, "0:00"}, {length / 4, "0:30"}, {length / 2, "1:00"}, {length, "2:00"}};
+  for (const auto& [position, time] : speech) EXPECT_EQ(manager->playingTimeText(position), time) << position;
+  copyTone("F1");
+  manager->play("F1", false, "en", false);
+  const std::vector<std::pair<double, QString>> file{{65.4, "1:05"}, {-1, "0:00"}};
+  for (const auto& [position, time] : file) EXPECT_EQ(manager->playingTimeText(position), time) << position;
+}
+
 TEST_F(AudioDataManagerTest, ThePlayedEntrysSpeechLandsInTheWavOutputFile) {
   const QString path = home.filePath("guide.wav");
   makeManager(WavFileAudioOutput::create(path, clock.clock()));

@@ -2,6 +2,7 @@
 #include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/AssetCatalog.h"
+#include "platform/ui/GuideStyle.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
   qputenv("GUIDE_GEOCODER_URL", "");
   QApplication application(argc, argv);
   AssetCatalog::useIconTheme();
+  // Screens are tested, and pictured, in the look the application gives them.
+  GuideStyle::install();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
   return RUN_ALL_TESTS();

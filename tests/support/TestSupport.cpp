@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "platform/app/Log.h"
+#include "platform/audio/AudioOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +9,9 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QtEndian>
 
+#include <cmath>
 #include <mutex>
 
 QString fixturePath(const QString& relative) {
@@ -23,6 +26,19 @@ void drainMainQueue() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
+}
+
+double audibleWavSeconds(const QString& path, double fromSecond) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray samples = file.readAll().mid(44);
+  constexpr int frameBytes = 2 * AudioOutput::channelCount;
+  qsizetype audible = 0;
+  for (qsizetype at = qsizetype(fromSecond * AudioOutput::sampleRate) * frameBytes; at + 1 < samples.size();
+       at += 2) {
+    if (std::abs(qFromLittleEndian<qint16>(samples.constData() + at)) > 500) ++audible;
+  }
+  return double(audible) / AudioOutput::channelCount / AudioOutput::sampleRate;
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

@@ -26,6 +26,9 @@ void drainMainQueue();
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
+// Seconds of sound (not silence) in a 16-bit WAV file of the audio output's format after the given second.
+double audibleWavSeconds(const QString& path, double fromSecond = 0);
+
 // Collects the log lines printed while it lives.
 class LogCapture {
  public:

@@ -8,6 +8,9 @@
 //
 // On start it prints one line "Content server listening on port <n>" to stdout; its log goes to stderr.
 //
+// Over plain HTTP it answers GET /reverse?lat=&lon= as a Nominatim reverse geocoder for the content's area
+// (lib/geocoder.js); the guide is pointed at it with GUIDE_GEOCODER_URL=http://<host>:<port>/reverse.
+//
 // Protocol handlers live in lib/handshake.js, lib/requests.js and lib/changes.js. Each exports register(socket, ctx), called
 // for every connection, with ctx = { content, options, log, ack }:
 //   content  what require('./lib/content').load(folder) answered (shared by all connections, changes stay in memory)
@@ -209,7 +212,20 @@ function listenToControl(io) {
   });
 }
 
+const geocoder = loadModule('./lib/geocoder');
+
+function answerReverseGeocoding(query, response) {
+  const { status, body } = geocoder.reverse(content, query);
+  log(`Reverse geocoding: ${status === 200 ? (body.name ?? body.error) : body.error.message}`);
+  response.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8' }).end(JSON.stringify(body));
+}
+
 const httpServer = http.createServer((request, response) => {
+  const url = new URL(request.url, 'http://stand-in');
+  if (geocoder && request.method === 'GET' && url.pathname === '/reverse') {
+    answerReverseGeocoding(url.searchParams, response);
+    return;
+  }
   log(`HTTP ${request.method} ${request.url} refused`);
   response.writeHead(404).end();
 });

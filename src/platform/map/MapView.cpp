@@ -4,6 +4,7 @@
 #include "platform/map/MapProjection.h"
 #include "platform/ui/Animations.h"
 
+#include <QFontMetrics>
 #include <QGestureEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -395,22 +396,33 @@ void MapView::paintGrid(QPainter& painter) const {
   const QGeoCoordinate bottomRight = convert(QPointF(width(), height()));
   painter.save();
   QFont font = painter.font();
-  font.setPixelSize(10);
+  font.setPixelSize(12);
   painter.setFont(font);
-  painter.setPen(QPen(QColor(180, 172, 160), 1));
+  const QFontMetrics metrics(font);
+  const QPen line(QColor(180, 172, 160), 1);
+  // Labels stay readable on the plain canvas (5.9:1) and are only written where they fit whole.
+  const QPen label(QColor(92, 86, 78));
   const double westmost = convert(QPointF(0, height() / 2.0)).longitude();
   const double degreesPerPixel = 360.0 / MapProjection::worldSize(_zoom);
   const double firstMeridian = std::ceil(westmost / step) * step;
+  const int footer = metrics.height() + 4;
   for (double longitude = firstMeridian; (longitude - westmost) / degreesPerPixel <= width(); longitude += step) {
     const double px = (longitude - westmost) / degreesPerPixel;
+    painter.setPen(line);
     painter.drawLine(QPointF(px, 0), QPointF(px, height()));
-    const double shown = std::remainder(longitude, 360.0);
-    painter.drawText(QPointF(px + 3, height() - 4), QString::number(shown, 'g', 8) + QStringLiteral("°"));
+    const QString text = QString::number(std::remainder(longitude, 360.0), 'g', 8) + QStringLiteral("°");
+    if (px + 3 + metrics.horizontalAdvance(text) > width()) continue;
+    painter.setPen(label);
+    painter.drawText(QPointF(px + 3, height() - 4), text);
   }
   for (double latitude = std::floor(topLeft.latitude() / step) * step; latitude >= bottomRight.latitude();
        latitude -= step) {
     const double py = convert(QGeoCoordinate(latitude, topLeft.longitude())).y();
+    painter.setPen(line);
     painter.drawLine(QPointF(0, py), QPointF(width(), py));
+    // A label at the very top would be cut, one at the bottom would run into the meridians' labels.
+    if (py - 3 - metrics.ascent() < 0 || py > height() - footer) continue;
+    painter.setPen(label);
     painter.drawText(QPointF(3, py - 3), QString::number(latitude, 'g', 8) + QStringLiteral("°"));
   }
   painter.restore();

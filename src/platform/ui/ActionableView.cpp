@@ -2,13 +2,16 @@
 
 #include "platform/ui/CustomAlertPresentationManager.h"
 #include "platform/ui/GlobalColor.h"
+#include "platform/ui/GuideStyle.h"
 #include "platform/ui/LabelButton.h"
+#include "platform/ui/TypeScale.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,9 +36,7 @@ ActionableView::ActionableView(const QString& title, const TextStyle& style, boo
   _button = _titleButton;
   _titleButton->setTitle(title);
   QLabel* label = _titleButton->titleLabel();
-  QFont font = QApplication::font();
-  font.setPixelSize(defaultFontSize);
-  label->setFont(options.font.value_or(font));
+  label->setFont(options.font.value_or(TypeScale::font(defaultFontSize)));
   label->setAlignment(options.textAlignment.value_or(Qt::AlignCenter));
   // The label wraps as the line limit allows: one line keeps it to one, anything else lets it grow.
   label->setWordWrap(options.textNumberOfLines.value_or(0) != 1);
@@ -45,6 +46,7 @@ ActionableView::ActionableView(const QString& title, const TextStyle& style, boo
   label->setPalette(palette);
   setBackgroundColor(options.backgroundColor.value_or(GlobalColor::backgroundColor()));
   fill(this, _titleButton, QMargins(5, 10, 5, 10));
+  setMinimumHeight(GuideStyle::touchTarget);
   _isActive = options.isActive;
   setAttribute(Qt::WA_TransparentForMouseEvents, !_isActive);
   bindButton();
@@ -94,5 +96,7 @@ bool ActionableView::eventFilter(QObject* watched, QEvent* event) {
 bool ActionableView::hasHeightForWidth() const { return true; }
 
 int ActionableView::heightForWidth(int width) const {
-  return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
+  const int content =
+      layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
+  return std::max(content, minimumHeight());
 }

@@ -56,6 +56,8 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("LeaveSpot"), QStringLiteral("system-log-out")},
       {QStringLiteral("Settings"), QStringLiteral("configure")},
       {QStringLiteral("history_icon"), QStringLiteral("view-history")},
+      {QStringLiteral("home_icon"), QStringLiteral("go-home")},
+      {QStringLiteral("scan_icon"), QStringLiteral("camera-photo-symbolic")},
       {QStringLiteral("goToChild"), QStringLiteral("go-down")},
       {QStringLiteral("edit_icon"), QStringLiteral("document-edit")},
       {QStringLiteral("link_icon"), QStringLiteral("insert-link")},

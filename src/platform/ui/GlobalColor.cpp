@@ -20,7 +20,8 @@ QColor GlobalColor::named(const QString& name, const QColor& fallback) {
 
 QColor GlobalColor::deepTealColor() { return QColor(2, 72, 70); }
 QColor GlobalColor::backgroundColor() { return paletteColor(QPalette::Base); }
-QColor GlobalColor::redColor() { return QColor(Qt::red); }
+// The system red, dark enough for text on white (5.9:1).
+QColor GlobalColor::redColor() { return QColor(204, 0, 0); }
 QColor GlobalColor::textColor() { return paletteColor(QPalette::Text); }
 QColor GlobalColor::grayColor() { return QColor(Qt::gray); }
 QColor GlobalColor::lightBackgroundColor() {

@@ -1,6 +1,7 @@
 #include "platform/ui/LanguageSelectionAlertRowView.h"
 
 #include "platform/ui/GlobalColor.h"
+#include "platform/ui/TypeScale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,9 +13,7 @@ LanguageSelectionAlertRowView::LanguageSelectionAlertRowView(QWidget* parent)
   _descriptionLabel->setTextFormat(Qt::PlainText);
   _descriptionLabel->setWordWrap(true);
   _descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  QFont font = _descriptionLabel->font();
-  font.setPixelSize(14);
-  _descriptionLabel->setFont(font);
+  _descriptionLabel->setFont(TypeScale::font(14));
   QPalette palette = _descriptionLabel->palette();
   palette.setColor(QPalette::WindowText, GlobalColor::textColor());
   _descriptionLabel->setPalette(palette);

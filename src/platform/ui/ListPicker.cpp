@@ -1,5 +1,7 @@
 #include "platform/ui/ListPicker.h"
 
+#include "platform/ui/TypeScale.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -21,15 +23,10 @@ ListPicker::ListPicker(QWidget* parent)
       _cancel(new QPushButton(tr("Cancel"))) {
   setObjectName(QStringLiteral("listPicker"));
   setAutoFillBackground(true);
-  QPalette red = _cancel->palette();
-  red.setColor(QPalette::ButtonText, Qt::red);
-  _cancel->setPalette(red);
   _cancel->setFlat(true);
   _done->setFlat(true);
   _done->setDefault(true);
-  QFont font = _list->font();
-  font.setPixelSize(rowFontSize);
-  _list->setFont(font);
+  _list->setFont(TypeScale::font(rowFontSize));
   _list->setUniformItemSizes(true);
   auto* bar = new QHBoxLayout;
   bar->addWidget(_cancel);

@@ -1,11 +1,10 @@
 #include "platform/ui/PlainTextLabel.h"
 
+#include "platform/ui/TypeScale.h"
+
 QLabel* plainTextLabel(int pixelSize, bool bold) {
   auto* label = new QLabel;
   label->setTextFormat(Qt::PlainText);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  font.setBold(bold);
-  label->setFont(font);
+  label->setFont(TypeScale::font(pixelSize, bold));
   return label;
 }

@@ -1,15 +1,10 @@
 #include "platform/ui/TabBarController.h"
 
-#include <QHBoxLayout>
+#include "platform/ui/BottomBar.h"
+
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int barHeight = 56;
-
-}  // namespace
 
 std::shared_ptr<TabBarController> TabBarController::create() {
   return std::shared_ptr<TabBarController>(new TabBarController());
@@ -18,17 +13,8 @@ std::shared_ptr<TabBarController> TabBarController::create() {
 QWidget* TabBarController::loadView() {
   auto* widget = new QWidget;
   _pages = new QStackedWidget;
-  _bar = new QWidget;
+  _bar = new BottomBar;
   _bar->setObjectName(QStringLiteral("tabBar"));
-  _bar->setFixedHeight(barHeight);
-  _bar->setAutoFillBackground(true);
-  // The chosen tab is told by its colour, as on the phone, not by a pressed-in button.
-  _bar->setStyleSheet(
-      QStringLiteral("QToolButton { border: none; background: transparent; }"
-                     "QToolButton:checked { color: palette(highlight); }"));
-  _barLayout = new QHBoxLayout(_bar);
-  _barLayout->setContentsMargins(0, 0, 0, 0);
-  _barLayout->setSpacing(0);
   auto* layout = new QVBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -57,20 +43,12 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
     const auto& controller = _controllers[index];
     controller->_tabBarController = self;
     _pages->addWidget(controller->view());
-    auto* button = new QToolButton;
-    button->setCheckable(true);
-    button->setAutoRaise(true);
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    button->setText(controller->tabBarItem().title);
-    button->setIcon(controller->tabBarItem().icon);
-    button->setIconSize(QSize(24, 24));
+    QToolButton* button = _bar->addItem(controller->tabBarItem().icon, controller->tabBarItem().title, true);
     QObject::connect(button, &QToolButton::clicked, button,
                      [this, index] {
                        setSelectedIndex(static_cast<int>(index));
                        didSelectItem(static_cast<int>(index));
                      });
-    _barLayout->addWidget(button);
     _buttons.push_back(button);
   }
   setSelectedIndex(_controllers.empty() ? -1 : 0);

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+class BottomBar;
 class QButtonGroup;
-class QHBoxLayout;
 class QStackedWidget;
 class QToolButton;
 
@@ -38,6 +38,5 @@ class TabBarController : public ViewController {
   std::vector<QToolButton*> _buttons;
   int _selectedIndex = -1;
   QStackedWidget* _pages = nullptr;
-  QWidget* _bar = nullptr;
-  QHBoxLayout* _barLayout = nullptr;
+  BottomBar* _bar = nullptr;
 };

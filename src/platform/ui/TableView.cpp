@@ -330,9 +330,13 @@ void TableView::recycleAll() {
   _visible.clear();
 }
 
+// A table that has not been shown yet has a viewport of no particular size: rows are measured against the
+// room the table's own size leaves them.
+QSize TableView::viewportSize() const { return isVisible() ? viewport()->size() : maximumViewportSize(); }
+
 int TableView::measure(ReusableView* view) const {
   if (!view) return 0;
-  const int width = viewport()->width();
+  const int width = viewportSize().width();
   const int height = view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
   return std::max({0, height, view->minimumHeight()});
 }
@@ -342,7 +346,7 @@ int TableView::measure(ReusableView* view) const {
 bool TableView::placeVisibleItems() {
   updateOffsets();
   const int top = verticalScrollBar()->value();
-  const int bottom = _sizesToContent ? std::numeric_limits<int>::max() : top + viewport()->height();
+  const int bottom = _sizesToContent ? std::numeric_limits<int>::max() : top + viewportSize().height();
   const int count = static_cast<int>(_items.size());
   const int first = std::max(0, itemIndexAt(top));
   int end = first;
@@ -374,7 +378,7 @@ bool TableView::placeVisibleItems() {
     }
   }
   updateOffsets();
-  const int width = viewport()->width();
+  const int width = viewportSize().width();
   for (const auto& [shown, view] : _visible) {
     if (!view) continue;
     view->setGeometry(0, _offsets[static_cast<size_t>(shown)] - top, width, _items[static_cast<size_t>(shown)].height);

@@ -113,6 +113,7 @@ class TableView : public QAbstractScrollArea {
   ReusableView* makeWidget(const Item& item);
   void recycle(ReusableView* view);
   void recycleAll();
+  QSize viewportSize() const;
   int measure(ReusableView* view) const;
   bool placeVisibleItems();
   void updateScrollRange();

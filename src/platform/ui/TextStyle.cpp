@@ -1,18 +1,12 @@
 #include "platform/ui/TextStyle.h"
 
 #include "platform/ui/GlobalColor.h"
-
-#include <QApplication>
+#include "platform/ui/TypeScale.h"
 
 namespace {
 
-// Sizes are the phone's points, which are the window's logical pixels.
-QFont systemFont(double size, bool bold) {
-  QFont font = QApplication::font();
-  font.setPixelSize(qRound(size));
-  font.setBold(bold);
-  return font;
-}
+// Sizes are the phone's points, which are the window's logical pixels, set on the one type scale.
+QFont systemFont(double size, bool bold) { return TypeScale::font(size, bold); }
 
 }  // namespace
 

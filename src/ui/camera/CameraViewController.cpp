@@ -18,8 +18,10 @@
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/LongPressDetector.h"
+#include "platform/ui/OverlayButton.h"
 #include "platform/ui/RoundedPanel.h"
 #include "platform/ui/SwipeDetector.h"
+#include "platform/ui/TemplateImage.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "playback/AudioDataManager.h"
 #include "playback/AudioPlayingManagerDelegate.h"
@@ -69,6 +71,10 @@ constexpr int avatarHoldMilliseconds = 2000;
 constexpr int labelsFadeMilliseconds = 1000;
 constexpr int avatarSide = 176;
 constexpr int badgeSide = 18;
+constexpr int chipHeight = 20;
+// Text over the picture: white on a dark chip, readable over a bright picture and a dark one alike.
+const QString chipStyle =
+    QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 150); border-radius: 6px; padding: 4px 6px; }");
 constexpr int progressSteps = 1000;
 
 // Replacing a widget's opacity effect ends the fade running on the old one, which then reports itself as
@@ -255,14 +261,14 @@ QWidget* CameraViewController::loadView() {
   _locationIndicatorView = new QLabel;
   _compassIndicatorView = new QLabel;
   _activeObjectsInfoLabel = new QLabel;
-  // Readable over the backdrop and over a bright picture alike.
-  _activeObjectsInfoLabel->setStyleSheet(
-      QStringLiteral("color: white; background: rgba(0, 0, 0, 128); border-radius: 4px; padding: 2px 6px;"));
+  // Readable over the backdrop and over a bright picture alike: white on a dark chip.
+  for (QLabel* status : {_locationIndicatorView.data(), _compassIndicatorView.data(), _activeObjectsInfoLabel.data()})
+    status->setStyleSheet(chipStyle);
   _activeObjectsInfoLabel->setWordWrap(true);
   _sandboxIndicatorLabel = new QLabel;
   _sandboxIndicatorLabel->setPixmap(GlobalIcon::sandboxWarning().pixmap(24, 24));
   _sandboxIndicatorLabel->setAccessibleName(homeText("sandboxIndicatorAccText"));
-  _stopCameraButton = new QPushButton(QIcon::fromTheme(QStringLiteral("camera-off")), QString());
+  _stopCameraButton = new OverlayButton(QIcon::fromTheme(QStringLiteral("camera-off")));
   _stopCameraButton->setAccessibleName(homeText("stopCameraAccText"));
   top->addWidget(_locationIndicatorView);
   top->addWidget(_compassIndicatorView);
@@ -271,10 +277,10 @@ QWidget* CameraViewController::loadView() {
   top->addWidget(_stopCameraButton);
   overlay->addLayout(top);
   overlay->addWidget(makeDownloadView());
-  overlay->addStretch();
+  // Under the status, not in the middle: the picture of what is spoken takes the middle.
   _noCameraView = new QPushButton(homeText("clickToStartCamera"));
   _noCameraView->setAccessibleName(homeText("startCameraAccText"));
-  overlay->addWidget(_noCameraView, 0, Qt::AlignCenter);
+  overlay->addWidget(_noCameraView, 0, Qt::AlignHCenter);
   overlay->addStretch();
   overlay->addWidget(makeProgressOverlayView());
   _matchedLabel = new QLabel;
@@ -325,10 +331,31 @@ RoundedPanel* CameraViewController::makeBadge(QPushButton* button, const QColor&
   badge->setAttribute(Qt::WA_TransparentForMouseEvents);
   label = new QLabel(badge);
   label->setAlignment(Qt::AlignCenter);
-  label->setStyleSheet(QStringLiteral("color: white; font-size: 10px; font-weight: bold;"));
+  label->setStyleSheet(QStringLiteral("color: white; font-size: 11px; font-weight: bold;"));
   label->setFixedSize(badgeSide, badgeSide);
   badge->hide();
   return badge;
+}
+
+// A count beside the list button, with a symbol that says what it counts: texts to hear, places to go to.
+RoundedPanel* CameraViewController::makeCountChip(const QIcon& symbol, const QColor& color, QPointer<QLabel>& label,
+                                                  const QString& explanation) {
+  auto* chip = new RoundedPanel;
+  chip->setBackgroundColor(color);
+  chip->setCornerRadius(RoundedPanel::halfHeight);
+  chip->setFixedHeight(chipHeight);
+  chip->setToolTip(explanation);
+  auto* row = new QHBoxLayout(chip);
+  row->setContentsMargins(6, 0, 8, 0);
+  row->setSpacing(3);
+  auto* glyph = new QLabel;
+  glyph->setPixmap(TemplateImage::tinted(symbol, QSize(12, 12), Qt::white));
+  label = new QLabel;
+  label->setStyleSheet(QStringLiteral("color: white; font-size: 13px; font-weight: bold;"));
+  row->addWidget(glyph);
+  row->addWidget(label);
+  chip->hide();
+  return chip;
 }
 
 // Two rows over the bottom of the picture: the speak in the middle (create, universal, stop), below it
@@ -353,18 +380,25 @@ QWidget* CameraViewController::makeActionBar() {
   auto* main = new QHBoxLayout(_mainSpeekControlView);
   main->setContentsMargins(0, 0, 0, 0);
   _listSelectionButton = makeBarButton(AssetCatalog::shared()->image(QStringLiteral("list_icon")), nullptr, 44);
-  _listSoundtrackBadgeView = makeBadge(_listSelectionButton, QColor(50, 120, 90), _listSoundtrackBadgeLabel, Qt::AlignTop);
-  _listLinkBadgeView = makeBadge(_listSelectionButton, QColor(50, 90, 120), _listLinkBadgeLabel, Qt::AlignBottom);
+  _listSoundtrackBadgeView = makeCountChip(GlobalIcon::playIcon(), QColor(35, 100, 70), _listSoundtrackBadgeLabel,
+                                           homeText("playMainSpeek"));
+  _listLinkBadgeView = makeCountChip(AssetCatalog::shared()->image(QStringLiteral("link_icon")), QColor(35, 75, 110),
+                                     _listLinkBadgeLabel, homeText("goToGeneral"));
   _mainSpeekCounterLabel = new QLabel;
-  _mainSpeekCounterLabel->setStyleSheet(QStringLiteral("color: white;"));
+  _mainSpeekCounterLabel->setStyleSheet(chipStyle);
+  auto* counts = new QVBoxLayout;
+  counts->setSpacing(2);
+  counts->addWidget(_listSoundtrackBadgeView);
+  counts->addWidget(_listLinkBadgeView);
   main->addWidget(_listSelectionButton);
+  main->addLayout(counts);
   main->addWidget(_mainSpeekCounterLabel);
 
   _subSpeekControlView = new QWidget;
   auto* sub = new QHBoxLayout(_subSpeekControlView);
   sub->setContentsMargins(0, 0, 0, 0);
   _subSpeekCounterLabel = new QLabel;
-  _subSpeekCounterLabel->setStyleSheet(QStringLiteral("QLabel { color: white; } QLabel:disabled { color: gray; }"));
+  _subSpeekCounterLabel->setStyleSheet(chipStyle + QStringLiteral("QLabel:disabled { color: #b4b4b4; }"));
   _moreButton = makeBarButton(QIcon::fromTheme(QStringLiteral("media-skip-forward")), "playMoreAccText", 44);
   sub->addWidget(_subSpeekCounterLabel);
   sub->addWidget(_moreButton);
@@ -386,13 +420,14 @@ QWidget* CameraViewController::makeDownloadView() {
   auto* row = new QHBoxLayout(_downloadView);
   row->setContentsMargins(0, 0, 0, 0);
   _downloadLabel = new QLabel(homeText("downloadingText"));
-  _downloadLabel->setStyleSheet(QStringLiteral("color: white;"));
+  _downloadLabel->setStyleSheet(chipStyle);
   _downloadProgressBar = new QProgressBar;
   _downloadProgressBar->setRange(0, progressSteps);
   _downloadProgressBar->setTextVisible(false);
   _downloadProgressBar->setFixedHeight(4);
   _downloadProgressBar->setStyleSheet(
-      QStringLiteral("QProgressBar { background: red; border: none; } QProgressBar::chunk { background: white; }"));
+      QStringLiteral("QProgressBar { background: rgba(255, 255, 255, 80); border: none; }"
+                     "QProgressBar::chunk { background: white; }"));
   row->addWidget(_downloadLabel);
   row->addWidget(_downloadProgressBar, 1);
   _downloadView->hide();
@@ -614,8 +649,10 @@ void CameraViewController::updateControls() {
   _sandboxIndicatorLabel->setVisible(controls.sandboxShown);
   _locationImageName = controls.locationImage;
   _compassImageName = controls.compassImage;
-  _locationIndicatorView->setPixmap(AssetCatalog::shared()->image(_locationImageName).pixmap(24, 24));
-  _compassIndicatorView->setPixmap(AssetCatalog::shared()->image(_compassImageName).pixmap(24, 24));
+  _locationIndicatorView->setPixmap(TemplateImage::tinted(AssetCatalog::shared()->image(_locationImageName),
+                                                          QSize(24, 24), Qt::white, _locationIndicatorView->devicePixelRatioF()));
+  _compassIndicatorView->setPixmap(TemplateImage::tinted(AssetCatalog::shared()->image(_compassImageName),
+                                                         QSize(24, 24), Qt::white, _compassIndicatorView->devicePixelRatioF()));
 }
 
 void CameraViewController::updateDownloadView() {
@@ -650,8 +687,11 @@ void CameraViewController::showMatchedText(const QString& title, bool isWarning,
   restartFade(_matchedLabel, 1.0);
   restartFade(_extendedTextLabel, 1.0);
   _matchedLabel->setText(title);
-  _matchedLabel->setStyleSheet(isWarning ? QStringLiteral("color: red;") : QStringLiteral("color: white;"));
+  // An empty text leaves no empty chip behind.
+  _matchedLabel->setStyleSheet(title.isEmpty() ? QString()
+                               : chipStyle + (isWarning ? QStringLiteral("QLabel { color: #ff8a80; }") : QString()));
   _extendedTextLabel->setText(extended);
+  _extendedTextLabel->setStyleSheet(extended.isEmpty() ? QString() : chipStyle);
   if (keepVisible) return;
   // A later text stops the wait, so that an old fade never takes the new text away.
   if (Animations::areEnabled() && delay > 0) {

@@ -7,6 +7,7 @@
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/ui/LongPressDetector.h"
+#include "platform/ui/OverlayButton.h"
 #include "platform/ui/SwipeDetector.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "playback/AudioDataManager.h"
@@ -103,11 +104,11 @@ QWidget* NewCameraViewController::loadView() {
 
   auto* controls = new QVBoxLayout(_previewView);
   controls->setContentsMargins(16, 16, 16, 24);
-  _closeButton = new QPushButton(QIcon::fromTheme(QStringLiteral("window-close")), QString());
+  _closeButton = new OverlayButton(QIcon::fromTheme(QStringLiteral("window-close-symbolic")));
   _closeButton->setAccessibleName(localizedString(QStringLiteral("cancel"), QStringLiteral("Localizable")));
   controls->addWidget(_closeButton, 0, Qt::AlignRight | Qt::AlignTop);
   controls->addStretch();
-  _createButton = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QString());
+  _createButton = new OverlayButton(QIcon::fromTheme(QStringLiteral("list-add")));
   _createButton->setAccessibleName(localizedString(QStringLiteral("createObjectAccText"), QStringLiteral("HomeView")));
   _createButton->hide();
   controls->addWidget(_createButton, 0, Qt::AlignHCenter | Qt::AlignBottom);

@@ -1,6 +1,7 @@
 #include "ui/components/HeaderButtonCollectionCell.h"
 
 #include "platform/ui/TemplateImage.h"
+#include "platform/ui/TypeScale.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,9 +12,7 @@ HeaderButtonCollectionCell::HeaderButtonCollectionCell(QWidget* parent)
   _icon->setAlignment(Qt::AlignCenter);
   _title->setAlignment(Qt::AlignCenter);
   _title->setTextFormat(Qt::PlainText);
-  QFont font = _title->font();
-  font.setPixelSize(11);
-  _title->setFont(font);
+  _title->setFont(TypeScale::font(11));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 4, 0, 4);
   layout->setSpacing(2);

@@ -5,9 +5,12 @@
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/RoundedPanel.h"
 #include "platform/ui/TemplateImage.h"
+#include "platform/ui/TypeScale.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,12 +54,14 @@ ObjectsTabBarCell::ObjectsTabBarCell(QWidget* parent)
   layout->addWidget(_title);
 
   auto* badge = new RoundedPanel(this);
-  badge->setBackgroundColor(GlobalColor::redColor());
+  // A count, not a warning: red is kept for what destroys.
+  badge->setBackgroundColor(palette().color(QPalette::Highlight));
   badge->setCornerRadius(RoundedPanel::halfHeight);
   badge->resize(badgeSize, badgeSize);
   _badgeLabel->setParent(badge);
   _badgeLabel->setAlignment(Qt::AlignCenter);
   _badgeLabel->setGeometry(badge->rect());
+  _badgeLabel->setFont(TypeScale::font(TypeScale::caption));
   QPalette white = _badgeLabel->palette();
   white.setColor(QPalette::WindowText, Qt::white);
   _badgeLabel->setPalette(white);
@@ -75,6 +80,10 @@ void ObjectsTabBarCell::configure() {
 void ObjectsTabBarCell::updateBadge() {
   const int number = _badgeNumber.value_or(0);
   _badgeLabel->setText(QString::number(number));
+  // A pill that grows with the count: two digits and more stay whole.
+  const int width = std::max(badgeSize, _badgeLabel->fontMetrics().horizontalAdvance(_badgeLabel->text()) + badgeSize / 2);
+  _badgeView->resize(width, badgeSize);
+  _badgeLabel->setGeometry(_badgeView->rect());
   _badgeView->setVisible(number >= 1);
 }
 

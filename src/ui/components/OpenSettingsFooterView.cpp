@@ -4,6 +4,7 @@
 #include "core/PermissionRequests.h"
 #include "platform/app/UrlOpener.h"
 #include "platform/ui/GlobalColor.h"
+#include "platform/ui/TypeScale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,9 +17,7 @@ OpenSettingsFooterView::OpenSettingsFooterView(QWidget* parent)
   _label->setWordWrap(true);
   _label->setText(localizedString(QStringLiteral("languageFooterTip"), table));
   _label->setAccessibleName(localizedString(QStringLiteral("languageFooterAccText"), table));
-  QFont small = _label->font();
-  small.setPixelSize(13);
-  _label->setFont(small);
+  _label->setFont(TypeScale::font(13));
   _button->setIcon(QIcon::fromTheme(QStringLiteral("help-about")));
   _button->setAutoRaise(true);
   _button->setAccessibleName(_label->accessibleName());

@@ -3,6 +3,7 @@
 #include "core/Localization.h"
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/LongPressDetector.h"
+#include "platform/ui/TypeScale.h"
 #include "playback/AudioDataManager.h"
 
 #include <QHBoxLayout>
@@ -22,9 +23,7 @@ QLabel* makeLabel(const QString& text, int pixelSize) {
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  label->setFont(font);
+  label->setFont(TypeScale::font(pixelSize));
   return label;
 }
 

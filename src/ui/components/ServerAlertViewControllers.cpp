@@ -41,8 +41,9 @@ std::shared_ptr<SequencedAlert> ServerAlertViewControllers::publishAlert(Publish
     field.setText(QString());
     field.editingChanged = [](const SequencedAlert::TextField& sender) { shared()->verifyTextWithSender(sender); };
   });
+  // Cancelling destroys nothing: it is drawn as a way out, not in red.
   const auto cancel =
-      makeAction("cancel", SequencedAlert::Action::Style::destructive, [completion] { completion(false, {}); });
+      makeAction("cancel", SequencedAlert::Action::Style::cancel, [completion] { completion(false, {}); });
   const auto ok = makeAction("ok", SequencedAlert::Action::Style::defaultStyle,
                              [completion, weakAlert = std::weak_ptr<SequencedAlert>(alert)] {
                                const auto held = weakAlert.lock();
@@ -64,8 +65,9 @@ std::shared_ptr<SequencedAlert> ServerAlertViewControllers::confirmationAlert(co
                                                                               ConfirmationCompletion completion) {
   auto alert = SequencedAlert::alertControllerWithTitle(title, message, SequencedAlert::Style::alert);
   using Style = SequencedAlert::Action::Style;
-  alert->addAction(makeAction("cancel", Style::destructive, [completion] { completion(false); }));
-  alert->addAction(makeAction("ok", Style::defaultStyle, [completion] { completion(true); }));
+  // What is confirmed here removes or reverts: the confirming action is the destructive one, not the way out.
+  alert->addAction(makeAction("cancel", Style::cancel, [completion] { completion(false); }));
+  alert->addAction(makeAction("ok", Style::destructive, [completion] { completion(true); }));
   return alert;
 }
 

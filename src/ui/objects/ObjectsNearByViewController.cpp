@@ -8,6 +8,7 @@
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/GlobalColor.h"
+#include "platform/ui/TypeScale.h"
 #include "settings/SettingsManager.h"
 #include "ui/objects/ObjectsInTilesDataSource.h"
 #include "ui/objects/TileFlowLayout.h"
@@ -120,10 +121,7 @@ void ObjectsNearByViewController::viewDidLoad() {
   _activeObjectsHeaderLabel = new QLabel(localizedString(QStringLiteral("objectsLocatedNearby"), QStringLiteral("HomeView")));
   _activeObjectsHeaderLabel->setTextFormat(Qt::PlainText);
   _activeObjectsHeaderLabel->setAlignment(Qt::AlignCenter);
-  QFont font = _activeObjectsHeaderLabel->font();
-  font.setPixelSize(17);
-  font.setBold(true);
-  _activeObjectsHeaderLabel->setFont(font);
+  _activeObjectsHeaderLabel->setFont(TypeScale::font(TypeScale::headline, true));
   auto* headerLayout = new QVBoxLayout(header);
   headerLayout->setContentsMargins(20, 10, 20, 0);
   headerLayout->addWidget(_activeObjectsHeaderLabel);

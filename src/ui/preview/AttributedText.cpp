@@ -1,6 +1,7 @@
 #include "ui/preview/AttributedText.h"
 
 #include "platform/ui/GlobalColor.h"
+#include "platform/ui/TypeScale.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -12,16 +13,13 @@ namespace {
 
 QTextCharFormat format(AttributedText::Attributes attributes) {
   QTextCharFormat charFormat;
-  QFont font = QGuiApplication::font();
   if (attributes == AttributedText::Attributes::description) {
-    font.setPixelSize(24);
-    font.setBold(true);
+    charFormat.setFont(TypeScale::font(24, true));
     charFormat.setForeground(QGuiApplication::palette().color(QPalette::WindowText));
   } else {
-    font.setPixelSize(18);
+    charFormat.setFont(TypeScale::font(18));
     charFormat.setForeground(GlobalColor::decentTextColor());
   }
-  charFormat.setFont(font);
   return charFormat;
 }
 

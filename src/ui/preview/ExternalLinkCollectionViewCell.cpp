@@ -1,6 +1,7 @@
 #include "ui/preview/ExternalLinkCollectionViewCell.h"
 
-#include <QApplication>
+#include "platform/ui/TypeScale.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -29,9 +30,7 @@ void ExternalLinkCollectionViewCell::setupLayout() {
 }
 
 QFont ExternalLinkCollectionViewCell::titleFont() {
-  QFont font = QApplication::font();
-  font.setPixelSize(17);
-  return font;
+  return TypeScale::font(17);
 }
 
 QSize ExternalLinkCollectionViewCell::sizeFor(const QString& text, int maximumWidth) {

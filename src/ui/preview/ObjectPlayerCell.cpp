@@ -11,6 +11,7 @@
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/FlagLanguageCode.h"
 #include "platform/ui/GlobalIcon.h"
+#include "platform/ui/TypeScale.h"
 #include "playback/AudioDataManager.h"
 #include "playback/MainPreviewManager.h"
 #include "sensing/DevicePositionManager.h"
@@ -116,10 +117,14 @@ void ObjectPlayerCell::setUpSubviews() {
   setSeekingEnabled(true);
   _majorLabel->setWordWrap(true);
   _minorLabel->setWordWrap(true);
-  QFont major = _majorLabel->font();
-  major.setBold(true);
-  major.setPointSizeF(major.pointSizeF() * 1.2);
-  _majorLabel->setFont(major);
+  _majorLabel->setFont(TypeScale::font(TypeScale::headline, true));
+  // The text being spoken is what many visitors look for first: its button says what it shows.
+  _textModeButton->setText(localizedString(QStringLiteral("spokenTextButton"), "HomeView"));
+  _textModeButton->setAccessibleName(_textModeButton->text());
+  _textModeButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  _textModeButton->setIconSize({flagSize, flagSize});
+  _textModeButton->setMinimumWidth(buttonSize);
+  _textModeButton->setMaximumWidth(QWIDGETSIZE_MAX);
   _currentLanguageImageView->setFixedSize(flagSize, flagSize);
   _lectorImageView->setFixedSize(flagSize, flagSize);
   _lectorImageView->setScaledContents(true);
@@ -156,7 +161,8 @@ void ObjectPlayerCell::setUpSubviews() {
   buttons->addWidget(_activityIndicator);
   buttons->addWidget(_playNextButton);
   buttons->addStretch(1);
-  buttons->addSpacing(buttonSize);
+  // As wide as the text button, so that the player's buttons stay in the middle.
+  buttons->addSpacing(_textModeButton->sizeHint().width());
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 8, 16, 8);
@@ -244,8 +250,8 @@ void ObjectPlayerCell::updateView() {
   const auto model = player ? player->common() : nullptr;
   if (!player || !model) {
     _progressSlider->setValue(0);
-    _currentTimeLabel->setText(QStringLiteral("0"));
-    _maxTimeLabel->setText(QStringLiteral("0"));
+    _currentTimeLabel->setText(QStringLiteral("0:00"));
+    _maxTimeLabel->setText(QStringLiteral("0:00"));
     return;
   }
   const auto current = player->currentSpeakId();
@@ -317,8 +323,8 @@ void ObjectPlayerCell::updateProgress() {
 
 void ObjectPlayerCell::updateTimeLabels(double position, double duration) {
   const auto audio = AudioDataManager::shared();
-  _currentTimeLabel->setText(audio->positionText(position));
-  _maxTimeLabel->setText(audio->positionText(duration));
+  _currentTimeLabel->setText(audio->playingTimeText(position));
+  _maxTimeLabel->setText(audio->playingTimeText(duration));
 }
 
 void ObjectPlayerCell::updateTextModeButton() {
@@ -405,7 +411,7 @@ void ObjectPlayerCell::sliderPressed() {
 }
 
 void ObjectPlayerCell::sliderMoved(int value) {
-  _currentTimeLabel->setText(AudioDataManager::shared()->positionText(static_cast<double>(value) / sliderScale));
+  _currentTimeLabel->setText(AudioDataManager::shared()->playingTimeText(static_cast<double>(value) / sliderScale));
 }
 
 void ObjectPlayerCell::sliderReleased() {

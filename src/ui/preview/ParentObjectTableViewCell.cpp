@@ -2,6 +2,7 @@
 
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/TemplateImage.h"
+#include "platform/ui/TypeScale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,9 +23,7 @@ ParentObjectTableViewCell::ParentObjectTableViewCell(QWidget* parent)
   QPalette palette = _titleLabel->palette();
   palette.setColor(QPalette::WindowText, Qt::white);
   _titleLabel->setPalette(palette);
-  QFont font = _titleLabel->font();
-  font.setPixelSize(16);
-  _titleLabel->setFont(font);
+  _titleLabel->setFont(TypeScale::font(16));
   _iconView->setFixedSize(60, 35);
   _iconView->setAlignment(Qt::AlignCenter);
   _iconView->setPixmap(

@@ -458,6 +458,28 @@ void PreviewDataSource::objectDownloaded(const QString& objectId) {
   });
 }
 
+void PreviewDataSource::soundtrackFileDownloaded(const QString& objectId, const QString& mediaId, const QString&) {
+  later([objectId, mediaId](PreviewDataSource& self) { self.spokenFileArrived(objectId, mediaId); });
+}
+
+void PreviewDataSource::textFileDownloaded(const QString& objectId, const QString& mediaId, const QString&) {
+  later([objectId, mediaId](PreviewDataSource& self) { self.spokenFileArrived(objectId, mediaId); });
+}
+
+// A main spoken text chosen before its file had come is left out of the player, which then has nothing to
+// play, and its text cannot be read: once the file is here, both take it in. Nothing starts playing.
+void PreviewDataSource::spokenFileArrived(const QString& objectId, const QString& mediaId) {
+  if (!_presentedObjectData || _presentedObjectData->objectId() != objectId) return;
+  const auto selected = _previewDataModel->selectedMainSpeakId();
+  if (!selected) return;
+  const auto entry = _presentedObjectData->mediaContainer()->mediaEntry(mediaId);
+  if (mediaId != *selected && (!entry || entry->tagValue(MediaEntryData::parentSoundtrackKey) != *selected)) return;
+  _previewDataModel->performChanges(false, true, [this] {
+    updateSpeakAltText();
+    updatePlayerIds();
+  });
+}
+
 void PreviewDataSource::userGroupDownloaded(const QString&) {
   later([](PreviewDataSource& self) { self.rebuildSections(); });
 }

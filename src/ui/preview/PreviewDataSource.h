@@ -68,8 +68,8 @@ class PreviewDataSource : public TableViewDataSource,
   void objectDownloaded(const QString& objectId) override;
   void avatarFileDownloaded(const QString&, const QString&, const QString&) override {}
   void sightFileDownloaded(const QString&, const QString&, const QString&) override {}
-  void soundtrackFileDownloaded(const QString&, const QString&, const QString&) override {}
-  void textFileDownloaded(const QString&, const QString&, const QString&) override {}
+  void soundtrackFileDownloaded(const QString& objectId, const QString& mediaId, const QString&) override;
+  void textFileDownloaded(const QString& objectId, const QString& mediaId, const QString&) override;
   void userGroupDownloaded(const QString& groupId) override;
   void userDownloaded(const QString&) override {}
 
@@ -95,6 +95,7 @@ class PreviewDataSource : public TableViewDataSource,
   std::pair<AttributedText, bool> speakAltText(const MediaEntryData& entry) const;
 
   void openMediaEntry(const QString& mediaId) const;
+  void spokenFileArrived(const QString& objectId, const QString& mediaId);
   // Runs on the main queue while the data source lives.
   void later(std::function<void(PreviewDataSource&)> body);
 

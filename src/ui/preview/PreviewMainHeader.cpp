@@ -164,7 +164,7 @@ std::shared_ptr<CustomAlert> PreviewMainHeader::makeActionMenu(const QString& ti
   feedback->setMinimumHeight(feedbackRowHeight);
   alert->addContentRow(feedback);
   alert->addContentRow(new AlertRowView(std::vector<ActionableView*>{
-      new ActionableView(localizedString(QStringLiteral("cancel"), "Localizable"), TextStyle::warning(14), true, nullptr)}));
+      new ActionableView(localizedString(QStringLiteral("cancel"), "Localizable"), TextStyle::bold(14), true, nullptr)}));
   return CustomAlert::create(alert);
 }
 

@@ -7,6 +7,9 @@
 #include "model/MediaEntryData.h"
 #include "model/ObjectLocalData.h"
 #include "platform/app/UrlOpener.h"
+#include "platform/ui/AssetCatalog.h"
+#include "platform/ui/BottomBar.h"
+#include "platform/ui/EmptyStateView.h"
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/TableView.h"
@@ -34,15 +37,19 @@
 #include "ui/preview/PreviewDataSource.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-constexpr double bottomBarHeight = 75;
+constexpr double bottomBarHeight = BottomBar::barHeight;
 constexpr double collapsedOverBar = 15;
 constexpr double expandedTopGap = 40;
 constexpr double collapsedFallbackShare = 0.05;
@@ -54,15 +61,6 @@ bool hasKeyWindow() {
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (widget->isWindow() && widget->isVisible()) return true;
   return false;
-}
-
-QToolButton* barButton(QWidget* parent, const QString& text) {
-  auto* button = new QToolButton(parent);
-  button->setText(text);
-  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  button->setMinimumHeight(static_cast<int>(bottomBarHeight) - 20);
-  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  return button;
 }
 
 }  // namespace
@@ -120,20 +118,27 @@ void PreviewViewController::viewDidLoad() {
   main->setContentsMargins(0, 0, 0, 0);
   _tableView = new TableView(_mainObjectView);
   main->addWidget(_tableView);
+  _emptyView = new EmptyStateView(AssetCatalog::shared()->image(QStringLiteral("scan_icon")),
+                                  localizedString("nothingShownTitle", "HomeView"),
+                                  localizedString("nothingShownMessage", "HomeView"), root);
+  // Until the first object comes, the home has nothing to show.
+  _mainObjectView->hide();
+  auto* content = new QGridLayout;
+  content->addWidget(_mainObjectView, 0, 0);
+  content->addWidget(_emptyView, 0, 0);
 
-  _bottomView = new QWidget(root);
-  _bottomView->setFixedHeight(static_cast<int>(bottomBarHeight));
-  _bottomView->setAutoFillBackground(true);
-  auto* bar = new QHBoxLayout(_bottomView);
-  _scanButton = barButton(_bottomView, QStringLiteral("Scan"));
-  _homeButton = barButton(_bottomView, QStringLiteral("Home"));
-  auto* settings = barButton(_bottomView, QStringLiteral("Settings"));
-  auto* history = barButton(_bottomView, QStringLiteral("History"));
-  for (QToolButton* button : {_scanButton, _homeButton, settings, history}) bar->addWidget(button);
+  auto* bar = new BottomBar(root);
+  _bottomView = bar;
+  const auto catalog = AssetCatalog::shared();
+  _homeButton = bar->addItem(catalog->image(QStringLiteral("home_icon")), localizedString("homeTab", "HomeView"));
+  auto* history = bar->addItem(catalog->image(QStringLiteral("history_icon")), localizedString("historyTab", "HomeView"));
+  auto* settings = bar->addItem(catalog->image(QStringLiteral("Settings")), localizedString("settingsTab", "HomeView"));
+  // Scanning is what the guide is for: it stands apart, where the thumb rests.
+  _scanButton = bar->addMainAction(catalog->image(QStringLiteral("scan_icon")), localizedString("scanTab", "HomeView"));
 
   layout->addWidget(_exclusiveHeaderView);
   layout->addWidget(_downloadProgressBar);
-  layout->addWidget(_mainObjectView, 1);
+  layout->addLayout(content, 1);
   layout->addWidget(_bottomView);
 
   _datasource = PreviewDataSource::create(*_tableView);
@@ -228,12 +233,34 @@ void PreviewViewController::showObject(const std::shared_ptr<ObjectLocalData>& o
   view();
   _objectData = object;
   _mainObjectView->setHidden(!object);
+  // An empty home says what it is waiting for and what the visitor can do.
+  _emptyView->setVisible(!object);
   if (nearObjects().empty())
     _dragSheet->moveToState(hiddenState(), true);
   else if (!isManualMode)
     _dragSheet->moveToState(collapsedState(), true);
   _datasource->presentObject(object, allowAutoPlay);
   updateControls();
+  revealPlayer();
+}
+
+// The sheet rests over the foot of the table: a player that ends below its edge is scrolled up until it is
+// whole, so that its buttons are never cut in half where the sheet rests.
+void PreviewViewController::revealPlayer() {
+  const auto player = _datasource->mainPlayerSectionData();
+  if (!player) return;
+  const auto& sections = _datasource->previewDataModel()->sections();
+  const auto found = std::find(sections.begin(), sections.end(), player);
+  if (found == sections.end()) return;
+  _mainObjectView->layout()->activate();
+  _tableView->layoutRows();
+  const QRect row = _tableView->rectForRow({static_cast<int>(found - sections.begin()), 0});
+  if (row.isNull()) return;
+  QScrollBar* scroll = _tableView->verticalScrollBar();
+  const int shownBottom = scroll->value() + _tableView->viewport()->height();
+  if (row.bottom() < shownBottom) return;
+  scroll->setValue(std::min(row.top(), scroll->value() + row.bottom() + 1 - shownBottom));
+  _tableView->layoutRows();
 }
 
 void PreviewViewController::nearObjectsChanged() {
@@ -290,6 +317,7 @@ void PreviewViewController::dragSheetDidChangeState(const DragSheetState& state)
   // The list inside is as tall as the expanded sheet: below a lower state its last tiles would lie off the
   // screen, out of reach.
   _slideUpView->setBottomInset(std::max(0, view()->height() - static_cast<int>(height) - _bottomView->height()));
+  revealPlayer();
 }
 
 void PreviewViewController::onHomeClicked() {

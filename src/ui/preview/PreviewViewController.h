@@ -16,6 +16,7 @@
 #include <optional>
 
 class BottomSheetViewController;
+class EmptyStateView;
 class ObjectLocalData;
 class ObjectsNearByViewController;
 class PreviewDataSource;
@@ -85,6 +86,7 @@ class PreviewViewController : public BaseViewController,
   const std::shared_ptr<ObjectsNearByViewController>& slideUpView() const { return _slideUpView; }
   TableView* tableView() const { return _tableView; }
   QWidget* mainObjectView() const { return _mainObjectView; }
+  EmptyStateView* emptyView() const { return _emptyView; }
   QWidget* bottomView() const { return _bottomView; }
   QToolButton* homeButton() const { return _homeButton; }
   QToolButton* scanButton() const { return _scanButton; }
@@ -113,6 +115,7 @@ class PreviewViewController : public BaseViewController,
   void askForOpeningMode(const QUrl& url);
   void onHomeClicked();
   void showDownloadProgress();
+  void revealPlayer();
   static std::optional<QString> rootObjectId();
   PhysicalObjectsManager::NearObjects nearObjects() const;
 
@@ -120,6 +123,7 @@ class PreviewViewController : public BaseViewController,
   QLabel* _exclusiveModeHeaderLabel = nullptr;
   QToolButton* _leaveExclusiveModeButton = nullptr;
   QWidget* _mainObjectView = nullptr;
+  EmptyStateView* _emptyView = nullptr;
   QWidget* _bottomView = nullptr;
   QToolButton* _scanButton = nullptr;
   QToolButton* _homeButton = nullptr;

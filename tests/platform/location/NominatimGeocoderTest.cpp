@@ -1,5 +1,6 @@
 #include "platform/LoopbackHttpServer.h"
 #include "platform/location/NominatimGeocoder.h"
+#include "support/ContentServerProcess.h"
 #include "support/TestSupport.h"
 
 #include <QUrlQuery>
@@ -65,6 +66,30 @@ TEST_F(NominatimGeocoderTest, AnswersBecomeNameAndLocality) {
     ASSERT_EQ(answers[0].places.size(), 1u);
     EXPECT_EQ(answers[0].places[0].name, c.placeName);
     EXPECT_EQ(answers[0].places[0].locality, c.locality);
+  }
+}
+
+// The demo runs offline: the content server's stand-in names the places of its own content, the museum for
+// anything in its area, and knows no place elsewhere.
+TEST_F(NominatimGeocoderTest, TheStandInNamesTheDemosMuseumAndNoPlaceFarFromIt) {
+  ContentServerProcess server;
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  NominatimGeocoder geocoder(QUrl(QString("http://127.0.0.1:%1/reverse").arg(server.port())));
+  const struct {
+    const char* name;
+    double latitude, longitude;
+    std::optional<QString> placeName, error;
+  } cases[] = {
+      {"the museum's entrance", 48.137430, 11.575490, "City Museum", {}},
+      {"a street away", 48.1390, 11.5790, "City Museum", {}},
+      {"another continent", -33.8568, 151.2153, {}, NominatimGeocoder::noPlaceError},
+  };
+  for (const auto& c : cases) ask(geocoder, c.latitude, c.longitude);
+  ASSERT_TRUE(answered(std::size(cases))) << server.errorOutput().toStdString();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(answers[i].error, cases[i].error);
+    EXPECT_EQ(answers[i].places.empty() ? std::nullopt : answers[i].places[0].name, cases[i].placeName);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/TextStyle.h"
+#include "platform/ui/TypeScale.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -147,13 +148,13 @@ TEST(ArtworkTest, TextStylesTurnIntoTheirOptions) {
       {TextStyle::bold(16), true, GlobalColor::textColor(), true},
       {TextStyle::highlighted(14), true, QColor(30, 30, 180), true},
       {TextStyle::decent(12), false, QColor::fromRgbF(0.3f, 0.3f, 0.3f), false},
-      {TextStyle::warning(14), true, QColor(Qt::red), true},
+      {TextStyle::warning(14), true, GlobalColor::redColor(), true},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(static_cast<int>(test.style.kind()));
     const TextOptions options = test.style.textOptions();
     ASSERT_TRUE(options.font.has_value());
-    EXPECT_EQ(options.font->pixelSize(), qRound(test.style.size()));
+    EXPECT_EQ(options.font->pixelSize(), TypeScale::pixelSize(test.style.size()));
     EXPECT_EQ(options.font->bold(), test.bold);
     EXPECT_EQ(options.textColor, test.color);
     EXPECT_EQ(options.isActive, test.active);

@@ -10,6 +10,7 @@
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/LanguageSelectionAlertRowView.h"
 #include "platform/ui/LabelButton.h"
+#include "platform/ui/TypeScale.h"
 #include "platform/ui/Window.h"
 
 #include "support/Screenshots.h"
@@ -64,9 +65,9 @@ TEST(CustomAlertViewTest, OnlyASubtitleStandsAloneInTheHeader) {
 TEST(CustomAlertViewTest, TheDefaultHeaderIsABoldTitleOver14PointsOfSubtitleCentredAndWrapped) {
   CustomAlertView alert(AlertStyle::alert, QString("Title"), QString("Subtitle"));
   EXPECT_TRUE(alert.titleLabel()->font().bold());
-  EXPECT_EQ(alert.titleLabel()->font().pixelSize(), 16);
+  EXPECT_EQ(alert.titleLabel()->font().pixelSize(), TypeScale::pixelSize(16));
   EXPECT_FALSE(alert.subtitleLabel()->font().bold());
-  EXPECT_EQ(alert.subtitleLabel()->font().pixelSize(), 14);
+  EXPECT_EQ(alert.subtitleLabel()->font().pixelSize(), TypeScale::pixelSize(14));
   for (const QLabel* label : {alert.titleLabel(), alert.subtitleLabel()}) {
     EXPECT_EQ(label->alignment(), Qt::AlignCenter);
     EXPECT_TRUE(label->wordWrap());
@@ -74,7 +75,7 @@ TEST(CustomAlertViewTest, TheDefaultHeaderIsABoldTitleOver14PointsOfSubtitleCent
   CustomAlertView styled(AlertStyle::sheet, QString("Title"), std::nullopt,
                          std::pair{TextStyle::warning(20), TextStyle::regular(10)});
   EXPECT_EQ(styled.titleLabel()->font().pixelSize(), 20);
-  EXPECT_EQ(styled.titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(styled.titleLabel()->palette().color(QPalette::WindowText), GlobalColor::redColor());
 }
 
 TEST(CustomAlertViewTest, TextsFromOutsideStayPlainText) {

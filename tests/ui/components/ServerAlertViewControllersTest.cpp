@@ -50,7 +50,7 @@ TEST_F(PublishAlertTest, ANewAlertAsksForAnEmptyCommentWithOkDisabled) {
   EXPECT_TRUE(field.showsClearButton);
   ASSERT_EQ(alert->actions().size(), 2u);
   EXPECT_EQ(cancel()->title(), "Cancel");
-  EXPECT_EQ(cancel()->style(), Style::destructive);
+  EXPECT_EQ(cancel()->style(), Style::cancel);
   EXPECT_EQ(ok()->title(), "OK");
   EXPECT_EQ(ok()->style(), Style::defaultStyle);
   EXPECT_FALSE(ok()->isEnabled());
@@ -152,9 +152,9 @@ TEST(ConfirmationAlertTest, CancelComesFirstAndEachActionAnswersItsChoice) {
   EXPECT_TRUE(alert->textFields().empty());
   ASSERT_EQ(alert->actions().size(), 2u);
   EXPECT_EQ(alert->actions()[0]->title(), "Cancel");
-  EXPECT_EQ(alert->actions()[0]->style(), Style::destructive);
+  EXPECT_EQ(alert->actions()[0]->style(), Style::cancel);
   EXPECT_EQ(alert->actions()[1]->title(), "OK");
-  EXPECT_EQ(alert->actions()[1]->style(), Style::defaultStyle);
+  EXPECT_EQ(alert->actions()[1]->style(), Style::destructive);
   EXPECT_TRUE(alert->actions()[1]->isEnabled());
 
   alert->actions()[1]->perform();

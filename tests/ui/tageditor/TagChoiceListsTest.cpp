@@ -35,19 +35,19 @@ TEST_F(TagChoiceListsTest, AParentIsSuggestedAmongTheContainersOfTheGroupAndNeve
   const auto filter = FilterData::create(FilterData::GroupDefaultMode::enabled, FilterData::LanguageDefaultMode::known);
   EXPECT_EQ(
       described(TagChoiceLists::parentObjects({edited}, filter)),
-      (QStringList{"-|Undefined|enabled", "-|Suggested|heading", "MUS|A museum|enabled", "-|Other objects|heading",
+      (QStringList{"-|None|enabled", "-|Suggested|heading", "MUS|A museum|enabled", "-|Other objects|heading",
                    "CHILD|B child|disabled", "HMUS|C harbour museum|enabled", "SRV|D server museum|disabled"}));
 
   const auto elsewhere = own("Y", {{"UserGroupId", "Z"}, {"Description", "Quay"}});
   EXPECT_EQ(described(TagChoiceLists::parentObjects({elsewhere}, filter)).mid(0, 3),
-            (QStringList{"-|Undefined|enabled", "MUS|A museum|enabled", "CHILD|B child|enabled"}))
+            (QStringList{"-|None|enabled", "MUS|A museum|enabled", "CHILD|B child|enabled"}))
       << "without suggestions the rest has no heading";
 }
 
 TEST_F(TagChoiceListsTest, GroupsOfferWhatTheRightsAllowAndNameTheOthers) {
   addGroup("Z", "Zoo", {});
   EXPECT_EQ(described(TagChoiceLists::groups({own("G1")})),
-            (QStringList{"-|Undefined|disabled", "G|City Museum|enabled", "H|Harbour Trail|enabled",
+            (QStringList{"-|None|disabled", "G|City Museum|enabled", "H|Harbour Trail|enabled",
                          "Z|Zoo: Private|disabled"}))
       << "leaving every group needs the right to create without one";
 
@@ -62,7 +62,7 @@ TEST_F(TagChoiceListsTest, LanguagesListEveryConfiguredOneAfterUndefinedWhereAll
   const auto spoken = holder->mediaContainer()->mediaEntry("M1");
   const auto flagged = [](const char* id, const char* name) { return languageFlagEmoji(id) + " " + name; };
   EXPECT_EQ(described(TagChoiceLists::languages({object})),
-            (QStringList{"-|Undefined|enabled", "de|" + flagged("de", "German") + "|enabled",
+            (QStringList{"-|None|enabled", "de|" + flagged("de", "German") + "|enabled",
                          "en|" + flagged("en", "English") + "|enabled",
                          "independent|" + SettingsManager::shared()->languages().back().flagAndName() + "|enabled"}));
   EXPECT_EQ(described(TagChoiceLists::languages({object, spoken})).first(),
@@ -79,7 +79,7 @@ TEST_F(TagChoiceListsTest, NeighbouringTextsAreTheSoundtrackSiblingsSortedByName
   const auto main = holder->mediaContainer()->mediaEntry("S1");
   const auto texts = TagChoiceLists::neighbouringTexts({main});
   ASSERT_TRUE(texts);
-  EXPECT_EQ(described(*texts), (QStringList{"-|Undefined|enabled", "S3|A|enabled", "S2|B|enabled"}));
+  EXPECT_EQ(described(*texts), (QStringList{"-|None|enabled", "S3|A|enabled", "S2|B|enabled"}));
   EXPECT_FALSE(TagChoiceLists::neighbouringTexts({main, holder->mediaContainer()->mediaEntry("S2")}));
   EXPECT_FALSE(TagChoiceLists::neighbouringTexts({holder}));
 }
@@ -93,7 +93,7 @@ TEST_F(TagChoiceListsTest, PicturesComeFromTheOneContainerAllEntriesShare) {
   const auto spoken = holder->mediaContainer()->mediaEntry("S1");
   const auto pictures = TagChoiceLists::pictures({spoken});
   ASSERT_TRUE(pictures);
-  EXPECT_EQ(described(*pictures), (QStringList{"-|Undefined|enabled", "AV1|Front|enabled", "AV2|Detail|enabled"}))
+  EXPECT_EQ(described(*pictures), (QStringList{"-|None|enabled", "AV1|Front|enabled", "AV2|Detail|enabled"}))
       << "the soundtrack's own pictures last";
   EXPECT_FALSE(TagChoiceLists::pictures({spoken, other->mediaContainer()->mediaEntry("S9")}));
   EXPECT_FALSE(TagChoiceLists::pictures({}));

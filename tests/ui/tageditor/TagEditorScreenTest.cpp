@@ -149,7 +149,7 @@ TEST_F(TagEditorScreenTest, OneObjectShowsItsSectionsAndEveryKindOfRowWritesBack
   EXPECT_EQ(object->tagValue("ObjectClass"), "museum");
   kind = cell<ListPickerTagCell>(Section::objectClassSection);
   QTest::mouseClick(kind, Qt::LeftButton);
-  pick(kind->picker(), "Undefined");
+  pick(kind->picker(), "None");
   EXPECT_EQ(object->tagValue("ObjectClass"), std::nullopt);
 
   auto* dating = cell<DatePickerTagCell>(Section::datingSection);
@@ -191,7 +191,7 @@ TEST_F(TagEditorScreenTest, TwoObjectsShowWhatTheyShareAndEveryEditReachesBoth) 
   EXPECT_EQ(second->tags().count("ContentFlag_fun"), 0u);
 
   auto* parent = cell<ListPickerTagCell>(Section::parentObjectSection);
-  EXPECT_EQ(parent->textLabel()->text(), "Undefined");
+  EXPECT_EQ(parent->textLabel()->text(), "None");
   own("MUSEUM", {{"ObjectClass", "museum"}, {"Description", "Harbour museum"}});
   source().reloadSections();
   parent = cell<ListPickerTagCell>(Section::parentObjectSection);

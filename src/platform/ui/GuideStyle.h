@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// The guide's one look, set once for the whole application so that no screen styles its own widgets: a
+// palette with white pages and one accent, type on the type scale, buttons and fields at least one touch
+// target high, flat rounded buttons, thin scroll bars that lie over the content and show only while it
+// moves, and lists that scroll kinetically under a dragging finger (or mouse).
+class GuideStyle : public QProxyStyle {
+  Q_OBJECT
+
+ public:
+  // The smallest side of anything a finger has to hit.
+  static constexpr int touchTarget = 44;
+  // Margins and spacing are multiples of this.
+  static constexpr int grid = 8;
+  static constexpr int scrollBarExtent = 8;
+  static constexpr int cornerRadius = 10;
+
+  // Makes this style, its palette and the body type the application's.
+  static void install();
+  // The colour of what can be tapped, and of what is chosen.
+  static QColor accentColor(bool dark);
+
+  GuideStyle();
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override;
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                       const QWidget* widget) const override;
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override;
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
+  void polish(QPalette& palette) override;
+  void polish(QWidget* widget) override;
+  using QProxyStyle::polish;
+
+ private:
+  QRect scrollBarRect(const QStyleOptionComplex* option, SubControl subControl) const;
+};
