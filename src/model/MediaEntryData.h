@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 
 #include <QImage>
 #include <QString>

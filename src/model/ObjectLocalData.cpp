@@ -4,13 +4,13 @@
 #include <array>
 #include <utility>
 
-#include "core/AccessRight.h"
 #include "core/AppUtilities.h"
 #include "core/DecodingError.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "core/JsonDecoding.h"
 #include "core/ReferenceDate.h"
+#include "model/AccessRight.h"
 #include "model/ActivatorLocalData.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"

@@ -1,6 +1,6 @@
 #include "model/ServerChangeSenderProtocol.h"
 
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 #include "model/WorldLocalData.h"
 #include "server/CodableTextMessage.h"
 

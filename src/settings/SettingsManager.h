@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ObservableObject.h"
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 #include "model/UserServerData.h"
 #include "settings/FilterData.h"
 

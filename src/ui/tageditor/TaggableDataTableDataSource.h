@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Observable.h"
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 #include "platform/ui/IndexPath.h"
 #include "sensing/LocationServices.h"
 #include "ui/map/MapViewControllerDelegate.h"

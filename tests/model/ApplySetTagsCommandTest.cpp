@@ -1,5 +1,5 @@
 #include "core/RecordingObserver.h"
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 #include "server/CodableTextMessage.h"
 #include "server/ServerChangeReceiverProtocol.h"
 #include "support/TestSupport.h"

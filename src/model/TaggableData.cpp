@@ -1,4 +1,4 @@
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 
 #include "core/AppUtilities.h"
 #include "core/DecodingError.h"
