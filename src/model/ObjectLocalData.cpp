@@ -12,6 +12,7 @@
 #include "core/ReferenceDate.h"
 #include "model/AccessRight.h"
 #include "model/ActivatorLocalData.h"
+#include "model/CodableTextMessage.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
 #include "model/ObjectServerData.h"
@@ -20,7 +21,6 @@
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "sensing/LocationServices.h"
-#include "server/CodableTextMessage.h"
 #include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 

@@ -5,11 +5,11 @@
 #include "core/JsonDecoding.h"
 #include "core/Localization.h"
 #include "core/ReferenceDate.h"
+#include "model/CodableTextMessage.h"
 #include "model/LocationArea.h"
+#include "model/ServerChangeReceiverProtocol.h"
 #include "model/UserData.h"
 #include "platform/app/Log.h"
-#include "server/CodableTextMessage.h"
-#include "server/ServerChangeReceiverProtocol.h"
 #include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
