@@ -4,11 +4,11 @@
 #include "core/JsonDecoding.h"
 #include "core/Localization.h"
 #include "core/ReferenceDate.h"
+#include "model/LocationServices.h"
 #include "model/ObjectData.h"
 #include "model/TaggableData.h"
 #include "model/UserGroupData.h"
 #include "model/WorldServerData.h"
-#include "sensing/LocationServices.h"
 #include "settings/SettingsManager.h"
 
 #include <QJsonArray>

@@ -4,12 +4,12 @@
 #include "core/RecordingObserver.h"
 #include "model/ActivatorServerData.h"
 #include "model/CodableTextMessage.h"
+#include "model/LocationServices.h"
 #include "model/ObjectLocalData.h"
 #include "model/TestObjectData.h"
 #include "model/UserServerData.h"
 #include "model/WorldLocalData.h"
 #include "platform/app/SharedInstance.h"
-#include "sensing/LocationServices.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 

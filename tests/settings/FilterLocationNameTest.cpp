@@ -1,7 +1,7 @@
-#include "platform/LoopbackHttpServer.h"
+#include "model/LocationServices.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/location/NominatimGeocoder.h"
-#include "sensing/LocationServices.h"
+#include "platform/LoopbackHttpServer.h"
 #include "settings/FilterData.h"
 #include "support/TestSupport.h"
 
