@@ -5,13 +5,13 @@
 #include "core/FileSystemManager.h"
 #include "core/JsonDecoding.h"
 #include "core/Localization.h"
+#include "model/FilterData.h"
 #include "model/MediaContainerData.h"
 #include "model/ObjectData.h"
 #include "model/UserGroupData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldQueries.h"
 #include "playback/AudioDataManager.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 #include <QFileInfo>

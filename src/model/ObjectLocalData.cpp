@@ -13,6 +13,7 @@
 #include "model/AccessRight.h"
 #include "model/ActivatorLocalData.h"
 #include "model/CodableTextMessage.h"
+#include "model/FilterData.h"
 #include "model/LocationServices.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
@@ -21,7 +22,6 @@
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include "core/Localization.h"
 #include "core/ReferenceDate.h"
 #include "model/CodableTextMessage.h"
+#include "model/FilterData.h"
 #include "model/LocationArea.h"
 #include "model/ServerChangeReceiverProtocol.h"
 #include "model/UserData.h"
 #include "platform/app/Log.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/FilterData.h"
 #include "model/TaggableData.h"
-#include "settings/FilterData.h"
 
 #include <QString>
 

@@ -1,6 +1,7 @@
 #include "server/DownloadsManager.h"
 
 #include "model/ActivatorData.h"
+#include "model/FilterData.h"
 #include "model/MediaEntryData.h"
 #include "model/ObjectData.h"
 #include "model/ObjectLocalData.h"
@@ -20,7 +21,6 @@
 #include "server/DownloadObjectExpansion.h"
 #include "server/ServerCommunicationManager.h"
 #include "server/ServerDataRequest.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 #include <QLocale>

@@ -1,6 +1,7 @@
 #include "server/ServerDataRequest.h"
 
 #include "model/ActivatorData.h"
+#include "model/FilterData.h"
 #include "model/UserGroupServerData.h"
 #include "model/UserServerData.h"
 #include "model/WorldLocalData.h"
@@ -15,9 +16,8 @@
 #include "server/ObjectListAnswer.h"
 #include "server/ObjectListSelection.h"
 #include "server/ServerCommunicationManager.h"
-#include "server/UserStatusAnswer.h"
 #include "server/socketio/SocketIOClient.h"
-#include "settings/FilterData.h"
+#include "server/UserStatusAnswer.h"
 #include "settings/SettingsManager.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
+#include "model/FilterData.h"
 #include "model/LocationServices.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/location/NominatimGeocoder.h"
 #include "platform/LoopbackHttpServer.h"
-#include "settings/FilterData.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
