@@ -14,7 +14,6 @@
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
-#include "playback/AudioDataManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/DataFileWriter.h"
 #include "server/DownloadFilterListBuilder.h"
@@ -66,7 +65,7 @@ std::optional<QString> filePath(const DownloadQueueKey& key) {
     case Type::sightFile:
       return ActivatorData::sightImageURL(key.id);
     case Type::soundtrackFile:
-      return AudioDataManager::recordingFileUrl(key.id);
+      return MediaEntryData::recordingFileURL(key.id);
     case Type::textFile:
       return MediaEntryData::textFileURL(key.id);
     default:
