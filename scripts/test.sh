@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite.
+# Installs what is missing, checks that no folder of src/ includes one above it, builds everything and runs
+# the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+python3 scripts/check-layers.py
 cmake --preset default
 cmake --build --preset default
 ctest --preset default "$@"

@@ -5,7 +5,7 @@
 #include "core/FileSystemManager.h"
 #include "core/JsonDecoding.h"
 #include "core/Localization.h"
-#include "settings/FilterData.h"
+#include "model/FilterData.h"
 #include "settings/SettingsManager.h"
 
 #include <QGeoCoordinate>

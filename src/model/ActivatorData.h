@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/TaggableData.h"
 #include "model/AcquisitionInfo.h"
 #include "model/LocationArea.h"
+#include "model/TaggableData.h"
 
 #include <QPointF>
 #include <QSet>

@@ -2,9 +2,9 @@
 
 #include "core/AppUtilities.h"
 #include "core/FileStore.h"
+#include "model/LocationServices.h"
 #include "model/ObjectLocalData.h"
 #include "platform/app/Log.h"
-#include "sensing/LocationServices.h"
 #include "settings/SettingsManager.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "model/ActivatorServerData.h"
 
+#include "model/CodableTextMessage.h"
 #include "model/WorldLocalData.h"
-#include "server/CodableTextMessage.h"
 
 void ActivatorServerData::deleteFiles(const TaggableData* keeping) {
   if (WorldLocalData::shared()->usesActivatorFiles(activatorId(), this)) return;

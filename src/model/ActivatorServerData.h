@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ActivatorData.h"
-#include "server/ServerChangeReceiverProtocol.h"
+#include "model/ServerChangeReceiverProtocol.h"
 
 #include <memory>
 

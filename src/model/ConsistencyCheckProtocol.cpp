@@ -1,7 +1,7 @@
 #include "model/ConsistencyCheckProtocol.h"
 
 #include "core/Localization.h"
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 #include "model/UserServerData.h"
 #include "settings/SettingsManager.h"
 

@@ -2,11 +2,11 @@
 
 #include "core/DecodingError.h"
 #include "core/LinkedList.h"
+#include "model/FilterData.h"
 #include "model/ObjectData.h"
 #include "model/WorldQueries.h"
 #include "platform/app/Log.h"
 #include "playback/AudioDataManager.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 #include <QHash>

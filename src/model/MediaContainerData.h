@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/AccessRightsProtocol.h"
 #include "core/CodingContext.h"
 #include "core/FilterConformity.h"
 #include "core/FilterConformityProtocol.h"
 #include "core/HierarchicalObject.h"
+#include "model/AccessRightsProtocol.h"
 #include "model/ConsistencyCheckProtocol.h"
 #include "model/MediaEntryData.h"
 

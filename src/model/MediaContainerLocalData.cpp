@@ -1,11 +1,11 @@
 #include "model/MediaContainerLocalData.h"
 
+#include "model/CodableTextMessage.h"
 #include "model/MediaEntryLocalData.h"
 #include "model/MediaEntryServerData.h"
 #include "model/UserServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
-#include "server/CodableTextMessage.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 

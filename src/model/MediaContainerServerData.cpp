@@ -1,10 +1,10 @@
 #include "model/MediaContainerServerData.h"
 
 #include "core/DecodingError.h"
+#include "model/CodableTextMessage.h"
 #include "model/MediaEntryServerData.h"
 #include "model/ServerDataDecoding.h"
 #include "platform/app/Log.h"
-#include "server/CodableTextMessage.h"
 
 void MediaContainerServerData::decode(const QJsonObject& json, const CodingContext& context) {
   decodeEntries(json, context, [] { return MediaEntryServerData::create(); });

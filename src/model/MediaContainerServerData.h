@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/MediaContainerData.h"
-#include "server/ServerChangeReceiverProtocol.h"
+#include "model/ServerChangeReceiverProtocol.h"
 
 #include <memory>
 

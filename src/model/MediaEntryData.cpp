@@ -5,13 +5,12 @@
 #include "core/FileSystemManager.h"
 #include "core/JsonDecoding.h"
 #include "core/Localization.h"
+#include "model/FilterData.h"
 #include "model/MediaContainerData.h"
 #include "model/ObjectData.h"
 #include "model/UserGroupData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldQueries.h"
-#include "playback/AudioDataManager.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 #include <QFileInfo>
@@ -110,12 +109,16 @@ std::optional<QString> MediaEntryData::avatarImageFileURL(const QString& fileId)
   return dataFileURL(fileId, QStringLiteral("avatarImage.jpg"));
 }
 
+std::optional<QString> MediaEntryData::recordingFileURL(const QString& fileId) {
+  return dataFileURL(fileId, QStringLiteral("m4a"));
+}
+
 std::optional<QString> MediaEntryData::textFileURL(const QString& textFileId) {
   return dataFileURL(textFileId, QStringLiteral("txt"));
 }
 
 std::optional<QString> MediaEntryData::mediaFileURL(const QString& fileId) const {
-  return isPictureType(mediaType()) ? avatarImageFileURL(fileId) : AudioDataManager::recordingFileUrl(fileId);
+  return isPictureType(mediaType()) ? avatarImageFileURL(fileId) : recordingFileURL(fileId);
 }
 
 MediaEntryData::MediaType MediaEntryData::mediaType() const {
@@ -178,7 +181,7 @@ bool MediaEntryData::isContentAvailable() const {
       return relatedId && findObjectInWorlds(*relatedId);
     }
     case MediaType::speak:
-      return hasTextFile() || (!fileId().isEmpty() && fileExists(AudioDataManager::recordingFileUrl(fileId())));
+      return hasTextFile() || (!fileId().isEmpty() && fileExists(recordingFileURL(fileId())));
   }
   return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 
 #include <QImage>
 #include <QString>
@@ -78,6 +78,7 @@ class MediaEntryData : public TaggableData {
   static std::optional<QString> dataFileURL(const QString& name, const QString& extension);
   static std::optional<QString> avatarImageFileURL(const QString& fileId);
   static std::optional<QString> textFileURL(const QString& textFileId);
+  static std::optional<QString> recordingFileURL(const QString& fileId);
   // The picture for the picture kinds, else the recording.
   std::optional<QString> mediaFileURL(const QString& fileId) const;
 

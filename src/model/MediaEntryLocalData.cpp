@@ -8,11 +8,11 @@
 
 #include "core/AppUtilities.h"
 #include "core/FileStore.h"
+#include "model/CodableTextMessage.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryServerData.h"
 #include "model/WorldLocalData.h"
 #include "platform/app/Log.h"
-#include "server/CodableTextMessage.h"
 #include "settings/SettingsManager.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "model/MediaEntryServerData.h"
 
 #include "core/FileStore.h"
+#include "model/CodableTextMessage.h"
 #include "model/ServerDataDecoding.h"
 #include "model/WorldLocalData.h"
 #include "platform/app/Log.h"
-#include "server/CodableTextMessage.h"
 
 #include <QByteArray>
 #include <QFileInfo>

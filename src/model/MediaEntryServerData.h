@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/MediaEntryData.h"
-#include "server/ServerChangeReceiverProtocol.h"
+#include "model/ServerChangeReceiverProtocol.h"
 
 #include <QString>
 

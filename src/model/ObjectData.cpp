@@ -14,12 +14,12 @@
 #include "core/JsonDecoding.h"
 #include "core/Localization.h"
 #include "model/ActivatorData.h"
+#include "model/FilterData.h"
 #include "model/MediaContainerData.h"
 #include "model/UserGroupData.h"
 #include "model/WorldQueries.h"
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/TaggableData.h"
 #include "model/ConsistencyCheckProtocol.h"
 #include "model/LocationArea.h"
+#include "model/TaggableData.h"
 
 class ActivatorData;
 class MediaContainerData;

@@ -4,14 +4,17 @@
 #include <array>
 #include <utility>
 
-#include "core/AccessRight.h"
 #include "core/AppUtilities.h"
 #include "core/DecodingError.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "core/JsonDecoding.h"
 #include "core/ReferenceDate.h"
+#include "model/AccessRight.h"
 #include "model/ActivatorLocalData.h"
+#include "model/CodableTextMessage.h"
+#include "model/FilterData.h"
+#include "model/LocationServices.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
 #include "model/ObjectServerData.h"
@@ -19,9 +22,6 @@
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
-#include "sensing/LocationServices.h"
-#include "server/CodableTextMessage.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 namespace {

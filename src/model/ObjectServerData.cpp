@@ -2,10 +2,10 @@
 
 #include "core/DecodingError.h"
 #include "model/ActivatorServerData.h"
+#include "model/CodableTextMessage.h"
 #include "model/MediaContainerServerData.h"
 #include "model/ServerDataDecoding.h"
 #include "platform/app/Log.h"
-#include "server/CodableTextMessage.h"
 
 #include <QJsonValue>
 

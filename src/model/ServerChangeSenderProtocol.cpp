@@ -1,8 +1,8 @@
 #include "model/ServerChangeSenderProtocol.h"
 
-#include "core/TaggableData.h"
+#include "model/CodableTextMessage.h"
+#include "model/TaggableData.h"
 #include "model/WorldLocalData.h"
-#include "server/CodableTextMessage.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

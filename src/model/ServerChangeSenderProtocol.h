@@ -2,8 +2,8 @@
 
 #include "model/ChangeScope.h"
 #include "model/ConsistencyCheckProtocol.h"
-#include "server/OutgoingMessageProtocol.h"
-#include "server/ServerCommitState.h"
+#include "model/OutgoingMessageProtocol.h"
+#include "model/ServerCommitState.h"
 
 #include <QString>
 #include <QStringList>

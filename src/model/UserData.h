@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/AccessRightsProtocol.h"
 #include "core/CodingContext.h"
 #include "core/ObservableObject.h"
+#include "model/AccessRightsProtocol.h"
 
 #include <QImage>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/TaggableData.h"
-#include "settings/FilterData.h"
+#include "model/FilterData.h"
+#include "model/TaggableData.h"
 
 #include <QString>
 

@@ -3,11 +3,11 @@
 #include <QSet>
 
 #include "model/ActivatorData.h"
+#include "model/FilterData.h"
 #include "model/ObjectData.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
-#include "settings/FilterData.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include "core/DecodingReport.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
+#include "model/CodableTextMessage.h"
 #include "model/ObjectServerData.h"
 #include "model/ServerDataDecoding.h"
 #include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
-#include "server/CodableTextMessage.h"
 #include "server/ServerCommunicationManager.h"
 
 #include <QJsonDocument>

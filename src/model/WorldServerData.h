@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/ServerChangeReceiverProtocol.h"
 #include "model/UserGroupServerData.h"
 #include "model/WorldData.h"
-#include "server/ServerChangeReceiverProtocol.h"
 
 #include <QString>
 

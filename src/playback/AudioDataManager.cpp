@@ -2,7 +2,6 @@
 
 #include "core/AppUtilities.h"
 #include "core/FileStore.h"
-#include "core/FileSystemManager.h"
 #include "core/Localization.h"
 #include "core/PermissionRequests.h"
 #include "core/SequencedAlert.h"
@@ -70,7 +69,7 @@ AudioDataManager::~AudioDataManager() {
 }
 
 std::optional<QString> AudioDataManager::recordingFileUrl(const QString& name) {
-  return FileSystemManager::shared()->filePath(FileSystemManager::FileType::data, name, QStringLiteral("m4a"));
+  return MediaEntryData::recordingFileURL(name);
 }
 
 void AudioDataManager::buildVoiceTable() {

@@ -1,6 +1,7 @@
 #include "server/DownloadFilterListBuilder.h"
 
 #include "model/ApproxLocation.h"
+#include "model/FilterData.h"
 #include "model/ObjectData.h"
 #include "model/UserServerData.h"
 #include "model/WorldQueries.h"
@@ -9,7 +10,6 @@
 #include "sensing/CameraViewInfo.h"
 #include "sensing/DevicePositionManager.h"
 #include "sensing/PhysicalObjectsManager.h"
-#include "settings/FilterData.h"
 #include "settings/PlannedPlaceData.h"
 #include "settings/SettingsManager.h"
 

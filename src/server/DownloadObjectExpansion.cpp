@@ -1,13 +1,13 @@
 #include "server/DownloadObjectExpansion.h"
 
 #include "model/ActivatorData.h"
+#include "model/FilterData.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 #include <cmath>

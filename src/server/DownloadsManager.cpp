@@ -1,6 +1,7 @@
 #include "server/DownloadsManager.h"
 
 #include "model/ActivatorData.h"
+#include "model/FilterData.h"
 #include "model/MediaEntryData.h"
 #include "model/ObjectData.h"
 #include "model/ObjectLocalData.h"
@@ -13,14 +14,12 @@
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
-#include "playback/AudioDataManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/DataFileWriter.h"
 #include "server/DownloadFilterListBuilder.h"
 #include "server/DownloadObjectExpansion.h"
 #include "server/ServerCommunicationManager.h"
 #include "server/ServerDataRequest.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 #include <QLocale>
@@ -66,7 +65,7 @@ std::optional<QString> filePath(const DownloadQueueKey& key) {
     case Type::sightFile:
       return ActivatorData::sightImageURL(key.id);
     case Type::soundtrackFile:
-      return AudioDataManager::recordingFileUrl(key.id);
+      return MediaEntryData::recordingFileURL(key.id);
     case Type::textFile:
       return MediaEntryData::textFileURL(key.id);
     default:

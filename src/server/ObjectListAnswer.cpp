@@ -1,13 +1,13 @@
 #include "server/ObjectListAnswer.h"
 
 #include "core/FileSystemManager.h"
+#include "model/FilterData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
 #include "server/Acknowledgement.h"
 #include "server/GeodesicDistance.h"
 #include "server/ServerDataRequest.h"
-#include "settings/FilterData.h"
 
 ObjectListAnswer::ObjectListAnswer(QString name, std::shared_ptr<FilterData> filter, std::optional<int> limit,
                                    QSet<QString> obligatoryIds)

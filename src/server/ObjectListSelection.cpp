@@ -1,13 +1,13 @@
 #include "server/ObjectListSelection.h"
 
 #include "core/AppUtilities.h"
+#include "model/FilterData.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryData.h"
 #include "model/ObjectData.h"
 #include "model/WorldServerData.h"
 #include "server/JsonIdList.h"
 #include "server/ServerDataRequest.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 #include <algorithm>

@@ -1,12 +1,13 @@
 #include "server/ServerDataRequest.h"
 
 #include "model/ActivatorData.h"
+#include "model/FilterData.h"
+#include "model/MediaEntryData.h"
 #include "model/UserGroupServerData.h"
 #include "model/UserServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
-#include "playback/AudioDataManager.h"
 #include "server/Acknowledgement.h"
 #include "server/DataFileWriter.h"
 #include "server/GroupDataAnswer.h"
@@ -15,9 +16,8 @@
 #include "server/ObjectListAnswer.h"
 #include "server/ObjectListSelection.h"
 #include "server/ServerCommunicationManager.h"
-#include "server/UserStatusAnswer.h"
 #include "server/socketio/SocketIOClient.h"
-#include "settings/FilterData.h"
+#include "server/UserStatusAnswer.h"
 #include "settings/SettingsManager.h"
 
 #include <cstdlib>
@@ -418,7 +418,7 @@ void ServerDataRequest::getMediaData(const QString& objectId, const QString& med
                                      MediaEntryData::MediaType mediaType, const QString& fileId,
                                      Completion completion) {
   const auto path = MediaEntryData::isPictureType(mediaType) ? MediaEntryData::avatarImageFileURL(fileId)
-                                                             : AudioDataManager::recordingFileUrl(fileId);
+                                                             : MediaEntryData::recordingFileURL(fileId);
   if (completedLocally(path, completion)) return;
   const Kind kind = MediaEntryData::isPictureType(mediaType) ? Kind::picture : Kind::recording;
   FileRequest request{MediaEntryData::rawValue(mediaType), fileId, mediaEntryId, *path, kind};

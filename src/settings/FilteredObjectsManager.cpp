@@ -1,9 +1,9 @@
 #include "settings/FilteredObjectsManager.h"
 
+#include "model/FilterData.h"
 #include "model/ObjectData.h"
 #include "model/WorldQueries.h"
 #include "platform/app/SharedInstance.h"
-#include "settings/FilterData.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/FilterData.h"
+#include "model/FilterData.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/ObservableObject.h"
-#include "core/TaggableData.h"
+#include "model/FilterData.h"
+#include "model/TaggableData.h"
 #include "model/UserServerData.h"
-#include "settings/FilterData.h"
 
 #include <QJsonDocument>
 #include <QMap>

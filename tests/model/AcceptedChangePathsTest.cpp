@@ -2,13 +2,13 @@
 
 #include "core/FileSystemManager.h"
 #include "model/ActivatorData.h"
+#include "model/CodableTextMessage.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryData.h"
 #include "model/ObjectServerData.h"
+#include "model/ServerChangeReceiverProtocol.h"
 #include "model/UserGroupServerData.h"
 #include "platform/app/SharedInstance.h"
-#include "server/CodableTextMessage.h"
-#include "server/ServerChangeReceiverProtocol.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "model/ActivatorServerData.h"
 
+#include "model/CodableTextMessage.h"
 #include "model/ObjectServerData.h"
-#include "server/CodableTextMessage.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>

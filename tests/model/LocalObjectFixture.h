@@ -1,12 +1,12 @@
 #pragma once
 
+#include "model/FakeGeocoder.h"
+#include "model/LocationServices.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
-#include "sensing/FakeGeocoder.h"
-#include "sensing/LocationServices.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 

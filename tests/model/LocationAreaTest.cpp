@@ -1,7 +1,7 @@
 #include "model/LocationArea.h"
 
 #include "core/DecodingError.h"
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 #include "support/SavedLocale.h"
 
 #include <QJsonDocument>

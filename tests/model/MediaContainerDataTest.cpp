@@ -3,11 +3,11 @@
 #include "core/DecodingError.h"
 #include "core/FileStore.h"
 #include "core/RecordingObserver.h"
+#include "model/FilterData.h"
 #include "model/RatedMediaEntry.h"
 #include "model/TestMediaContainer.h"
 #include "platform/app/SharedInstance.h"
 #include "playback/AudioDataManager.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 

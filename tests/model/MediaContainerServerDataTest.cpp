@@ -2,11 +2,11 @@
 
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
+#include "model/CodableTextMessage.h"
 #include "model/MediaEntryServerData.h"
 #include "model/ObjectServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "playback/AudioDataManager.h"
-#include "server/CodableTextMessage.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

@@ -6,6 +6,7 @@
 #include "core/FileSystemManager.h"
 #include "core/Localization.h"
 #include "model/ActivatorData.h"
+#include "model/FilterData.h"
 #include "model/MediaContainerData.h"
 #include "model/ObjectData.h"
 #include "model/TestObjectData.h"
@@ -14,7 +15,6 @@
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "playback/AudioDataManager.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 

@@ -8,6 +8,7 @@
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "core/RecordingObserver.h"
+#include "model/CodableTextMessage.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
 #include "model/MediaEntryServerData.h"
@@ -16,7 +17,6 @@
 #include "model/WorldLocalData.h"
 #include "platform/app/SharedInstance.h"
 #include "playback/AudioDataManager.h"
-#include "server/CodableTextMessage.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 

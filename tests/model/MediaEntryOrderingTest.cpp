@@ -1,3 +1,4 @@
+#include "model/FilterData.h"
 #include "model/MediaContainerData.h"
 #include "model/RatedMediaEntry.h"
 #include "model/TestObjectData.h"
@@ -6,7 +7,6 @@
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
-#include "settings/FilterData.h"
 
 #include <gtest/gtest.h>
 

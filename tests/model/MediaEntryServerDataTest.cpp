@@ -3,11 +3,11 @@
 #include "core/DecodingError.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
+#include "model/CodableTextMessage.h"
 #include "model/MediaContainerData.h"
 #include "model/ObjectServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "playback/AudioDataManager.h"
-#include "server/CodableTextMessage.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 
 #include "core/FileSystemManager.h"
 #include "model/ActivatorLocalData.h"
+#include "model/CodableTextMessage.h"
 #include "model/LocalObjectFixture.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
-#include "server/CodableTextMessage.h"
 #include "support/TestSupport.h"
 
 namespace object_change_requests_test {

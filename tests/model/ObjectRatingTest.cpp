@@ -2,13 +2,13 @@
 
 #include <functional>
 
+#include "model/FilterData.h"
 #include "model/ObjectData.h"
 #include "model/TestObjectData.h"
 #include "model/UserGroupData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 namespace object_rating_test {

@@ -4,10 +4,10 @@
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "model/ActivatorServerData.h"
+#include "model/CodableTextMessage.h"
 #include "model/MediaContainerServerData.h"
 #include "model/MediaEntryServerData.h"
 #include "platform/app/SharedInstance.h"
-#include "server/CodableTextMessage.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

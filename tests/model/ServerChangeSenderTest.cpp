@@ -1,9 +1,9 @@
 #include "core/RecordingObserver.h"
 #include "model/ActivatorData.h"
+#include "model/CodableTextMessage.h"
 #include "model/ServerChangeSenderProtocol.h"
 #include "model/TestObjectData.h"
 #include "model/WorldLocalData.h"
-#include "server/CodableTextMessage.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>

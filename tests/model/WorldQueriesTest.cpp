@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/ActivatorData.h"
+#include "model/FilterData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
 #include "model/TestObjectData.h"
@@ -16,7 +17,6 @@
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 namespace world_queries_test {

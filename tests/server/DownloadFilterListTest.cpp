@@ -1,5 +1,6 @@
 #include "server/DownloadFilterListBuilder.h"
 
+#include "model/FilterData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserServerData.h"
@@ -9,11 +10,10 @@
 #include "sensing/CameraManager.h"
 #include "server/DownloadsManager.h"
 #include "server/FakeDataRequest.h"
-#include "settings/FilterData.h"
+#include "server/ServerObjectJson.h"
 #include "settings/PlannedPlaceData.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
-#include "server/ServerObjectJson.h"
 
 #include <gtest/gtest.h>
 

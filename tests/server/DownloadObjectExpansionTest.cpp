@@ -2,11 +2,11 @@
 
 #include "core/CodingContext.h"
 #include "model/ActivatorData.h"
+#include "model/FilterData.h"
 #include "model/MediaContainerData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserGroupServerData.h"
 #include "model/WorldServerData.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 

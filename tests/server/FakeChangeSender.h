@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/CodableTextMessage.h"
 #include "model/ServerChangeSenderProtocol.h"
-#include "server/CodableTextMessage.h"
 
 #include <memory>
 #include <vector>

@@ -1,16 +1,16 @@
 #include "server/ObjectListAnswer.h"
 
 #include "core/FileSystemManager.h"
+#include "model/FilterData.h"
 #include "model/MediaEntryData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
-#include "settings/FilterData.h"
+#include "server/ServerObjectJson.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
-#include "server/ServerObjectJson.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 #include "server/ObjectListSelection.h"
 
 #include "core/FileSystemManager.h"
+#include "model/FilterData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserGroupServerData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
-#include "settings/FilterData.h"
+#include "server/ServerObjectJson.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
-#include "server/ServerObjectJson.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
+#include "model/FilterData.h"
 #include "model/UserGroupServerData.h"
 #include "server/DataRequestFixture.h"
-#include "settings/FilterData.h"
 #include "support/TestSupport.h"
 
 #include <QSet>

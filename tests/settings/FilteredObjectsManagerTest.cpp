@@ -1,11 +1,11 @@
 #include "settings/FilteredObjectsManager.h"
 
+#include "model/FilterData.h"
 #include "model/ObjectLocalData.h"
 #include "model/TestObjectData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 #include <QDateTime>

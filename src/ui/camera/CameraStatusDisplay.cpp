@@ -3,12 +3,12 @@
 #include "core/AppUtilities.h"
 #include "core/Localization.h"
 #include "model/ActivatorData.h"
+#include "model/FilterData.h"
 #include "model/MediaContainerData.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldQueries.h"
 #include "playback/MainPreviewManager.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 #include <cmath>

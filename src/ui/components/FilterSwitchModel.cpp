@@ -1,6 +1,6 @@
 #include "ui/components/FilterSwitchModel.h"
 
-#include "settings/FilterData.h"
+#include "model/FilterData.h"
 
 FilterSwitchModel::FilterSwitchModel(std::shared_ptr<FilterData> filter, std::optional<QString> userId)
     : _filter(std::move(filter)), _userId(std::move(userId)) {}

@@ -1,7 +1,7 @@
 #include "ui/components/RangeSliderCell.h"
 
+#include "model/FilterData.h"
 #include "platform/ui/RangeSlider.h"
-#include "settings/FilterData.h"
 #include "ui/components/TextExtensions.h"
 
 #include <QHBoxLayout>

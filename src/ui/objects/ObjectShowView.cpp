@@ -1,9 +1,9 @@
 #include "ui/objects/ObjectShowView.h"
 
-#include "core/TaggableData.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryLocalData.h"
 #include "model/ObjectLocalData.h"
+#include "model/TaggableData.h"
 #include "model/WorldQueries.h"
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/TableView.h"

@@ -2,7 +2,7 @@
 
 #include "core/Localization.h"
 #include "core/Observable.h"
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 #include "platform/ui/GlobalColor.h"
 #include "ui/tageditor/ObserverRegistration.h"
 

@@ -1,7 +1,7 @@
 #include "ui/tageditor/ListPickerTagModel.h"
 
 #include "core/Localization.h"
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 #include "ui/tageditor/MergedTagValue.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "ui/tageditor/MergedTagValue.h"
 
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 
 MergedTagValue MergedTagValue::firstPresent(const std::vector<std::shared_ptr<TaggableData>>& items,
                                             const QString& key) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Observable.h"
-#include "core/TaggableData.h"
+#include "model/LocationServices.h"
+#include "model/TaggableData.h"
 #include "platform/ui/IndexPath.h"
-#include "sensing/LocationServices.h"
 #include "ui/map/MapViewControllerDelegate.h"
 #include "ui/tageditor/TagTableRow.h"
 #include "ui/tageditor/TextFieldTableViewCellDelegate.h"

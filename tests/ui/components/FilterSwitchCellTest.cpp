@@ -2,8 +2,8 @@
 #include "ui/components/FilterSwitchModel.h"
 
 #include "core/RecordingObserver.h"
+#include "model/FilterData.h"
 #include "platform/ui/Switch.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"

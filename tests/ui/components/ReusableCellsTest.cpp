@@ -3,10 +3,10 @@
 #include "ui/components/RangeSliderCell.h"
 
 #include "core/RecordingObserver.h"
+#include "model/FilterData.h"
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/RangeSlider.h"
 #include "platform/ui/Switch.h"
-#include "settings/FilterData.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 

@@ -1,8 +1,8 @@
 #include "ui/map/Map.h"
 
+#include "model/FilterData.h"
 #include "platform/map/GeneratedTiles.h"
 #include "platform/ui/Animations.h"
-#include "settings/FilterData.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/map/CallOutAnnotationView.h"

@@ -1,11 +1,11 @@
 #include "ui/map/Map.h"
 
+#include "model/FilterData.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/location/ReplayDeviceSensors.h"
 #include "platform/map/MapProjection.h"
 #include "platform/ui/Animations.h"
 #include "sensing/DevicePositionManager.h"
-#include "settings/FilterData.h"
 #include "support/TestSupport.h"
 #include "ui/map/MapWorld.h"
 

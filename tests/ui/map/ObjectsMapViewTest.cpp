@@ -2,17 +2,17 @@
 
 #include "core/AlertQueue.h"
 #include "core/SequencedAlert.h"
+#include "model/FilterData.h"
 #include "platform/map/GeneratedTiles.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "settings/FilterData.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/map/CallOutAnnotationView.h"
 #include "ui/map/MapWorld.h"
-#include "ui/map/TiledScreenshots.h"
 #include "ui/map/ObjectsMapViewDelegate.h"
+#include "ui/map/TiledScreenshots.h"
 #include "ui/settings/SelectionManager.h"
 
 #include <QApplication>

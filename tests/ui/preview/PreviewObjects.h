@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/CodingContext.h"
-#include "core/TaggableData.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
-#include "model/WorldServerData.h"
+#include "model/TaggableData.h"
 #include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
 
 #include <QDir>
 #include <QFile>

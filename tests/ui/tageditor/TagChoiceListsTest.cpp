@@ -1,6 +1,6 @@
 #include "ui/tageditor/TagChoiceLists.h"
 
-#include "settings/FilterData.h"
+#include "model/FilterData.h"
 #include "ui/tageditor/TagEditorFixture.h"
 
 namespace tag_choice_lists_test {

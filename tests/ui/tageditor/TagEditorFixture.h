@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/AppUtilities.h"
+#include "model/FakeGeocoder.h"
+#include "model/LocationServices.h"
 #include "model/UserGroupServerData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
-#include "sensing/FakeGeocoder.h"
-#include "sensing/LocationServices.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 #include "ui/preview/PreviewObjects.h"

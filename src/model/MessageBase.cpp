@@ -1,4 +1,4 @@
-#include "server/MessageBase.h"
+#include "model/MessageBase.h"
 
 void MessageBase::setCommitState(ServerCommitState state) {
   _commitState = state;

@@ -1,4 +1,4 @@
-#include "settings/FilterData.h"
+#include "model/FilterData.h"
 
 #include "model/UserGroupData.h"
 #include "model/WorldServerData.h"

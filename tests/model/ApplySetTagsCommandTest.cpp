@@ -1,7 +1,7 @@
 #include "core/RecordingObserver.h"
-#include "core/TaggableData.h"
-#include "server/CodableTextMessage.h"
-#include "server/ServerChangeReceiverProtocol.h"
+#include "model/CodableTextMessage.h"
+#include "model/ServerChangeReceiverProtocol.h"
+#include "model/TaggableData.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/DecodingError.h"
-#include "server/ServerChangeReceiverProtocol.h"
+#include "model/ServerChangeReceiverProtocol.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

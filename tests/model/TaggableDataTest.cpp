@@ -1,7 +1,7 @@
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 
 #include "core/DecodingError.h"
-#include "settings/FilterData.h"
+#include "model/FilterData.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>

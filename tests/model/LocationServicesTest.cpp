@@ -1,5 +1,5 @@
-#include "sensing/FakeGeocoder.h"
-#include "sensing/LocationServices.h"
+#include "model/FakeGeocoder.h"
+#include "model/LocationServices.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/AccessRightsProtocol.h"
+#include "model/AccessRightsProtocol.h"
 
 #include "model/UserData.h"
 #include "settings/SettingsManager.h"

@@ -1,4 +1,4 @@
-#include "server/ServerChangeReceiverProtocol.h"
+#include "model/ServerChangeReceiverProtocol.h"
 
 #include "core/DecodingError.h"
 #include "platform/app/Log.h"

@@ -1,4 +1,4 @@
-#include "sensing/LocationServices.h"
+#include "model/LocationServices.h"
 
 #include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"

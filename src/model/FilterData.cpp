@@ -1,14 +1,14 @@
-#include "settings/FilterData.h"
+#include "model/FilterData.h"
 
 #include "core/DecodingError.h"
 #include "core/JsonDecoding.h"
 #include "core/Localization.h"
 #include "core/ReferenceDate.h"
-#include "core/TaggableData.h"
+#include "model/LocationServices.h"
 #include "model/ObjectData.h"
+#include "model/TaggableData.h"
 #include "model/UserGroupData.h"
 #include "model/WorldServerData.h"
-#include "sensing/LocationServices.h"
 #include "settings/SettingsManager.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/IncomingMessageProtocol.h"
+#include "model/IncomingMessageProtocol.h"
 
 #include <QString>
 

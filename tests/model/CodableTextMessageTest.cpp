@@ -1,4 +1,4 @@
-#include "server/CodableTextMessage.h"
+#include "model/CodableTextMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/FilterData.h"
+#include "model/FilterData.h"
 
 #include "core/DecodingError.h"
 #include "support/TestSupport.h"

@@ -1,8 +1,8 @@
-#include "platform/LoopbackHttpServer.h"
+#include "model/FilterData.h"
+#include "model/LocationServices.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/location/NominatimGeocoder.h"
-#include "sensing/LocationServices.h"
-#include "settings/FilterData.h"
+#include "platform/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

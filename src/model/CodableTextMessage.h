@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/MessageBase.h"
+#include "model/MessageBase.h"
 
 #include <QString>
 

@@ -1,16 +1,16 @@
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 
 #include "core/AppUtilities.h"
 #include "core/DecodingError.h"
 #include "core/JsonDecoding.h"
 #include "core/Localization.h"
 #include "core/ReferenceDate.h"
+#include "model/CodableTextMessage.h"
+#include "model/FilterData.h"
 #include "model/LocationArea.h"
+#include "model/ServerChangeReceiverProtocol.h"
 #include "model/UserData.h"
 #include "platform/app/Log.h"
-#include "server/CodableTextMessage.h"
-#include "server/ServerChangeReceiverProtocol.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "settings/FilterData.h"
+#include "model/FilterData.h"
 
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 #include "model/UserGroupData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"

@@ -1,4 +1,4 @@
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 #include "model/UserData.h"
 #include "settings/SettingsManager.h"
 

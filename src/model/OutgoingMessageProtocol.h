@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/ServerCommitState.h"
+#include "model/ServerCommitState.h"
 
 // A change message as the server link sends it and tells it the outcome.
 class OutgoingMessageProtocol {

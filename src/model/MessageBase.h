@@ -1,8 +1,8 @@
 #pragma once
 
-#include "server/IncomingMessageProtocol.h"
-#include "server/OutgoingMessageProtocol.h"
-#include "server/ServerCommitState.h"
+#include "model/IncomingMessageProtocol.h"
+#include "model/OutgoingMessageProtocol.h"
+#include "model/ServerCommitState.h"
 
 #include <QString>
 

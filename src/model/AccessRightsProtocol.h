@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AccessRight.h"
+#include "model/AccessRight.h"
 
 #include <memory>
 
