@@ -1,6 +1,6 @@
 #include "ui/objecteditor/MediaEntryEditorModel.h"
 
-#include "core/AccessRightsProtocol.h"
+#include "model/AccessRightsProtocol.h"
 #include "model/MediaEntryLocalData.h"
 #include "platform/app/UrlOpener.h"
 

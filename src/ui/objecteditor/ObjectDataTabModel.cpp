@@ -1,6 +1,6 @@
 #include "ui/objecteditor/ObjectDataTabModel.h"
 
-#include "core/AccessRightsProtocol.h"
+#include "model/AccessRightsProtocol.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"

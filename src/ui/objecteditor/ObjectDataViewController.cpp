@@ -1,9 +1,9 @@
 #include "ui/objecteditor/ObjectDataViewController.h"
 
-#include "core/AccessRightsProtocol.h"
 #include "core/AlertQueue.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
+#include "model/AccessRightsProtocol.h"
 #include "model/ConsistencyCheckProtocol.h"
 #include "model/ObjectLocalData.h"
 #include "platform/app/Log.h"

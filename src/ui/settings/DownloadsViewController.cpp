@@ -3,7 +3,7 @@
 #include "core/AlertQueue.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
-#include "core/TaggableData.h"
+#include "model/TaggableData.h"
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"

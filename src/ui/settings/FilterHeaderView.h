@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/FilterData.h"
 #include "platform/ui/ReusableView.h"
-#include "settings/FilterData.h"
 
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/FilterData.h"
 #include "model/UserGroupData.h"
 #include "platform/ui/IndexPath.h"
-#include "settings/FilterData.h"
 #include "settings/SettingsManager.h"
 #include "ui/components/ListPickerModel.h"
 
