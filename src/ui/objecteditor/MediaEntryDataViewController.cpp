@@ -21,7 +21,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -52,11 +51,7 @@ QWidget* MediaEntryDataViewController::loadView() {
   _previewIcon = new QLabel;
   _previewIcon->setAlignment(Qt::AlignCenter);
   _previewIcon->setAutoFillBackground(true);
-  _descriptionTextView = new QTextEdit;
-  _descriptionTextView->setReadOnly(true);
-  _descriptionTextView->setAcceptRichText(false);
-  _descriptionTextView->setFrameShape(QFrame::NoFrame);
-  _descriptionTextView->setFixedHeight(96);
+  _descriptionTextView = makeSummaryView(96);
   _descriptionTextView->document()->setDocumentMargin(12);
   _taggableDataSource = TaggableDataTableDataSource::create(shared_from_this());
   _tagTable = new TaggableDataTableView(_taggableDataSource);
@@ -121,23 +116,12 @@ void MediaEntryDataViewController::updateView() {
 }
 
 void MediaEntryDataViewController::updateDescription() {
-  _descriptionTextView->clear();
-  QTextCursor cursor(_descriptionTextView->document());
-  QTextCharFormat description;
-  description.setFontWeight(QFont::Bold);
-  description.setFontPointSize(13);
-  QTextCharFormat context;
-  context.setFontPointSize(11);
-  context.setForeground(_descriptionTextView->palette().placeholderText());
-  for (const auto& entry : _editedData) {
-    cursor.insertText(entry->displayText(TaggableData::DisplayType::overview, std::nullopt) + QLatin1Char('\n'),
-                      description);
-  }
-  if (_editedData.size() == 1) {
-    for (const QString& line : _editedData.front()->contextTexts(std::nullopt, 5))
-      cursor.insertText(line + QLatin1Char('\n'), context);
-  }
-  _descriptionTextView->moveCursor(QTextCursor::Start);
+  QStringList overviewLines;
+  for (const auto& entry : _editedData)
+    overviewLines.append(entry->displayText(TaggableData::DisplayType::overview, std::nullopt));
+  const QStringList contextLines =
+      _editedData.size() == 1 ? _editedData.front()->contextTexts(std::nullopt, 5) : QStringList();
+  showSummary(*_descriptionTextView, overviewLines, contextLines);
 }
 
 void MediaEntryDataViewController::updateTitleAndPreview() {
