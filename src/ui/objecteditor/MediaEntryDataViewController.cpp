@@ -19,6 +19,7 @@
 #include "ui/tageditor/TaggableDataTableDataSource.h"
 #include "ui/tageditor/TaggableDataTableView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -41,10 +42,6 @@ MediaEntryDataViewController::~MediaEntryDataViewController() { Log::print(QStri
 
 QWidget* MediaEntryDataViewController::loadView() {
   auto* root = new QWidget;
-  root->setAutoFillBackground(true);
-  QPalette palette = root->palette();
-  palette.setColor(QPalette::Window, GlobalColor::lightBackgroundColor());
-  root->setPalette(palette);
   _headerView = new HeaderView;
   _headerView->setFixedHeight(0);
   _headerView->hide();
@@ -52,7 +49,8 @@ QWidget* MediaEntryDataViewController::loadView() {
   _previewIcon->setAlignment(Qt::AlignCenter);
   _previewIcon->setAutoFillBackground(true);
   _descriptionTextView = makeSummaryView(96);
-  _descriptionTextView->document()->setDocumentMargin(12);
+  // The text lines up with the labels of the tag table below.
+  _descriptionTextView->document()->setDocumentMargin(16);
   _taggableDataSource = TaggableDataTableDataSource::create(shared_from_this());
   _tagTable = new TaggableDataTableView(_taggableDataSource);
   _table = _tagTable.data();
@@ -147,12 +145,14 @@ HeaderView::HeaderButton MediaEntryDataViewController::headerButton(Action actio
     return HeaderView::HeaderButton{dataEditorText(id), AssetCatalog::shared()->image(QString::fromLatin1(image)),
                                     tint, id};
   };
+  // Recording stands apart in purple; the other actions take the tint of whatever can be tapped.
+  const QColor tint = QApplication::palette().color(QPalette::Link);
   switch (action) {
     case Action::record: return button("record", "mic_icon", GlobalColor::purpleColor());
-    case Action::read: return button("read", "text_to_speech_icon", GlobalColor::blueColor());
-    case Action::play: return button("play", "soundtrack_icon", GlobalColor::blueColor());
-    case Action::changeImage: return button("changeImage", "avatar_icon", GlobalColor::blueColor());
-    case Action::openLink: return button("openLink", "link_icon", GlobalColor::blueColor());
+    case Action::read: return button("read", "text_to_speech_icon", tint);
+    case Action::play: return button("play", "soundtrack_icon", tint);
+    case Action::changeImage: return button("changeImage", "avatar_icon", tint);
+    case Action::openLink: return button("openLink", "link_icon", tint);
   }
   return {};
 }
