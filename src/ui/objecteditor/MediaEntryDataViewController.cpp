@@ -20,6 +20,7 @@
 #include "ui/tageditor/TaggableDataTableView.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -60,7 +61,9 @@ QWidget* MediaEntryDataViewController::loadView() {
   _recordingPanel = new PlayRecordView;
   panelLayout->addWidget(_recordingPanel);
   _recordingPanel->model()->setDelegate(std::shared_ptr<PlayRecordDelegate>(shared_from_this(), this));
-  auto* layout = new QVBoxLayout(root);
+  auto* grid = new QGridLayout(root);
+  grid->setContentsMargins(0, 0, 0, 0);
+  auto* layout = new QVBoxLayout;
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(_headerView);
@@ -68,8 +71,12 @@ QWidget* MediaEntryDataViewController::loadView() {
   layout->addWidget(_descriptionTextView);
   layout->addWidget(_tagTable, 1);
   layout->addWidget(_recordingContainer);
-  // Dims the rest of the screen while the panel is open; a tap on it ends what the panel does.
-  _blurredView = new QPushButton(root);
+  grid->addLayout(layout, 0, 0);
+  // Dims the rest of the screen while the panel is open; a tap on it ends what the panel does. It shares the
+  // column's cell, so that it covers the screen at every size the window takes.
+  _blurredView = new QPushButton;
+  _blurredView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  grid->addWidget(_blurredView, 0, 0);
   _blurredView->setFlat(true);
   _blurredView->setFocusPolicy(Qt::NoFocus);
   _blurredView->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0, 0, 0, 128); border: none; }"));
@@ -253,7 +260,6 @@ void MediaEntryDataViewController::hideRecordingPanel() {
 
 void MediaEntryDataViewController::showBlurredView() {
   if (!isViewLoaded()) return;
-  _blurredView->setGeometry(view()->rect());
   _blurredView->show();
   _blurredView->raise();
   _recordingContainer->raise();

@@ -204,6 +204,11 @@ TEST_F(MediaEntryEditorTest, ARecordingFromTheInputGoesIntoTheEntryAndPlaysBack)
   EXPECT_TRUE(editor->blurredView()->isVisible());
   EXPECT_TRUE(navigationBarHidden()) << "the panel takes the whole screen's attention";
   Screenshots::saveAtPhoneSizes(window, "MediaEntryEditor", "recording-panel");
+  for (const QSize size : {QSize(430, 860), QSize(360, 640)}) {
+    window.resize(size);
+    drainMainQueue();
+    EXPECT_EQ(editor->blurredView()->geometry(), editor->view()->rect()) << "the shade follows the window";
+  }
 
   PlayRecordView& panel = *editor->recordingPanel();
   QTest::mousePress(panel.createButton(), Qt::LeftButton);
