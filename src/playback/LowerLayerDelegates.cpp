@@ -2,7 +2,9 @@
 
 #include "platform/app/RegisteredDelegate.h"
 #include "playback/MainPreviewFocus.h"
+#include "sensing/SensedPhysicalObjects.h"
 
 void LowerLayerDelegates::registerAll() {
   RegisteredDelegate<PreviewFocusDelegate>::set(std::make_shared<MainPreviewFocus>());
+  RegisteredDelegate<PhysicalObjectsDelegate>::set(std::make_shared<SensedPhysicalObjects>());
 }
