@@ -1,10 +1,12 @@
 #include "playback/LowerLayerDelegates.h"
 
 #include "platform/app/RegisteredDelegate.h"
+#include "playback/AudioDataPlayer.h"
 #include "playback/MainPreviewFocus.h"
 #include "sensing/SensedPhysicalObjects.h"
 
 void LowerLayerDelegates::registerAll() {
+  RegisteredDelegate<MediaPlayerDelegate>::set(std::make_shared<AudioDataPlayer>());
   RegisteredDelegate<PreviewFocusDelegate>::set(std::make_shared<MainPreviewFocus>());
   RegisteredDelegate<PhysicalObjectsDelegate>::set(std::make_shared<SensedPhysicalObjects>());
 }
