@@ -4,9 +4,11 @@
 #include "playback/AudioDataPlayer.h"
 #include "playback/MainPreviewFocus.h"
 #include "sensing/SensedPhysicalObjects.h"
+#include "server/SharedServerLink.h"
 
 void LowerLayerDelegates::registerAll() {
   RegisteredDelegate<MediaPlayerDelegate>::set(std::make_shared<AudioDataPlayer>());
   RegisteredDelegate<PreviewFocusDelegate>::set(std::make_shared<MainPreviewFocus>());
   RegisteredDelegate<PhysicalObjectsDelegate>::set(std::make_shared<SensedPhysicalObjects>());
+  RegisteredDelegate<ServerLinkDelegate>::set(std::make_shared<SharedServerLink>());
 }
