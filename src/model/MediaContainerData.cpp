@@ -5,10 +5,10 @@
 #include "model/FilterData.h"
 #include "model/MediaPlayerDelegate.h"
 #include "model/ObjectData.h"
+#include "model/UserSettingsDelegate.h"
 #include "model/WorldQueries.h"
 #include "platform/app/Log.h"
 #include "platform/app/RegisteredDelegate.h"
-#include "settings/SettingsManager.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -204,7 +204,7 @@ bool MediaContainerData::playMedia(const QString& mediaId, bool headsetOnly, boo
   if (allowText && !entry->textFileId().isEmpty()) {
     // No voice speaks "independent" or no language: such a text is read in the visitor's language.
     const bool hasVoice = !languageId.isEmpty() && languageId != independentLanguage;
-    const QString voiceLanguage = hasVoice ? languageId : SettingsManager::shared()->currentLanguageId();
+    const QString voiceLanguage = hasVoice ? languageId : UserSettingsDelegate::registered()->currentLanguageId();
     return player->play(entry->textFileId(), true, voiceLanguage, headsetOnly);
   }
   return false;

@@ -5,14 +5,14 @@
 #include "model/MediaEntryServerData.h"
 #include "model/ServerLinkDelegate.h"
 #include "model/UserServerData.h"
+#include "model/UserSettingsDelegate.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/RegisteredDelegate.h"
-#include "settings/SettingsManager.h"
 
 bool MediaContainerLocalData::addNewMediaEntry(const std::shared_ptr<MediaEntryData>& entry,
                                                const std::optional<QString>& parentSoundtrackId) {
-  const auto userId = SettingsManager::shared()->userData()->userId();
+  const auto userId = UserSettingsDelegate::registered()->userData()->userId();
   if (!userId || userId->isEmpty()) return false;
   auto rights = currentUserRights();
   if (parentSoundtrackId) {

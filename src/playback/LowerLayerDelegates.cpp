@@ -5,8 +5,10 @@
 #include "playback/MainPreviewFocus.h"
 #include "sensing/SensedPhysicalObjects.h"
 #include "server/SharedServerLink.h"
+#include "settings/SharedSettings.h"
 
 void LowerLayerDelegates::registerAll() {
+  RegisteredDelegate<UserSettingsDelegate>::set(std::make_shared<SharedSettings>());
   RegisteredDelegate<MediaPlayerDelegate>::set(std::make_shared<AudioDataPlayer>());
   RegisteredDelegate<PreviewFocusDelegate>::set(std::make_shared<MainPreviewFocus>());
   RegisteredDelegate<PhysicalObjectsDelegate>::set(std::make_shared<SensedPhysicalObjects>());
