@@ -4,9 +4,11 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class UserServerData;
 
@@ -22,6 +24,12 @@ class UserSettingsDelegate {
   // "independent" is always among them.
   virtual QSet<QString> allPreferredLanguageIds() const = 0;
   virtual QString currentLanguageId() const = 0;
+  // The ids of the visitor's languages, first the one read most.
+  virtual QStringList languageIds() const = 0;
+  // The codes of the languages written in the alphabet of the visitor's; names of persons are read in them.
+  virtual QStringList alphabetCompatibleLanguageCodes() const = 0;
+  // The language that new recordings get unless one is chosen.
+  virtual std::optional<QString> recordingPresetLanguage() const = 0;
   virtual bool isDeveloperModeInForce() const = 0;
   virtual bool isEditingEnabled() const = 0;
   // Favourites changed since the server last confirmed them, by object id.

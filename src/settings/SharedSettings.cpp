@@ -12,6 +12,20 @@ QSet<QString> SharedSettings::allPreferredLanguageIds() const {
 
 QString SharedSettings::currentLanguageId() const { return SettingsManager::shared()->currentLanguageId(); }
 
+QStringList SharedSettings::languageIds() const {
+  QStringList ids;
+  for (const auto& language : SettingsManager::shared()->languages()) ids.append(language.id);
+  return ids;
+}
+
+QStringList SharedSettings::alphabetCompatibleLanguageCodes() const {
+  return SettingsManager::shared()->alphabetCompatibleLanguageCodes();
+}
+
+std::optional<QString> SharedSettings::recordingPresetLanguage() const {
+  return SettingsManager::shared()->recordingPresets()->tagValue(TaggableData::languageKey);
+}
+
 bool SharedSettings::isDeveloperModeInForce() const { return SettingsManager::shared()->isDeveloperModeInForce(); }
 
 bool SharedSettings::isEditingEnabled() const { return SettingsManager::shared()->isEditingEnabled(); }

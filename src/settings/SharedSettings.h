@@ -10,6 +10,9 @@ class SharedSettings : public UserSettingsDelegate {
   bool isVisuallyImpairedMode() const override;
   QSet<QString> allPreferredLanguageIds() const override;
   QString currentLanguageId() const override;
+  QStringList languageIds() const override;
+  QStringList alphabetCompatibleLanguageCodes() const override;
+  std::optional<QString> recordingPresetLanguage() const override;
   bool isDeveloperModeInForce() const override;
   bool isEditingEnabled() const override;
   std::map<QString, bool>& pendingFavObjectIds() override;
