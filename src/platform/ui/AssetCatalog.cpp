@@ -78,7 +78,7 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("add_file_icon"), QStringLiteral("document-new")},
       {QStringLiteral("add_user_icon"), QStringLiteral("list-add-user")},
       {QStringLiteral("downloads_icon"), QStringLiteral("download")},
-      {QStringLiteral("presets_icon"), QStringLiteral("media-record")},
+      {QStringLiteral("presets_icon"), QStringLiteral("view-media-equalizer")},
   };
   return icons;
 }
