@@ -68,6 +68,7 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("text_to_speech_icon"), QStringLiteral("text-speak")},
       {QStringLiteral("soundtrack_icon"), QStringLiteral("media-playback-start")},
       {QStringLiteral("avatar_icon"), QStringLiteral("insert-image")},
+      {QStringLiteral("picture_placeholder"), QStringLiteral("photo")},
       {QStringLiteral("text_doc_icon"), QStringLiteral("text-plain")},
       {QStringLiteral("icon_icon"), QStringLiteral("image-x-generic")},
       {QStringLiteral("send_to_server_icon"), QStringLiteral("document-send")},

@@ -130,7 +130,7 @@ void ObjectTileCell::showImage() {
   if (_image.isNull()) {
     // An object without a picture still reads as a picture's place, not as an empty box.
     const int side = std::min({placeholderSize, _imageView->width(), _imageView->height()});
-    _imageView->setPixmap(TemplateImage::tinted(AssetCatalog::shared()->image(QStringLiteral("avatar_icon")),
+    _imageView->setPixmap(TemplateImage::tinted(AssetCatalog::shared()->image(QStringLiteral("picture_placeholder")),
                                                 QSize(side, side), GlobalColor::grayColor(), devicePixelRatioF()));
     return;
   }
