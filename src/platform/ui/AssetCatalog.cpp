@@ -68,6 +68,7 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("text_to_speech_icon"), QStringLiteral("text-speak")},
       {QStringLiteral("soundtrack_icon"), QStringLiteral("media-playback-start")},
       {QStringLiteral("avatar_icon"), QStringLiteral("insert-image")},
+      {QStringLiteral("picture_placeholder"), QStringLiteral("photo")},
       {QStringLiteral("text_doc_icon"), QStringLiteral("text-plain")},
       {QStringLiteral("icon_icon"), QStringLiteral("image-x-generic")},
       {QStringLiteral("send_to_server_icon"), QStringLiteral("document-send")},
@@ -78,7 +79,7 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("add_file_icon"), QStringLiteral("document-new")},
       {QStringLiteral("add_user_icon"), QStringLiteral("list-add-user")},
       {QStringLiteral("downloads_icon"), QStringLiteral("download")},
-      {QStringLiteral("presets_icon"), QStringLiteral("media-record")},
+      {QStringLiteral("presets_icon"), QStringLiteral("view-media-equalizer")},
       // The pictures of the object classes, for objects without an avatar of their own.
       {QStringLiteral("objectType_undefined"), QStringLiteral("help-about")},
       {QStringLiteral("objectType_museum"), QStringLiteral("view-bank")},
