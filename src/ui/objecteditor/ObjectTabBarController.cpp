@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "platform/ui/AssetCatalog.h"
+#include "ui/objecteditor/MediaContainerViewController.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/preview/PlaceholderViewController.h"
 
@@ -12,9 +13,8 @@ QString ObjectTabBarController::tabTitle(Tab tab) {
 
 std::shared_ptr<ObjectTabBarController> ObjectTabBarController::create(const std::shared_ptr<ObjectLocalData>& object) {
   auto editor = std::shared_ptr<ObjectTabBarController>(new ObjectTabBarController());
-  // The media list and the activators are not built yet; their tabs say so.
-  auto media = std::make_shared<PlaceholderViewController>(tabTitle(mediaTab));
-  media->setTabBarItem({tabTitle(mediaTab), AssetCatalog::shared()->image("soundtrack_icon")});
+  // The activators are not built yet; their tab says so.
+  auto media = MediaContainerViewController::create();
   auto activators = std::make_shared<PlaceholderViewController>(tabTitle(activatorsTab));
   activators->setTabBarItem({tabTitle(activatorsTab), AssetCatalog::shared()->image("activator_icon")});
   editor->setViewControllers({ObjectDataViewController::create(), media, activators});

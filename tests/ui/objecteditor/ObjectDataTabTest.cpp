@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "support/Screenshots.h"
+#include "ui/objecteditor/MediaContainerViewController.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
@@ -75,15 +76,17 @@ TEST_F(ObjectDataTabTest, TheTabBarKeepsTheChosenTabsTitleAndTheDataTabShowsItsB
 
   editor->tabButtons()[ObjectTabBarController::mediaTab]->click();
   EXPECT_EQ(editor->title(), "Media");
-  EXPECT_TRUE(editor->rightBarButtonItems().empty()) << "the data tab takes its buttons along";
+  ASSERT_EQ(editor->rightBarButtonItems().size(), 1u) << "the data tab takes its buttons along";
+  EXPECT_EQ(editor->rightBarButtonItems().front().title, "Select");
   Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "media-tab");
   editor->tabButtons()[ObjectTabBarController::activatorsTab]->click();
   EXPECT_EQ(editor->title(), "Activators");
-  for (const auto tab : {ObjectTabBarController::mediaTab, ObjectTabBarController::activatorsTab}) {
-    const auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(editor->viewControllers()[tab]);
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_TRUE(placeholder->backButton()->isHidden()) << "the editor's own back button leaves the tabs";
-  }
+  EXPECT_NE(std::dynamic_pointer_cast<MediaContainerViewController>(editor->viewControllers()[ObjectTabBarController::mediaTab]),
+            nullptr);
+  const auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(
+      editor->viewControllers()[ObjectTabBarController::activatorsTab]);
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_TRUE(placeholder->backButton()->isHidden()) << "the editor's own back button leaves the tabs";
   Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "activators-tab");
   editor->tabButtons()[ObjectTabBarController::dataTab]->click();
   EXPECT_EQ(editor->title(), "Data");
