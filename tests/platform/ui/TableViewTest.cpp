@@ -95,7 +95,7 @@ class Texts : public TableViewDataSource, public TableViewDelegate {
     auto record = [this](const QString& name) {
       return [this, name](const IndexPath& row) { performed.push_back(name + " " + text(row)); };
     };
-    return {{"Pin", {}, record("Pin"), Qt::magenta}, {"Copy", {}, record("Copy")}};
+    return {{"Pin to the top", {}, record("Pin"), Qt::magenta}, {"Copy", {}, record("Copy")}};
   }
 
   QString text(const IndexPath& indexPath) const {
@@ -264,16 +264,19 @@ TEST_F(TableViewTest, ASwipeToTheRightRevealsTheLeadingActionsInTheirColours) {
   EXPECT_EQ(table.actionsView()->edge(), RowActionsView::Edge::leading);
   const auto buttons = table.actionsView()->buttons();
   ASSERT_EQ(buttons.size(), 2u);
-  EXPECT_EQ(buttons.front()->text(), "Pin") << "the first action stands at the leading edge";
+  EXPECT_EQ(buttons.front()->text(), "Pin to the top") << "the first action stands at the leading edge";
   EXPECT_EQ(buttons.front()->geometry().translated(table.actionsView()->pos()).left(), 0);
-  EXPECT_TRUE(buttons.front()->styleSheet().contains(QColor(Qt::magenta).name()));
+  EXPECT_TRUE(buttons.front()->styleSheet().contains("background: " + QColor(Qt::magenta).name()));
+  EXPECT_TRUE(buttons.front()->styleSheet().contains("color: #000000")) << "dark text stands out more on magenta";
+  EXPECT_GT(buttons.front()->width(), buttons.front()->fontMetrics().horizontalAdvance(buttons.front()->text()))
+      << "a long title is not cut off";
   QTest::mouseClick(buttons.back(), Qt::LeftButton);
   EXPECT_EQ(texts.performed, (std::vector<QString>{"Copy Row 3"}));
 
   std::unique_ptr<QMenu> menu(table.makeContextMenu({0, 3}, nullptr));
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->actions().size(), 2);
-  EXPECT_EQ(menu->actions()[0]->text(), "Pin");
+  EXPECT_EQ(menu->actions()[0]->text(), "Pin to the top");
 }
 
 TEST_F(TableViewTest, ATapBesideRevealedActionsOnlyClosesThem) {
