@@ -67,7 +67,6 @@ class MediaContainerTest : public ObjectEditorFixture<TagEditorFixture> {
                   {"C1", {{"MediaType", "speak"}, {"Language", "de"}, {"ParentSoundtrack", "OLD"}}}});
   }
   void TearDown() override {
-    qunsetenv("GUIDE_AUDIO_INPUT_FILE");
     SettingsManager::shared()->setEditingEnabled(true);
     SharedInstance<AudioDataManager>::reset();
     ObjectEditorFixture::TearDown();
@@ -185,13 +184,7 @@ TEST_F(MediaContainerTest, TheTabListsTheEntriesAndSelectionModeOpensEverySectio
 }
 
 TEST_F(MediaContainerTest, ARecordingFromTheInputFileBecomesAnEntryOfTheEditedObject) {
-  const QString input = temporaryHome.filePath("input.wav");
-  {
-    QFile file(input);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(AudioFiles::wav(AudioFiles::sineSamples(16000, 1, 1.0), 16000, 1));
-  }
-  qputenv("GUIDE_AUDIO_INPUT_FILE", input.toUtf8());
+  useToneAsAudioInput(temporaryHome.filePath("input.wav"));
   open();
   const size_t before = entryCount();
   tab().press(Button::addEntry);
@@ -209,13 +202,7 @@ TEST_F(MediaContainerTest, ARecordingFromTheInputFileBecomesAnEntryOfTheEditedOb
   EXPECT_TRUE(barsHidden()) << "the panel has the screen to itself";
   Screenshots::saveAtPhoneSizes(window, "MediaTab", "recording-panel");
 
-  PlayRecordView& panel = *tab().recordingPanel();
-  QTest::mousePress(panel.createButton(), Qt::LeftButton);
-  panel.longPressDetector()->timer().stop();
-  emit panel.longPressDetector()->longPressed(QPoint());
-  ASSERT_TRUE(waitUntil([&] { return panel.model()->progress() * PlayRecordViewModel::mainEntryMaxDuration > 1.2; }));
-  QTest::mouseRelease(panel.createButton(), Qt::LeftButton);
-  drainMainQueue();
+  recordWithPanel(*tab().recordingPanel(), PlayRecordViewModel::mainEntryMaxDuration);
 
   ASSERT_EQ(entryCount(), before + 1);
   const auto editorScreen = entryEditor();
