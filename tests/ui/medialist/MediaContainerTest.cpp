@@ -4,6 +4,7 @@
 #include "model/MediaEntryLocalData.h"
 #include "model/WorldLocalData.h"
 #include "platform/app/DefaultsStore.h"
+#include "platform/app/UrlOpener.h"
 #include "platform/audio/AudioFiles.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/SilentAudioOutput.h"
@@ -30,6 +31,7 @@
 #include "ui/tageditor/TagEditorFixture.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,6 +42,17 @@
 namespace media_container_test {
 
 namespace {
+
+class RecordingUrlOpener : public UrlOpener {
+ public:
+  QList<QUrl> opened;
+
+ protected:
+  bool openWithSystem(const QUrl& url) override {
+    opened << url;
+    return true;
+  }
+};
 
 using Button = MediaListModel::HeaderButton;
 using RowAction = MediaListModel::RowAction;
@@ -54,6 +67,7 @@ class MediaContainerTest : public ObjectEditorFixture<TagEditorFixture> {
     DefaultsStore::shared()->setValue("audio/recordPermission", "granted");
     SharedInstance<AudioDataManager>::replace(
         std::make_shared<AudioDataManager>(AudioSession::shared(), SilentAudioOutput::create()));
+    SharedInstance<UrlOpener>::replace(opener);
     for (const char* id : {"T-TALK", "T-S1", "T-S2", "T-S3", "T-NOTE"}) PreviewObjects::writeText(id, "Words.");
     PreviewObjects::writePicture("P-FACE", Qt::darkGreen);
     object = own("OBJ", {{"Description", "Harbour"}},
@@ -63,12 +77,14 @@ class MediaContainerTest : public ObjectEditorFixture<TagEditorFixture> {
                   {"S3", {{"MediaType", "speak"}, {"Language", "en"}, {"ParentSoundtrack", "TALK"}}, "T-S3"},
                   {"NOTE", {{"MediaType", "textDoc"}, {"Language", "en"}, {"Description", "Opening hours"}}, "T-NOTE"},
                   {"FACE", {{"MediaType", "avatar"}, {"Description", "The quay"}}, "", "P-FACE"},
+                  {"WEB", {{"MediaType", "webLink"}, {"LinkUrl", "https://example.org/quay"}}},
                   {"OLD", {{"MediaType", "speak"}, {"Language", "de"}, {"Description", "Alte Tour"}}},
                   {"C1", {{"MediaType", "speak"}, {"Language", "de"}, {"ParentSoundtrack", "OLD"}}}});
   }
   void TearDown() override {
     SettingsManager::shared()->setEditingEnabled(true);
     SharedInstance<AudioDataManager>::reset();
+    SharedInstance<UrlOpener>::reset();
     ObjectEditorFixture::TearDown();
   }
   void open(QSize size = Window::openingSize) {
@@ -137,6 +153,7 @@ class MediaContainerTest : public ObjectEditorFixture<TagEditorFixture> {
   size_t entryCount() const { return object->mediaContainer()->mediaEntryTable().size(); }
 
   TemporaryHome temporaryHome;
+  std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
   std::shared_ptr<ObjectLocalData> object;
   std::shared_ptr<ObjectTabBarController> editor;
 };
@@ -146,7 +163,7 @@ class MediaContainerTest : public ObjectEditorFixture<TagEditorFixture> {
 TEST_F(MediaContainerTest, TheTabListsTheEntriesAndSelectionModeOpensEverySection) {
   open();
   EXPECT_EQ(editor->title(), "Media");
-  EXPECT_EQ(listed().filter(QRegularExpression("^\\w")).size(), 4) << listed().join(",").toStdString();
+  EXPECT_EQ(listed().filter(QRegularExpression("^\\w")).size(), 5) << listed().join(",").toStdString();
   EXPECT_EQ(tab().headerButtons(), std::vector<Button>{Button::addEntry});
   EXPECT_TRUE(tab().headerView()->isVisible());
   ASSERT_EQ(editor->rightBarButtonItems().size(), 1u);
@@ -159,7 +176,12 @@ TEST_F(MediaContainerTest, TheTabListsTheEntriesAndSelectionModeOpensEverySectio
   EXPECT_EQ(cell("S2")->leftIndent(), MediaEntryListCell::baseIndent + MediaEntryListCell::indentPerLevel);
   Screenshots::saveAtPhoneSizes(window, "MediaTab", "entries");
 
-  selectRows({"S1", "S2"});
+  editor->rightBarButtonItems().front().handler();
+  // The rows' content takes no taps while selecting: a tap on it selects the row.
+  for (const char* id : {"S1", "S2"}) {
+    MediaEntryListCell& row = *cell(id);
+    QTest::mouseClick(&row, Qt::LeftButton, {}, row.contentArea()->geometry().center());
+  }
   EXPECT_TRUE(tab().table()->isEditing());
   EXPECT_EQ(editor->rightBarButtonItems().front().title, "Deselect");
   EXPECT_EQ(tab().table()->numberOfRows(rowOf("OLD").section), 2) << "selection mode opens every section";
@@ -181,6 +203,38 @@ TEST_F(MediaContainerTest, TheTabListsTheEntriesAndSelectionModeOpensEverySectio
   EXPECT_FALSE(tab().model().isSelectionMode());
   EXPECT_EQ(tab().table()->numberOfRows(rowOf("TALK").section), 1);
   EXPECT_EQ(editor->rightBarButtonItems().front().title, "Select");
+}
+
+TEST_F(MediaContainerTest, ATapPlaysASpokenEntryOpensALinkAndDoesNothingOnAPicture) {
+  open();
+  QTest::mouseClick(cell("FACE")->contentArea(), Qt::LeftButton);
+  EXPECT_FALSE(tab().recordingContainer()->isVisible());
+  QTest::mouseClick(cell("WEB")->contentArea(), Qt::LeftButton);
+  EXPECT_EQ(opener->opened, QList<QUrl>({QUrl("https://example.org/quay")})) << "opened once";
+
+  QTest::mouseClick(cell("TALK")->contentArea(), Qt::LeftButton);
+  drainMainQueue();
+  EXPECT_TRUE(tab().recordingContainer()->isVisible());
+  EXPECT_EQ(tab().recordingContainer()->height(), RecordingPanelArea::playingHeight);
+  EXPECT_TRUE(barsHidden());
+  // A tap on the shade ends the playback and gives the bars back.
+  QTest::mouseClick(tab().blurredView(), Qt::LeftButton);
+  EXPECT_EQ(AudioDataManager::shared()->state(), AudioDataManager::State::idle);
+  EXPECT_FALSE(tab().recordingContainer()->isVisible());
+  EXPECT_FALSE(barsHidden());
+}
+
+TEST_F(MediaContainerTest, AnObjectWithoutEntriesSaysWhatToDo) {
+  object = own("EMPTY", {{"Description", "Bare wall"}});
+  open(Window::smallestSize);
+  EXPECT_TRUE(tab().emptyView()->isVisible());
+  EXPECT_FALSE(tab().table()->isVisible());
+  EXPECT_FALSE(tab().emptyView()->messageLabel()->text().isEmpty());
+  Screenshots::saveAtPhoneSizes(window, "MediaTab", "empty");
+  tab().addNewEntry(MediaEntryData::MediaType::relatedObj, std::nullopt);
+  backToTheTab();
+  EXPECT_FALSE(tab().emptyView()->isVisible());
+  EXPECT_EQ(tab().table()->numberOfSections(), 1);
 }
 
 TEST_F(MediaContainerTest, ARecordingFromTheInputFileBecomesAnEntryOfTheEditedObject) {
