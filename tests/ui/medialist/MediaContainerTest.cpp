@@ -195,7 +195,18 @@ TEST_F(MediaContainerTest, TheTabListsTheEntriesAndSelectionModeOpensEverySectio
   tab().table()->tapRow(rowOf("TALK"));
   EXPECT_EQ(tab().headerButtons(), std::vector<Button>{Button::edit}) << "an entry beside a soundtrack of it";
 
+  // Edit opens the entries of the selection together.
+  tab().table()->tapRow(rowOf("TALK"));
+  tab().table()->tapRow(rowOf("NOTE"));
+  tab().press(Button::edit);
+  drainMainQueue();
+  ASSERT_TRUE(entryEditor());
+  EXPECT_EQ(entryEditor()->editedData(), (MediaListModel::Entries{entry("S2"), entry("NOTE")}));
+  backToTheTab();
+  EXPECT_FALSE(tab().model().isSelectionMode()) << "leaving the tab ends selection mode";
+
   // The tab forgets the selection when another tab is chosen.
+  selectRows({"S1"});
   editor->tabButtons()[ObjectTabBarController::dataTab]->click();
   editor->tabButtons()[ObjectTabBarController::mediaTab]->click();
   drainMainQueue();
@@ -341,6 +352,10 @@ TEST_F(MediaContainerTest, ATextAPictureFromAFileAndALinkAreAddedWhereTheyWereAs
 
 TEST_F(MediaContainerTest, DeletingAnEntryTakesItsSoundtracksAlong) {
   open();
+  // Without a selection neither deleting nor ordering asks anything.
+  tab().press(Button::remove);
+  tab().press(Button::order);
+  EXPECT_FALSE(currentAlert());
   selectRows({"OLD"});
   tab().press(Button::remove);
   tab().press(Button::remove);
