@@ -44,6 +44,11 @@ std::shared_ptr<MediaContainerViewController> MediaContainerViewController::crea
 
 MediaContainerViewController::~MediaContainerViewController() { Log::print(QStringLiteral("*** Deinit Recordings ***")); }
 
+MediaListModel& MediaContainerViewController::model() {
+  _model.setObject(objectData());
+  return _model;
+}
+
 std::weak_ptr<MediaContainerViewController> MediaContainerViewController::weakSelf() {
   return std::static_pointer_cast<MediaContainerViewController>(shared_from_this());
 }
@@ -85,7 +90,6 @@ QWidget* MediaContainerViewController::loadView() {
 void MediaContainerViewController::viewWillAppear(bool animated) {
   ObjectEditorTabBase::viewWillAppear(animated);
   if (const auto tabBar = tabBarController()) tabBar->setTitle(mediaTabText("tabBarMediaLabel", "ObjectDataView"));
-  _model.setObject(objectData());
   reloadMediaList();
   hideRecordingPanel();
   updateHeaderButtons();
@@ -96,7 +100,7 @@ void MediaContainerViewController::viewDidAppear(bool /*animated*/) { updateSele
 void MediaContainerViewController::viewWillDisappear(bool /*animated*/) {
   dismissBlurredView();
   if (const auto tabBar = tabBarController()) tabBar->setRightBarButtonItems({});
-  if (_model.isSelectionMode()) leaveSelectionMode();
+  if (model().isSelectionMode()) leaveSelectionMode();
 }
 
 void MediaContainerViewController::prepare(const Segue& segue) {
@@ -108,21 +112,20 @@ void MediaContainerViewController::prepare(const Segue& segue) {
 }
 
 void MediaContainerViewController::reloadMediaList() {
-  _model.setObject(objectData());
-  _model.reload();
+  model().reload();
   if (!isViewLoaded()) return;
   _table->selectRow(std::nullopt);
   _table->reloadData();
-  const bool empty = _model.numberOfSections() == 0;
-  _emptyView->messageLabel()->setText(_model.mayAdd(std::nullopt) ? mediaTabText("emptyMediaListMessage", "ObjectDataView")
+  const bool empty = model().numberOfSections() == 0;
+  _emptyView->messageLabel()->setText(model().mayAdd(std::nullopt) ? mediaTabText("emptyMediaListMessage", "ObjectDataView")
                                                                    : QString());
   _emptyView->setVisible(empty);
   _table->setVisible(!empty);
 }
 
 void MediaContainerViewController::toggleSelectionMode() {
-  const bool on = !_model.isSelectionMode();
-  _model.setSelectionMode(on);
+  const bool on = !model().isSelectionMode();
+  model().setSelectionMode(on);
   if (isViewLoaded()) {
     _table->setEditing(on);
     _table->selectRow(std::nullopt);
@@ -132,11 +135,11 @@ void MediaContainerViewController::toggleSelectionMode() {
 }
 
 void MediaContainerViewController::leaveSelectionMode() {
-  if (_model.isSelectionMode()) toggleSelectionMode();
+  if (model().isSelectionMode()) toggleSelectionMode();
 }
 
 void MediaContainerViewController::showEntryEditor(const Entries& entries) {
-  const auto container = _model.container();
+  const auto container = model().container();
   // The editor opens only on entries the object holds: what is typed into any other would be lost.
   _mediasToEdit.clear();
   for (const auto& entry : entries) {
@@ -165,8 +168,7 @@ HeaderView::HeaderButton MediaContainerViewController::headerButton(HeaderButton
 }
 
 void MediaContainerViewController::updateHeaderButtons() {
-  _model.setObject(objectData());
-  setHeaderButtons(_model.headerButtons());
+  setHeaderButtons(model().headerButtons());
   updateSelectButton();
 }
 
@@ -183,7 +185,7 @@ void MediaContainerViewController::setHeaderButtons(const std::vector<HeaderButt
 }
 
 void MediaContainerViewController::updateSelectButton() {
-  _selectButton.title = mediaTabText(_model.isSelectionMode() ? "deselect" : "select", "Localizable");
+  _selectButton.title = mediaTabText(model().isSelectionMode() ? "deselect" : "select", "Localizable");
   const auto tabBar = tabBarController();
   if (tabBar && tabBar->selectedViewController().get() == this && isVisible())
     tabBar->setRightBarButtonItems({_selectButton});
@@ -205,12 +207,12 @@ void MediaContainerViewController::press(HeaderButton button) {
   switch (button) {
     case HeaderButton::addEntry: queueAddMediaAlert(std::nullopt); return;
     case HeaderButton::edit:
-      if (_model.isSelectionMode()) showEntryEditor(MediaListModel::editableEntries(_model.selectedMediaEntries()));
+      if (model().isSelectionMode()) showEntryEditor(MediaListModel::editableEntries(model().selectedMediaEntries()));
       updateHeaderButtons();
       return;
     case HeaderButton::remove: {
       const auto weak = weakSelf();
-      queueDeleteAlert(_model.selectedRows(), [weak](bool deleted) {
+      queueDeleteAlert(model().selectedRows(), [weak](bool deleted) {
         const auto screen = weak.lock();
         if (!screen || !deleted) return;
         screen->leaveSelectionMode();
@@ -219,12 +221,12 @@ void MediaContainerViewController::press(HeaderButton button) {
       return;
     }
     case HeaderButton::play: {
-      const auto selected = _model.selectedMediaEntries();
+      const auto selected = model().selectedMediaEntries();
       if (!selected.empty()) playEntry(*selected.front());
       return;
     }
     case HeaderButton::order:
-      if (_model.isSelectionMode()) queueOrderAlert();
+      if (model().isSelectionMode()) queueOrderAlert();
       updateHeaderButtons();
       return;
   }
@@ -239,15 +241,15 @@ int MediaContainerViewController::numberOfRows(TableView& /*table*/, int section
 }
 
 TableViewCell* MediaContainerViewController::cellForRow(TableView& table, const IndexPath& indexPath) {
-  const auto entry = _model.entry(indexPath);
+  const auto entry = model().entry(indexPath);
   const auto object = objectData();
   if (!entry || !object) return table.dequeueReusableCell(emptyMediaRowId, indexPath);
   auto* cell = static_cast<MediaEntryListCell*>(table.dequeueReusableCell(MediaEntryListCell::reuseId, indexPath));
-  const bool selecting = _model.isSelectionMode();
-  cell->configure(object, entry, !selecting, _model.expandedState(indexPath), MediaListModel::level(indexPath));
+  const bool selecting = model().isSelectionMode();
+  cell->configure(object, entry, !selecting, model().expandedState(indexPath), MediaListModel::level(indexPath));
   cell->setDelegate(as<ListElementSignalDelegate>());
   cell->setShowsSelection(selecting);
-  cell->setSelected(_model.isSelected(indexPath));
+  cell->setSelected(model().isSelected(indexPath));
   cell->setMinimumHeight(rowHeight);
   return cell;
 }
@@ -257,19 +259,19 @@ bool MediaContainerViewController::canMoveRow(TableView& /*table*/, const IndexP
 }
 
 void MediaContainerViewController::moveRow(TableView& /*table*/, const IndexPath& from, const IndexPath& to) {
-  if (_model.moveRow(from, to)) _model.reload();
+  if (model().moveRow(from, to)) model().reload();
   updateHeaderButtons();
 }
 
 void MediaContainerViewController::didSelectRow(TableView& table, const IndexPath& indexPath) {
   table.selectRow(std::nullopt);
-  if (!_model.isSelectionMode()) {
+  if (!model().isSelectionMode()) {
     // A tap on a row opens its entry, as a tap on the row's content does.
-    if (const auto entry = _model.entry(indexPath)) openElements({entry});
+    if (const auto entry = model().entry(indexPath)) openElements({entry});
     return;
   }
-  _model.setSelected(indexPath, !_model.isSelected(indexPath));
-  if (auto* cell = table.cellForRow(indexPath)) cell->setSelected(_model.isSelected(indexPath));
+  model().setSelected(indexPath, !model().isSelected(indexPath));
+  if (auto* cell = table.cellForRow(indexPath)) cell->setSelected(model().isSelected(indexPath));
   updateHeaderButtons();
 }
 
@@ -301,24 +303,24 @@ TableRowAction MediaContainerViewController::rowAction(RowAction action) {
 std::vector<TableRowAction> MediaContainerViewController::leadingActions(TableView& /*table*/,
                                                                         const IndexPath& indexPath) {
   std::vector<TableRowAction> actions;
-  for (const RowAction action : _model.leadingActions(indexPath)) actions.push_back(rowAction(action));
+  for (const RowAction action : model().leadingActions(indexPath)) actions.push_back(rowAction(action));
   return actions;
 }
 
 std::vector<TableRowAction> MediaContainerViewController::trailingActions(TableView& /*table*/,
                                                                          const IndexPath& indexPath) {
   std::vector<TableRowAction> actions;
-  for (const RowAction action : _model.trailingActions(indexPath)) actions.push_back(rowAction(action));
+  for (const RowAction action : model().trailingActions(indexPath)) actions.push_back(rowAction(action));
   return actions;
 }
 
 void MediaContainerViewController::performRowAction(RowAction action, const IndexPath& indexPath, Completion completion) {
-  const auto entry = _model.entry(indexPath);
+  const auto entry = model().entry(indexPath);
   if (!entry) return completion(false);
   switch (action) {
     case RowAction::edit: showEntryEditor(MediaListModel::editableEntries({entry})); break;
-    case RowAction::clone: _model.cloneEntry(entry); break;
-    case RowAction::setMainAvatar: _model.setMainAvatar(entry); break;
+    case RowAction::clone: model().cloneEntry(entry); break;
+    case RowAction::setMainAvatar: model().setMainAvatar(entry); break;
     case RowAction::add: queueAddMediaAlert(entry->mediaId()); break;
     case RowAction::remove: return queueDeleteAlert({indexPath}, std::move(completion));
   }
@@ -328,7 +330,7 @@ void MediaContainerViewController::performRowAction(RowAction action, const Inde
 // What the rows ask for.
 
 void MediaContainerViewController::editElements(const Elements& elements) {
-  if (_model.isSelectionMode()) return;
+  if (model().isSelectionMode()) return;
   Entries entries;
   for (const auto& element : elements) {
     if (auto entry = std::dynamic_pointer_cast<MediaEntryLocalData>(element)) entries.push_back(std::move(entry));
@@ -337,7 +339,7 @@ void MediaContainerViewController::editElements(const Elements& elements) {
 }
 
 void MediaContainerViewController::openElements(const Elements& elements) {
-  if (_model.isSelectionMode() || elements.empty() || !_model.container()) return;
+  if (model().isSelectionMode() || elements.empty() || !model().container()) return;
   const auto entry = std::dynamic_pointer_cast<MediaEntryLocalData>(elements.front());
   if (!entry) return;
   switch (MediaListModel::openAction(*entry)) {
@@ -350,9 +352,9 @@ void MediaContainerViewController::openElements(const Elements& elements) {
 }
 
 void MediaContainerViewController::setElementsExpanded(bool expanded, const Elements& elements) {
-  if (_model.isSelectionMode()) return;
+  if (model().isSelectionMode()) return;
   for (const auto& element : elements) {
-    if (const auto entry = std::dynamic_pointer_cast<MediaEntryData>(element)) _model.setExpanded(entry->mediaId(), expanded);
+    if (const auto entry = std::dynamic_pointer_cast<MediaEntryData>(element)) model().setExpanded(entry->mediaId(), expanded);
   }
   if (_table) _table->reloadData();
 }
@@ -360,16 +362,16 @@ void MediaContainerViewController::setElementsExpanded(bool expanded, const Elem
 // The recording panel.
 
 void MediaContainerViewController::playEntry(const MediaEntryLocalData& entry) {
-  if (const auto container = _model.container())
+  if (const auto container = model().container())
     _recordingArea->panel()->model()->playMediaEntry(container, entry.mediaType(), entry.mediaId(), true, true);
 }
 
 void MediaContainerViewController::setupRecording(MediaListModel::MediaType kind, const std::optional<QString>& parentId) {
-  if (!_model.mayAdd(parentId)) {
+  if (!model().mayAdd(parentId)) {
     queueNotice(mediaTabText("mediaNotAdded", "ObjectDataView"));
     return;
   }
-  _recordingArea->panel()->model()->setup(_model.container(), kind, std::nullopt, parentId);
+  _recordingArea->panel()->model()->setup(model().container(), kind, std::nullopt, parentId);
 }
 
 void MediaContainerViewController::playRecordViewDidStartPlaying() {
@@ -402,7 +404,7 @@ void MediaContainerViewController::dismissBlurredView() {
 // Adding.
 
 void MediaContainerViewController::queueAddMediaAlert(const std::optional<QString>& parentId) {
-  if (_model.container()) {
+  if (model().container()) {
     enqueueSequencedAlert(addMediaAlertId, [this, parentId] { return makeAddMediaAlert(parentId); });
   }
   scheduleNextSequencedAlert();
@@ -444,7 +446,7 @@ std::shared_ptr<SequencedAlert> MediaContainerViewController::makeAddAvatarAlert
 
 void MediaContainerViewController::addNewEntry(MediaListModel::MediaType kind, const std::optional<QString>& parentId,
                                                const std::optional<QImage>& picture) {
-  const auto entry = _model.addNewEntry(kind, parentId, picture);
+  const auto entry = model().addNewEntry(kind, parentId, picture);
   reloadMediaList();
   updateHeaderButtons();
   if (!entry) {
@@ -487,13 +489,13 @@ std::shared_ptr<SequencedAlert> MediaContainerViewController::makeDeleteAlert(co
 }
 
 void MediaContainerViewController::deleteEntries(const std::vector<IndexPath>& indexPaths, const Completion& completion) {
-  const bool deleted = _model.deleteEntries(indexPaths);
+  const bool deleted = model().deleteEntries(indexPaths);
   reloadMediaList();
   if (completion) completion(deleted);
 }
 
 void MediaContainerViewController::queueOrderAlert() {
-  const auto entries = _model.selectedMediaEntries();
+  const auto entries = model().selectedMediaEntries();
   enqueueSequencedAlert(orderAlertId, [this, entries] { return makeOrderAlert(entries); });
   scheduleNextSequencedAlert();
 }
@@ -515,7 +517,7 @@ std::shared_ptr<SequencedAlert> MediaContainerViewController::makeOrderAlert(con
 }
 
 void MediaContainerViewController::orderEntries(const Entries& entries, MediaListModel::OrderRule rule) {
-  _model.orderEntries(entries, rule, QDateTime::currentDateTimeUtc());
+  model().orderEntries(entries, rule, QDateTime::currentDateTimeUtc());
   leaveSelectionMode();
   reloadMediaList();
   updateHeaderButtons();

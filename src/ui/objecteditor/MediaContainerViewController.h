@@ -51,7 +51,8 @@ class MediaContainerViewController : public ObjectEditorTabBase,
   static std::shared_ptr<MediaContainerViewController> create();
   ~MediaContainerViewController() override;
 
-  MediaListModel& model() { return _model; }
+  // The decisions, always about the object the tab holds now.
+  MediaListModel& model();
   void reloadMediaList();
   void toggleSelectionMode();
   // Opens the entry editor on those entries that are still in the edited object.

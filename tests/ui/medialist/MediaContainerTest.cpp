@@ -248,6 +248,25 @@ TEST_F(MediaContainerTest, AnObjectWithoutEntriesSaysWhatToDo) {
   EXPECT_EQ(tab().table()->numberOfSections(), 1);
 }
 
+TEST_F(MediaContainerTest, OnceTheObjectIsGoneNothingIsAddedOrOpened) {
+  open();
+  const size_t before = entryCount();
+  tab().setObjectData(nullptr);
+  tab().press(Button::addEntry);
+  EXPECT_FALSE(currentAlert()) << "no choice that could only make a throwaway entry";
+  tab().addNewEntry(MediaEntryData::MediaType::webLink, std::nullopt);
+  EXPECT_FALSE(entryEditor());
+  AlertQueue::sequenced().clear();
+  tab().showEntryEditor({entry("NOTE")});
+  EXPECT_FALSE(entryEditor()) << "the entry belongs to no edited object now";
+  std::vector<bool> answers;
+  tab().reloadMediaList();
+  tab().performRowAction(RowAction::clone, {0, 0}, [&answers](bool done) { answers.push_back(done); });
+  EXPECT_EQ(answers, std::vector<bool>{false});
+  EXPECT_EQ(entryCount(), before);
+  EXPECT_EQ(tab().table()->numberOfSections(), 0);
+}
+
 TEST_F(MediaContainerTest, ARecordingFromTheInputFileBecomesAnEntryOfTheEditedObject) {
   useToneAsAudioInput(temporaryHome.filePath("input.wav"));
   open();
