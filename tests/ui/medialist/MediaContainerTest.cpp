@@ -223,8 +223,8 @@ TEST_F(MediaContainerTest, ATapPlaysASpokenEntryOpensALinkAndDoesNothingOnAPictu
   QTest::mouseClick(cell("WEB")->contentArea(), Qt::LeftButton);
   EXPECT_EQ(opener->opened, QList<QUrl>({QUrl("https://example.org/quay")})) << "opened once";
 
+  // The panel opens as the playback starts; the checks come before the short text could end.
   QTest::mouseClick(cell("TALK")->contentArea(), Qt::LeftButton);
-  drainMainQueue();
   EXPECT_TRUE(tab().recordingContainer()->isVisible());
   EXPECT_EQ(tab().recordingContainer()->height(), RecordingPanelArea::playingHeight);
   EXPECT_TRUE(barsHidden());
@@ -233,6 +233,13 @@ TEST_F(MediaContainerTest, ATapPlaysASpokenEntryOpensALinkAndDoesNothingOnAPictu
   EXPECT_EQ(AudioDataManager::shared()->state(), AudioDataManager::State::idle);
   EXPECT_FALSE(tab().recordingContainer()->isVisible());
   EXPECT_FALSE(barsHidden());
+
+  // The header's play button plays the one spoken entry selected.
+  selectRows({"TALK"});
+  ASSERT_EQ(tab().headerButtons(), (std::vector<Button>{Button::edit, Button::play, Button::remove}));
+  tab().press(Button::play);
+  EXPECT_EQ(tab().recordingContainer()->height(), RecordingPanelArea::playingHeight);
+  EXPECT_TRUE(tab().recordingContainer()->isVisible());
 }
 
 TEST_F(MediaContainerTest, AnObjectWithoutEntriesSaysWhatToDo) {
@@ -325,6 +332,12 @@ TEST_F(MediaContainerTest, ATextAPictureFromAFileAndALinkAreAddedWhereTheyWereAs
   QImage picture(80, 60, QImage::Format_RGB32);
   picture.fill(Qt::darkBlue);
   ASSERT_TRUE(picture.save(file));
+  const size_t beforePicture = entryCount();
+  tab().press(Button::addEntry);
+  currentAlert()->tapAction(2);
+  currentAlert()->tapAction(2);
+  drainMainQueue();
+  EXPECT_EQ(entryCount(), beforePicture) << "cancel on the picture sheet adds nothing";
   tab().press(Button::addEntry);
   currentAlert()->tapAction(2);
   const auto sheet = currentAlert();
