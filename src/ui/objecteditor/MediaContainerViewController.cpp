@@ -83,7 +83,6 @@ QWidget* MediaContainerViewController::loadView() {
                      if (const auto screen = weak.lock()) screen->toggleSelectionMode();
                    },
                    {}};
-  hideRecordingPanel();
   return root;
 }
 
