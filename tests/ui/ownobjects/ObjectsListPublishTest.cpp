@@ -47,10 +47,6 @@ class ObjectsListPublishTest : public DataRequestFixture {
     model.reload();
     return object;
   }
-  std::shared_ptr<SequencedAlert> currentAlert() {
-    drainMainQueue();
-    return std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
-  }
   QJsonObject serverTags(const QString& objectId) {
     server->send({{"showContent", objectId}});
     const QString prefix = QStringLiteral("Content of %1: ").arg(objectId);
@@ -61,6 +57,7 @@ class ObjectsListPublishTest : public DataRequestFixture {
     }
     return {};
   }
+  static std::shared_ptr<SequencedAlert> currentAlert() { return OwnObjectsWorld::currentAlert(); }
   static bool allAnswered() {
     return waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 15s);
   }

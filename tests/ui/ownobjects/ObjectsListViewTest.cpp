@@ -27,21 +27,6 @@ using namespace OwnObjectsWorld;
 
 namespace {
 
-class RecordingScreen : public ListElementSignalDelegate {
- public:
-  void editElements(const Elements& elements) override { record("edit", elements); }
-  void openElements(const Elements& elements) override { record("open", elements); }
-  void cloneElements(const Elements& elements) override { record("clone", elements); }
-  void setElementsExpanded(bool, const Elements&) override {}
-  QStringList requests;
-
- private:
-  void record(const QString& kind, const Elements& elements) {
-    for (const auto& element : elements)
-      requests.append(kind + " " + std::dynamic_pointer_cast<ObjectData>(element)->objectId());
-  }
-};
-
 class ObjectsListViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -219,7 +204,7 @@ TEST_F(ObjectsListViewTest, TheSyncStateTellsASignedInUserWhatItMeans) {
   row.syncViewAsButton()->click();
   row.syncViewAsButton()->click();
   drainMainQueue();
-  const auto alert = std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
+  const auto alert = currentAlert();
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->message(), "Has changes not yet sent");
   EXPECT_EQ(AlertQueue::sequenced().count(), 0u) << "two taps, one alert";
