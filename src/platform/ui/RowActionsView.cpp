@@ -49,7 +49,7 @@ void RowActionsView::show(const IndexPath& indexPath, std::vector<TableRowAction
   for (const TableRowAction& action : _actions) inLayoutOrder.push_back(&action);
   if (edge == Edge::trailing) std::reverse(inLayoutOrder.begin(), inLayoutOrder.end());
   for (const TableRowAction* action : inLayoutOrder) {
-    auto* button = new QPushButton(action->title, this);
+    auto* button = new QPushButton(action->image, action->title, this);
     button->setFlat(true);
     // Actions fill the row's height, as the phone's swipe buttons do.
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

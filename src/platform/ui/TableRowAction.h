@@ -3,6 +3,7 @@
 #include "platform/ui/IndexPath.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QString>
 
 #include <functional>
@@ -17,4 +18,6 @@ struct TableRowAction {
   std::function<void(const IndexPath&)> handler;
   // The button's colour; without one it follows the style.
   QColor background = {};
+  // Shown before the title, or alone when there is no title.
+  QIcon image = {};
 };

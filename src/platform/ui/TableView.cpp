@@ -18,7 +18,7 @@
 
 namespace {
 
-// A horizontal movement this long to the left turns a touch on a row into a swipe.
+// A horizontal movement this long turns a touch on a row into a swipe.
 constexpr int swipeDistance = 30;
 // A movement shorter than this is still a tap.
 // Heights that change while rows are placed are measured again; a row whose height keeps changing with
@@ -179,7 +179,7 @@ QMenu* TableView::makeContextMenu(const IndexPath& indexPath, QWidget* parent) {
   if (actions.empty()) return nullptr;
   auto* menu = new QMenu(parent);
   for (const TableRowAction& action : actions) {
-    QAction* entry = menu->addAction(action.title);
+    QAction* entry = menu->addAction(action.image, action.title);
     const auto handler = action.handler;
     connect(entry, &QAction::triggered, menu, [handler, indexPath] {
       if (handler) handler(indexPath);
@@ -322,7 +322,10 @@ ReusableView* TableView::makeWidget(const Item& item) {
     case Kind::footer: return _dataSource->viewForFooter(*this, item.indexPath.section);
     case Kind::row: {
       TableViewCell* cell = _dataSource->cellForRow(*this, item.indexPath);
-      if (cell) cell->setSelected(_selectedRow == item.indexPath);
+      if (cell) {
+        cell->setSelected(_selectedRow == item.indexPath);
+        if (_delegate) _delegate->willDisplayCell(*this, *cell, item.indexPath);
+      }
       return cell;
     }
   }

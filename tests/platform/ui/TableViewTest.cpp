@@ -89,12 +89,18 @@ class Texts : public TableViewDataSource, public TableViewDelegate {
     };
     return {{"Delete", TableRowAction::Style::destructive, record("Delete")}, {"Share", {}, record("Share")}};
   }
-  // Only row 3 has actions at its leading edge.
+  // Row 0 and row 3 have actions at their leading edge.
   std::vector<TableRowAction> leadingActions(TableView&, const IndexPath& indexPath) override {
-    if (indexPath.row != 3) return {};
     auto record = [this](const QString& name) {
       return [this, name](const IndexPath& row) { performed.push_back(name + " " + text(row)); };
     };
+    if (indexPath.row == 0) {
+      TableRowAction edit{"Edit", {}, record("Edit")};
+      edit.background = QColor(255, 149, 0);
+      TableRowAction pin{"Pin", {}, {}};
+      return {edit, pin};
+    }
+    if (indexPath.row != 3) return {};
     return {{"Pin to the top", {}, record("Pin"), Qt::magenta}, {"Copy", {}, record("Copy")}};
   }
 
@@ -277,6 +283,35 @@ TEST_F(TableViewTest, ASwipeToTheRightRevealsTheLeadingActionsInTheirColours) {
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->actions().size(), 2);
   EXPECT_EQ(menu->actions()[0]->text(), "Pin to the top");
+}
+
+TEST_F(TableViewTest, ASwipeToTheRightRevealsTheLeadingActionsAtTheLeadingEdge) {
+  show({numbered(5)});
+  const auto swipeRight = [this](const IndexPath& row) {
+    const QPoint start = centreOf(row);
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(table.viewport(), start + QPoint(60, 0));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, start + QPoint(60, 0));
+  };
+  swipeRight({0, 2});
+  EXPECT_FALSE(table.actionsView()->isVisible()) << "row 2 has trailing actions only";
+
+  swipeRight({0, 0});
+  ASSERT_TRUE(table.actionsView()->isVisible());
+  EXPECT_EQ(table.actionsView()->edge(), RowActionsView::Edge::leading);
+  EXPECT_EQ(table.actionsView()->x(), 0);
+  const auto buttons = table.actionsView()->buttons();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(buttons.front()->text(), "Edit") << "the first action stands at the leading edge";
+  EXPECT_TRUE(buttons.front()->styleSheet().contains(QColor(255, 149, 0).name())) << "its own background";
+  QTest::mouseClick(buttons.front(), Qt::LeftButton);
+  EXPECT_EQ(texts.performed, (std::vector<QString>{"Edit Row 0"}));
+
+  std::unique_ptr<QMenu> menu(table.makeContextMenu({0, 0}, nullptr));
+  ASSERT_NE(menu, nullptr);
+  QStringList entries;
+  for (const QAction* action : menu->actions()) entries.append(action->text());
+  EXPECT_EQ(entries, (QStringList{"Edit", "Pin", "Delete", "Share"})) << "leading actions come first";
 }
 
 TEST_F(TableViewTest, ATapBesideRevealedActionsOnlyClosesThem) {
