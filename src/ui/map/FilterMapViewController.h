@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/components/BaseViewController.h"
+#include "ui/map/Map.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -8,7 +9,6 @@
 #include <memory>
 
 class FilterData;
-class Map;
 
 // Where the objects of a filter lie, with the filter's area as the circle in the map's middle. Moving the
 // map chooses the area: it is written into the presenter's own filter, so the presenter finds it there.
