@@ -7,11 +7,15 @@
 #include "ui/map/ObjectsMapViewDelegate.h"
 #include "ui/objecteditor/ListElementSignalDelegate.h"
 #include "ui/ownobjects/FilterViewDelegate.h"
+#include "ui/ownobjects/ObjectsTabBar.h"
 #include "ui/ownobjects/ObjectsTabBarDelegate.h"
 #include "ui/ownobjects/WorldDataViewModel.h"
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
+#include <QStackedWidget>
 #include <QString>
 
 #include <map>
@@ -19,10 +23,6 @@
 #include <optional>
 
 class ObjectLocalData;
-class ObjectsTabBar;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
 class SequencedAlert;
 
 // The user's workshop: their own objects as a list, on a map and through the filter both apply, with the
