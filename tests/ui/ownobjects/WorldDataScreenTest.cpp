@@ -39,6 +39,8 @@ QStringList sorted(QStringList list) {
 class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
  protected:
   void SetUp() override {
+    // The terms were accepted on an earlier start: no alert covers the screen.
+    SettingsManager::shared()->setConfirmedLicenseVersion(QStringLiteral("1.0"));
     DataRequestFixture::SetUp();
     const auto user = SettingsManager::shared()->userData();
     user->setUserId(userId);
