@@ -14,7 +14,11 @@
 #include "ui/components/HeaderButtonCollectionCell.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/ownobjects/ObjectsTabBar.h"
+#include "ui/map/MapWorld.h"
+#include "ui/map/ObjectsMapView.h"
+#include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/settings/SelectionManager.h"
+#include "server/DownloadsManager.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -237,6 +241,48 @@ TEST_F(WorldDataScreenTest, WithoutTheRightsNothingIsOfferedOrDone) {
   confirmAlert("Evening light");
   EXPECT_TRUE(ServerCommunicationManager::shared()->committingMessages().empty()) << "editing off: nothing is sent";
   EXPECT_EQ(ServerCommunicationManager::shared()->syncState(copy), 1);
+}
+
+TEST_F(WorldDataScreenTest, EditOpensTheFirstSelectedObjectWithItsDataFirst) {
+  screen->tabSelected(1);
+  selectObjects({copy});
+  tapHeader("edit");
+  const auto editor = std::dynamic_pointer_cast<ObjectTabBarController>(navigation->topViewController());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(screen->objectData(), copy);
+  const auto& priorities = DownloadsManager::shared()->priorityObjectsMap();
+  ASSERT_TRUE(priorities.count(WorldDataViewController::editedObjectPriorityKey));
+  EXPECT_EQ(priorities.at(WorldDataViewController::editedObjectPriorityKey)->id, "OBJ-1");
+
+  navigation->popViewController(false);
+  drainMainQueue();
+  EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode()) << "coming back leaves selection mode";
+}
+
+TEST_F(WorldDataScreenTest, AWorldChangeIsNotLostBehindASelectionChange) {
+  screen->tabSelected(1);
+  const auto& map = *static_cast<ObjectsMapView*>(screen->tabView(WorldDataViewModel::TabIndex::map))->map();
+  const auto placed = [&map](const QString& objectId) {
+    return std::any_of(map.places().begin(), map.places().end(),
+                       [&](const auto& place) { return place.objectId == objectId; });
+  };
+  MapWorld::prepare();
+  screen->model().selectionManager()->select(copy->objectId(), true, true);
+  MapWorld::localObject("HARBOUR", MapWorld::origin);
+  drainMainQueue();
+  EXPECT_TRUE(placed("HARBOUR")) << "the map shows what came into the world";
+}
+
+TEST_F(WorldDataScreenTest, ResetAllClearsTheFilterAndItsCount) {
+  screen->tabSelected(2);
+  const auto& filter = screen->model().filter();
+  filter->setSearchText(QStringLiteral("gate"));
+  filter->setObjectClasses(QSet<QString>{"painting"});
+  drainMainQueue();
+  EXPECT_EQ(screen->tabBar()->numberOfFitersEnabled, 2);
+  pressRightBarButton(0);
+  EXPECT_EQ(WorldDataViewModel::numberOfFiltersEnabled(*filter), 0);
+  EXPECT_EQ(screen->tabBar()->numberOfFitersEnabled, 0);
 }
 
 }  // namespace world_data_screen_test
