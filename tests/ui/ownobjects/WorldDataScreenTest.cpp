@@ -165,6 +165,23 @@ TEST_F(WorldDataScreenTest, PublishingReachesTheStandInAndEndsSelectionMode) {
   EXPECT_EQ(ServerCommunicationManager::shared()->syncState(copy), 0);
 }
 
+TEST_F(WorldDataScreenTest, AFailedPublicationIsShownAndKeepsTheSelection) {
+  screen->tabSelected(1);
+  // A copy whose server copy went missing cannot be published: it would replace the server's object.
+  const auto orphan = ObjectLocalData::create();
+  orphan->setCreationTime(std::nullopt);
+  orphan->setTagValue("Description", "Lost copy");
+  WorldLocalData::shared()->addObject(orphan);
+  selectObjects({orphan});
+  tapHeader("send");
+  confirmAlert("Evening light");
+  const auto failure = currentAlert();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message(), "The changes could not be sent. They stay on this device; try again later.");
+  EXPECT_TRUE(screen->model().selectionManager()->multiSelectionMode());
+  EXPECT_TRUE(screen->model().selectionManager()->isSelected(orphan->objectId())) << "ready to try again";
+}
+
 TEST_F(WorldDataScreenTest, RemoveClearAndRevertAskFirstAndActOnTheirObjects) {
   screen->tabSelected(1);
   selectObjects({copy});
