@@ -405,9 +405,14 @@ std::shared_ptr<SequencedAlert> WorldDataViewController::makeMergeAlert(const Ob
 void WorldDataViewController::confirm(const QString& titleKey, const QString& messageKey, std::function<void()> action) {
   const QString title = objectDataViewText(titleKey);
   const QString message = objectDataViewText(messageKey);
-  enqueueSequencedAlert(QStringLiteral("Message") + title + message, [title, message, action] {
-    return ServerAlertViewControllers::shared()->confirmationAlert(title, message, [action](bool confirmed) {
-      if (confirmed) action();
+  enqueueSequencedAlert(QStringLiteral("Message") + title + message, [weak = weak_from_this(), title, message, action] {
+    return ServerAlertViewControllers::shared()->confirmationAlert(title, message, [weak, action](bool confirmed) {
+      if (!confirmed) return;
+      action();
+      if (const auto self = std::static_pointer_cast<WorldDataViewController>(weak.lock())) {
+        self->setMultiSelectionMode(false);
+        self->reloadScreen();
+      }
     });
   });
   scheduleNextSequencedAlert();
@@ -415,35 +420,20 @@ void WorldDataViewController::confirm(const QString& titleKey, const QString& me
 
 void WorldDataViewController::clearObjects(const Objects& objects) {
   const Objects kept = WorldDataViewModel::objectsToClear(objects);
-  confirm(QStringLiteral("clearAlertTitle"), QStringLiteral("clearAlertMessage"), [weak = weak_from_this(), kept] {
-    WorldDataViewModel::clearObjects(kept);
-    if (const auto self = std::static_pointer_cast<WorldDataViewController>(weak.lock())) {
-      self->setMultiSelectionMode(false);
-      self->reloadScreen();
-    }
-  });
+  confirm(QStringLiteral("clearAlertTitle"), QStringLiteral("clearAlertMessage"),
+          [kept] { WorldDataViewModel::clearObjects(kept); });
 }
 
 void WorldDataViewController::removeObjects(const Objects& objects) {
   const Objects kept = WorldDataViewModel::objectsToRemove(objects);
-  confirm(QStringLiteral("removeAlertTitle"), QStringLiteral("removeAlertMessage"), [weak = weak_from_this(), kept] {
-    WorldDataViewModel::removeObjects(kept);
-    if (const auto self = std::static_pointer_cast<WorldDataViewController>(weak.lock())) {
-      self->setMultiSelectionMode(false);
-      self->reloadScreen();
-    }
-  });
+  confirm(QStringLiteral("removeAlertTitle"), QStringLiteral("removeAlertMessage"),
+          [kept] { WorldDataViewModel::removeObjects(kept); });
 }
 
 void WorldDataViewController::revertObjects(const Objects& objects) {
   const Objects kept = WorldDataViewModel::objectsToRevert(objects);
-  confirm(QStringLiteral("revertAlertTitle"), QStringLiteral("revertAlertMessage"), [weak = weak_from_this(), kept] {
-    WorldDataViewModel::revertObjects(kept);
-    if (const auto self = std::static_pointer_cast<WorldDataViewController>(weak.lock())) {
-      self->reloadScreen();
-      self->setMultiSelectionMode(false);
-    }
-  });
+  confirm(QStringLiteral("revertAlertTitle"), QStringLiteral("revertAlertMessage"),
+          [kept] { WorldDataViewModel::revertObjects(kept); });
 }
 
 // Search
