@@ -419,11 +419,39 @@ bool ObjectLocalData::mergeContent(const ObjectLocalData& source) {
     markChanged(false, true);
   }
   const auto container = mediaContainer();
+  std::map<QString, QString> copiedIds;
+  std::vector<std::shared_ptr<MediaEntryLocalData>> copies;
   for (const auto& [mediaId, entry] : source.mediaContainer()->mediaEntryTable()) {
     const auto local = std::dynamic_pointer_cast<MediaEntryLocalData>(entry);
-    if (local) container->addMediaEntry(MediaEntryLocalData::initClone(*local));
+    if (!local) continue;
+    const auto copy = MediaEntryLocalData::initClone(*local);
+    copiedIds[mediaId] = copy->mediaId();
+    copies.push_back(copy);
+    container->addMediaEntry(copy);
   }
+  moveMediaReferencesToCopies(copiedIds, copies);
   return true;
+}
+
+// The copies took the source's references with them: a soundtrack's parent, the speaks before and after, an
+// avatar. Where a reference names an entry that was copied too, it now names that copy, so that nothing in
+// this object points into the source's entries.
+void ObjectLocalData::moveMediaReferencesToCopies(const std::map<QString, QString>& copiedIds,
+                                                  const std::vector<std::shared_ptr<MediaEntryLocalData>>& copies) {
+  const auto copiedId = [&copiedIds](const std::optional<QString>& id) -> std::optional<QString> {
+    if (!id) return std::nullopt;
+    const auto found = copiedIds.find(*id);
+    return found == copiedIds.end() ? std::nullopt : std::optional(found->second);
+  };
+  static const std::array<QString, 4> entryReferenceKeys{
+      MediaEntryData::parentSoundtrackKey, MediaEntryData::prefPrevSpeakIdKey, MediaEntryData::prefNextSpeakIdKey,
+      MediaEntryData::avatarMediaIdKey};
+  for (const auto& copy : copies) {
+    for (const QString& key : entryReferenceKeys) {
+      if (const auto moved = copiedId(copy->tagValue(key))) copy->setTagValue(key, moved);
+    }
+  }
+  if (const auto moved = copiedId(tagValue(avatarMediaIdTag))) setTagValue(avatarMediaIdTag, moved);
 }
 
 // Files

@@ -10,6 +10,7 @@
 #include "model/ServerChangeSenderProtocol.h"
 
 class ActivatorLocalData;
+class MediaEntryLocalData;
 class ObjectServerData;
 class WorldLocalData;
 
@@ -75,7 +76,8 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   void tagDidChange(const QString& key) override;
 
   // Takes the source's tags, activators and media entries over where this object has none of its own. Checks
-  // every conflict first: false, with nothing changed, when an activator or entry id is taken already.
+  // every conflict first: false, with nothing changed, when an activator or entry id is taken already. The
+  // activators and entries come as copies under new ids; references among the entries follow them.
   bool mergeContent(const ObjectLocalData& source);
 
   // Adds the per-user keys of the file ("isToBeDeleted", "lastAccessTime", "bestAccessQuality",
@@ -117,6 +119,8 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   bool sendObjectRemoval(const Emit& emitMessage);
   bool sendActivatorRemoval(const QString& activatorId, const Emit& emitMessage);
   void revertChildren();
+  void moveMediaReferencesToCopies(const std::map<QString, QString>& copiedIds,
+                                   const std::vector<std::shared_ptr<MediaEntryLocalData>>& copies);
 
   bool _isToBeDeleted = false;
   // Replaced on the frame thread and read on the main thread, so the pair is kept under its own lock.

@@ -222,6 +222,42 @@ TEST_F(ObjectLocalDataTest, MergeWithATakenActivatorIdChangesNothing) {
   EXPECT_EQ(fileForm(*target), before);
 }
 
+TEST_F(ObjectLocalDataTest, MergedEntriesReferToTheCopiesNotToTheSourcesEntries) {
+  const auto source = ObjectLocalData::create();
+  const auto speak = MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, std::nullopt, std::nullopt);
+  const auto soundtrack = MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, std::nullopt, std::nullopt);
+  const auto avatar = MediaEntryLocalData::initNew(MediaEntryData::MediaType::avatar, std::nullopt, std::nullopt);
+  soundtrack->setTagValue(MediaEntryData::parentSoundtrackKey, speak->mediaId());
+  soundtrack->setTagValue(MediaEntryData::prefPrevSpeakIdKey, speak->mediaId());
+  speak->setTagValue(MediaEntryData::prefNextSpeakIdKey, soundtrack->mediaId());
+  speak->setTagValue(MediaEntryData::avatarMediaIdKey, QStringLiteral("NOT-COPIED"));
+  for (const auto& entry : {speak, soundtrack, avatar}) source->mediaContainer()->addMediaEntry(entry);
+  source->setTagValue(ObjectData::avatarMediaIdTag, avatar->mediaId());
+  const auto target = ObjectLocalData::create();
+
+  ASSERT_TRUE(target->mergeContent(*source));
+  const auto& copies = target->mediaContainer()->mediaEntryTable();
+  ASSERT_EQ(copies.size(), 3u);
+  QSet<QString> sourceIds{speak->mediaId(), soundtrack->mediaId(), avatar->mediaId()};
+  std::shared_ptr<MediaEntryData> speakCopy;
+  std::shared_ptr<MediaEntryData> soundtrackCopy;
+  for (const auto& [mediaId, entry] : copies) {
+    EXPECT_FALSE(sourceIds.contains(mediaId)) << "every copy has an id of its own";
+    if (entry->tagValue(MediaEntryData::parentSoundtrackKey)) soundtrackCopy = entry;
+    else if (entry->tagValue(MediaEntryData::prefNextSpeakIdKey)) speakCopy = entry;
+  }
+  ASSERT_TRUE(speakCopy && soundtrackCopy);
+  EXPECT_EQ(soundtrackCopy->tagValue(MediaEntryData::parentSoundtrackKey), speakCopy->mediaId());
+  EXPECT_EQ(soundtrackCopy->tagValue(MediaEntryData::prefPrevSpeakIdKey), speakCopy->mediaId());
+  EXPECT_EQ(speakCopy->tagValue(MediaEntryData::prefNextSpeakIdKey), soundtrackCopy->mediaId());
+  EXPECT_EQ(speakCopy->tagValue(MediaEntryData::avatarMediaIdKey), QStringLiteral("NOT-COPIED"))
+      << "a reference outside the copied entries stays as it was";
+  const auto avatarCopy = target->tagValue(ObjectData::avatarMediaIdTag);
+  ASSERT_TRUE(avatarCopy);
+  EXPECT_TRUE(copies.count(*avatarCopy)) << "the object's avatar is the copied avatar";
+  EXPECT_EQ(source->tagValue(ObjectData::avatarMediaIdTag), avatar->mediaId()) << "the source is unchanged";
+}
+
 }  // namespace
 
 }  // namespace object_local_data_test

@@ -72,6 +72,11 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("text_doc_icon"), QStringLiteral("text-plain")},
       {QStringLiteral("icon_icon"), QStringLiteral("image-x-generic")},
       {QStringLiteral("send_to_server_icon"), QStringLiteral("document-send")},
+      // The sync states of an own object in the objects list.
+      {QStringLiteral("synced_icon"), QStringLiteral("state-ok")},
+      {QStringLiteral("to_commit_icon"), QStringLiteral("vcs-locally-modified-unstaged")},
+      {QStringLiteral("deleted_icon"), QStringLiteral("emblem-remove")},
+      {QStringLiteral("pending_changes_icon"), QStringLiteral("state-sync")},
       {QStringLiteral("delete_icon"), QStringLiteral("edit-delete")},
       {QStringLiteral("activator_icon"), QStringLiteral("crosshairs")},
       {QStringLiteral("muted_icon"), QStringLiteral("player-volume-muted")},

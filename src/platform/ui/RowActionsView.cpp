@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int buttonWidth = 80;
@@ -20,19 +22,24 @@ RowActionsView::RowActionsView(QWidget* parent) : QWidget(parent) {
   hide();
 }
 
-void RowActionsView::show(const IndexPath& indexPath, std::vector<TableRowAction> actions, const QRect& rowRect) {
+void RowActionsView::show(const IndexPath& indexPath, std::vector<TableRowAction> actions, const QRect& rowRect,
+                          Edge edge) {
   for (QPushButton* button : buttons()) delete button;
   _indexPath = indexPath;
   _actions = std::move(actions);
-  // The first action stands nearest the trailing edge, as on the phone.
-  for (auto action = _actions.rbegin(); action != _actions.rend(); ++action) {
-    auto* button = new QPushButton(action->title, this);
+  _edge = edge;
+  // The first action stands nearest the edge it was revealed at, as on the phone.
+  std::vector<const TableRowAction*> ordered;
+  for (const auto& action : _actions) ordered.push_back(&action);
+  if (edge == Edge::trailing) std::reverse(ordered.begin(), ordered.end());
+  for (const TableRowAction* action : ordered) {
+    auto* button = new QPushButton(action->image, action->title, this);
     button->setFlat(true);
     // Actions fill the row's height, as the phone's swipe buttons do.
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     button->setAutoFillBackground(true);
     button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; }")
-                              .arg(backgroundFor(action->style).name()));
+                              .arg(action->background.value_or(backgroundFor(action->style)).name()));
     const auto handler = action->handler;
     connect(button, &QPushButton::clicked, this, [this, handler] {
       const IndexPath row = _indexPath;
@@ -43,7 +50,8 @@ void RowActionsView::show(const IndexPath& indexPath, std::vector<TableRowAction
     layout()->addWidget(button);
   }
   const int width = buttonWidth * static_cast<int>(_actions.size());
-  setGeometry(rowRect.right() + 1 - width, rowRect.top(), width, rowRect.height());
+  const int left = edge == Edge::trailing ? rowRect.right() + 1 - width : rowRect.left();
+  setGeometry(left, rowRect.top(), width, rowRect.height());
   raise();
   QWidget::show();
 }

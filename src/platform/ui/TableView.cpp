@@ -18,7 +18,7 @@
 
 namespace {
 
-// A horizontal movement this long to the left turns a touch on a row into a swipe.
+// A horizontal movement this long turns a touch on a row into a swipe.
 constexpr int swipeDistance = 30;
 // A movement shorter than this is still a tap.
 // Heights that change while rows are placed are measured again; a row whose height keeps changing with
@@ -174,11 +174,12 @@ void TableView::tapRow(const IndexPath& indexPath) {
 
 QMenu* TableView::makeContextMenu(const IndexPath& indexPath, QWidget* parent) {
   if (!_delegate) return nullptr;
-  const auto actions = _delegate->trailingActions(*this, indexPath);
+  auto actions = _delegate->leadingActions(*this, indexPath);
+  for (auto& action : _delegate->trailingActions(*this, indexPath)) actions.push_back(std::move(action));
   if (actions.empty()) return nullptr;
   auto* menu = new QMenu(parent);
   for (const TableRowAction& action : actions) {
-    QAction* entry = menu->addAction(action.title);
+    QAction* entry = menu->addAction(action.image, action.title);
     const auto handler = action.handler;
     connect(entry, &QAction::triggered, menu, [handler, indexPath] {
       if (handler) handler(indexPath);
@@ -189,11 +190,20 @@ QMenu* TableView::makeContextMenu(const IndexPath& indexPath, QWidget* parent) {
 
 bool TableView::revealActions(const IndexPath& indexPath) {
   if (!_delegate) return false;
-  auto actions = _delegate->trailingActions(*this, indexPath);
+  return showActions(indexPath, _delegate->trailingActions(*this, indexPath), false);
+}
+
+bool TableView::revealLeadingActions(const IndexPath& indexPath) {
+  if (!_delegate) return false;
+  return showActions(indexPath, _delegate->leadingActions(*this, indexPath), true);
+}
+
+bool TableView::showActions(const IndexPath& indexPath, std::vector<TableRowAction> actions, bool leading) {
   if (actions.empty()) return false;
   QRect rect = rectForRow(indexPath);
   rect.translate(0, -verticalScrollBar()->value());
-  _actionsView->show(indexPath, std::move(actions), rect);
+  _actionsView->show(indexPath, std::move(actions), rect,
+                     leading ? RowActionsView::Edge::leading : RowActionsView::Edge::trailing);
   return true;
 }
 
@@ -312,7 +322,10 @@ ReusableView* TableView::makeWidget(const Item& item) {
     case Kind::footer: return _dataSource->viewForFooter(*this, item.indexPath.section);
     case Kind::row: {
       TableViewCell* cell = _dataSource->cellForRow(*this, item.indexPath);
-      if (cell) cell->setSelected(_selectedRow == item.indexPath);
+      if (cell) {
+        cell->setSelected(_selectedRow == item.indexPath);
+        if (_delegate) _delegate->willDisplayCell(*this, *cell, item.indexPath);
+      }
       return cell;
     }
   }
@@ -442,10 +455,13 @@ bool TableView::handleMove(const QPoint& position) {
   if (!_pressPosition || !_pressedRow) return false;
   const QPoint moved = position - *_pressPosition;
   if (moved.manhattanLength() > tapSlop) _pressMoved = true;
-  if (!_editing && -moved.x() >= swipeDistance && std::abs(moved.y()) < swipeDistance) {
+  if (!_editing && std::abs(moved.x()) >= swipeDistance && std::abs(moved.y()) < swipeDistance) {
     const IndexPath row = *_pressedRow;
     _pressPosition.reset();
-    revealActions(row);
+    if (moved.x() < 0)
+      revealActions(row);
+    else
+      revealLeadingActions(row);
   }
   return true;
 }

@@ -72,8 +72,10 @@ class TableView : public QAbstractScrollArea {
 
   // The row's actions (from the delegate) as a menu; none when the row has no actions.
   QMenu* makeContextMenu(const IndexPath& indexPath, QWidget* parent);
-  // Reveals the row's actions at its trailing edge, as a swipe does; answers whether there were any.
+  // Reveals the row's actions at its trailing edge, as a swipe to the left does; answers whether there were any.
   bool revealActions(const IndexPath& indexPath);
+  // The same for the actions of the leading edge and a swipe to the right.
+  bool revealLeadingActions(const IndexPath& indexPath);
   void hideActions();
   RowActionsView* actionsView() const { return _actionsView; }
 
@@ -116,6 +118,7 @@ class TableView : public QAbstractScrollArea {
   QSize viewportSize() const;
   int measure(ReusableView* view) const;
   bool placeVisibleItems();
+  bool showActions(const IndexPath& indexPath, std::vector<TableRowAction> actions, bool leading);
   void updateScrollRange();
   void scheduleLayout();
 

@@ -89,6 +89,13 @@ class Texts : public TableViewDataSource, public TableViewDelegate {
     };
     return {{"Delete", TableRowAction::Style::destructive, record("Delete")}, {"Share", {}, record("Share")}};
   }
+  std::vector<TableRowAction> leadingActions(TableView&, const IndexPath& indexPath) override {
+    if (indexPath.row != 0) return {};
+    TableRowAction edit{"Edit", {}, [this](const IndexPath& row) { performed.push_back("Edit " + text(row)); }};
+    edit.background = QColor(255, 149, 0);
+    TableRowAction pin{"Pin", {}, {}};
+    return {edit, pin};
+  }
 
   QString text(const IndexPath& indexPath) const {
     return sections[static_cast<size_t>(indexPath.section)][static_cast<size_t>(indexPath.row)];
@@ -238,6 +245,35 @@ TEST_F(TableViewTest, ASwipeToTheLeftRevealsTheRowsActions) {
   QTest::mouseClick(buttons.back(), Qt::LeftButton);
   EXPECT_EQ(texts.performed, (std::vector<QString>{"Delete Row 2"}));
   EXPECT_FALSE(table.actionsView()->isVisible());
+}
+
+TEST_F(TableViewTest, ASwipeToTheRightRevealsTheLeadingActionsAtTheLeadingEdge) {
+  show({numbered(5)});
+  const auto swipeRight = [this](const IndexPath& row) {
+    const QPoint start = centreOf(row);
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(table.viewport(), start + QPoint(60, 0));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, start + QPoint(60, 0));
+  };
+  swipeRight({0, 2});
+  EXPECT_FALSE(table.actionsView()->isVisible()) << "row 2 has trailing actions only";
+
+  swipeRight({0, 0});
+  ASSERT_TRUE(table.actionsView()->isVisible());
+  EXPECT_EQ(table.actionsView()->edge(), RowActionsView::Edge::leading);
+  EXPECT_EQ(table.actionsView()->x(), 0);
+  const auto buttons = table.actionsView()->buttons();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(buttons.front()->text(), "Edit") << "the first action stands at the leading edge";
+  EXPECT_TRUE(buttons.front()->styleSheet().contains(QColor(255, 149, 0).name())) << "its own background";
+  QTest::mouseClick(buttons.front(), Qt::LeftButton);
+  EXPECT_EQ(texts.performed, (std::vector<QString>{"Edit Row 0"}));
+
+  std::unique_ptr<QMenu> menu(table.makeContextMenu({0, 0}, nullptr));
+  ASSERT_NE(menu, nullptr);
+  QStringList entries;
+  for (const QAction* action : menu->actions()) entries.append(action->text());
+  EXPECT_EQ(entries, (QStringList{"Edit", "Pin", "Delete", "Share"})) << "leading actions come first";
 }
 
 TEST_F(TableViewTest, ATapBesideRevealedActionsOnlyClosesThem) {

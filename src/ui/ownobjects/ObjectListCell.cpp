@@ -1,0 +1,178 @@
+#include "ui/ownobjects/ObjectListCell.h"
+
+#include "core/AlertQueue.h"
+#include "core/Localization.h"
+#include "core/Observable.h"
+#include "core/SequencedAlert.h"
+#include "model/ObjectLocalData.h"
+#include "model/UserServerData.h"
+#include "platform/ui/AssetCatalog.h"
+#include "platform/ui/ElidedLabel.h"
+#include "platform/ui/GlobalColor.h"
+#include "platform/ui/TypeScale.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
+#include "ui/tageditor/ObserverRegistration.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int objectRowAvatarSide = 64;
+constexpr int objectRowSyncSide = 44;
+
+class ObjectListCellObserver : public Observer {
+ public:
+  explicit ObjectListCellObserver(ObjectListCell* cell) : _cell(cell) {}
+  void objectChanged(const std::shared_ptr<Observable>& /*observable*/, const QString& /*observerId*/,
+                     bool /*fromChild*/) override {
+    if (_cell) _cell->updateContent();
+  }
+
+ private:
+  QPointer<ObjectListCell> _cell;
+};
+
+bool isUserSignedIn() {
+  const auto user = SettingsManager::shared()->userData();
+  return user && user->userId() && !user->userId()->isEmpty();
+}
+
+}  // namespace
+
+ObjectListCell::ObjectListCell(QWidget* parent)
+    : TableViewCell(parent),
+      _titleLabel(new ElidedLabel),
+      _minor1Label(new ElidedLabel),
+      _minor2Label(new ElidedLabel),
+      _avatar(new QLabel),
+      _syncViewAsButton(new QToolButton),
+      _observerId(QStringLiteral("ListCell-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      _observer(std::make_shared<ObjectListCellObserver>(this)) {
+  setReuseIdentifier(reuseId);
+  _avatar->setFixedSize(objectRowAvatarSide, objectRowAvatarSide);
+  _avatar->setAlignment(Qt::AlignCenter);
+  _titleLabel->setFont(TypeScale::font(TypeScale::headline, true));
+  for (QLabel* minor : {_minor1Label, _minor2Label}) minor->setFont(TypeScale::font(TypeScale::caption));
+  _syncViewAsButton->setAutoRaise(true);
+  _syncViewAsButton->setFixedSize(objectRowSyncSide, objectRowSyncSide);
+  _syncViewAsButton->setIconSize(QSize(22, 22));
+  connect(_syncViewAsButton, &QToolButton::clicked, this, [this] { showSyncInfo(); });
+  auto* texts = new QVBoxLayout;
+  texts->setContentsMargins(0, 0, 0, 0);
+  texts->setSpacing(2);
+  texts->addStretch();
+  texts->addWidget(_titleLabel);
+  texts->addWidget(_minor1Label);
+  texts->addWidget(_minor2Label);
+  texts->addStretch();
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(12);
+  layout->addWidget(_avatar);
+  layout->addLayout(texts, 1);
+  layout->addWidget(_syncViewAsButton);
+  setShowsSeparator(false);
+  updateContent();
+}
+
+ObjectListCell::~ObjectListCell() { stopObserving(); }
+
+void ObjectListCell::stopObserving() {
+  if (const auto object = _objectData.lock()) ObserverRegistration::removeIfHeldBy(*object, _observerId, _observer.get());
+}
+
+void ObjectListCell::setObjectData(const std::shared_ptr<ObjectLocalData>& object) {
+  stopObserving();
+  _objectData = object;
+  updateContent();
+  if (object) object->addObserver(_observerId, _observer);
+}
+
+void ObjectListCell::prepareForReuse() {
+  stopObserving();
+  _objectData.reset();
+}
+
+void ObjectListCell::setSelected(bool selected) {
+  TableViewCell::setSelected(selected);
+  updateContent();
+}
+
+QSize ObjectListCell::sizeHint() const { return {TableViewCell::sizeHint().width(), rowHeight}; }
+
+void ObjectListCell::updateContent() {
+  _titleColor = GlobalColor::textColor();
+  _backgroundColor = GlobalColor::grayColor();
+  QString title;
+  QStringList context;
+  QIcon picture;
+  QPixmap ownPicture;
+  _avatarImageName.clear();
+  _syncStateImageName.clear();
+  QString syncText;
+  const auto object = _objectData.lock();
+  if (object) {
+    title = object->displayText(TaggableData::DisplayType::overview, std::nullopt);
+    if (!object->isEnabled()) _titleColor = GlobalColor::grayColor();
+    context = object->contextTexts(std::nullopt, 2);
+    if (const auto image = object->avatarImage()) {
+      ownPicture = QPixmap::fromImage(*image).scaled(QSize(objectRowAvatarSide, objectRowAvatarSide),
+                                                     Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    } else {
+      _avatarImageName = QStringLiteral("objectType_") + ObjectData::rawValue(object->objectClass());
+      picture = AssetCatalog::shared()->image(_avatarImageName);
+    }
+    _backgroundColor = object->isFavourite() ? GlobalColor::favouriteBkColor() : palette().color(QPalette::Base);
+    const auto server = ServerCommunicationManager::shared();
+    _syncStateImageName = server->syncStateIcon(object);
+    syncText = server->syncStateText(object);
+  }
+  while (context.size() < 2) context.append(QString());
+  _titleLabel->setText(title);
+  QPalette titlePalette = _titleLabel->palette();
+  titlePalette.setColor(QPalette::WindowText, _titleColor);
+  _titleLabel->setPalette(titlePalette);
+  _minor1Label->setText(context[0]);
+  _minor2Label->setText(context[1]);
+  if (!ownPicture.isNull())
+    _avatar->setPixmap(ownPicture);
+  else
+    _avatar->setPixmap(picture.pixmap(objectRowAvatarSide - 16, objectRowAvatarSide - 16));
+  _syncViewAsButton->setIcon(_syncStateImageName.isEmpty() ? QIcon()
+                                                           : AssetCatalog::shared()->image(_syncStateImageName));
+  _syncViewAsButton->setAccessibleName(syncText);
+  // Decided at each refresh, so that signing in or out shows on rows that exist.
+  _syncViewAsButton->setVisible(isUserSignedIn());
+  update();
+}
+
+void ObjectListCell::showSyncInfo() {
+  const auto object = _objectData.lock();
+  if (!object) return;
+  const QString text = ServerCommunicationManager::shared()->syncStateText(object);
+  enqueueSequencedAlert(QStringLiteral("ServerSyncInfo"), [text] { return makeSyncInfoAlert(text); });
+  scheduleNextSequencedAlert();
+}
+
+std::shared_ptr<SequencedAlert> ObjectListCell::makeSyncInfoAlert(const QString& text) {
+  auto alert = SequencedAlert::alertControllerWithTitle(
+      localizedString(QStringLiteral("syncInfoAlertTitle"), QStringLiteral("ObjectDataView")), text,
+      SequencedAlert::Style::alert);
+  alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), QStringLiteral("Localizable")),
+                                                  SequencedAlert::Action::Style::defaultStyle, {}));
+  return alert;
+}
+
+void ObjectListCell::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.fillRect(rect(), _backgroundColor);
+  painter.end();
+  TableViewCell::paintEvent(event);
+}
