@@ -12,12 +12,12 @@
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TemplateImage.h"
-#include "server/DownloadsManager.h"
-#include "settings/SettingsManager.h"
+#include "settings/FilteredObjectsManager.h"
 #include "ui/components/ServerAlertViewControllers.h"
 #include "ui/map/ObjectsMapView.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/ownobjects/FilterView.h"
+#include "ui/ownobjects/ObjectsListView.h"
 #include "ui/ownobjects/ObjectsTabBar.h"
 #include "ui/settings/ObjectViewBase.h"
 #include "ui/settings/SelectionManager.h"
@@ -37,11 +37,24 @@ QString localizableText(const char* key) { return localizedString(QString::fromL
 
 std::shared_ptr<WorldDataViewController> WorldDataViewController::create() {
   auto screen = std::shared_ptr<WorldDataViewController>(new WorldDataViewController());
-  screen->registerSegue(objectEditorSegue, Segue::Kind::push, [weak = std::weak_ptr(screen)] {
+  const std::weak_ptr<WorldDataViewController> weak = screen;
+  screen->registerSegue(objectEditorSegue, Segue::Kind::push, [weak] {
     const auto self = weak.lock();
-    return ObjectTabBarController::create(self ? self->_objectData : nullptr);
+    return ObjectTabBarController::create(self ? self->objectData() : nullptr);
   });
+  const auto reload = [weak] {
+    if (const auto self = weak.lock()) self->reloadScreen();
+  };
+  screen->_elements->screen = screen;
+  screen->_elements->reloadScreen = reload;
+  screen->_adding->editor = std::static_pointer_cast<ListElementSignalDelegate>(screen);
+  screen->_adding->reloadScreen = reload;
   return screen;
+}
+
+const std::shared_ptr<SelectionManager>& WorldDataViewController::closedProjectsSelectionManager() {
+  static const auto manager = SelectionManager::create();
+  return manager;
 }
 
 WorldDataViewController::~WorldDataViewController() {
@@ -104,6 +117,12 @@ void WorldDataViewController::viewDidLoad() {
 }
 
 void WorldDataViewController::setUpTabViews() {
+  auto* list = new ObjectsListView(FilteredObjectsManager::shared(), closedProjectsSelectionManager());
+  list->filter = _model.filter();
+  list->selectionManager = _model.selectionManager();
+  list->setDelegate(std::dynamic_pointer_cast<ListElementSignalDelegate>(shared_from_this()));
+  _objectViewsArray[TabIndex::objects] = list;
+
   auto* map = new ObjectsMapView;
   map->filter = _model.filter();
   map->selectionManager = _model.selectionManager();
@@ -283,6 +302,7 @@ void WorldDataViewController::reloadScreen() {
 }
 
 void WorldDataViewController::viewWillAppear(bool /*animated*/) {
+  OwnObjectsElements::copyOwnServerObjects();
   const auto self = std::dynamic_pointer_cast<Observer>(shared_from_this());
   _model.selectionManager()->addObserver(selectionObserverId, self);
   WorldLocalData::shared()->addObserver(worldObserverId, self);
@@ -336,6 +356,8 @@ void WorldDataViewController::headerButtonPressed(const HeaderView::HeaderButton
       return self ? self->makeMergeAlert(selected) : nullptr;
     });
     scheduleNextSequencedAlert();
+  } else if (identifier == WorldDataViewModel::addObjectIdentifier) {
+    _adding->offerAddObject();
   } else if (identifier == WorldDataViewModel::clearIdentifier) {
     clearObjects(selected);
   } else if (identifier == WorldDataViewModel::removeIdentifier) {
@@ -474,22 +496,18 @@ void WorldDataViewController::filterChanged() {
 
 // Opening
 
-void WorldDataViewController::editElements(const Elements& elements) {
-  const auto object = elements.empty() ? nullptr : std::dynamic_pointer_cast<ObjectLocalData>(elements.front());
-  if (!object) return;
-  _objectData = object;
-  const auto downloads = DownloadsManager::shared();
-  downloads->priorityObjectsMap()[editedObjectPriorityKey] = DownloadsManager::PriorityObjectInfo::create(
-      object->objectId(), 0.0, DownloadsManager::DownloadMode::objectAllData, {});
-  downloads->updateObjectLists();
-  performSegue(objectEditorSegue);
+void WorldDataViewController::editElements(const Elements& elements) { _elements->editElements(elements); }
+
+void WorldDataViewController::openElements(const Elements& elements) {
+  _elements->selectObjectDelegate = selectObjectDelegate;
+  _elements->openElements(elements);
 }
 
-void WorldDataViewController::openElements(const Elements& /*elements*/) {}
+void WorldDataViewController::cloneElements(const Elements& elements) { _elements->cloneElements(elements); }
 
-void WorldDataViewController::cloneElements(const Elements& /*elements*/) {}
-
-void WorldDataViewController::setElementsExpanded(bool /*expanded*/, const Elements& /*elements*/) {}
+void WorldDataViewController::setElementsExpanded(bool expanded, const Elements& elements) {
+  _elements->setElementsExpanded(expanded, elements);
+}
 
 void WorldDataViewController::openObjects(const std::vector<std::shared_ptr<Observable>>& elements) {
   Elements objects;

@@ -9,6 +9,8 @@
 #include "ui/ownobjects/FilterViewDelegate.h"
 #include "ui/ownobjects/ObjectsTabBar.h"
 #include "ui/ownobjects/ObjectsTabBarDelegate.h"
+#include "ui/ownobjects/OwnObjectsAdding.h"
+#include "ui/ownobjects/OwnObjectsElements.h"
 #include "ui/ownobjects/WorldDataViewModel.h"
 
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <optional>
 
 class ObjectLocalData;
+class SelectionManager;
 class SequencedAlert;
 
 // The user's workshop: their own objects as a list, on a map and through the filter both apply, with the
@@ -40,15 +43,16 @@ class WorldDataViewController : public BaseViewController,
 
   static inline const QString selectionObserverId = QStringLiteral("selectionManagerObserver");
   static inline const QString worldObserverId = QStringLiteral("worldListObserver");
-  static inline const QString objectEditorSegue = QStringLiteral("ToObjectEditorSegue");
+  static inline const QString objectEditorSegue = OwnObjectsElements::editorSegue;
   static inline const QString sendAlertId = QStringLiteral("SendAlert");
   static inline const QString mergeAlertId = QStringLiteral("MergeObjects");
   static inline const QString publishFailedAlertId = QStringLiteral("PublishFailed");
-  static inline const QString editedObjectPriorityKey = QStringLiteral("EditedObject");
   static constexpr int headerHeight = 50;
   static constexpr int searchBarHeight = 56;
 
   static std::shared_ptr<WorldDataViewController> create();
+  // Handed to every objects list when it is made, and kept for the whole run.
+  static const std::shared_ptr<SelectionManager>& closedProjectsSelectionManager();
   ~WorldDataViewController() override;
 
   // The home screen that opened this one; it shows an opened object.
@@ -61,7 +65,8 @@ class WorldDataViewController : public BaseViewController,
   ObjectsTabBar* tabBar() const { return _tabBar; }
   QWidget* searchBar() const { return _searchBar; }
   QLineEdit* searchField() const { return _searchField; }
-  const std::shared_ptr<ObjectLocalData>& objectData() const { return _objectData; }
+  std::shared_ptr<ObjectLocalData> objectData() const { return _elements->objectData(); }
+  OwnObjectsAdding& adding() { return *_adding; }
 
   void tabSelected(int index) override;
   void setMultiSelectionMode(bool on);
@@ -133,7 +138,8 @@ class WorldDataViewController : public BaseViewController,
   // The observers whose notifications the pending reaction serves: a world change must not be lost behind a
   // selection change in the same turn.
   QSet<QString> _pendingObserverIds;
-  std::shared_ptr<ObjectLocalData> _objectData;
+  const std::shared_ptr<OwnObjectsElements> _elements = std::make_shared<OwnObjectsElements>();
+  const std::shared_ptr<OwnObjectsAdding> _adding = OwnObjectsAdding::create();
   std::map<TabIndex, QPointer<QWidget>> _objectViewsArray;
   TabIndex _currentTab = TabIndex::objects;
 };

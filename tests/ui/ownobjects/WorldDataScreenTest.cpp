@@ -177,7 +177,7 @@ TEST_F(WorldDataScreenTest, RemoveClearAndRevertAskFirstAndActOnTheirObjects) {
   screen->tabSelected(1);
   selectObjects({copy});
   tapHeader("remove");
-  EXPECT_EQ(currentAlert()->title(), "Remove objects");
+  EXPECT_EQ(currentAlert()->title(), "Remove from the server");
   confirmAlert();
   EXPECT_TRUE(copy->isToBeDeleted());
   EXPECT_FALSE(copy->isSyncWithFile()) << "the mark reaches the file at the next save";
@@ -259,8 +259,8 @@ TEST_F(WorldDataScreenTest, EditOpensTheFirstSelectedObjectWithItsDataFirst) {
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(screen->objectData(), copy);
   const auto& priorities = DownloadsManager::shared()->priorityObjectsMap();
-  ASSERT_TRUE(priorities.count(WorldDataViewController::editedObjectPriorityKey));
-  EXPECT_EQ(priorities.at(WorldDataViewController::editedObjectPriorityKey)->id, "OBJ-1");
+  ASSERT_TRUE(priorities.count(OwnObjectsElements::editedObjectKey));
+  EXPECT_EQ(priorities.at(OwnObjectsElements::editedObjectKey)->id, "OBJ-1");
 
   navigation->popViewController(false);
   drainMainQueue();
