@@ -4,6 +4,7 @@
 #include "core/SequencedAlert.h"
 #include "model/ObjectLocalData.h"
 #include "model/UserData.h"
+#include "model/UserGroupServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/ui/Window.h"
@@ -14,7 +15,11 @@
 #include "ui/components/HeaderButtonCollectionCell.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/ownobjects/ObjectsTabBar.h"
+#include "platform/ui/RowActionsView.h"
+#include "platform/ui/TableView.h"
+#include "ui/camera/CameraSelectionModel.h"
 #include "ui/map/MapWorld.h"
+#include "ui/ownobjects/ObjectsListView.h"
 #include "ui/map/ObjectsMapView.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/settings/SelectionManager.h"
@@ -96,6 +101,40 @@ class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
     if (!comment.isEmpty()) alert->textFields().front()->editText(comment);
     alert->tapAction(alert->actions().size() - 1);
     drainMainQueue();
+  }
+
+  TableView& list() const {
+    return *static_cast<ObjectsListView*>(screen->tabView(WorldDataViewModel::TabIndex::objects))->table();
+  }
+  void tapRow(int row) {
+    list().layoutRows();
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().rectForRow({0, row}).center());
+    drainMainQueue();
+  }
+  void swipeRow(int row, int dx) {
+    list().layoutRows();
+    const QPoint start = list().rectForRow({0, row}).center();
+    QTest::mousePress(list().viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(list().viewport(), start + QPoint(dx, 0));
+    QTest::mouseRelease(list().viewport(), Qt::LeftButton, {}, start + QPoint(dx, 0));
+  }
+  void tapSwipeAction(const QString& title) {
+    for (auto* button : list().actionsView()->buttons()) {
+      if (button->text() != title) continue;
+      QTest::mouseClick(button, Qt::LeftButton);
+      drainMainQueue();
+      return;
+    }
+    ADD_FAILURE() << "no swipe action " << title.toStdString();
+  }
+  std::shared_ptr<ObjectLocalData> addSketch(const QString& description) {
+    auto object = ObjectLocalData::create();
+    object->setTagValue(TaggableData::creatorIdKey, userId);
+    object->setTagValue("Description", description);
+    object->setLastAccessTime(QDateTime::currentDateTimeUtc());
+    WorldLocalData::shared()->addObject(object);
+    drainMainQueue();
+    return object;
   }
 
   std::shared_ptr<ObjectLocalData> copy;
@@ -291,6 +330,103 @@ TEST_F(WorldDataScreenTest, ResetAllClearsTheFilterAndItsCount) {
   pressRightBarButton(0);
   EXPECT_EQ(WorldDataViewModel::numberOfFiltersEnabled(*filter), 0);
   EXPECT_EQ(screen->tabBar()->numberOfFitersEnabled, 0);
+}
+
+TEST_F(WorldDataScreenTest, TheListShowsTheWorkshopAndMergesTwoNewObjectsIntoTheOlder) {
+  EXPECT_EQ(screen->title(), "Objects");
+  ASSERT_EQ(list().numberOfRows(0), 2) << "the copy and the sketch";
+  Screenshots::saveAtPhoneSizes(window, "OwnObjects", "screen-list");
+  const auto newer = addSketch("Sketch of the gate, seen from the bridge");
+  ASSERT_EQ(list().numberOfRows(0), 3) << "the list follows the world";
+
+  pressRightBarButton(0);
+  tapRow(0);
+  tapRow(1);
+  EXPECT_EQ(screen->model().selectionManager()->selectedIds(), (QSet<QString>{newer->objectId(), sketch->objectId()}));
+  EXPECT_TRUE(headerIdentifiers().contains("merge"));
+  Screenshots::saveAtPhoneSizes(window, "OwnObjects", "screen-selection");
+  tapHeader("merge");
+  tapHeader("merge");
+  EXPECT_EQ(currentAlert()->title(), "Attention");
+  confirmAlert();
+  EXPECT_FALSE(AlertQueue::sequenced().currentAlert()) << "a second tap queued no second alert";
+  EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode());
+  const bool olderKept = WorldLocalData::shared()->findObject(sketch->objectId()) != nullptr;
+  const bool newerKept = WorldLocalData::shared()->findObject(newer->objectId()) != nullptr;
+  EXPECT_NE(olderKept, newerKept) << "one object is left of the two";
+  EXPECT_EQ(list().numberOfRows(0), 2);
+}
+
+TEST_F(WorldDataScreenTest, SwipesActOnTheirRowAndCloneOpensTheCopy) {
+  swipeRow(1, -80);
+  ASSERT_TRUE(list().actionsView()->isVisible());
+  Screenshots::saveAtPhoneSizes(window, "OwnObjects", "screen-swipe");
+  tapSwipeAction("Remove");
+  confirmAlert();
+  EXPECT_TRUE(copy->isToBeDeleted());
+  EXPECT_FALSE(copy->isSyncWithFile()) << "a swipe removal reaches the file as the header's does";
+
+  swipeRow(0, 80);
+  tapSwipeAction("Clone");
+  const auto editor = std::dynamic_pointer_cast<ObjectTabBarController>(navigation->topViewController());
+  ASSERT_NE(editor, nullptr) << "the clone opens in the editor";
+  ASSERT_TRUE(screen->objectData());
+  EXPECT_NE(screen->objectData(), sketch);
+  EXPECT_EQ(screen->objectData()->tagValue("Description"), "Copy of Sketch of the gate");
+}
+
+TEST_F(WorldDataScreenTest, AddingAPlainObjectAsksForADescriptionAndOpensIt) {
+  const auto group = UserGroupServerData::initWithGroupId(QStringLiteral("WORKSHOP"));
+  group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
+  WorldServerData::shared()->groups()->insert(group);
+  SettingsManager::shared()->userData()->setGroupRights(
+      {{"WORKSHOP", UserData::RightData::initFromIdList("read;create;remove;edit;extend")}});
+  tapHeader("addObject");
+  auto sheet = currentAlert();
+  // The sheet asks where the device is; the sensors' notice about location access comes first here.
+  if (sheet && titles(*sheet).size() == 1) {
+    sheet->tapAction(0);
+    sheet = currentAlert();
+  }
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(titles(*sheet).front(), "New object");
+  sheet->tapAction(0);
+  auto prompt = currentAlert();
+  ASSERT_TRUE(prompt);
+  prompt->textFields().front()->editText("Gate");
+  EXPECT_FALSE(prompt->actions().back()->isEnabled()) << "four characters are not enough";
+  prompt->textFields().front()->editText("Gatehouse");
+  prompt->tapAction(prompt->actions().size() - 1);
+  drainMainQueue();
+  ASSERT_NE(std::dynamic_pointer_cast<ObjectTabBarController>(navigation->topViewController()), nullptr);
+  ASSERT_TRUE(screen->objectData());
+  EXPECT_EQ(screen->objectData()->tagValue("Description"), "Gatehouse");
+  EXPECT_EQ(screen->objectData()->tagValue(TaggableData::creatorIdKey), userId);
+  EXPECT_EQ(screen->objectData()->tagValue("UserGroupId"), "WORKSHOP");
+}
+
+// Stands for the camera screen at the root of the stack the own objects were pushed on.
+class CameraRoot : public ViewController, public CameraSelectionModel {
+ protected:
+  bool isHeadsetConnected() const override { return false; }
+};
+
+TEST_F(WorldDataScreenTest, ATappedRowIsShownOnTheCameraScreenBelowOrOnTheHome) {
+  screen->selectObjectDelegate = homeScreen;
+  tapRow(0);
+  EXPECT_EQ(navigation->topViewController(), homeScreen) << "the screen closes over the home";
+
+  const auto camera = std::make_shared<CameraRoot>();
+  navigation = NavigationController::create(camera);
+  window.setRootViewController(navigation);
+  const auto again = WorldDataViewController::create();
+  navigation->pushViewController(again, false);
+  drainMainQueue();
+  screen = again;
+  tapRow(1);
+  EXPECT_EQ(navigation->topViewController(), camera) << "back to the camera screen";
+  ASSERT_TRUE(camera->focusedObjectInfo());
+  EXPECT_EQ(camera->focusedObjectInfo()->objectId, "OBJ-1");
 }
 
 }  // namespace world_data_screen_test
