@@ -398,6 +398,8 @@ void ObjectLocalData::mergeTags(const ObjectLocalData& source) {
     for (const auto& [key, value] : sourceMaster->tags()) keys.insert(key);
   for (const auto& [key, value] : source.tags()) keys.insert(key);
   const auto masterData = masterObject();
+  // The public id is the server's name for the source alone; a copy that took it would claim the source's code.
+  keys.remove(publicIdTag);
   for (const auto& key : keys) {
     if (const auto own = tags().find(key); own != tags().end()) {
       if (own->second) continue;

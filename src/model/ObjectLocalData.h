@@ -29,6 +29,7 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   enum class DeprecatedRelationTagKeys { authorObjectId, styleTagObjectId };
 
   static inline const QString objectCoordsTag = QStringLiteral("ObjectCoords");
+  static inline const QString publicIdTag = QStringLiteral("PublicId");
   static inline const QString sightingFileExtension = QStringLiteral("displayed.jpg");
 
   // A new object of the user, with a fresh id; the caller sets its tags and adds it to the local world.

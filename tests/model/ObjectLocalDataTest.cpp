@@ -202,10 +202,13 @@ TEST_F(ObjectLocalDataTest, MergeKeepsTheSourcesOwnEditsOverItsServerValues) {
   source->setTagValue("Description", "Edited on the device");
   const auto target = ObjectLocalData::create();
   target->setTagValue("CreatorId", "U1");
+  source->setTagValue("PublicId", "PUB-9");
+  ASSERT_TRUE(source->tagValue("PublicId"));
 
   ASSERT_TRUE(target->mergeContent(*source));
   EXPECT_EQ(target->tagValue("Description"), QStringLiteral("Edited on the device"));
   EXPECT_EQ(target->tagValue("ObjectClass"), QStringLiteral("painting"));
+  EXPECT_FALSE(target->tagValue("PublicId")) << "the source's public code stays the source's";
 }
 
 TEST_F(ObjectLocalDataTest, MergeWithATakenActivatorIdChangesNothing) {

@@ -136,11 +136,13 @@ void ObjectListCell::updateContent() {
   }
   while (context.size() < 2) context.append(QString());
   _titleLabel->setText(title);
-  QPalette titlePalette = _titleLabel->palette();
-  titlePalette.setColor(QPalette::WindowText, _titleColor);
-  _titleLabel->setPalette(titlePalette);
+  // The application's style sheet colours labels; the row's own colour has to be given the same way.
+  _titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(_titleColor.name()));
   _minor1Label->setText(context[0]);
   _minor2Label->setText(context[1]);
+  // Empty lines take no room, so that a lone title stands in the middle of the row.
+  _minor1Label->setVisible(!context[0].isEmpty());
+  _minor2Label->setVisible(!context[1].isEmpty());
   if (!ownPicture.isNull())
     _avatar->setPixmap(ownPicture);
   else

@@ -21,25 +21,6 @@ using namespace OwnObjectsWorld;
 
 namespace {
 
-// The screen as the list sees it: it records what the rows asked for.
-class RecordingScreen : public ListElementSignalDelegate {
- public:
-  void editElements(const Elements& elements) override { record("edit", elements); }
-  void openElements(const Elements& elements) override { record("open", elements); }
-  void cloneElements(const Elements& elements) override { record("clone", elements); }
-  void setElementsExpanded(bool, const Elements&) override {}
-
-  QStringList requests;
-
- private:
-  void record(const QString& kind, const Elements& elements) {
-    for (const auto& element : elements) {
-      const auto object = std::dynamic_pointer_cast<ObjectData>(element);
-      requests.append(kind + " " + (object ? object->objectId() : QStringLiteral("?")));
-    }
-  }
-};
-
 class CountingObserver : public Observer {
  public:
   void objectChanged(const std::shared_ptr<Observable>&, const QString&, bool) override { ++count; }
@@ -60,10 +41,6 @@ class ObjectsListModelTest : public ::testing::Test {
   }
   int rowOf(const std::shared_ptr<ObjectLocalData>& object) const {
     return static_cast<int>(model.objectIds().indexOf(object->objectId()));
-  }
-  static std::shared_ptr<SequencedAlert> currentAlert() {
-    drainMainQueue();
-    return std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
   }
   // Answers the alert on screen with its last action (the confirming one) or its first.
   static void answer(bool confirm) {

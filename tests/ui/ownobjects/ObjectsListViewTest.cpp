@@ -27,21 +27,6 @@ using namespace OwnObjectsWorld;
 
 namespace {
 
-class RecordingScreen : public ListElementSignalDelegate {
- public:
-  void editElements(const Elements& elements) override { record("edit", elements); }
-  void openElements(const Elements& elements) override { record("open", elements); }
-  void cloneElements(const Elements& elements) override { record("clone", elements); }
-  void setElementsExpanded(bool, const Elements&) override {}
-  QStringList requests;
-
- private:
-  void record(const QString& kind, const Elements& elements) {
-    for (const auto& element : elements)
-      requests.append(kind + " " + std::dynamic_pointer_cast<ObjectData>(element)->objectId());
-  }
-};
-
 class ObjectsListViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -168,21 +153,28 @@ TEST_F(ObjectsListViewTest, InSelectionModeTapsPickRowsAndLeavingTheModeEmptiesT
 TEST_F(ObjectsListViewTest, SwipesRevealTheRowsActionsOnBothEdges) {
   fillWorkshop();
   show();
-  swipe(2, 80);
-  ASSERT_TRUE(view.table()->actionsView()->isVisible());
-  EXPECT_EQ(shownButtons(), (QStringList{"Edit", "Publish", "Clone"}));
-  Screenshots::saveAtPhoneSizes(view, "OwnObjects", "swipe-leading");
-  view.table()->hideActions();
+  // Revealed actions belong to the width they were revealed at: each phone size swipes anew.
+  for (const QSize& size : Screenshots::phoneSizes()) {
+    view.table()->hideActions();
+    view.resize(size);
+    view.table()->layoutRows();
+    swipe(2, 80);
+    ASSERT_TRUE(view.table()->actionsView()->isVisible());
+    EXPECT_EQ(shownButtons(), (QStringList{"Edit", "Publish", "Clone"}));
+    EXPECT_EQ(view.table()->actionsView()->x(), 0);
+    Screenshots::save(view, "OwnObjects", "swipe-leading");
+    view.table()->hideActions();
 
-  swipe(0, -80);
-  ASSERT_TRUE(view.table()->actionsView()->isVisible());
-  EXPECT_EQ(shownButtons(), (QStringList{"Remove", "Clear", "(icon)"})) << "the first action stands at the edge";
-  Screenshots::saveAtPhoneSizes(view, "OwnObjects", "swipe-trailing");
+    swipe(0, -80);
+    ASSERT_TRUE(view.table()->actionsView()->isVisible());
+    EXPECT_EQ(shownButtons(), (QStringList{"Remove", "Clear", "(icon)"})) << "the first action stands at the edge";
+    EXPECT_EQ(view.table()->actionsView()->geometry().right(), view.table()->viewport()->width() - 1);
+    Screenshots::save(view, "OwnObjects", "swipe-trailing");
+  }
 
   // The favourite action runs at once and the row follows.
   view.table()->actionsView()->buttons().back()->click();
-  EXPECT_TRUE(WorldLocalData::shared()->findObject("SRV-A") &&
-              std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject("SRV-A"))->isFavourite());
+  EXPECT_TRUE(std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject("SRV-A"))->isFavourite());
   EXPECT_EQ(cell(0)->backgroundColor(), GlobalColor::favouriteBkColor());
 }
 
@@ -212,7 +204,7 @@ TEST_F(ObjectsListViewTest, TheSyncStateTellsASignedInUserWhatItMeans) {
   row.syncViewAsButton()->click();
   row.syncViewAsButton()->click();
   drainMainQueue();
-  const auto alert = std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
+  const auto alert = currentAlert();
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->message(), "Has changes not yet sent");
   EXPECT_EQ(AlertQueue::sequenced().count(), 0u) << "two taps, one alert";

@@ -48,10 +48,6 @@ class OwnObjectsAddingTest : public ::testing::Test {
     adding->strongestBeacon = [this] { return beacon; };
     adding->cameraLocation = [this]() -> std::shared_ptr<const ApproxLocation> { return location; };
   }
-  static std::shared_ptr<SequencedAlert> currentAlert() {
-    drainMainQueue();
-    return std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
-  }
   static QStringList titles(const SequencedAlert& alert) {
     QStringList list;
     for (const auto& action : alert.actions()) list.append(action->title());

@@ -7,6 +7,7 @@
 #include "playback/MainPreviewManager.h"
 #include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
+#include "ui/camera/CameraSelectionModel.h"
 #include "support/TestSupport.h"
 #include "ui/ownobjects/ObjectsListModel.h"
 #include "ui/ownobjects/OwnObjectsElements.h"
@@ -30,6 +31,11 @@ class RecordingScreen : public ViewController {
 
  protected:
   void prepare(const Segue& segue) override { segues.append(segue.identifier); }
+};
+
+// A camera screen at the root of the navigation, as far as opening an object asks of it.
+class CameraRoot : public ViewController, public CameraSelectionModel {
+  bool isHeadsetConnected() const override { return false; }
 };
 
 class OwnObjectsElementsTest : public ::testing::Test {
@@ -85,6 +91,21 @@ TEST_F(OwnObjectsElementsTest, OpeningClosesTheScreenAndFocusesTheObjectOnTheHom
   EXPECT_FALSE(focused->allowAutoPlay);
   EXPECT_TRUE(focused->useForBack);
   EXPECT_FALSE(focused->activatorId);
+}
+
+TEST_F(OwnObjectsElementsTest, OpeningOverTheCameraFocusesTheObjectThereAndReturnsToIt) {
+  const auto object = publishedCopy("SRV-CAM", "Lantern", 1);
+  const auto camera = std::make_shared<CameraRoot>();
+  const auto navigation = NavigationController::create(camera);
+  navigation->pushViewController(std::make_shared<ViewController>(), false);
+  navigation->pushViewController(screen, false);
+  elements.selectObjectDelegate = camera;
+  elements.openElements({object});
+  EXPECT_EQ(navigation->viewControllers().size(), 1u) << "back at the camera screen";
+  ASSERT_TRUE(camera->focusedObjectInfo());
+  EXPECT_EQ(camera->focusedObjectInfo()->objectId, object->objectId());
+  EXPECT_TRUE(camera->focusedObjectInfo()->isManualMode);
+  EXPECT_FALSE(MainPreviewManager::shared()->focusedObjectInfo()) << "the home screen's focus is not used";
 }
 
 TEST_F(OwnObjectsElementsTest, AClonePointsNowhereIntoItsSourceAndOpensInTheEditor) {

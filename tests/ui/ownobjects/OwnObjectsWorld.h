@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AlertQueue.h"
+#include "core/SequencedAlert.h"
 #include "model/FilterData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
@@ -10,6 +12,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "settings/SettingsManager.h"
+#include "support/TestSupport.h"
+#include "ui/objecteditor/ListElementSignalDelegate.h"
 
 #include <QApplication>
 
@@ -92,6 +96,32 @@ inline std::shared_ptr<ObjectLocalData> publishedCopy(const QString& objectId, c
 // The screen's filter: groups and languages enabled where it says nothing.
 inline std::shared_ptr<FilterData> screenFilter() {
   return FilterData::create(FilterData::GroupDefaultMode::enabled, FilterData::LanguageDefaultMode::enabled);
+}
+
+// The own-objects screen as its list sees it: it records what the rows ask for, as "edit <id>", "open <id>" and
+// "clone <id>".
+class RecordingScreen : public ListElementSignalDelegate {
+ public:
+  void editElements(const Elements& elements) override { record("edit", elements); }
+  void openElements(const Elements& elements) override { record("open", elements); }
+  void cloneElements(const Elements& elements) override { record("clone", elements); }
+  void setElementsExpanded(bool, const Elements&) override {}
+
+  QStringList requests;
+
+ private:
+  void record(const QString& kind, const Elements& elements) {
+    for (const auto& element : elements) {
+      const auto object = std::dynamic_pointer_cast<ObjectData>(element);
+      requests.append(kind + " " + (object ? object->objectId() : QStringLiteral("?")));
+    }
+  }
+};
+
+// The alert on screen once the main queue has run.
+inline std::shared_ptr<SequencedAlert> currentAlert() {
+  drainMainQueue();
+  return std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
 }
 
 // A window on screen, so that queued alerts can show themselves.
