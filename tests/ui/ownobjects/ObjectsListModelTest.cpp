@@ -260,6 +260,24 @@ TEST_F(ObjectsListModelTest, ConfirmationsRunOnOkAndReportCancelAndARepeatedSwip
   EXPECT_TRUE(model.objectIds().isEmpty());
 }
 
+TEST_F(ObjectsListModelTest, AnInconsistentObjectOffersItsCheckWhichReportsWhenAnswered) {
+  const auto object = newObject("No creator", 1);
+  object->setTagValue(TaggableData::creatorIdKey, std::nullopt);
+  model.reload();
+  ASSERT_EQ(model.trailingActions(0).back(), Action::analyse);
+  std::optional<bool> result;
+  std::optional<bool> second;
+  model.perform(Action::analyse, 0, [&](bool ok) { result = ok; });
+  model.perform(Action::analyse, 0, [&](bool ok) { second = ok; });
+  EXPECT_EQ(second, false) << "one check at a time";
+  const auto alert = currentAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(AlertQueue::sequenced().currentId(), "RepairList");
+  alert->tapAction(alert->actions().size() - 1);
+  drainMainQueue();
+  EXPECT_EQ(result, true);
+}
+
 TEST_F(ObjectsListModelTest, AnActionNoLongerOfferedDoesNotRun) {
   const auto object = publishedCopy("SRV-N", "Kept", 1);
   model.reload();

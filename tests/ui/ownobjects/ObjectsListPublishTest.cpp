@@ -82,6 +82,9 @@ TEST_F(ObjectsListPublishTest, APublishSwipeSendsTheChangeWithItsComment) {
   EXPECT_EQ(ServerCommunicationManager::shared()->syncState(object), 2);
   EXPECT_TRUE(model.leadingActions(0) == (std::vector<Action>{Action::edit, Action::clone}))
       << "no publishing while the change is on its way";
+  // The stand-in's object names no creator, which its check reports.
+  EXPECT_TRUE(model.trailingActions(0) == (std::vector<Action>{Action::favouriteOn, Action::analyse}))
+      << "neither revert, clear nor remove while the change is on its way";
   ASSERT_TRUE(allAnswered());
   EXPECT_EQ(serverTags("OBJ-1").value("Description").toString(), "Fountain at dusk")
       << server->errorOutput().right(600).toStdString();
