@@ -46,7 +46,7 @@ struct OwnObjectsList {
     view.show();
   }
   void reload() {
-    view.updatePlaces();
+    view.reloadData();
     view.table()->layoutRows();
   }
 };

@@ -73,19 +73,6 @@ class ChangeCommitTest : public DataRequestFixture {
     return lines;
   }
 
-  // The object as the stand-in holds it now; empty when it holds none.
-  QJsonObject serverContent(const QString& objectId) {
-    server->send({{"showContent", objectId}});
-    const QString prefix = QStringLiteral("Content of %1: ").arg(objectId);
-    const QStringList lines = server->errorOutput().split('\n');
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-      if (!line->startsWith(prefix)) continue;
-      const QString rest = line->mid(prefix.size());
-      return QJsonDocument::fromJson(rest.section(' ', 1).toUtf8()).object();
-    }
-    return {};
-  }
-
   QJsonObject serverFiles() {
     const QStringList lines = server->errorOutput().split('\n');
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {

@@ -40,6 +40,8 @@ class DataRequestFixture : public ::testing::Test {
   void disconnect();
   // The file in the data directory.
   QString dataFile(const QString& name) const;
+  // The object as the stand-in holds it now; empty when it holds none.
+  QJsonObject serverContent(const QString& objectId);
   static QByteArray contentOf(const QString& path);
   static void writeFile(const QString& path, const QByteArray& content);
 

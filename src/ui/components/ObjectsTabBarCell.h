@@ -24,6 +24,7 @@ class ObjectsTabBarCell : public CollectionViewCell {
   void updateBadge();
   // Selected or highlighted, the icon and title take the tint; otherwise dark grey.
   void setSelected(bool selected);
+  bool isSelected() const { return _selected; }
   void setTintColor(const QColor& color) { _tintColor = color; }
 
   QLabel* icon() const { return _icon; }

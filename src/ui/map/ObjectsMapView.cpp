@@ -55,7 +55,7 @@ ObjectsMapView::~ObjectsMapView() {
 }
 
 void ObjectsMapView::setUp() {
-  updatePlaces();
+  reloadData();
   _segmentedControl->setTitleForSegment(localizedString(QStringLiteral("mapType"), QStringLiteral("Map")), 0);
   _segmentedControl->setTitleForSegment(localizedString(QStringLiteral("satelliteType"), QStringLiteral("Map")), 1);
   _segmentedControl->setTitleForSegment(localizedString(QStringLiteral("hybridType"), QStringLiteral("Map")), 2);
@@ -69,7 +69,7 @@ void ObjectsMapView::setMapSelectionStyle(std::optional<bool> multiple) {
   if (previous != multiple) _map->clearSelection();
 }
 
-void ObjectsMapView::updatePlaces() {
+void ObjectsMapView::reloadData() {
   std::vector<Map::MapLocationInfo> places;
   if (filter) {
     // Markers show every matching object wherever it lies; the filter's place only narrows the pins.
@@ -91,12 +91,12 @@ void ObjectsMapView::updatePlaces() {
   _map->setPlaces(Map::MapMode::objectDataList, places, selectionManager, filter);
 }
 
-void ObjectsMapView::setMultipleSelectionEnabled(bool enabled) {
+void ObjectsMapView::setMultiSelectionMode(bool enabled) {
   setMapSelectionStyle(enabled);
   if (selectionManager && !selectionManager->selectedIds().isEmpty()) selectionManager->clear();
 }
 
-void ObjectsMapView::refreshAfterMemoryWarning() { _map->refreshAnnotations(); }
+void ObjectsMapView::didReceiveMemoryWarning() { _map->refreshAnnotations(); }
 
 void ObjectsMapView::applyMapType(int segment) {
   switch (segment) {

@@ -28,9 +28,9 @@ class ObjectsMapView : public ObjectViewBase {
 
   virtual void setUp();
   virtual void applyMapType(int segment);
-  void updatePlaces() override;
-  void setMultipleSelectionEnabled(bool enabled) override;
-  void refreshAfterMemoryWarning() override;
+  void reloadData() override;
+  void setMultiSelectionMode(bool enabled) override;
+  void didReceiveMemoryWarning() override;
   void locationButtonIsPressed();
   void applyClusterFilter(double latitude, double longitude, double radius);
 

@@ -24,7 +24,7 @@ ObjectsListView::ObjectsListView(std::shared_ptr<FilteredObjectsManager> filtere
   _table->setDataSource(this);
   _table->setDelegate(this);
   _model->reloadList = [view = QPointer<ObjectsListView>(this)] {
-    if (view) view->updatePlaces();
+    if (view) view->reloadData();
   };
 }
 
@@ -45,14 +45,14 @@ void ObjectsListView::syncModelFilter() {
   _model->selectionManager = selectionManager;
 }
 
-void ObjectsListView::updatePlaces() {
+void ObjectsListView::reloadData() {
   syncModelFilter();
   _model->reload();
   _shownSelected.clear();
   _table->reloadData();
 }
 
-void ObjectsListView::setMultipleSelectionEnabled(bool enabled) {
+void ObjectsListView::setMultiSelectionMode(bool enabled) {
   syncModelFilter();
   _model->clearSelection();
   _table->setEditing(enabled);

@@ -37,9 +37,9 @@ class ObjectsListView : public ObjectViewBase, public TableViewDataSource, publi
   TableView* table() const { return _table; }
 
   // Rebuilds the rows from the local world and the filter.
-  void updatePlaces() override;
+  void reloadData() override;
   // Selection mode: taps pick rows; entering and leaving it empties the selection.
-  void setMultipleSelectionEnabled(bool enabled) override;
+  void setMultiSelectionMode(bool enabled) override;
   bool isMultipleSelectionEnabled() const;
 
   int numberOfRows(TableView& table, int section) const override;

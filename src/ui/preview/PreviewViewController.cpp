@@ -33,7 +33,7 @@
 #include "ui/objects/MapNavigationManager.h"
 #include "ui/objects/ObjectsNearByViewController.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
-#include "ui/preview/PlaceholderViewController.h"
+#include "ui/ownobjects/WorldDataViewController.h"
 #include "ui/preview/PreviewDataSource.h"
 
 #include <QApplication>
@@ -159,12 +159,9 @@ void PreviewViewController::viewDidLoad() {
 }
 
 void PreviewViewController::registerSegues() {
-  const auto placeholder = [](const char* name) {
-    return [name] { return std::make_shared<PlaceholderViewController>(QString::fromLatin1(name)); };
-  };
   registerSegue(cameraSegue, Segue::Kind::presentFullScreen, [] { return NewCameraViewController::create(); });
   registerSegue(settingsSegue, Segue::Kind::push, [] { return SettingsTabBarController::create(); });
-  registerSegue(historySegue, Segue::Kind::presentFullScreen, placeholder("history"));
+  registerSegue(historySegue, Segue::Kind::push, [] { return WorldDataViewController::create(); });
   registerSegue(objectEditorSegue, Segue::Kind::push, [this] { return ObjectTabBarController::create(_objectData); });
   registerSegue(browserSegue, Segue::Kind::presentFullScreen, [] { return BrowserViewController::create(); });
 }
@@ -473,6 +470,8 @@ void PreviewViewController::askForOpeningMode(const QUrl& url) {
 
 void PreviewViewController::prepare(const Segue& segue) {
   if (segue.identifier == cameraSegue) _cameraViewController = segue.destination;
+  if (const auto objects = std::dynamic_pointer_cast<WorldDataViewController>(segue.destination))
+    objects->selectObjectDelegate = weak_from_this();
   if (segue.identifier != browserSegue || !_toBrowserSegueUrl) return;
   if (const auto browser = std::dynamic_pointer_cast<BrowserViewController>(segue.destination)) {
     browser->currentUrl = _toBrowserSegueUrl;

@@ -19,7 +19,7 @@ class ObjectViewBase : public QWidget {
   std::shared_ptr<FilterData> filter;
   std::shared_ptr<SelectionManager> selectionManager;
 
-  virtual void updatePlaces() {}
-  virtual void setMultipleSelectionEnabled(bool /*enabled*/) {}
-  virtual void refreshAfterMemoryWarning() {}
+  virtual void reloadData() {}
+  virtual void setMultiSelectionMode(bool /*enabled*/) {}
+  virtual void didReceiveMemoryWarning() {}
 };

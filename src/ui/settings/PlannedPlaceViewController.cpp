@@ -3,7 +3,7 @@
 #include "core/Localization.h"
 #include "platform/ui/NavigationController.h"
 #include "settings/PlannedPlaceData.h"
-#include "ui/map/ObjectMapViewController.h"
+#include "ui/map/FilterMapViewController.h"
 #include "ui/settings/GeneralFilterDataSource.h"
 #include "ui/settings/GeneralFilterTableView.h"
 #include "ui/settings/PlannedPlaceViewControllerDelegate.h"
@@ -18,7 +18,7 @@
 std::shared_ptr<PlannedPlaceViewController> PlannedPlaceViewController::create() {
   auto editor = std::shared_ptr<PlannedPlaceViewController>(new PlannedPlaceViewController());
   editor->registerSegue(GeneralFilterDataSource::mapSegueIdentifier, Segue::Kind::push,
-                        [] { return ObjectMapViewController::create(); });
+                        [] { return FilterMapViewController::create(); });
   return editor;
 }
 
@@ -100,18 +100,10 @@ void PlannedPlaceViewController::storeDescription() {
 }
 
 void PlannedPlaceViewController::prepare(const Segue& segue) {
-  const auto map = std::dynamic_pointer_cast<ObjectMapViewController>(segue.destination);
+  const auto map = std::dynamic_pointer_cast<FilterMapViewController>(segue.destination);
   if (segue.identifier != GeneralFilterDataSource::mapSegueIdentifier || !map) return;
-  map->delegate = std::dynamic_pointer_cast<MapViewControllerDelegate>(shared_from_this());
-  if (plannedPlace && plannedPlace->locationArea()) {
-    const auto& area = *plannedPlace->locationArea();
-    map->_physicalPlace = QGeoCoordinate(area.latitude, area.longitude);
-    map->_radius = area.radius;
-  }
-}
-
-void PlannedPlaceViewController::applyMapLocation(double latitude, double longitude, double radius) {
-  if (plannedPlace) plannedPlace->setLocationArea(LocationArea{latitude, longitude, radius});
+  // The map writes the area it shows straight into the place.
+  map->filter = plannedPlace;
 }
 
 void PlannedPlaceViewController::objectChanged(const std::shared_ptr<Observable>& /*observable*/,

@@ -2,7 +2,6 @@
 
 #include "core/Observable.h"
 #include "ui/components/BaseViewController.h"
-#include "ui/map/MapViewControllerDelegate.h"
 
 #include <QString>
 
@@ -18,7 +17,7 @@ class QLineEdit;
 // Edits one planned place: its description in a field, its criteria in a filter table. Its place is chosen on
 // the map, which any tap on the location row opens. On leaving the navigation stack the editor stores the
 // description and tells its delegate.
-class PlannedPlaceViewController : public BaseViewController, public Observer, public MapViewControllerDelegate {
+class PlannedPlaceViewController : public BaseViewController, public Observer {
  public:
   static inline const QString observerId = QStringLiteral("PlaingFilterEditor");
   // Without a typed text nor a place name.
@@ -40,7 +39,6 @@ class PlannedPlaceViewController : public BaseViewController, public Observer, p
   void storeDescription();
 
   void objectChanged(const std::shared_ptr<Observable>& observable, const QString& id, bool fromChild) override;
-  void applyMapLocation(double latitude, double longitude, double radius) override;
 
  protected:
   PlannedPlaceViewController() = default;

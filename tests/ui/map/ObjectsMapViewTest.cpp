@@ -119,12 +119,12 @@ TEST_F(ObjectsMapViewTest, ShowsTheFilteredObjectsWhereverTheyLie) {
 
   filter->setLocationArea(LocationArea{b.latitude(), b.longitude(), 50});
   filter->setEnabledOnly(false);
-  view->updatePlaces();
+  view->reloadData();
   EXPECT_EQ(placeIds(), (QStringList{"A", "B", "C"})) << "the filter's place narrows the pins only";
   EXPECT_EQ(filter->locationArea()->radius, 50) << "the screen's filter keeps its place";
 
   view->filter = nullptr;
-  view->updatePlaces();
+  view->reloadData();
   EXPECT_TRUE(placeIds().isEmpty());
 }
 
@@ -149,7 +149,7 @@ TEST_F(ObjectsMapViewTest, ChangingTheSelectionStyleEmptiesTheSelection) {
   ASSERT_TRUE(view->map()->callOut());
 
   manager->setMultiSelectionMode(true);
-  view->setMultipleSelectionEnabled(true);
+  view->setMultiSelectionMode(true);
   EXPECT_TRUE(manager->selectedIds().isEmpty());
   EXPECT_FALSE(view->map()->callOut());
   EXPECT_EQ(view->map()->isMultipleSelectionEnabled(), true);

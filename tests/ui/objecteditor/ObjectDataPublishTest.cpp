@@ -46,15 +46,6 @@ class ObjectDataPublishTest : public ObjectEditorFixture<DataRequestFixture> {
     alert->tapAction(alert->actions().size() - 1);
     drainMainQueue();
   }
-  QJsonObject serverContent(const QString& objectId) {
-    server->send({{"showContent", objectId}});
-    const QString prefix = QStringLiteral("Content of %1: ").arg(objectId);
-    const QStringList lines = server->errorOutput().split('\n');
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-      if (line->startsWith(prefix)) return QJsonDocument::fromJson(line->mid(prefix.size()).section(' ', 1).toUtf8()).object();
-    }
-    return {};
-  }
   std::shared_ptr<ObjectLocalData> editedCopy(const QString& description) {
     bool fetched = false;
     request->objectData("OBJ-1", [&](DataRequestStatus status, auto&&...) { fetched = status == DataRequestStatus::success; });

@@ -50,7 +50,7 @@ class ObjectsListViewTest : public ::testing::Test {
   }
   void show() {
     view.show();
-    view.updatePlaces();
+    view.reloadData();
     view.table()->layoutRows();
   }
   ObjectListCell* cell(int row) const {
@@ -119,7 +119,7 @@ TEST_F(ObjectsListViewTest, APlainTapOpensTheObjectAndATapOnASelectedRowClearsTh
   EXPECT_FALSE(view.isRowShownSelected(1)) << "drawn unselected once opened";
 
   // A row that comes into sight again shows its id's selection; tapping it then deselects everything.
-  view.updatePlaces();
+  view.reloadData();
   view.table()->layoutRows();
   EXPECT_TRUE(view.isRowShownSelected(1));
   EXPECT_TRUE(cell(1)->isSelected());
@@ -132,7 +132,7 @@ TEST_F(ObjectsListViewTest, APlainTapOpensTheObjectAndATapOnASelectedRowClearsTh
 TEST_F(ObjectsListViewTest, InSelectionModeTapsPickRowsAndLeavingTheModeEmptiesTheSelection) {
   fillWorkshop();
   show();
-  view.setMultipleSelectionEnabled(true);
+  view.setMultiSelectionMode(true);
   tap(0);
   tap(2);
   tap(4);
@@ -145,7 +145,7 @@ TEST_F(ObjectsListViewTest, InSelectionModeTapsPickRowsAndLeavingTheModeEmptiesT
 
   swipe(0, -80);
   EXPECT_FALSE(view.table()->actionsView()->isVisible()) << "no swipes while picking";
-  view.setMultipleSelectionEnabled(false);
+  view.setMultiSelectionMode(false);
   EXPECT_TRUE(selection->selectedIds().isEmpty());
   EXPECT_FALSE(cell(0)->isSelected());
 }

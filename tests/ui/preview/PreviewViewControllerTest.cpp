@@ -24,7 +24,7 @@
 #include "ui/components/BottomSheetViewController.h"
 #include "ui/objects/ObjectsNearByViewController.h"
 #include "ui/preview/ChainAudio.h"
-#include "ui/preview/PlaceholderViewController.h"
+#include "ui/ownobjects/WorldDataViewController.h"
 #include "ui/preview/PreviewDataSource.h"
 #include "ui/preview/PreviewObjects.h"
 #include "ui/preview/PreviewViewController.h"
@@ -200,15 +200,13 @@ TEST_F(PreviewViewControllerTest, ASpokenTextPlaysAndASoundtrackOfItDoesNothing)
   EXPECT_EQ(audio->played, QStringList({"T-EN", "T-EN"})) << "the player goes on to the soundtrack";
 }
 
-TEST_F(PreviewViewControllerTest, TheWaysOutLeadToPlaceholdersUntilTheirScreensExist) {
+TEST_F(PreviewViewControllerTest, TheHistoryButtonOpensTheOwnObjectsWhichKnowTheHome) {
   preview->view();
-  for (const auto& segue : {PreviewViewController::historySegue}) {
-    ASSERT_TRUE(preview->performSegue(segue));
-    const auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(preview->presentedViewController());
-    ASSERT_NE(placeholder, nullptr) << segue.toStdString();
-    EXPECT_TRUE(placeholder->messageLabel()->text().contains(placeholder->screenName()));
-    preview->dismiss(false);
-  }
+  ASSERT_TRUE(preview->performSegue(PreviewViewController::historySegue));
+  const auto objects = std::dynamic_pointer_cast<WorldDataViewController>(preview->presentedViewController());
+  ASSERT_NE(objects, nullptr);
+  EXPECT_EQ(objects->selectObjectDelegate.lock(), preview) << "an opened object is shown on the home";
+  preview->dismiss(false);
 }
 
 TEST_F(PreviewViewControllerTest, TheObjectEditorOpensOnTheObjectTheActivationHandsOver) {

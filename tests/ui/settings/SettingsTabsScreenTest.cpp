@@ -9,7 +9,8 @@
 #include "settings/SettingsManager.h"
 #include "support/ContentServerProcess.h"
 #include "support/Screenshots.h"
-#include "ui/map/ObjectMapViewController.h"
+#include "model/LocationArea.h"
+#include "ui/map/FilterMapViewController.h"
 #include "ui/objecteditor/PresetsSettingsViewController.h"
 #include "ui/settings/DownloadsViewController.h"
 #include "ui/settings/GeneralFilterDataSource.h"
@@ -125,9 +126,10 @@ TEST_F(SettingsTabsScreenTest, APlannedPlaceIsMadeWithTheMapEditedAndRemoved) {
   Screenshots::saveAtPhoneSizes(alerts.window, "PlannedPlace", "new");
   const auto& source = *editor()->tableDataSource();
   tap(*editor()->tableView(), {sectionOf(source, FilterType::location), 0});
-  const auto map = std::dynamic_pointer_cast<ObjectMapViewController>(navigation->topViewController());
+  const auto map = std::dynamic_pointer_cast<FilterMapViewController>(navigation->topViewController());
   ASSERT_NE(map, nullptr) << "the first tap opens the map";
-  map->delegate.lock()->applyMapLocation(48.1, 11.5, 1500);
+  ASSERT_EQ(map->filter, place) << "the map writes its area into the place itself";
+  map->filter->setLocationArea(LocationArea{48.1, 11.5, 1500});
   navigation->popViewController(false);
   drainMainQueue();
   EXPECT_EQ(editor()->descriptionText()->text(), "Fountain trip") << "typed text survives the map";

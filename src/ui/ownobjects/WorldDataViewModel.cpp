@@ -1,0 +1,202 @@
+#include "ui/ownobjects/WorldDataViewModel.h"
+
+#include "model/AccessRightsProtocol.h"
+#include "model/ObjectLocalData.h"
+#include "model/WorldLocalData.h"
+#include "settings/SettingsManager.h"
+#include "ui/settings/SelectionManager.h"
+
+#include <algorithm>
+
+namespace {
+
+using FilterType = FilterData::FilterType;
+
+// The kinds a user sets on purpose; roles, target types and beacons come with a screen, not from the user.
+constexpr FilterType countedFilterTypes[] = {
+    FilterType::enabledOnlyFlag, FilterType::favouriteOnlyFlag, FilterType::activationTime,
+    FilterType::location,        FilterType::objectClass,       FilterType::activationObject,
+    FilterType::relatedObject,   FilterType::parentObject,      FilterType::language,
+    FilterType::contentFlags,    FilterType::accessingTime,     FilterType::creationTime,
+    FilterType::recordingDuration, FilterType::creators,        FilterType::groups,
+    FilterType::search,          FilterType::foreignCode};
+
+constexpr int maximumButtonsBeforeFavourites = 3;
+
+bool isEditingEnabled() { return SettingsManager::shared()->isEditingEnabled(); }
+
+template <class Keep>
+WorldDataViewModel::Objects keepObjects(const WorldDataViewModel::Objects& objects, Keep keep) {
+  WorldDataViewModel::Objects kept;
+  std::copy_if(objects.begin(), objects.end(), std::back_inserter(kept), keep);
+  return kept;
+}
+
+// The own filter's value, else its master's own; unset counts as off.
+bool showsFavouritesOnly(const FilterData& filter) {
+  if (filter.ownFavouriteOnly()) return *filter.ownFavouriteOnly();
+  const auto master = filter.masterData();
+  return master && master->ownFavouriteOnly().value_or(false);
+}
+
+}  // namespace
+
+std::optional<WorldDataViewModel::TabIndex> WorldDataViewModel::tabIndex(int rawValue) {
+  if (rawValue < 0 || rawValue > 2) return std::nullopt;
+  return static_cast<TabIndex>(rawValue);
+}
+
+std::shared_ptr<WorldDataViewModel::TableFilter> WorldDataViewModel::TableFilter::create() {
+  return std::shared_ptr<TableFilter>(new TableFilter());
+}
+
+bool WorldDataViewModel::TableFilter::supportsFilterType(FilterType kind) const {
+  switch (kind) {
+    case FilterType::location:
+    case FilterType::objectClass:
+    case FilterType::parentObject:
+    case FilterType::accessingTime:
+    case FilterType::creators:
+    case FilterType::groups:
+    case FilterType::search:
+      return true;
+    default:
+      return false;
+  }
+}
+
+WorldDataViewModel::WorldDataViewModel() : _filter(TableFilter::create()), _selectionManager(SelectionManager::create()) {}
+
+WorldDataViewModel::Objects WorldDataViewModel::collectSelectedObjects() const {
+  Objects selected;
+  const auto& ids = _selectionManager->selectedIds();
+  if (ids.isEmpty()) return selected;
+  WorldLocalData::shared()->forEachObject(false, [&](const std::shared_ptr<ObjectData>& object, bool&) {
+    auto local = std::dynamic_pointer_cast<ObjectLocalData>(object);
+    if (local && ids.contains(local->objectId())) selected.push_back(std::move(local));
+  });
+  return selected;
+}
+
+int WorldDataViewModel::syncState(const std::shared_ptr<ObjectLocalData>& object) {
+  return ServerCommunicationManager::shared()->syncState(object);
+}
+
+bool WorldDataViewModel::mayChange(const ObjectLocalData& object) {
+  const auto rights = object.currentUserRights();
+  return isEditingEnabled() && rights && (rights->canEdit() || rights->canExtend());
+}
+
+bool WorldDataViewModel::mayRemove(const ObjectLocalData& object) {
+  const auto rights = object.currentUserRights();
+  return isEditingEnabled() && rights && rights->canRemove();
+}
+
+WorldDataViewModel::SelectionCounts WorldDataViewModel::countSelectedObjects() const {
+  SelectionCounts counts;
+  for (const auto& object : collectSelectedObjects()) {
+    const auto rights = object->currentUserRights();
+    if (rights && (rights->canEdit() || rights->canExtend())) {
+      ++counts.editable;
+      if (syncState(object) == 1) ++counts.pending;
+    }
+    ++counts.selected;
+    if (rights && rights->canRemove()) ++counts.removable;
+    if (object->isFavourite()) ++counts.favourite;
+  }
+  return counts;
+}
+
+QStringList WorldDataViewModel::headerButtonIdentifiers(TabIndex currentTab) const {
+  QStringList buttons;
+  const auto settings = SettingsManager::shared();
+  if (!_selectionManager->multiSelectionMode()) {
+    if (settings->isObjectCreationAllowed()) buttons << addObjectIdentifier;
+    if (!showsFavouritesOnly(*_filter)) buttons << showFavouritesIdentifier;
+    if (numberOfFiltersEnabled(*_filter) > 0) buttons << showAllIdentifier;
+    return buttons;
+  }
+  const SelectionCounts counts = countSelectedObjects();
+  if (counts.selected == 0) return buttons;
+  const bool allPending = counts.pending == counts.selected;
+  if (settings->isEditingEnabled()) {
+    if (counts.editable == counts.selected) buttons << editIdentifier;
+    if (currentTab == TabIndex::objects && _selectionManager->selectedIds().size() > 1 &&
+        WorldLocalData::shared()->canMergeObjects(_selectionManager->selectedIds()))
+      buttons << mergeIdentifier;
+    if (counts.removable == counts.selected && counts.pending == 0) buttons << removeIdentifier;
+    if (allPending) buttons << sendIdentifier << revertIdentifier;
+  }
+  if (counts.pending == 0) buttons << clearIdentifier;
+  if (buttons.size() <= maximumButtonsBeforeFavourites) {
+    if (counts.favourite == 0) buttons << favouriteOnIdentifier;
+    if (counts.favourite == counts.selected) buttons << favouriteOffIdentifier;
+  }
+  return buttons;
+}
+
+int WorldDataViewModel::numberOfFiltersEnabled(const FilterData& filter) {
+  return int(std::count_if(std::begin(countedFilterTypes), std::end(countedFilterTypes),
+                           [&filter](FilterType kind) { return filter.isFilterTypeSetLocally(kind); }));
+}
+
+WorldDataViewModel::Objects WorldDataViewModel::objectsToPublish(const Objects& objects) {
+  return keepObjects(objects, [](const auto& object) { return syncState(object) == 1 && mayChange(*object); });
+}
+
+WorldDataViewModel::Objects WorldDataViewModel::objectsToRevert(const Objects& objects) {
+  return objectsToPublish(objects);
+}
+
+WorldDataViewModel::Objects WorldDataViewModel::objectsToClear(const Objects& objects) {
+  return keepObjects(objects, [](const auto& object) { return syncState(object) == 0; });
+}
+
+WorldDataViewModel::Objects WorldDataViewModel::objectsToRemove(const Objects& objects) {
+  return keepObjects(objects, [](const auto& object) {
+    return syncState(object) == 0 && !object->isToBeDeleted() && mayRemove(*object);
+  });
+}
+
+ServerCommunicationManager::CommitResult WorldDataViewModel::publishObjects(const Objects& objects,
+                                                                           const QString& comment) {
+  const std::vector<std::shared_ptr<ServerChangeSenderProtocol>> senders(objects.begin(), objects.end());
+  return ServerCommunicationManager::shared()->commitChanges(senders, comment);
+}
+
+void WorldDataViewModel::mergeObjects(const Objects& objects) {
+  QSet<QString> ids;
+  for (const auto& object : objects) ids.insert(object->objectId());
+  const auto world = WorldLocalData::shared();
+  world->performChanges(true, false, [&] {
+    bool merged = false;
+    world->mergeObjects(ids, merged);
+  });
+}
+
+void WorldDataViewModel::clearObjects(const Objects& objects) { ServerCommunicationManager::removeLocalObjects(objects); }
+
+void WorldDataViewModel::removeObjects(const Objects& objects) {
+  for (const auto& object : objects) {
+    if (object->isToBeDeleted()) continue;
+    object->setToBeDeleted(true);
+    object->markChanged(false, true);
+  }
+}
+
+void WorldDataViewModel::revertObjects(const Objects& objects) {
+  const std::vector<std::shared_ptr<ServerChangeSenderProtocol>> senders(objects.begin(), objects.end());
+  ServerCommunicationManager::shared()->cancelCommits(senders);
+}
+
+void WorldDataViewModel::setFavourite(const Objects& objects, bool isFavourite) {
+  for (const auto& object : objects) object->setFavourite(isFavourite);
+}
+
+void WorldDataViewModel::showFavourites() { _filter->setFavouriteOnly(true); }
+
+void WorldDataViewModel::showAll() { _filter->resetAll(); }
+
+void WorldDataViewModel::setSearchText(const QString& text) {
+  _filter->setSearchText(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+}

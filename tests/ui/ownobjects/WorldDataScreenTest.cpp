@@ -1,0 +1,432 @@
+#include "ui/ownobjects/WorldDataViewController.h"
+
+#include "core/AlertQueue.h"
+#include "core/SequencedAlert.h"
+#include "model/ObjectLocalData.h"
+#include "model/UserData.h"
+#include "model/UserGroupServerData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/ui/Window.h"
+#include "server/DataRequestFixture.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
+#include "support/Screenshots.h"
+#include "ui/components/HeaderButtonCollectionCell.h"
+#include "ui/objecteditor/ObjectEditorFixture.h"
+#include "ui/ownobjects/ObjectsTabBar.h"
+#include "platform/ui/RowActionsView.h"
+#include "platform/ui/TableView.h"
+#include "ui/camera/CameraSelectionModel.h"
+#include "ui/map/MapWorld.h"
+#include "ui/ownobjects/ObjectsListView.h"
+#include "ui/map/ObjectsMapView.h"
+#include "ui/objecteditor/ObjectTabBarController.h"
+#include "ui/settings/SelectionManager.h"
+#include "server/DownloadsManager.h"
+
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace world_data_screen_test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QStringList sorted(QStringList list) {
+  list.sort();
+  return list;
+}
+
+// A home against the stand-in: "copy", the unchanged local copy of the stand-in's "OBJ-1", opened an hour ago,
+// and "sketch", made on this device and never published, opened now. The user may do anything with objects
+// outside groups. The screen is pushed on the home's navigation.
+class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
+ protected:
+  void SetUp() override {
+    // The terms were accepted on an earlier start: no alert covers the screen.
+    SettingsManager::shared()->setConfirmedLicenseVersion(QStringLiteral("1.0"));
+    DataRequestFixture::SetUp();
+    const auto user = SettingsManager::shared()->userData();
+    user->setUserId(userId);
+    setRights("read;create;remove;edit;extend");
+    WorldLocalData::shared()->linkObjectsToServerWorld();
+    bool fetched = false;
+    request->objectData("OBJ-1", [&](DataRequestStatus status, auto&&...) { fetched = status == DataRequestStatus::success; });
+    ASSERT_TRUE(waitUntil([&] { return fetched; }, 15s));
+    copy = WorldLocalData::shared()->findOrCreateLocalObject("OBJ-1");
+    copy->setLastAccessTime(QDateTime::currentDateTimeUtc().addSecs(-3600));
+    sketch = ObjectLocalData::create();
+    sketch->setTagValue(TaggableData::creatorIdKey, userId);
+    sketch->setTagValue("Description", "Sketch of the gate");
+    sketch->setLastAccessTime(QDateTime::currentDateTimeUtc());
+    WorldLocalData::shared()->addObject(sketch);
+    push(screen, Window::openingSize);
+  }
+  static void setRights(const QString& rights) {
+    SettingsManager::shared()->userData()->setGroupRights({{"", UserData::RightData::initFromIdList(rights)}});
+  }
+  QStringList headerIdentifiers() const {
+    QStringList ids;
+    for (const auto& button : screen->headerView()->dataSource()) ids << button.identifier.value_or(QString());
+    return sorted(ids);
+  }
+  // Taps the header button through its cell, as the user does.
+  void tapHeader(const QString& identifier) {
+    const auto& buttons = screen->headerView()->dataSource();
+    for (size_t index = 0; index < buttons.size(); ++index) {
+      if (buttons[index].identifier != identifier) continue;
+      QTest::mouseClick(screen->headerView()->cells().at(index), Qt::LeftButton);
+      drainMainQueue();
+      return;
+    }
+    ADD_FAILURE() << "no header button " << identifier.toStdString();
+  }
+  void selectObjects(const std::vector<std::shared_ptr<ObjectLocalData>>& objects) {
+    if (!screen->model().selectionManager()->multiSelectionMode()) pressRightBarButton(0);
+    for (const auto& object : objects) screen->model().selectionManager()->select(object->objectId(), true, false);
+    drainMainQueue();
+  }
+  void pressRightBarButton(size_t index) {
+    screen->rightBarButtonItems().at(index).handler();
+    drainMainQueue();
+  }
+  void confirmAlert(const QString& comment = QString()) {
+    const auto alert = currentAlert();
+    ASSERT_TRUE(alert);
+    if (!comment.isEmpty()) alert->textFields().front()->editText(comment);
+    alert->tapAction(alert->actions().size() - 1);
+    drainMainQueue();
+  }
+
+  TableView& list() const {
+    return *static_cast<ObjectsListView*>(screen->tabView(WorldDataViewModel::TabIndex::objects))->table();
+  }
+  void tapRow(int row) {
+    list().layoutRows();
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().rectForRow({0, row}).center());
+    drainMainQueue();
+  }
+  void swipeRow(int row, int dx) {
+    list().layoutRows();
+    const QPoint start = list().rectForRow({0, row}).center();
+    QTest::mousePress(list().viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(list().viewport(), start + QPoint(dx, 0));
+    QTest::mouseRelease(list().viewport(), Qt::LeftButton, {}, start + QPoint(dx, 0));
+  }
+  void tapSwipeAction(const QString& title) {
+    for (auto* button : list().actionsView()->buttons()) {
+      if (button->text() != title) continue;
+      QTest::mouseClick(button, Qt::LeftButton);
+      drainMainQueue();
+      return;
+    }
+    ADD_FAILURE() << "no swipe action " << title.toStdString();
+  }
+  std::shared_ptr<ObjectLocalData> addSketch(const QString& description) {
+    auto object = ObjectLocalData::create();
+    object->setTagValue(TaggableData::creatorIdKey, userId);
+    object->setTagValue("Description", description);
+    object->setLastAccessTime(QDateTime::currentDateTimeUtc());
+    WorldLocalData::shared()->addObject(object);
+    drainMainQueue();
+    return object;
+  }
+
+  std::shared_ptr<ObjectLocalData> copy;
+  std::shared_ptr<ObjectLocalData> sketch;
+  std::shared_ptr<WorldDataViewController> screen = WorldDataViewController::create();
+};
+
+}  // namespace
+
+TEST_F(WorldDataScreenTest, TheTabsSwitchTitleAndBarButtons) {
+  screen->tabSelected(1);
+  EXPECT_EQ(screen->title(), "Map");
+  ASSERT_EQ(screen->rightBarButtonItems().size(), 2u) << "select and search";
+  EXPECT_EQ(screen->rightBarButtonItems().front().title, "Select");
+  EXPECT_EQ(headerIdentifiers(), (QStringList{"addObject", "showFavourites"}));
+  Screenshots::saveAtPhoneSizes(window, "OwnObjects", "map");
+
+  screen->tabSelected(2);
+  EXPECT_EQ(screen->title(), "Filter");
+  ASSERT_EQ(screen->rightBarButtonItems().size(), 1u);
+  EXPECT_EQ(screen->rightBarButtonItems().front().title, "Reset all");
+  Screenshots::saveAtPhoneSizes(window, "OwnObjects", "filter");
+
+  for (const int ignored : {2, 3, -1}) {
+    screen->tabSelected(ignored);
+    EXPECT_EQ(screen->currentTab(), WorldDataViewModel::TabIndex::filter) << ignored;
+  }
+}
+
+TEST_F(WorldDataScreenTest, SelectionModeStartsEmptyAndOffersWhatTheSelectionAllows) {
+  screen->tabSelected(1);
+  pressRightBarButton(0);
+  EXPECT_EQ(screen->rightBarButtonItems().front().title, "Deselect");
+  EXPECT_TRUE(screen->headerView()->isHidden()) << "nothing selected yet";
+  selectObjects({copy});
+  EXPECT_FALSE(screen->headerView()->isHidden());
+  EXPECT_EQ(headerIdentifiers(), (QStringList{"clear", "edit", "favouriteOn", "remove"}));
+  Screenshots::saveAtPhoneSizes(window, "OwnObjects", "selection");
+  selectObjects({sketch});
+  EXPECT_EQ(headerIdentifiers(), (QStringList{"edit", "favouriteOn"})) << "one pending, one not: no merge on the map";
+
+  pressRightBarButton(0);
+  EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode());
+  EXPECT_TRUE(screen->model().selectionManager()->selectedIds().isEmpty());
+  EXPECT_EQ(screen->rightBarButtonItems().front().title, "Select");
+}
+
+TEST_F(WorldDataScreenTest, PublishingReachesTheStandInAndEndsSelectionMode) {
+  screen->tabSelected(1);
+  copy->setTagValue("Description", "Fountain at dusk");
+  selectObjects({copy});
+  EXPECT_EQ(headerIdentifiers(), (QStringList{"edit", "favouriteOn", "revert", "send"}));
+  tapHeader("send");
+  confirmAlert("Evening light");
+  EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode()) << "done: selection mode ends";
+  ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 15s));
+  EXPECT_TRUE(serverContent("OBJ-1").value("tags").toObject().value("Description").toString().contains("Fountain at dusk"));
+  EXPECT_EQ(ServerCommunicationManager::shared()->syncState(copy), 0);
+}
+
+TEST_F(WorldDataScreenTest, AFailedPublicationIsShownAndKeepsTheSelection) {
+  screen->tabSelected(1);
+  // A copy whose server copy went missing cannot be published: it would replace the server's object.
+  const auto orphan = ObjectLocalData::create();
+  orphan->setCreationTime(std::nullopt);
+  orphan->setTagValue("Description", "Lost copy");
+  WorldLocalData::shared()->addObject(orphan);
+  selectObjects({orphan});
+  tapHeader("send");
+  confirmAlert("Evening light");
+  const auto failure = currentAlert();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message(), "The changes could not be sent. They stay on this device; try again later.");
+  EXPECT_TRUE(screen->model().selectionManager()->multiSelectionMode());
+  EXPECT_TRUE(screen->model().selectionManager()->isSelected(orphan->objectId())) << "ready to try again";
+}
+
+TEST_F(WorldDataScreenTest, RemoveClearAndRevertAskFirstAndActOnTheirObjects) {
+  screen->tabSelected(1);
+  selectObjects({copy});
+  tapHeader("remove");
+  EXPECT_EQ(currentAlert()->title(), "Remove from the server");
+  confirmAlert();
+  EXPECT_TRUE(copy->isToBeDeleted());
+  EXPECT_FALSE(copy->isSyncWithFile()) << "the mark reaches the file at the next save";
+  EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode());
+
+  selectObjects({sketch});
+  tapHeader("revert");
+  confirmAlert();
+  EXPECT_FALSE(WorldLocalData::shared()->findObject(sketch->objectId())) << "never published: reverting deletes it";
+
+  const auto other = WorldLocalData::shared()->findOrCreateLocalObject("OBJ-1");
+  ASSERT_EQ(other, copy);
+  ServerCommunicationManager::shared()->cancelCommits({copy});
+  ASSERT_FALSE(copy->isToBeDeleted()) << "reverted, the copy shows the server's object again";
+  selectObjects({copy});
+  tapHeader("clear");
+  confirmAlert();
+  EXPECT_FALSE(WorldLocalData::shared()->findObject("OBJ-1")) << "the copy left the device";
+  EXPECT_TRUE(WorldServerData::shared()->findObject("OBJ-1")) << "the server keeps it";
+}
+
+TEST_F(WorldDataScreenTest, FavouritesReachTheStandIn) {
+  screen->tabSelected(1);
+  selectObjects({copy});
+  tapHeader("favouriteOn");
+  EXPECT_TRUE(copy->isFavourite());
+  EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode());
+  ServerCommunicationManager::shared()->setFavourites();
+  EXPECT_TRUE(QJsonDocument(payloadOf("setFavourites")).toJson().contains("OBJ-1"));
+}
+
+TEST_F(WorldDataScreenTest, TheSearchFieldShowsTheTextThatFiltersTheList) {
+  screen->tabSelected(1);
+  pressRightBarButton(1);
+  ASSERT_FALSE(screen->searchBar()->isHidden());
+  QTest::keyClicks(screen->searchField(), "gate");
+  EXPECT_EQ(screen->model().filter()->searchText(), "gate");
+  EXPECT_EQ(screen->tabBar()->numberOfFitersEnabled, 1);
+  drainMainQueue();
+  EXPECT_EQ(headerIdentifiers(), (QStringList{"addObject", "showAll", "showFavourites"}));
+  Screenshots::saveAtPhoneSizes(window, "OwnObjects", "search");
+
+  pressRightBarButton(1);
+  EXPECT_TRUE(screen->searchBar()->isHidden());
+  pressRightBarButton(1);
+  EXPECT_EQ(screen->searchField()->text(), "gate") << "the field shows the search in force";
+
+  QTest::mouseClick(screen->searchBar()->findChild<QPushButton*>(), Qt::LeftButton);
+  EXPECT_FALSE(screen->model().filter()->searchText());
+  EXPECT_TRUE(screen->searchBar()->isHidden());
+  EXPECT_EQ(screen->tabBar()->numberOfFitersEnabled, 0);
+}
+
+TEST_F(WorldDataScreenTest, WithoutTheRightsNothingIsOfferedOrDone) {
+  screen->tabSelected(1);
+  setRights("read");
+  selectObjects({copy});
+  EXPECT_EQ(headerIdentifiers(), (QStringList{"clear", "favouriteOn"}));
+  screen->removeObjects({copy});
+  confirmAlert();
+  EXPECT_FALSE(copy->isToBeDeleted()) << "the action checks the right itself";
+
+  setRights("read;create;remove;edit;extend");
+  SettingsManager::shared()->setEditingEnabled(false);
+  copy->setTagValue("Description", "Fountain at dusk");
+  selectObjects({copy});
+  EXPECT_EQ(headerIdentifiers(), QStringList{"favouriteOn"});
+  screen->publishObjects({copy});
+  confirmAlert("Evening light");
+  EXPECT_TRUE(ServerCommunicationManager::shared()->committingMessages().empty()) << "editing off: nothing is sent";
+  EXPECT_EQ(ServerCommunicationManager::shared()->syncState(copy), 1);
+}
+
+TEST_F(WorldDataScreenTest, EditOpensTheFirstSelectedObjectWithItsDataFirst) {
+  screen->tabSelected(1);
+  selectObjects({copy});
+  tapHeader("edit");
+  const auto editor = std::dynamic_pointer_cast<ObjectTabBarController>(navigation->topViewController());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(screen->objectData(), copy);
+  const auto& priorities = DownloadsManager::shared()->priorityObjectsMap();
+  ASSERT_TRUE(priorities.count(OwnObjectsElements::editedObjectKey));
+  EXPECT_EQ(priorities.at(OwnObjectsElements::editedObjectKey)->id, "OBJ-1");
+
+  navigation->popViewController(false);
+  drainMainQueue();
+  EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode()) << "coming back leaves selection mode";
+}
+
+TEST_F(WorldDataScreenTest, AWorldChangeIsNotLostBehindASelectionChange) {
+  screen->tabSelected(1);
+  const auto& map = *static_cast<ObjectsMapView*>(screen->tabView(WorldDataViewModel::TabIndex::map))->map();
+  const auto placed = [&map](const QString& objectId) {
+    return std::any_of(map.places().begin(), map.places().end(),
+                       [&](const auto& place) { return place.objectId == objectId; });
+  };
+  MapWorld::prepare();
+  screen->model().selectionManager()->select(copy->objectId(), true, true);
+  MapWorld::localObject("HARBOUR", MapWorld::origin);
+  drainMainQueue();
+  EXPECT_TRUE(placed("HARBOUR")) << "the map shows what came into the world";
+}
+
+TEST_F(WorldDataScreenTest, ResetAllClearsTheFilterAndItsCount) {
+  screen->tabSelected(2);
+  const auto& filter = screen->model().filter();
+  filter->setSearchText(QStringLiteral("gate"));
+  filter->setObjectClasses(QSet<QString>{"painting"});
+  drainMainQueue();
+  EXPECT_EQ(screen->tabBar()->numberOfFitersEnabled, 2);
+  pressRightBarButton(0);
+  EXPECT_EQ(WorldDataViewModel::numberOfFiltersEnabled(*filter), 0);
+  EXPECT_EQ(screen->tabBar()->numberOfFitersEnabled, 0);
+}
+
+TEST_F(WorldDataScreenTest, TheListShowsTheWorkshopAndMergesTwoNewObjectsIntoTheOlder) {
+  EXPECT_EQ(screen->title(), "Objects");
+  ASSERT_EQ(list().numberOfRows(0), 2) << "the copy and the sketch";
+  Screenshots::saveAtPhoneSizes(window, "OwnObjects", "screen-list");
+  const auto newer = addSketch("Sketch of the gate, seen from the bridge");
+  ASSERT_EQ(list().numberOfRows(0), 3) << "the list follows the world";
+
+  pressRightBarButton(0);
+  tapRow(0);
+  tapRow(1);
+  EXPECT_EQ(screen->model().selectionManager()->selectedIds(), (QSet<QString>{newer->objectId(), sketch->objectId()}));
+  EXPECT_TRUE(headerIdentifiers().contains("merge"));
+  Screenshots::saveAtPhoneSizes(window, "OwnObjects", "screen-selection");
+  tapHeader("merge");
+  tapHeader("merge");
+  EXPECT_EQ(currentAlert()->title(), "Attention");
+  confirmAlert();
+  EXPECT_FALSE(AlertQueue::sequenced().currentAlert()) << "a second tap queued no second alert";
+  EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode());
+  const bool olderKept = WorldLocalData::shared()->findObject(sketch->objectId()) != nullptr;
+  const bool newerKept = WorldLocalData::shared()->findObject(newer->objectId()) != nullptr;
+  EXPECT_NE(olderKept, newerKept) << "one object is left of the two";
+  EXPECT_EQ(list().numberOfRows(0), 2);
+}
+
+TEST_F(WorldDataScreenTest, SwipesActOnTheirRowAndCloneOpensTheCopy) {
+  swipeRow(1, -80);
+  ASSERT_TRUE(list().actionsView()->isVisible());
+  Screenshots::saveAtPhoneSizes(window, "OwnObjects", "screen-swipe");
+  tapSwipeAction("Remove");
+  confirmAlert();
+  EXPECT_TRUE(copy->isToBeDeleted());
+  EXPECT_FALSE(copy->isSyncWithFile()) << "a swipe removal reaches the file as the header's does";
+
+  swipeRow(0, 80);
+  tapSwipeAction("Clone");
+  const auto editor = std::dynamic_pointer_cast<ObjectTabBarController>(navigation->topViewController());
+  ASSERT_NE(editor, nullptr) << "the clone opens in the editor";
+  ASSERT_TRUE(screen->objectData());
+  EXPECT_NE(screen->objectData(), sketch);
+  EXPECT_EQ(screen->objectData()->tagValue("Description"), "Copy of Sketch of the gate");
+}
+
+TEST_F(WorldDataScreenTest, AddingAPlainObjectAsksForADescriptionAndOpensIt) {
+  const auto group = UserGroupServerData::initWithGroupId(QStringLiteral("WORKSHOP"));
+  group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
+  WorldServerData::shared()->groups()->insert(group);
+  SettingsManager::shared()->userData()->setGroupRights(
+      {{"WORKSHOP", UserData::RightData::initFromIdList("read;create;remove;edit;extend")}});
+  tapHeader("addObject");
+  auto sheet = currentAlert();
+  // The sheet asks where the device is; the sensors' notice about location access comes first here.
+  if (sheet && titles(*sheet).size() == 1) {
+    sheet->tapAction(0);
+    sheet = currentAlert();
+  }
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(titles(*sheet).front(), "New object");
+  sheet->tapAction(0);
+  auto prompt = currentAlert();
+  ASSERT_TRUE(prompt);
+  prompt->textFields().front()->editText("Gate");
+  EXPECT_FALSE(prompt->actions().back()->isEnabled()) << "four characters are not enough";
+  prompt->textFields().front()->editText("Gatehouse");
+  prompt->tapAction(prompt->actions().size() - 1);
+  drainMainQueue();
+  ASSERT_NE(std::dynamic_pointer_cast<ObjectTabBarController>(navigation->topViewController()), nullptr);
+  ASSERT_TRUE(screen->objectData());
+  EXPECT_EQ(screen->objectData()->tagValue("Description"), "Gatehouse");
+  EXPECT_EQ(screen->objectData()->tagValue(TaggableData::creatorIdKey), userId);
+  EXPECT_EQ(screen->objectData()->tagValue("UserGroupId"), "WORKSHOP");
+}
+
+// Stands for the camera screen at the root of the stack the own objects were pushed on.
+class CameraRoot : public ViewController, public CameraSelectionModel {
+ protected:
+  bool isHeadsetConnected() const override { return false; }
+};
+
+TEST_F(WorldDataScreenTest, ATappedRowIsShownOnTheCameraScreenBelowOrOnTheHome) {
+  screen->selectObjectDelegate = homeScreen;
+  tapRow(0);
+  EXPECT_EQ(navigation->topViewController(), homeScreen) << "the screen closes over the home";
+
+  const auto camera = std::make_shared<CameraRoot>();
+  navigation = NavigationController::create(camera);
+  window.setRootViewController(navigation);
+  const auto again = WorldDataViewController::create();
+  navigation->pushViewController(again, false);
+  drainMainQueue();
+  screen = again;
+  tapRow(1);
+  EXPECT_EQ(navigation->topViewController(), camera) << "back to the camera screen";
+  ASSERT_TRUE(camera->focusedObjectInfo());
+  EXPECT_EQ(camera->focusedObjectInfo()->objectId, "OBJ-1");
+}
+
+}  // namespace world_data_screen_test
