@@ -17,6 +17,7 @@
 #include "ui/preview/ObjectPlayerCell.h"
 #include "ui/preview/PreviewViewController.h"
 
+#include "OffscreenBenchmarks.h"
 #include "StandIn.h"
 
 #include <QApplication>
@@ -163,8 +164,5 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   AssetCatalog::useIconTheme();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // object looked up, its marker drawn and its activator pin found), one frame of a pan over the clustered
 // markers, and a change of the selection that every marker follows.
 #include "MapPanning.h"
+#include "OffscreenBenchmarks.h"
 #include "platform/ui/Animations.h"
 #include "ui/map/Map.h"
 #include "ui/map/MapWorld.h"
@@ -78,8 +79,5 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("GUIDE_HOME", home.path().toUtf8());
   Animations::setEnabled(false);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks(argc, argv);
 }

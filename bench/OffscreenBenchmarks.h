@@ -1,11 +1,14 @@
 #pragma once
 
+#include "playback/LowerLayerDelegates.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 // Runs the benchmarks that the arguments select, once the caller's application object exists.
 inline int runBenchmarks(int argc, char** argv) {
+  LowerLayerDelegates::registerAll();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -3,11 +3,8 @@
 
 The folders are layers, bottom to top, in the order of LAYERS: a file includes only headers of its own
 folder and of the folders below it. Each line of the output counts the includes from one folder into
-another; those against the order are marked and listed file by file.
-
-scripts/layer-exceptions.txt names the upward includes that are still to be cut, one "file: header" a
-line. They are listed but pass; an upward include that is not named there fails, and so does a name that
-no longer matches an include, so that the list only shrinks.
+another; those against the order are marked and listed file by file. A call that must go upward goes
+through a delegate that the higher layer registers (playback/LowerLayerDelegates).
 """
 
 import collections
@@ -34,49 +31,24 @@ def folder_includes(source_root):
                 yield path, number, own, match.group(2), match.group(1)
 
 
-def read_exceptions(path):
-    if not path.is_file():
-        return set()
-    lines = (line.split("#", 1)[0].strip() for line in path.read_text(encoding="utf-8").splitlines())
-    return {line for line in lines if line}
-
-
 def main():
     root = pathlib.Path(__file__).resolve().parent.parent
-    exceptions = read_exceptions(root / "scripts" / "layer-exceptions.txt")
     rank = {folder: index for index, folder in enumerate(LAYERS)}
     counts = collections.Counter()
     upward = []
-    listed = []
     for path, number, own, included, header in folder_includes(root / "src"):
         counts[(own, included)] += 1
         if rank[included] > rank[own]:
-            name = f"{path.relative_to(root)}: {header}"
-            if name in exceptions:
-                exceptions.discard(name)
-                listed.append(f"  {name}")
-            else:
-                upward.append(f"  {path.relative_to(root)}:{number}: includes {header}")
+            upward.append(f"  {path.relative_to(root)}:{number}: includes {header}")
     print("Includes between the folders of src/ (bottom to top: " + " < ".join(LAYERS) + "):")
     for (own, included), count in sorted(counts.items(), key=lambda item: (rank[item[0][0]], rank[item[0][1]])):
         mark = "  UPWARD" if rank[included] > rank[own] else ""
         print(f"  {own} -> {included}: {count}{mark}")
-    if listed:
-        print(f"{len(listed)} upward includes are still to be cut (scripts/layer-exceptions.txt):")
-        print("\n".join(listed))
-    failed = False
     if upward:
         print(f"{len(upward)} includes look upward:")
         print("\n".join(upward))
-        failed = True
-    if exceptions:
-        print("scripts/layer-exceptions.txt names includes that no longer look upward; take them out:")
-        print("\n".join(f"  {name}" for name in sorted(exceptions)))
-        failed = True
-    if failed:
         return 1
-    if not listed:
-        print("None looks upward.")
+    print("None looks upward.")
     return 0
 
 

@@ -3,6 +3,7 @@
 #include "app/DemoTourWalk.h"
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/GuideStyle.h"
+#include "playback/LowerLayerDelegates.h"
 
 #include <QApplication>
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   application.setProperty("buildNumber", QStringLiteral("1"));
   AssetCatalog::useIconTheme();
   GuideStyle::install();
+  LowerLayerDelegates::registerAll();
 
   {
     AppStartup startup(std::make_shared<AppServices>());

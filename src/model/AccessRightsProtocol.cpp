@@ -1,7 +1,8 @@
 #include "model/AccessRightsProtocol.h"
 
 #include "model/UserData.h"
-#include "settings/SettingsManager.h"
+#include "model/UserServerData.h"
+#include "model/UserSettingsDelegate.h"
 
 QString rawValue(AccessRight right) {
   switch (right) {
@@ -21,7 +22,7 @@ QString rawValue(AccessRight right) {
 }
 
 bool AccessRightsProtocol::currentUserHasRight(AccessRight right) const {
-  const auto& general = SettingsManager::shared()->userData()->generalRights();
+  const auto& general = UserSettingsDelegate::registered()->userData()->generalRights();
   if (general.hasRight(right) || hasRight(right)) return true;
   switch (right) {
     case AccessRight::developer: return general.hasRight(AccessRight::superAdmin);

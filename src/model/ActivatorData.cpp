@@ -6,7 +6,7 @@
 #include "core/JsonDecoding.h"
 #include "core/Localization.h"
 #include "model/FilterData.h"
-#include "settings/SettingsManager.h"
+#include "model/UserSettingsDelegate.h"
 
 #include <QGeoCoordinate>
 #include <QJsonArray>
@@ -185,8 +185,8 @@ std::optional<QString> ActivatorData::descriptionText(const std::optional<QStrin
 }
 
 std::optional<QString> ActivatorData::descriptionInConfiguredLanguages() const {
-  for (const auto& language : SettingsManager::shared()->languages()) {
-    if (auto description = tagValue(descriptionPrefixKey + language.id)) return description;
+  for (const auto& languageId : UserSettingsDelegate::registered()->languageIds()) {
+    if (auto description = tagValue(descriptionPrefixKey + languageId)) return description;
   }
   return std::nullopt;
 }

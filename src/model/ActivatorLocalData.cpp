@@ -4,8 +4,8 @@
 #include "core/FileStore.h"
 #include "model/LocationServices.h"
 #include "model/ObjectLocalData.h"
+#include "model/UserSettingsDelegate.h"
 #include "platform/app/Log.h"
-#include "settings/SettingsManager.h"
 
 #include <QFile>
 
@@ -97,7 +97,7 @@ std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initSightActivator(const
 
 std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initLocalCopy(const std::shared_ptr<ActivatorData>& source) {
   auto activator = create(source->activatorId());
-  if (SettingsManager::shared()->isDeveloperModeInForce() && !source->tagValue(activatorTypeKey)) {
+  if (UserSettingsDelegate::registered()->isDeveloperModeInForce() && !source->tagValue(activatorTypeKey)) {
     ActivatorType type = ActivatorType::location;
     if (source->ActivatorData::acquisitionData())
       type = ActivatorType::sight;

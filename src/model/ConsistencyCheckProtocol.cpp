@@ -3,7 +3,7 @@
 #include "core/Localization.h"
 #include "model/TaggableData.h"
 #include "model/UserServerData.h"
-#include "settings/SettingsManager.h"
+#include "model/UserSettingsDelegate.h"
 
 #include <QDateTime>
 
@@ -43,7 +43,7 @@ void ConsistencyCheckProtocol::setCreationTimeRepair(TaggableData& item) {
 }
 
 void ConsistencyCheckProtocol::setCreatorRepair(TaggableData& item) {
-  item.setTagValue(TaggableData::creatorIdKey, SettingsManager::shared()->userData()->userId());
+  item.setTagValue(TaggableData::creatorIdKey, UserSettingsDelegate::registered()->userData()->userId());
 }
 
 QString ConsistencyCheckProtocol::issueMessage(const QString& formatKey, const QStringList& arguments) {

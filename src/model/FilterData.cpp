@@ -8,8 +8,8 @@
 #include "model/ObjectData.h"
 #include "model/TaggableData.h"
 #include "model/UserGroupData.h"
+#include "model/UserSettingsDelegate.h"
 #include "model/WorldServerData.h"
-#include "settings/SettingsManager.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -331,7 +331,7 @@ std::map<QString, bool> FilterData::flattenedTargetTypes() const {
 std::map<QString, bool> FilterData::flattenedLanguageEnableMap() const {
   auto enableMap = _languageEnableMap;
   const QSet<QString> inherited = inheritedLanguageIds();
-  const QSet<QString> preferred = SettingsManager::shared()->allPreferredLanguageIds();
+  const QSet<QString> preferred = UserSettingsDelegate::registered()->allPreferredLanguageIds();
   for (const auto& languageId : inherited - preferred) enableMap.try_emplace(languageId, true);
   for (const auto& languageId : preferred - inherited) enableMap.try_emplace(languageId, false);
   return enableMap;
@@ -490,12 +490,12 @@ void FilterData::setTargetTypes(const QSet<QString>& types) {
 bool FilterData::inheritedLanguageEnabled(const QString& languageId) const {
   const auto master = masterData();
   return master ? master->isLanguageEnabled(languageId)
-                : SettingsManager::shared()->allPreferredLanguageIds().contains(languageId);
+                : UserSettingsDelegate::registered()->allPreferredLanguageIds().contains(languageId);
 }
 
 QSet<QString> FilterData::inheritedLanguageIds() const {
   const auto master = masterData();
-  return master ? master->languageIds() : SettingsManager::shared()->allPreferredLanguageIds();
+  return master ? master->languageIds() : UserSettingsDelegate::registered()->allPreferredLanguageIds();
 }
 
 bool FilterData::isLanguageEnabled(const QString& languageId) const {
@@ -819,7 +819,7 @@ FilterData::FilterState FilterData::defaultFlagState(const QString& groupId, con
   if (const auto group = knownGroup(groupId)) {
     if (const FilterState* groupDefault = entry(group->contentFlagIdToDefaultMap, flagId)) return *groupDefault;
   }
-  const bool visuallyImpaired = SettingsManager::shared()->isVisuallyImpairedMode();
+  const bool visuallyImpaired = UserSettingsDelegate::registered()->isVisuallyImpairedMode();
   if (flagId == TaggableData::rawValue(TaggableData::StandardCTFlag::forVImpaired))
     return visuallyImpaired ? FilterState::prefer : FilterState::exclude;
   if (flagId == TaggableData::rawValue(TaggableData::StandardCTFlag::nonVImpaired))

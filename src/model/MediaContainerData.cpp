@@ -3,11 +3,12 @@
 #include "core/DecodingError.h"
 #include "core/LinkedList.h"
 #include "model/FilterData.h"
+#include "model/MediaPlayerDelegate.h"
 #include "model/ObjectData.h"
+#include "model/UserSettingsDelegate.h"
 #include "model/WorldQueries.h"
 #include "platform/app/Log.h"
-#include "playback/AudioDataManager.h"
-#include "settings/SettingsManager.h"
+#include "platform/app/RegisteredDelegate.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -197,13 +198,14 @@ bool MediaContainerData::playMedia(const QString& mediaId, bool headsetOnly, boo
   if (!language && parent) language = parent->tagValue(TaggableData::languageKey);
   const QString languageId = language.value_or(QString());
 
-  if (allowFile && !entry->fileId().isEmpty())
-    return AudioDataManager::shared()->play(entry->fileId(), false, languageId, headsetOnly);
+  const auto player = RegisteredDelegate<MediaPlayerDelegate>::get();
+  if (!player) return false;
+  if (allowFile && !entry->fileId().isEmpty()) return player->play(entry->fileId(), false, languageId, headsetOnly);
   if (allowText && !entry->textFileId().isEmpty()) {
     // No voice speaks "independent" or no language: such a text is read in the visitor's language.
     const bool hasVoice = !languageId.isEmpty() && languageId != independentLanguage;
-    const QString voiceLanguage = hasVoice ? languageId : SettingsManager::shared()->currentLanguageId();
-    return AudioDataManager::shared()->play(entry->textFileId(), true, voiceLanguage, headsetOnly);
+    const QString voiceLanguage = hasVoice ? languageId : UserSettingsDelegate::registered()->currentLanguageId();
+    return player->play(entry->textFileId(), true, voiceLanguage, headsetOnly);
   }
   return false;
 }

@@ -3,15 +3,16 @@
 #include "model/CodableTextMessage.h"
 #include "model/MediaEntryLocalData.h"
 #include "model/MediaEntryServerData.h"
+#include "model/ServerLinkDelegate.h"
 #include "model/UserServerData.h"
+#include "model/UserSettingsDelegate.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
-#include "server/ServerCommunicationManager.h"
-#include "settings/SettingsManager.h"
+#include "platform/app/RegisteredDelegate.h"
 
 bool MediaContainerLocalData::addNewMediaEntry(const std::shared_ptr<MediaEntryData>& entry,
                                                const std::optional<QString>& parentSoundtrackId) {
-  const auto userId = SettingsManager::shared()->userData()->userId();
+  const auto userId = UserSettingsDelegate::registered()->userData()->userId();
   if (!userId || userId->isEmpty()) return false;
   auto rights = currentUserRights();
   if (parentSoundtrackId) {
@@ -64,9 +65,9 @@ bool MediaContainerLocalData::playMedia(const QString& mediaId, bool headsetOnly
                                         bool allowFile) {
   const auto entry = std::dynamic_pointer_cast<MediaEntryLocalData>(mediaEntry(mediaId));
   const auto serverEntry = entry ? std::dynamic_pointer_cast<MediaEntryServerData>(entry->master()) : nullptr;
-  if (serverEntry && !manualMode) {
-    if (const auto path = serverEntry->path(*WorldServerData::shared()))
-      ServerCommunicationManager::shared()->userFeedbackInfo(*path).callCounter += 1;
+  const auto serverLink = RegisteredDelegate<ServerLinkDelegate>::get();
+  if (serverEntry && !manualMode && serverLink) {
+    if (const auto path = serverEntry->path(*WorldServerData::shared())) serverLink->mediaPlayed(*path);
   }
   return MediaContainerData::playMedia(mediaId, headsetOnly, manualMode, allowText, allowFile);
 }

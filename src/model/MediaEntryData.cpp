@@ -9,9 +9,9 @@
 #include "model/MediaContainerData.h"
 #include "model/ObjectData.h"
 #include "model/UserGroupData.h"
+#include "model/UserSettingsDelegate.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldQueries.h"
-#include "settings/SettingsManager.h"
 
 #include <QFileInfo>
 #include <QJsonValue>
@@ -268,9 +268,7 @@ std::optional<QString> MediaEntryData::descriptionText(const std::optional<QStri
 
 // Walks the user's languages in order over the own tags; a key stored without a value hides the master's.
 std::optional<QString> MediaEntryData::descriptionInConfiguredLanguages() const {
-  QStringList languageIds;
-  for (const auto& info : SettingsManager::shared()->languages()) languageIds.append(info.id);
-  return firstLanguageTagValue(descriptionPrefixKey, languageIds);
+  return firstLanguageTagValue(descriptionPrefixKey, UserSettingsDelegate::registered()->languageIds());
 }
 
 QString MediaEntryData::displayText(DisplayType type, const std::optional<QString>& languageId) const {
@@ -390,15 +388,13 @@ FilterConformity MediaEntryData::filterScore(const FilterData& filter, bool /*wi
     if (!filter.isLanguageEnabled(*entryLanguage)) return FilterConformity::noMatch;
     ++conformity.filledCriterias;
   }
-  const auto settings = SettingsManager::shared();
+  const auto settings = UserSettingsDelegate::registered();
   if (*entryLanguage != settings->currentLanguageId()) {
     // Languages earlier in the user's list weigh more; a language outside the list halves the score.
-    const auto& languages = settings->languages();
-    const auto found = std::find_if(languages.begin(), languages.end(),
-                                    [&](const auto& info) { return info.id == *entryLanguage; });
-    const auto count = static_cast<double>(languages.size());
-    const double factor =
-        found == languages.end() ? 0.5 : (count - static_cast<double>(found - languages.begin())) / (count + 1) + 0.5;
+    const QStringList languageIds = settings->languageIds();
+    const auto position = languageIds.indexOf(*entryLanguage);
+    const auto count = static_cast<double>(languageIds.size());
+    const double factor = position < 0 ? 0.5 : (count - static_cast<double>(position)) / (count + 1) + 0.5;
     conformity.score = conformity.score.value_or(0.0) * factor;
   }
   return conformity;

@@ -11,9 +11,9 @@
 #include "model/CodableTextMessage.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryServerData.h"
+#include "model/UserSettingsDelegate.h"
 #include "model/WorldLocalData.h"
 #include "platform/app/Log.h"
-#include "settings/SettingsManager.h"
 
 namespace {
 
@@ -214,10 +214,10 @@ ConsistencyState MediaEntryLocalData::checkConsistency(ChangeScope scope,
 }
 
 QString MediaEntryLocalData::defaultRecordingLanguage() {
-  const auto settings = SettingsManager::shared();
-  if (auto preset = settings->recordingPresets()->tagValue(languageKey)) return *preset;
-  const auto& languages = settings->languages();
-  return languages.empty() ? QStringLiteral("en") : languages.front().id;
+  const auto settings = UserSettingsDelegate::registered();
+  if (auto preset = settings->recordingPresetLanguage()) return *preset;
+  const QStringList languageIds = settings->languageIds();
+  return languageIds.empty() ? QStringLiteral("en") : languageIds.front();
 }
 
 bool MediaEntryLocalData::hasChangesToCommit(ChangeScope scope, bool flag) const {

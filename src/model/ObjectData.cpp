@@ -17,10 +17,11 @@
 #include "model/FilterData.h"
 #include "model/MediaContainerData.h"
 #include "model/UserGroupData.h"
+#include "model/UserServerData.h"
+#include "model/UserSettingsDelegate.h"
 #include "model/WorldQueries.h"
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
-#include "settings/SettingsManager.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ bool ObjectData::loadFromFile(const QString& objectId) {
 }
 
 void ObjectData::collectUnlockHints(std::vector<UnlockHint>& hints) {
-  const QString languageId = SettingsManager::shared()->currentLanguageId();
+  const QString languageId = UserSettingsDelegate::registered()->currentLanguageId();
   for (const auto& activatorId : activatorIds()) {
     const auto activator = findActivator(activatorId);
     if (!activator) continue;
@@ -287,7 +288,7 @@ std::optional<QString> ObjectData::userGroupId() const {
 }
 
 bool ObjectData::isTagValueAllowed(const QString& key, const std::optional<QString>& value) const {
-  if (SettingsManager::shared()->userData()->generalRights().currentUserHasRight(AccessRight::admin)) return true;
+  if (UserSettingsDelegate::registered()->userData()->generalRights().currentUserHasRight(AccessRight::admin)) return true;
   if (key == activationRoleTag) return currentUserRights()->isAdmin();
   if (key == userGroupIdTag && !isUserGroupChangeAllowed(value)) return false;
   if (key == parentObjectIdTag && value) {
@@ -300,7 +301,7 @@ bool ObjectData::isTagValueAllowed(const QString& key, const std::optional<QStri
 
 // Moving an object takes the edit right on its group (which its creator keeps) and the create right on the new one.
 bool ObjectData::isUserGroupChangeAllowed(const std::optional<QString>& value) const {
-  const auto user = SettingsManager::shared()->userData();
+  const auto user = UserSettingsDelegate::registered()->userData();
   const auto hasGroupRight = [&user](const QString& groupId, AccessRight right) {
     const auto rights = user->groupRights().find(groupId);
     return rights != user->groupRights().end() && rights->second.currentUserHasRight(right);
@@ -313,11 +314,11 @@ bool ObjectData::isUserGroupChangeAllowed(const std::optional<QString>& value) c
 }
 
 QStringList ObjectData::descriptionLanguageIds() const {
-  const auto settings = SettingsManager::shared();
+  const auto settings = UserSettingsDelegate::registered();
   if (objectClass() == ObjectClass::person) return settings->alphabetCompatibleLanguageCodes();
   QStringList ids;
-  for (const auto& language : settings->languages()) {
-    if (language.id != independentLanguageId()) ids.append(language.id);
+  for (const auto& languageId : settings->languageIds()) {
+    if (languageId != independentLanguageId()) ids.append(languageId);
   }
   return ids;
 }

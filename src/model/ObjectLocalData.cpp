@@ -18,11 +18,12 @@
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
 #include "model/ObjectServerData.h"
+#include "model/UserServerData.h"
+#include "model/UserSettingsDelegate.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
-#include "settings/SettingsManager.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ std::shared_ptr<ObjectLocalData> ObjectLocalData::createLocalCopy(
   copy->linkChildren();
   copy->setMaster(serverObject);
   copy->mediaContainer()->setMaster(serverObject->mediaContainer());
-  if (SettingsManager::shared()->isDeveloperModeInForce()) copy->migrateLegacyContent(*serverObject);
+  if (UserSettingsDelegate::registered()->isDeveloperModeInForce()) copy->migrateLegacyContent(*serverObject);
   copy->performChanges(false, false, [&] { copy->dropSyncedValues(ChangeScope::all, serverObject); });
   return copy;
 }
@@ -201,14 +202,14 @@ std::optional<QImage> ObjectLocalData::avatarImage() const {
 }
 
 void ObjectLocalData::reconstructBestRecognition() const {
-  const auto user = SettingsManager::shared()->userData();
+  const auto user = UserSettingsDelegate::registered()->userData();
   if (!user->userId()) return;
   bool mayCooperate = false;
   if (const auto groupId = tagValue(userGroupIdTag)) {
     const auto rights = user->groupRights().find(*groupId);
     mayCooperate = rights != user->groupRights().end() && rights->second.currentUserHasRight(AccessRight::cooperative);
   }
-  const bool developer = SettingsManager::shared()->isDeveloperModeInForce();
+  const bool developer = UserSettingsDelegate::registered()->isDeveloperModeInForce();
   for (const auto& [activatorId, activator] : activators()) {
     const auto local = std::dynamic_pointer_cast<ActivatorLocalData>(activator);
     const auto acquisition = local ? local->acquisitionData() : nullptr;
@@ -256,7 +257,7 @@ bool ObjectLocalData::setAvatarImage(const std::optional<QImage>& image) {
 }
 
 bool ObjectLocalData::isFavourite() const {
-  const auto settings = SettingsManager::shared();
+  const auto settings = UserSettingsDelegate::registered();
   const auto& pending = settings->pendingFavObjectIds();
   if (const auto entry = pending.find(objectId()); entry != pending.end()) return entry->second;
   return settings->userData()->favouriteObjectIds().contains(objectId());
@@ -264,7 +265,7 @@ bool ObjectLocalData::isFavourite() const {
 
 void ObjectLocalData::setFavourite(bool isFavourite) {
   if (isFavourite == this->isFavourite()) return;
-  const auto settings = SettingsManager::shared();
+  const auto settings = UserSettingsDelegate::registered();
   if (isFavourite != settings->userData()->favouriteObjectIds().contains(objectId()))
     settings->pendingFavObjectIds()[objectId()] = isFavourite;
   else

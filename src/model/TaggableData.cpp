@@ -10,8 +10,9 @@
 #include "model/LocationArea.h"
 #include "model/ServerChangeReceiverProtocol.h"
 #include "model/UserData.h"
+#include "model/UserServerData.h"
+#include "model/UserSettingsDelegate.h"
 #include "platform/app/Log.h"
-#include "settings/SettingsManager.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -272,7 +273,7 @@ FilterConformity TaggableData::matchesCommonFilterCriteria(const FilterData& fil
 }
 
 std::shared_ptr<const AccessRightsProtocol> TaggableData::currentUserRights() const {
-  const auto user = SettingsManager::shared()->userData();
+  const auto user = UserSettingsDelegate::registered()->userData();
   // An item counts as the user's own only when both the signed-in user and the creator are known.
   const auto creator = tagValue(creatorIdKey);
   if (user->userId() && !user->userId()->isEmpty() && creator == user->userId())

@@ -2,7 +2,7 @@
 
 #include "core/DecodingError.h"
 #include "model/ServerDataDecoding.h"
-#include "settings/SettingsManager.h"
+#include "model/UserSettingsDelegate.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -38,9 +38,7 @@ std::optional<QString> UserGroupServerData::localizedUrl(const std::optional<QSt
   if (language) {
     if (auto url = tagValue(prefix + *language)) return url;
   }
-  QStringList languageIds;
-  for (const auto& settingsLanguage : SettingsManager::shared()->languages()) languageIds.append(settingsLanguage.id);
-  if (auto url = firstLanguageTagValue(prefix, languageIds)) return url;
+  if (auto url = firstLanguageTagValue(prefix, UserSettingsDelegate::registered()->languageIds())) return url;
   return tagValue(stem);
 }
 

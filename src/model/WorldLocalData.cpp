@@ -6,9 +6,9 @@
 #include "model/MediaEntryServerData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
+#include "model/UserSettingsDelegate.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
-#include "settings/SettingsManager.h"
 
 #include <QDateTime>
 
@@ -129,7 +129,7 @@ WorldLocalData::MergeLists WorldLocalData::mergeLists(const QSet<QString>& objec
 }
 
 bool WorldLocalData::canMergeObjects(const QSet<QString>& objectIds) const {
-  if (!SettingsManager::shared()->isEditingEnabled()) return false;
+  if (!UserSettingsDelegate::registered()->isEditingEnabled()) return false;
   const auto lists = mergeLists(objectIds);
   return lists.removable.size() + lists.extendOnly.size() > 1 && lists.extendOnly.size() < 2;
 }

@@ -7,9 +7,10 @@
 #include "model/CodableTextMessage.h"
 #include "model/ObjectServerData.h"
 #include "model/ServerDataDecoding.h"
+#include "model/ServerLinkDelegate.h"
 #include "platform/app/Log.h"
+#include "platform/app/RegisteredDelegate.h"
 #include "platform/app/SharedInstance.h"
-#include "server/ServerCommunicationManager.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,9 +81,18 @@ std::shared_ptr<WorldServerData> WorldServerData::shared() {
   return SharedInstance<WorldServerData>::get([] { return std::shared_ptr<WorldServerData>(new WorldServerData()); });
 }
 
+namespace {
+
+std::optional<QString> registeredGroupsFileUrl() {
+  const auto serverLink = RegisteredDelegate<ServerLinkDelegate>::get();
+  return serverLink ? serverLink->serverGroupsFileUrl() : std::nullopt;
+}
+
+}  // namespace
+
 void WorldServerData::load() {
   objectsMutex().sync([this] { loadServerObjects([] { return ObjectServerData::create(); }); });
-  const auto path = ServerCommunicationManager::shared()->serverGroupsFileUrl();
+  const auto path = registeredGroupsFileUrl();
   if (!path) return;
   const auto data = FileStore::read(*path);
   if (!data) return;
@@ -96,7 +106,7 @@ void WorldServerData::save() {
     group->encode(json, CodingContext::file());
     cache.insert(groupId, json);
   }
-  if (const auto path = ServerCommunicationManager::shared()->serverGroupsFileUrl())
+  if (const auto path = registeredGroupsFileUrl())
     FileStore::writeAtomically(*path, QJsonDocument(cache).toJson(QJsonDocument::Compact));
   saveObjects();
 }

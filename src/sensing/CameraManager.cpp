@@ -53,6 +53,25 @@ std::shared_ptr<VideoPreviewLayer> CameraManager::makeVideoPreviewLayer() const 
   return _captureDevice ? VideoPreviewLayer::create(_captureDevice) : nullptr;
 }
 
+bool CameraManager::takePicture(std::function<void(const QImage& picture)> handler) {
+  if (!_captureDevice) return false;
+  // A second request before the first frame replaces the first; whether the session is the picture's to stop
+  // was decided by the first.
+  if (!_pictureLayer) _pictureStartedSession = !_captureDevice->isRunning();
+  _pictureLayer = makeVideoPreviewLayer();
+  _pictureLayer->setFrameHandler([weakSelf = weak_from_this(), handler = std::move(handler)](const QImage& frame) {
+    const auto self = weakSelf.lock();
+    if (!self || !self->_pictureLayer) return;
+    // The layer ends after this call, which runs inside it.
+    MainQueue::async([layer = std::exchange(self->_pictureLayer, nullptr)] {});
+    // Recognition may have started the camera meanwhile; then the session stays on for it.
+    if (self->_pictureStartedSession && !self->isCameraActive()) self->_captureDevice->stopRunning();
+    handler(frame);
+  });
+  if (_pictureStartedSession) _captureDevice->startRunning();
+  return true;
+}
+
 std::shared_ptr<PreviewImageDelegate> CameraManager::previewImageDelegate() const {
   std::lock_guard lock(_hooksLock);
   return _previewImageDelegate.lock();

@@ -48,6 +48,11 @@ class CameraManager : public std::enable_shared_from_this<CameraManager> {
 
   // The live picture of the capture session, every frame of it; none without a capture device.
   std::shared_ptr<VideoPreviewLayer> makeVideoPreviewLayer() const;
+  bool hasCaptureDevice() const { return _captureDevice != nullptr; }
+  // Hands the next frame of the capture session to the handler on the main queue, running the session for it
+  // when nothing else does; a still picture needs no other camera than the one recognition looks through.
+  // False at once without a capture device.
+  bool takePicture(std::function<void(const QImage& picture)> handler);
 
   std::shared_ptr<PreviewImageDelegate> previewImageDelegate() const;
   void setPreviewImageDelegate(const std::weak_ptr<PreviewImageDelegate>& delegate);
@@ -115,6 +120,9 @@ class CameraManager : public std::enable_shared_from_this<CameraManager> {
   // The device and its session in one; none without a camera.
   std::shared_ptr<FrameSource> _captureDevice;
   std::shared_ptr<FrameQueue> _imagePreviewQueue;
+  // The session hands frames to layers it holds weakly, so the picture's layer lives here until its frame came.
+  std::shared_ptr<VideoPreviewLayer> _pictureLayer;
+  bool _pictureStartedSession = false;
   QList<quint32> _supportedPixelFormats{FrameSource::pixelFormat32BGRA, FrameSource::pixelFormat24BGR,
                                         FrameSource::pixelFormat32RGBA};
   Mutex _cameraMutext;

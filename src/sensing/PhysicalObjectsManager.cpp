@@ -10,8 +10,8 @@
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
+#include "platform/app/RegisteredDelegate.h"
 #include "platform/app/SharedInstance.h"
-#include "playback/MainPreviewManager.h"
 #include "sensing/CameraManager.h"
 #include "sensing/CameraViewInfo.h"
 #include "sensing/DetectedObjectData.h"
@@ -23,6 +23,7 @@
 #include "sensing/recognition/ModelImageDetector.h"
 #include "server/DownloadsManager.h"
 #include "server/GeodesicDistance.h"
+#include "server/PreviewFocusDelegate.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 
@@ -85,11 +86,9 @@ bool sameOrigin(const QString& line, const QString& prefix) {
          link.host() == configured.host() && link.port() == configured.port() && link.userInfo().isEmpty();
 }
 
-// Reading the spot never makes the preview manager: making it focuses an object, which belongs to the main
-// thread, and the recogniser reads the spot on the capture queue.
-std::optional<MainPreviewManager::SelectedObjectInfo> exclusiveSpotInfo() {
-  const auto preview = SharedInstance<MainPreviewManager>::existing();
-  return preview ? preview->exclusiveSpotInfo() : std::nullopt;
+std::optional<QString> exclusiveSpotObjectId() {
+  const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get();
+  return preview ? preview->exclusiveSpotObjectId() : std::nullopt;
 }
 
 bool nearObjectsEqual(const PhysicalObjectsManager::NearObjects& a, const PhysicalObjectsManager::NearObjects& b) {
@@ -275,8 +274,8 @@ bool PhysicalObjectsManager::isEnteredSpot(const QString& objectId) const {
 
 // None: the activator must not be accepted at all.
 std::optional<double> PhysicalObjectsManager::spotAcceptanceFactor(const std::optional<QString>& spotId) const {
-  if (const auto exclusiveSpot = exclusiveSpotInfo()) {
-    if (spotId != exclusiveSpot->objectId) return std::nullopt;
+  if (const auto exclusiveSpot = exclusiveSpotObjectId()) {
+    if (spotId != *exclusiveSpot) return std::nullopt;
     return 0.9;
   }
   if (!spotId) return 0.0;
@@ -664,8 +663,8 @@ std::optional<int> PhysicalObjectsManager::nearDistance(const ObjectData& object
 
 bool PhysicalObjectsManager::passesSpotRule(const ActivatorData& activator) const {
   const auto spotId = activator.tagValue(ActivatorData::activationObjectIdKey);
-  if (const auto exclusiveSpot = exclusiveSpotInfo())
-    return spotId == exclusiveSpot->objectId;
+  if (const auto exclusiveSpot = exclusiveSpotObjectId())
+    return spotId == *exclusiveSpot;
   return !spotId || isEnteredSpot(*spotId);
 }
 
@@ -768,12 +767,12 @@ void PhysicalObjectsManager::handleScannedCode(const QString& code) {
   const QString folded = foldedCode(code);
   if (handleForeignCode(folded) || handlePublicLink(code) || handleCommandLink(code)) return;
   if (_ignoredForeignCodes.contains(folded)) return;
-  MainPreviewManager::shared()->requestObjectForCode(code);
+  if (const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get()) preview->requestObjectForCode(code);
 }
 
 void PhysicalObjectsManager::focusObject(const QString& objectId, const std::optional<QString>& activatorId) const {
-  MainPreviewManager::shared()->focus(MainPreviewManager::SelectedObjectInfo{objectId, activatorId, false, false, true,
-                                                                             QDateTime::currentDateTimeUtc()});
+  if (const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get())
+    preview->focusSensedObject(objectId, activatorId);
 }
 
 bool PhysicalObjectsManager::handleForeignCode(const QString& foldedText) {
@@ -788,8 +787,8 @@ bool PhysicalObjectsManager::handlePublicLink(const QString& text) {
   const bool isSandboxCode = !publicId;
   if (!publicId) publicId = ServerCommunicationManager::publicSbCodeServers(text);
   if (!publicId || publicId->isEmpty()) return false;
-  const auto preview = MainPreviewManager::shared();
-  if (!preview->checkCodeServerMode(isSandboxCode)) return true;
+  const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get();
+  if (!preview || !preview->checkCodeServerMode(isSandboxCode)) return true;
   if (const auto objectId = objectIdForPublicId(*publicId)) {
     focusObject(*objectId, std::nullopt);
     return true;
@@ -812,7 +811,7 @@ bool PhysicalObjectsManager::handleCommandLink(const QString& text) {
   for (const auto& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
     for (const auto& prefix : prefixes) {
       if (prefix.isEmpty() || !line.startsWith(prefix) || !sameOrigin(line, prefix)) continue;
-      MainPreviewManager::shared()->handleCommandCode(line);
+      if (const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get()) preview->handleCommandCode(line);
       return true;
     }
   }
@@ -886,8 +885,8 @@ std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::makeObjectWithSight(
   const auto activator = ActivatorLocalData::initSightActivator(modelId, *pose->acquisitionInfo(), picture, center.x(),
                                                                 center.y(), radius);
   activator->setTagValue(TaggableData::creatorIdKey, *userId);
-  if (const auto exclusiveSpot = exclusiveSpotInfo())
-    activator->setTagValue(ActivatorData::activationObjectIdKey, exclusiveSpot->objectId);
+  if (const auto exclusiveSpot = exclusiveSpotObjectId())
+    activator->setTagValue(ActivatorData::activationObjectIdKey, *exclusiveSpot);
   if (!object->addNewActivator(activator)) {
     WorldLocalData::shared()->removeObject(object->objectId());
     return nullptr;

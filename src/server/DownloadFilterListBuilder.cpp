@@ -5,11 +5,9 @@
 #include "model/ObjectData.h"
 #include "model/UserServerData.h"
 #include "model/WorldQueries.h"
-#include "platform/app/SharedInstance.h"
-#include "playback/MainPreviewManager.h"
-#include "sensing/CameraViewInfo.h"
-#include "sensing/DevicePositionManager.h"
-#include "sensing/PhysicalObjectsManager.h"
+#include "platform/app/RegisteredDelegate.h"
+#include "server/PhysicalObjectsDelegate.h"
+#include "server/PreviewFocusDelegate.h"
 #include "settings/PlannedPlaceData.h"
 #include "settings/SettingsManager.h"
 
@@ -97,11 +95,11 @@ void DownloadFilterListBuilder::addActivationFilters(FilterList& list) {
   QSet<QString> activationIds;
   QSet<QString> groupIds;
   // The filters only read what sensing and the preview know already; asking must not start them.
-  const auto preview = SharedInstance<MainPreviewManager>::existing();
-  const auto physicalObjects = SharedInstance<PhysicalObjectsManager>::existing();
-  if (const auto exclusive = preview ? preview->exclusiveSpotInfo() : std::nullopt) {
-    activationIds.insert(exclusive->objectId);
-    if (const auto object = findObjectInWorlds(exclusive->objectId)) {
+  const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get();
+  const auto physicalObjects = RegisteredDelegate<PhysicalObjectsDelegate>::get();
+  if (const auto exclusive = preview ? preview->exclusiveSpotObjectId() : std::nullopt) {
+    activationIds.insert(*exclusive);
+    if (const auto object = findObjectInWorlds(*exclusive)) {
       if (const auto group = containerGroup(*object)) groupIds.insert(*group);
     }
   } else {
@@ -126,16 +124,14 @@ void DownloadFilterListBuilder::addActivationFilters(FilterList& list) {
 }
 
 void DownloadFilterListBuilder::addSurroundingFilters(FilterList& list) {
-  const auto positions = SharedInstance<DevicePositionManager>::existing();
-  if (!positions) return;
-  if (const auto view = positions->lastCameraView(); view && view->location) {
+  const auto sensing = RegisteredDelegate<PhysicalObjectsDelegate>::get();
+  if (!sensing) return;
+  if (const auto location = sensing->lastCameraLocation()) {
     auto filter = overPlayingFilter();
-    filter->setLocationArea(LocationArea{view->location->latitude, view->location->longitude, nearAreaRadius});
+    filter->setLocationArea(LocationArea{location->latitude, location->longitude, nearAreaRadius});
     append(list, QStringLiteral("Near Area"), filter, 0, false);
   }
-  if (const auto& beacons = positions->activeBeacons(); !beacons.empty()) {
-    QSet<int> beaconIds;
-    for (const auto& [beaconId, beacon] : beacons) beaconIds.insert(beaconId);
+  if (const auto beaconIds = sensing->activeBeaconIds(); !beaconIds.isEmpty()) {
     auto filter = overPlayingFilter();
     filter->setBeaconIds(beaconIds);
     append(list, QStringLiteral("Beacon Located"), filter, 0, false);

@@ -12,12 +12,13 @@
 #include "model/WorldQueries.h"
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
+#include "platform/app/RegisteredDelegate.h"
 #include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
-#include "sensing/PhysicalObjectsManager.h"
 #include "server/DataFileWriter.h"
 #include "server/DownloadFilterListBuilder.h"
 #include "server/DownloadObjectExpansion.h"
+#include "server/PhysicalObjectsDelegate.h"
 #include "server/ServerCommunicationManager.h"
 #include "server/ServerDataRequest.h"
 #include "settings/SettingsManager.h"
@@ -36,6 +37,12 @@ constexpr std::chrono::milliseconds runInterval{1000};
 constexpr double progressBound = 100.0;
 constexpr double userGroupValue = 0.2;
 constexpr int objectListLimit = 1000;
+
+// Public ids are mapped by sensing; without it none is known.
+std::optional<QString> registeredObjectIdForPublicId(const QString& publicId) {
+  const auto sensing = RegisteredDelegate<PhysicalObjectsDelegate>::get();
+  return sensing ? sensing->objectIdForPublicId(publicId) : std::nullopt;
+}
 
 double progressWeight(Type type) {
   switch (type) {
@@ -160,7 +167,7 @@ void DownloadsManager::setPriorityObject(const QString& key, const QString& id, 
   const auto info = PriorityObjectInfo::create(id, priority, mode, std::move(readyHandler));
   _priorityObjectsMap[key] = info;
   std::optional<QString> objectId = id;
-  if (mode == DownloadMode::publicCode) objectId = PhysicalObjectsManager::shared()->objectIdForPublicId(id);
+  if (mode == DownloadMode::publicCode) objectId = registeredObjectIdForPublicId(id);
   if (objectId) {
     if (const auto object = findObjectInWorlds(*objectId)) info->notifyIfReady(*object);
   }
@@ -179,7 +186,7 @@ void DownloadsManager::checkPriorityObjectsReady() {
     if (!info->readyHandler) continue;
     std::optional<QString> objectId = info->id;
     if (info->mode == DownloadMode::publicCode)
-      objectId = PhysicalObjectsManager::shared()->objectIdForPublicId(info->id);
+      objectId = registeredObjectIdForPublicId(info->id);
     if (!objectId) continue;
     if (const auto object = findObjectInWorlds(*objectId)) info->notifyIfReady(*object);
   }
@@ -386,7 +393,7 @@ bool DownloadsManager::needsDownload(const QueueKey& key) {
       return user->userId() == key.id && user->serverRevision() < 1;
     }
     case Type::publicId: {
-      const auto objectId = PhysicalObjectsManager::shared()->objectIdForPublicId(key.id);
+      const auto objectId = registeredObjectIdForPublicId(key.id);
       return !objectId || !WorldServerData::shared()->findObject(*objectId);
     }
   }
@@ -554,7 +561,7 @@ void DownloadsManager::handleObjectCompletion(const QueueKey& key, DataRequestSt
       return;
     }
     if (object) {
-      PhysicalObjectsManager::shared()->mapPublicId(key.id, *objectId);
+      if (const auto sensing = RegisteredDelegate<PhysicalObjectsDelegate>::get()) sensing->mapPublicId(key.id, *objectId);
     } else {
       Log::print(QStringLiteral("Error: Object returned for public ID ") + Log::outside(key.id) +
                  QStringLiteral(" not exist"));

@@ -16,15 +16,16 @@
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
+#include "platform/app/RegisteredDelegate.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/ActionableView.h"
 #include "platform/ui/AlertActionRowView.h"
 #include "platform/ui/CustomAlertView.h"
-#include "playback/MainPreviewManager.h"
-#include "sensing/PhysicalObjectsManager.h"
 #include "server/Acknowledgement.h"
 #include "server/DataFileWriter.h"
 #include "server/DownloadsManager.h"
+#include "server/PhysicalObjectsDelegate.h"
+#include "server/PreviewFocusDelegate.h"
 #include "server/ServerDataRequest.h"
 #include "server/socketio/SocketIOClient.h"
 #include "server/socketio/SocketManager.h"
@@ -417,16 +418,7 @@ void ServerCommunicationManager::applyRootObjectTag() {
   if (!rootObjectId) return;
   _persistentData.rootObjectId = *rootObjectId;
   // Every reconnect is approved anew: what the visitor has on screen or on its way there stays.
-  const auto preview = MainPreviewManager::shared();
-  if (preview->focusedObjectInfo() || preview->presentedObjectData()) return;
-  MainQueue::async([objectId = *rootObjectId] {
-    MainPreviewManager::SelectedObjectInfo info;
-    info.objectId = objectId;
-    info.isManualMode = true;
-    info.useForBack = true;
-    info.focusTime = QDateTime::currentDateTimeUtc();
-    MainPreviewManager::shared()->focus(info);
-  });
+  if (const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get()) preview->focusRootObject(*rootObjectId);
 }
 
 void ServerCommunicationManager::handleDisconnect() {
@@ -448,7 +440,7 @@ void ServerCommunicationManager::handleKeepAlive() {
   DownloadsManager::shared()->updateObjectLists();
   if (!_pendingMessageSenders.empty()) getPendingMessageIds(*SettingsManager::shared()->userData());
   if (_someSightChanged || _someObjectChanged || _someGroupChanged) {
-    PhysicalObjectsManager::shared()->refreshActivators();
+    if (const auto sensing = RegisteredDelegate<PhysicalObjectsDelegate>::get()) sensing->refreshActivators();
   }
   _someSightChanged = false;
   _someObjectChanged = false;

@@ -489,9 +489,9 @@ TEST(AppStartupTest, TheHomeFillsWithTheMuseumAndShowsTheObjectsNearBy) {
   };
   ASSERT_TRUE(waitUntil([&] {
     visitor.answer();
-    return visitor.answered().size() == 2 && courtyardTileShown();
+    // Answering the group's alert presents the museum on a later turn of the event loop.
+    return visitor.answered().size() == 2 && courtyardTileShown() && preview->objectData();
   }, 90s)) << QStringList(preview->slideUpView()->shownObjectIds().values()).join(", ").toStdString();
-  ASSERT_TRUE(preview->objectData());
   EXPECT_EQ(preview->objectData()->objectId(), objects.at("City Museum").objectId);
   // The picture is taken once the pictures have arrived; a slow machine may take it with some still coming.
   waitUntil([&] {

@@ -3,6 +3,7 @@
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/GuideStyle.h"
+#include "playback/LowerLayerDelegates.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
   AssetCatalog::useIconTheme();
   // Screens are tested, and pictured, in the look the application gives them.
   GuideStyle::install();
+  // Every program is wired as the application is; the delegates outlive the resets between tests.
+  LowerLayerDelegates::registerAll();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
   return RUN_ALL_TESTS();

@@ -35,7 +35,10 @@ bool CustomAlertPresentationManager::present(CustomAlertView* alert, Completion 
     _dimmedBlackView = new DimmedBackgroundView;
     QObject::connect(_dimmedBlackView, &DimmedBackgroundView::resized, _dimmedBlackView, [weakSelf = weak_from_this()] {
       const auto self = weakSelf.lock();
-      if (self && self->_currentAlert && !self->_dismissing) self->_currentAlert->setGeometry(self->shownGeometry());
+      if (self && self->_currentAlert && !self->_dismissing) {
+        self->_currentAlert->setGeometry(self->shownGeometry());
+        if (!self->_dimmedBlackView->backing().isEmpty()) self->placeBacking();
+      }
     });
   }
   _dimmedBlackView->cover(window);
@@ -54,6 +57,7 @@ void CustomAlertPresentationManager::showAlert(Completion completion) {
   if (!alert) return;
   if (alert->alertStyle() == AlertStyle::alert) {
     alert->setGeometry(shownGeometry());
+    placeBacking();
     _fade = new QGraphicsOpacityEffect(alert);
     _fade->setOpacity(0);
     alert->setGraphicsEffect(_fade);
@@ -68,9 +72,11 @@ void CustomAlertPresentationManager::showAlert(Completion completion) {
   alert->setGeometry(hiddenSheetGeometry());
   alert->show();
   Animations::animate(alert, "geometry", shownGeometry(), sheetInMilliseconds, QEasingCurve::OutCubic,
-                      [completion](bool) {
+                      then([completion](auto& self) {
+                        // A sheet on its way would drag a plate behind it: it gets one where it rests.
+                        if (!self._dismissing) self.placeBacking();
                         if (completion) completion();
-                      });
+                      }));
 }
 
 void CustomAlertPresentationManager::dismiss(Completion completion) {
@@ -78,6 +84,7 @@ void CustomAlertPresentationManager::dismiss(Completion completion) {
   if (!alert || _dismissing) return;
   _dismissing = true;
   if (alert->alertStyle() == AlertStyle::sheet) {
+    if (_dimmedBlackView) _dimmedBlackView->setBacking({}, 0);
     Animations::animate(alert, "geometry", hiddenSheetGeometry(), sheetOutMilliseconds, QEasingCurve::OutCubic,
                         then([completion = std::move(completion)](auto& self) {
                           Animations::animate(self._dimmedBlackView, "level", 0.0, fadeMilliseconds,
@@ -104,11 +111,16 @@ void CustomAlertPresentationManager::finishDismissal(Completion completion) {
     alert->deleteLater();
   }
   if (_dimmedBlackView) {
+    _dimmedBlackView->setBacking({}, 0);
     _dimmedBlackView->hide();
     _dimmedBlackView->cover(nullptr);
   }
   if (completion) completion();
   if (disappeared) disappeared();
+}
+
+void CustomAlertPresentationManager::placeBacking() {
+  if (_dimmedBlackView) _dimmedBlackView->setBacking(shownGeometry(), CustomAlertView::cardCornerRadius);
 }
 
 std::function<void(bool)> CustomAlertPresentationManager::then(

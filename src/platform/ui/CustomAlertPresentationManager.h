@@ -46,6 +46,7 @@ class CustomAlertPresentationManager : public std::enable_shared_from_this<Custo
   void showAlert(Completion completion);
   void finishDismissal(Completion completion);
   QRect hiddenSheetGeometry() const;
+  void placeBacking();
   // Runs a step of this manager when an animation ends, unless the manager is gone by then.
   std::function<void(bool)> then(std::function<void(CustomAlertPresentationManager&)> step);
 

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 DimmedBackgroundView::DimmedBackgroundView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("dimmedBackground"));
@@ -30,8 +31,23 @@ bool DimmedBackgroundView::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void DimmedBackgroundView::setBacking(const QRect& area, int cornerRadius) {
+  _backing = area;
+  _backingRadius = cornerRadius;
+  update();
+}
+
 void DimmedBackgroundView::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  if (!_backing.isEmpty()) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(_backing), _backingRadius, _backingRadius);
+    painter.setOpacity(_level);
+    painter.fillPath(plate, GlobalColor::backgroundColor());
+    painter.setOpacity(1);
+  }
   QColor shade = GlobalColor::dimColor();
   shade.setAlphaF(float(shade.alphaF() * _level));
-  QPainter(this).fillRect(rect(), shade);
+  painter.fillRect(rect(), shade);
 }

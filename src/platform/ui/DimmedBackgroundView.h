@@ -15,6 +15,10 @@ class DimmedBackgroundView : public QWidget {
   void setLevel(double level);
   // Lays the shade over the whole window, and keeps it so when the window changes its size; none takes it off.
   void cover(QWidget* window);
+  // Where an alert rests, the shade lies over a blank page instead of the window: the gaps between the
+  // alert's cards then read as shade, not as bits of the screen behind. An empty rectangle takes it away.
+  void setBacking(const QRect& area, int cornerRadius);
+  QRect backing() const { return _backing; }
 
  signals:
   // The window changed its size, and the shade with it: what lies on the shade may have to follow.
@@ -26,4 +30,6 @@ class DimmedBackgroundView : public QWidget {
 
  private:
   double _level = 0;
+  QRect _backing;
+  int _backingRadius = 0;
 };

@@ -3,8 +3,8 @@
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "platform/app/Log.h"
-#include "platform/capture/StillCamera.h"
 #include "platform/ui/ViewController.h"
+#include "sensing/CameraManager.h"
 #include "ui/components/ImageEditViewController.h"
 
 #include <QFileDialog>
@@ -45,15 +45,13 @@ ImagePicker::ImagePicker(std::weak_ptr<ViewController> presenter, SequencedAlert
 ImagePicker::~ImagePicker() = default;
 
 bool ImagePicker::isSourceAvailable(Source source) {
-  return source == Source::photoLibrary || StillCamera::isAvailable();
+  return source == Source::photoLibrary || CameraManager::shared()->hasCaptureDevice();
 }
 
 void ImagePicker::startPicker(Source source) {
-  if (!isSourceAvailable(source)) return;
-  if (source == Source::camera) {
-    _camera = std::make_unique<StillCamera>();
-    _camera->capture([this](const QImage& picture) {
-      if (!picture.isNull()) presentEditor(picture);
+  if (source == Source::camera && isSourceAvailable(source)) {
+    CameraManager::shared()->takePicture([presenter = _presenter, handler = _handler](const QImage& picture) {
+      presentEditor(presenter, handler, picture);
     });
     return;
   }
@@ -64,11 +62,12 @@ void ImagePicker::startPicker(Source source) {
     Log::print(QStringLiteral("Picture could not be read: ") + Log::outside(path));
     return;
   }
-  presentEditor(picture);
+  presentEditor(_presenter, _handler, picture);
 }
 
-void ImagePicker::presentEditor(const QImage& image) {
-  const auto presenter = _presenter.lock();
-  if (!presenter) return;
-  presenter->present(ImageEditViewController::create(image, _handler), ViewController::Presentation::fullScreen, true);
+void ImagePicker::presentEditor(const std::weak_ptr<ViewController>& presenter, const Handler& handler,
+                                const QImage& image) {
+  const auto screen = presenter.lock();
+  if (!screen) return;
+  screen->present(ImageEditViewController::create(image, handler), ViewController::Presentation::fullScreen, true);
 }

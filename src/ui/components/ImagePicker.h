@@ -7,12 +7,12 @@
 #include <memory>
 
 class SequencedAlert;
-class StillCamera;
 class ViewController;
 
 // Lets the user take a picture with the camera or choose one from the files, frame it, and hands the
 // framed picture to a handler. It adds its two choices to the caller's action sheet, before the caller's
-// own; the screen keeps the picker for as long as the sheet or the picture step may call back.
+// own; the screen keeps the picker for as long as the sheet may call back. The camera is the one the
+// capture layer looks through (GUIDE_CAMERA_SOURCE); without one, taking a photo picks from the files.
 class ImagePicker {
  public:
   enum class Source { camera, photoLibrary };
@@ -22,15 +22,15 @@ class ImagePicker {
   ~ImagePicker();
 
   static bool isSourceAvailable(Source source);
-  // Without the source nothing happens.
   void startPicker(Source source);
   // Asks for the picture file (a file dialog); an empty answer is a cancellation. Tests answer themselves.
   std::function<QString()> chooseFile;
 
  private:
-  void presentEditor(const QImage& image);
+  // The camera's frame comes after the picker may be gone, so this stands on the presenter and handler alone.
+  static void presentEditor(const std::weak_ptr<ViewController>& presenter, const Handler& handler,
+                            const QImage& image);
 
   std::weak_ptr<ViewController> _presenter;
   Handler _handler;
-  std::unique_ptr<StillCamera> _camera;
 };

@@ -19,9 +19,10 @@
 #include "ui/tageditor/TaggableDataTableDataSource.h"
 #include "ui/tageditor/TaggableDataTableView.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -42,22 +43,15 @@ MediaEntryDataViewController::~MediaEntryDataViewController() { Log::print(QStri
 
 QWidget* MediaEntryDataViewController::loadView() {
   auto* root = new QWidget;
-  root->setAutoFillBackground(true);
-  QPalette palette = root->palette();
-  palette.setColor(QPalette::Window, GlobalColor::lightBackgroundColor());
-  root->setPalette(palette);
   _headerView = new HeaderView;
   _headerView->setFixedHeight(0);
   _headerView->hide();
   _previewIcon = new QLabel;
   _previewIcon->setAlignment(Qt::AlignCenter);
   _previewIcon->setAutoFillBackground(true);
-  _descriptionTextView = new QTextEdit;
-  _descriptionTextView->setReadOnly(true);
-  _descriptionTextView->setAcceptRichText(false);
-  _descriptionTextView->setFrameShape(QFrame::NoFrame);
-  _descriptionTextView->setFixedHeight(96);
-  _descriptionTextView->document()->setDocumentMargin(12);
+  _descriptionTextView = makeSummaryView(96);
+  // The text lines up with the labels of the tag table below.
+  _descriptionTextView->document()->setDocumentMargin(16);
   _taggableDataSource = TaggableDataTableDataSource::create(shared_from_this());
   _tagTable = new TaggableDataTableView(_taggableDataSource);
   _table = _tagTable.data();
@@ -67,7 +61,9 @@ QWidget* MediaEntryDataViewController::loadView() {
   _recordingPanel = new PlayRecordView;
   panelLayout->addWidget(_recordingPanel);
   _recordingPanel->model()->setDelegate(std::shared_ptr<PlayRecordDelegate>(shared_from_this(), this));
-  auto* layout = new QVBoxLayout(root);
+  auto* grid = new QGridLayout(root);
+  grid->setContentsMargins(0, 0, 0, 0);
+  auto* layout = new QVBoxLayout;
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(_headerView);
@@ -75,8 +71,12 @@ QWidget* MediaEntryDataViewController::loadView() {
   layout->addWidget(_descriptionTextView);
   layout->addWidget(_tagTable, 1);
   layout->addWidget(_recordingContainer);
-  // Dims the rest of the screen while the panel is open; a tap on it ends what the panel does.
-  _blurredView = new QPushButton(root);
+  grid->addLayout(layout, 0, 0);
+  // Dims the rest of the screen while the panel is open; a tap on it ends what the panel does. It shares the
+  // column's cell, so that it covers the screen at every size the window takes.
+  _blurredView = new QPushButton;
+  _blurredView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  grid->addWidget(_blurredView, 0, 0);
   _blurredView->setFlat(true);
   _blurredView->setFocusPolicy(Qt::NoFocus);
   _blurredView->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0, 0, 0, 128); border: none; }"));
@@ -121,23 +121,12 @@ void MediaEntryDataViewController::updateView() {
 }
 
 void MediaEntryDataViewController::updateDescription() {
-  _descriptionTextView->clear();
-  QTextCursor cursor(_descriptionTextView->document());
-  QTextCharFormat description;
-  description.setFontWeight(QFont::Bold);
-  description.setFontPointSize(13);
-  QTextCharFormat context;
-  context.setFontPointSize(11);
-  context.setForeground(_descriptionTextView->palette().placeholderText());
-  for (const auto& entry : _editedData) {
-    cursor.insertText(entry->displayText(TaggableData::DisplayType::overview, std::nullopt) + QLatin1Char('\n'),
-                      description);
-  }
-  if (_editedData.size() == 1) {
-    for (const QString& line : _editedData.front()->contextTexts(std::nullopt, 5))
-      cursor.insertText(line + QLatin1Char('\n'), context);
-  }
-  _descriptionTextView->moveCursor(QTextCursor::Start);
+  QStringList overviewLines;
+  for (const auto& entry : _editedData)
+    overviewLines.append(entry->displayText(TaggableData::DisplayType::overview, std::nullopt));
+  const QStringList contextLines =
+      _editedData.size() == 1 ? _editedData.front()->contextTexts(std::nullopt, 5) : QStringList();
+  showSummary(*_descriptionTextView, overviewLines, contextLines);
 }
 
 void MediaEntryDataViewController::updateTitleAndPreview() {
@@ -163,12 +152,14 @@ HeaderView::HeaderButton MediaEntryDataViewController::headerButton(Action actio
     return HeaderView::HeaderButton{dataEditorText(id), AssetCatalog::shared()->image(QString::fromLatin1(image)),
                                     tint, id};
   };
+  // Recording stands apart in purple; the other actions take the tint of whatever can be tapped.
+  const QColor tint = QApplication::palette().color(QPalette::Link);
   switch (action) {
     case Action::record: return button("record", "mic_icon", GlobalColor::purpleColor());
-    case Action::read: return button("read", "text_to_speech_icon", GlobalColor::blueColor());
-    case Action::play: return button("play", "soundtrack_icon", GlobalColor::blueColor());
-    case Action::changeImage: return button("changeImage", "avatar_icon", GlobalColor::blueColor());
-    case Action::openLink: return button("openLink", "link_icon", GlobalColor::blueColor());
+    case Action::read: return button("read", "text_to_speech_icon", tint);
+    case Action::play: return button("play", "soundtrack_icon", tint);
+    case Action::changeImage: return button("changeImage", "avatar_icon", tint);
+    case Action::openLink: return button("openLink", "link_icon", tint);
   }
   return {};
 }
@@ -269,7 +260,6 @@ void MediaEntryDataViewController::hideRecordingPanel() {
 
 void MediaEntryDataViewController::showBlurredView() {
   if (!isViewLoaded()) return;
-  _blurredView->setGeometry(view()->rect());
   _blurredView->show();
   _blurredView->raise();
   _recordingContainer->raise();

@@ -18,7 +18,6 @@
 #include "ui/tageditor/TaggableDataTableView.h"
 
 #include <QHBoxLayout>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,12 +68,7 @@ QWidget* ObjectDataViewController::loadView() {
   _avatarButton->setAutoRaise(true);
   _avatarButton->setAccessibleName(localizedString(QStringLiteral("editAvatarImageTitle"), QStringLiteral("DataEditor")));
   QObject::connect(_avatarButton, &QToolButton::clicked, root, [this] { editAvatar(); });
-  _descriptionTextView = new QTextEdit;
-  _descriptionTextView->setReadOnly(true);
-  _descriptionTextView->setAcceptRichText(false);
-  _descriptionTextView->setFrameShape(QFrame::NoFrame);
-  _descriptionTextView->setFixedHeight(avatarSide + 16);
-  _descriptionTextView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  _descriptionTextView = makeSummaryView(avatarSide + 16);
   auto* head = new QHBoxLayout;
   head->setContentsMargins(16, 8, 16, 0);
   head->setSpacing(8);
@@ -143,18 +137,7 @@ void ObjectDataViewController::updateObjectSummary(const std::vector<std::shared
   _fallbackAvatarName = avatar ? QString() : ObjectDataTabModel::avatarAssetName(*object);
   _avatarButton->setIcon(avatar ? QIcon(QPixmap::fromImage(*avatar)) : AssetCatalog::shared()->image(_fallbackAvatarName));
   const auto summary = ObjectDataTabModel::summary(*object);
-  _descriptionTextView->clear();
-  QTextCursor cursor(_descriptionTextView->document());
-  QTextCharFormat description;
-  description.setFontWeight(QFont::Bold);
-  description.setFontPointSize(13);
-  description.setForeground(_descriptionTextView->palette().text());
-  cursor.insertText(summary.overview + QLatin1Char('\n'), description);
-  QTextCharFormat context;
-  context.setFontPointSize(11);
-  context.setForeground(_descriptionTextView->palette().placeholderText());
-  for (const QString& line : summary.contextLines) cursor.insertText(line + QLatin1Char('\n'), context);
-  _descriptionTextView->moveCursor(QTextCursor::Start);
+  showSummary(*_descriptionTextView, {summary.overview}, summary.contextLines);
 }
 
 void ObjectDataViewController::viewWillAppear(bool animated) {

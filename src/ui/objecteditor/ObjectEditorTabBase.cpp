@@ -6,6 +6,9 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 
+#include <QTextCursor>
+#include <QTextEdit>
+
 void ObjectEditorTabBase::assignObject(const std::shared_ptr<ViewController>& editor,
                                        const std::shared_ptr<ObjectLocalData>& object) {
   const auto tabBar = std::dynamic_pointer_cast<TabBarController>(editor);
@@ -30,4 +33,36 @@ void ObjectEditorTabBase::queueNotice(const QString& text) {
     return alert;
   });
   scheduleNextSequencedAlert();
+}
+
+QTextEdit* ObjectEditorTabBase::makeSummaryView(int height) {
+  auto* view = new QTextEdit;
+  view->setReadOnly(true);
+  view->setAcceptRichText(false);
+  view->setFrameShape(QFrame::NoFrame);
+  view->setFixedHeight(height);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  return view;
+}
+
+void ObjectEditorTabBase::showSummary(QTextEdit& view, const QStringList& overviewLines,
+                                      const QStringList& contextLines) {
+  view.clear();
+  QTextCursor cursor(view.document());
+  QTextCharFormat overview;
+  overview.setFontWeight(QFont::Bold);
+  overview.setFontPointSize(13);
+  overview.setForeground(view.palette().text());
+  QTextCharFormat context;
+  context.setFontPointSize(11);
+  context.setForeground(view.palette().placeholderText());
+  // A break only between lines: one after the last would make a summary that fits scroll.
+  bool first = true;
+  const auto write = [&](const QString& line, const QTextCharFormat& format) {
+    cursor.insertText(first ? line : QLatin1Char('\n') + line, format);
+    first = false;
+  };
+  for (const QString& line : overviewLines) write(line, overview);
+  for (const QString& line : contextLines) write(line, context);
+  view.moveCursor(QTextCursor::Start);
 }

@@ -3,10 +3,12 @@
 #include "platform/ui/ViewController.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
 class ObjectLocalData;
+class QTextEdit;
 class TableView;
 
 // The screens that edit one of the user's own objects: the object editor's tabs and the screens pushed from
@@ -26,6 +28,9 @@ class ObjectEditorTabBase : public ViewController {
                            const std::shared_ptr<ObjectLocalData>& object);
   // Tells the user what came of an action: a short note with an OK, queued once for the same text.
   static void queueNotice(const QString& text);
+  // The summary over the tags: the overview lines in bold, then the context lines in the placeholder colour.
+  static QTextEdit* makeSummaryView(int height);
+  static void showSummary(QTextEdit& view, const QStringList& overviewLines, const QStringList& contextLines);
 
  protected:
   void viewWillAppear(bool animated) override;

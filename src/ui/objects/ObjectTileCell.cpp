@@ -1,21 +1,28 @@
 #include "ui/objects/ObjectTileCell.h"
 
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/AssetCatalog.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/GlobalIcon.h"
-#include "platform/ui/PlainTextLabel.h"
+#include "platform/ui/TemplateImage.h"
+#include "platform/ui/TypeScale.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int badgeSize = 28;
 constexpr int textLinesHeight = 58;
+constexpr int placeholderSize = 48;
 
 QLabel* textLabel(int pixelSize, bool bold) {
-  auto* label = plainTextLabel(pixelSize, bold);
+  auto* label = new ElidedLabel;
+  label->setFont(TypeScale::font(pixelSize, bold));
   label->setForegroundRole(QPalette::WindowText);
   return label;
 }
@@ -55,8 +62,9 @@ ObjectTileCell::ObjectTileCell(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(_imageView, 1);
+  // The name comes first: where a sheet rests low on a small phone, the first row of tiles shows only its top.
   layout->addWidget(textBox);
+  layout->addWidget(_imageView, 1);
 }
 
 void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {
@@ -115,8 +123,15 @@ void ObjectTileCell::showImage() {
   // A tile without its picture yet still shows where the picture goes.
   imagePalette.setColor(QPalette::Window, QColor(128, 128, 128, static_cast<int>(48 * _imageOpacity)));
   _imageView->setPalette(imagePalette);
-  if (_image.isNull() || _imageView->width() <= 0 || _imageView->height() <= 0) {
+  if (_imageView->width() <= 0 || _imageView->height() <= 0) {
     _imageView->setPixmap(QPixmap());
+    return;
+  }
+  if (_image.isNull()) {
+    // An object without a picture still reads as a picture's place, not as an empty box.
+    const int side = std::min({placeholderSize, _imageView->width(), _imageView->height()});
+    _imageView->setPixmap(TemplateImage::tinted(AssetCatalog::shared()->image(QStringLiteral("picture_placeholder")),
+                                                QSize(side, side), GlobalColor::grayColor(), devicePixelRatioF()));
     return;
   }
   const QSize area = _imageView->size();

@@ -4,9 +4,10 @@
 #include "model/MediaEntryData.h"
 #include "model/ObjectLocalData.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/PageIndicator.h"
-#include "platform/ui/PlainTextLabel.h"
+#include "platform/ui/TypeScale.h"
 #include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
 #include "ui/preview/DownloadsListener.h"
@@ -48,7 +49,8 @@ std::optional<QString> ownMediaType(const MediaEntryData& entry) {
 }
 
 QLabel* titleLabel(int pixelSize, bool bold) {
-  auto* label = plainTextLabel(pixelSize, bold);
+  auto* label = new ElidedLabel;
+  label->setFont(TypeScale::font(pixelSize, bold));
   // Rows draw their text in the Text role; these lines lie on the dark gradient whatever the row says.
   label->setForegroundRole(QPalette::WindowText);
   QPalette palette = label->palette();

@@ -9,6 +9,7 @@
 #include "model/WorldQueries.h"
 #include "platform/app/MainQueue.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/FittedTextView.h"
 #include "platform/ui/FlagLanguageCode.h"
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/TypeScale.h"
@@ -81,6 +82,7 @@ ObjectPlayerCell::ObjectPlayerCell(QWidget* parent)
       _currentTimeLabel(new QLabel(QStringLiteral("-"), this)),
       _maxTimeLabel(new QLabel(QStringLiteral("-"), this)),
       _textModeButton(makeButton(this, GlobalIcon::showTextOffIcon())),
+      _spokenTextView(new FittedTextView(this)),
       _playPrevButton(makeButton(this, GlobalIcon::playPrevIcon())),
       _playPauseButton(makeButton(this, GlobalIcon::playIcon())),
       _playNextButton(makeButton(this, GlobalIcon::playNextIcon())),
@@ -134,6 +136,8 @@ void ObjectPlayerCell::setUpSubviews() {
   _activityIndicator->hide();
   _unavailableLabel->setWordWrap(true);
   _unavailableLabel->hide();
+  _spokenTextView->setAccessibleName(_textModeButton->text());
+  _spokenTextView->hide();
 
   auto* lector = new QHBoxLayout(_lectorFrame);
   lector->setContentsMargins(0, 0, 0, 0);
@@ -171,6 +175,7 @@ void ObjectPlayerCell::setUpSubviews() {
   layout->addWidget(_unavailableLabel);
   layout->addLayout(progress);
   layout->addLayout(buttons);
+  layout->addWidget(_spokenTextView);
 
   connect(_playPauseButton, &QToolButton::clicked, this, [this] { onPlayPauseButtonClicked(); });
   connect(_playPrevButton, &QToolButton::clicked, this, [this] { onPlayPrevButtonClicked(); });
@@ -334,6 +339,23 @@ void ObjectPlayerCell::updateTextModeButton() {
   const bool on = hasText && model->showAltText();
   _textModeButton->setEnabled(hasText);
   _textModeButton->setIcon(on ? GlobalIcon::showTextOnIcon() : GlobalIcon::showTextOffIcon());
+  updateSpokenText();
+}
+
+// The page below the player would stay empty otherwise: the text being spoken is read there, unless text
+// mode already shows it in place of the pictures.
+void ObjectPlayerCell::updateSpokenText() {
+  const auto player = playerData();
+  const auto model = player ? player->common() : nullptr;
+  const bool shown = model && player->isMainSection() && !model->showAltText() &&
+                     !model->currentSpeakAltText().plainText().isEmpty();
+  if (shown)
+    model->currentSpeakAltText().fill(*_spokenTextView->document());
+  else
+    _spokenTextView->clear();
+  _spokenTextView->setVisible(shown);
+  _spokenTextView->updateGeometry();
+  updateGeometry();
 }
 
 void ObjectPlayerCell::setSeekingEnabled(bool enabled) {

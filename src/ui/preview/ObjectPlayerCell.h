@@ -10,6 +10,7 @@
 
 class ActivityIndicator;
 class DownloadsListener;
+class FittedTextView;
 class DeviceProximityDelegate;
 class MediaEntryData;
 class SequencedAlert;
@@ -51,6 +52,7 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   QLabel* unavailableLabel() const { return _unavailableLabel; }
   QSlider* progressSlider() const { return _progressSlider; }
   QToolButton* textModeButton() const { return _textModeButton; }
+  FittedTextView* spokenTextView() const { return _spokenTextView; }
   QToolButton* playPrevButton() const { return _playPrevButton; }
   QToolButton* playPauseButton() const { return _playPauseButton; }
   QToolButton* playNextButton() const { return _playNextButton; }
@@ -82,6 +84,7 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   void updateTitleLabels(const std::shared_ptr<MediaEntryData>& entry);
   void updateLector(const std::shared_ptr<MediaEntryData>& entry);
   void updateTextModeButton();
+  void updateSpokenText();
   void updateTimeLabels(double position, double duration);
   void sliderPressed();
   void sliderMoved(int value);
@@ -101,6 +104,7 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   QLabel* _currentTimeLabel;
   QLabel* _maxTimeLabel;
   QToolButton* _textModeButton;
+  FittedTextView* _spokenTextView;
   QToolButton* _playPrevButton;
   QToolButton* _playPauseButton;
   QToolButton* _playNextButton;

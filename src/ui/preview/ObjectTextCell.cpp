@@ -4,28 +4,19 @@
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryData.h"
 #include "model/ObjectLocalData.h"
+#include "platform/ui/FittedTextView.h"
 #include "settings/SettingsManager.h"
 #include "ui/preview/DownloadsListener.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QTextEdit>
 #include <QUuid>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 ObjectTextCell::ObjectTextCell(QWidget* parent)
     : PreviewSectionCellBase(parent),
-      _textView(new QTextEdit(this)),
+      _textView(new FittedTextView(this)),
       _cellId(QStringLiteral("TextCell_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {
-  _textView->setReadOnly(true);
-  _textView->setAcceptRichText(false);
-  _textView->setFrameShape(QFrame::NoFrame);
-  _textView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _textView->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  _textView->viewport()->setAutoFillBackground(false);
   _textView->document()->setDocumentMargin(0);
   _downloadsListener = DownloadsListener::create(this, _cellId);
   _downloadsListener->setTextFileHandler([this](const QString& objectId, const QString& mediaId) {
@@ -100,13 +91,8 @@ void ObjectTextCell::prepareForReuse() {
 }
 
 int ObjectTextCell::heightForWidth(int width) const {
-  QTextDocument* document = _textView->document();
   const int textWidth = std::max(1, width - _textPadding.left() - _textPadding.right());
-  const qreal previous = document->textWidth();
-  document->setTextWidth(textWidth);
-  const int height = static_cast<int>(std::ceil(document->documentLayout()->documentSize().height()));
-  document->setTextWidth(previous);
-  return height + _textPadding.top() + _textPadding.bottom();
+  return _textView->heightForWidth(textWidth) + _textPadding.top() + _textPadding.bottom();
 }
 
 QSize ObjectTextCell::sizeHint() const {

@@ -6,8 +6,8 @@
 #include <optional>
 
 class DownloadsListener;
+class FittedTextView;
 class MediaEntryData;
-class QTextEdit;
 
 // The text documents of the presented object that suit the current language, one after the other: each
 // title large and bold, each text smaller and grey. The whole text is shown; the row grows with it.
@@ -26,7 +26,7 @@ class ObjectTextCell : public PreviewSectionCellBase {
 
   void updateText();
 
-  QTextEdit* textView() const { return _textView; }
+  FittedTextView* textView() const { return _textView; }
   const std::optional<AttributedText>& currentText() const { return _currentText; }
   const std::optional<QString>& displayedLangId() const { return _displayedLangId; }
   const QString& cellId() const { return _cellId; }
@@ -47,7 +47,7 @@ class ObjectTextCell : public PreviewSectionCellBase {
  private:
   void fitTextHeight();
 
-  QTextEdit* _textView;
+  FittedTextView* _textView;
   std::optional<AttributedText> _currentText;
   std::optional<QString> _displayedLangId;
   const QMargins _textPadding{10, 20, 10, 10};

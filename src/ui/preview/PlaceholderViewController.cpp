@@ -9,11 +9,15 @@ void PlaceholderViewController::viewDidLoad() {
   _messageLabel = new QLabel(QStringLiteral("The %1 screen is not built yet.").arg(_screenName), view());
   _messageLabel->setAlignment(Qt::AlignCenter);
   _messageLabel->setWordWrap(true);
-  auto* close = new QPushButton(QStringLiteral("Back"), view());
+  _backButton = new QPushButton(QStringLiteral("Back"), view());
   auto* layout = new QVBoxLayout(view());
   layout->addStretch(1);
   layout->addWidget(_messageLabel);
-  layout->addWidget(close, 0, Qt::AlignHCenter);
+  layout->addWidget(_backButton, 0, Qt::AlignHCenter);
   layout->addStretch(1);
-  QObject::connect(close, &QPushButton::clicked, view(), [this] { dismiss(true); });
+  QObject::connect(_backButton, &QPushButton::clicked, view(), [this] { dismiss(true); });
+}
+
+void PlaceholderViewController::viewWillAppear(bool /*animated*/) {
+  _backButton->setVisible(presentingViewController() != nullptr);
 }

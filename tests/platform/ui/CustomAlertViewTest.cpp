@@ -10,6 +10,7 @@
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/LanguageSelectionAlertRowView.h"
 #include "platform/ui/LabelButton.h"
+#include "platform/ui/RoundedPanel.h"
 #include "platform/ui/TypeScale.h"
 #include "platform/ui/Window.h"
 
@@ -210,6 +211,30 @@ TEST_F(CustomAlertPresentationTest, TheShadeAndTheAlertFollowTheWindowsSize) {
     window.resize(430, 860);
     EXPECT_EQ(manager->dimmedBlackView()->geometry(), window.rect());
     EXPECT_EQ(alert->geometry(), manager->shownGeometry());
+    EXPECT_EQ(manager->dimmedBlackView()->backing(), alert->geometry());
+    manager->dismiss();
+    EXPECT_TRUE(manager->dimmedBlackView()->backing().isEmpty());
+  }
+}
+
+// Whatever the window shows where the gap between an alert's message card and its buttons lies (the home's
+// text, a picture), the gap shows the shade over a blank page.
+TEST_F(CustomAlertPresentationTest, TheGapBetweenTheCardsHidesTheScreenBehind) {
+  for (const AlertStyle style : {AlertStyle::alert, AlertStyle::sheet}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    window.resize(360, 640);
+    window.setStyleSheet("background: rgb(200, 0, 0);");
+    window.setAutoFillBackground(true);
+    auto* alert = makeAlert(style);
+    ASSERT_TRUE(manager->present(alert));
+    const int gapTop = alert->contentView()->geometry().bottom() + 1;
+    ASSERT_GT(alert->actionView()->y(), gapTop) << "the cards stand apart";
+    const QPoint gap = alert->mapTo(&window, QPoint(alert->width() / 2, (gapTop + alert->actionView()->y()) / 2));
+    const QImage picture = window.grab().toImage();
+    const QColor aside = picture.pixelColor(2, 2);
+    ASSERT_GT(aside.red(), aside.green() + 40) << "the shade lets the window through beside the alert";
+    const QColor shown = picture.pixelColor(gap);
+    EXPECT_LT(std::abs(shown.red() - shown.green()), 10) << "no red of the window: " << shown.name().toStdString();
     manager->dismiss();
   }
 }

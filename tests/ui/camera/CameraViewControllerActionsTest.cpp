@@ -549,6 +549,7 @@ TEST_F(CameraActionsTest, TheSettingsMenuLeadsToScreensThatSayTheyAreNotBuilt) {
     EXPECT_FALSE(screen->areAimLayersHidden());
     ASSERT_TRUE(presentedPlaceholder()) << rows[i].second.toStdString();
     EXPECT_EQ(presentedPlaceholder()->screenName(), rows[i].second);
+    EXPECT_FALSE(presentedPlaceholder()->backButton()->isHidden()) << "a presented placeholder leads back";
     screen->dismiss(false);
   }
 }

@@ -1,14 +1,18 @@
 #include "ui/components/ImagePicker.h"
 
 #include "core/SequencedAlert.h"
+#include "platform/app/SharedInstance.h"
+#include "platform/capture/ImageFolderFrameSource.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/ZoomableImageView.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
+#include "sensing/CameraManager.h"
 #include "ui/components/ImageEditViewController.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -22,8 +26,15 @@ class Editor : public ViewController {};
 class ImagePickerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No camera unless a test gives one: the machine's own must not decide.
+    SharedInstance<CameraManager>::replace(CameraManager::create(nullptr));
     window.setRootViewController(editor);
     window.show();
+  }
+  void TearDown() override { SharedInstance<CameraManager>::reset(); }
+
+  std::shared_ptr<ImageEditViewController> framingStep() const {
+    return std::dynamic_pointer_cast<ImageEditViewController>(editor->presentedViewController());
   }
 
   const Animations::Disabled noAnimations;
@@ -45,17 +56,57 @@ TEST_F(ImagePickerTest, ItsChoicesComeFirstCameraThenFiles) {
   EXPECT_EQ(sheet->actions()[2]->title(), "Cancel");
 }
 
-TEST_F(ImagePickerTest, WithoutACameraTheCameraChoiceDoesNothing) {
-  if (ImagePicker::isSourceAvailable(ImagePicker::Source::camera)) GTEST_SKIP() << "this machine has a camera";
+TEST_F(ImagePickerTest, WithoutACameraTakingAPhotoPicksFromTheFiles) {
+  ASSERT_FALSE(ImagePicker::isSourceAvailable(ImagePicker::Source::camera));
+  int asked = 0;
+  picker.chooseFile = [&asked] {
+    ++asked;
+    return fixturePath(QStringLiteral("codes/qr-object-id.png"));
+  };
   sheet->actions()[0]->perform();
-  EXPECT_EQ(editor->presentedViewController(), nullptr);
-  EXPECT_TRUE(chosen.empty());
+  EXPECT_EQ(asked, 1);
+  ASSERT_NE(framingStep(), nullptr);
+  EXPECT_EQ(framingStep()->imageView()->image(), QImage(fixturePath(QStringLiteral("codes/qr-object-id.png"))));
+}
+
+// The frame's size and colour tell the camera's picture from any other.
+TEST_F(ImagePickerTest, TakingAPhotoTakesTheCaptureSessionsNextFrameAndLeavesTheSessionAsItWas) {
+  QTemporaryDir frames;
+  ASSERT_TRUE(frames.isValid());
+  QImage frame(QSize(64, 48), QImage::Format_RGB32);
+  frame.fill(Qt::darkCyan);
+  ASSERT_TRUE(frame.save(frames.filePath(QStringLiteral("0001.png"))));
+  const auto source = ImageFolderFrameSource::create(frames.path(), 50, true);
+  SharedInstance<CameraManager>::replace(CameraManager::create(source));
+  ASSERT_TRUE(ImagePicker::isSourceAvailable(ImagePicker::Source::camera));
+  picker.chooseFile = [] {
+    ADD_FAILURE() << "a camera exists, the files are not asked";
+    return QString();
+  };
+
+  sheet->actions()[0]->perform();
+  EXPECT_TRUE(source->isRunning());
+  ASSERT_TRUE(waitUntil([this] { return framingStep() != nullptr; }));
+  EXPECT_EQ(framingStep()->imageView()->image().size(), frame.size());
+  EXPECT_FALSE(source->isRunning());
+  QTest::mouseClick(framingStep()->chooseButton(), Qt::LeftButton);
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen.front().pixel(1, 1), frame.pixel(1, 1));
+
+  // A session that runs for recognition goes on running after the picture.
+  const auto camera = CameraManager::shared();
+  camera->start();
+  picker.startPicker(ImagePicker::Source::camera);
+  ASSERT_TRUE(waitUntil([this] { return framingStep() != nullptr; }));
+  EXPECT_TRUE(source->isRunning());
+  camera->stop();
+  camera->drainFrames();
 }
 
 TEST_F(ImagePickerTest, AChosenFileIsFramedAndHandedOver) {
   picker.chooseFile = [] { return fixturePath(QStringLiteral("codes/qr-object-id.png")); };
   sheet->actions()[1]->perform();
-  const auto step = std::dynamic_pointer_cast<ImageEditViewController>(editor->presentedViewController());
+  const auto step = framingStep();
   ASSERT_NE(step, nullptr);
   EXPECT_FALSE(step->imageView()->image().isNull());
   Screenshots::saveAtPhoneSizes(window, "ImageEditViewController", "framing");

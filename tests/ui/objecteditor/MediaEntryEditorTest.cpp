@@ -8,7 +8,6 @@
 #include "platform/audio/AudioFiles.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/SilentAudioOutput.h"
-#include "platform/ui/Animations.h"
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/NavigationBar.h"
@@ -19,14 +18,15 @@
 #include "ui/components/ImagePicker.h"
 #include "ui/components/PlayRecordView.h"
 #include "ui/objecteditor/MediaEntryDataViewController.h"
+#include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/objecteditor/MediaEntryListCell.h"
 #include "ui/objecteditor/ListElementSignalDelegate.h"
 #include "ui/tageditor/TagEditorFixture.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -67,7 +67,7 @@ void writeDataFile(const QString& name, const QString& extension, const QByteArr
 }
 
 // The user's object "OBJ" of the group "G" with entries of every kind; the editor is pushed on a navigation.
-class MediaEntryEditorTest : public TagEditorFixture {
+class MediaEntryEditorTest : public ObjectEditorFixture<TagEditorFixture> {
  protected:
   void SetUp() override {
     TagEditorFixture::SetUp();
@@ -95,11 +95,10 @@ class MediaEntryEditorTest : public TagEditorFixture {
                   {"LOCAL", {{"MediaType", "webLink"}, {"LinkUrl", "file:///etc/passwd"}}}});
   }
   void TearDown() override {
-    AlertQueue::sequenced().clear();
     qunsetenv("GUIDE_AUDIO_INPUT_FILE");
     SharedInstance<UrlOpener>::reset();
     SharedInstance<AudioDataManager>::reset();
-    TagEditorFixture::TearDown();
+    ObjectEditorFixture::TearDown();
   }
   std::shared_ptr<MediaEntryLocalData> entry(const QString& id) const {
     return std::dynamic_pointer_cast<MediaEntryLocalData>(object->mediaContainer()->mediaEntry(id));
@@ -113,32 +112,13 @@ class MediaEntryEditorTest : public TagEditorFixture {
     editor = MediaEntryDataViewController::create();
     editor->setObjectData(object);
     editor->setEditedData(entries(ids));
-    navigation = NavigationController::create(homeScreen);
-    window.setRootViewController(navigation);
-    window.resize(Window::openingSize);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    navigation->pushViewController(editor, false);
-    drainMainQueue();
-  }
-  static std::shared_ptr<SequencedAlert> currentAlert() {
-    drainMainQueue();
-    return std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
-  }
-  static QStringList titles(const SequencedAlert& alert) {
-    QStringList list;
-    for (const auto& action : alert.actions()) list.append(action->title());
-    return list;
+    push(editor, Window::openingSize);
   }
   bool navigationBarHidden() const { return navigation->navigationBar()->isHidden(); }
 
-  const Animations::Disabled noAnimations;
   TemporaryHome temporaryHome;
   std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
   std::shared_ptr<ObjectLocalData> object;
-  Window window;
-  std::shared_ptr<ViewController> homeScreen = std::make_shared<ViewController>();
-  std::shared_ptr<NavigationController> navigation;
   std::shared_ptr<MediaEntryDataViewController> editor;
 };
 
@@ -200,6 +180,7 @@ TEST_F(MediaEntryEditorTest, TheTitleIconAndPreviewFollowTheKinds) {
   open({"TALK"});
   const QString description = editor->descriptionView()->toPlainText();
   EXPECT_TRUE(description.contains("Welcome\nHarbour\n")) << description.toStdString();
+  EXPECT_FALSE(editor->descriptionView()->verticalScrollBar()->isVisible()) << "three lines fit";
   Screenshots::saveAtPhoneSizes(window, "MediaEntryEditor", "spoken");
   open({"MAP"});
   Screenshots::saveAtPhoneSizes(window, "MediaEntryEditor", "picture");
@@ -223,6 +204,11 @@ TEST_F(MediaEntryEditorTest, ARecordingFromTheInputGoesIntoTheEntryAndPlaysBack)
   EXPECT_TRUE(editor->blurredView()->isVisible());
   EXPECT_TRUE(navigationBarHidden()) << "the panel takes the whole screen's attention";
   Screenshots::saveAtPhoneSizes(window, "MediaEntryEditor", "recording-panel");
+  for (const QSize size : {QSize(430, 860), QSize(360, 640)}) {
+    window.resize(size);
+    drainMainQueue();
+    EXPECT_EQ(editor->blurredView()->geometry(), editor->view()->rect()) << "the shade follows the window";
+  }
 
   PlayRecordView& panel = *editor->recordingPanel();
   QTest::mousePress(panel.createButton(), Qt::LeftButton);

@@ -2,16 +2,15 @@
 #include "core/SequencedAlert.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
-#include "platform/ui/Animations.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "server/DataRequestFixture.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
+#include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 
-#include <QApplication>
 #include <QJsonDocument>
 
 namespace object_data_publish_test {
@@ -22,7 +21,7 @@ namespace {
 
 // The signed-in user may do anything with objects outside groups; the stand-in holds "OBJ-1", which the
 // user edits in the object editor on the home screen's navigation.
-class ObjectDataPublishTest : public DataRequestFixture {
+class ObjectDataPublishTest : public ObjectEditorFixture<DataRequestFixture> {
  protected:
   void SetUp() override {
     DataRequestFixture::SetUp();
@@ -31,25 +30,12 @@ class ObjectDataPublishTest : public DataRequestFixture {
     user->setGroupRights({{"", UserData::RightData::initFromIdList("read;create;remove;edit;extend")}});
     WorldLocalData::shared()->linkObjectsToServerWorld();
   }
-  void TearDown() override {
-    AlertQueue::sequenced().clear();
-    DataRequestFixture::TearDown();
-  }
   void open(const std::shared_ptr<ObjectLocalData>& object) {
     editor = ObjectTabBarController::create(object);
-    navigation = NavigationController::create(homeScreen);
-    window.setRootViewController(navigation);
-    window.resize(Window::openingSize);
-    window.show();
-    navigation->pushViewController(editor, false);
-    drainMainQueue();
+    push(editor, Window::openingSize);
   }
   ObjectDataViewController& dataTab() const {
     return *std::static_pointer_cast<ObjectDataViewController>(editor->viewControllers().front());
-  }
-  static std::shared_ptr<SequencedAlert> currentAlert() {
-    drainMainQueue();
-    return std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
   }
   // Publishes through the bar button and the alert, with the comment.
   void publish(const QString& comment) {
@@ -81,10 +67,6 @@ class ObjectDataPublishTest : public DataRequestFixture {
     return waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 15s);
   }
 
-  const Animations::Disabled noAnimations;
-  Window window;
-  std::shared_ptr<ViewController> homeScreen = std::make_shared<ViewController>();
-  std::shared_ptr<NavigationController> navigation;
   std::shared_ptr<ObjectTabBarController> editor;
 };
 

@@ -3,17 +3,19 @@
 #include "core/SequencedAlert.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
-#include "platform/ui/Animations.h"
+#include "platform/ui/AssetCatalog.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "support/Screenshots.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
+#include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
+#include "ui/preview/PlaceholderViewController.h"
 #include "ui/tageditor/TagEditorFixture.h"
 #include "ui/tageditor/TaggableDataTableView.h"
 
-#include <QApplication>
 #include <QImage>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -25,40 +27,17 @@ using BarButton = ObjectDataTabModel::BarButton;
 using enum ConsistencyState;
 
 // The editor of one of the user's own objects on the home screen's navigation, as the preview opens it.
-class ObjectDataTabTest : public TagEditorFixture {
+class ObjectDataTabTest : public ObjectEditorFixture<TagEditorFixture> {
  protected:
   void open(const std::shared_ptr<ObjectLocalData>& object) {
     editor = ObjectTabBarController::create(object);
-    navigation = NavigationController::create(home);
-    window.setRootViewController(navigation);
-    window.resize(Window::smallestSize);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    navigation->pushViewController(editor, false);
-    drainMainQueue();
-  }
-  void TearDown() override {
-    AlertQueue::sequenced().clear();
-    TagEditorFixture::TearDown();
+    push(editor, Window::smallestSize);
   }
   ObjectDataViewController& dataTab() const {
     return *std::static_pointer_cast<ObjectDataViewController>(editor->viewControllers().front());
   }
-  static std::shared_ptr<SequencedAlert> currentSequencedAlert() {
-    drainMainQueue();
-    return std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
-  }
-  static QStringList titles(const SequencedAlert& alert) {
-    QStringList list;
-    for (const auto& action : alert.actions()) list.append(action->title());
-    return list;
-  }
 
-  const Animations::Disabled noAnimations;
   TemporaryHome temporaryHome;
-  Window window;
-  std::shared_ptr<ViewController> home = std::make_shared<ViewController>();
-  std::shared_ptr<NavigationController> navigation;
   std::shared_ptr<ObjectTabBarController> editor;
 };
 
@@ -100,6 +79,11 @@ TEST_F(ObjectDataTabTest, TheTabBarKeepsTheChosenTabsTitleAndTheDataTabShowsItsB
   Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "media-tab");
   editor->tabButtons()[ObjectTabBarController::activatorsTab]->click();
   EXPECT_EQ(editor->title(), "Activators");
+  for (const auto tab : {ObjectTabBarController::mediaTab, ObjectTabBarController::activatorsTab}) {
+    const auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(editor->viewControllers()[tab]);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->backButton()->isHidden()) << "the editor's own back button leaves the tabs";
+  }
   Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "activators-tab");
   editor->tabButtons()[ObjectTabBarController::dataTab]->click();
   EXPECT_EQ(editor->title(), "Data");
@@ -147,7 +131,14 @@ TEST_F(ObjectDataTabTest, TheSummaryShowsTheClassPictureWhereThereIsNoAvatar) {
                                       : own("SUMMARY", {{"Description", "Bust"}});
     open(object);
     EXPECT_EQ(dataTab().fallbackAvatarName(), c.asset);
+    EXPECT_FALSE(dataTab().avatarButton()->icon().isNull());
     EXPECT_TRUE(dataTab().summaryView()->toPlainText().startsWith("Bust\n"));
+  }
+  std::vector<ObjectData::ObjectClass> classes = ObjectData::objectClassList();
+  classes.push_back(ObjectData::ObjectClass::undefined);
+  for (const auto objectClass : classes) {
+    const QString asset = ObjectDataTabModel::assetPrefix + ObjectData::rawValue(objectClass);
+    EXPECT_FALSE(AssetCatalog::shared()->image(asset).pixmap(48).isNull()) << asset.toStdString();
   }
 }
 
@@ -157,7 +148,7 @@ TEST_F(ObjectDataTabTest, TheAvatarMenuRemovesOnlyAnAvatarEntryAndTheTagThatName
   auto sheetTitles = [&] {
     AlertQueue::sequenced().clear();
     dataTab().editAvatar();
-    const auto alert = currentSequencedAlert();
+    const auto alert = currentAlert();
     return alert ? titles(*alert) : QStringList();
   };
   EXPECT_EQ(sheetTitles(), QStringList({"Take a photo", "Choose a picture", "Cancel"}));
@@ -170,7 +161,7 @@ TEST_F(ObjectDataTabTest, TheAvatarMenuRemovesOnlyAnAvatarEntryAndTheTagThatName
   EXPECT_EQ(sheetTitles(), QStringList({"Take a photo", "Choose a picture", "Remove", "Cancel"}));
   Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "data-tab-avatar");
 
-  const auto alert = currentSequencedAlert();
+  const auto alert = currentAlert();
   alert->tapAction(2);
   drainMainQueue();
   EXPECT_EQ(object->mediaContainer()->mediaEntry(avatarId), nullptr);
@@ -184,7 +175,7 @@ TEST_F(ObjectDataTabTest, ThePublishAlertIsQueuedOnceAndNeedsFiveCharacters) {
   dataTab().sendToServer();
   dataTab().sendToServer();
   EXPECT_EQ(AlertQueue::sequenced().count() + (AlertQueue::sequenced().currentId() ? 1u : 0u), 1u);
-  const auto alert = currentSequencedAlert();
+  const auto alert = currentAlert();
   ASSERT_TRUE(alert);
   const auto ok = alert->actions().back();
   alert->textFields().front()->editText("Four");

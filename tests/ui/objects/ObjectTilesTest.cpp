@@ -3,6 +3,7 @@
 #include "ui/objects/TileFlowLayout.h"
 
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/ElidedLabel.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/preview/PreviewObjects.h"
@@ -86,20 +87,20 @@ TEST(ObjectTileViewModelTest, TheContentsOfAnObject) {
       {"a description", {{"Description", "Mona Lisa"}, {"ObjectClass", "painting"}}, {}, false, "Mona Lisa", false, "", false,
        LockMode::normal},
       {"no description: the class", {{"ObjectClass", "painting"}}, {}, false, "Painting", false, "", false, LockMode::normal},
-      {"no known class", {{"ObjectClass", "spaceship"}}, {}, false, "Undefined", false, "", false, LockMode::normal},
+      {"no known class", {{"ObjectClass", "spaceship"}}, {}, false, "Untitled", false, "", false, LockMode::normal},
       {"an avatar whose file is there",
        {{"AvatarMediaId", "PIC"}},
        {{"PIC", {{"MediaType", "avatar"}}, {}, "F-HERE"}},
-       false, "Undefined", true, "F-HERE", false, LockMode::normal},
+       false, "Untitled", true, "F-HERE", false, LockMode::normal},
       {"the default avatar still downloading",
        {},
        {{ObjectData::defaultAvatarMediaId, {{"MediaType", "avatar"}}, {}, "F-MISSING"}},
-       false, "Undefined", false, "", true, LockMode::normal},
-      {"an avatar id without an entry", {{"AvatarMediaId", "NONE"}}, {}, false, "Undefined", false, "", false,
+       false, "Untitled", false, "", true, LockMode::normal},
+      {"an avatar id without an entry", {{"AvatarMediaId", "NONE"}}, {}, false, "Untitled", false, "", false,
        LockMode::normal},
-      {"locked", {{"NeedUnlock", "true"}}, {}, false, "Undefined", false, "", false, LockMode::isLocked},
-      {"locked, unlocked here", {{"NeedUnlock", "true"}}, {}, true, "Undefined", false, "", false, LockMode::isUnlocked},
-      {"\"True\" is not true", {{"NeedUnlock", "True"}}, {}, false, "Undefined", false, "", false, LockMode::normal},
+      {"locked", {{"NeedUnlock", "true"}}, {}, false, "Untitled", false, "", false, LockMode::isLocked},
+      {"locked, unlocked here", {{"NeedUnlock", "true"}}, {}, true, "Untitled", false, "", false, LockMode::isUnlocked},
+      {"\"True\" is not true", {{"NeedUnlock", "True"}}, {}, false, "Untitled", false, "", false, LockMode::normal},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -214,6 +215,26 @@ TEST(ObjectTileCellTest, ATileShowsItsLockContextLinesAndDownload) {
   EXPECT_TRUE(cell.titleLabel()->text().isEmpty());
   EXPECT_FALSE(cell.activityIndicator()->isVisible());
   EXPECT_FALSE(cell.hasImage());
+}
+
+// On a small phone the sheet rests so low that only the top of the first tiles is in sight: the name is
+// there, whole or with an ellipsis, and a tile without a picture shows a picture's placeholder.
+TEST(ObjectTileCellTest, TheNameComesFirstAndAnObjectWithoutPictureShowsAPlaceholder) {
+  ObjectTileCell cell;
+  cell.resize(172, 258);
+  cell.show();
+  ObjectTileViewModel viewModel = tile();
+  viewModel.title = "The night watchman's lantern of the old market";
+  viewModel.image.reset();
+  cell.configure(viewModel);
+  QCoreApplication::processEvents();
+  EXPECT_LT(cell.titleLabel()->geometry().bottom(), 40);
+  EXPECT_GE(cell.imageView()->geometry().top(), cell.titleLabel()->geometry().bottom());
+  const auto* title = dynamic_cast<ElidedLabel*>(cell.titleLabel());
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
+  EXPECT_FALSE(cell.hasImage());
+  EXPECT_FALSE(cell.imageView()->pixmap().isNull()) << "a placeholder, not an empty box";
 }
 
 }  // namespace object_tiles_test

@@ -1,6 +1,7 @@
 #include "core/AlertQueue.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/location/ReplayDeviceSensors.h"
+#include "platform/ui/FittedTextView.h"
 #include "playback/PreviewFixture.h"
 #include "sensing/DevicePositionManager.h"
 #include "settings/SettingsManager.h"
@@ -86,6 +87,43 @@ TEST_F(ObjectPlayerCellTest, ThePlayButtonStartsTheChainAndTheRowFollowsIt) {
   EXPECT_EQ(cell->soundtrackIndicatorLabel()->text(), "2/2");
   EXPECT_EQ(cell->majorLabel()->text(), "Details");
   EXPECT_FALSE(cell->playNextButton()->isEnabled());
+}
+
+// The page below the player shows what is being spoken; text mode moves it up in place of the pictures, so
+// it is never shown twice, and without a text nothing is left of it.
+TEST_F(ObjectPlayerCellTest, TheSpokenTextIsReadBelowThePlayerUnlessTextModeShowsIt) {
+  setIds({"S1", "S2"});
+  cell->resize(360, cell->heightForWidth(360));
+  const int withoutText = cell->heightForWidth(360);
+  EXPECT_TRUE(cell->spokenTextView()->isHidden());
+
+  AttributedText spoken;
+  spoken.append("Welcome\n\n", AttributedText::Attributes::description);
+  spoken.append(QString("The watchman walked the streets with his lantern. ").repeated(12),
+                AttributedText::Attributes::text);
+  model->setCurrentSpeakAltText(spoken);
+  model->markChanged(false, false);
+  drainMainQueue();
+  EXPECT_FALSE(cell->spokenTextView()->isHidden());
+  EXPECT_EQ(cell->spokenTextView()->toPlainText().trimmed(), spoken.plainText().trimmed());
+  EXPECT_GT(cell->heightForWidth(360), withoutText + 200) << "the whole text is in the row, nothing scrolls inside it";
+  EXPECT_GT(cell->heightForWidth(360), cell->heightForWidth(430)) << "a narrower phone wraps into more lines";
+
+  cell->textModeButton()->click();
+  drainMainQueue();
+  EXPECT_TRUE(model->showAltText());
+  EXPECT_TRUE(cell->spokenTextView()->isHidden());
+  EXPECT_EQ(cell->heightForWidth(360), withoutText);
+
+  cell->textModeButton()->click();
+  drainMainQueue();
+  EXPECT_FALSE(cell->spokenTextView()->isHidden());
+
+  model->setCurrentSpeakAltText({});
+  model->markChanged(false, false);
+  drainMainQueue();
+  EXPECT_TRUE(cell->spokenTextView()->isHidden());
+  EXPECT_EQ(cell->heightForWidth(360), withoutText);
 }
 
 TEST_F(ObjectPlayerCellTest, TheLectorShowsAsTheTextAsks) {

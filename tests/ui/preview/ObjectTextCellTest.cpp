@@ -1,5 +1,6 @@
 #include "ui/preview/ObjectTextCell.h"
 
+#include "platform/ui/FittedTextView.h"
 #include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"

@@ -42,7 +42,7 @@ class ParentObjectCellTest : public ::testing::Test, protected PickingSections {
 
 TEST_F(ParentObjectCellTest, ParentsAreTitledByDescriptionElseClassAndMissingOnesLeftOut) {
   cell->bind(section({"ROOM", "GONE", "WING", "MUSEUM"}));
-  EXPECT_EQ(titles(), (QStringList{"Room 4", "Building", "Undefined"}));
+  EXPECT_EQ(titles(), (QStringList{"Room 4", "Building", "Untitled"}));
 }
 
 TEST_F(ParentObjectCellTest, ALanguageChangeShowsWithTheNextBinding) {

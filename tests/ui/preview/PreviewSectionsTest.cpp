@@ -1,5 +1,6 @@
 #include "model/MediaEntryLocalData.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/FittedTextView.h"
 #include "server/DownloadsManager.h"
 #include "platform/ui/TableView.h"
 #include "settings/SettingsManager.h"

@@ -148,7 +148,7 @@ TEST_F(GeneralFilterDataSourceTest, AllClassesAreOnWithoutRestrictionAndOneTapRe
   const int classes = sectionOf(*source, FilterType::objectClass);
   ASSERT_EQ(source->numberOfRows(classes), 23);
   EXPECT_EQ(checkedRows(*source, FilterType::objectClass), 23);
-  EXPECT_EQ(source->row({classes, 0}).text, "Undefined");
+  EXPECT_EQ(source->row({classes, 0}).text, "Untitled");
   source->tapRow({classes, 0});
   ASSERT_TRUE(filter->objectClasses());
   EXPECT_EQ(filter->objectClasses()->size(), 22);

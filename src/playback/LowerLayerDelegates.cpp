@@ -1,0 +1,16 @@
+#include "playback/LowerLayerDelegates.h"
+
+#include "platform/app/RegisteredDelegate.h"
+#include "playback/AudioDataPlayer.h"
+#include "playback/MainPreviewFocus.h"
+#include "sensing/SensedPhysicalObjects.h"
+#include "server/SharedServerLink.h"
+#include "settings/SharedSettings.h"
+
+void LowerLayerDelegates::registerAll() {
+  RegisteredDelegate<UserSettingsDelegate>::set(std::make_shared<SharedSettings>());
+  RegisteredDelegate<MediaPlayerDelegate>::set(std::make_shared<AudioDataPlayer>());
+  RegisteredDelegate<PreviewFocusDelegate>::set(std::make_shared<MainPreviewFocus>());
+  RegisteredDelegate<PhysicalObjectsDelegate>::set(std::make_shared<SensedPhysicalObjects>());
+  RegisteredDelegate<ServerLinkDelegate>::set(std::make_shared<SharedServerLink>());
+}

@@ -1,0 +1,42 @@
+#include "playback/MainPreviewFocus.h"
+
+#include "platform/app/MainQueue.h"
+#include "platform/app/SharedInstance.h"
+#include "playback/MainPreviewManager.h"
+
+// Making the preview focuses an object, which belongs to the main thread, and the recogniser reads the spot
+// on the capture queue.
+std::optional<QString> MainPreviewFocus::exclusiveSpotObjectId() const {
+  const auto preview = SharedInstance<MainPreviewManager>::existing();
+  const auto info = preview ? preview->exclusiveSpotInfo() : std::nullopt;
+  if (!info) return std::nullopt;
+  return info->objectId;
+}
+
+void MainPreviewFocus::focusSensedObject(const QString& objectId, const std::optional<QString>& activatorId) {
+  MainPreviewManager::shared()->focus(MainPreviewManager::SelectedObjectInfo{objectId, activatorId, false, false, true,
+                                                                             QDateTime::currentDateTimeUtc()});
+}
+
+void MainPreviewFocus::focusRootObject(const QString& objectId) {
+  const auto preview = MainPreviewManager::shared();
+  if (preview->focusedObjectInfo() || preview->presentedObjectData()) return;
+  MainQueue::async([objectId] {
+    MainPreviewManager::SelectedObjectInfo info;
+    info.objectId = objectId;
+    info.isManualMode = true;
+    info.useForBack = true;
+    info.focusTime = QDateTime::currentDateTimeUtc();
+    MainPreviewManager::shared()->focus(info);
+  });
+}
+
+bool MainPreviewFocus::checkCodeServerMode(bool isSandboxCode) {
+  return MainPreviewManager::shared()->checkCodeServerMode(isSandboxCode);
+}
+
+void MainPreviewFocus::handleCommandCode(const QString& line) { MainPreviewManager::shared()->handleCommandCode(line); }
+
+void MainPreviewFocus::requestObjectForCode(const QString& code) {
+  MainPreviewManager::shared()->requestObjectForCode(code);
+}
