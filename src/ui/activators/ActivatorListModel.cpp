@@ -184,6 +184,59 @@ int ActivatorListModel::removeActivators(ObjectLocalData& object, const std::vec
   return removed;
 }
 
+QString ActivatorListModel::iconName(const ActivatorData& activator) {
+  switch (activator.activatorType()) {
+    case ActivatorData::ActivatorType::sight: return QStringLiteral("objectType_illustration");
+    case ActivatorData::ActivatorType::code: return QStringLiteral("qrcode_icon");
+    case ActivatorData::ActivatorType::location: return QStringLiteral("antenna_icon");
+    case ActivatorData::ActivatorType::direction: return QStringLiteral("direction_icon");
+    case ActivatorData::ActivatorType::driveThru: return QStringLiteral("drive_thru_icon");
+  }
+  return {};
+}
+
+std::optional<QString> ActivatorListModel::commonIconName(const Activators& activators) {
+  if (activators.empty()) return std::nullopt;
+  const auto kind = activators.front()->activatorType();
+  const bool same = std::all_of(activators.begin(), activators.end(),
+                                [kind](const auto& activator) { return activator->activatorType() == kind; });
+  if (!same) return std::nullopt;
+  return iconName(*activators.front());
+}
+
+void ActivatorListModel::reload(const std::shared_ptr<ObjectLocalData>& object) {
+  _rows = entries(object);
+  // A pick whose activator left the list (removed elsewhere) is dropped with it.
+  std::erase_if(_selectedIds, [this](const QString& activatorId) {
+    return std::none_of(_rows.begin(), _rows.end(),
+                        [&](const ListEntry& entry) { return entry.activatorId == activatorId; });
+  });
+}
+
+std::shared_ptr<ActivatorLocalData> ActivatorListModel::activatorAt(int row) const {
+  if (row < 0 || row >= static_cast<int>(_rows.size())) return nullptr;
+  return _rows[static_cast<size_t>(row)].activatorData.lock();
+}
+
+void ActivatorListModel::setSelecting(bool selecting) {
+  _selecting = selecting;
+  if (!selecting) _selectedIds.clear();
+}
+
+void ActivatorListModel::toggleSelected(const QString& activatorId) {
+  if (!_selecting) return;
+  const auto found = std::find(_selectedIds.begin(), _selectedIds.end(), activatorId);
+  if (found != _selectedIds.end()) {
+    _selectedIds.erase(found);
+    return;
+  }
+  if (!activators(_rows, {activatorId}).empty()) _selectedIds.push_back(activatorId);
+}
+
+bool ActivatorListModel::isSelected(const QString& activatorId) const {
+  return std::find(_selectedIds.begin(), _selectedIds.end(), activatorId) != _selectedIds.end();
+}
+
 std::optional<QString> ActivatorListModel::publicId(const ObjectLocalData& object) {
   auto value = object.tagValue(activatorListPublicIdKey);
   if (!value || value->isEmpty()) return std::nullopt;

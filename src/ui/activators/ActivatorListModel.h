@@ -69,6 +69,25 @@ class ActivatorListModel {
   static int removeActivators(ObjectLocalData& object, const std::vector<QString>& activatorIds,
                               bool editingEnabled);
 
+  // The asset that stands for the activator's kind; a missing or unknown kind is a trained picture when the
+  // activator has one, else a code.
+  static QString iconName(const ActivatorData& activator);
+  // The icon of the kind all the activators share; none when they are of several kinds or there are none.
+  static std::optional<QString> commonIconName(const Activators& activators);
+
+  // The tab's rows, rebuilt from the object.
+  void reload(const std::shared_ptr<ObjectLocalData>& object);
+  const Entries& rows() const { return _rows; }
+  std::shared_ptr<ActivatorLocalData> activatorAt(int row) const;
+  // In selection mode a tap picks or drops a row. The picks are kept by id in the order they were made, so
+  // that a rebuild of the rows changes none of them; leaving selection mode drops them all.
+  bool isSelecting() const { return _selecting; }
+  void setSelecting(bool selecting);
+  void toggleSelected(const QString& activatorId);
+  bool isSelected(const QString& activatorId) const;
+  const std::vector<QString>& selectedIds() const { return _selectedIds; }
+  Activators selectedActivators() const { return activators(_rows, _selectedIds); }
+
   // The object's public short id; an empty one counts as none.
   static std::optional<QString> publicId(const ObjectLocalData& object);
   // The links on the admin web host and the public code server. Ids are percent-encoded, so that a value
@@ -76,4 +95,9 @@ class ActivatorListModel {
   static QString objectLink(const QString& serverAddress, const QString& objectId);
   static QString publicLink(const QString& publicCodeServerPrefix, const QString& publicId);
   static QString qrCodePage(const QString& serverAddress, const QString& id);
+
+ private:
+  Entries _rows;
+  bool _selecting = false;
+  std::vector<QString> _selectedIds;
 };

@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "platform/ui/AssetCatalog.h"
+#include "ui/activators/ActivatorsListViewController.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/preview/PlaceholderViewController.h"
 
@@ -12,10 +13,10 @@ QString ObjectTabBarController::tabTitle(Tab tab) {
 
 std::shared_ptr<ObjectTabBarController> ObjectTabBarController::create(const std::shared_ptr<ObjectLocalData>& object) {
   auto editor = std::shared_ptr<ObjectTabBarController>(new ObjectTabBarController());
-  // The media list and the activators are not built yet; their tabs say so.
+  // The media list is not built yet; its tab says so.
   auto media = std::make_shared<PlaceholderViewController>(tabTitle(mediaTab));
   media->setTabBarItem({tabTitle(mediaTab), AssetCatalog::shared()->image("soundtrack_icon")});
-  auto activators = std::make_shared<PlaceholderViewController>(tabTitle(activatorsTab));
+  auto activators = ActivatorsListViewController::create();
   activators->setTabBarItem({tabTitle(activatorsTab), AssetCatalog::shared()->image("activator_icon")});
   editor->setViewControllers({ObjectDataViewController::create(), media, activators});
   editor->setTitle(tabTitle(dataTab));

@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "support/Screenshots.h"
+#include "ui/activators/ActivatorsListViewController.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
@@ -79,11 +80,13 @@ TEST_F(ObjectDataTabTest, TheTabBarKeepsTheChosenTabsTitleAndTheDataTabShowsItsB
   Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "media-tab");
   editor->tabButtons()[ObjectTabBarController::activatorsTab]->click();
   EXPECT_EQ(editor->title(), "Activators");
-  for (const auto tab : {ObjectTabBarController::mediaTab, ObjectTabBarController::activatorsTab}) {
-    const auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(editor->viewControllers()[tab]);
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_TRUE(placeholder->backButton()->isHidden()) << "the editor's own back button leaves the tabs";
-  }
+  const auto placeholder =
+      std::dynamic_pointer_cast<PlaceholderViewController>(editor->viewControllers()[ObjectTabBarController::mediaTab]);
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_TRUE(placeholder->backButton()->isHidden()) << "the editor's own back button leaves the tabs";
+  EXPECT_NE(std::dynamic_pointer_cast<ActivatorsListViewController>(
+                editor->viewControllers()[ObjectTabBarController::activatorsTab]),
+            nullptr);
   Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "activators-tab");
   editor->tabButtons()[ObjectTabBarController::dataTab]->click();
   EXPECT_EQ(editor->title(), "Data");

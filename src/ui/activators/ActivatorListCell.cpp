@@ -1,0 +1,119 @@
+#include "ui/activators/ActivatorListCell.h"
+
+#include "core/Observable.h"
+#include "model/ActivatorData.h"
+#include "platform/ui/AssetCatalog.h"
+#include "platform/ui/GlobalColor.h"
+#include "ui/activators/ActivatorListModel.h"
+#include "ui/tageditor/ObserverRegistration.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QUuid>
+
+namespace {
+
+constexpr int activatorRowIconSide = 32;
+constexpr int activatorRowIndicatorSide = 20;
+
+class ActivatorListCellObserver : public Observer {
+ public:
+  explicit ActivatorListCellObserver(ActivatorListCell* cell) : _cell(cell) {}
+  void objectChanged(const std::shared_ptr<Observable>& /*observable*/, const QString& /*observerId*/,
+                     bool /*fromChild*/) override {
+    if (_cell) _cell->refresh();
+  }
+
+ private:
+  QPointer<ActivatorListCell> _cell;
+};
+
+}  // namespace
+
+ActivatorListCell::ActivatorListCell(QWidget* parent)
+    : TableViewCell(parent),
+      _pickView(new QLabel),
+      _titleLabel(new QLabel),
+      _avatarView(new QLabel),
+      _silenceIndicatorView(new QLabel),
+      _observerId(QStringLiteral("ListCell-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      _observer(std::make_shared<ActivatorListCellObserver>(this)) {
+  setReuseIdentifier(reuseId);
+  _avatarView->setFixedSize(activatorRowIconSide + 12, activatorRowIconSide + 12);
+  _avatarView->setAlignment(Qt::AlignCenter);
+  // Descriptions and comments come from other users: shown as they are, never as markup.
+  _titleLabel->setTextFormat(Qt::PlainText);
+  _titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  _silenceIndicatorView->setFixedSize(activatorRowIndicatorSide + 24, activatorRowIndicatorSide + 24);
+  _silenceIndicatorView->setAlignment(Qt::AlignCenter);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(16, 0, 8, 0);
+  layout->setSpacing(12);
+  _pickView->setFixedSize(activatorRowIndicatorSide + 8, activatorRowIndicatorSide + 8);
+  _pickView->setAlignment(Qt::AlignCenter);
+  _pickView->hide();
+  layout->addWidget(_pickView);
+  layout->addWidget(_avatarView);
+  layout->addWidget(_titleLabel, 1);
+  layout->addWidget(_silenceIndicatorView);
+  setFixedHeight(rowHeight);
+  refresh();
+}
+
+ActivatorListCell::~ActivatorListCell() { stopObserving(); }
+
+void ActivatorListCell::stopObserving() {
+  if (const auto activator = _activatorData.lock())
+    ObserverRegistration::removeIfHeldBy(*activator, _observerId, _observer.get());
+}
+
+void ActivatorListCell::setActivatorData(const std::shared_ptr<ActivatorData>& activator) {
+  stopObserving();
+  _activatorData = activator;
+  if (activator) activator->addObserver(_observerId, _observer);
+  refresh();
+}
+
+void ActivatorListCell::prepareForReuse() {
+  stopObserving();
+  _activatorData.reset();
+  setPickMark(std::nullopt);
+}
+
+void ActivatorListCell::setPickMark(std::optional<bool> picked) {
+  _pickMark = picked;
+  _pickView->setVisible(picked.has_value());
+  if (picked)
+    _pickView->setPixmap(AssetCatalog::shared()
+                             ->image(QString::fromLatin1(*picked ? "row_picked_icon" : "row_unpicked_icon"))
+                             .pixmap(activatorRowIndicatorSide, activatorRowIndicatorSide));
+}
+
+void ActivatorListCell::setSelected(bool selected) {
+  TableViewCell::setSelected(selected);
+  refresh();
+}
+
+void ActivatorListCell::refresh() {
+  _titleColor = GlobalColor::grayColor();
+  _avatarImageName.clear();
+  QString title;
+  bool headsetOnly = false;
+  if (const auto activator = _activatorData.lock()) {
+    title = activator->displayText(TaggableData::DisplayType::overview, std::nullopt);
+    _avatarImageName = ActivatorListModel::iconName(*activator);
+    if (activator->isEnabled()) _titleColor = palette().color(QPalette::WindowText);
+    headsetOnly = activator->tagValue(TaggableData::requireHeadsetKey) == QStringLiteral("true");
+  }
+  _silenceImageName = QString::fromLatin1(headsetOnly ? "muted_icon" : "speaker_icon");
+  _avatarView->setPixmap(_avatarImageName.isEmpty()
+                             ? QPixmap()
+                             : AssetCatalog::shared()->image(_avatarImageName).pixmap(activatorRowIconSide, activatorRowIconSide));
+  _silenceIndicatorView->setPixmap(
+      AssetCatalog::shared()->image(_silenceImageName).pixmap(activatorRowIndicatorSide, activatorRowIndicatorSide));
+  _titleLabel->setText(title);
+  QPalette labelPalette = _titleLabel->palette();
+  labelPalette.setColor(QPalette::WindowText, _titleColor);
+  _titleLabel->setPalette(labelPalette);
+}
