@@ -65,8 +65,6 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("qrcode_icon"), QStringLiteral("view-barcode-qr")},
       {QStringLiteral("direction_icon"), QStringLiteral("compass")},
       {QStringLiteral("drive_thru_icon"), QStringLiteral("car")},
-      {QStringLiteral("row_picked_icon"), QStringLiteral("emblem-checked")},
-      {QStringLiteral("row_unpicked_icon"), QStringLiteral("checkbox")},
       {QStringLiteral("like_icon"), QStringLiteral("face-smile")},
       {QStringLiteral("dislike_icon"), QStringLiteral("face-sad")},
       {QStringLiteral("mic_icon"), QStringLiteral("audio-input-microphone")},

@@ -3,12 +3,12 @@
 #include "core/Observable.h"
 #include "model/ActivatorData.h"
 #include "platform/ui/AssetCatalog.h"
-#include "platform/ui/GlobalColor.h"
 #include "ui/activators/ActivatorListModel.h"
 #include "ui/tageditor/ObserverRegistration.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QUuid>
 
@@ -84,10 +84,31 @@ void ActivatorListCell::prepareForReuse() {
 void ActivatorListCell::setPickMark(std::optional<bool> picked) {
   _pickMark = picked;
   _pickView->setVisible(picked.has_value());
-  if (picked)
-    _pickView->setPixmap(AssetCatalog::shared()
-                             ->image(QString::fromLatin1(*picked ? "row_picked_icon" : "row_unpicked_icon"))
-                             .pixmap(activatorRowIndicatorSide, activatorRowIndicatorSide));
+  if (picked) _pickView->setPixmap(pickMarkPixmap(*picked));
+}
+
+// The phone's marks of a list in selection mode: an empty ring, or a filled disc in the accent with a tick.
+QPixmap ActivatorListCell::pickMarkPixmap(bool picked) const {
+  const qreal ratio = devicePixelRatioF();
+  QPixmap pixmap(QSize(activatorRowIndicatorSide, activatorRowIndicatorSide) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF disc(1.5, 1.5, activatorRowIndicatorSide - 3, activatorRowIndicatorSide - 3);
+  if (!picked) {
+    painter.setPen(QPen(palette().color(QPalette::PlaceholderText), 1.5));
+    painter.drawEllipse(disc);
+    return pixmap;
+  }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(palette().color(QPalette::Highlight));
+  painter.drawEllipse(disc);
+  painter.setPen(QPen(palette().color(QPalette::HighlightedText), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const qreal side = activatorRowIndicatorSide;
+  painter.drawPolyline(QPolygonF{QPointF(side * 0.28, side * 0.52), QPointF(side * 0.44, side * 0.68),
+                                 QPointF(side * 0.73, side * 0.36)});
+  return pixmap;
 }
 
 void ActivatorListCell::setSelected(bool selected) {
@@ -95,15 +116,17 @@ void ActivatorListCell::setSelected(bool selected) {
   refresh();
 }
 
+bool ActivatorListCell::isTitleDimmed() const { return _titleLabel->foregroundRole() == QPalette::PlaceholderText; }
+
 void ActivatorListCell::refresh() {
-  _titleColor = GlobalColor::grayColor();
   _avatarImageName.clear();
   QString title;
+  bool enabled = false;
   bool headsetOnly = false;
   if (const auto activator = _activatorData.lock()) {
     title = activator->displayText(TaggableData::DisplayType::overview, std::nullopt);
     _avatarImageName = ActivatorListModel::iconName(*activator);
-    if (activator->isEnabled()) _titleColor = palette().color(QPalette::WindowText);
+    enabled = activator->isEnabled();
     headsetOnly = activator->tagValue(TaggableData::requireHeadsetKey) == QStringLiteral("true");
   }
   _silenceImageName = QString::fromLatin1(headsetOnly ? "muted_icon" : "speaker_icon");
@@ -113,7 +136,6 @@ void ActivatorListCell::refresh() {
   _silenceIndicatorView->setPixmap(
       AssetCatalog::shared()->image(_silenceImageName).pixmap(activatorRowIndicatorSide, activatorRowIndicatorSide));
   _titleLabel->setText(title);
-  QPalette labelPalette = _titleLabel->palette();
-  labelPalette.setColor(QPalette::WindowText, _titleColor);
-  _titleLabel->setPalette(labelPalette);
+  // A switched-off activator is greyed, in the grey that stays readable on the row.
+  _titleLabel->setForegroundRole(enabled ? QPalette::WindowText : QPalette::PlaceholderText);
 }

@@ -2,7 +2,6 @@
 
 #include "platform/ui/TableViewCell.h"
 
-#include <QColor>
 #include <QString>
 
 #include <memory>
@@ -41,10 +40,11 @@ class ActivatorListCell : public TableViewCell {
   // The names of the images shown; the kind's is empty without an activator.
   const QString& avatarImageName() const { return _avatarImageName; }
   const QString& silenceImageName() const { return _silenceImageName; }
-  const QColor& titleColor() const { return _titleColor; }
+  bool isTitleDimmed() const;
 
  private:
   void stopObserving();
+  QPixmap pickMarkPixmap(bool picked) const;
 
   QLabel* _pickView;
   QLabel* _titleLabel;
@@ -57,6 +57,5 @@ class ActivatorListCell : public TableViewCell {
   std::shared_ptr<Observer> _observer;
   QString _avatarImageName;
   QString _silenceImageName;
-  QColor _titleColor;
   std::optional<bool> _pickMark;
 };

@@ -6,7 +6,6 @@
 #include "model/ObjectLocalData.h"
 #include "platform/app/UrlOpener.h"
 #include "platform/location/ReplayDeviceSensors.h"
-#include "platform/ui/GlobalColor.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -164,7 +163,7 @@ TEST_F(ActivatorsTabTest, EveryKindHasItsRowWithIconTitleColourAndHeadsetMark) {
     const Row& expected = rows[static_cast<size_t>(row)];
     EXPECT_EQ(shown->avatarImageName(), expected.icon);
     EXPECT_EQ(shown->silenceImageName(), expected.headset);
-    EXPECT_EQ(shown->titleColor() == GlobalColor::grayColor(), expected.grey);
+    EXPECT_EQ(shown->isTitleDimmed(), expected.grey);
     EXPECT_EQ(shown->height(), ActivatorListCell::rowHeight);
     if (!expected.title.isEmpty()) EXPECT_EQ(shown->titleLabel()->text(), expected.title);
     else EXPECT_FALSE(shown->titleLabel()->text().isEmpty()) << "the creation time names an undescribed activator";
