@@ -54,14 +54,17 @@ class ActivatorListModel {
   static Activators editable(const Activators& activators, bool editingEnabled);
 
   // A new activator of the kind, made by the creator, without storing it anywhere. The positioned kinds take
-  // the device's place with a radius of 5 m when it is known.
+  // the device's place with a radius of 5 m when it is known; a beacon takes the number of the beacon right
+  // at the device, else 1.
   static std::shared_ptr<ActivatorLocalData> makeActivator(NewActivatorKind kind, const QString& creatorId,
-                                                           const std::shared_ptr<const ApproxLocation>& position);
+                                                           const std::shared_ptr<const ApproxLocation>& position,
+                                                           std::optional<int> nearestBeacon = std::nullopt);
   // Stores the new activator in the object; none when the user may not extend it.
   static std::shared_ptr<ActivatorLocalData> addActivator(ObjectLocalData& object, NewActivatorKind kind,
                                                           const QString& creatorId,
                                                           const std::shared_ptr<const ApproxLocation>& position,
-                                                          bool editingEnabled);
+                                                          bool editingEnabled,
+                                                          std::optional<int> nearestBeacon = std::nullopt);
   // Copies under new ids, made by the creator, in one change batch of the object; the copies made.
   static Activators cloneActivators(ObjectLocalData& object, const Activators& activators, const QString& creatorId,
                                     bool editingEnabled);

@@ -323,9 +323,10 @@ void ActivatorsListViewController::addActivator(Kind kind, const QString& creato
     Log::print(QStringLiteral("Activators: the user who asked for the activator is no longer signed in"));
     return;
   }
-  const auto pose = DevicePositionManager::shared()->lastCameraView();
-  const auto added =
-      ActivatorListModel::addActivator(*object, kind, creatorId, pose ? pose->location : nullptr, editingEnabled());
+  const auto positions = DevicePositionManager::shared();
+  const auto pose = positions->lastCameraView();
+  const auto added = ActivatorListModel::addActivator(*object, kind, creatorId, pose ? pose->location : nullptr,
+                                                      editingEnabled(), positions->currentStrongnesSpotBeaconNumber());
   if (!added) {
     Log::print(QStringLiteral("Activators: no activator added, the object may not be extended"));
     return;

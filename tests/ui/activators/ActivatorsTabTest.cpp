@@ -15,6 +15,7 @@
 #include "ui/activators/ActivatorDataViewController.h"
 #include "ui/activators/ActivatorListCell.h"
 #include "ui/activators/ActivatorsListViewController.h"
+#include "ui/map/ObjectMapViewController.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/tageditor/TagEditorFixture.h"
@@ -70,9 +71,14 @@ class ActivatorsTabTest : public ObjectEditorFixture<TagEditorFixture> {
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write("{\"t\": 0, \"location\": {\"latitude\": 48.1, \"longitude\": 11.5, \"altitude\": 500, "
                  "\"horizontalAccuracy\": 5, \"verticalAccuracy\": 5}}\n");
+    // The spot beacon 3 right at the device, 12 a little further off.
+    script.write("{\"t\": 0, \"beacons\": [{\"major\": 18247, \"minor\": 12, \"rssi\": -70, \"proximity\": 2, "
+                 "\"accuracy\": 3}, {\"major\": 18247, \"minor\": 3, \"rssi\": -50, \"proximity\": 1, "
+                 "\"accuracy\": 0.3}]}\n");
     script.close();
     sensors = ReplayDeviceSensors::create(script.fileName());
-    SharedInstance<DevicePositionManager>::replace(DevicePositionManager::create(sensors, QUuid::createUuid()));
+    SharedInstance<DevicePositionManager>::replace(
+        DevicePositionManager::create(sensors, DevicePositionManager::defaultSpotBeaconUuid));
     sensors->deliverUntil(0);
   }
   void TearDown() override {
@@ -319,8 +325,25 @@ TEST_F(ActivatorsTabTest, EachKindIsAddedForTheSignedInUserAndOpenedInTheEditor)
     EXPECT_EQ(object->activators().at(added->activatorId()), added);
     EXPECT_EQ(added->tagValue(ActivatorData::activatorTypeKey), type);
     EXPECT_EQ(added->tagValue(TaggableData::creatorIdKey), "ME");
+    if (title == "A beacon") {
+      EXPECT_EQ(added->tagValue(ActivatorData::beaconIdKey), "3") << "the beacon right at the device";
+    }
     if (title == "A place") {
       EXPECT_EQ(added->tagValue(ActivatorData::objectCoordsKey), "lat:48.100000,lon:11.500000,rad:5.000000");
+      // The location editor starts at the new place and writes the place chosen there into the activator.
+      ASSERT_TRUE(opened->performSegue(TaggableDataTableDataSource::mapSegueIdentifier));
+      drainMainQueue();
+      const auto map = std::dynamic_pointer_cast<ObjectMapViewController>(navigation->topViewController());
+      ASSERT_TRUE(map);
+      ASSERT_TRUE(map->_physicalPlace);
+      EXPECT_NEAR(map->_physicalPlace->latitude(), 48.1, 1e-9);
+      EXPECT_EQ(map->_radius, 5.0);
+      const auto chosen = map->delegate.lock();
+      ASSERT_TRUE(chosen);
+      chosen->applyMapLocation(48.2, 11.6, 30);
+      navigation->popViewController(false);
+      drainMainQueue();
+      EXPECT_EQ(added->tagValue(ActivatorData::objectCoordsKey), "lat:48.200000,lon:11.600000,rad:30.000000");
     }
     navigation->popViewController(false);
     drainMainQueue();
