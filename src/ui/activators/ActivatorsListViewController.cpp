@@ -18,6 +18,7 @@
 #include "settings/SettingsManager.h"
 #include "ui/activators/ActivatorDataViewController.h"
 #include "ui/activators/ActivatorListCell.h"
+#include "ui/camera/NewCameraViewController.h"
 #include "ui/tageditor/ObserverRegistration.h"
 
 #include <QClipboard>
@@ -80,6 +81,7 @@ QWidget* ActivatorsListViewController::loadView() {
   layout->addWidget(_headerView);
   layout->addLayout(body, 1);
   registerSegue(editorSegue, Segue::Kind::push, [] { return ActivatorDataViewController::create(); });
+  registerSegue(cameraSegue, Segue::Kind::presentFullScreen, [] { return NewCameraViewController::create(); });
   return root;
 }
 
@@ -298,6 +300,10 @@ std::shared_ptr<SequencedAlert> ActivatorsListViewController::makeAddActivatorAl
   auto sheet = SequencedAlert::alertControllerWithTitle(QString(), objectDataViewText("addNewObjectAlertSheetMessage"),
                                                         SequencedAlert::Style::actionSheet);
   const auto weak = weakSelf();
+  sheet->addAction(SequencedAlert::Action::create(objectDataViewText("addNewPictureActivator"),
+                                                  SequencedAlert::Action::Style::defaultStyle, [weak, creatorId] {
+                                                    if (const auto screen = weak.lock()) screen->takePicture(creatorId);
+                                                  }));
   const std::pair<const char*, Kind> kinds[] = {{"addNewBeaconActivator", Kind::beacon},
                                                 {"addNewCodeActivator", Kind::code},
                                                 {"addNewLocationActivator", Kind::location},
@@ -315,14 +321,28 @@ std::shared_ptr<SequencedAlert> ActivatorsListViewController::makeAddActivatorAl
   return sheet;
 }
 
-void ActivatorsListViewController::addActivator(Kind kind, const QString& creatorId) {
+std::shared_ptr<ObjectLocalData> ActivatorsListViewController::extendableObject(const QString& creatorId) const {
   const auto object = objectData();
-  if (!object) return;
+  if (!object) return nullptr;
   // Content belongs to whoever made it: a user who signed out or changed while the menu was open adds nothing.
   if (signedInUserId() != creatorId) {
     Log::print(QStringLiteral("Activators: the user who asked for the activator is no longer signed in"));
-    return;
+    return nullptr;
   }
+  if (!ActivatorListModel::mayExtend(*object, editingEnabled())) {
+    Log::print(QStringLiteral("Activators: no activator added, the object may not be extended"));
+    return nullptr;
+  }
+  return object;
+}
+
+void ActivatorsListViewController::takePicture(const QString& creatorId) {
+  if (extendableObject(creatorId)) performSegue(cameraSegue);
+}
+
+void ActivatorsListViewController::addActivator(Kind kind, const QString& creatorId) {
+  const auto object = extendableObject(creatorId);
+  if (!object) return;
   const auto positions = DevicePositionManager::shared();
   const auto pose = positions->lastCameraView();
   const auto added = ActivatorListModel::addActivator(*object, kind, creatorId, pose ? pose->location : nullptr,
@@ -412,12 +432,27 @@ void ActivatorsListViewController::editElements(const Elements& elements) {
 }
 
 void ActivatorsListViewController::prepare(const Segue& segue) {
+  if (segue.identifier == cameraSegue) return prepareCamera(segue);
   if (segue.identifier != editorSegue) return;
   const auto editor = std::dynamic_pointer_cast<ActivatorDataViewController>(segue.destination);
   if (!editor) return;
   const auto object = objectData();
   editor->setObjectData(object ? object : ObjectLocalData::create());
   editor->setEditedData(_activatorsToEdit);
+}
+
+void ActivatorsListViewController::prepareCamera(const Segue& segue) {
+  const auto camera = std::dynamic_pointer_cast<NewCameraViewController>(segue.destination);
+  const auto object = objectData();
+  if (!camera || !object) return;
+  const auto weak = weakSelf();
+  camera->setPictureTarget(object->objectId(), [weak](const std::shared_ptr<ActivatorData>& activator) {
+    const auto screen = weak.lock();
+    const auto added = std::dynamic_pointer_cast<ActivatorLocalData>(activator);
+    if (!screen || !added) return;
+    screen->reloadActivatorsList();
+    screen->editActivators({added});
+  });
 }
 
 void ActivatorsListViewController::cloneActivator(const std::shared_ptr<ActivatorLocalData>& activator) {

@@ -38,6 +38,7 @@ class ActivatorsListViewController : public ObjectEditorTabBase,
   static inline const QString observerId = QStringLiteral("ActivatorListEditor");
   static inline const QString accuracyRequestId = QStringLiteral("ActivatorListEditor");
   static inline const QString editorSegue = QStringLiteral("ToActivatorEditSegue");
+  static inline const QString cameraSegue = QStringLiteral("ActivatorsToCameraSegue");
   static inline const QString addAlertId = QStringLiteral("AddActivator");
   static inline const QString qrCodeAlertId = QStringLiteral("QrCodeMenu");
   static inline const QString deleteAlertId = QStringLiteral("DeleteActivator");
@@ -68,6 +69,8 @@ class ActivatorsListViewController : public ObjectEditorTabBase,
   std::shared_ptr<SequencedAlert> makeDeleteActivatorsAlert(std::vector<QString> activatorIds, Completion completion);
   // Adds an activator of the kind for the user who asked, when that user is still signed in, and opens it.
   void addActivator(Kind kind, const QString& creatorId);
+  // Opens the camera for a new trained picture of the object; the picture opens in the editor once stored.
+  void takePicture(const QString& creatorId);
   void cloneActivator(const std::shared_ptr<ActivatorLocalData>& activator);
   // Opens those of the activators the user may edit in the activator editor; false when none is left.
   bool editActivators(const Activators& activators);
@@ -103,6 +106,8 @@ class ActivatorsListViewController : public ObjectEditorTabBase,
   std::shared_ptr<Observer> selfAsObserver();
   std::weak_ptr<ActivatorsListViewController> weakSelf();
   bool editingEnabled() const;
+  // The object, when the user who asked is still the one signed in and may extend it.
+  std::shared_ptr<ObjectLocalData> extendableObject(const QString& creatorId) const;
   static std::optional<QString> signedInUserId();
   HeaderView::HeaderButton headerButton(HeaderAction action) const;
   void setHeaderButtons(const std::vector<HeaderAction>& actions);
@@ -111,6 +116,7 @@ class ActivatorsListViewController : public ObjectEditorTabBase,
   void refreshPickMarks();
   void confirmRemoval(std::vector<QString> activatorIds, Completion completion);
   void deleteActivators(const std::vector<QString>& activatorIds, const Completion& completion);
+  void prepareCamera(const Segue& segue);
   void showObjectQrCode(const QString& objectId);
   void showPublicQrCode(const QString& publicId);
 

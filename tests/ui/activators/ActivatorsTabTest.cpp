@@ -15,6 +15,7 @@
 #include "ui/activators/ActivatorDataViewController.h"
 #include "ui/activators/ActivatorListCell.h"
 #include "ui/activators/ActivatorsListViewController.h"
+#include "ui/camera/NewCameraViewController.h"
 #include "ui/map/ObjectMapViewController.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
@@ -315,7 +316,7 @@ TEST_F(ActivatorsTabTest, EachKindIsAddedForTheSignedInUserAndOpenedInTheEditor)
     pressHeader(Header::add);
     const auto sheet = currentAlert();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(titles(*sheet).size(), 6);
+    EXPECT_EQ(titles(*sheet).size(), 7);
     answer(title);
     EXPECT_FALSE(currentAlert()) << "a second press queued no second sheet";
     const auto opened = openedEditor();
@@ -350,6 +351,15 @@ TEST_F(ActivatorsTabTest, EachKindIsAddedForTheSignedInUserAndOpenedInTheEditor)
   }
   EXPECT_EQ(rowIds().size(), 5);
   EXPECT_TRUE(object->hasChangesToCommit(ChangeScope::all, false));
+
+  // A picture is taken on the camera screen, which is told whose picture it takes.
+  pressHeader(Header::add);
+  answer("A picture from the camera");
+  const auto camera = std::dynamic_pointer_cast<NewCameraViewController>(tab->presentedViewController());
+  ASSERT_TRUE(camera);
+  EXPECT_EQ(camera->pictureTargetId(), object->objectId());
+  camera->dismiss(false);
+  drainMainQueue();
 
   // A menu built for one user adds nothing once another has signed in.
   pressHeader(Header::add);
