@@ -82,6 +82,7 @@ QWidget* ActivatorsListViewController::loadView() {
   layout->addLayout(body, 1);
   registerSegue(editorSegue, Segue::Kind::push, [] { return ActivatorDataViewController::create(); });
   registerSegue(cameraSegue, Segue::Kind::presentFullScreen, [] { return NewCameraViewController::create(); });
+  registerSegue(codeCameraSegue, Segue::Kind::presentFullScreen, [] { return NewCameraViewController::create(); });
   return root;
 }
 
@@ -304,6 +305,10 @@ std::shared_ptr<SequencedAlert> ActivatorsListViewController::makeAddActivatorAl
                                                   SequencedAlert::Action::Style::defaultStyle, [weak, creatorId] {
                                                     if (const auto screen = weak.lock()) screen->takePicture(creatorId);
                                                   }));
+  sheet->addAction(SequencedAlert::Action::create(objectDataViewText("addScannedCodeActivator"),
+                                                  SequencedAlert::Action::Style::defaultStyle, [weak, creatorId] {
+                                                    if (const auto screen = weak.lock()) screen->scanCode(creatorId);
+                                                  }));
   const std::pair<const char*, Kind> kinds[] = {{"addNewBeaconActivator", Kind::beacon},
                                                 {"addNewCodeActivator", Kind::code},
                                                 {"addNewLocationActivator", Kind::location},
@@ -340,13 +345,30 @@ void ActivatorsListViewController::takePicture(const QString& creatorId) {
   if (extendableObject(creatorId)) performSegue(cameraSegue);
 }
 
+void ActivatorsListViewController::scanCode(const QString& creatorId) {
+  if (extendableObject(creatorId)) performSegue(codeCameraSegue);
+}
+
 void ActivatorsListViewController::addActivator(Kind kind, const QString& creatorId) {
+  addAndEdit(kind, creatorId, std::nullopt);
+}
+
+void ActivatorsListViewController::addCodeActivator(const QString& creatorId, const QString& code) {
+  addAndEdit(Kind::code, creatorId, code);
+}
+
+void ActivatorsListViewController::addAndEdit(Kind kind, const QString& creatorId, const std::optional<QString>& code) {
   const auto object = extendableObject(creatorId);
   if (!object) return;
   const auto positions = DevicePositionManager::shared();
   const auto pose = positions->lastCameraView();
-  const auto added = ActivatorListModel::addActivator(*object, kind, creatorId, pose ? pose->location : nullptr,
-                                                      editingEnabled(), positions->currentStrongnesSpotBeaconNumber());
+  std::shared_ptr<ActivatorLocalData> added;
+  // The code goes in with the activator: one change of the object.
+  object->performChanges(true, false, [&] {
+    added = ActivatorListModel::addActivator(*object, kind, creatorId, pose ? pose->location : nullptr,
+                                             editingEnabled(), positions->currentStrongnesSpotBeaconNumber());
+    if (added && code) added->setTagValue(ActivatorData::foreignCodeKey, *code);
+  });
   if (!added) {
     Log::print(QStringLiteral("Activators: no activator added, the object may not be extended"));
     return;
@@ -433,6 +455,7 @@ void ActivatorsListViewController::editElements(const Elements& elements) {
 
 void ActivatorsListViewController::prepare(const Segue& segue) {
   if (segue.identifier == cameraSegue) return prepareCamera(segue);
+  if (segue.identifier == codeCameraSegue) return prepareCodeCamera(segue);
   if (segue.identifier != editorSegue) return;
   const auto editor = std::dynamic_pointer_cast<ActivatorDataViewController>(segue.destination);
   if (!editor) return;
@@ -452,6 +475,16 @@ void ActivatorsListViewController::prepareCamera(const Segue& segue) {
     if (!screen || !added) return;
     screen->reloadActivatorsList();
     screen->editActivators({added});
+  });
+}
+
+void ActivatorsListViewController::prepareCodeCamera(const Segue& segue) {
+  const auto camera = std::dynamic_pointer_cast<NewCameraViewController>(segue.destination);
+  const auto userId = signedInUserId();
+  if (!camera || !userId) return;
+  const auto weak = weakSelf();
+  camera->setCodeTarget([weak, creatorId = *userId](const QString& code) {
+    if (const auto screen = weak.lock()) screen->addCodeActivator(creatorId, code);
   });
 }
 

@@ -39,6 +39,7 @@ class ActivatorsListViewController : public ObjectEditorTabBase,
   static inline const QString accuracyRequestId = QStringLiteral("ActivatorListEditor");
   static inline const QString editorSegue = QStringLiteral("ToActivatorEditSegue");
   static inline const QString cameraSegue = QStringLiteral("ActivatorsToCameraSegue");
+  static inline const QString codeCameraSegue = QStringLiteral("ActivatorsToCodeCameraSegue");
   static inline const QString addAlertId = QStringLiteral("AddActivator");
   static inline const QString qrCodeAlertId = QStringLiteral("QrCodeMenu");
   static inline const QString deleteAlertId = QStringLiteral("DeleteActivator");
@@ -71,6 +72,9 @@ class ActivatorsListViewController : public ObjectEditorTabBase,
   void addActivator(Kind kind, const QString& creatorId);
   // Opens the camera for a new trained picture of the object; the picture opens in the editor once stored.
   void takePicture(const QString& creatorId);
+  // Opens the camera to read a code; the code becomes a new code activator, opened in the editor.
+  void scanCode(const QString& creatorId);
+  void addCodeActivator(const QString& creatorId, const QString& code);
   void cloneActivator(const std::shared_ptr<ActivatorLocalData>& activator);
   // Opens those of the activators the user may edit in the activator editor; false when none is left.
   bool editActivators(const Activators& activators);
@@ -117,6 +121,8 @@ class ActivatorsListViewController : public ObjectEditorTabBase,
   void confirmRemoval(std::vector<QString> activatorIds, Completion completion);
   void deleteActivators(const std::vector<QString>& activatorIds, const Completion& completion);
   void prepareCamera(const Segue& segue);
+  void prepareCodeCamera(const Segue& segue);
+  void addAndEdit(Kind kind, const QString& creatorId, const std::optional<QString>& code);
   void showObjectQrCode(const QString& objectId);
   void showPublicQrCode(const QString& publicId);
 

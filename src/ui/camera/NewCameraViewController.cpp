@@ -6,6 +6,7 @@
 #include "model/WorldLocalData.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
+#include "platform/capture/CodeReader.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/OverlayButton.h"
 #include "platform/ui/SwipeDetector.h"
@@ -138,7 +139,7 @@ QWidget* NewCameraViewController::loadView() {
 }
 
 void NewCameraViewController::requestObjectFromNextFrame() {
-  if (_pictureTargetId) {
+  if (_pictureTargetId || _codeRead) {
     _requests->requestPicture();
     return;
   }
@@ -149,6 +150,18 @@ void NewCameraViewController::setPictureTarget(const QString& objectId, PictureT
   _pictureTargetId = objectId;
   _pictureTaken = std::move(taken);
   updateCreateButton();
+}
+
+void NewCameraViewController::setCodeTarget(CodeRead read) {
+  _codeRead = std::move(read);
+  updateCreateButton();
+}
+
+void NewCameraViewController::codeRead(const QString& code) {
+  stopCamera();
+  dismiss(true, [read = _codeRead, code] {
+    if (read) read(code);
+  });
 }
 
 void NewCameraViewController::pictureStored(const std::shared_ptr<ActivatorData>& activator) {
@@ -195,8 +208,8 @@ void NewCameraViewController::stopCamera() {
 void NewCameraViewController::updateCreateButton() {
   if (!_createButton) return;
   const auto settings = SettingsManager::shared();
-  // A picture for an object needs no place of its own: the object has one.
-  if (_pictureTargetId) {
+  // A picture or a code for an object needs no place of its own: the object has one.
+  if (_pictureTargetId || _codeRead) {
     _createButton->setVisible(CameraManager::shared()->isCameraActive());
     return;
   }
@@ -279,12 +292,25 @@ void NewCameraViewController::FrameHandler::searchFrame(const QImage& image,
 void NewCameraViewController::FrameHandler::createObject(const QImage& image,
                                                          const std::shared_ptr<const CameraViewInfo>& pose) {
   bool allowed = false;
+  bool readsCode = false;
   std::optional<QString> pictureTargetId;
   MainQueue::sync([&] {
-    if (const auto screen = _screen.lock()) pictureTargetId = screen->pictureTargetId();
-    allowed = pictureTargetId || NextFrameRequests::mayCreateObject();
+    if (const auto screen = _screen.lock()) {
+      pictureTargetId = screen->pictureTargetId();
+      readsCode = screen->readsCode();
+    }
+    allowed = readsCode || pictureTargetId || NextFrameRequests::mayCreateObject();
   });
   if (!allowed) return;
+  if (readsCode) {
+    const auto codes = CodeReader().read(image);
+    if (codes.empty()) {
+      Log::print(QStringLiteral("No code in the frame"));
+      return;
+    }
+    onScreen([code = codes.front().text](NewCameraViewController& screen) { screen.codeRead(code); });
+    return;
+  }
   if (pictureTargetId) {
     const auto activator = PhysicalObjectsManager::shared()->addActivatorFromImage(*pictureTargetId, image, pose);
     onScreen([activator](NewCameraViewController& screen) { screen.pictureStored(activator); });

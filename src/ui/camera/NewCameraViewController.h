@@ -48,6 +48,11 @@ class NewCameraViewController : public BaseViewController {
   using PictureTaken = std::function<void(const std::shared_ptr<ActivatorData>&)>;
   void setPictureTarget(const QString& objectId, PictureTaken taken);
   const std::optional<QString>& pictureTargetId() const { return _pictureTargetId; }
+  // Opened to read a code for an object's activators: the next frame's code is handed on and the screen
+  // closes; a frame without a code changes nothing.
+  using CodeRead = std::function<void(const QString&)>;
+  void setCodeTarget(CodeRead read);
+  bool readsCode() const { return static_cast<bool>(_codeRead); }
   // The next frame is kept as a developer snapshot.
   void requestFrameSnapshot();
 
@@ -69,6 +74,7 @@ class NewCameraViewController : public BaseViewController {
   void drawObjectsOverlay();
   void markCameraActive();
   void pictureStored(const std::shared_ptr<ActivatorData>& activator);
+  void codeRead(const QString& code);
 
   class FrameHandler;
 
@@ -86,4 +92,5 @@ class NewCameraViewController : public BaseViewController {
   const std::shared_ptr<NextFrameRequests> _requests = std::make_shared<NextFrameRequests>();
   std::optional<QString> _pictureTargetId;
   PictureTaken _pictureTaken;
+  CodeRead _codeRead;
 };

@@ -316,7 +316,7 @@ TEST_F(ActivatorsTabTest, EachKindIsAddedForTheSignedInUserAndOpenedInTheEditor)
     pressHeader(Header::add);
     const auto sheet = currentAlert();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(titles(*sheet).size(), 7);
+    EXPECT_EQ(titles(*sheet).size(), 8);
     answer(title);
     EXPECT_FALSE(currentAlert()) << "a second press queued no second sheet";
     const auto opened = openedEditor();
@@ -360,13 +360,29 @@ TEST_F(ActivatorsTabTest, EachKindIsAddedForTheSignedInUserAndOpenedInTheEditor)
   EXPECT_EQ(camera->pictureTargetId(), object->objectId());
   camera->dismiss(false);
   drainMainQueue();
+  // A code is read on the camera screen too; what it read becomes a code activator, opened in the editor.
+  pressHeader(Header::add);
+  answer("A code from the camera");
+  const auto scanner = std::dynamic_pointer_cast<NewCameraViewController>(tab->presentedViewController());
+  ASSERT_TRUE(scanner);
+  EXPECT_TRUE(scanner->readsCode());
+  scanner->dismiss(false);
+  drainMainQueue();
+  tab->addCodeActivator("ME", "4006381333931");
+  const auto scanned = openedEditor();
+  ASSERT_TRUE(scanned);
+  EXPECT_EQ(scanned->editedData().front()->tagValue(ActivatorData::foreignCodeKey), "4006381333931");
+  EXPECT_EQ(scanned->editedData().front()->tagValue(ActivatorData::activatorTypeKey), "code");
+  navigation->popViewController(false);
+  drainMainQueue();
+  EXPECT_EQ(rowIds().size(), 6);
 
   // A menu built for one user adds nothing once another has signed in.
   pressHeader(Header::add);
   SettingsManager::shared()->userData()->setUserId(QStringLiteral("OTHER"));
   answer("A code");
   EXPECT_EQ(navigation->topViewController(), editor);
-  EXPECT_EQ(rowIds().size(), 5);
+  EXPECT_EQ(rowIds().size(), 6);
   // Nobody signed in: no menu.
   SettingsManager::shared()->userData()->setUserId(std::nullopt);
   pressHeader(Header::add);

@@ -1,6 +1,7 @@
 #include "ui/camera/NewCameraViewController.h"
 
 #include "core/FileSystemManager.h"
+#include "platform/capture/CodeReader.h"
 #include "platform/capture/ScriptedFrameSource.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/VideoPreviewView.h"
@@ -313,6 +314,32 @@ TEST_F(NewCameraViewControllerTest, APictureForAnObjectBecomesItsActivatorAndIsF
   EXPECT_EQ(localObjectCount(), objects) << "no new object";
   EXPECT_FALSE(opener->presentedViewController()) << "the screen closed";
   EXPECT_EQ(ModelImageDetector::detectFrame(tourFrame(25)), taken->activatorId());
+}
+
+// Opened to read a code for an object's activators, the screen hands on the code of the next frame and closes.
+TEST_F(NewCameraViewControllerTest, ACodeForAnObjectIsReadFromTheNextFrame) {
+  // The lantern's printed card held up in front of the camera.
+  const QImage card(sourcePath(QStringLiteral("demo/codes/lantern.png")));
+  const auto expected = CodeReader().read(card);
+  ASSERT_FALSE(expected.empty());
+  QImage frame(TestPictures::frameWidth, TestPictures::frameHeight, QImage::Format_RGB32);
+  frame.fill(Qt::white);
+  QPainter painter(&frame);
+  painter.drawImage((frame.width() - card.width()) / 2, (frame.height() - card.height()) / 2, card);
+  painter.end();
+  addFrame(frame);
+  startChain();
+  std::optional<QString> read;
+  screen->setCodeTarget([&](const QString& code) { read = code; });
+  const auto opener = std::make_shared<ViewController>();
+  window.setRootViewController(opener);
+  window.show();
+  opener->present(screen, ViewController::Presentation::fullScreen, false);
+  drainMainQueue();
+  screen->requestObjectFromNextFrame();
+  ASSERT_TRUE(waitUntil([&] { return read.has_value(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(*read, expected.front().text);
+  EXPECT_FALSE(opener->presentedViewController()) << "the screen closed";
 }
 
 }  // namespace
