@@ -4,6 +4,7 @@
 #include "model/ActivatorData.h"
 #include "platform/ui/AssetCatalog.h"
 #include "ui/activators/ActivatorListModel.h"
+#include "ui/components/RefreshObserver.h"
 #include "ui/tageditor/ObserverRegistration.h"
 
 #include <QHBoxLayout>
@@ -17,18 +18,6 @@ namespace {
 constexpr int activatorRowIconSide = 32;
 constexpr int activatorRowIndicatorSide = 20;
 
-class ActivatorListCellObserver : public Observer {
- public:
-  explicit ActivatorListCellObserver(ActivatorListCell* cell) : _cell(cell) {}
-  void objectChanged(const std::shared_ptr<Observable>& /*observable*/, const QString& /*observerId*/,
-                     bool /*fromChild*/) override {
-    if (_cell) _cell->refresh();
-  }
-
- private:
-  QPointer<ActivatorListCell> _cell;
-};
-
 }  // namespace
 
 ActivatorListCell::ActivatorListCell(QWidget* parent)
@@ -38,7 +27,7 @@ ActivatorListCell::ActivatorListCell(QWidget* parent)
       _avatarView(new QLabel),
       _silenceIndicatorView(new QLabel),
       _observerId(QStringLiteral("ListCell-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      _observer(std::make_shared<ActivatorListCellObserver>(this)) {
+      _observer(std::make_shared<RefreshObserver<ActivatorListCell>>(this, &ActivatorListCell::refresh)) {
   setReuseIdentifier(reuseId);
   _avatarView->setFixedSize(activatorRowIconSide + 12, activatorRowIconSide + 12);
   _avatarView->setAlignment(Qt::AlignCenter);

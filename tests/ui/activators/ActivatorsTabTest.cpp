@@ -11,6 +11,7 @@
 #include "platform/ui/Window.h"
 #include "sensing/DevicePositionManager.h"
 #include "server/ServerCommunicationManager.h"
+#include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
 #include "ui/activators/ActivatorDataViewController.h"
 #include "ui/activators/ActivatorListCell.h"
@@ -34,17 +35,6 @@ namespace {
 
 using Header = ActivatorListModel::HeaderAction;
 using Section = TaggableDataTableDataSource::TableSection;
-
-class RecordingUrlOpener : public UrlOpener {
- public:
-  QList<QUrl> opened;
-
- protected:
-  bool openWithSystem(const QUrl& url) override {
-    opened << url;
-    return true;
-  }
-};
 
 const std::vector<PreviewObjects::Activator>& everyKind() {
   static const std::vector<PreviewObjects::Activator> activators{
