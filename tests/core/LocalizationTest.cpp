@@ -83,8 +83,8 @@ TEST(Localization, EveryTableLoadsWithItsKeys) {
   const std::vector<TableSize> tables{
       {"Localizable", 32 + 2 + 1 + 2},
       {"HomeView", 81 + 16 + 4 + 6 + 3 + 7},
-      {"TaggableData", 77 + 28 + 9 + 6 + 6},
-      {"ObjectDataView", 1 + 3 + 3 + 1 + 2 + 17 + 1},
+      {"TaggableData", 77 + 28 + 9 + 6 + 6 + 4 + 1},
+      {"ObjectDataView", 1 + 3 + 3 + 1 + 2 + 17 + 1 + 6 + 17},
       {"Settings", 2 + 4 + 14 + 56}, {"Filter", 15 + 5 + 1 + 2 + 14}, {"DataEditor", 17 + 1 + 5}, {"Map", 3 + 1},
       {"SyncFlagState", 2 + 5},
   };
@@ -139,6 +139,10 @@ TEST(Localization, EveryListedKeyHasAText) {
         "analyserRepairAll"}},
       {"ObjectDataView",
        {"analyserRepairAll", "publishAlertTitle", "publishAlertMessage", "publishAlertTextFieldPlaceholder", "editTitle"}},
+      {"ObjectDataView",
+       {"addNewTitle", "cloneTitle", "setMainAvatarTitle", "mediaNotAdded", "emptyMediaListTitle", "emptyMediaListMessage"}},
+      {"TaggableData",
+       {"deleteSelectedEntriesAlertMessage", "orderSelectedEntriesAlertMessage", "orderByCreationTime", "orderAsSelected"}},
       {"HomeView", {"gotoPlayingFilter", "gotoSettings", "gotoObjectsHistory"}},
       {"SyncFlagState", {"serverMessage", "serverResponse"}},
       {"SyncFlagState", {"isCommiting", "hasProblems", "hasLocalChanges", "hasPendingChanges", "noLocalChanges"}},

@@ -9,16 +9,20 @@
 
 class QPushButton;
 
-// The buttons a swipe reveals at the trailing edge of a row. A tap runs the action for the row and closes
-// the buttons.
+// The buttons a swipe reveals at the trailing or the leading edge of a row. A tap runs the action for the
+// row and closes the buttons.
 class RowActionsView : public QWidget {
   Q_OBJECT
 
  public:
+  enum class Edge { trailing, leading };
+
   RowActionsView(QWidget* parent = nullptr);
 
-  void show(const IndexPath& indexPath, std::vector<TableRowAction> actions, const QRect& rowRect);
+  void show(const IndexPath& indexPath, std::vector<TableRowAction> actions, const QRect& rowRect,
+            Edge edge = Edge::trailing);
   const IndexPath& indexPath() const { return _indexPath; }
+  Edge edge() const { return _edge; }
   std::vector<QPushButton*> buttons() const;
 
  signals:
@@ -26,5 +30,6 @@ class RowActionsView : public QWidget {
 
  private:
   IndexPath _indexPath;
+  Edge _edge = Edge::trailing;
   std::vector<TableRowAction> _actions;
 };

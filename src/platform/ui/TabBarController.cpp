@@ -95,3 +95,10 @@ void TabBarController::viewWillDisappear(bool animated) {
 void TabBarController::viewDidDisappear(bool /*animated*/) {
   if (const auto selected = selectedViewController()) selected->endAppearance();
 }
+
+void TabBarController::setTabBarHidden(bool hidden) {
+  view();
+  _bar->setVisible(!hidden);
+}
+
+bool TabBarController::isTabBarHidden() const { return _bar && _bar->isHidden(); }

@@ -22,6 +22,9 @@ class TabBarController : public ViewController {
   void setSelectedIndex(int index);
   std::shared_ptr<ViewController> selectedViewController() const;
   std::vector<QToolButton*> tabButtons() const { return _buttons; }
+  // A screen that needs the whole height for a while (a recording panel) hides the bar of tabs.
+  void setTabBarHidden(bool hidden);
+  bool isTabBarHidden() const;
 
  protected:
   TabBarController() = default;

@@ -174,7 +174,8 @@ void TableView::tapRow(const IndexPath& indexPath) {
 
 QMenu* TableView::makeContextMenu(const IndexPath& indexPath, QWidget* parent) {
   if (!_delegate) return nullptr;
-  const auto actions = _delegate->trailingActions(*this, indexPath);
+  auto actions = _delegate->leadingActions(*this, indexPath);
+  for (auto& action : _delegate->trailingActions(*this, indexPath)) actions.push_back(std::move(action));
   if (actions.empty()) return nullptr;
   auto* menu = new QMenu(parent);
   for (const TableRowAction& action : actions) {
@@ -189,11 +190,20 @@ QMenu* TableView::makeContextMenu(const IndexPath& indexPath, QWidget* parent) {
 
 bool TableView::revealActions(const IndexPath& indexPath) {
   if (!_delegate) return false;
-  auto actions = _delegate->trailingActions(*this, indexPath);
+  return revealActions(indexPath, _delegate->trailingActions(*this, indexPath), RowActionsView::Edge::trailing);
+}
+
+bool TableView::revealLeadingActions(const IndexPath& indexPath) {
+  if (!_delegate) return false;
+  return revealActions(indexPath, _delegate->leadingActions(*this, indexPath), RowActionsView::Edge::leading);
+}
+
+bool TableView::revealActions(const IndexPath& indexPath, std::vector<TableRowAction> actions,
+                              RowActionsView::Edge edge) {
   if (actions.empty()) return false;
   QRect rect = rectForRow(indexPath);
   rect.translate(0, -verticalScrollBar()->value());
-  _actionsView->show(indexPath, std::move(actions), rect);
+  _actionsView->show(indexPath, std::move(actions), rect, edge);
   return true;
 }
 
@@ -442,10 +452,11 @@ bool TableView::handleMove(const QPoint& position) {
   if (!_pressPosition || !_pressedRow) return false;
   const QPoint moved = position - *_pressPosition;
   if (moved.manhattanLength() > tapSlop) _pressMoved = true;
-  if (!_editing && -moved.x() >= swipeDistance && std::abs(moved.y()) < swipeDistance) {
+  if (!_editing && std::abs(moved.x()) >= swipeDistance && std::abs(moved.y()) < swipeDistance) {
     const IndexPath row = *_pressedRow;
     _pressPosition.reset();
-    revealActions(row);
+    if (moved.x() < 0) revealActions(row);
+    else revealLeadingActions(row);
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/RowActionsView.h"
 #include "platform/ui/TableRowAction.h"
 
 #include <QAbstractScrollArea>
@@ -13,7 +14,6 @@
 #include <vector>
 
 class ReusableView;
-class RowActionsView;
 class TableViewCell;
 class TableViewDataSource;
 class TableViewDelegate;
@@ -72,8 +72,10 @@ class TableView : public QAbstractScrollArea {
 
   // The row's actions (from the delegate) as a menu; none when the row has no actions.
   QMenu* makeContextMenu(const IndexPath& indexPath, QWidget* parent);
-  // Reveals the row's actions at its trailing edge, as a swipe does; answers whether there were any.
+  // Reveals the row's actions at its trailing edge, as a swipe to the left does; answers whether there were any.
   bool revealActions(const IndexPath& indexPath);
+  // The same for the leading edge, as a swipe to the right does.
+  bool revealLeadingActions(const IndexPath& indexPath);
   void hideActions();
   RowActionsView* actionsView() const { return _actionsView; }
 
@@ -106,6 +108,7 @@ class TableView : public QAbstractScrollArea {
     bool measured = false;
   };
 
+  bool revealActions(const IndexPath& indexPath, std::vector<TableRowAction> actions, RowActionsView::Edge edge);
   void rebuildItems();
   void updateOffsets();
   int itemIndexAt(int contentY) const;

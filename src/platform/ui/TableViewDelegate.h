@@ -17,4 +17,8 @@ class TableViewDelegate {
   virtual std::vector<TableRowAction> trailingActions(TableView& /*table*/, const IndexPath& /*indexPath*/) {
     return {};
   }
+  // The actions at the row's leading edge, the first one nearest that edge.
+  virtual std::vector<TableRowAction> leadingActions(TableView& /*table*/, const IndexPath& /*indexPath*/) {
+    return {};
+  }
 };

@@ -10,8 +10,6 @@
 #include "platform/app/UrlOpener.h"
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/GlobalColor.h"
-#include "platform/ui/NavigationController.h"
-#include "playback/AudioDataManager.h"
 #include "settings/SettingsManager.h"
 #include "ui/components/HeaderView.h"
 #include "ui/components/ImagePicker.h"
@@ -20,7 +18,6 @@
 #include "ui/tageditor/TaggableDataTableView.h"
 
 #include <QApplication>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -55,14 +52,6 @@ QWidget* MediaEntryDataViewController::loadView() {
   _taggableDataSource = TaggableDataTableDataSource::create(shared_from_this());
   _tagTable = new TaggableDataTableView(_taggableDataSource);
   _table = _tagTable.data();
-  _recordingContainer = new QWidget;
-  auto* panelLayout = new QVBoxLayout(_recordingContainer);
-  panelLayout->setContentsMargins(8, 0, 8, 8);
-  _recordingPanel = new PlayRecordView;
-  panelLayout->addWidget(_recordingPanel);
-  _recordingPanel->model()->setDelegate(std::shared_ptr<PlayRecordDelegate>(shared_from_this(), this));
-  auto* grid = new QGridLayout(root);
-  grid->setContentsMargins(0, 0, 0, 0);
   auto* layout = new QVBoxLayout;
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -70,18 +59,8 @@ QWidget* MediaEntryDataViewController::loadView() {
   layout->addWidget(_previewIcon);
   layout->addWidget(_descriptionTextView);
   layout->addWidget(_tagTable, 1);
-  layout->addWidget(_recordingContainer);
-  grid->addLayout(layout, 0, 0);
-  // Dims the rest of the screen while the panel is open; a tap on it ends what the panel does. It shares the
-  // column's cell, so that it covers the screen at every size the window takes.
-  _blurredView = new QPushButton;
-  _blurredView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  grid->addWidget(_blurredView, 0, 0);
-  _blurredView->setFlat(true);
-  _blurredView->setFocusPolicy(Qt::NoFocus);
-  _blurredView->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0, 0, 0, 128); border: none; }"));
-  _blurredView->hide();
-  QObject::connect(_blurredView, &QPushButton::clicked, root, [this] { dismissBlurredView(); });
+  _recordingArea = std::make_unique<RecordingPanelArea>(*root, layout, [this] { dismissBlurredView(); });
+  _recordingArea->panel()->model()->setDelegate(std::shared_ptr<PlayRecordDelegate>(shared_from_this(), this));
   hideRecordingPanel();
   updateHeaderButtons();
   return root;
@@ -203,7 +182,7 @@ void MediaEntryDataViewController::perform(Action action) {
     return;
   }
   const auto& entry = _editedData.front();
-  const auto model = _recordingPanel->model();
+  const auto model = _recordingArea->panel()->model();
   switch (action) {
     case Action::record:
       model->setup(container, entry->mediaType(), entry->mediaId(), entry->parentSoundtrackId());
@@ -220,8 +199,8 @@ void MediaEntryDataViewController::perform(Action action) {
 }
 
 void MediaEntryDataViewController::playRecordViewDidStartPlaying() {
-  showRecordingPanel(true);
-  showBlurredView();
+  _recordingArea->show(*this, true);
+  _recordingArea->showShade();
 }
 
 void MediaEntryDataViewController::playRecordViewDidEndPlaying() {
@@ -230,8 +209,8 @@ void MediaEntryDataViewController::playRecordViewDidEndPlaying() {
 }
 
 void MediaEntryDataViewController::playRecordViewDidBeginEditing() {
-  showRecordingPanel(false);
-  showBlurredView();
+  _recordingArea->show(*this, false);
+  _recordingArea->showShade();
 }
 
 void MediaEntryDataViewController::playRecordViewDidEndEditing(const std::shared_ptr<MediaEntryLocalData>& /*entry*/) {
@@ -239,34 +218,12 @@ void MediaEntryDataViewController::playRecordViewDidEndEditing(const std::shared
   dismissBlurredView();
 }
 
-void MediaEntryDataViewController::showRecordingPanel(bool compact) {
-  _recordingContainer->show();
-  _recordingContainer->setFixedHeight(compact ? playingPanelHeight : editingPanelHeight);
-  if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
-}
-
 void MediaEntryDataViewController::hideRecordingPanel() {
-  const auto audio = AudioDataManager::shared();
-  audio->stop();
-  if (_recordingPanel) _recordingPanel->updateButtons();
-  audio->setPlayingDelegate(nullptr);
-  audio->setRecordingDelegate(nullptr);
-  if (_recordingContainer) {
-    _recordingContainer->hide();
-    _recordingContainer->setFixedHeight(hiddenPanelHeight);
-  }
-  if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false);
-}
-
-void MediaEntryDataViewController::showBlurredView() {
-  if (!isViewLoaded()) return;
-  _blurredView->show();
-  _blurredView->raise();
-  _recordingContainer->raise();
+  if (_recordingArea) _recordingArea->hide(*this);
 }
 
 void MediaEntryDataViewController::dismissBlurredView() {
-  if (_blurredView) _blurredView->hide();
+  if (_recordingArea) _recordingArea->hideShade();
   hideRecordingPanel();
   updateHeaderButtons();
 }

@@ -6,6 +6,7 @@
 #include "ui/objecteditor/ObjectEditorTabBase.h"
 #include "ui/components/HeaderView.h"
 #include "ui/components/PlayRecordView.h"
+#include "ui/components/RecordingPanelArea.h"
 #include "ui/tageditor/TaggableDataTableView.h"
 
 #include <QImage>
@@ -37,9 +38,9 @@ class MediaEntryDataViewController : public ObjectEditorTabBase, public HeaderVi
  public:
   static inline const QString changeImageAlertId = QStringLiteral("EditAvatar");
   static constexpr int headerHeight = 60;
-  static constexpr int hiddenPanelHeight = 100;
-  static constexpr int playingPanelHeight = 110;
-  static constexpr int editingPanelHeight = 150;
+  static constexpr int hiddenPanelHeight = RecordingPanelArea::hiddenHeight;
+  static constexpr int playingPanelHeight = RecordingPanelArea::playingHeight;
+  static constexpr int editingPanelHeight = RecordingPanelArea::editingHeight;
   using Action = MediaEntryEditorModel::Action;
 
   static std::shared_ptr<MediaEntryDataViewController> create();
@@ -71,9 +72,9 @@ class MediaEntryDataViewController : public ObjectEditorTabBase, public HeaderVi
   QTextEdit* descriptionView() const { return _descriptionTextView; }
   TaggableDataTableView* tagTable() const { return _tagTable; }
   const std::shared_ptr<TaggableDataTableDataSource>& taggableDataSource() const { return _taggableDataSource; }
-  QWidget* recordingContainer() const { return _recordingContainer; }
-  PlayRecordView* recordingPanel() const { return _recordingPanel; }
-  QPushButton* blurredView() const { return _blurredView; }
+  QWidget* recordingContainer() const { return _recordingArea->container(); }
+  PlayRecordView* recordingPanel() const { return _recordingArea->panel(); }
+  QPushButton* blurredView() const { return _recordingArea->shade(); }
   ImagePicker* imagePicker() const { return _imagePicker.get(); }
 
  protected:
@@ -89,9 +90,7 @@ class MediaEntryDataViewController : public ObjectEditorTabBase, public HeaderVi
   void setHeaderButtons(const std::vector<Action>& actions);
   void updateDescription();
   void updateTitleAndPreview();
-  void showRecordingPanel(bool compact);
   void hideRecordingPanel();
-  void showBlurredView();
   std::shared_ptr<SequencedAlert> makeChangeImageAlert();
   // Stores the picture, or none, in every picture entry inside one change of the object; false when an
   // entry could not take it.
@@ -103,9 +102,7 @@ class MediaEntryDataViewController : public ObjectEditorTabBase, public HeaderVi
   QPointer<QLabel> _previewIcon;
   QPointer<QTextEdit> _descriptionTextView;
   QPointer<TaggableDataTableView> _tagTable;
-  QPointer<QWidget> _recordingContainer;
-  QPointer<PlayRecordView> _recordingPanel;
-  QPointer<QPushButton> _blurredView;
+  std::unique_ptr<RecordingPanelArea> _recordingArea;
   std::shared_ptr<TaggableDataTableDataSource> _taggableDataSource;
   std::unique_ptr<ImagePicker> _imagePicker;
   bool _showsLargePicture = false;

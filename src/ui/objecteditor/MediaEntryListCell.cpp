@@ -6,6 +6,7 @@
 #include "model/ObjectLocalData.h"
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/GlobalColor.h"
+#include "platform/ui/TypeScale.h"
 #include "ui/objecteditor/ListElementSignalDelegate.h"
 #include "ui/objecteditor/MediaEntryEditorModel.h"
 #include "ui/components/RefreshObserver.h"
@@ -41,9 +42,8 @@ MediaEntryListCell::MediaEntryListCell(QWidget* parent)
   _avatarView->setAlignment(Qt::AlignCenter);
   _descriptionLabel->setTextFormat(Qt::PlainText);
   _typeLabel->setTextFormat(Qt::PlainText);
-  QFont small = _typeLabel->font();
-  small.setPointSizeF(small.pointSizeF() * 0.9);
-  _typeLabel->setFont(small);
+  _descriptionLabel->setFont(TypeScale::font(TypeScale::body));
+  _typeLabel->setFont(TypeScale::font(TypeScale::caption));
   _descriptionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   _typeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   _arrowButton->setAutoRaise(true);

@@ -89,6 +89,14 @@ class Texts : public TableViewDataSource, public TableViewDelegate {
     };
     return {{"Delete", TableRowAction::Style::destructive, record("Delete")}, {"Share", {}, record("Share")}};
   }
+  // Only row 3 has actions at its leading edge.
+  std::vector<TableRowAction> leadingActions(TableView&, const IndexPath& indexPath) override {
+    if (indexPath.row != 3) return {};
+    auto record = [this](const QString& name) {
+      return [this, name](const IndexPath& row) { performed.push_back(name + " " + text(row)); };
+    };
+    return {{"Pin to the top", {}, record("Pin"), Qt::magenta}, {"Copy", {}, record("Copy")}};
+  }
 
   QString text(const IndexPath& indexPath) const {
     return sections[static_cast<size_t>(indexPath.section)][static_cast<size_t>(indexPath.row)];
@@ -238,6 +246,37 @@ TEST_F(TableViewTest, ASwipeToTheLeftRevealsTheRowsActions) {
   QTest::mouseClick(buttons.back(), Qt::LeftButton);
   EXPECT_EQ(texts.performed, (std::vector<QString>{"Delete Row 2"}));
   EXPECT_FALSE(table.actionsView()->isVisible());
+}
+
+TEST_F(TableViewTest, ASwipeToTheRightRevealsTheLeadingActionsInTheirColours) {
+  show({numbered(5)});
+  const auto swipe = [this](const IndexPath& row, int dx) {
+    const QPoint start = centreOf(row);
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(table.viewport(), start + QPoint(dx / 4, 0));
+    QTest::mouseMove(table.viewport(), start + QPoint(dx, 0));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, start + QPoint(dx, 0));
+  };
+  swipe({0, 3}, -60);
+  EXPECT_FALSE(table.actionsView()->isVisible()) << "row 3 has nothing at its trailing edge";
+  swipe({0, 3}, 60);
+  ASSERT_TRUE(table.actionsView()->isVisible());
+  EXPECT_EQ(table.actionsView()->edge(), RowActionsView::Edge::leading);
+  const auto buttons = table.actionsView()->buttons();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(buttons.front()->text(), "Pin to the top") << "the first action stands at the leading edge";
+  EXPECT_EQ(buttons.front()->geometry().translated(table.actionsView()->pos()).left(), 0);
+  EXPECT_TRUE(buttons.front()->styleSheet().contains("background: " + QColor(Qt::magenta).name()));
+  EXPECT_TRUE(buttons.front()->styleSheet().contains("color: #000000")) << "dark text stands out more on magenta";
+  EXPECT_GT(buttons.front()->width(), buttons.front()->fontMetrics().horizontalAdvance(buttons.front()->text()))
+      << "a long title is not cut off";
+  QTest::mouseClick(buttons.back(), Qt::LeftButton);
+  EXPECT_EQ(texts.performed, (std::vector<QString>{"Copy Row 3"}));
+
+  std::unique_ptr<QMenu> menu(table.makeContextMenu({0, 3}, nullptr));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->text(), "Pin to the top");
 }
 
 TEST_F(TableViewTest, ATapBesideRevealedActionsOnlyClosesThem) {

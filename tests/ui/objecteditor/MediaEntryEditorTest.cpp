@@ -177,13 +177,7 @@ TEST_F(MediaEntryEditorTest, TheTitleIconAndPreviewFollowTheKinds) {
 }
 
 TEST_F(MediaEntryEditorTest, ARecordingFromTheInputGoesIntoTheEntryAndPlaysBack) {
-  const QString input = temporaryHome.filePath("input.wav");
-  {
-    QFile file(input);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(AudioFiles::wav(AudioFiles::sineSamples(16000, 1, 1.0), 16000, 1));
-  }
-  qputenv("GUIDE_AUDIO_INPUT_FILE", input.toUtf8());
+  useToneAsAudioInput(temporaryHome.filePath("input.wav"));
   open({"SILENT"});
   EXPECT_EQ(editor->headerActions(), std::vector<Action>{Action::record});
   EXPECT_FALSE(editor->recordingContainer()->isVisible());
@@ -200,13 +194,7 @@ TEST_F(MediaEntryEditorTest, ARecordingFromTheInputGoesIntoTheEntryAndPlaysBack)
     EXPECT_EQ(editor->blurredView()->geometry(), editor->view()->rect()) << "the shade follows the window";
   }
 
-  PlayRecordView& panel = *editor->recordingPanel();
-  QTest::mousePress(panel.createButton(), Qt::LeftButton);
-  panel.longPressDetector()->timer().stop();
-  emit panel.longPressDetector()->longPressed(QPoint());
-  ASSERT_TRUE(waitUntil([&] { return panel.model()->progress() * 60 > 1.2; }));
-  QTest::mouseRelease(panel.createButton(), Qt::LeftButton);
-  drainMainQueue();
+  recordWithPanel(*editor->recordingPanel(), PlayRecordViewModel::mainEntryMaxDuration);
   const auto recorded = entry("SILENT");
   EXPECT_FALSE(recorded->fileId().isEmpty()) << "the recording is the entry's own now";
   EXPECT_TRUE(QFile::exists(*AudioDataManager::recordingFileUrl(recorded->fileId())));

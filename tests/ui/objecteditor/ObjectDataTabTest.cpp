@@ -8,10 +8,10 @@
 #include "platform/ui/Window.h"
 #include "support/Screenshots.h"
 #include "ui/activators/ActivatorsListViewController.h"
+#include "ui/objecteditor/MediaContainerViewController.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
-#include "ui/preview/PlaceholderViewController.h"
 #include "ui/tageditor/TagEditorFixture.h"
 #include "ui/tageditor/TaggableDataTableView.h"
 
@@ -76,14 +76,13 @@ TEST_F(ObjectDataTabTest, TheTabBarKeepsTheChosenTabsTitleAndTheDataTabShowsItsB
 
   editor->tabButtons()[ObjectTabBarController::mediaTab]->click();
   EXPECT_EQ(editor->title(), "Media");
-  EXPECT_TRUE(editor->rightBarButtonItems().empty()) << "the data tab takes its buttons along";
+  ASSERT_EQ(editor->rightBarButtonItems().size(), 1u) << "the data tab takes its buttons along";
+  EXPECT_EQ(editor->rightBarButtonItems().front().title, "Select");
   Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "media-tab");
   editor->tabButtons()[ObjectTabBarController::activatorsTab]->click();
   EXPECT_EQ(editor->title(), "Activators");
-  const auto placeholder =
-      std::dynamic_pointer_cast<PlaceholderViewController>(editor->viewControllers()[ObjectTabBarController::mediaTab]);
-  ASSERT_NE(placeholder, nullptr);
-  EXPECT_TRUE(placeholder->backButton()->isHidden()) << "the editor's own back button leaves the tabs";
+  EXPECT_NE(std::dynamic_pointer_cast<MediaContainerViewController>(editor->viewControllers()[ObjectTabBarController::mediaTab]),
+            nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<ActivatorsListViewController>(
                 editor->viewControllers()[ObjectTabBarController::activatorsTab]),
             nullptr);
