@@ -251,39 +251,55 @@ void ActivatorsListViewController::didSelectRow(TableView& table, const IndexPat
 
 std::vector<TableRowAction> ActivatorsListViewController::trailingActions(TableView& /*table*/,
                                                                          const IndexPath& indexPath) {
-  return rowActions(indexPath.row);
+  return trailingRowActions(indexPath.row);
 }
 
-std::vector<TableRowAction> ActivatorsListViewController::rowActions(int row) {
+std::vector<TableRowAction> ActivatorsListViewController::leadingActions(TableView& /*table*/,
+                                                                        const IndexPath& indexPath) {
+  return leadingRowActions(indexPath.row);
+}
+
+// A row in selection mode is picked, not swiped.
+std::vector<TableRowAction> ActivatorsListViewController::leadingRowActions(int row) {
   const auto activator = _model.activatorAt(row);
   if (!activator || _model.isSelecting()) return {};
   const auto weak = weakSelf();
   const std::weak_ptr<ActivatorLocalData> weakActivator = activator;
+  const auto run = [weak, weakActivator](void (ActivatorsListViewController::*action)(
+                       const std::shared_ptr<ActivatorLocalData>&)) {
+    return [weak, weakActivator, action](const IndexPath&) {
+      const auto screen = weak.lock();
+      const auto shown = weakActivator.lock();
+      if (screen && shown) (screen.get()->*action)(shown);
+    };
+  };
   std::vector<TableRowAction> actions;
   for (const auto action : ActivatorListModel::leadingSwipeActions(*activator, objectData(), editingEnabled())) {
-    if (action == ActivatorListModel::SwipeAction::edit) {
+    if (action == ActivatorListModel::SwipeAction::edit)
       actions.push_back({activatorListText("editTitle", "DataEditor"), TableRowAction::Style::normal,
-                         [weak, weakActivator](const IndexPath&) {
-                           const auto screen = weak.lock();
-                           const auto shown = weakActivator.lock();
-                           if (screen && shown) screen->editActivators({shown});
-                         }});
-    } else {
+                         run(&ActivatorsListViewController::editActivator), GlobalColor::orangeColor()});
+    else
       actions.push_back({objectDataViewText("cloneTitle"), TableRowAction::Style::normal,
-                         [weak, weakActivator](const IndexPath&) {
-                           const auto screen = weak.lock();
-                           const auto shown = weakActivator.lock();
-                           if (screen && shown) screen->cloneActivator(shown);
-                         }});
-    }
-  }
-  if (!ActivatorListModel::trailingSwipeActions(*activator, editingEnabled()).empty()) {
-    actions.push_back({activatorListText("toRemove", "Localizable"), TableRowAction::Style::destructive,
-                       [weak, activatorId = activator->activatorId()](const IndexPath&) {
-                         if (const auto screen = weak.lock()) screen->confirmRemoval({activatorId}, {});
-                       }});
+                         run(&ActivatorsListViewController::cloneActivator), GlobalColor::grayColor()});
   }
   return actions;
+}
+
+std::vector<TableRowAction> ActivatorsListViewController::trailingRowActions(int row) {
+  const auto activator = _model.activatorAt(row);
+  if (!activator || _model.isSelecting() ||
+      ActivatorListModel::trailingSwipeActions(*activator, editingEnabled()).empty())
+    return {};
+  const auto weak = weakSelf();
+  return {{activatorListText("toRemove", "Localizable"), TableRowAction::Style::destructive,
+           [weak, activatorId = activator->activatorId()](const IndexPath&) {
+             if (const auto screen = weak.lock()) screen->confirmRemoval({activatorId}, {});
+           },
+           GlobalColor::redColor()}};
+}
+
+void ActivatorsListViewController::editActivator(const std::shared_ptr<ActivatorLocalData>& activator) {
+  editActivators({activator});
 }
 
 // Adding

@@ -61,8 +61,10 @@ class ActivatorsListViewController : public ObjectEditorTabBase,
   void showQrCodeMenu();
   void editSelectedActivators();
   void removeSelectedActivators();
-  // The row's own actions, as the swipe and the context menu offer them.
-  std::vector<TableRowAction> rowActions(int row);
+  // The row's own actions, as the swipes and the context menu offer them: editing and cloning at the leading
+  // edge, removing at the trailing one.
+  std::vector<TableRowAction> leadingRowActions(int row);
+  std::vector<TableRowAction> trailingRowActions(int row);
 
   std::shared_ptr<SequencedAlert> makeAddActivatorAlert(const QString& creatorId);
   std::shared_ptr<SequencedAlert> makeQrCodeAlert(const std::shared_ptr<ObjectLocalData>& object);
@@ -78,6 +80,7 @@ class ActivatorsListViewController : public ObjectEditorTabBase,
   void cloneActivator(const std::shared_ptr<ActivatorLocalData>& activator);
   // Opens those of the activators the user may edit in the activator editor; false when none is left.
   bool editActivators(const Activators& activators);
+  void editActivator(const std::shared_ptr<ActivatorLocalData>& activator);
   const Activators& activatorsToEdit() const { return _activatorsToEdit; }
 
   void editElements(const Elements& elements) override;
@@ -92,6 +95,7 @@ class ActivatorsListViewController : public ObjectEditorTabBase,
   TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override;
   void didSelectRow(TableView& table, const IndexPath& indexPath) override;
   std::vector<TableRowAction> trailingActions(TableView& table, const IndexPath& indexPath) override;
+  std::vector<TableRowAction> leadingActions(TableView& table, const IndexPath& indexPath) override;
 
   TableView* table() const { return _table; }
   HeaderView* headerView() const { return _headerView; }

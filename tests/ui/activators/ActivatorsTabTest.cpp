@@ -106,7 +106,8 @@ class ActivatorsTabTest : public ObjectEditorFixture<TagEditorFixture> {
   }
   QStringList actionTitles(int row) const {
     QStringList list;
-    for (const auto& action : tab->rowActions(row)) list.append(action.title);
+    for (const auto& action : tab->leadingRowActions(row)) list.append(action.title);
+    for (const auto& action : tab->trailingRowActions(row)) list.append(action.title);
     return list;
   }
   void answer(const QString& title) {
@@ -418,7 +419,7 @@ TEST_F(ActivatorsTabTest, RowActionsEditCloneAndRemoveAsTheRightsAndTheSettingAl
   EXPECT_EQ(actionTitles(1), (QStringList{"Edit", "Clone", "Remove"}));
   const QStringList rowIdsBefore = rowIds();
   // Clone: a copy under a new id, by the signed-in user, the source untouched.
-  tab->rowActions(1).at(1).handler({0, 1});
+  tab->leadingRowActions(1).at(1).handler({0, 1});
   drainMainQueue();
   ASSERT_EQ(rowIds().size(), 8);
   std::shared_ptr<ActivatorLocalData> clone;
@@ -431,7 +432,8 @@ TEST_F(ActivatorsTabTest, RowActionsEditCloneAndRemoveAsTheRightsAndTheSettingAl
   // Remove: "No" keeps it, "Yes" removes the swiped activator. A clone may sort anywhere: rows by id.
   const auto act = [&](const char* activatorId, size_t action) {
     const int row = static_cast<int>(rowIds().indexOf(activatorId));
-    tab->rowActions(row).at(action).handler({0, row});
+    const auto actions = action < 2 ? tab->leadingRowActions(row) : tab->trailingRowActions(row);
+    actions.at(action < 2 ? action : 0).handler({0, row});
   };
   act("B-CODE", 2);
   answer("No");
