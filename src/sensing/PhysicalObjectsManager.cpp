@@ -4,6 +4,7 @@
 #include "model/ActivatorLocalData.h"
 #include "model/ApproxLocation.h"
 #include "model/ObjectLocalData.h"
+#include "model/AccessRightsProtocol.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldQueries.h"
 #include "model/WorldServerData.h"
@@ -841,8 +842,28 @@ QStringList PhysicalObjectsManager::commandLinkPrefixes() {
 
 std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::createObjectFromImage(
     const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose) {
-  const auto userId = SettingsManager::shared()->userData()->userId();
-  if (!userId || !pose || image.isNull()) return nullptr;
+  if (!SettingsManager::shared()->userData()->userId()) return nullptr;
+  return trainCentrePicture(image, pose, [&](const QImage& picture, const QString& modelId, QPointF center,
+                                             float radius) {
+    return makeObjectWithSight(picture, modelId, pose, center, radius);
+  });
+}
+
+std::shared_ptr<ActivatorData> PhysicalObjectsManager::addActivatorFromImage(
+    const QString& objectId, const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose) {
+  QString trainedId;
+  const auto object = trainCentrePicture(image, pose, [&](const QImage& picture, const QString& modelId,
+                                                          QPointF center, float radius) {
+    trainedId = modelId;
+    return addSightActivator(objectId, picture, modelId, pose, center, radius);
+  });
+  return object ? object->findActivator(trainedId) : nullptr;
+}
+
+std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::trainCentrePicture(const QImage& image,
+                                                                            const std::shared_ptr<const CameraViewInfo>& pose,
+                                                                            const SightAttacher& attach) {
+  if (!pose || image.isNull()) return nullptr;
   const int side = std::min(image.width(), image.height());
   const QImage picture = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
   if (picture.isNull()) return nullptr;
@@ -854,10 +875,10 @@ std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::createObjectFromImage(
   bool trained = false;
   _modelDetectorMutex.write([&] { trained = ModelImageDetector::trainModel(picture, modelId, center, radius); });
   if (!trained) return nullptr;
-  // The object is made on the main thread, which may itself be waiting for the model-detector lock, so the
-  // lock is not held meanwhile; the model stays out of the sight map until the object exists.
+  // The activator is made on the main thread, which may itself be waiting for the model-detector lock, so the
+  // lock is not held meanwhile; the model stays out of the sight map until its object holds it.
   std::shared_ptr<ObjectLocalData> object;
-  MainQueue::sync([&] { object = makeObjectWithSight(picture, modelId, pose, center, radius); });
+  MainQueue::sync([&] { object = attach(picture, modelId, center, radius); });
   _modelDetectorMutex.sync([&] {
     if (!object) {
       ModelImageDetector::removeModel(modelId);
@@ -871,6 +892,25 @@ std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::createObjectFromImage(
   // The recogniser may find the new picture in the very next frame.
   MainQueue::sync([this] { publishRecognitionSnapshot(); });
   Log::print(QStringLiteral("Trained model ") + modelId);
+  return object;
+}
+
+std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::addSightActivator(
+    const QString& objectId, const QImage& picture, const QString& modelId,
+    const std::shared_ptr<const CameraViewInfo>& pose, QPointF center, float radius) {
+  const auto settings = SettingsManager::shared();
+  const auto userId = settings->userData()->userId();
+  const auto object = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
+  const auto rights = object ? object->currentUserRights() : nullptr;
+  if (!userId || !settings->isEditingEnabled() || !rights || !rights->canExtend()) {
+    Log::print(QStringLiteral("No picture added: the object is gone or may not be extended"));
+    return nullptr;
+  }
+  setLastFrameViewInfo(pose);
+  const auto activator = ActivatorLocalData::initSightActivator(modelId, *pose->acquisitionInfo(), picture, center.x(),
+                                                                center.y(), radius);
+  activator->setTagValue(TaggableData::creatorIdKey, *userId);
+  if (!object->addNewActivator(activator)) return nullptr;
   return object;
 }
 

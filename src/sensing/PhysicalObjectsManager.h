@@ -132,6 +132,10 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   // Objects made from the camera; runs on the capture queue.
   virtual std::shared_ptr<ObjectLocalData> createObjectFromImage(const QImage& image,
                                                                  const std::shared_ptr<const CameraViewInfo>& pose);
+  // The centre of the frame as a new trained picture of one of the user's own objects, searched for from the
+  // next frame on; none when the user may not extend the object. Runs on the capture queue.
+  std::shared_ptr<ActivatorData> addActivatorFromImage(const QString& objectId, const QImage& image,
+                                                       const std::shared_ptr<const CameraViewInfo>& pose);
 
   // Activator maps, near objects and spots
 
@@ -248,6 +252,18 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   std::shared_ptr<ObjectLocalData> makeObjectWithSight(const QImage& picture, const QString& modelId,
                                                        const std::shared_ptr<const CameraViewInfo>& pose,
                                                        QPointF center, float radius);
+  std::shared_ptr<ObjectLocalData> addSightActivator(const QString& objectId, const QImage& picture,
+                                                     const QString& modelId,
+                                                     const std::shared_ptr<const CameraViewInfo>& pose, QPointF center,
+                                                     float radius);
+  // On the main thread: the object that now holds a sight activator under the model id, or none.
+  using SightAttacher =
+      std::function<std::shared_ptr<ObjectLocalData>(const QImage&, const QString& modelId, QPointF, float)>;
+  // Trains the centre square of the frame under a new model id; the model is kept, saved and mapped to the
+  // object when the attacher made an activator of it, and dropped otherwise.
+  std::shared_ptr<ObjectLocalData> trainCentrePicture(const QImage& image,
+                                                      const std::shared_ptr<const CameraViewInfo>& pose,
+                                                      const SightAttacher& attach);
 
   std::weak_ptr<VisibleObjectsDelegate> _visibleObjectsDelegate;
   std::weak_ptr<LocationAndCompassAccuracyDelegate> _accuracyDelegate;

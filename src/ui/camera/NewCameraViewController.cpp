@@ -6,6 +6,7 @@
 #include "model/WorldLocalData.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
+#include "platform/capture/CodeReader.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/OverlayButton.h"
 #include "platform/ui/SwipeDetector.h"
@@ -137,7 +138,39 @@ QWidget* NewCameraViewController::loadView() {
   return view;
 }
 
-void NewCameraViewController::requestObjectFromNextFrame() { _requests->requestObject(); }
+void NewCameraViewController::requestObjectFromNextFrame() {
+  if (_pictureTargetId || _codeRead) {
+    _requests->requestPicture();
+    return;
+  }
+  _requests->requestObject();
+}
+
+void NewCameraViewController::setPictureTarget(const QString& objectId, PictureTaken taken) {
+  _pictureTargetId = objectId;
+  _pictureTaken = std::move(taken);
+  updateCreateButton();
+}
+
+void NewCameraViewController::setCodeTarget(CodeRead read) {
+  _codeRead = std::move(read);
+  updateCreateButton();
+}
+
+void NewCameraViewController::codeRead(const QString& code) {
+  stopCamera();
+  dismiss(true, [read = _codeRead, code] {
+    if (read) read(code);
+  });
+}
+
+void NewCameraViewController::pictureStored(const std::shared_ptr<ActivatorData>& activator) {
+  if (!activator) return;
+  stopCamera();
+  dismiss(true, [taken = _pictureTaken, activator] {
+    if (taken) taken(activator);
+  });
+}
 
 void NewCameraViewController::requestFrameSnapshot() { _requests->requestSnapshot(); }
 
@@ -175,6 +208,11 @@ void NewCameraViewController::stopCamera() {
 void NewCameraViewController::updateCreateButton() {
   if (!_createButton) return;
   const auto settings = SettingsManager::shared();
+  // A picture or a code for an object needs no place of its own: the object has one.
+  if (_pictureTargetId || _codeRead) {
+    _createButton->setVisible(CameraManager::shared()->isCameraActive());
+    return;
+  }
   const bool allowed = settings->isObjectCreationAllowed();
   const auto accuracy = PhysicalObjectsManager::shared()->locationAccuracyClass();
   const bool placed = settings->recordingPresets()->tagValue(ActivatorData::activationObjectIdKey).has_value() ||
@@ -254,8 +292,30 @@ void NewCameraViewController::FrameHandler::searchFrame(const QImage& image,
 void NewCameraViewController::FrameHandler::createObject(const QImage& image,
                                                          const std::shared_ptr<const CameraViewInfo>& pose) {
   bool allowed = false;
-  MainQueue::sync([&allowed] { allowed = NextFrameRequests::mayCreateObject(); });
+  bool readsCode = false;
+  std::optional<QString> pictureTargetId;
+  MainQueue::sync([&] {
+    if (const auto screen = _screen.lock()) {
+      pictureTargetId = screen->pictureTargetId();
+      readsCode = screen->readsCode();
+    }
+    allowed = readsCode || pictureTargetId || NextFrameRequests::mayCreateObject();
+  });
   if (!allowed) return;
+  if (readsCode) {
+    const auto codes = CodeReader().read(image);
+    if (codes.empty()) {
+      Log::print(QStringLiteral("No code in the frame"));
+      return;
+    }
+    onScreen([code = codes.front().text](NewCameraViewController& screen) { screen.codeRead(code); });
+    return;
+  }
+  if (pictureTargetId) {
+    const auto activator = PhysicalObjectsManager::shared()->addActivatorFromImage(*pictureTargetId, image, pose);
+    onScreen([activator](NewCameraViewController& screen) { screen.pictureStored(activator); });
+    return;
+  }
   const auto object = PhysicalObjectsManager::shared()->createObjectFromImage(image, pose);
   if (!object) return;
   MainQueue::async([objectId = object->objectId()] {

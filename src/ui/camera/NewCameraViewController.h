@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,8 @@
 // Frames arrive on the capture queue "Preview Images" and are searched there; whatever the search finds
 // is handed to the main thread before it touches the model or a widget. The capture side only ever holds
 // the screen's frame handler, never the screen, so the screen and its widgets always end on the main thread.
+class ActivatorData;
+
 class NewCameraViewController : public BaseViewController {
  public:
   static inline const QString accuracyRequestId = QStringLiteral("CameraPreview");
@@ -37,8 +40,19 @@ class NewCameraViewController : public BaseViewController {
   }
   ~NewCameraViewController() override;
 
-  // A long press on the create button asks for this: the next frame becomes a new own object.
+  // A long press on the create button asks for this: the next frame becomes a new own object, or, for a
+  // screen opened to take a picture for an object, a new trained picture of that object.
   void requestObjectFromNextFrame();
+  // Opened from an object's activators: the picture goes to that object, and once it is stored the screen
+  // closes and hands the new activator on. The extend right is checked when the frame comes.
+  using PictureTaken = std::function<void(const std::shared_ptr<ActivatorData>&)>;
+  void setPictureTarget(const QString& objectId, PictureTaken taken);
+  const std::optional<QString>& pictureTargetId() const { return _pictureTargetId; }
+  // Opened to read a code for an object's activators: the next frame's code is handed on and the screen
+  // closes; a frame without a code changes nothing.
+  using CodeRead = std::function<void(const QString&)>;
+  void setCodeTarget(CodeRead read);
+  bool readsCode() const { return static_cast<bool>(_codeRead); }
   // The next frame is kept as a developer snapshot.
   void requestFrameSnapshot();
 
@@ -59,6 +73,8 @@ class NewCameraViewController : public BaseViewController {
   void drawAim();
   void drawObjectsOverlay();
   void markCameraActive();
+  void pictureStored(const std::shared_ptr<ActivatorData>& activator);
+  void codeRead(const QString& code);
 
   class FrameHandler;
 
@@ -74,4 +90,7 @@ class NewCameraViewController : public BaseViewController {
   std::shared_ptr<FrameHandler> _frames;
   const std::shared_ptr<CameraActivity> _camera = std::make_shared<CameraActivity>(accuracyRequestId);
   const std::shared_ptr<NextFrameRequests> _requests = std::make_shared<NextFrameRequests>();
+  std::optional<QString> _pictureTargetId;
+  PictureTaken _pictureTaken;
+  CodeRead _codeRead;
 };

@@ -11,6 +11,8 @@ class NextFrameRequests {
  public:
   // Each answers whether it was taken up.
   bool requestObject();
+  // The next frame becomes a picture of an existing object; the right to extend it is asked at the frame.
+  void requestPicture() { _createObjectOnNextFrame = true; }
   bool requestSnapshot();
   // On the capture queue: whether this frame was asked for; asking again is needed for the next one.
   bool takeObject() { return _createObjectOnNextFrame.exchange(false); }

@@ -9,6 +9,7 @@
 #include "platform/ui/TypeScale.h"
 #include "ui/objecteditor/ListElementSignalDelegate.h"
 #include "ui/objecteditor/MediaEntryEditorModel.h"
+#include "ui/components/RefreshObserver.h"
 #include "ui/tageditor/ObserverRegistration.h"
 
 #include <QEvent>
@@ -24,18 +25,6 @@ namespace {
 
 constexpr int mediaRowAvatarSide = 44;
 
-class MediaEntryListCellObserver : public Observer {
- public:
-  explicit MediaEntryListCellObserver(MediaEntryListCell* cell) : _cell(cell) {}
-  void objectChanged(const std::shared_ptr<Observable>& /*observable*/, const QString& /*observerId*/,
-                     bool /*fromChild*/) override {
-    if (_cell) _cell->updateView();
-  }
-
- private:
-  QPointer<MediaEntryListCell> _cell;
-};
-
 }  // namespace
 
 MediaEntryListCell::MediaEntryListCell(QWidget* parent)
@@ -46,7 +35,7 @@ MediaEntryListCell::MediaEntryListCell(QWidget* parent)
       _avatarView(new QLabel),
       _arrowButton(new QToolButton),
       _observerId(QStringLiteral("ListCell-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      _observer(std::make_shared<MediaEntryListCellObserver>(this)) {
+      _observer(std::make_shared<RefreshObserver<MediaEntryListCell>>(this, &MediaEntryListCell::updateView)) {
   setReuseIdentifier(reuseId);
   setShowsSelection(false);
   _avatarView->setFixedSize(mediaRowAvatarSide, mediaRowAvatarSide);

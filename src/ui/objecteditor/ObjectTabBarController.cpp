@@ -2,9 +2,9 @@
 
 #include "core/Localization.h"
 #include "platform/ui/AssetCatalog.h"
+#include "ui/activators/ActivatorsListViewController.h"
 #include "ui/objecteditor/MediaContainerViewController.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
-#include "ui/preview/PlaceholderViewController.h"
 
 QString ObjectTabBarController::tabTitle(Tab tab) {
   static const char* const keys[] = {"tabBarObjectDataLabel", "tabBarMediaLabel", "tabBarActivatorsLabel"};
@@ -13,9 +13,8 @@ QString ObjectTabBarController::tabTitle(Tab tab) {
 
 std::shared_ptr<ObjectTabBarController> ObjectTabBarController::create(const std::shared_ptr<ObjectLocalData>& object) {
   auto editor = std::shared_ptr<ObjectTabBarController>(new ObjectTabBarController());
-  // The activators are not built yet; their tab says so.
   auto media = MediaContainerViewController::create();
-  auto activators = std::make_shared<PlaceholderViewController>(tabTitle(activatorsTab));
+  auto activators = ActivatorsListViewController::create();
   activators->setTabBarItem({tabTitle(activatorsTab), AssetCatalog::shared()->image("activator_icon")});
   editor->setViewControllers({ObjectDataViewController::create(), media, activators});
   editor->setTitle(tabTitle(dataTab));

@@ -1,6 +1,7 @@
 #include "ui/camera/NewCameraViewController.h"
 
 #include "core/FileSystemManager.h"
+#include "platform/capture/CodeReader.h"
 #include "platform/capture/ScriptedFrameSource.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/VideoPreviewView.h"
@@ -10,6 +11,7 @@
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
 #include "sensing/PhysicalObjectsFixture.h"
 #include "sensing/VisibleObjectData.h"
+#include "sensing/recognition/ModelImageDetector.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/camera/CameraPreviewLayers.h"
@@ -279,6 +281,65 @@ TEST_F(NewCameraViewControllerTest, ADownwardSwipeClosesTheScreen) {
   }
   EXPECT_FALSE(camera->isCameraActive());
   EXPECT_FALSE(sensors->isProximityMonitoringEnabled());
+}
+
+// Opened from an object's activators, the screen makes the next frame a trained picture of that object,
+// closes, and hands the picture on; the recogniser finds it further on the demo tour at once.
+TEST_F(NewCameraViewControllerTest, APictureForAnObjectBecomesItsActivatorAndIsFoundFurtherOnTheTour) {
+  const auto tourFrame = [](int number) {
+    return QImage(sourcePath(QStringLiteral("demo/tour/frames/%1.jpg").arg(number, 4, 10, QLatin1Char('0'))));
+  };
+  addFrame(tourFrame(22));
+  startChain();
+  signIn();
+  SettingsManager::shared()->userData()->setGroupRights(
+      {{groupId, UserData::RightData({QStringLiteral("create"), QStringLiteral("extend")})}});
+  const auto object = ObjectLocalData::create();
+  object->setTagValue(TaggableData::creatorIdKey, userId);
+  object->setTagValue(ObjectData::userGroupIdTag, groupId);
+  WorldLocalData::shared()->addObject(object);
+  std::shared_ptr<ActivatorData> taken;
+  screen->setPictureTarget(object->objectId(), [&](const std::shared_ptr<ActivatorData>& activator) { taken = activator; });
+  const auto opener = std::make_shared<ViewController>();
+  window.setRootViewController(opener);
+  window.show();
+  opener->present(screen, ViewController::Presentation::fullScreen, false);
+  drainMainQueue();
+  const int objects = localObjectCount();
+
+  screen->requestObjectFromNextFrame();
+  ASSERT_TRUE(waitUntil([&] { return taken != nullptr; }, std::chrono::seconds(20)));
+  EXPECT_EQ(object->findActivator(taken->activatorId()), taken);
+  EXPECT_EQ(taken->activatorType(), ActivatorData::ActivatorType::sight);
+  EXPECT_EQ(localObjectCount(), objects) << "no new object";
+  EXPECT_FALSE(opener->presentedViewController()) << "the screen closed";
+  EXPECT_EQ(ModelImageDetector::detectFrame(tourFrame(25)), taken->activatorId());
+}
+
+// Opened to read a code for an object's activators, the screen hands on the code of the next frame and closes.
+TEST_F(NewCameraViewControllerTest, ACodeForAnObjectIsReadFromTheNextFrame) {
+  // The lantern's printed card held up in front of the camera.
+  const QImage card(sourcePath(QStringLiteral("demo/codes/lantern.png")));
+  const auto expected = CodeReader().read(card);
+  ASSERT_FALSE(expected.empty());
+  QImage frame(TestPictures::frameWidth, TestPictures::frameHeight, QImage::Format_RGB32);
+  frame.fill(Qt::white);
+  QPainter painter(&frame);
+  painter.drawImage((frame.width() - card.width()) / 2, (frame.height() - card.height()) / 2, card);
+  painter.end();
+  addFrame(frame);
+  startChain();
+  std::optional<QString> read;
+  screen->setCodeTarget([&](const QString& code) { read = code; });
+  const auto opener = std::make_shared<ViewController>();
+  window.setRootViewController(opener);
+  window.show();
+  opener->present(screen, ViewController::Presentation::fullScreen, false);
+  drainMainQueue();
+  screen->requestObjectFromNextFrame();
+  ASSERT_TRUE(waitUntil([&] { return read.has_value(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(*read, expected.front().text);
+  EXPECT_FALSE(opener->presentedViewController()) << "the screen closed";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "playback/AudioDataManager.h"
+#include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
 #include "ui/components/ImagePicker.h"
 #include "ui/components/PlayRecordView.h"
@@ -37,17 +38,6 @@ namespace {
 
 using Action = MediaEntryEditorModel::Action;
 using Entries = MediaEntryEditorModel::Entries;
-
-class RecordingUrlOpener : public UrlOpener {
- public:
-  QList<QUrl> opened;
-
- protected:
-  bool openWithSystem(const QUrl& url) override {
-    opened << url;
-    return true;
-  }
-};
 
 class RecordingList : public ListElementSignalDelegate {
  public:

@@ -7,11 +7,11 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "support/Screenshots.h"
+#include "ui/activators/ActivatorsListViewController.h"
 #include "ui/objecteditor/MediaContainerViewController.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
-#include "ui/preview/PlaceholderViewController.h"
 #include "ui/tageditor/TagEditorFixture.h"
 #include "ui/tageditor/TaggableDataTableView.h"
 
@@ -83,10 +83,9 @@ TEST_F(ObjectDataTabTest, TheTabBarKeepsTheChosenTabsTitleAndTheDataTabShowsItsB
   EXPECT_EQ(editor->title(), "Activators");
   EXPECT_NE(std::dynamic_pointer_cast<MediaContainerViewController>(editor->viewControllers()[ObjectTabBarController::mediaTab]),
             nullptr);
-  const auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(
-      editor->viewControllers()[ObjectTabBarController::activatorsTab]);
-  ASSERT_NE(placeholder, nullptr);
-  EXPECT_TRUE(placeholder->backButton()->isHidden()) << "the editor's own back button leaves the tabs";
+  EXPECT_NE(std::dynamic_pointer_cast<ActivatorsListViewController>(
+                editor->viewControllers()[ObjectTabBarController::activatorsTab]),
+            nullptr);
   Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "activators-tab");
   editor->tabButtons()[ObjectTabBarController::dataTab]->click();
   EXPECT_EQ(editor->title(), "Data");

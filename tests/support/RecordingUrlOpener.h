@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/app/UrlOpener.h"
+
+#include <QList>
+#include <QUrl>
+
+// Keeps the addresses the guide hands to the desktop instead of opening them.
+class RecordingUrlOpener : public UrlOpener {
+ public:
+  QList<QUrl> opened;
+
+ protected:
+  bool openWithSystem(const QUrl& url) override {
+    opened << url;
+    return true;
+  }
+};
