@@ -89,7 +89,7 @@ bool SequencedAlert::present() {
   QWidget* window = firstWindow();
   if (!window) return false;
   buildDialog(window);
-  _dialog->open();
+  _dialog->show();
   return true;
 }
 
@@ -118,8 +118,7 @@ void SequencedAlert::close() {
 void SequencedAlert::buildDialog(QWidget* window) {
   auto* dialog = new AlertCard(window, _preferredStyle == Style::alert ? AlertCard::Placement::centred
                                                                        : AlertCard::Placement::bottom);
-  dialog->setWindowTitle(AlertTextLabel::shownText(_title));
-  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setAccessibleName(AlertTextLabel::shownText(_title));
   // However long the texts, the alert stays within its window; what does not fit scrolls.
   auto* layout = new QVBoxLayout(dialog);
   layout->setContentsMargins(0, 2 * GuideStyle::grid, 0, 0);
