@@ -6,6 +6,7 @@
 #include "model/MediaEntryLocalData.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/GuideStyle.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "playback/AudioDataManager.h"
@@ -28,11 +29,14 @@
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <thread>
 
 namespace camera_view_controller_test {
@@ -80,6 +84,42 @@ double opacity(const QWidget* widget) {
 QColor iconColour(const QIcon& icon) { return icon.pixmap(8, 8).toImage().pixelColor(4, 4); }
 
 QString homeViewText(const QString& key) { return localizedString(key, QStringLiteral("HomeView")); }
+
+// Relative luminance and contrast ratio as the accessibility guidelines define them.
+double luminance(const QColor& colour) {
+  const auto linear = [](double value) {
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& one, const QColor& other) {
+  const auto [darker, lighter] = std::minmax({luminance(one), luminance(other)});
+  return (lighter + 0.05) / (darker + 0.05);
+}
+
+// A chip as it shows over a picture of one colour. Its commonest colour is its ground; the pixel that stands out
+// most from it is the text or symbol at full strength. Only the middle band is read, inside the rounded ends,
+// where nothing of the picture shows.
+double chipContrast(QWidget* chip, const QColor& picture) {
+  QImage shown(chip->size(), QImage::Format_RGB32);
+  shown.fill(picture);
+  QPainter painter(&shown);
+  painter.drawPixmap(QRect(QPoint(), chip->size()), chip->grab());
+  painter.end();
+  const int band = chip->height() / 4;
+  std::map<QRgb, int> counts;
+  for (int y = band; y < chip->height() - band; ++y) {
+    for (int x = band; x < chip->width() - band; ++x) ++counts[shown.pixel(x, y)];
+  }
+  if (counts.empty()) return 0;
+  const QRgb ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                        return a.second < b.second;
+                      })->first;
+  double best = 1;
+  for (const auto& [pixel, count] : counts) best = std::max(best, contrast(QColor(ground), QColor(pixel)));
+  return best;
+}
 
 // A precise location and compass at once; 10 s later the location blurs to a few kilometres.
 QString sensorScript() {
@@ -375,6 +415,57 @@ TEST_F(CameraViewControllerTest, TheActionBarFollowsTheSelectionAndItsSpeaks) {
   EXPECT_FALSE(screen->stopButton()->isHidden());
   EXPECT_TRUE(screen->createButton()->isHidden());
   EXPECT_TRUE(screen->avatarFrame()->isVisible());
+}
+
+TEST_F(CameraViewControllerTest, ChipsOverThePictureReadOverBrightAndDarkPicturesAndEveryButtonTakesAFinger) {
+  const Animations::Disabled noAnimations;
+  // A parent to go to, texts to hear and a link: every count the overlay has is up.
+  const QString hallId = "PA000000-0000-4000-8000-000000000000";
+  CameraWorld::addObject(hallId, {{TaggableData::descriptionKey, "Hall"}}, {});
+  CameraWorld::localCopy(hallId);
+  showRecognisedPicture({{ObjectData::parentObjectIdTag, hallId}});
+  const QString main = addMainSpeak("PICTURED", "T-PICTURED");
+  for (int n = 1; n <= 2; ++n) addMainSpeak("PICTURED", QString("T-PICTURED-%1").arg(n), main);
+  const auto link = MediaEntryLocalData::initNew(MediaEntryData::MediaType::webLink, std::nullopt, std::nullopt);
+  link->setTagValue(MediaEntryData::linkUrlKey, QStringLiteral("https://example.org/"));
+  CameraWorld::localCopy("PICTURED")->mediaContainer()->addMediaEntry(link);
+  screen->focusObject("PICTURED", "S1", true);
+  ASSERT_TRUE(screen->applyFocusedObject(false));
+  const auto progress = DownloadsManager::shared()->progressDelegate();
+  ASSERT_TRUE(progress);
+  progress->downloadProgressChanged(true, 0.4);
+  drainMainQueue();
+  auto* downloadLabel = screen->downloadView()->findChild<QLabel*>();
+  ASSERT_TRUE(downloadLabel);
+
+  const std::vector<std::pair<const char*, QWidget*>> chips{
+      {"location", screen->locationIndicatorView()},
+      {"compass", screen->compassIndicatorView()},
+      {"objects in sight", screen->activeObjectsInfoLabel()},
+      {"download", downloadLabel},
+      {"texts to hear", screen->listSoundtrackBadgeLabel()->parentWidget()},
+      {"places to go to", screen->listLinkBadgeLabel()->parentWidget()},
+      {"sub texts", screen->subSpeekCounterLabel()},
+      {"further actions", screen->specialActionBadgeLabel()->parentWidget()},
+  };
+  for (const QSize& size : Screenshots::phoneSizes()) {
+    SCOPED_TRACE(size.width());
+    window.resize(size);
+    drainMainQueue();
+    Screenshots::save(window, "Camera", "chips");
+    for (const auto& [name, chip] : chips) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(chip->isVisible());
+      EXPECT_GE(chipContrast(chip, Qt::white), 4.5);
+      EXPECT_GE(chipContrast(chip, Qt::black), 4.5);
+    }
+    for (QAbstractButton* button : screen->view()->findChildren<QAbstractButton*>()) {
+      if (!button->isVisible()) continue;
+      SCOPED_TRACE(button->accessibleName().toStdString());
+      EXPECT_GE(button->width(), GuideStyle::touchTarget);
+      EXPECT_GE(button->height(), GuideStyle::touchTarget);
+    }
+  }
 }
 
 TEST_F(CameraViewControllerTest, TheAvatarPanelShowsTheSpeaksPictureUntilItEnds) {
