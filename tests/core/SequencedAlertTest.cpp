@@ -124,6 +124,47 @@ TEST(SequencedAlertTest, TheCardLiesCentredOverAShadeThatKeepsTapsAndKeysFromThe
   EXPECT_EQ(beneathTaps, 1) << "without the alert, the screen takes taps again";
 }
 
+// On the narrowest phone two short actions share a row; a longer title gets a row of its own rather than being
+// cut. The title and message are shown whole, however many lines they take.
+TEST(SequencedAlertTest, ShortActionsShareARowLongOnesTakeARowEachAndTheTextsShowWhole) {
+  Window window;
+  window.resize(Window::smallestSize);
+  window.show();
+  struct Case {
+    const char* name;
+    QStringList actions;
+    bool sideBySide;
+  };
+  const std::vector<Case> cases{
+      {"two short", {"Cancel", "OK"}, true},
+      {"one long", {"Create an object for it", "Cancel"}, false},
+      {"three short", {"Yes", "No", "Later"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList journal;
+    auto alert = SequencedAlert::alertControllerWithTitle("No object is known for this code.",
+                                                          "Scan it again, or make an object of your own for it.",
+                                                          SequencedAlert::Style::alert);
+    for (const QString& title : c.actions) alert->addAction(action(title, Style::defaultStyle, journal));
+    ASSERT_TRUE(alert->present());
+    drainMainQueue();
+    const QDialog* card = alert->dialog();
+    const auto shown = buttons(*alert);
+    EXPECT_EQ(shown.front()->y() == shown.back()->y(), c.sideBySide);
+    for (const QPushButton* button : shown) {
+      EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << button->text().toStdString();
+      EXPECT_LE(button->geometry().bottom(), card->height());
+    }
+    for (const QLabel* label : card->findChildren<QLabel*>()) {
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+      EXPECT_TRUE(label->visibleRegion().boundingRect().height() >= label->height()) << label->text().toStdString();
+    }
+    alert->dismiss();
+    drainMainQueue();
+  }
+}
+
 TEST(SequencedAlertTest, ASheetShowsItsHeadAboveRowsThatCarryTheirOwnLook) {
   Window window;
   QStringList journal;

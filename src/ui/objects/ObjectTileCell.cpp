@@ -93,7 +93,8 @@ void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {
   _lockOvelayView->setPixmap(badge.isNull() ? QPixmap() : badge.pixmap(QSize(badgeSize, badgeSize), devicePixelRatioF()));
   _lockOvelayView->setVisible(!badge.isNull());
   QPalette titlePalette = palette();
-  if (locked) titlePalette.setColor(QPalette::WindowText, GlobalColor::grayColor());
+  // Set apart from the open ones, yet readable (4.5:1 and more) on a tile's ground.
+  if (locked) titlePalette.setColor(QPalette::WindowText, GlobalColor::decentTextColor());
   _titleLabel->setPalette(titlePalette);
   _minor1Label->setText(viewModel.contextTexts.value(0));
   _minor1Label->setVisible(!viewModel.contextTexts.isEmpty());

@@ -17,6 +17,7 @@
 #include "settings/SettingsManager.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
+#include "support/Contrast.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/camera/CameraPreviewLayers.h"
@@ -29,14 +30,11 @@
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 #include <thread>
 
 namespace camera_view_controller_test {
@@ -84,42 +82,6 @@ double opacity(const QWidget* widget) {
 QColor iconColour(const QIcon& icon) { return icon.pixmap(8, 8).toImage().pixelColor(4, 4); }
 
 QString homeViewText(const QString& key) { return localizedString(key, QStringLiteral("HomeView")); }
-
-// Relative luminance and contrast ratio as the accessibility guidelines define them.
-double luminance(const QColor& colour) {
-  const auto linear = [](double value) {
-    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-}
-
-double contrast(const QColor& one, const QColor& other) {
-  const auto [darker, lighter] = std::minmax({luminance(one), luminance(other)});
-  return (lighter + 0.05) / (darker + 0.05);
-}
-
-// A chip as it shows over a picture of one colour. Its commonest colour is its ground; the pixel that stands out
-// most from it is the text or symbol at full strength. Only the middle band is read, inside the rounded ends,
-// where nothing of the picture shows.
-double chipContrast(QWidget* chip, const QColor& picture) {
-  QImage shown(chip->size(), QImage::Format_RGB32);
-  shown.fill(picture);
-  QPainter painter(&shown);
-  painter.drawPixmap(QRect(QPoint(), chip->size()), chip->grab());
-  painter.end();
-  const int band = chip->height() / 4;
-  std::map<QRgb, int> counts;
-  for (int y = band; y < chip->height() - band; ++y) {
-    for (int x = band; x < chip->width() - band; ++x) ++counts[shown.pixel(x, y)];
-  }
-  if (counts.empty()) return 0;
-  const QRgb ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                        return a.second < b.second;
-                      })->first;
-  double best = 1;
-  for (const auto& [pixel, count] : counts) best = std::max(best, contrast(QColor(ground), QColor(pixel)));
-  return best;
-}
 
 // A precise location and compass at once; 10 s later the location blurs to a few kilometres.
 QString sensorScript() {
@@ -456,8 +418,8 @@ TEST_F(CameraViewControllerTest, ChipsOverThePictureReadOverBrightAndDarkPicture
     for (const auto& [name, chip] : chips) {
       SCOPED_TRACE(name);
       ASSERT_TRUE(chip->isVisible());
-      EXPECT_GE(chipContrast(chip, Qt::white), 4.5);
-      EXPECT_GE(chipContrast(chip, Qt::black), 4.5);
+      EXPECT_GE(Contrast::ofChip(*chip, Qt::white), 4.5);
+      EXPECT_GE(Contrast::ofChip(*chip, Qt::black), 4.5);
     }
     for (QAbstractButton* button : screen->view()->findChildren<QAbstractButton*>()) {
       if (!button->isVisible()) continue;
