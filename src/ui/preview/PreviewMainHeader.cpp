@@ -26,8 +26,6 @@
 #include <QPointer>
 #include <QToolButton>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int headerIconSize = 28;
@@ -114,14 +112,8 @@ PreviewMainHeader::~PreviewMainHeader() {
 }
 
 void PreviewMainHeader::updateHeader() {
-  const auto settings = SettingsManager::shared();
-  const QString languageId = settings->currentLanguageId();
-  // The language by its name, as the visitor says it, not by its code.
-  const auto& languages = settings->languages();
-  const auto known = std::find_if(languages.begin(), languages.end(),
-                                  [&languageId](const auto& language) { return language.id == languageId; });
-  const auto language = known != languages.end() ? *known : SettingsManager::LanguageInfo{languageId, languageId};
-  _languageButton->setText(homeViewText("selectedLanguageFormat").arg(language.displayName()));
+  const QString languageId = SettingsManager::shared()->currentLanguageId();
+  _languageButton->setText(homeViewText("selectedLanguageFormat").arg(languageId.toUpper()));
   _languageButton->setIcon(languageFlagImage(languageId));
   const auto manager = MainPreviewManager::shared();
   const auto object = manager->presentedObjectData();
