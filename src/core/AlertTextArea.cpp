@@ -34,3 +34,8 @@ AlertTextArea::AlertTextArea(const QString& title, const QString& message, QWidg
 QSize AlertTextArea::minimumSizeHint() const {
   return QSize(QScrollArea::minimumSizeHint().width(), fontMetrics().height());
 }
+
+int AlertTextArea::heightForWidth(int width) const {
+  const QWidget* texts = widget();
+  return texts->hasHeightForWidth() ? texts->heightForWidth(width) : texts->sizeHint().height();
+}

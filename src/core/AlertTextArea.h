@@ -13,4 +13,8 @@ class AlertTextArea : public QScrollArea {
   // A scroll area asks for room for both scroll bars by default, which would leave a short alert with a gap;
   // one line of text is enough.
   QSize minimumSizeHint() const override;
+  // As tall as its texts at the card's width, so that the card leaves room for every line; the card keeps
+  // itself within the window, and beyond that the texts scroll.
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
 };

@@ -5,15 +5,18 @@
 #include "platform/ui/AlertCard.h"
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/GuideStyle.h"
+#include "platform/ui/TypeScale.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -89,7 +92,7 @@ bool SequencedAlert::present() {
   QWidget* window = firstWindow();
   if (!window) return false;
   buildDialog(window);
-  _dialog->open();
+  _dialog->show();
   return true;
 }
 
@@ -118,8 +121,7 @@ void SequencedAlert::close() {
 void SequencedAlert::buildDialog(QWidget* window) {
   auto* dialog = new AlertCard(window, _preferredStyle == Style::alert ? AlertCard::Placement::centred
                                                                        : AlertCard::Placement::bottom);
-  dialog->setWindowTitle(AlertTextLabel::shownText(_title));
-  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setAccessibleName(AlertTextLabel::shownText(_title));
   // However long the texts, the alert stays within its window; what does not fit scrolls.
   auto* layout = new QVBoxLayout(dialog);
   layout->setContentsMargins(0, 2 * GuideStyle::grid, 0, 0);
@@ -137,7 +139,13 @@ void SequencedAlert::buildDialog(QWidget* window) {
     inset->addWidget(edit);
     layout->addLayout(inset);
   }
-  const bool sideBySide = _preferredStyle == Style::alert && _actions.size() <= 2;
+  // Two actions share a row only where both titles fit half of the narrowest card; else each has its row.
+  const int halfCard = (Window::smallestSize.width() - 2 * AlertCard::cardSideMargin) / 2;
+  const QFontMetrics rowFont(TypeScale::font(TypeScale::headline, true));
+  const bool sideBySide = _preferredStyle == Style::alert && _actions.size() <= 2 &&
+                          std::all_of(_actions.begin(), _actions.end(), [&](const auto& action) {
+                            return rowFont.horizontalAdvance(action->title()) + 4 * GuideStyle::grid <= halfCard;
+                          });
   auto* buttons = new QBoxLayout(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   buttons->setSpacing(0);
   for (size_t index = 0; index < _actions.size(); ++index) {

@@ -16,8 +16,8 @@
 class ViewController;
 
 // The platform alert every queued alert is made of: title, message, text fields and actions. Its state lives
-// here so that it can be read and driven without a screen; present() builds a modal dialog over the first
-// window from it. When the dialog goes away, however it was closed, the queue hears of it and moves on.
+// here so that it can be read and driven without a screen; present() builds a card from it inside the first
+// window, over a shade that keeps input from what lies beneath. When the dialog goes away, however it was closed, the queue hears of it and moves on.
 class SequencedAlert : public AlertQueue::Alert, public std::enable_shared_from_this<SequencedAlert> {
  public:
   enum class Style { alert, actionSheet };
@@ -101,7 +101,8 @@ class SequencedAlert : public AlertQueue::Alert, public std::enable_shared_from_
 
   // Answers false while the application has no window.
   bool present() override;
-  bool isPresented() const { return _dialog && _dialog->isVisible(); }
+  // Shown on its window, also while that window itself is not on screen.
+  bool isPresented() const { return _dialog && !_dialog->isHidden(); }
   QDialog* dialog() const { return _dialog; }
   // A tap on an action: its handler runs, then the alert goes away.
   void tapAction(size_t index);

@@ -2,7 +2,9 @@
 
 #include "core/AlertQueue.h"
 #include "core/AlertTextLabel.h"
+#include "platform/ui/AlertCard.h"
 #include "platform/ui/GlobalColor.h"
+#include "platform/ui/GuideStyle.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
@@ -14,6 +16,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +53,7 @@ TEST(SequencedAlertTest, ItWaitsForAWindowAndThenShowsItsStateInAModalDialog) {
   ASSERT_TRUE(alert->present());
   QDialog* dialog = alert->dialog();
   EXPECT_EQ(dialog->parentWidget(), &window);
-  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  EXPECT_FALSE(dialog->isWindow()) << "a card inside the window, not a window of its own";
   EXPECT_TRUE(alert->isPresented());
   QStringList labels;
   for (const QLabel* label : dialog->findChildren<QLabel*>()) labels.append(label->text());
@@ -68,6 +71,98 @@ TEST(SequencedAlertTest, ItWaitsForAWindowAndThenShowsItsStateInAModalDialog) {
   shown[1]->click();
   EXPECT_EQ(journal, QStringList{"Remove"});
   EXPECT_FALSE(alert->isPresented());
+}
+
+TEST(SequencedAlertTest, TheCardLiesCentredOverAShadeThatKeepsTapsAndKeysFromTheScreenBeneath) {
+  Window window;
+  auto* beneathButton = new QPushButton("Beneath", &window);
+  beneathButton->setGeometry(0, 0, 360, 640);
+  auto* beneathField = new QLineEdit(&window);
+  beneathField->setGeometry(0, 600, 100, 30);
+  int beneathTaps = 0;
+  QObject::connect(beneathButton, &QPushButton::clicked, [&beneathTaps] { ++beneathTaps; });
+  window.resize(Window::smallestSize);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  beneathField->setFocus();
+
+  QStringList journal;
+  auto alert = SequencedAlert::alertControllerWithTitle("Name", "Name the object", SequencedAlert::Style::alert);
+  alert->addTextField({});
+  alert->addAction(action("Cancel", Style::cancel, journal));
+  alert->addAction(action("Save", Style::defaultStyle, journal));
+  ASSERT_TRUE(alert->present());
+  QDialog* card = alert->dialog();
+  auto* field = card->findChild<QLineEdit*>();
+  EXPECT_TRUE(field->hasFocus()) << "typing goes into the alert's field";
+
+  for (const QSize& size : {Window::smallestSize, Window::openingSize}) {
+    SCOPED_TRACE(size.width());
+    window.resize(size);
+    ASSERT_TRUE(waitUntil([&] { return card->width() > 0 && card->x() + card->width() / 2 == size.width() / 2; }));
+    const QRect place = card->geometry();
+    EXPECT_GE(place.left(), AlertCard::cardSideMargin);
+    EXPECT_LE(place.right(), size.width() - AlertCard::cardSideMargin);
+    EXPECT_NEAR(place.y() + place.height() / 2, size.height() / 2, 1);
+    for (const QPushButton* button : buttons(*alert)) EXPECT_GE(button->height(), GuideStyle::touchTarget);
+
+    // Through the window system, as a finger's tap comes: the tap lands on whatever lies on top there.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(size.width() / 2, place.bottom() + 20));
+    EXPECT_EQ(beneathTaps, 0) << "the shade takes the taps";
+  }
+  for (int press = 0; press < 6; ++press) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget())) << "Tab stays on the alert";
+  beneathField->setFocus();
+  EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()));
+
+  buttons(*alert)[1]->click();
+  EXPECT_EQ(journal, QStringList{"Save"});
+  drainMainQueue();
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(beneathTaps, 1) << "without the alert, the screen takes taps again";
+}
+
+// On the narrowest phone two short actions share a row; a longer title gets a row of its own rather than being
+// cut. The title and message are shown whole, however many lines they take.
+TEST(SequencedAlertTest, ShortActionsShareARowLongOnesTakeARowEachAndTheTextsShowWhole) {
+  Window window;
+  window.resize(Window::smallestSize);
+  window.show();
+  struct Case {
+    const char* name;
+    QStringList actions;
+    bool sideBySide;
+  };
+  const std::vector<Case> cases{
+      {"two short", {"Cancel", "OK"}, true},
+      {"one long", {"Create an object for it", "Cancel"}, false},
+      {"three short", {"Yes", "No", "Later"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList journal;
+    auto alert = SequencedAlert::alertControllerWithTitle("No object is known for this code.",
+                                                          "Scan it again, or make an object of your own for it.",
+                                                          SequencedAlert::Style::alert);
+    for (const QString& title : c.actions) alert->addAction(action(title, Style::defaultStyle, journal));
+    ASSERT_TRUE(alert->present());
+    drainMainQueue();
+    const QDialog* card = alert->dialog();
+    const auto shown = buttons(*alert);
+    EXPECT_EQ(shown.front()->y() == shown.back()->y(), c.sideBySide);
+    for (const QPushButton* button : shown) {
+      EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << button->text().toStdString();
+      EXPECT_LE(button->geometry().bottom(), card->height());
+    }
+    for (const QLabel* label : card->findChildren<QLabel*>()) {
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+      EXPECT_TRUE(label->visibleRegion().boundingRect().height() >= label->height()) << label->text().toStdString();
+    }
+    alert->dismiss();
+    drainMainQueue();
+  }
 }
 
 TEST(SequencedAlertTest, ASheetShowsItsHeadAboveRowsThatCarryTheirOwnLook) {
@@ -192,6 +287,8 @@ TEST(SequencedAlertTest, TitlesAndMessagesAreShownAsPlainTextNeverAsMarkup) {
 
 TEST(SequencedAlertTest, HugeTextsStayWithinTheWindowAndAreClipped) {
   Window window;
+  // The card lies in the window: its rows are laid out once the window is on screen.
+  window.show();
   struct Case {
     const char* name;
     QString title;

@@ -13,8 +13,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
@@ -77,37 +75,9 @@ class AlertsOnScreen {
     drainMainQueue();
   }
 
-  // One picture of the window with the custom alert on it at each phone size.
-  void saveCustomAlert(const QString& state) {
-    const auto presentation = CustomAlertPresentationManager::shared();
-    for (const QSize& size : Screenshots::phoneSizes()) {
-      window.resize(size);
-      if (auto* shade = presentation->dimmedBlackView()) shade->setGeometry(window.rect());
-      if (auto* alert = presentation->currentAlert()) alert->setGeometry(presentation->shownGeometry());
-      Screenshots::save(window, QStringLiteral("MainPreview"), state);
-    }
-    window.resize(Window::openingSize);
-  }
-  // The platform alert is a window of its own: it is drawn over the shaded window, in its middle, as the
-  // desktop shows it.
-  void saveDialog(QDialog* dialog, const QString& state) {
-    for (const QSize& size : Screenshots::phoneSizes()) {
-      window.resize(size);
-      dialog->setMaximumSize(size);
-      dialog->adjustSize();
-      QPixmap picture = window.grab();
-      QPainter painter(&picture);
-      painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
-      const QPixmap alert = dialog->grab();
-      painter.drawPixmap((picture.width() - alert.width()) / 2, (picture.height() - alert.height()) / 2, alert);
-      painter.end();
-      QLabel shown;
-      shown.setPixmap(picture);
-      shown.resize(size);
-      Screenshots::save(shown, QStringLiteral("MainPreview"), state);
-    }
-    window.resize(Window::openingSize);
-  }
+  // One picture of the window at each phone size: the alerts lie in the window, over a shade, and follow
+  // its size.
+  void saveAlert(const QString& state) { Screenshots::saveAtPhoneSizes(window, QStringLiteral("MainPreview"), state); }
 
   const Animations::Disabled noAnimations;
   Window window;

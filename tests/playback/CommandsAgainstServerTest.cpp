@@ -73,11 +73,11 @@ TEST_F(CommandsAgainstServerTest, AQrLoginGreetsByTheAddressWhenThereIsNoNicknam
   ASSERT_NE(ask, nullptr);
   EXPECT_EQ(AlertsOnScreen::texts(ask).value(1), "Sign in as grace@example.org?");
   EXPECT_EQ(AlertsOnScreen::buttonTitles(ask), (QStringList{"Yes", "No"}));
-  alerts->saveDialog(ask, "LoginQrCode");
+  alerts->saveAlert("LoginQrCode");
   AlertsOnScreen::press(ask, "Yes");
   auto* welcome = dialogShowing("Welcome, grace@example.org!");
   ASSERT_NE(welcome, nullptr);
-  alerts->saveDialog(welcome, "LoginSuccess");
+  alerts->saveAlert("LoginSuccess");
   EXPECT_EQ(SettingsManager::shared()->userData()->userId(), userId);
   AlertsOnScreen::press(welcome, "OK");
 
@@ -90,7 +90,7 @@ TEST_F(CommandsAgainstServerTest, AQrLoginGreetsByTheAddressWhenThereIsNoNicknam
   auto* refusal = dialogShowing("Signing in failed");
   ASSERT_NE(refusal, nullptr);
   EXPECT_EQ(AlertsOnScreen::texts(refusal).value(1), "Wrong e-mail address or password");
-  alerts->saveDialog(refusal, "LoginError");
+  alerts->saveAlert("LoginError");
   EXPECT_FALSE(log.lines().join("\n").contains(passwordHash)) << "a login code never reaches the log";
 }
 
@@ -102,13 +102,13 @@ TEST_F(CommandsAgainstServerTest, AJoinLinkShowsTheGroupAndSendsTheReasonEvenWhe
   EXPECT_TRUE(AlertsOnScreen::texts(ask).value(1).startsWith("Group: Choir"));
   ASSERT_NE(ask->findChild<QLineEdit*>(), nullptr);
   EXPECT_EQ(ask->findChild<QLineEdit*>()->placeholderText(), "Your reason (optional)");
-  alerts->saveDialog(ask, "JoinGroup");
+  alerts->saveAlert("JoinGroup");
   AlertsOnScreen::press(ask, "Yes");
   EXPECT_TRUE(receivedPayload("joinGroup", {{"groupId", choirId}, {"projectId", choirId}, {"reason", ""}}))
       << payloadOf("joinGroup").keys().join(",").toStdString();
   auto* sent = dialogShowing("Your request was sent");
   ASSERT_NE(sent, nullptr);
-  alerts->saveDialog(sent, "JoinGroupSent");
+  alerts->saveAlert("JoinGroupSent");
   AlertsOnScreen::press(sent, "OK");
 
   force("joinGroup", QJsonArray{QJsonObject{{"response", "Failed"}, {"message", "Try again later"}}});

@@ -121,7 +121,7 @@ TEST_F(GroupSubscriptionTest, UnconfirmedTermsMustBeAcceptedBeforeAnyChoiceCanBe
   EXPECT_EQ(AlertsOnScreen::cellTitles(sheet), (QStringList{"Group homepage", "Read and accept the terms of use",
                                                             "On: a", "On: b", "On: c", "Off", "Cancel"}));
   EXPECT_FALSE(AlertsOnScreen::cell(sheet, "On: a")->isActive());
-  screenAlerts.saveCustomAlert("PresetSelection-termsFirst");
+  screenAlerts.saveAlert("PresetSelection-termsFirst");
 
   AlertsOnScreen::tap(AlertsOnScreen::cell(sheet, "Read and accept the terms of use"));
   ASSERT_EQ(screen->browserRequests.size(), 1u);
@@ -146,7 +146,7 @@ TEST_F(GroupSubscriptionTest, ChoosingAPresetSubscribesWithItAndShowsTheObject) 
   EXPECT_EQ(sheet->subtitleLabel()->text(), "Choose how to turn on the content of “Town museum”:");
   EXPECT_EQ(AlertsOnScreen::cellTitles(sheet),
             (QStringList{"Terms of use", "On: a", "On: b", "On: c", "Off", "Cancel"}));
-  screenAlerts.saveCustomAlert("PresetSelection-presets");
+  screenAlerts.saveAlert("PresetSelection-presets");
   AlertsOnScreen::tap(AlertsOnScreen::cell(sheet, "On: b"));
 
   const auto filter = SettingsManager::shared()->playingFilter();

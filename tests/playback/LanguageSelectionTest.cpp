@@ -81,7 +81,7 @@ TEST_F(LanguageSelectionTest, AnObjectWithoutTheCurrentLanguageOpensTheChoiceAnd
   EXPECT_EQ(alert->titleLabel()->text(), "Not available in your languages");
   EXPECT_EQ(rowTexts(alert), (QStringList{"Turn on FR", "Add IT"}));
   EXPECT_EQ(AlertsOnScreen::cellTitles(alert).last(), "Cancel");
-  screenAlerts.saveCustomAlert("LangSelection-noCommonLanguages");
+  screenAlerts.saveAlert("LangSelection-noCommonLanguages");
 
   AlertsOnScreen::tap(rowCell(alert, "Add IT"));
   const auto settings = SettingsManager::shared();
@@ -100,7 +100,7 @@ TEST_F(LanguageSelectionTest, TheHeaderButtonOffersTheObjectsLanguagesAndAnEnabl
   EXPECT_EQ(AlertQueue::custom().count(), 0u) << "a second opening shows no second choice";
   EXPECT_EQ(alert->titleLabel()->text(), "Choose a language");
   EXPECT_EQ(rowTexts(alert), (QStringList{"Switch to DE", "Turn on EN", "Add IT"}));
-  screenAlerts.saveCustomAlert("LangSelection");
+  screenAlerts.saveAlert("LangSelection");
 
   const auto filter = SettingsManager::shared()->playingFilter();
   const auto overrides = filter->languageEnableMap();

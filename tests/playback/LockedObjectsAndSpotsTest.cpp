@@ -113,7 +113,7 @@ TEST_F(LockedObjectsTest, TheAlertListsTheHintsAndAnAdministratorCanUnlockByHand
   EXPECT_TRUE(AlertsOnScreen::cell(alert, "At the fountain")->isActive());
   EXPECT_FALSE(AlertsOnScreen::cell(alert, "Ask at the desk")->isActive()) << "a hint without a place";
   EXPECT_EQ(titles.mid(2), (QStringList{"Unlock as administrator", "Cancel"}));
-  screenAlerts.saveCustomAlert("ObjectLocked-hints");
+  screenAlerts.saveAlert("ObjectLocked-hints");
 
   // A hint with a place offers the navigation apps with the way there, and opens nothing by itself.
   const auto urls = std::make_shared<RecordingUrlOpener>();
@@ -142,7 +142,7 @@ TEST_F(LockedObjectsTest, WithoutHintsAndWithoutTheAdministratorRightOnlyCancelI
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->subtitleLabel()->text(), "This object is still locked. Keep exploring to unlock it.");
   EXPECT_EQ(AlertsOnScreen::cellTitles(alert), QStringList{"Cancel"});
-  screenAlerts.saveCustomAlert("ObjectLocked-noHints");
+  screenAlerts.saveAlert("ObjectLocked-noHints");
   AlertsOnScreen::tap(AlertsOnScreen::cell(alert, "Cancel"));
   EXPECT_TRUE(screen->presentations.empty());
   EXPECT_FALSE(lockedAlertPending());
@@ -182,7 +182,7 @@ TEST_F(ExclusiveSpotsTest, AnAutomaticActivationAsksOnceAndEnteringPresentsTheSp
   EXPECT_EQ(alert->titleLabel()->text(), "Enter spot");
   EXPECT_EQ(alert->subtitleLabel()->text(), "Only the content of “Old town” will play until you leave the spot.");
   EXPECT_EQ(AlertsOnScreen::cellTitles(alert), (QStringList{"Enter spot", "Cancel"}));
-  screenAlerts.saveCustomAlert("ExclusiveRequest");
+  screenAlerts.saveAlert("ExclusiveRequest");
   AlertsOnScreen::tap(AlertsOnScreen::cell(alert, "Enter spot"));
 
   ASSERT_TRUE(manager()->exclusiveSpotInfo());

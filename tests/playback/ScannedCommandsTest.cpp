@@ -120,7 +120,7 @@ TEST_F(ScannedCommandsTest, ALinkOfTheOtherServerAsksOnceToSwitchAndIsNotCarried
   ASSERT_NE(dialog->findChild<QLineEdit*>(), nullptr);
   EXPECT_EQ(dialog->findChild<QLineEdit*>()->echoMode(), QLineEdit::Password);
   EXPECT_EQ(AlertQueue::sequenced().count(), 0u) << "the second link raised no second alert";
-  screenAlerts.saveDialog(dialog, "RequestSandbox");
+  screenAlerts.saveAlert("RequestSandbox");
 }
 
 // A switch of server never touches what the user made on the device, and needs the configured code.
@@ -242,7 +242,7 @@ TEST_F(ScannedCommandsTest, AMemberIsToldSoInsteadOfAskingToJoin) {
   EXPECT_EQ(AlertsOnScreen::texts(dialog),
             (QStringList{"Join group", "Group: Choir: Public\nYou are already a member."}));
   EXPECT_EQ(AlertsOnScreen::buttonTitles(dialog), QStringList{"OK"});
-  screenAlerts.saveDialog(dialog, "JoinGroupAlreadyMember");
+  screenAlerts.saveAlert("JoinGroupAlreadyMember");
 }
 
 TEST_F(ScannedCommandsTest, AnUnresolvedCodeFocusesTheBestObjectTheServerNamesElseTellsTheUser) {
@@ -297,7 +297,7 @@ TEST_F(ScannedCommandsTest, AnOwnObjectForAnUnknownCodeIsOfferedOnlyToAUserWhoMa
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(AlertsOnScreen::texts(dialog).value(0), "No object is known for this code.");
     EXPECT_EQ(AlertsOnScreen::buttonTitles(dialog), c.buttons);
-    if (c.buttons == both) screenAlerts.saveDialog(dialog, "UnknownCode");
+    if (c.buttons == both) screenAlerts.saveAlert("UnknownCode");
     AlertsOnScreen::press(dialog, "Cancel");
   }
 }

@@ -482,6 +482,8 @@ TEST_F(ServerLinkTest, ALocalMessageIsShownOnceWhileItsAlertIsUp) {
 TEST_F(ServerLinkTest, HostileServerTextsAreShownPlainClippedAndWithinTheWindow) {
   SettingsManager::shared()->setConfirmedLicenseVersion(QString("1.0"));
   Window window;
+  // The alerts lie in the window: they are laid out and seen once the window is on screen.
+  window.show();
   const QString markup = R"(<a href="https://example.org"><img src="x.png">Tap</a>)";
   const QString answerMessage = markup + QString(100000, 'A');
   const QString pushedMessage = markup + QString(100000, 'P');

@@ -5,7 +5,9 @@
 #include "platform/ui/GuideStyle.h"
 #include "platform/ui/TypeScale.h"
 
+#include <QEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -18,7 +20,9 @@ constexpr int widestCard = 400;
 }  // namespace
 
 AlertCard::AlertCard(QWidget* window, Placement placement)
-    : QDialog(window, Qt::Widget), _placement(placement), _shade(new DimmedBackgroundView) {
+    : QDialog(window), _placement(placement), _shade(new DimmedBackgroundView) {
+  // A dialog always asks for a window of its own; the card lies inside its window instead.
+  setWindowFlags(Qt::Widget);
   setObjectName(QStringLiteral("alertCard"));
   // The card paints its own rounded shape; the corners outside it show the shade.
   setAutoFillBackground(false);
@@ -42,20 +46,31 @@ AlertCard::~AlertCard() {
   if (_shade) _shade->deleteLater();
 }
 
-void AlertCard::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (_shade) {
-    _shade->show();
-    _shade->raise();
+// Shown on its window, also one that is not on screen yet: the shade goes up, and the card lies on it.
+bool AlertCard::event(QEvent* event) {
+  if (event->type() == QEvent::ShowToParent) {
+    if (_shade) {
+      _shade->show();
+      _shade->raise();
+    }
+    place();
+    raise();
+    // Typing goes to the alert's text field, if it has one; else keys such as Escape reach the card.
+    if (auto* field = findChild<QLineEdit*>()) {
+      field->setFocus(Qt::OtherFocusReason);
+    } else {
+      setFocus(Qt::OtherFocusReason);
+    }
+  } else if (event->type() == QEvent::HideToParent && _shade) {
+    _shade->hide();
   }
-  place();
-  raise();
-  setFocus();
+  return QDialog::event(event);
 }
 
-void AlertCard::hideEvent(QHideEvent* event) {
-  QDialog::hideEvent(event);
-  if (_shade) _shade->hide();
+void AlertCard::showEvent(QShowEvent* event) {
+  // A dialog centres itself on the screen when it comes into sight; the card keeps its place in the window.
+  QDialog::showEvent(event);
+  place();
 }
 
 void AlertCard::place() {

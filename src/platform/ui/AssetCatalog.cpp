@@ -90,7 +90,8 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("search_icon"), QStringLiteral("edit-find")},
       {QStringLiteral("add_user_icon"), QStringLiteral("list-add-user")},
       {QStringLiteral("downloads_icon"), QStringLiteral("download")},
-      {QStringLiteral("presets_icon"), QStringLiteral("view-media-equalizer")},
+      // Presets are saved choices of content, told apart from the settings' sliders at a glance.
+      {QStringLiteral("presets_icon"), QStringLiteral("bookmarks")},
       // The pictures of the object classes, for objects without an avatar of their own.
       {QStringLiteral("objectType_undefined"), QStringLiteral("help-about")},
       {QStringLiteral("objectType_museum"), QStringLiteral("view-bank")},

@@ -2,6 +2,7 @@
 
 #include "platform/ui/GlobalColor.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,6 +30,50 @@ bool DimmedBackgroundView::eventFilter(QObject* watched, QEvent* event) {
     emit resized();
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void DimmedBackgroundView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!_focusGuard) {
+    _focusGuard = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget* previous, QWidget* current) { keepFocusAbove(previous, current); });
+  }
+}
+
+void DimmedBackgroundView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  disconnect(_focusGuard);
+}
+
+bool DimmedBackgroundView::isAbove(const QWidget* widget) const {
+  const QWidget* window = parentWidget();
+  if (!window) return true;
+  const QObjectList& stack = window->children();
+  const qsizetype shade = stack.indexOf(this);
+  for (; widget && widget != window; widget = widget->parentWidget()) {
+    if (widget == this) return true;
+    if (widget->parentWidget() == window) return stack.indexOf(widget) > shade;
+  }
+  return false;
+}
+
+void DimmedBackgroundView::keepFocusAbove(QWidget* previous, QWidget* current) {
+  if (!current || !isVisible() || current->window() != window() || isAbove(current)) return;
+  // Tab (or a click the shade let through to the window) would leave the alert: the focus goes back to
+  // where it was on the alert, or to the alert on top.
+  if (previous && previous->window() == window() && isAbove(previous)) {
+    previous->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  const QObjectList& stack = parentWidget()->children();
+  for (qsizetype index = stack.size() - 1; index > stack.indexOf(this); --index) {
+    auto* top = qobject_cast<QWidget*>(stack[index]);
+    if (top && top->isVisible()) {
+      top->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  setFocus(Qt::OtherFocusReason);
 }
 
 void DimmedBackgroundView::setBacking(const QRect& area, int cornerRadius) {

@@ -2,8 +2,9 @@
 
 #include <QWidget>
 
-// The shade laid over the window behind a custom alert. Its level fades it in and out: 1 is the full
-// shade of the appearance's dim colour, 0 none.
+// The shade laid over the window behind an alert. Its level fades it in and out: 1 is the full shade of
+// the appearance's dim colour, 0 none. While it is shown, what lies beneath it takes no input: taps land on
+// the shade, and the keyboard's focus stays with what lies above it (the alert), as on a phone.
 class DimmedBackgroundView : public QWidget {
   Q_OBJECT
   Q_PROPERTY(double level READ level WRITE setLevel)
@@ -27,9 +28,16 @@ class DimmedBackgroundView : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  // Whether the widget lies on a sibling stacked above the shade (what the shade holds counts as above).
+  bool isAbove(const QWidget* widget) const;
+  void keepFocusAbove(QWidget* previous, QWidget* current);
+
   double _level = 0;
+  QMetaObject::Connection _focusGuard;
   QRect _backing;
   int _backingRadius = 0;
 };

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -12,12 +13,46 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
+void ElidedLabel::setMaximumLineCount(int count) {
+  _maximumLineCount = std::max(1, count);
+  updateGeometry();
+  update();
+}
+
 QString ElidedLabel::shownText() const {
-  return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, contentsRect().width()));
+  const int width = std::max(0, contentsRect().width());
+  const QString whole = text();
+  if (_maximumLineCount == 1) return fontMetrics().elidedText(whole, Qt::ElideRight, width);
+  // Every line but the last wraps at words; the last takes the rest and ends in an ellipsis if that is too long.
+  QTextLayout layout(whole, font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QStringList lines;
+  layout.beginLayout();
+  for (int index = 0; index < _maximumLineCount; ++index) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (index == _maximumLineCount - 1) {
+      lines.append(fontMetrics().elidedText(whole.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
+      break;
+    }
+    lines.append(whole.mid(line.textStart(), line.textLength()).trimmed());
+  }
+  layout.endLayout();
+  return lines.join(QLatin1Char('\n'));
+}
+
+QSize ElidedLabel::sizeHint() const {
+  const QSize line = QLabel::sizeHint();
+  if (_maximumLineCount == 1) return line;
+  const QMargins margins = contentsMargins();
+  return {line.width(), _maximumLineCount * fontMetrics().lineSpacing() + margins.top() + margins.bottom()};
 }
 
 // Any width will do: what does not fit is elided.
-QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+QSize ElidedLabel::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -72,9 +72,10 @@ constexpr int labelsFadeMilliseconds = 1000;
 constexpr int avatarSide = 176;
 constexpr int badgeSide = 18;
 constexpr int chipHeight = 20;
-// Text over the picture: white on a dark chip, readable over a bright picture and a dark one alike.
+// Text over the picture: white on a dark chip, readable over a bright picture and a dark one alike. Over a white
+// picture the chip is dark enough for white (8.7:1), the warning's pale red and a disabled grey (5:1 each).
 const QString chipStyle =
-    QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 150); border-radius: 6px; padding: 4px 6px; }");
+    QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 180); border-radius: 6px; padding: 4px 6px; }");
 constexpr int progressSteps = 1000;
 
 // Replacing a widget's opacity effect ends the fade running on the old one, which then reports itself as
@@ -398,7 +399,7 @@ QWidget* CameraViewController::makeActionBar() {
   auto* sub = new QHBoxLayout(_subSpeekControlView);
   sub->setContentsMargins(0, 0, 0, 0);
   _subSpeekCounterLabel = new QLabel;
-  _subSpeekCounterLabel->setStyleSheet(chipStyle + QStringLiteral("QLabel:disabled { color: #b4b4b4; }"));
+  _subSpeekCounterLabel->setStyleSheet(chipStyle + QStringLiteral("QLabel:disabled { color: #c8c8c8; }"));
   _moreButton = makeBarButton(QIcon::fromTheme(QStringLiteral("media-skip-forward")), "playMoreAccText", 44);
   sub->addWidget(_subSpeekCounterLabel);
   sub->addWidget(_moreButton);
@@ -689,7 +690,7 @@ void CameraViewController::showMatchedText(const QString& title, bool isWarning,
   _matchedLabel->setText(title);
   // An empty text leaves no empty chip behind.
   _matchedLabel->setStyleSheet(title.isEmpty() ? QString()
-                               : chipStyle + (isWarning ? QStringLiteral("QLabel { color: #ff8a80; }") : QString()));
+                               : chipStyle + (isWarning ? QStringLiteral("QLabel { color: #ffb4ab; }") : QString()));
   _extendedTextLabel->setText(extended);
   _extendedTextLabel->setStyleSheet(extended.isEmpty() ? QString() : chipStyle);
   if (keepVisible) return;

@@ -142,6 +142,10 @@ void DragSheetViewController::followScreen(int oldScreenHeight) {
   geometry.setWidth(view()->parentWidget()->width());
   setSheetGeometry(geometry);
   _dataSource->setPosition(*this, _dataSource->positionForHeight(height, screenHeight()));
+  // The state's height changed with the screen: what makes room for the sheet makes room anew.
+  if (resting) {
+    if (const auto delegate = _delegate.lock()) delegate->dragSheetDidChangeState(*_selectedState);
+  }
 }
 
 DragSheetState DragSheetViewController::initialStateInList() const {

@@ -17,10 +17,10 @@
 namespace {
 
 constexpr int badgeSize = 28;
-constexpr int textLinesHeight = 58;
+constexpr int titleLines = 2;
 constexpr int placeholderSize = 48;
 
-QLabel* textLabel(int pixelSize, bool bold) {
+ElidedLabel* textLabel(int pixelSize, bool bold) {
   auto* label = new ElidedLabel;
   label->setFont(TypeScale::font(pixelSize, bold));
   label->setForegroundRole(QPalette::WindowText);
@@ -31,12 +31,17 @@ QLabel* textLabel(int pixelSize, bool bold) {
 
 ObjectTileCell::ObjectTileCell(QWidget* parent)
     : BaseGenericCollectionViewCell(parent),
+      _layout(new QVBoxLayout(this)),
+      _textBox(new QWidget),
       _imageView(new QLabel),
       _lockOvelayView(new QLabel(_imageView)),
       _titleLabel(textLabel(15, true)),
       _minor1Label(textLabel(12, false)),
       _minor2Label(textLabel(12, false)),
       _activityIndicator(new ActivityIndicator(_imageView)) {
+  auto* title = static_cast<ElidedLabel*>(_titleLabel);
+  title->setMaximumLineCount(titleLines);
+  title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   _imageView->setAlignment(Qt::AlignCenter);
   _imageView->setAutoFillBackground(true);
   _imageView->setBackgroundRole(QPalette::Window);
@@ -56,15 +61,20 @@ ObjectTileCell::ObjectTileCell(QWidget* parent)
   texts->addWidget(_minor1Label);
   texts->addWidget(_minor2Label);
   texts->addStretch();
-  auto* textBox = new QWidget;
-  textBox->setFixedHeight(textLinesHeight);
-  textBox->setLayout(texts);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  // The name comes first: where a sheet rests low on a small phone, the first row of tiles shows only its top.
-  layout->addWidget(textBox);
-  layout->addWidget(_imageView, 1);
+  _textBox->setLayout(texts);
+  // As high as every line in use, so that the pictures of a row line up whatever their texts.
+  _textBox->setFixedHeight(texts->sizeHint().height());
+  _layout->setContentsMargins(0, 0, 0, 0);
+  _layout->setSpacing(0);
+  _layout->addWidget(_textBox);
+  _layout->addWidget(_imageView, 1);
+}
+
+void ObjectTileCell::setTitlePlacement(TitlePlacement placement) {
+  if (placement == _titlePlacement) return;
+  _titlePlacement = placement;
+  _layout->removeWidget(_textBox);
+  _layout->insertWidget(placement == TitlePlacement::abovePicture ? 0 : 1, _textBox);
 }
 
 void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {
@@ -83,7 +93,8 @@ void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {
   _lockOvelayView->setPixmap(badge.isNull() ? QPixmap() : badge.pixmap(QSize(badgeSize, badgeSize), devicePixelRatioF()));
   _lockOvelayView->setVisible(!badge.isNull());
   QPalette titlePalette = palette();
-  if (locked) titlePalette.setColor(QPalette::WindowText, GlobalColor::grayColor());
+  // Set apart from the open ones, yet readable (4.5:1 and more) on a tile's ground.
+  if (locked) titlePalette.setColor(QPalette::WindowText, GlobalColor::decentTextColor());
   _titleLabel->setPalette(titlePalette);
   _minor1Label->setText(viewModel.contextTexts.value(0));
   _minor1Label->setVisible(!viewModel.contextTexts.isEmpty());

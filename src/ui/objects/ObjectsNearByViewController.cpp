@@ -176,7 +176,8 @@ void ObjectsNearByViewController::updateTiles() {
   _collectionLayout->setAspectRatio(exclusiveMode ? exclusiveAspectRatio : aspectRatio);
   if (!_datasource)
     _datasource = std::make_unique<ObjectsInTilesDataSource>(collectionView(), ObjectsInTilesDataSource::Items{{}},
-                                                             std::weak_ptr<ObjectChildrenCollectionViewCellDelegate>());
+                                                             std::weak_ptr<ObjectChildrenCollectionViewCellDelegate>(),
+                                                             ObjectTileCell::TitlePlacement::abovePicture);
   if (_datasource->updateItems({std::move(tiles)})) collectionView().reloadData();
 }
 

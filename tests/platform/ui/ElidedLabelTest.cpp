@@ -36,4 +36,38 @@ TEST(ElidedLabelTest, ATooLongLineEndsInAnEllipsisAndKeepsItsWholeText) {
   EXPECT_EQ(ElidedLabel().minimumSizeHint().width(), 0) << "a layout may give it any width";
 }
 
+// A tile's title may take two lines: it wraps at a word, and only what does not fit on the second line is
+// elided. The label is two lines high whatever its text, so that the tiles of a row line up.
+TEST(ElidedLabelTest, ATitleOfTwoLinesWrapsAtAWordAndElidesOnlyItsSecondLine) {
+  struct Case {
+    QString text;
+    int width;
+    qsizetype lines;
+    bool elided;
+  };
+  const Case cases[] = {
+      {"Courtyard Fountain", 600, 1, false},
+      {"Courtyard Fountain", 110, 2, false},
+      {"Room of the old masters and their pupils from the north", 110, 2, true},
+      {"Supercalifragilisticexpialidocious", 60, 2, true},
+      {"", 110, 1, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.text.toStdString());
+    ElidedLabel label;
+    label.setMaximumLineCount(2);
+    label.setText(test.text);
+    label.resize(test.width, label.sizeHint().height());
+    const QStringList shown = label.shownText().split('\n');
+    ASSERT_EQ(shown.size(), test.lines) << label.shownText().toStdString();
+    for (const QString& line : shown) EXPECT_LE(label.fontMetrics().horizontalAdvance(line), test.width);
+    EXPECT_EQ(shown.back().endsWith(QChar(0x2026)), test.elided) << shown.back().toStdString();
+    if (shown.size() == 2 && test.text.contains(' ')) {
+      EXPECT_TRUE(test.text.startsWith(shown.front() + ' ')) << "the first line ends at a word";
+    }
+    EXPECT_EQ(label.text(), test.text);
+    EXPECT_EQ(label.sizeHint().height(), 2 * label.fontMetrics().lineSpacing());
+  }
+}
+
 }  // namespace elided_label_test

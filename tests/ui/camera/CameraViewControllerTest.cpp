@@ -6,6 +6,7 @@
 #include "model/MediaEntryLocalData.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/GuideStyle.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "playback/AudioDataManager.h"
@@ -16,6 +17,7 @@
 #include "settings/SettingsManager.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
+#include "support/Contrast.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/camera/CameraPreviewLayers.h"
@@ -375,6 +377,57 @@ TEST_F(CameraViewControllerTest, TheActionBarFollowsTheSelectionAndItsSpeaks) {
   EXPECT_FALSE(screen->stopButton()->isHidden());
   EXPECT_TRUE(screen->createButton()->isHidden());
   EXPECT_TRUE(screen->avatarFrame()->isVisible());
+}
+
+TEST_F(CameraViewControllerTest, ChipsOverThePictureReadOverBrightAndDarkPicturesAndEveryButtonTakesAFinger) {
+  const Animations::Disabled noAnimations;
+  // A parent to go to, texts to hear and a link: every count the overlay has is up.
+  const QString hallId = "PA000000-0000-4000-8000-000000000000";
+  CameraWorld::addObject(hallId, {{TaggableData::descriptionKey, "Hall"}}, {});
+  CameraWorld::localCopy(hallId);
+  showRecognisedPicture({{ObjectData::parentObjectIdTag, hallId}});
+  const QString main = addMainSpeak("PICTURED", "T-PICTURED");
+  for (int n = 1; n <= 2; ++n) addMainSpeak("PICTURED", QString("T-PICTURED-%1").arg(n), main);
+  const auto link = MediaEntryLocalData::initNew(MediaEntryData::MediaType::webLink, std::nullopt, std::nullopt);
+  link->setTagValue(MediaEntryData::linkUrlKey, QStringLiteral("https://example.org/"));
+  CameraWorld::localCopy("PICTURED")->mediaContainer()->addMediaEntry(link);
+  screen->focusObject("PICTURED", "S1", true);
+  ASSERT_TRUE(screen->applyFocusedObject(false));
+  const auto progress = DownloadsManager::shared()->progressDelegate();
+  ASSERT_TRUE(progress);
+  progress->downloadProgressChanged(true, 0.4);
+  drainMainQueue();
+  auto* downloadLabel = screen->downloadView()->findChild<QLabel*>();
+  ASSERT_TRUE(downloadLabel);
+
+  const std::vector<std::pair<const char*, QWidget*>> chips{
+      {"location", screen->locationIndicatorView()},
+      {"compass", screen->compassIndicatorView()},
+      {"objects in sight", screen->activeObjectsInfoLabel()},
+      {"download", downloadLabel},
+      {"texts to hear", screen->listSoundtrackBadgeLabel()->parentWidget()},
+      {"places to go to", screen->listLinkBadgeLabel()->parentWidget()},
+      {"sub texts", screen->subSpeekCounterLabel()},
+      {"further actions", screen->specialActionBadgeLabel()->parentWidget()},
+  };
+  for (const QSize& size : Screenshots::phoneSizes()) {
+    SCOPED_TRACE(size.width());
+    window.resize(size);
+    drainMainQueue();
+    Screenshots::save(window, "Camera", "chips");
+    for (const auto& [name, chip] : chips) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(chip->isVisible());
+      EXPECT_GE(Contrast::ofChip(*chip, Qt::white), 4.5);
+      EXPECT_GE(Contrast::ofChip(*chip, Qt::black), 4.5);
+    }
+    for (QAbstractButton* button : screen->view()->findChildren<QAbstractButton*>()) {
+      if (!button->isVisible()) continue;
+      SCOPED_TRACE(button->accessibleName().toStdString());
+      EXPECT_GE(button->width(), GuideStyle::touchTarget);
+      EXPECT_GE(button->height(), GuideStyle::touchTarget);
+    }
+  }
 }
 
 TEST_F(CameraViewControllerTest, TheAvatarPanelShowsTheSpeaksPictureUntilItEnds) {

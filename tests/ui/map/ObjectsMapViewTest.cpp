@@ -91,8 +91,8 @@ class ObjectsMapViewTest : public testing::Test {
     QTest::mouseClick(view->map(), Qt::LeftButton, {}, view->map()->convert(at).toPoint());
   }
   QDialog* shownAlert() const {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+    for (QDialog* dialog : window.findChildren<QDialog*>())
+      if (dialog->isVisible()) return dialog;
     return nullptr;
   }
 
@@ -173,7 +173,7 @@ TEST_F(ObjectsMapViewTest, ATappedClusterBecomesTheFiltersPlaceWhenTheUserSaysSo
     QTest::mouseClick(view->map(), Qt::LeftButton, {}, view->map()->convert(*cluster).toPoint() + QPoint(16, 0));
     EXPECT_EQ(manager->selectedIds(), (QSet<QString>{"A", "B"}));
     ASSERT_TRUE(waitUntil([&] { return shownAlert() != nullptr; }));
-    if (accept) Screenshots::save(*shownAlert(), "ObjectsMapView", "cluster-alert");
+    if (accept) Screenshots::save(window, "ObjectsMapView", "cluster-alert");
     const QString choice = accept ? "Set as place filter" : "Cancel";
     QAbstractButton* button = nullptr;
     for (auto* candidate : shownAlert()->findChildren<QAbstractButton*>())

@@ -2,10 +2,12 @@
 
 #include "model/WorldLocalData.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/ElidedLabel.h"
 #include "server/DownloadsManager.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/components/SmartCell.h"
+#include "ui/objects/ObjectTileCell.h"
 #include "ui/objects/ObjectsInTilesDataSource.h"
 #include "ui/preview/PickingSections.h"
 #include "ui/preview/PreviewObjects.h"
@@ -70,6 +72,26 @@ TEST_F(ObjectChildrenCellTest, ChildTilesHaveNoContextLinesAndTapsGoToTheSection
   EXPECT_TRUE(cell->datasource()->items()->front().front().contextTexts.isEmpty());
   cell->collectionView().selectItem({0, 0});
   EXPECT_EQ(picked, QStringList{"CHILD"});
+}
+
+// On the object's page a child's name belongs to the picture above it, not to the row below, and a long
+// name takes a second line before it is cut.
+TEST_F(ObjectChildrenCellTest, AChildTileShowsItsNameBelowItsPictureOnUpToTwoLines) {
+  PreviewObjects::add("CHILD", {{"Description", "Room of the old masters and their pupils from the north"},
+                                {"ParentObjectId", "PARENT"}});
+  cell->show();
+  cell->bind(section({"CHILD"}));
+  drainMainQueue();
+  const auto* tile = cell->findChild<ObjectTileCell*>();
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->titlePlacement(), ObjectTileCell::TitlePlacement::belowPicture);
+  EXPECT_GT(tile->titleLabel()->mapTo(tile, QPoint()).y(), tile->imageView()->geometry().bottom());
+  const auto* title = dynamic_cast<const ElidedLabel*>(tile->titleLabel());
+  ASSERT_NE(title, nullptr);
+  const QStringList lines = title->shownText().split('\n');
+  ASSERT_EQ(lines.size(), 2) << title->shownText().toStdString();
+  EXPECT_TRUE(lines[0].startsWith("Room of")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
 }
 
 TEST_F(ObjectChildrenCellTest, AnUnknownChildAppearsOnceItIsKnown) {

@@ -4,6 +4,8 @@
 
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/ElidedLabel.h"
+#include "platform/ui/GlobalColor.h"
+#include "support/Contrast.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/preview/PreviewObjects.h"
@@ -206,8 +208,12 @@ TEST(ObjectTileCellTest, ATileShowsItsLockContextLinesAndDownload) {
     }
     EXPECT_EQ(cell.lockOvelayView()->isVisible(), test.badge);
     EXPECT_DOUBLE_EQ(cell.imageOpacity(), test.opacity);
-    EXPECT_EQ(cell.titleLabel()->palette().color(QPalette::WindowText) == QColor(Qt::gray),
-              test.lockMode == LockMode::isLocked);
+    // A locked title is set apart from the others, yet reads on the tile's ground, also in the near-by sheet.
+    const QColor title = cell.titleLabel()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(title != cell.palette().color(QPalette::WindowText), test.lockMode == LockMode::isLocked);
+    for (const QColor& ground : {GlobalColor::backgroundColor(), GlobalColor::nearBkColor()}) {
+      EXPECT_GE(Contrast::ratio(title, ground), 4.5) << ground.name().toStdString();
+    }
     EXPECT_EQ(cell.activityIndicator()->isVisible(), test.isImageLoading);
     EXPECT_EQ(cell.activityIndicator()->isAnimating(), test.isImageLoading);
   }

@@ -141,6 +141,25 @@ TEST_F(PreviewViewControllerTest, TheSheetOpensForObjectsNearByAndStaysClosedWit
   EXPECT_EQ(selectedHeight(), collapsed) << "an automatic presentation makes room";
 }
 
+// The window opens large and is made smaller: the sheet stays on its state, a share of the window, and the
+// table still ends where the sheet begins, without a blank gap between them that hides the rows.
+TEST_F(PreviewViewControllerTest, AfterTheWindowChangesSizeTheTableStillEndsWhereTheRestingSheetBegins) {
+  preview->showObject(painting, false, false);
+  window.resize(Window::openingSize);
+  drainMainQueue();
+  near = {{"PAINTER", NearObjectInfo::create("AREA", 5)}};
+  preview->nearObjectsChanged();
+  ASSERT_EQ(selectedHeight(), preview->halfState().height(DragSheetState::screenHeight()));
+  for (const QSize& size : {Window::smallestSize, Window::openingSize}) {
+    SCOPED_TRACE(size.height());
+    window.resize(size);
+    drainMainQueue();
+    const int sheet = static_cast<int>(preview->halfState().height(preview->view()->height()));
+    const int bar = preview->bottomView()->height();
+    EXPECT_EQ(preview->mainObjectView()->layout()->contentsMargins().bottom(), std::max(0, sheet - bar));
+  }
+}
+
 TEST_F(PreviewViewControllerTest, TheExpandedSheetTakesTheTouchesOfThePreview) {
   preview->view();
   preview->dragSheetDidChangeState(preview->expandedState());

@@ -183,7 +183,7 @@ TEST_F(GeneralSettingsScreenTest, InvitationsAndLeavingReportEveryAnswer) {
   type(invite, {"grace@example.org", "why"});
   EXPECT_FALSE(isEnabled(invite, "OK")) << "the reason needs five characters as well";
   type(invite, {"grace@example.org", "She guides tours"});
-  alerts.saveDialog(invite, "settings-invite");
+  alerts.saveAlert("settings-invite");
   AlertsOnScreen::press(invite, "OK");
   EXPECT_TRUE(answerAllAlerts("OK").contains("The invitation was sent"));
 

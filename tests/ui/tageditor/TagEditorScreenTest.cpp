@@ -21,6 +21,7 @@
 #include "ui/tageditor/TextFieldTagCell.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -266,9 +267,10 @@ TEST_F(TagEditorScreenTest, AWebLinkTakesOnlyHttpAddresses) {
   EXPECT_TRUE(log.contains("URL NOT VALID"));
   EXPECT_TRUE(AlertQueue::sequenced().isPending("UrlInvalid"));
   EXPECT_EQ(cell<TextFieldTagCell>(Section::webLinkSection)->textField()->text(), "https://museum.example");
-  ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+  const auto shownAlert = [this] { return window.findChild<QDialog*>(); };
+  ASSERT_TRUE(waitUntil([&] { return shownAlert() != nullptr && shownAlert()->isVisible(); }));
   Screenshots::saveAtPhoneSizes(window, "TagEditor", "invalid-address");
-  QApplication::activeModalWidget()->close();
+  shownAlert()->close();
   drainMainQueue();
   type(cell<TextFieldTagCell>(Section::webLinkSection)->textField(), "https://museum.example/visit");
   EXPECT_EQ(entry->tagValue("LinkUrl"), "https://museum.example/visit");
