@@ -6,21 +6,11 @@
 #include "platform/app/UrlOpener.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/ServerCommunicationManager.h"
+#include "support/RecordingUrlOpener.h"
 
 namespace locked_objects_and_spots_test {
 
 namespace {
-
-class RecordingUrlOpener : public UrlOpener {
- public:
-  std::vector<QUrl> opened;
-
- protected:
-  bool openWithSystem(const QUrl& url) override {
-    opened.push_back(url);
-    return true;
-  }
-};
 
 class CountingObserver : public Observer {
  public:
@@ -120,7 +110,7 @@ TEST_F(LockedObjectsTest, TheAlertListsTheHintsAndAnAdministratorCanUnlockByHand
   SharedInstance<UrlOpener>::replace(urls);
   AlertsOnScreen::tap(AlertsOnScreen::cell(alert, "At the fountain"));
   EXPECT_EQ(screen->navigations, (std::vector<std::pair<double, double>>{{48.1, 11.5}}));
-  EXPECT_TRUE(urls->opened.empty());
+  EXPECT_TRUE(urls->opened.isEmpty());
   EXPECT_TRUE(screen->presentations.empty());
   manager()->focus(selection("HINTED"));
   alert = screenAlerts.customAlert();

@@ -22,6 +22,7 @@
 #include "playback/AudioDataManager.h"
 #include "sensing/PhysicalObjectsFixture.h"
 #include "server/ServerCommunicationManager.h"
+#include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/CameraViewController.h"
@@ -48,17 +49,6 @@ class RecordingAudio : public AudioDataManager {
 
   QStringList played;
   int stops = 0;
-};
-
-class RecordingOpener : public UrlOpener {
- public:
-  QList<QUrl> opened;
-
- protected:
-  bool openWithSystem(const QUrl& url) override {
-    opened << url;
-    return true;
-  }
 };
 
 const QString parentTag = "ParentObjectId";
@@ -202,7 +192,7 @@ class CameraActionsTest : public PhysicalObjectsFixture {
   // The cases of the tables look at them too.
  public:
   std::shared_ptr<RecordingAudio> audio = std::make_shared<RecordingAudio>();
-  std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+  std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
   std::shared_ptr<ScriptedFrameSource> source;
   std::shared_ptr<CameraManager> camera;
   std::shared_ptr<CameraViewController> screen = CameraViewController::create();

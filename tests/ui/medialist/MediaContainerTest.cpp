@@ -15,6 +15,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "playback/AudioDataManager.h"
+#include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
 #include "ui/components/ImageEditViewController.h"
 #include "ui/components/ImagePicker.h"
@@ -42,17 +43,6 @@
 namespace media_container_test {
 
 namespace {
-
-class RecordingUrlOpener : public UrlOpener {
- public:
-  QList<QUrl> opened;
-
- protected:
-  bool openWithSystem(const QUrl& url) override {
-    opened << url;
-    return true;
-  }
-};
 
 using Button = MediaListModel::HeaderButton;
 using RowAction = MediaListModel::RowAction;

@@ -19,6 +19,7 @@
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/settings/SettingsTabBarController.h"
+#include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/components/BottomSheetViewController.h"
@@ -47,17 +48,6 @@ namespace {
 
 using NearObjects = PhysicalObjectsManager::NearObjects;
 using NearObjectInfo = PhysicalObjectsManager::NearObjectInfo;
-
-class RecordingUrlOpener : public UrlOpener {
- public:
-  QList<QUrl> opened;
-
- protected:
-  bool openWithSystem(const QUrl& url) override {
-    opened.append(url);
-    return true;
-  }
-};
 
 // Stands in for the in-app browser, which would go to the internet.
 class BrowserStandIn : public ViewController {};
