@@ -1,11 +1,14 @@
 #include "app/AppStartup.h"
 
 #include "platform/ui/NavigationController.h"
+#include "ui/camera/CameraViewController.h"
+#include "ui/ownobjects/WorldDataViewController.h"
 #include "ui/preview/PreviewViewController.h"
 
 AppStartup::AppStartup(std::shared_ptr<AppServices> services)
     : _delegate(std::move(services)), _home(PreviewViewController::create()) {
   _delegate.setWindow(&_window);
+  CameraViewController::setObjectsScreenFactory([] { return WorldDataViewController::create(); });
   QObject::connect(&_lifecycle, &AppLifecycle::didEnterBackground,
                    [this] { _delegate.applicationDidEnterBackground(); });
   QObject::connect(&_lifecycle, &AppLifecycle::willTerminate, [this] { _delegate.applicationWillTerminate(); });

@@ -1,6 +1,7 @@
 #include "app/AppStartup.h"
 
 #include "core/Localization.h"
+#include "core/SequencedAlert.h"
 #include "model/MediaContainerData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/CustomAlertPresentationManager.h"
 #include "platform/ui/CustomAlertView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "playback/MainPreviewManager.h"
 #include "sensing/CameraManager.h"
@@ -28,9 +30,11 @@
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/camera/CameraPreviewLayers.h"
+#include "ui/camera/CameraViewController.h"
 #include "ui/camera/NewCameraViewController.h"
 #include "ui/components/BottomSheetViewController.h"
 #include "ui/objects/ObjectsNearByViewController.h"
+#include "ui/ownobjects/WorldDataViewController.h"
 #include "ui/preview/ObjectPlayerCell.h"
 #include "ui/preview/ObjectPlayerCellData.h"
 #include "ui/preview/PreviewDataSource.h"
@@ -136,6 +140,32 @@ TEST(AppStartupTest, TheScanScreenRunsTheCameraFromTheScanButtonUntilItIsClosedO
     drainMainQueue();
     SharedInstances::resetAll();
   }
+}
+
+// The camera screen lies under the own objects that the history button shows, and its objects row leads back
+// to them: the application hands the camera screen the own-objects screen it may not name.
+TEST(AppStartupTest, TheCameraScreenUnderTheHistoryLeadsBackToTheOwnObjects) {
+  TemporaryHome home;
+  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", "1"}};
+  {
+    const Animations::Disabled noAnimations;
+    AppStartup startup(std::make_shared<AppServices>());
+    startup.start();
+    const auto& preview = startup.home();
+    ASSERT_TRUE(preview->performSegue(PreviewViewController::historySegue));
+    const auto stack = std::dynamic_pointer_cast<NavigationController>(preview->presentedViewController());
+    ASSERT_TRUE(stack);
+    stack->popViewController(false);
+    const auto camera = std::dynamic_pointer_cast<CameraViewController>(stack->topViewController());
+    ASSERT_TRUE(camera);
+    camera->makeSettingsMenu()->actions()[2]->perform();
+    drainMainQueue();
+    EXPECT_TRUE(std::dynamic_pointer_cast<WorldDataViewController>(stack->topViewController()));
+    EXPECT_EQ(stack->viewControllers().size(), 2U);
+    startup.window().close();
+    drainMainQueue();
+  }
+  SharedInstances::resetAll();
 }
 
 // The launch loads what the last run left before the home comes up: the guide opens again on the object shown

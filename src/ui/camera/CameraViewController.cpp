@@ -18,6 +18,7 @@
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/LongPressDetector.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/OverlayButton.h"
 #include "platform/ui/RoundedPanel.h"
 #include "platform/ui/SwipeDetector.h"
@@ -45,7 +46,8 @@
 #include "ui/camera/CameraStatusDisplay.h"
 #include "ui/camera/NextFrameRequests.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
-#include "ui/preview/PlaceholderViewController.h"
+#include "ui/settings/PlayingFilterViewController.h"
+#include "ui/settings/SettingsTabBarController.h"
 
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>
@@ -496,6 +498,8 @@ QWidget* CameraViewController::makeAvatarFrame() {
 }
 
 void CameraViewController::viewWillAppear(bool /*animated*/) {
+  // The picture takes the whole screen; the screens it leads to show the bar again for their way back.
+  if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
   if (!_events)
     _events = std::make_shared<EventHandler>(std::dynamic_pointer_cast<CameraViewController>(shared_from_this()),
                                              _camera, _requests, continueSpeek());
@@ -836,9 +840,13 @@ void CameraViewController::loadActionControls(QWidget* view, QHBoxLayout* top) {
   _settingsButton = new QPushButton(assetImage(QStringLiteral("Settings")), QString());
   _settingsButton->setAccessibleName(homeText("settingsAccText"));
   top->addWidget(_settingsButton);
+  _closeButton = new OverlayButton(QIcon::fromTheme(QStringLiteral("window-close-symbolic")));
+  _closeButton->setAccessibleName(localizedString(QStringLiteral("cancel"), QStringLiteral("Localizable")));
+  top->addWidget(_closeButton);
 
   QObject::connect(_settingsButton, &QPushButton::clicked, view,
                    [this] { queueMenu(settingsMenuId, &CameraViewController::makeSettingsMenu); });
+  QObject::connect(_closeButton, &QPushButton::clicked, view, [this] { close(); });
   QObject::connect(_listSelectionButton, &QPushButton::clicked, view,
                    [this] { queueMenu(objectListMenuId, &CameraViewController::makeObjectListMenu); });
   QObject::connect(_specialActionButton, &QPushButton::clicked, view,
@@ -858,15 +866,24 @@ void CameraViewController::loadActionControls(QWidget* view, QHBoxLayout* top) {
   registerSegues();
 }
 
-// The settings, the playing filter and the objects are not built yet; their places say so.
+// The screens the camera leads to go onto its stack: their back button returns here.
 void CameraViewController::registerSegues() {
-  const auto placeholder = [](const char* name) {
-    return [name] { return std::make_shared<PlaceholderViewController>(QString::fromLatin1(name)); };
-  };
-  registerSegue(settingsSegue, Segue::Kind::presentFullScreen, placeholder("settings"));
-  registerSegue(playingFilterSegue, Segue::Kind::presentFullScreen, placeholder("playing filter"));
-  registerSegue(objectsSegue, Segue::Kind::presentFullScreen, placeholder("objects"));
+  registerSegue(settingsSegue, Segue::Kind::push, [] { return SettingsTabBarController::create(); });
+  registerSegue(playingFilterSegue, Segue::Kind::push, [] { return PlayingFilterViewController::create(); });
+  if (const Factory& objects = objectsScreenFactory()) registerSegue(objectsSegue, Segue::Kind::push, objects);
   registerSegue(objectEditorSegue, Segue::Kind::push, [this] { return ObjectTabBarController::create(localObject()); });
+}
+
+ViewController::Factory& CameraViewController::objectsScreenFactory() {
+  static Factory factory;
+  return factory;
+}
+
+void CameraViewController::setObjectsScreenFactory(Factory factory) { objectsScreenFactory() = std::move(factory); }
+
+void CameraViewController::close() {
+  const std::shared_ptr<ViewController> navigation = navigationController();
+  (navigation ? navigation : shared_from_this())->dismiss(true);
 }
 
 void CameraViewController::queueMenu(const QString& identifier,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/VideoPreviewView.h"
 #include "ui/camera/CameraActivity.h"
 #include "ui/camera/CameraSelectionModel.h"
 #include "ui/camera/NextFrameRequests.h"
@@ -8,8 +9,10 @@
 #include "ui/preview/UserFeedbackHeaderController.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <QTimer>
 
@@ -19,13 +22,10 @@
 class HierarchicalObject;
 class MediaEntryData;
 class QHBoxLayout;
-class QLabel;
-class QPushButton;
 class QVBoxLayout;
 class RoundedPanel;
 class SequencedAlert;
 class VideoPreviewLayer;
-class VideoPreviewView;
 
 // The camera screen: the live picture with circles around what recognition sees, the aim, the number of
 // active objects and the accuracy of location and compass, and the selected object's title and progress
@@ -45,6 +45,10 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
     return std::shared_ptr<CameraViewController>(new CameraViewController());
   }
   ~CameraViewController() override;
+
+  // The own-objects screen lies above this folder and opens objects on this screen: the application hands
+  // in how to make it before the first camera screen loads. Without it the objects button leads nowhere.
+  static void setObjectsScreenFactory(Factory factory);
 
   void startCamera();
   void stopCamera() override;
@@ -139,6 +143,7 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   bool areAimLayersHidden() const;
 
   QPushButton* settingsButton() const { return _settingsButton; }
+  QPushButton* closeButton() const { return _closeButton; }
 
  protected:
   CameraViewController();
@@ -171,6 +176,9 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
 
   void loadActionControls(QWidget* view, QHBoxLayout* top);
   void registerSegues();
+  static Factory& objectsScreenFactory();
+  // Back to the home, with the stack the screen is the root of.
+  void close();
   void queueMenu(const QString& identifier, std::shared_ptr<SequencedAlert> (CameraViewController::*builder)());
   void setAimLayersHidden(bool hidden);
   void addObjectListRow(const CameraActionList::ActionInfo& action, SequencedAlert& sheet);
@@ -232,6 +240,7 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   // Download progress 0 to 1; none while nothing downloads.
   std::optional<float> _downloadProgressFactor;
   QPointer<QPushButton> _settingsButton;
+  QPointer<QPushButton> _closeButton;
   // The zoom when the pinch began, over the aim's share of it; none before the first pinch.
   std::optional<double> _storedZoomFactor;
   QString _locationImageName;

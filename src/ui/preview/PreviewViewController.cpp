@@ -12,6 +12,7 @@
 #include "platform/ui/EmptyStateView.h"
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/LongPressDetector.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "playback/MainPreviewManager.h"
 #include "model/WorldQueries.h"
@@ -29,6 +30,7 @@
 #include "ui/components/BrowserViewController.h"
 #include "ui/components/SheetContentNavigationController.h"
 #include "ui/components/SheetContentSize.h"
+#include "ui/camera/CameraViewController.h"
 #include "ui/camera/NewCameraViewController.h"
 #include "ui/objects/MapNavigationManager.h"
 #include "ui/objects/ObjectsNearByViewController.h"
@@ -161,7 +163,13 @@ void PreviewViewController::viewDidLoad() {
 void PreviewViewController::registerSegues() {
   registerSegue(cameraSegue, Segue::Kind::presentFullScreen, [] { return NewCameraViewController::create(); });
   registerSegue(settingsSegue, Segue::Kind::push, [] { return SettingsTabBarController::create(); });
-  registerSegue(historySegue, Segue::Kind::push, [] { return WorldDataViewController::create(); });
+  registerSegue(historySegue, Segue::Kind::presentFullScreen, [] {
+    // The own objects lie over the camera screen: an object opened from them is shown there, and back from them
+    // leads there.
+    const auto navigation = NavigationController::create(CameraViewController::create());
+    navigation->pushViewController(WorldDataViewController::create(), false);
+    return navigation;
+  });
   registerSegue(objectEditorSegue, Segue::Kind::push, [this] { return ObjectTabBarController::create(_objectData); });
   registerSegue(browserSegue, Segue::Kind::presentFullScreen, [] { return BrowserViewController::create(); });
 }
@@ -470,7 +478,9 @@ void PreviewViewController::askForOpeningMode(const QUrl& url) {
 
 void PreviewViewController::prepare(const Segue& segue) {
   if (segue.identifier == cameraSegue) _cameraViewController = segue.destination;
-  if (const auto objects = std::dynamic_pointer_cast<WorldDataViewController>(segue.destination))
+  const auto navigation = std::dynamic_pointer_cast<NavigationController>(segue.destination);
+  if (const auto objects =
+          std::dynamic_pointer_cast<WorldDataViewController>(navigation ? navigation->topViewController() : segue.destination))
     objects->selectObjectDelegate = weak_from_this();
   if (segue.identifier != browserSegue || !_toBrowserSegueUrl) return;
   if (const auto browser = std::dynamic_pointer_cast<BrowserViewController>(segue.destination)) {

@@ -27,7 +27,9 @@
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/CameraViewController.h"
 #include "ui/camera/CameraWorld.h"
-#include "ui/preview/PlaceholderViewController.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/settings/PlayingFilterViewController.h"
+#include "ui/settings/SettingsTabBarController.h"
 
 namespace camera_view_controller_actions_test {
 
@@ -36,6 +38,9 @@ namespace {
 using ActionInfo = CameraActionList::ActionInfo;
 using ActionRole = CameraActionList::ActionRole;
 using CameraWorld::addObject;
+
+// The own-objects screen lies above the camera's folder; the camera screen makes whatever it is handed.
+class ObjectsScreenStandIn : public ViewController {};
 
 // Records what is handed to playback; nothing is heard.
 class RecordingAudio : public AudioDataManager {
@@ -122,12 +127,14 @@ class CameraActionsTest : public PhysicalObjectsFixture {
     camera = CameraManager::create(
         source, [ticks] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(++*ticks); });
     SharedInstance<CameraManager>::replace(camera);
+    CameraViewController::setObjectsScreenFactory([] { return std::make_shared<ObjectsScreenStandIn>(); });
   }
 
   void TearDown() override {
     window.close();
     camera->stop();
     SharedInstance<CameraManager>::reset();
+    CameraViewController::setObjectsScreenFactory({});
     drainMainQueue();
     PhysicalObjectsFixture::TearDown();
   }
@@ -185,8 +192,8 @@ class CameraActionsTest : public PhysicalObjectsFixture {
     return count;
   }
 
-  std::shared_ptr<PlaceholderViewController> presentedPlaceholder() const {
-    return std::dynamic_pointer_cast<PlaceholderViewController>(screen->presentedViewController());
+  std::shared_ptr<ObjectsScreenStandIn> presentedObjects() const {
+    return std::dynamic_pointer_cast<ObjectsScreenStandIn>(screen->presentedViewController());
   }
 
   // The cases of the tables look at them too.
@@ -523,23 +530,25 @@ TEST_F(CameraActionsTest, TheExtendedListHeadLeadsToTheLikeSheetOnceTheListHasGo
   EXPECT_FALSE(AlertQueue::sequenced().isPending(CameraViewController::likeMenuId));
 }
 
-TEST_F(CameraActionsTest, TheSettingsMenuLeadsToScreensThatSayTheyAreNotBuilt) {
+TEST_F(CameraActionsTest, TheSettingsMenuLeadsToThePlayingFilterTheSettingsAndTheObjects) {
+  using Check = bool (*)(const std::shared_ptr<ViewController>&);
   // The rows read as words, not as the keys of their texts.
-  const std::vector<std::pair<QString, QString>> rows{
-      {"Playing filter", "playing filter"},
-      {"Settings", "settings"},
-      {"Objects", "objects"},
+  const std::vector<std::pair<QString, Check>> rows{
+      {"Playing filter",
+       [](const auto& shown) { return std::dynamic_pointer_cast<PlayingFilterViewController>(shown) != nullptr; }},
+      {"Settings", [](const auto& shown) { return std::dynamic_pointer_cast<SettingsTabBarController>(shown) != nullptr; }},
+      {"Objects", [](const auto& shown) { return std::dynamic_pointer_cast<ObjectsScreenStandIn>(shown) != nullptr; }},
   };
   show();
   for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].first.toStdString());
     const auto sheet = screen->makeSettingsMenu();
     EXPECT_EQ(sheet->actions()[i]->title(), rows[i].first);
-    EXPECT_FALSE(sheet->actions()[i]->image().isNull()) << rows[i].second.toStdString();
+    EXPECT_FALSE(sheet->actions()[i]->image().isNull());
     sheet->actions()[i]->perform();
     EXPECT_FALSE(screen->areAimLayersHidden());
-    ASSERT_TRUE(presentedPlaceholder()) << rows[i].second.toStdString();
-    EXPECT_EQ(presentedPlaceholder()->screenName(), rows[i].second);
-    EXPECT_FALSE(presentedPlaceholder()->backButton()->isHidden()) << "a presented placeholder leads back";
+    // Without a stack of its own the screen shows them over itself.
+    EXPECT_TRUE(rows[i].second(screen->presentedViewController()));
     screen->dismiss(false);
   }
 }
@@ -556,9 +565,32 @@ TEST_F(CameraActionsTest, ALeftSwipeOpensTheObjectsScreen) {
     QTest::mousePress(view, Qt::LeftButton, {}, start);
     QTest::mouseMove(view, start + c.moved);
     QTest::mouseRelease(view, Qt::LeftButton, {}, start + c.moved);
-    EXPECT_EQ(presentedPlaceholder() != nullptr, c.opens) << c.moved.x() << "," << c.moved.y();
+    EXPECT_EQ(presentedObjects() != nullptr, c.opens) << c.moved.x() << "," << c.moved.y();
   }
-  EXPECT_EQ(presentedPlaceholder()->screenName(), "objects");
+}
+
+TEST_F(CameraActionsTest, WithoutTheObjectsScreenHandedInTheObjectsRowSaysSoAndOpensNothing) {
+  CameraViewController::setObjectsScreenFactory({});
+  LogCapture log;
+  show();
+  screen->makeSettingsMenu()->actions()[2]->perform();
+  EXPECT_TRUE(log.contains("Unknown transition: CameraToObjectsSegue"));
+  EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+TEST_F(CameraActionsTest, CloseDismissesTheScreenOrTheStackItIsTheRootOf) {
+  const auto underneath = std::make_shared<ViewController>();
+  window.setRootViewController(underneath);
+  window.show();
+  underneath->present(screen, ViewController::Presentation::fullScreen, false);
+  screen->closeButton()->click();
+  EXPECT_TRUE(waitUntil([&] { return !underneath->presentedViewController(); }));
+
+  const auto stack = NavigationController::create(screen);
+  underneath->present(stack, ViewController::Presentation::fullScreen, false);
+  screen->closeButton()->click();
+  EXPECT_TRUE(waitUntil([&] { return !underneath->presentedViewController(); }));
+  EXPECT_FALSE(screen->isVisible());
 }
 
 TEST_F(CameraActionsTest, APinchZoomsFromTheFactorItBeganWith) {
@@ -639,7 +671,7 @@ TEST_F(CameraActionsTest, TheRightToCreateIsCheckedAtThePressAndAgainAtTheFrame)
   EXPECT_EQ(log.lines().mid(lines), QStringList{"Object creation is not allowed"});
   EXPECT_EQ(audio->stops, stops);
   EXPECT_EQ(localObjectCount(), objects);
-  EXPECT_FALSE(presentedPlaceholder());
+  EXPECT_EQ(screen->presentedViewController(), nullptr);
 }
 
 }  // namespace

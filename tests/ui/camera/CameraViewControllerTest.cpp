@@ -24,7 +24,6 @@
 #include "ui/camera/CameraStatusDisplay.h"
 #include "ui/camera/CameraWorld.h"
 #include "ui/camera/ScriptedCameraFixture.h"
-#include "ui/preview/PlaceholderViewController.h"
 
 #include <QFile>
 #include <QFileInfo>

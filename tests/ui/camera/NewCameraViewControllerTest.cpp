@@ -16,7 +16,6 @@
 #include "support/TestSupport.h"
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/ScriptedCameraFixture.h"
-#include "ui/preview/PlaceholderViewController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -262,7 +261,7 @@ TEST_F(NewCameraViewControllerTest, ADownwardSwipeClosesTheScreen) {
   const auto proximity = std::make_shared<IgnoredProximity>();
   positions->setProximityDelegate(proximity);
   ASSERT_TRUE(sensors->isProximityMonitoringEnabled());
-  const auto homeScreen = std::make_shared<PlaceholderViewController>(QStringLiteral("home"));
+  const auto homeScreen = std::make_shared<ViewController>();
   window.setRootViewController(homeScreen);
   window.show();
   homeScreen->present(screen, ViewController::Presentation::fullScreen, false);

@@ -212,7 +212,9 @@ TEST_F(PreviewViewControllerTest, ASpokenTextPlaysAndASoundtrackOfItDoesNothing)
 TEST_F(PreviewViewControllerTest, TheHistoryButtonOpensTheOwnObjectsWhichKnowTheHome) {
   preview->view();
   ASSERT_TRUE(preview->performSegue(PreviewViewController::historySegue));
-  const auto objects = std::dynamic_pointer_cast<WorldDataViewController>(preview->presentedViewController());
+  const auto stack = std::dynamic_pointer_cast<NavigationController>(preview->presentedViewController());
+  ASSERT_NE(stack, nullptr);
+  const auto objects = std::dynamic_pointer_cast<WorldDataViewController>(stack->topViewController());
   ASSERT_NE(objects, nullptr);
   EXPECT_EQ(objects->selectObjectDelegate.lock(), preview) << "an opened object is shown on the home";
   preview->dismiss(false);

@@ -1,0 +1,166 @@
+#include "core/SequencedAlert.h"
+#include "model/ObjectLocalData.h"
+#include "model/WorldLocalData.h"
+#include "platform/app/SharedInstance.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "playback/PreviewFixture.h"
+#include "settings/SettingsManager.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+#include "ui/camera/CameraViewController.h"
+#include "ui/ownobjects/ObjectsListView.h"
+#include "ui/ownobjects/WorldDataViewController.h"
+#include "ui/preview/ChainAudio.h"
+#include "ui/preview/PreviewViewController.h"
+#include "ui/settings/PlayingFilterViewController.h"
+#include "ui/settings/SettingsTabBarController.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace home_history_test {
+
+namespace {
+
+const QString userId = QStringLiteral("USER-1");
+
+// The home as the application shows it, in a 360 x 640 window, with one object the signed-in user made on this
+// device; the camera screen makes the own-objects screen as the application does.
+class HomeHistoryTest : public PreviewFixture {
+ protected:
+  void SetUp() override {
+    PreviewFixture::SetUp();
+    SharedInstance<AudioDataManager>::replace(audio);
+    CameraViewController::setObjectsScreenFactory([] { return WorldDataViewController::create(); });
+    SettingsManager::shared()->userData()->setUserId(userId);
+    sketch = ObjectLocalData::create();
+    sketch->setTagValue(TaggableData::creatorIdKey, userId);
+    sketch->setTagValue(TaggableData::descriptionKey, "Sketch of the gate");
+    sketch->setLastAccessTime(QDateTime::currentDateTimeUtc());
+    WorldLocalData::shared()->addObject(sketch);
+    homeNavigation->setNavigationBarHidden(true);
+    window.setRootViewController(homeNavigation);
+    window.resize(360, 640);
+    window.show();
+    drainMainQueue();
+  }
+  void TearDown() override {
+    window.close();
+    drainMainQueue();
+    CameraViewController::setObjectsScreenFactory({});
+    SharedInstance<AudioDataManager>::reset();
+  }
+
+  // Presses the home's history button, as the user does, and answers the stack it showed.
+  std::shared_ptr<NavigationController> pressHistory() {
+    QToolButton* history = nullptr;
+    for (auto* button : preview->view()->findChildren<QToolButton*>())
+      if (button->text() == "History") history = button;
+    EXPECT_NE(history, nullptr);
+    if (!history) return nullptr;
+    history->click();
+    drainMainQueue();
+    return std::dynamic_pointer_cast<NavigationController>(preview->presentedViewController());
+  }
+  static std::shared_ptr<CameraViewController> cameraOf(const NavigationController& stack) {
+    return std::dynamic_pointer_cast<CameraViewController>(stack.viewControllers().front());
+  }
+  static void tapFirstRow(WorldDataViewController& objects) {
+    TableView& list = *static_cast<ObjectsListView*>(objects.tabView(WorldDataViewController::TabIndex::objects))->table();
+    list.layoutRows();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.rectForRow({0, 0}).center());
+    drainMainQueue();
+  }
+
+  const Animations::Disabled noAnimations;
+  TemporaryHome home;
+  std::shared_ptr<ChainAudio> audio = std::make_shared<ChainAudio>();
+  std::shared_ptr<ObjectLocalData> sketch;
+  Window window;
+  std::shared_ptr<PreviewViewController> preview = PreviewViewController::create();
+  std::shared_ptr<NavigationController> homeNavigation = NavigationController::create(preview);
+};
+
+TEST_F(HomeHistoryTest, HistoryShowsTheOwnObjectsOverTheCameraScreenWhichBackLeadsToAndCloseLeaves) {
+  const auto stack = pressHistory();
+  ASSERT_NE(stack, nullptr) << "the own objects cover the home";
+  ASSERT_EQ(stack->viewControllers().size(), 2U);
+  const auto camera = cameraOf(*stack);
+  ASSERT_NE(camera, nullptr);
+  const auto objects = std::dynamic_pointer_cast<WorldDataViewController>(stack->topViewController());
+  ASSERT_NE(objects, nullptr);
+  EXPECT_EQ(objects->selectObjectDelegate.lock(), preview);
+  EXPECT_TRUE(objects->isVisible());
+  ASSERT_FALSE(stack->navigationBar()->isHidden());
+  EXPECT_FALSE(stack->navigationBar()->backButton()->isHidden()) << "the camera screen lies below";
+
+  stack->navigationBar()->backButton()->click();
+  drainMainQueue();
+  EXPECT_EQ(stack->topViewController(), camera);
+  EXPECT_TRUE(camera->isVisible());
+  EXPECT_TRUE(stack->navigationBar()->isHidden()) << "the picture takes the whole screen";
+  Screenshots::saveAtPhoneSizes(window, "CameraViewController", "from-history");
+
+  camera->closeButton()->click();
+  drainMainQueue();
+  EXPECT_EQ(preview->presentedViewController(), nullptr);
+  EXPECT_TRUE(preview->isVisible()) << "close leaves to the home";
+  EXPECT_FALSE(camera->isVisible());
+}
+
+TEST_F(HomeHistoryTest, ARowOpenedFromTheHistoryIsSelectedOnTheCameraScreenAndNotOnTheHome) {
+  const auto stack = pressHistory();
+  ASSERT_NE(stack, nullptr);
+  const auto objects = std::dynamic_pointer_cast<WorldDataViewController>(stack->topViewController());
+  ASSERT_NE(objects, nullptr);
+  const auto focusedBefore = manager()->focusedObjectInfo();
+  tapFirstRow(*objects);
+  const auto camera = cameraOf(*stack);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(stack->topViewController(), camera);
+  ASSERT_TRUE(camera->selectedObjectInfo());
+  EXPECT_EQ(camera->selectedObjectInfo()->objectId, sketch->objectId());
+  EXPECT_TRUE(camera->selectedObjectInfo()->isManualMode);
+  EXPECT_EQ(preview->presentedViewController(), stack) << "the camera screen stays";
+  EXPECT_EQ(manager()->focusedObjectInfo().has_value(), focusedBefore.has_value()) << "the home's focus is not used";
+  Screenshots::saveAtPhoneSizes(window, "CameraViewController", "from-history-object-opened");
+}
+
+// The settings menu's rows, in its order, lead onto the camera's stack; back returns to the camera screen.
+TEST_F(HomeHistoryTest, TheCameraScreensMenuLeadsToTheRealScreensAndBack) {
+  const auto stack = pressHistory();
+  ASSERT_NE(stack, nullptr);
+  stack->popViewController(false);
+  const auto camera = cameraOf(*stack);
+  ASSERT_NE(camera, nullptr);
+  using Check = bool (*)(const std::shared_ptr<ViewController>&);
+  const std::vector<std::pair<const char*, Check>> rows{
+      {"playing filter",
+       [](const auto& top) { return std::dynamic_pointer_cast<PlayingFilterViewController>(top) != nullptr; }},
+      {"settings", [](const auto& top) { return std::dynamic_pointer_cast<SettingsTabBarController>(top) != nullptr; }},
+      {"objects", [](const auto& top) { return std::dynamic_pointer_cast<WorldDataViewController>(top) != nullptr; }},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].first);
+    camera->makeSettingsMenu()->actions()[i]->perform();
+    drainMainQueue();
+    ASSERT_EQ(stack->viewControllers().size(), 2U);
+    EXPECT_TRUE(rows[i].second(stack->topViewController()));
+    EXPECT_FALSE(stack->navigationBar()->isHidden()) << "the way back shows";
+    stack->navigationBar()->backButton()->click();
+    drainMainQueue();
+    EXPECT_EQ(stack->topViewController(), camera);
+    EXPECT_TRUE(stack->navigationBar()->isHidden());
+  }
+}
+
+}  // namespace
+
+}  // namespace home_history_test
