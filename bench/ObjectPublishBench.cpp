@@ -55,6 +55,8 @@ bool connectToServer() {
   SharedInstances::resetAll();
   SharedInstance<CameraManager>::replace(CameraManager::create(nullptr));
   AuthoringObjects::signInCurator();
+  // As the application starts: an accepted object becomes the server copy of the local one.
+  WorldLocalData::shared()->linkObjectsToServerWorld();
   // Terms already confirmed: no alert on a program without screens.
   SettingsManager::shared()->setConfirmedLicenseVersion(QStringLiteral("1.0"));
   const auto link = ServerCommunicationManager::shared();
