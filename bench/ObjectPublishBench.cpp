@@ -4,6 +4,7 @@
 // editor stores them. The counters give the files' size and the main thread's longest block meanwhile, which
 // the user feels as a frozen screen.
 #include "AuthoringObjects.h"
+#include "MainThreadWatch.h"
 #include "OffscreenBenchmarks.h"
 #include "StandIn.h"
 #include "platform/app/SharedInstance.h"
@@ -12,15 +13,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -82,27 +80,22 @@ void publishObjectWithFiles(benchmark::State& state) {
     const double filesMiB = addFiles(*object, int(state.range(0)));
     const auto link = ServerCommunicationManager::shared();
 
-    // A timer that should fire every millisecond shows how long the main thread was held between two turns.
-    qint64 longestBlockMs = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] { longestBlockMs = std::max(longestBlockMs, sinceTick.restart()); });
+    MainThreadWatch watch;
     const auto start = std::chrono::steady_clock::now();
-    sinceTick.start();
-    ticks.start(1);
+    watch.start();
     const auto result = link->commitChanges({object}, QStringLiteral("New in the harbour"));
     QDeadlineTimer deadline(300000);
     while (result == ServerCommunicationManager::CommitResult::sent && !link->committingMessages().empty() &&
            !deadline.hasExpired()) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    ticks.stop();
+    watch.stop();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
     if (result != ServerCommunicationManager::CommitResult::sent || link->syncState(object) != 0)
       state.SkipWithError("The object was not published");
     state.counters["files_MiB"] = filesMiB;
-    state.counters["longest_main_thread_block_ms"] = double(longestBlockMs);
+    state.counters["longest_main_thread_block_ms"] = double(watch.longestBlockMs());
     SharedInstances::resetAll();
   }
 }
