@@ -10,24 +10,22 @@
 #include "server/ServerDataRequest.h"
 #include "settings/SettingsManager.h"
 
+#include "MainThreadWatch.h"
 #include "OffscreenBenchmarks.h"
 #include "StandIn.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -103,26 +101,19 @@ void downloadRecording(benchmark::State& state) {
       break;
     }
 
-    // A timer that should fire every millisecond shows how long the main thread was held between two turns.
-    qint64 longestBlockMs = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-      longestBlockMs = std::max(longestBlockMs, sinceTick.restart());
-    });
+    MainThreadWatch watch;
     const auto baseline = statusMiB("VmRSS");
     const bool peakReset = resetPeakMemory();
     std::optional<DataRequestStatus> outcome;
     const auto start = std::chrono::steady_clock::now();
-    sinceTick.start();
-    ticks.start(1);
+    watch.start();
     ServerDataRequest::create()->getMediaData("LONG", "SPEAK", MediaEntryData::MediaType::speak, "REC-LONG",
                                               [&](DataRequestStatus status, std::optional<QString>) {
                                                 outcome = status;
                                               });
     QDeadlineTimer deadline(600000);
     while (!outcome && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    ticks.stop();
+    watch.stop();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
     if (outcome != DataRequestStatus::success) state.SkipWithError("The recording was not stored");
@@ -132,7 +123,7 @@ void downloadRecording(benchmark::State& state) {
       state.counters["peak_added_per_file_size"] = (*peak - *baseline) / recordingMiB;
     }
     state.counters["recording_MiB"] = recordingMiB;
-    state.counters["longest_main_thread_block_ms"] = double(longestBlockMs);
+    state.counters["longest_main_thread_block_ms"] = double(watch.longestBlockMs());
     SharedInstances::resetAll();
   }
 }

@@ -13,7 +13,9 @@
 #include "model/WorldLocalData.h"
 #include "model/WorldQueries.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonValue>
 #include <QLocale>
 #include <QSet>
@@ -195,13 +197,20 @@ MediaEntryData::OpeningMode MediaEntryData::openingMode() const {
 
 bool MediaEntryData::showGeneralInfo() const { return tagValue(showGeneralInfoKey) != falseValue; }
 
-std::optional<QImage> MediaEntryData::loadAvatarImage() const {
+std::optional<QImage> MediaEntryData::loadAvatarImage(QSize coveredSize) const {
   if (!tagValue(mediaTypeKey) || !isPictureType(mediaType())) return std::nullopt;
   if (!fileId().isEmpty()) {
     const auto path = avatarImageFileURL(fileId());
-    if (const auto bytes = path ? FileStore::read(*path) : std::nullopt) {
+    if (auto bytes = path ? FileStore::read(*path) : std::nullopt) {
+      QBuffer buffer(&*bytes);
+      QImageReader reader(&buffer);
+      const QSize fullSize = reader.size();
+      if (!coveredSize.isEmpty() && fullSize.isValid() && fullSize.width() > coveredSize.width() &&
+          fullSize.height() > coveredSize.height()) {
+        reader.setScaledSize(fullSize.scaled(coveredSize, Qt::KeepAspectRatioByExpanding));
+      }
       QImage image;
-      if (!image.loadFromData(*bytes)) return std::nullopt;
+      if (!reader.read(&image)) return std::nullopt;
       return image;
     }
   }

@@ -107,7 +107,9 @@ class MediaEntryData : public TaggableData {
   virtual bool allowAutoPlay() const;
   virtual OpeningMode openingMode() const;
   virtual bool showGeneralInfo() const;
-  virtual std::optional<QImage> loadAvatarImage() const;
+  // With a size to cover, a large picture file is decoded at about that size, which costs a fraction of the
+  // whole decode; the picture keeps its proportions and covers the size unless the file is smaller.
+  virtual std::optional<QImage> loadAvatarImage(QSize coveredSize = {}) const;
 
   // The container holding the entry, and the object holding that container.
   std::shared_ptr<MediaContainerData> container() const;

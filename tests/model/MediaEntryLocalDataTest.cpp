@@ -189,6 +189,38 @@ TEST_F(MediaEntryLocalDataTest, SettingAPictureStoresItUnderANewIdAndRemovingItH
   EXPECT_TRUE(QFile::exists(*MediaEntryData::avatarImageFileURL("SRV-P")));
 }
 
+TEST_F(MediaEntryLocalDataTest, APictureIsDecodedAtTheSizeItMustCoverUnlessTheFileIsSmaller) {
+  struct Case {
+    const char* name;
+    QSize file;
+    QSize covered;
+    QSize decoded;
+  };
+  const std::vector<Case> cases{
+      {"whole picture when no size is asked", {800, 600}, {}, {800, 600}},
+      {"a large landscape picture covers a square", {800, 600}, {44, 44}, {58, 44}},
+      {"a large portrait picture covers a square", {600, 800}, {44, 44}, {44, 58}},
+      {"a picture smaller than the size stays whole", {30, 20}, {44, 44}, {30, 20}},
+      {"a picture smaller in one side stays whole", {800, 30}, {44, 44}, {800, 30}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage picture(c.file, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString fileId = QStringLiteral("PIC-%1x%2").arg(c.file.width()).arg(c.file.height());
+    writeFile(MediaEntryData::avatarImageFileURL(fileId), FileStore::jpegData(picture));
+    const auto entry = newEntry(MediaType::avatar, fileId, std::nullopt);
+    const auto decoded = entry->loadAvatarImage(c.covered);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_NEAR(decoded->width(), c.decoded.width(), 1);
+    EXPECT_NEAR(decoded->height(), c.decoded.height(), 1);
+    EXPECT_NEAR(decoded->pixelColor(decoded->width() / 2, decoded->height() / 2).green(), QColor(Qt::darkCyan).green(), 4)
+        << "the picture itself, not an empty one";
+  }
+  writeFile(MediaEntryData::avatarImageFileURL("BROKEN"), "not a picture");
+  EXPECT_FALSE(newEntry(MediaType::avatar, "BROKEN", std::nullopt)->loadAvatarImage({44, 44}).has_value());
+}
+
 TEST_F(MediaEntryLocalDataTest, ServerMessagesCarryTheOwnFilesAndFailForAFileThatCannotBeRead) {
   const auto entry = newEntry(MediaType::speak, QStringLiteral("F1"), QStringLiteral("T1"));
   writeFile(AudioDataManager::recordingFileUrl("F1"), "recording");

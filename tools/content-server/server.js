@@ -229,8 +229,12 @@ const httpServer = http.createServer((request, response) => {
   log(`HTTP ${request.method} ${request.url} refused`);
   response.writeHead(404).end();
 });
+// Files travel Base64-encoded inside change messages, so one new object with its pictures and recordings
+// makes a message of many megabytes; Socket.IO's default of 1 MB would refuse every realistic upload.
+const maxMessageBytes = 256 * 1024 * 1024;
 const io = new Server(httpServer, {
   serveClient: false,
+  maxHttpBufferSize: maxMessageBytes,
   pingInterval: settings.pingIntervalMs,
   pingTimeout: settings.pingTimeoutMs,
 });

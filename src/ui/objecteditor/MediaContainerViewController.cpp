@@ -86,8 +86,8 @@ QWidget* MediaContainerViewController::loadView() {
   return root;
 }
 
-void MediaContainerViewController::viewWillAppear(bool animated) {
-  ObjectEditorTabBase::viewWillAppear(animated);
+void MediaContainerViewController::viewWillAppear(bool /*animated*/) {
+  // Not the base's table reload: the rows are built once below, from the model reloaded first.
   if (const auto tabBar = tabBarController()) tabBar->setTitle(mediaTabText("tabBarMediaLabel", "ObjectDataView"));
   reloadMediaList();
   hideRecordingPanel();

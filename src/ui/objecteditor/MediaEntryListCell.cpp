@@ -103,16 +103,35 @@ void MediaEntryListCell::prepareForReuse() {
 
 void MediaEntryListCell::setSelected(bool selected) {
   TableViewCell::setSelected(selected);
-  updateView();
+  // The table selects every row it fills: decoding the picture again here would double the cost of a reload.
+  updateTexts();
 }
 
 void MediaEntryListCell::updateView() {
+  updatePicture();
+  updateTexts();
+}
+
+void MediaEntryListCell::updatePicture() {
+  QPixmap image;
+  _shownIconName.clear();
+  if (const auto entry = _mediaEntryData.lock()) {
+    const QSize side(mediaRowAvatarSide, mediaRowAvatarSide);
+    if (const auto picture = entry->loadAvatarImage(side)) {
+      image = QPixmap::fromImage(*picture).scaled(side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    } else {
+      _shownIconName = MediaEntryEditorModel::iconName(entry->mediaType());
+      image = AssetCatalog::shared()->image(_shownIconName).pixmap(32, 32);
+    }
+  }
+  _avatarView->setPixmap(image);
+}
+
+void MediaEntryListCell::updateTexts() {
   _descriptionColor = GlobalColor::grayColor();
   _backgroundColor = palette().color(QPalette::Base);
   QString description;
   QString typeTitle;
-  QPixmap image;
-  _shownIconName.clear();
   if (const auto entry = _mediaEntryData.lock()) {
     description = entry->displayText(TaggableData::DisplayType::overview, std::nullopt);
     const auto type = entry->mediaType();
@@ -125,16 +144,8 @@ void MediaEntryListCell::updateView() {
         if (avatarId == entry->mediaId()) _backgroundColor = GlobalColor::favouriteBkColor();
       }
     }
-    if (const auto picture = entry->loadAvatarImage()) {
-      image = QPixmap::fromImage(*picture).scaled(QSize(mediaRowAvatarSide, mediaRowAvatarSide),
-                                                   Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    } else {
-      _shownIconName = MediaEntryEditorModel::iconName(type);
-      image = AssetCatalog::shared()->image(_shownIconName).pixmap(32, 32);
-    }
     if (entry->isEnabled()) _descriptionColor = palette().color(QPalette::WindowText);
   }
-  _avatarView->setPixmap(image);
   _descriptionLabel->setText(description);
   _typeLabel->setText(typeTitle);
   QPalette labelPalette = _descriptionLabel->palette();

@@ -60,6 +60,8 @@ class MediaEntryListCell : public TableViewCell {
 
  private:
   void stopObserving();
+  void updatePicture();
+  void updateTexts();
 
   QWidget* _view;
   QLabel* _descriptionLabel;

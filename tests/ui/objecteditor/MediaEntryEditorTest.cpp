@@ -331,4 +331,24 @@ TEST_F(MediaEntryEditorTest, TheListRowShowsTheEntryAndAsksTheListToOpenOrFoldIt
   EXPECT_EQ(other.descriptionColor(), GlobalColor::grayColor());
 }
 
+TEST_F(MediaEntryEditorTest, TheRowShowsItsPictureAtRowSizeAndSelectingItDoesNotReadThePictureAgain) {
+  MediaEntryListCell cell;
+  cell.configure(object, entry("MAP"), true, std::nullopt, 0);
+  ASSERT_EQ(cell.shownIconName(), "");
+  const QSize side = cell.avatarView()->size();
+  const QSize shown = cell.avatarView()->pixmap().size();
+  EXPECT_EQ(std::min(shown.width(), shown.height()), side.height()) << "the picture just covers the row's square";
+  EXPECT_GE(std::max(shown.width(), shown.height()), side.width());
+
+  // The table selects every row it fills; with the file gone, a second read would show the type icon.
+  ASSERT_TRUE(QFile::remove(*MediaEntryData::avatarImageFileURL("PIC")));
+  for (const bool selected : {true, false}) {
+    cell.setSelected(selected);
+    EXPECT_EQ(cell.shownIconName(), "");
+    EXPECT_EQ(cell.avatarView()->pixmap().size(), shown);
+  }
+  cell.updateView();
+  EXPECT_EQ(cell.shownIconName(), "map_icon") << "a change of the entry reads the picture again";
+}
+
 }  // namespace media_entry_editor_test

@@ -1,5 +1,7 @@
 #include "core/AlertQueue.h"
 #include "core/SequencedAlert.h"
+#include "model/MediaContainerLocalData.h"
+#include "model/MediaEntryLocalData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/ui/NavigationController.h"
@@ -11,7 +13,10 @@
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 namespace object_data_publish_test {
 
@@ -121,6 +126,38 @@ TEST_F(ObjectDataPublishTest, RevertingRestoresAPublishedObjectAndDeletesANewOne
   drainMainQueue();
   EXPECT_FALSE(WorldLocalData::shared()->findObject(fresh->objectId()));
   EXPECT_EQ(navigation->topViewController(), homeScreen) << "the editor of a deleted object closes";
+}
+
+TEST_F(ObjectDataPublishTest, ANewObjectWithAPictureOfSeveralMegabytesIsPublishedWithIt) {
+  // Beyond the 1 MB that Socket.IO servers take by default: files travel inside the object's message.
+  QImage grain(1600, 1200, QImage::Format_RGB32);
+  QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(grain.bits()), grain.sizeInBytes() / 4);
+  const QString path = *MediaEntryData::avatarImageFileURL("PIC-LARGE");
+  QDir().mkpath(QFileInfo(path).path());
+  ASSERT_TRUE(grain.save(path, "JPG", 95));
+  const QByteArray picture = contentOf(path);
+  ASSERT_GT(picture.size(), 2 * 1024 * 1024);
+  const auto fresh = ObjectLocalData::create();
+  fresh->setTagValue(TaggableData::creatorIdKey, userId);
+  fresh->setTagValue("Description", "Harbour crane");
+  WorldLocalData::shared()->addObject(fresh);
+  const auto entry =
+      MediaEntryLocalData::initNew(MediaEntryData::MediaType::avatar, QStringLiteral("PIC-LARGE"), std::nullopt);
+  ASSERT_TRUE(std::dynamic_pointer_cast<MediaContainerLocalData>(fresh->mediaContainer())->addNewMediaEntry(entry, std::nullopt));
+
+  EXPECT_EQ(ObjectDataTabModel(fresh).publish("The crane at dusk"), ObjectDataTabModel::PublishOutcome::sent);
+  ASSERT_TRUE(allAnswered());
+  EXPECT_EQ(ServerCommunicationManager::shared()->syncState(fresh), 0) << log.lines().join("\n").right(600).toStdString();
+  const auto held = serverContent(fresh->objectId()).value("mediaEntries").toObject().value(entry->mediaId()).toObject();
+  EXPECT_EQ(held.value("fileId").toString(), "PIC-LARGE");
+
+  std::optional<DataRequestStatus> downloaded;
+  ASSERT_TRUE(QFile::remove(path));
+  request->getMediaData(fresh->objectId(), entry->mediaId(), MediaEntryData::MediaType::avatar, "PIC-LARGE",
+                        [&](DataRequestStatus status, std::optional<QString>) { downloaded = status; });
+  ASSERT_TRUE(waitUntil([&] { return downloaded.has_value(); }, 15s));
+  EXPECT_EQ(downloaded, DataRequestStatus::success);
+  EXPECT_TRUE(contentOf(path) == picture) << "the server serves the whole file back";
 }
 
 }  // namespace object_data_publish_test
