@@ -1,0 +1,380 @@
+#include "app/AppStartup.h"
+#include "app/FirstStartVisitor.h"
+#include "app/ScopedEnvironment.h"
+
+#include "core/AlertQueue.h"
+#include "core/Localization.h"
+#include "core/SequencedAlert.h"
+#include "model/ActivatorLocalData.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryLocalData.h"
+#include "model/ObjectLocalData.h"
+#include "model/WorldLocalData.h"
+#include "platform/app/SharedInstance.h"
+#include "platform/audio/AudioFiles.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/LongPressDetector.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "playback/MainPreviewManager.h"
+#include "sensing/PhysicalObjectsManager.h"
+#include "sensing/TestPictures.h"
+#include "settings/SettingsManager.h"
+#include "support/ContentServerProcess.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+#include "ui/activators/ActivatorDataViewController.h"
+#include "ui/activators/ActivatorListModel.h"
+#include "ui/activators/ActivatorsListViewController.h"
+#include "ui/camera/NewCameraViewController.h"
+#include "ui/components/HeaderView.h"
+#include "ui/components/ImageEditViewController.h"
+#include "ui/components/ImagePicker.h"
+#include "ui/components/PlayRecordView.h"
+#include "ui/components/PlayRecordViewModel.h"
+#include "ui/medialist/MediaListModel.h"
+#include "ui/objecteditor/MediaContainerViewController.h"
+#include "ui/objecteditor/MediaEntryDataViewController.h"
+#include "ui/objecteditor/ObjectDataViewController.h"
+#include "ui/objecteditor/ObjectTabBarController.h"
+#include "ui/preview/PreviewViewController.h"
+#include "ui/settings/GeneralSettingsViewController.h"
+#include "ui/settings/SettingsTabBarController.h"
+#include "ui/tageditor/TaggableDataTableDataSource.h"
+#include "ui/tageditor/TaggableDataTableView.h"
+#include "ui/tageditor/TextFieldTagCell.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace authoring_end_to_end_test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Section = TaggableDataTableDataSource::TableSection;
+
+const QDir demoFolder(sourcePath(QStringLiteral("demo")));
+
+// A frame of the tour's last harbour step with the harbour painted over by the bare wall beside it, and a
+// picture that no demo object knows hung in the middle: what a curator points the camera at for a new piece.
+QImage frameWithANewPicture() {
+  QImage frame = QImage(demoFolder.filePath("tour/frames/0017.jpg")).convertToFormat(QImage::Format_RGB32);
+  if (frame.isNull()) return frame;
+  const int half = frame.width() / 2;
+  QPainter painter(&frame);
+  painter.drawImage(QRect(0, 0, half, frame.height()),
+                    frame.copy(half, 0, frame.width() - half, frame.height()).mirrored(true, false));
+  const QImage picture = TestPictures::picture(4711).scaled(440, 440);
+  painter.fillRect(QRect(QPoint(frame.width() / 2 - 232, frame.height() * 45 / 100 - 232), QSize(464, 464)),
+                   QColor(70, 45, 30));
+  painter.drawImage(QPoint(frame.width() / 2 - 220, frame.height() * 45 / 100 - 220), picture);
+  return frame;
+}
+
+QToolButton* buttonTitled(QWidget* view, const QString& title) {
+  for (auto* button : view->findChildren<QToolButton*>()) {
+    if (button->text() == title && button->isVisible()) return button;
+  }
+  return nullptr;
+}
+
+QDialog* visibleDialog(QWidget& window) {
+  for (auto* dialog : window.findChildren<QDialog*>()) {
+    if (dialog->isVisible()) return dialog;
+  }
+  return nullptr;
+}
+
+void press(QDialog* dialog, const QString& title) {
+  for (auto* button : dialog->findChildren<QPushButton*>()) {
+    if (button->text() == title) {
+      button->click();
+      break;
+    }
+  }
+  drainMainQueue();
+}
+
+// Taps the row where a finger would.
+void tapRow(TableView& table, const IndexPath& indexPath) {
+  table.scrollToRow(indexPath);
+  table.layoutRows();
+  TableViewCell* cell = table.cellForRow(indexPath);
+  ASSERT_NE(cell, nullptr);
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell->mapTo(table.viewport(), cell->rect().center()));
+  drainMainQueue();
+}
+
+// Types into the field and leaves it with Return, as a user does.
+void typeInto(QWidget& window, QLineEdit* field, const QString& text) {
+  QApplication::setActiveWindow(&window);
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_Backspace);
+  QTest::keyClicks(field, text);
+  QTest::keyClick(field, Qt::Key_Return);
+  drainMainQueue();
+}
+
+// The text field of the tag table's row, scrolled into sight, else nullptr.
+QLineEdit* tagField(TaggableDataTableView& table, const TaggableDataTableDataSource& source, Section section,
+                    int row = 0) {
+  const auto& shown = source.displayedSections();
+  const auto found = std::find(shown.begin(), shown.end(), section);
+  if (found == shown.end()) return nullptr;
+  const IndexPath path{static_cast<int>(found - shown.begin()), row};
+  table.scrollToRow(path);
+  table.layoutRows();
+  auto* cell = dynamic_cast<TextFieldTagCell*>(table.cellForRow(path));
+  return cell ? cell->textField() : nullptr;
+}
+
+// Answers the alert on screen with the action of that title.
+void answer(const QString& title) {
+  drainMainQueue();
+  const auto alert = std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
+  ASSERT_TRUE(alert) << "no alert for " << title.toStdString();
+  QStringList titles;
+  for (const auto& action : alert->actions()) titles.append(action->title());
+  ASSERT_TRUE(titles.contains(title)) << titles.join(", ").toStdString();
+  alert->tapAction(static_cast<size_t>(titles.indexOf(title)));
+  drainMainQueue();
+}
+
+// Holds the panel's create button down until more than a second is recorded, then lets go.
+void recordWithPanel(PlayRecordView& panel, double maxDuration) {
+  QTest::mousePress(panel.createButton(), Qt::LeftButton);
+  panel.longPressDetector()->timer().stop();
+  emit panel.longPressDetector()->longPressed(QPoint());
+  ASSERT_TRUE(waitUntil([&] { return panel.model()->progress() * maxDuration > 1.2; }, 30s));
+  QTest::mouseRelease(panel.createButton(), Qt::LeftButton);
+  drainMainQueue();
+}
+
+std::shared_ptr<ViewController> topScreen(const PreviewViewController& home) {
+  const auto navigation = home.navigationController();
+  return navigation ? navigation->topViewController() : nullptr;
+}
+
+}  // namespace
+
+// A curator authors a new piece of the museum on the demo content with the application as main starts it,
+// on an empty home against the stand-in, pressing what a person presses.
+TEST(AuthoringEndToEndTest, TheCuratorAuthorsANewPieceFromTheSettingsTheScanScreenAndTheEditor) {
+  TemporaryHome home;
+  ContentServerProcess server({"--ping-interval-ms", "500"});
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  ASSERT_TRUE(QDir(home.path()).mkpath("frames"));
+  const QImage frame = frameWithANewPicture();
+  ASSERT_FALSE(frame.isNull());
+  ASSERT_TRUE(frame.save(home.filePath("frames/0000.png")));
+  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                      {"GUIDE_CAMERA_SOURCE", home.filePath("frames")},
+                                      {"GUIDE_SENSOR_SCRIPT", demoFolder.filePath("tour/sensors.jsonl")},
+                                      {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
+                                      {"GUIDE_AUDIO_INPUT_FILE", home.filePath("input.wav")},
+                                      {"LANGUAGE", "en:de"}};
+  {
+    // A second of tone, read over and over in place of a microphone.
+    QFile input(home.filePath("input.wav"));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write(AudioFiles::wav(AudioFiles::sineSamples(16000, 1, 1.0), 16000, 1));
+  }
+  const Animations::Disabled noAnimations;
+  AppStartup startup(std::make_shared<AppServices>());
+  startup.start();
+  const auto& preview = startup.home();
+  FirstStartVisitor visitor;
+  ASSERT_TRUE(waitUntil([&] {
+    visitor.answer();
+    return visitor.answered().size() == 2 && preview->scanButton()->isEnabled();
+  }, 90s));
+
+  // Sign-in: the settings from the home's bar, the user row of the general tab, address and password.
+  QToolButton* settingsButton = buttonTitled(preview->view(), localizedString("settingsTab", "HomeView"));
+  ASSERT_NE(settingsButton, nullptr);
+  settingsButton->click();
+  drainMainQueue();
+  const auto settings = std::dynamic_pointer_cast<SettingsTabBarController>(topScreen(*preview));
+  ASSERT_TRUE(settings);
+  settings->tabButtons().at(1)->click();
+  drainMainQueue();
+  const auto general = std::dynamic_pointer_cast<GeneralSettingsViewController>(settings->selectedViewController());
+  ASSERT_TRUE(general);
+  tapRow(*general->tableView(), {static_cast<int>(GeneralSettingsViewController::Section::userProfile), 0});
+  QDialog* signIn = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (signIn = visibleDialog(startup.window())) != nullptr; }));
+  const auto fields = signIn->findChildren<QLineEdit*>();
+  ASSERT_EQ(fields.size(), 2);
+  QTest::keyClicks(fields[0], "curator@example.org");
+  QTest::keyClicks(fields[1], "curator");
+  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "01-sign-in");
+  press(signIn, "OK");
+  ASSERT_TRUE(waitUntil([] { return SettingsManager::shared()->isObjectCreationAllowed(); }, 30s));
+  drainMainQueue();
+  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "02-signed-in");
+  QToolButton* back = preview->navigationController()->navigationBar()->backButton();
+  ASSERT_NE(back, nullptr);
+  back->click();
+  ASSERT_TRUE(waitUntil([&] { return topScreen(*preview) == preview; }));
+
+  // The scan screen: a long press on the create button makes an object of the next frame and opens its editor.
+  preview->scanButton()->click();
+  const auto scan = std::dynamic_pointer_cast<NewCameraViewController>(preview->presentedViewController());
+  ASSERT_TRUE(scan);
+  ASSERT_TRUE(waitUntil([&] {
+    return scan->createButton()->isVisible() && scan->previewView()->frame().size() == frame.size();
+  }, 60s));
+  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "03-scan");
+  auto* longPress = scan->createButton()->findChild<LongPressDetector*>();
+  ASSERT_NE(longPress, nullptr);
+  // The finger rests long enough at once.
+  longPress->timer().setInterval(0);
+  QTest::mousePress(scan->createButton(), Qt::LeftButton);
+  std::shared_ptr<ObjectTabBarController> editor;
+  ASSERT_TRUE(waitUntil([&] {
+    editor = std::dynamic_pointer_cast<ObjectTabBarController>(topScreen(*preview));
+    return editor != nullptr;
+  }, 30s));
+  if (scan->createButton()) QTest::mouseRelease(scan->createButton(), Qt::LeftButton);
+  drainMainQueue();
+  const auto created = std::dynamic_pointer_cast<ObjectLocalData>(
+      WorldLocalData::shared()->findObject(preview->objectData()->objectId()));
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->activatorIds().size(), 1u) << "the picture of the frame";
+  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "04-editor");
+
+  // The title in English and in German, in the data tab's rows per language.
+  const auto dataTab = std::dynamic_pointer_cast<ObjectDataViewController>(editor->selectedViewController());
+  ASSERT_TRUE(dataTab);
+  const auto& languages = SettingsManager::shared()->languages();
+  ASSERT_GE(languages.size(), 2u) << "the device speaks English and German";
+  const std::map<QString, QString> titles{{"en", "Still Life with Lemons"}, {"de", "Stillleben mit Zitronen"}};
+  TaggableDataTableView& tags = *dataTab->tagTable();
+  const auto& shown = dataTab->taggableDataSource()->displayedSections();
+  const auto perLanguage = std::find(shown.begin(), shown.end(), Section::multiLangDescriptionSection);
+  ASSERT_NE(perLanguage, shown.end());
+  tapRow(tags, {static_cast<int>(perLanguage - shown.begin()), 0});
+  for (size_t index = 0; index < languages.size(); ++index) {
+    const auto title = titles.find(languages[index].id);
+    if (title == titles.end()) continue;
+    SCOPED_TRACE(title->first.toStdString());
+    QLineEdit* field =
+        tagField(tags, *dataTab->taggableDataSource(), Section::multiLangDescriptionSection, int(index) + 1);
+    ASSERT_NE(field, nullptr);
+    typeInto(startup.window(), field, title->second);
+    EXPECT_EQ(created->tagValue("Description_" + title->first), title->second);
+  }
+  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "05-titles");
+
+  // The media tab: a spoken entry recorded from the input file, a picture from a file, a link.
+  editor->tabButtons().at(ObjectTabBarController::mediaTab)->click();
+  drainMainQueue();
+  auto& media = *std::static_pointer_cast<MediaContainerViewController>(
+      editor->viewControllers().at(ObjectTabBarController::mediaTab));
+  const auto entries = [&] { return created->mediaContainer()->mediaEntryTable().size(); };
+  const auto backToTheTab = [&] {
+    ASSERT_TRUE(std::dynamic_pointer_cast<MediaEntryDataViewController>(topScreen(*preview)));
+    preview->navigationController()->navigationBar()->backButton()->click();
+    drainMainQueue();
+    ASSERT_EQ(topScreen(*preview), editor);
+  };
+  const size_t before = entries();
+  media.press(MediaListModel::HeaderButton::addEntry);
+  answer("Recording");
+  recordWithPanel(*media.recordingPanel(), PlayRecordViewModel::mainEntryMaxDuration);
+  ASSERT_EQ(entries(), before + 1);
+  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "06-recorded");
+  backToTheTab();
+
+  const QString pictureFile = home.filePath("lemons.png");
+  ASSERT_TRUE(TestPictures::picture(815).save(pictureFile));
+  media.press(MediaListModel::HeaderButton::addEntry);
+  answer("Picture");
+  media.imagePicker()->chooseFile = [pictureFile] { return pictureFile; };
+  answer("Choose a picture");
+  const auto framing = std::dynamic_pointer_cast<ImageEditViewController>(media.presentedViewController());
+  ASSERT_TRUE(framing);
+  framing->chooseButton()->click();
+  drainMainQueue();
+  ASSERT_EQ(entries(), before + 2);
+  backToTheTab();
+
+  media.press(MediaListModel::HeaderButton::addEntry);
+  answer("Web link");
+  const auto linkEditor = std::dynamic_pointer_cast<MediaEntryDataViewController>(topScreen(*preview));
+  ASSERT_TRUE(linkEditor);
+  const auto link = linkEditor->editedData().front();
+  QLineEdit* address = tagField(*linkEditor->tagTable(), *linkEditor->taggableDataSource(), Section::webLinkSection);
+  ASSERT_NE(address, nullptr);
+  typeInto(startup.window(), address, "https://example.org/still-life");
+  EXPECT_EQ(link->tagValue("LinkUrl"), "https://example.org/still-life");
+  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "07-link");
+  backToTheTab();
+  ASSERT_EQ(entries(), before + 3);
+
+  // The activators tab: a printed code, typed in, and a place where the curator stands.
+  editor->tabButtons().at(ObjectTabBarController::activatorsTab)->click();
+  drainMainQueue();
+  const auto activatorsTab = std::static_pointer_cast<ActivatorsListViewController>(
+      editor->viewControllers().at(ObjectTabBarController::activatorsTab));
+  const auto pressAdd = [&] {
+    const auto& buttons = activatorsTab->headerView()->dataSource();
+    const auto add = std::find_if(buttons.begin(), buttons.end(), [](const HeaderView::HeaderButton& button) {
+      return button.identifier == ActivatorListModel::identifier(ActivatorListModel::HeaderAction::add);
+    });
+    ASSERT_NE(add, buttons.end());
+    activatorsTab->headerView()->selectItem(static_cast<int>(add - buttons.begin()));
+    drainMainQueue();
+  };
+  const auto backToTheActivators = [&] {
+    ASSERT_TRUE(std::dynamic_pointer_cast<ActivatorDataViewController>(topScreen(*preview)));
+    preview->navigationController()->navigationBar()->backButton()->click();
+    drainMainQueue();
+    ASSERT_EQ(topScreen(*preview), editor);
+  };
+  const size_t activatorsBefore = created->activators().size();
+  pressAdd();
+  answer("A code");
+  const auto codeEditor = std::dynamic_pointer_cast<ActivatorDataViewController>(topScreen(*preview));
+  ASSERT_TRUE(codeEditor);
+  const auto code = codeEditor->editedData().front();
+  QLineEdit* codeField = tagField(*codeEditor->tagTable(), *codeEditor->taggableDataSource(), Section::foreignCodeSection);
+  ASSERT_NE(codeField, nullptr);
+  typeInto(startup.window(), codeField, "CITY-MUSEUM-LEMONS");
+  EXPECT_EQ(code->tagValue(ActivatorData::foreignCodeKey), "CITY-MUSEUM-LEMONS");
+  backToTheActivators();
+  pressAdd();
+  answer("A place");
+  const auto placeEditor = std::dynamic_pointer_cast<ActivatorDataViewController>(topScreen(*preview));
+  ASSERT_TRUE(placeEditor);
+  const auto place = placeEditor->editedData().front();
+  EXPECT_TRUE(place->tagValue(ActivatorData::objectCoordsKey).has_value()) << "where the device stands";
+  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "08-place");
+  backToTheActivators();
+  ASSERT_EQ(created->activators().size(), activatorsBefore + 2);
+  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "09-activators");
+
+  startup.window().close();
+  drainMainQueue();
+  SharedInstances::resetAll();
+}
+
+}  // namespace authoring_end_to_end_test
