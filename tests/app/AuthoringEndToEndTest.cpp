@@ -6,12 +6,14 @@
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/ActivatorLocalData.h"
+#include "model/ChangeScope.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryLocalData.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/audio/AudioFiles.h"
+#include "playback/AudioDataManager.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/NavigationBar.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "playback/MainPreviewManager.h"
 #include "sensing/PhysicalObjectsManager.h"
+#include "server/ServerCommunicationManager.h"
 #include "sensing/TestPictures.h"
 #include "settings/SettingsManager.h"
 #include "support/ContentServerProcess.h"
@@ -37,6 +40,7 @@
 #include "ui/medialist/MediaListModel.h"
 #include "ui/objecteditor/MediaContainerViewController.h"
 #include "ui/objecteditor/MediaEntryDataViewController.h"
+#include "ui/objecteditor/ObjectDataTabModel.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/preview/PreviewViewController.h"
@@ -51,6 +55,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -61,6 +68,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace authoring_end_to_end_test {
 
@@ -168,6 +176,24 @@ void recordWithPanel(PlayRecordView& panel, double maxDuration) {
   drainMainQueue();
 }
 
+// The object as the stand-in holds it, and the ids of the files it holds per table.
+std::pair<QJsonObject, QJsonObject> serverContent(ContentServerProcess& server, const QString& objectId) {
+  server.send({{"showContent", objectId}});
+  const QString objectPrefix = QStringLiteral("Content of %1: ").arg(objectId);
+  const QString filesPrefix = QStringLiteral("Content files: ");
+  std::pair<QJsonObject, QJsonObject> content;
+  const QStringList lines = server.errorOutput().split('\n');
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (content.second.isEmpty() && line->startsWith(filesPrefix))
+      content.second = QJsonDocument::fromJson(line->mid(filesPrefix.size()).toUtf8()).object();
+    if (line->startsWith(objectPrefix)) {
+      content.first = QJsonDocument::fromJson(line->mid(objectPrefix.size()).section(' ', 1).toUtf8()).object();
+      break;
+    }
+  }
+  return content;
+}
+
 std::shared_ptr<ViewController> topScreen(const PreviewViewController& home) {
   const auto navigation = home.navigationController();
   return navigation ? navigation->topViewController() : nullptr;
@@ -177,7 +203,7 @@ std::shared_ptr<ViewController> topScreen(const PreviewViewController& home) {
 
 // A curator authors a new piece of the museum on the demo content with the application as main starts it,
 // on an empty home against the stand-in, pressing what a person presses.
-TEST(AuthoringEndToEndTest, TheCuratorAuthorsANewPieceFromTheSettingsTheScanScreenAndTheEditor) {
+TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesARestart) {
   TemporaryHome home;
   ContentServerProcess server({"--ping-interval-ms", "500"});
   ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
@@ -198,9 +224,9 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsANewPieceFromTheSettingsTheScanScre
     input.write(AudioFiles::wav(AudioFiles::sineSamples(16000, 1, 1.0), 16000, 1));
   }
   const Animations::Disabled noAnimations;
-  AppStartup startup(std::make_shared<AppServices>());
-  startup.start();
-  const auto& preview = startup.home();
+  auto startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
+  startup->start();
+  std::shared_ptr<PreviewViewController> preview = startup->home();
   FirstStartVisitor visitor;
   ASSERT_TRUE(waitUntil([&] {
     visitor.answer();
@@ -220,16 +246,16 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsANewPieceFromTheSettingsTheScanScre
   ASSERT_TRUE(general);
   tapRow(*general->tableView(), {static_cast<int>(GeneralSettingsViewController::Section::userProfile), 0});
   QDialog* signIn = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (signIn = visibleDialog(startup.window())) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return (signIn = visibleDialog(startup->window())) != nullptr; }));
   const auto fields = signIn->findChildren<QLineEdit*>();
   ASSERT_EQ(fields.size(), 2);
   QTest::keyClicks(fields[0], "curator@example.org");
   QTest::keyClicks(fields[1], "curator");
-  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "01-sign-in");
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "01-sign-in");
   press(signIn, "OK");
   ASSERT_TRUE(waitUntil([] { return SettingsManager::shared()->isObjectCreationAllowed(); }, 30s));
   drainMainQueue();
-  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "02-signed-in");
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "02-signed-in");
   QToolButton* back = preview->navigationController()->navigationBar()->backButton();
   ASSERT_NE(back, nullptr);
   back->click();
@@ -242,7 +268,7 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsANewPieceFromTheSettingsTheScanScre
   ASSERT_TRUE(waitUntil([&] {
     return scan->createButton()->isVisible() && scan->previewView()->frame().size() == frame.size();
   }, 60s));
-  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "03-scan");
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "03-scan");
   auto* longPress = scan->createButton()->findChild<LongPressDetector*>();
   ASSERT_NE(longPress, nullptr);
   // The finger rests long enough at once.
@@ -259,7 +285,7 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsANewPieceFromTheSettingsTheScanScre
       WorldLocalData::shared()->findObject(preview->objectData()->objectId()));
   ASSERT_TRUE(created);
   EXPECT_EQ(created->activatorIds().size(), 1u) << "the picture of the frame";
-  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "04-editor");
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "04-editor");
 
   // The title in English and in German, in the data tab's rows per language.
   const auto dataTab = std::dynamic_pointer_cast<ObjectDataViewController>(editor->selectedViewController());
@@ -279,10 +305,10 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsANewPieceFromTheSettingsTheScanScre
     QLineEdit* field =
         tagField(tags, *dataTab->taggableDataSource(), Section::multiLangDescriptionSection, int(index) + 1);
     ASSERT_NE(field, nullptr);
-    typeInto(startup.window(), field, title->second);
+    typeInto(startup->window(), field, title->second);
     EXPECT_EQ(created->tagValue("Description_" + title->first), title->second);
   }
-  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "05-titles");
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "05-titles");
 
   // The media tab: a spoken entry recorded from the input file, a picture from a file, a link.
   editor->tabButtons().at(ObjectTabBarController::mediaTab)->click();
@@ -301,7 +327,10 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsANewPieceFromTheSettingsTheScanScre
   answer("Recording");
   recordWithPanel(*media.recordingPanel(), PlayRecordViewModel::mainEntryMaxDuration);
   ASSERT_EQ(entries(), before + 1);
-  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "06-recorded");
+  const auto recordingEditor = std::dynamic_pointer_cast<MediaEntryDataViewController>(topScreen(*preview));
+  ASSERT_TRUE(recordingEditor);
+  const QString recordedFileId = recordingEditor->editedData().front()->fileId();
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "06-recorded");
   backToTheTab();
 
   const QString pictureFile = home.filePath("lemons.png");
@@ -315,6 +344,9 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsANewPieceFromTheSettingsTheScanScre
   framing->chooseButton()->click();
   drainMainQueue();
   ASSERT_EQ(entries(), before + 2);
+  const auto pictureEditor = std::dynamic_pointer_cast<MediaEntryDataViewController>(topScreen(*preview));
+  ASSERT_TRUE(pictureEditor);
+  const QString pictureFileId = pictureEditor->editedData().front()->fileId();
   backToTheTab();
 
   media.press(MediaListModel::HeaderButton::addEntry);
@@ -324,9 +356,9 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsANewPieceFromTheSettingsTheScanScre
   const auto link = linkEditor->editedData().front();
   QLineEdit* address = tagField(*linkEditor->tagTable(), *linkEditor->taggableDataSource(), Section::webLinkSection);
   ASSERT_NE(address, nullptr);
-  typeInto(startup.window(), address, "https://example.org/still-life");
+  typeInto(startup->window(), address, "https://example.org/still-life");
   EXPECT_EQ(link->tagValue("LinkUrl"), "https://example.org/still-life");
-  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "07-link");
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "07-link");
   backToTheTab();
   ASSERT_EQ(entries(), before + 3);
 
@@ -358,7 +390,7 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsANewPieceFromTheSettingsTheScanScre
   const auto code = codeEditor->editedData().front();
   QLineEdit* codeField = tagField(*codeEditor->tagTable(), *codeEditor->taggableDataSource(), Section::foreignCodeSection);
   ASSERT_NE(codeField, nullptr);
-  typeInto(startup.window(), codeField, "CITY-MUSEUM-LEMONS");
+  typeInto(startup->window(), codeField, "CITY-MUSEUM-LEMONS");
   EXPECT_EQ(code->tagValue(ActivatorData::foreignCodeKey), "CITY-MUSEUM-LEMONS");
   backToTheActivators();
   pressAdd();
@@ -367,12 +399,80 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsANewPieceFromTheSettingsTheScanScre
   ASSERT_TRUE(placeEditor);
   const auto place = placeEditor->editedData().front();
   EXPECT_TRUE(place->tagValue(ActivatorData::objectCoordsKey).has_value()) << "where the device stands";
-  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "08-place");
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "08-place");
   backToTheActivators();
   ASSERT_EQ(created->activators().size(), activatorsBefore + 2);
-  Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "09-activators");
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "09-activators");
 
-  startup.window().close();
+  // Publishing: the data tab's publish button, a comment in the alert, and the stand-in holds the piece.
+  editor->tabButtons().at(ObjectTabBarController::dataTab)->click();
+  drainMainQueue();
+  const auto& barButtons = dataTab->shownBarButtons();
+  const auto save = std::find(barButtons.begin(), barButtons.end(), ObjectDataTabModel::BarButton::save);
+  ASSERT_NE(save, barButtons.end());
+  const auto rightButtons = preview->navigationController()->navigationBar()->rightButtons();
+  ASSERT_EQ(rightButtons.size(), barButtons.size());
+  rightButtons.at(static_cast<size_t>(save - barButtons.begin()))->click();
+  drainMainQueue();
+  QDialog* publishDialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (publishDialog = visibleDialog(startup->window())) != nullptr; }));
+  const auto commentFields = publishDialog->findChildren<QLineEdit*>();
+  ASSERT_EQ(commentFields.size(), 1);
+  QTest::keyClicks(commentFields.front(), "A new still life in the gallery");
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "10-publish");
+  press(publishDialog, "OK");
+  const auto serverLink = ServerCommunicationManager::shared();
+  ASSERT_TRUE(waitUntil([&] { return serverLink->committingMessages().empty(); }, 60s));
+  EXPECT_EQ(serverLink->syncState(created), 0) << server.errorOutput().right(2000).toStdString();
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "11-published");
+
+  const auto [stored, storedFiles] = serverContent(server, created->objectId());
+  const QJsonObject storedTags = stored["tags"].toObject();
+  for (const auto& [language, title] : titles) EXPECT_EQ(storedTags["Description_" + language].toString(), title);
+  EXPECT_EQ(stored["mediaEntries"].toObject().size(), 3);
+  EXPECT_EQ(stored["activators"].toObject().size(), 3);
+  for (const auto& [mediaId, entry] : created->mediaContainer()->mediaEntryTable()) {
+    SCOPED_TRACE(mediaId.toStdString());
+    const QString fileId = entry->fileId();
+    if (fileId.isEmpty()) continue;
+    const bool held = storedFiles["recordings"].toArray().contains(fileId) ||
+                      storedFiles["mediaPictures"].toArray().contains(fileId);
+    EXPECT_TRUE(held) << QJsonDocument(storedFiles).toJson().toStdString();
+  }
+
+  EXPECT_TRUE(server.errorOutput().contains("Change addNew path= params=object:" + created->objectId() + ": Ok"));
+
+  // The application ends as on quitting and starts again on the same home: the piece is all there, published.
+  const QString objectId = created->objectId();
+  std::map<QString, QString> fileIds;
+  for (const auto& [mediaId, entry] : created->mediaContainer()->mediaEntryTable()) fileIds[mediaId] = entry->fileId();
+  emit startup->lifecycle().willTerminate();
+  startup->window().close();
+  drainMainQueue();
+  preview.reset();
+  editor.reset();
+  startup.reset();
+  SharedInstances::resetAll();
+  startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
+  startup->start();
+  preview = startup->home();
+  ASSERT_TRUE(waitUntil([&] { return SettingsManager::shared()->isObjectCreationAllowed(); }, 30s))
+      << "the curator is still signed in";
+  const auto again = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
+  ASSERT_TRUE(again);
+  for (const auto& [language, title] : titles) EXPECT_EQ(again->tagValue("Description_" + language), title);
+  EXPECT_EQ(again->activators().size(), 3u);
+  std::map<QString, QString> fileIdsAgain;
+  for (const auto& [mediaId, entry] : again->mediaContainer()->mediaEntryTable()) fileIdsAgain[mediaId] = entry->fileId();
+  EXPECT_EQ(fileIdsAgain, fileIds);
+  EXPECT_TRUE(QFile::exists(*AudioDataManager::recordingFileUrl(recordedFileId)));
+  EXPECT_TRUE(QFile::exists(*MediaEntryData::avatarImageFileURL(pictureFileId)));
+  EXPECT_FALSE(again->hasChangesToCommit(ChangeScope::all, false)) << "published, nothing left to send";
+  EXPECT_TRUE(waitUntil([&] { return ServerCommunicationManager::shared()->connectionApproved(); }, 30s));
+  EXPECT_EQ(ServerCommunicationManager::shared()->syncState(again), 0);
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "12-restarted");
+
+  startup->window().close();
   drainMainQueue();
   SharedInstances::resetAll();
 }
