@@ -11,6 +11,7 @@
 #include "model/MediaEntryLocalData.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/audio/AudioFiles.h"
 #include "playback/AudioDataManager.h"
@@ -43,6 +44,8 @@
 #include "ui/objecteditor/ObjectDataTabModel.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
+#include "ui/preview/ObjectPlayerCellData.h"
+#include "ui/preview/PreviewDataSource.h"
 #include "ui/preview/PreviewViewController.h"
 #include "ui/settings/GeneralSettingsViewController.h"
 #include "ui/settings/SettingsTabBarController.h"
@@ -68,6 +71,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 #include <utility>
 
 namespace authoring_end_to_end_test {
@@ -471,6 +475,46 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
   EXPECT_TRUE(waitUntil([&] { return ServerCommunicationManager::shared()->connectionApproved(); }, 30s));
   EXPECT_EQ(ServerCommunicationManager::shared()->syncState(again), 0);
   Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "12-restarted");
+  std::vector<QString> sightIds;
+  for (const auto& [activatorId, activator] : again->activators()) {
+    if (activator->tagValue(ActivatorData::activatorTypeKey) == "sight") sightIds.push_back(activatorId);
+  }
+  ASSERT_EQ(sightIds.size(), 1u) << "the picture of the frame";
+  startup->window().close();
+  drainMainQueue();
+  preview.reset();
+  startup.reset();
+  SharedInstances::resetAll();
+
+  // A visitor's first start on another empty home: the new piece arrives, the scan screen recognises its
+  // picture in the frame, and the home speaks its recording.
+  TemporaryHome visitorHome;
+  const QString spoken = visitorHome.filePath("spoken.wav");
+  const ScopedEnvironment visitorEnvironment{{"GUIDE_AUDIO_OUTPUT_FILE", spoken}};
+  startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
+  startup->start();
+  preview = startup->home();
+  FirstStartVisitor firstStart;
+  const auto recognisable = [&] {
+    return WorldServerData::shared()->findObject(objectId) &&
+           PhysicalObjectsManager::shared()->visualRecoActivatorIds().contains(sightIds.front());
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    firstStart.answer();
+    return firstStart.answered().size() == 2 && preview->scanButton()->isEnabled() && recognisable();
+  }, 90s));
+  EXPECT_FALSE(SettingsManager::shared()->userData()->userId().has_value()) << "a guest";
+  const LogCapture visitorLog;
+  preview->scanButton()->click();
+  ASSERT_TRUE(waitUntil([&] {
+    return !preview->presentedViewController() && preview->objectData() && preview->objectData()->objectId() == objectId;
+  }, 60s));
+  EXPECT_TRUE(visitorLog.contains("Start pointing at " + objectId)) << "recognised in the frame";
+  const auto player = preview->dataSource()->mainPlayerSectionData();
+  ASSERT_TRUE(player);
+  EXPECT_TRUE(waitUntil([&] { return player->playedMainSpeakId().has_value(); }, 10s));
+  EXPECT_TRUE(waitUntil([&] { return audibleWavSeconds(spoken) > 0.5; }, 30s));
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "13-visitor");
 
   startup->window().close();
   drainMainQueue();
