@@ -415,7 +415,7 @@ def build_users(folder):
                                              [ident("object", "harbour")]),
         "fef29eef26c1dcfc91782b34023fa644": ("8a08422b4ca8a0ab0f443628d627c96b", "curator@example.org",
                                              "Demo curator", "member;cooperative",
-                                             {museum: "member;cooperative;edit", friends: "member"}, []),
+                                             {museum: "member;cooperative;create;edit", friends: "member"}, []),
     }
     for user_id, (password_hash, email, nickname, rights, groups, favourites) in users.items():
         write_json(folder / f"{user_id}.json", {"passwordHash": password_hash, "email": email, "nickname": nickname,

@@ -36,5 +36,7 @@ done
 # tour step by step, tour-<step>-scan and tour-<step>-presented.
 run "the demo tour" build/default/tests/guide_app_tests \
   --gtest_filter='AppStartupTest.TheHomeFillsWithTheMuseumAndShowsTheObjectsNearBy:AppStartupTest.TheGuideWalks*'
+# A curator authoring a new piece on the demo content, step by step: authoring-<step>.
+run "the authoring road" build/default/tests/guide_app_tests --gtest_filter='AuthoringEndToEndTest.*'
 echo "Pictures: $out ($(find "$out" -name '*.png' | wc -l)); log: $log"
 exit "$failed"

@@ -26,6 +26,8 @@
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
+#include "app/FirstStartVisitor.h"
+#include "app/ScopedEnvironment.h"
 #include "support/ContentServerProcess.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
@@ -66,30 +68,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QDir demo(sourcePath(QStringLiteral("demo")));
-
-// Sets environment variables for one test and puts back what was there before.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(std::initializer_list<std::pair<const char*, QString>> values) {
-    for (const auto& [name, value] : values) {
-      _previous.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-      qputenv(name, value.toUtf8());
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : _previous) {
-      if (value)
-        qputenv(name, *value);
-      else
-        qunsetenv(name);
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::vector<std::pair<const char*, std::optional<QByteArray>>> _previous;
-};
 
 std::shared_ptr<NewCameraViewController> scanScreen(const PreviewViewController& home) {
   return std::dynamic_pointer_cast<NewCameraViewController>(home.presentedViewController());
@@ -260,42 +238,6 @@ double wavSeconds(const QString& path) {
   return double(std::max<qint64>(0, QFileInfo(path).size() - 44)) / 2 / AudioOutput::channelCount /
          AudioOutput::sampleRate;
 }
-
-// A visitor's first start asks two questions: whether the guide's terms are accepted, and whether the guide
-// follows the museum's group. The visitor says yes to both, once, whenever one is on screen.
-class FirstStartVisitor {
- public:
-  // Called with the answer's key just before the visitor taps it.
-  explicit FirstStartVisitor(std::function<void(const QString& key)> beforeAnswering = {})
-      : _beforeAnswering(std::move(beforeAnswering)) {}
-
-  void answer() {
-    auto* alert = CustomAlertPresentationManager::shared()->currentAlert();
-    if (!alert || !alert->isVisible() || !_answers.contains(alert->titleLabel()->text())) return;
-    // A tapped alert stays on screen while it fades out.
-    if (std::find(_seenAlerts.begin(), _seenAlerts.end(), alert) != _seenAlerts.end()) return;
-    _seenAlerts.emplace_back(alert);
-    const QString key = _answers.at(alert->titleLabel()->text());
-    const QString button = localizedString(key, key == "ok" ? "Localizable" : "HomeView");
-    for (auto* cell : alert->findChildren<ActionableView*>()) {
-      if (cell->actionButton()->text() != button) continue;
-      if (_beforeAnswering) _beforeAnswering(key);
-      ++_answered[key];
-      cell->actionButton()->click();
-      return;
-    }
-  }
-
-  const std::map<QString, int>& answered() const { return _answered; }
-
- private:
-  const std::map<QString, QString> _answers{
-      {localizedString("confirmLicenseAlertTitle", "Settings"), "ok"},
-      {localizedString("subscribeGroupAlertTitle", "HomeView"), "groupEnabled"}};
-  std::function<void(const QString& key)> _beforeAnswering;
-  std::map<QString, int> _answered;
-  std::vector<QPointer<CustomAlertView>> _seenAlerts;
-};
 
 // The place of a demo object, as its "ObjectCoords" give it.
 QPointF placeOf(const QString& objectId) {

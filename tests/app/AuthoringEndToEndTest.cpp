@@ -1,0 +1,523 @@
+#include "app/AppStartup.h"
+#include "app/FirstStartVisitor.h"
+#include "app/ScopedEnvironment.h"
+
+#include "core/AlertQueue.h"
+#include "core/Localization.h"
+#include "core/SequencedAlert.h"
+#include "model/ActivatorLocalData.h"
+#include "model/ChangeScope.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryLocalData.h"
+#include "model/ObjectLocalData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "platform/audio/AudioFiles.h"
+#include "playback/AudioDataManager.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/LongPressDetector.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "playback/MainPreviewManager.h"
+#include "sensing/PhysicalObjectsManager.h"
+#include "server/ServerCommunicationManager.h"
+#include "sensing/TestPictures.h"
+#include "settings/SettingsManager.h"
+#include "support/ContentServerProcess.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+#include "ui/activators/ActivatorDataViewController.h"
+#include "ui/activators/ActivatorListModel.h"
+#include "ui/activators/ActivatorsListViewController.h"
+#include "ui/camera/NewCameraViewController.h"
+#include "ui/components/HeaderView.h"
+#include "ui/components/ImageEditViewController.h"
+#include "ui/components/ImagePicker.h"
+#include "ui/components/PlayRecordView.h"
+#include "ui/components/PlayRecordViewModel.h"
+#include "ui/medialist/MediaListModel.h"
+#include "ui/objecteditor/MediaContainerViewController.h"
+#include "ui/objecteditor/MediaEntryDataViewController.h"
+#include "ui/objecteditor/ObjectDataTabModel.h"
+#include "ui/objecteditor/ObjectDataViewController.h"
+#include "ui/objecteditor/ObjectTabBarController.h"
+#include "ui/preview/ObjectPlayerCellData.h"
+#include "ui/preview/PreviewDataSource.h"
+#include "ui/preview/PreviewViewController.h"
+#include "ui/settings/GeneralSettingsViewController.h"
+#include "ui/settings/SettingsTabBarController.h"
+#include "ui/tageditor/TaggableDataTableDataSource.h"
+#include "ui/tageditor/TaggableDataTableView.h"
+#include "ui/tageditor/TextFieldTagCell.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace authoring_end_to_end_test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Section = TaggableDataTableDataSource::TableSection;
+
+const QDir demoFolder(sourcePath(QStringLiteral("demo")));
+
+// A frame of the tour's last harbour step with the harbour painted over by the bare wall beside it, and a
+// picture that no demo object knows hung in the middle: what a curator points the camera at for a new piece.
+QImage frameWithANewPicture() {
+  QImage frame = QImage(demoFolder.filePath("tour/frames/0017.jpg")).convertToFormat(QImage::Format_RGB32);
+  if (frame.isNull()) return frame;
+  const int half = frame.width() / 2;
+  QPainter painter(&frame);
+  painter.drawImage(QRect(0, 0, half, frame.height()),
+                    frame.copy(half, 0, frame.width() - half, frame.height()).mirrored(true, false));
+  const QImage picture = TestPictures::picture(4711).scaled(440, 440);
+  painter.fillRect(QRect(QPoint(frame.width() / 2 - 232, frame.height() * 45 / 100 - 232), QSize(464, 464)),
+                   QColor(70, 45, 30));
+  painter.drawImage(QPoint(frame.width() / 2 - 220, frame.height() * 45 / 100 - 220), picture);
+  return frame;
+}
+
+QToolButton* buttonTitled(QWidget* view, const QString& title) {
+  for (auto* button : view->findChildren<QToolButton*>()) {
+    if (button->text() == title && button->isVisible()) return button;
+  }
+  return nullptr;
+}
+
+QDialog* visibleDialog(QWidget& window) {
+  for (auto* dialog : window.findChildren<QDialog*>()) {
+    if (dialog->isVisible()) return dialog;
+  }
+  return nullptr;
+}
+
+void press(QDialog* dialog, const QString& title) {
+  for (auto* button : dialog->findChildren<QPushButton*>()) {
+    if (button->text() == title) {
+      button->click();
+      break;
+    }
+  }
+  drainMainQueue();
+}
+
+// Taps the row where a finger would.
+void tapRow(TableView& table, const IndexPath& indexPath) {
+  table.scrollToRow(indexPath);
+  table.layoutRows();
+  TableViewCell* cell = table.cellForRow(indexPath);
+  ASSERT_NE(cell, nullptr);
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell->mapTo(table.viewport(), cell->rect().center()));
+  drainMainQueue();
+}
+
+// Types into the field and leaves it with Return, as a user does.
+void typeInto(QWidget& window, QLineEdit* field, const QString& text) {
+  QApplication::setActiveWindow(&window);
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_Backspace);
+  QTest::keyClicks(field, text);
+  QTest::keyClick(field, Qt::Key_Return);
+  drainMainQueue();
+}
+
+// The text field of the tag table's row, scrolled into sight, else nullptr.
+QLineEdit* tagField(TaggableDataTableView& table, const TaggableDataTableDataSource& source, Section section,
+                    int row = 0) {
+  const auto& shown = source.displayedSections();
+  const auto found = std::find(shown.begin(), shown.end(), section);
+  if (found == shown.end()) return nullptr;
+  const IndexPath path{static_cast<int>(found - shown.begin()), row};
+  table.scrollToRow(path);
+  table.layoutRows();
+  auto* cell = dynamic_cast<TextFieldTagCell*>(table.cellForRow(path));
+  return cell ? cell->textField() : nullptr;
+}
+
+// Answers the alert on screen with the action of that title.
+void answer(const QString& title) {
+  drainMainQueue();
+  const auto alert = std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
+  ASSERT_TRUE(alert) << "no alert for " << title.toStdString();
+  QStringList titles;
+  for (const auto& action : alert->actions()) titles.append(action->title());
+  ASSERT_TRUE(titles.contains(title)) << titles.join(", ").toStdString();
+  alert->tapAction(static_cast<size_t>(titles.indexOf(title)));
+  drainMainQueue();
+}
+
+// Holds the panel's create button down until more than a second is recorded, then lets go.
+void recordWithPanel(PlayRecordView& panel, double maxDuration) {
+  QTest::mousePress(panel.createButton(), Qt::LeftButton);
+  panel.longPressDetector()->timer().stop();
+  emit panel.longPressDetector()->longPressed(QPoint());
+  ASSERT_TRUE(waitUntil([&] { return panel.model()->progress() * maxDuration > 1.2; }, 30s));
+  QTest::mouseRelease(panel.createButton(), Qt::LeftButton);
+  drainMainQueue();
+}
+
+// The object as the stand-in holds it, and the ids of the files it holds per table.
+std::pair<QJsonObject, QJsonObject> serverContent(ContentServerProcess& server, const QString& objectId) {
+  server.send({{"showContent", objectId}});
+  const QString objectPrefix = QStringLiteral("Content of %1: ").arg(objectId);
+  const QString filesPrefix = QStringLiteral("Content files: ");
+  std::pair<QJsonObject, QJsonObject> content;
+  const QStringList lines = server.errorOutput().split('\n');
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (content.second.isEmpty() && line->startsWith(filesPrefix))
+      content.second = QJsonDocument::fromJson(line->mid(filesPrefix.size()).toUtf8()).object();
+    if (line->startsWith(objectPrefix)) {
+      content.first = QJsonDocument::fromJson(line->mid(objectPrefix.size()).section(' ', 1).toUtf8()).object();
+      break;
+    }
+  }
+  return content;
+}
+
+std::shared_ptr<ViewController> topScreen(const PreviewViewController& home) {
+  const auto navigation = home.navigationController();
+  return navigation ? navigation->topViewController() : nullptr;
+}
+
+}  // namespace
+
+// A curator authors a new piece of the museum on the demo content with the application as main starts it,
+// on an empty home against the stand-in, pressing what a person presses: signed in from the settings, the
+// piece made from the scan screen's frame, titled, given a recording, a picture, a link, a code and a place,
+// and published. It outlives a restart, and a visitor's first start recognises it and speaks its recording.
+TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesARestart) {
+  TemporaryHome home;
+  ContentServerProcess server({"--ping-interval-ms", "500"});
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  ASSERT_TRUE(QDir(home.path()).mkpath("frames"));
+  const QImage frame = frameWithANewPicture();
+  ASSERT_FALSE(frame.isNull());
+  ASSERT_TRUE(frame.save(home.filePath("frames/0000.png")));
+  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                      {"GUIDE_CAMERA_SOURCE", home.filePath("frames")},
+                                      {"GUIDE_SENSOR_SCRIPT", demoFolder.filePath("tour/sensors.jsonl")},
+                                      {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
+                                      {"GUIDE_AUDIO_INPUT_FILE", home.filePath("input.wav")},
+                                      {"LANGUAGE", "en"}};
+  {
+    // A second of tone, read over and over in place of a microphone.
+    QFile input(home.filePath("input.wav"));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write(AudioFiles::wav(AudioFiles::sineSamples(16000, 1, 1.0), 16000, 1));
+  }
+  const Animations::Disabled noAnimations;
+  auto startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
+  startup->start();
+  std::shared_ptr<PreviewViewController> preview = startup->home();
+  FirstStartVisitor visitor;
+  ASSERT_TRUE(waitUntil([&] {
+    visitor.answer();
+    return visitor.answered().size() == 2 && preview->scanButton()->isEnabled();
+  }, 90s));
+
+  // Sign-in: the settings from the home's bar, the user row of the general tab, address and password.
+  QToolButton* settingsButton = buttonTitled(preview->view(), localizedString("settingsTab", "HomeView"));
+  ASSERT_NE(settingsButton, nullptr);
+  settingsButton->click();
+  drainMainQueue();
+  const auto settings = std::dynamic_pointer_cast<SettingsTabBarController>(topScreen(*preview));
+  ASSERT_TRUE(settings);
+  settings->tabButtons().at(1)->click();
+  drainMainQueue();
+  const auto general = std::dynamic_pointer_cast<GeneralSettingsViewController>(settings->selectedViewController());
+  ASSERT_TRUE(general);
+  tapRow(*general->tableView(), {static_cast<int>(GeneralSettingsViewController::Section::userProfile), 0});
+  QDialog* signIn = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (signIn = visibleDialog(startup->window())) != nullptr; }));
+  const auto fields = signIn->findChildren<QLineEdit*>();
+  ASSERT_EQ(fields.size(), 2);
+  QTest::keyClicks(fields[0], "curator@example.org");
+  QTest::keyClicks(fields[1], "curator");
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "01-sign-in");
+  press(signIn, "OK");
+  ASSERT_TRUE(waitUntil([] { return SettingsManager::shared()->isObjectCreationAllowed(); }, 30s));
+  drainMainQueue();
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "02-signed-in");
+  QToolButton* back = preview->navigationController()->navigationBar()->backButton();
+  ASSERT_NE(back, nullptr);
+  back->click();
+  ASSERT_TRUE(waitUntil([&] { return topScreen(*preview) == preview; }));
+
+  // The scan screen: a long press on the create button makes an object of the next frame and opens its editor.
+  preview->scanButton()->click();
+  const auto scan = std::dynamic_pointer_cast<NewCameraViewController>(preview->presentedViewController());
+  ASSERT_TRUE(scan);
+  ASSERT_TRUE(waitUntil([&] {
+    return scan->createButton()->isVisible() && scan->previewView()->frame().size() == frame.size();
+  }, 60s));
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "03-scan");
+  auto* longPress = scan->createButton()->findChild<LongPressDetector*>();
+  ASSERT_NE(longPress, nullptr);
+  // The finger rests long enough at once.
+  longPress->timer().setInterval(0);
+  QTest::mousePress(scan->createButton(), Qt::LeftButton);
+  std::shared_ptr<ObjectTabBarController> editor;
+  ASSERT_TRUE(waitUntil([&] {
+    editor = std::dynamic_pointer_cast<ObjectTabBarController>(topScreen(*preview));
+    return editor != nullptr;
+  }, 30s));
+  if (scan->createButton()) QTest::mouseRelease(scan->createButton(), Qt::LeftButton);
+  drainMainQueue();
+  const auto created = std::dynamic_pointer_cast<ObjectLocalData>(
+      WorldLocalData::shared()->findObject(preview->objectData()->objectId()));
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->activatorIds().size(), 1u) << "the picture of the frame";
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "04-editor");
+
+  // The title in English and in German, in the data tab's rows per language.
+  const auto dataTab = std::dynamic_pointer_cast<ObjectDataViewController>(editor->selectedViewController());
+  ASSERT_TRUE(dataTab);
+  // The device speaks English and German. Qt reads the device's languages once a process, so an earlier test of
+  // this program may have fixed them already: they are set here as the device would give them.
+  SettingsManager::shared()->setPreferredLanguageTags({"en-GB", "de-DE"});
+  const auto& languages = SettingsManager::shared()->languages();
+  const std::map<QString, QString> titles{{"en", "Still Life with Lemons"}, {"de", "Stillleben mit Zitronen"}};
+  TaggableDataTableView& tags = *dataTab->tagTable();
+  const auto& shown = dataTab->taggableDataSource()->displayedSections();
+  const auto perLanguage = std::find(shown.begin(), shown.end(), Section::multiLangDescriptionSection);
+  ASSERT_NE(perLanguage, shown.end());
+  tapRow(tags, {static_cast<int>(perLanguage - shown.begin()), 0});
+  for (size_t index = 0; index < languages.size(); ++index) {
+    const auto title = titles.find(languages[index].id);
+    if (title == titles.end()) continue;
+    SCOPED_TRACE(title->first.toStdString());
+    QLineEdit* field =
+        tagField(tags, *dataTab->taggableDataSource(), Section::multiLangDescriptionSection, int(index) + 1);
+    ASSERT_NE(field, nullptr);
+    typeInto(startup->window(), field, title->second);
+  }
+  for (const auto& [language, title] : titles) EXPECT_EQ(created->tagValue("Description_" + language), title);
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "05-titles");
+
+  // The media tab: a spoken entry recorded from the input file, a picture from a file, a link.
+  editor->tabButtons().at(ObjectTabBarController::mediaTab)->click();
+  drainMainQueue();
+  auto& media = *std::static_pointer_cast<MediaContainerViewController>(
+      editor->viewControllers().at(ObjectTabBarController::mediaTab));
+  const auto entries = [&] { return created->mediaContainer()->mediaEntryTable().size(); };
+  // The entry's or activator's editor goes back to the object editor with the bar's back button.
+  const auto backToTheTab = [&] {
+    ASSERT_NE(topScreen(*preview), editor);
+    preview->navigationController()->navigationBar()->backButton()->click();
+    drainMainQueue();
+    ASSERT_EQ(topScreen(*preview), editor);
+  };
+  const size_t before = entries();
+  media.press(MediaListModel::HeaderButton::addEntry);
+  answer("Recording");
+  recordWithPanel(*media.recordingPanel(), PlayRecordViewModel::mainEntryMaxDuration);
+  ASSERT_EQ(entries(), before + 1);
+  const auto recordingEditor = std::dynamic_pointer_cast<MediaEntryDataViewController>(topScreen(*preview));
+  ASSERT_TRUE(recordingEditor);
+  const QString recordedFileId = recordingEditor->editedData().front()->fileId();
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "06-recorded");
+  backToTheTab();
+
+  const QString pictureFile = home.filePath("lemons.png");
+  ASSERT_TRUE(TestPictures::picture(815).save(pictureFile));
+  media.press(MediaListModel::HeaderButton::addEntry);
+  answer("Picture");
+  media.imagePicker()->chooseFile = [pictureFile] { return pictureFile; };
+  answer("Choose a picture");
+  const auto framing = std::dynamic_pointer_cast<ImageEditViewController>(media.presentedViewController());
+  ASSERT_TRUE(framing);
+  framing->chooseButton()->click();
+  drainMainQueue();
+  ASSERT_EQ(entries(), before + 2);
+  const auto pictureEditor = std::dynamic_pointer_cast<MediaEntryDataViewController>(topScreen(*preview));
+  ASSERT_TRUE(pictureEditor);
+  const QString pictureFileId = pictureEditor->editedData().front()->fileId();
+  backToTheTab();
+
+  media.press(MediaListModel::HeaderButton::addEntry);
+  answer("Web link");
+  const auto linkEditor = std::dynamic_pointer_cast<MediaEntryDataViewController>(topScreen(*preview));
+  ASSERT_TRUE(linkEditor);
+  const auto link = linkEditor->editedData().front();
+  QLineEdit* address = tagField(*linkEditor->tagTable(), *linkEditor->taggableDataSource(), Section::webLinkSection);
+  ASSERT_NE(address, nullptr);
+  typeInto(startup->window(), address, "https://example.org/still-life");
+  EXPECT_EQ(link->tagValue("LinkUrl"), "https://example.org/still-life");
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "07-link");
+  backToTheTab();
+  ASSERT_EQ(entries(), before + 3);
+
+  // The activators tab: a printed code, typed in, and a place where the curator stands.
+  editor->tabButtons().at(ObjectTabBarController::activatorsTab)->click();
+  drainMainQueue();
+  const auto activatorsTab = std::static_pointer_cast<ActivatorsListViewController>(
+      editor->viewControllers().at(ObjectTabBarController::activatorsTab));
+  const auto pressAdd = [&] {
+    const auto& buttons = activatorsTab->headerView()->dataSource();
+    const auto add = std::find_if(buttons.begin(), buttons.end(), [](const HeaderView::HeaderButton& button) {
+      return button.identifier == ActivatorListModel::identifier(ActivatorListModel::HeaderAction::add);
+    });
+    ASSERT_NE(add, buttons.end());
+    activatorsTab->headerView()->selectItem(static_cast<int>(add - buttons.begin()));
+    drainMainQueue();
+  };
+  const size_t activatorsBefore = created->activators().size();
+  pressAdd();
+  answer("A code");
+  const auto codeEditor = std::dynamic_pointer_cast<ActivatorDataViewController>(topScreen(*preview));
+  ASSERT_TRUE(codeEditor);
+  const auto code = codeEditor->editedData().front();
+  QLineEdit* codeField = tagField(*codeEditor->tagTable(), *codeEditor->taggableDataSource(), Section::foreignCodeSection);
+  ASSERT_NE(codeField, nullptr);
+  typeInto(startup->window(), codeField, "CITY-MUSEUM-LEMONS");
+  EXPECT_EQ(code->tagValue(ActivatorData::foreignCodeKey), "CITY-MUSEUM-LEMONS");
+  backToTheTab();
+  pressAdd();
+  answer("A place");
+  const auto placeEditor = std::dynamic_pointer_cast<ActivatorDataViewController>(topScreen(*preview));
+  ASSERT_TRUE(placeEditor);
+  const auto place = placeEditor->editedData().front();
+  EXPECT_TRUE(place->tagValue(ActivatorData::objectCoordsKey).has_value()) << "where the device stands";
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "08-place");
+  backToTheTab();
+  ASSERT_EQ(created->activators().size(), activatorsBefore + 2);
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "09-activators");
+
+  // Publishing: the data tab's publish button, a comment in the alert, and the stand-in holds the piece.
+  editor->tabButtons().at(ObjectTabBarController::dataTab)->click();
+  drainMainQueue();
+  const auto& barButtons = dataTab->shownBarButtons();
+  const auto save = std::find(barButtons.begin(), barButtons.end(), ObjectDataTabModel::BarButton::save);
+  ASSERT_NE(save, barButtons.end());
+  const auto rightButtons = preview->navigationController()->navigationBar()->rightButtons();
+  ASSERT_EQ(rightButtons.size(), barButtons.size());
+  rightButtons.at(static_cast<size_t>(save - barButtons.begin()))->click();
+  drainMainQueue();
+  QDialog* publishDialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (publishDialog = visibleDialog(startup->window())) != nullptr; }));
+  const auto commentFields = publishDialog->findChildren<QLineEdit*>();
+  ASSERT_EQ(commentFields.size(), 1);
+  QTest::keyClicks(commentFields.front(), "A new still life in the gallery");
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "10-publish");
+  press(publishDialog, "OK");
+  const auto serverLink = ServerCommunicationManager::shared();
+  ASSERT_TRUE(waitUntil([&] { return serverLink->committingMessages().empty(); }, 60s));
+  EXPECT_EQ(serverLink->syncState(created), 0) << server.errorOutput().right(2000).toStdString();
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "11-published");
+
+  const auto [stored, storedFiles] = serverContent(server, created->objectId());
+  const QJsonObject storedTags = stored["tags"].toObject();
+  for (const auto& [language, title] : titles) EXPECT_EQ(storedTags["Description_" + language].toString(), title);
+  EXPECT_EQ(stored["mediaEntries"].toObject().size(), 3);
+  EXPECT_EQ(stored["activators"].toObject().size(), 3);
+  for (const auto& [mediaId, entry] : created->mediaContainer()->mediaEntryTable()) {
+    SCOPED_TRACE(mediaId.toStdString());
+    const QString fileId = entry->fileId();
+    if (fileId.isEmpty()) continue;
+    const bool held = storedFiles["recordings"].toArray().contains(fileId) ||
+                      storedFiles["mediaPictures"].toArray().contains(fileId);
+    EXPECT_TRUE(held) << QJsonDocument(storedFiles).toJson().toStdString();
+  }
+
+  EXPECT_TRUE(server.errorOutput().contains("Change addNew path= params=object:" + created->objectId() + ": Ok"));
+
+  // The application ends as on quitting and starts again on the same home: the piece is all there, published.
+  const QString objectId = created->objectId();
+  std::map<QString, QString> fileIds;
+  for (const auto& [mediaId, entry] : created->mediaContainer()->mediaEntryTable()) fileIds[mediaId] = entry->fileId();
+  emit startup->lifecycle().willTerminate();
+  startup->window().close();
+  drainMainQueue();
+  preview.reset();
+  editor.reset();
+  startup.reset();
+  SharedInstances::resetAll();
+  startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
+  startup->start();
+  preview = startup->home();
+  ASSERT_TRUE(waitUntil([&] { return SettingsManager::shared()->isObjectCreationAllowed(); }, 30s))
+      << "the curator is still signed in";
+  const auto again = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
+  ASSERT_TRUE(again);
+  for (const auto& [language, title] : titles) EXPECT_EQ(again->tagValue("Description_" + language), title);
+  EXPECT_EQ(again->activators().size(), 3u);
+  std::map<QString, QString> fileIdsAgain;
+  for (const auto& [mediaId, entry] : again->mediaContainer()->mediaEntryTable()) fileIdsAgain[mediaId] = entry->fileId();
+  EXPECT_EQ(fileIdsAgain, fileIds);
+  EXPECT_TRUE(QFile::exists(*AudioDataManager::recordingFileUrl(recordedFileId)));
+  EXPECT_TRUE(QFile::exists(*MediaEntryData::avatarImageFileURL(pictureFileId)));
+  EXPECT_FALSE(again->hasChangesToCommit(ChangeScope::all, false)) << "published, nothing left to send";
+  EXPECT_TRUE(waitUntil([&] { return ServerCommunicationManager::shared()->connectionApproved(); }, 30s));
+  EXPECT_EQ(ServerCommunicationManager::shared()->syncState(again), 0);
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "12-restarted");
+  std::vector<QString> sightIds;
+  for (const auto& [activatorId, activator] : again->activators()) {
+    if (activator->tagValue(ActivatorData::activatorTypeKey) == "sight") sightIds.push_back(activatorId);
+  }
+  ASSERT_EQ(sightIds.size(), 1u) << "the picture of the frame";
+  startup->window().close();
+  drainMainQueue();
+  preview.reset();
+  startup.reset();
+  SharedInstances::resetAll();
+
+  // A visitor's first start on another empty home: the new piece arrives, the scan screen recognises its
+  // picture in the frame, and the home speaks its recording.
+  TemporaryHome visitorHome;
+  const QString spoken = visitorHome.filePath("spoken.wav");
+  const ScopedEnvironment visitorEnvironment{{"GUIDE_AUDIO_OUTPUT_FILE", spoken}};
+  startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
+  startup->start();
+  preview = startup->home();
+  FirstStartVisitor firstStart;
+  const auto recognisable = [&] {
+    return WorldServerData::shared()->findObject(objectId) &&
+           PhysicalObjectsManager::shared()->visualRecoActivatorIds().contains(sightIds.front());
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    firstStart.answer();
+    return firstStart.answered().size() == 2 && preview->scanButton()->isEnabled() && recognisable();
+  }, 90s));
+  EXPECT_FALSE(SettingsManager::shared()->userData()->userId().has_value()) << "a guest";
+  const LogCapture visitorLog;
+  preview->scanButton()->click();
+  ASSERT_TRUE(waitUntil([&] {
+    return !preview->presentedViewController() && preview->objectData() && preview->objectData()->objectId() == objectId;
+  }, 60s));
+  EXPECT_TRUE(visitorLog.contains("Start pointing at " + objectId)) << "recognised in the frame";
+  const auto player = preview->dataSource()->mainPlayerSectionData();
+  ASSERT_TRUE(player);
+  EXPECT_TRUE(waitUntil([&] { return player->playedMainSpeakId().has_value(); }, 10s));
+  EXPECT_TRUE(waitUntil([&] { return audibleWavSeconds(spoken) > 0.5; }, 30s));
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "13-visitor");
+
+  startup->window().close();
+  drainMainQueue();
+  SharedInstances::resetAll();
+}
+
+}  // namespace authoring_end_to_end_test
