@@ -36,7 +36,10 @@ QPushButton* makeButton(SequencedAlert::Action& action, const std::optional<QCol
   if (!color && action.style() == SequencedAlert::Action::Style::destructive) color = GlobalColor::redColor();
   // What can be tapped is told by the accent, as on the phone.
   QPalette palette = button->palette();
-  palette.setColor(QPalette::ButtonText, color.value_or(tint.value_or(palette.color(QPalette::Highlight))));
+  // The active group's accent: a button made disabled reads its palette in the disabled group, whose grey would
+  // stay once the button is enabled.
+  palette.setColor(QPalette::ButtonText,
+                   color.value_or(tint.value_or(palette.color(QPalette::Active, QPalette::Highlight))));
   button->setPalette(palette);
   if (const auto alignment = action.titleTextAlignment(); alignment && (*alignment & Qt::AlignLeft))
     button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 12px;"));

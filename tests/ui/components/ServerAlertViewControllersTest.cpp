@@ -118,6 +118,10 @@ TEST_F(PublishAlertTest, TypingOnScreenEnablesAndDisablesOk) {
     QApplication::sendEvent(edit, &key);
   }
   EXPECT_TRUE(okButton->isEnabled());
+  // Made disabled, once enabled it reads in the accent as the Cancel beside it does.
+  const auto cancelButton = alert->dialog()->findChildren<QPushButton*>().at(0);
+  EXPECT_EQ(okButton->palette().color(QPalette::Active, QPalette::ButtonText),
+            cancelButton->palette().color(QPalette::Active, QPalette::ButtonText));
   Screenshots::saveAtPhoneSizes(window, "ServerAlertViewControllers", "publish-typed");
   QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
   QApplication::sendEvent(edit, &backspace);
