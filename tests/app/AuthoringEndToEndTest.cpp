@@ -19,6 +19,7 @@
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RowActionsView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "playback/MainPreviewManager.h"
@@ -44,6 +45,8 @@
 #include "ui/objecteditor/ObjectDataTabModel.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
+#include "ui/ownobjects/ObjectsListView.h"
+#include "ui/ownobjects/WorldDataViewController.h"
 #include "ui/preview/ObjectPlayerCellData.h"
 #include "ui/preview/PreviewDataSource.h"
 #include "ui/preview/PreviewViewController.h"
@@ -203,12 +206,94 @@ std::shared_ptr<ViewController> topScreen(const PreviewViewController& home) {
   return navigation ? navigation->topViewController() : nullptr;
 }
 
+// Waits for the dialog an alert is shown in, types the comment into its field if it asks for one, and presses OK.
+void answerDialog(QWidget& window, const QString& comment = {}, const QString& picture = {}) {
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = visibleDialog(window)) != nullptr; }));
+  if (!comment.isEmpty()) {
+    const auto fields = dialog->findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 1);
+    QTest::keyClicks(fields.front(), comment);
+  }
+  if (!picture.isEmpty()) Screenshots::saveAtPhoneSizes(window, "authoring", picture);
+  press(dialog, "OK");
+}
+
+// The settings from the home's bar, the user row of the general tab, address and password; then back home.
+void signIn(QWidget& window, PreviewViewController& home, const QString& email, const QString& password,
+            bool keepPictures) {
+  QToolButton* settingsButton = buttonTitled(home.view(), localizedString("settingsTab", "HomeView"));
+  ASSERT_NE(settingsButton, nullptr);
+  settingsButton->click();
+  drainMainQueue();
+  const auto settings = std::dynamic_pointer_cast<SettingsTabBarController>(topScreen(home));
+  ASSERT_TRUE(settings);
+  settings->tabButtons().at(1)->click();
+  drainMainQueue();
+  const auto general = std::dynamic_pointer_cast<GeneralSettingsViewController>(settings->selectedViewController());
+  ASSERT_TRUE(general);
+  tapRow(*general->tableView(), {static_cast<int>(GeneralSettingsViewController::Section::userProfile), 0});
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = visibleDialog(window)) != nullptr; }));
+  const auto fields = dialog->findChildren<QLineEdit*>();
+  ASSERT_EQ(fields.size(), 2);
+  QTest::keyClicks(fields[0], email);
+  QTest::keyClicks(fields[1], password);
+  if (keepPictures) Screenshots::saveAtPhoneSizes(window, "authoring", "01-sign-in");
+  press(dialog, "OK");
+  ASSERT_TRUE(waitUntil([] { return SettingsManager::shared()->userData()->userId().has_value(); }, 30s));
+  drainMainQueue();
+  if (keepPictures) Screenshots::saveAtPhoneSizes(window, "authoring", "02-signed-in");
+  QToolButton* back = home.navigationController()->navigationBar()->backButton();
+  ASSERT_NE(back, nullptr);
+  back->click();
+  ASSERT_TRUE(waitUntil([&] { return topScreen(home).get() == &home; }));
+}
+
+// Opens the per-language rows of the editor's data tab and types the titles of the device's languages.
+void typeTitles(QWidget& window, ObjectDataViewController& dataTab, const std::map<QString, QString>& titles) {
+  const auto& languages = SettingsManager::shared()->languages();
+  TaggableDataTableView& tags = *dataTab.tagTable();
+  const auto& shown = dataTab.taggableDataSource()->displayedSections();
+  const auto perLanguage = std::find(shown.begin(), shown.end(), Section::multiLangDescriptionSection);
+  ASSERT_NE(perLanguage, shown.end());
+  tapRow(tags, {static_cast<int>(perLanguage - shown.begin()), 0});
+  for (size_t index = 0; index < languages.size(); ++index) {
+    const auto title = titles.find(languages[index].id);
+    if (title == titles.end()) continue;
+    SCOPED_TRACE(title->first.toStdString());
+    QLineEdit* field =
+        tagField(tags, *dataTab.taggableDataSource(), Section::multiLangDescriptionSection, int(index) + 1);
+    ASSERT_NE(field, nullptr);
+    typeInto(window, field, title->second);
+  }
+}
+
+// The publish button of the editor's data tab, a comment, and every message answered by the stand-in.
+void publishFromEditor(QWidget& window, ObjectTabBarController& editor, NavigationBar& bar, const QString& comment,
+                       const QString& picture = {}) {
+  editor.tabButtons().at(ObjectTabBarController::dataTab)->click();
+  drainMainQueue();
+  const auto dataTab = std::dynamic_pointer_cast<ObjectDataViewController>(editor.selectedViewController());
+  ASSERT_TRUE(dataTab);
+  const auto& barButtons = dataTab->shownBarButtons();
+  const auto save = std::find(barButtons.begin(), barButtons.end(), ObjectDataTabModel::BarButton::save);
+  ASSERT_NE(save, barButtons.end());
+  const auto rightButtons = bar.rightButtons();
+  ASSERT_EQ(rightButtons.size(), barButtons.size());
+  rightButtons.at(static_cast<size_t>(save - barButtons.begin()))->click();
+  drainMainQueue();
+  ASSERT_NO_FATAL_FAILURE(answerDialog(window, comment, picture));
+  ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 60s));
+}
+
 }  // namespace
 
 // A curator authors a new piece of the museum on the demo content with the application as main starts it,
 // on an empty home against the stand-in, pressing what a person presses: signed in from the settings, the
 // piece made from the scan screen's frame, titled, given a recording, a picture, a link, a code and a place,
-// and published. It outlives a restart, and a visitor's first start recognises it and speaks its recording.
+// and published. It outlives a restart; from the own objects a clone, an edit and the clone's removal are
+// published; and the demo guest's first start recognises the piece and speaks its recording.
 TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesARestart) {
   TemporaryHome home;
   ContentServerProcess server({"--ping-interval-ms", "500"});
@@ -239,33 +324,9 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
     return visitor.answered().size() == 2 && preview->scanButton()->isEnabled();
   }, 90s));
 
-  // Sign-in: the settings from the home's bar, the user row of the general tab, address and password.
-  QToolButton* settingsButton = buttonTitled(preview->view(), localizedString("settingsTab", "HomeView"));
-  ASSERT_NE(settingsButton, nullptr);
-  settingsButton->click();
-  drainMainQueue();
-  const auto settings = std::dynamic_pointer_cast<SettingsTabBarController>(topScreen(*preview));
-  ASSERT_TRUE(settings);
-  settings->tabButtons().at(1)->click();
-  drainMainQueue();
-  const auto general = std::dynamic_pointer_cast<GeneralSettingsViewController>(settings->selectedViewController());
-  ASSERT_TRUE(general);
-  tapRow(*general->tableView(), {static_cast<int>(GeneralSettingsViewController::Section::userProfile), 0});
-  QDialog* signIn = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (signIn = visibleDialog(startup->window())) != nullptr; }));
-  const auto fields = signIn->findChildren<QLineEdit*>();
-  ASSERT_EQ(fields.size(), 2);
-  QTest::keyClicks(fields[0], "curator@example.org");
-  QTest::keyClicks(fields[1], "curator");
-  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "01-sign-in");
-  press(signIn, "OK");
+  // Sign-in from the settings, as a curator of the museum.
+  ASSERT_NO_FATAL_FAILURE(signIn(startup->window(), *preview, "curator@example.org", "curator", true));
   ASSERT_TRUE(waitUntil([] { return SettingsManager::shared()->isObjectCreationAllowed(); }, 30s));
-  drainMainQueue();
-  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "02-signed-in");
-  QToolButton* back = preview->navigationController()->navigationBar()->backButton();
-  ASSERT_NE(back, nullptr);
-  back->click();
-  ASSERT_TRUE(waitUntil([&] { return topScreen(*preview) == preview; }));
 
   // The scan screen: a long press on the create button makes an object of the next frame and opens its editor.
   preview->scanButton()->click();
@@ -299,22 +360,8 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
   // The device speaks English and German. Qt reads the device's languages once a process, so an earlier test of
   // this program may have fixed them already: they are set here as the device would give them.
   SettingsManager::shared()->setPreferredLanguageTags({"en-GB", "de-DE"});
-  const auto& languages = SettingsManager::shared()->languages();
   const std::map<QString, QString> titles{{"en", "Still Life with Lemons"}, {"de", "Stillleben mit Zitronen"}};
-  TaggableDataTableView& tags = *dataTab->tagTable();
-  const auto& shown = dataTab->taggableDataSource()->displayedSections();
-  const auto perLanguage = std::find(shown.begin(), shown.end(), Section::multiLangDescriptionSection);
-  ASSERT_NE(perLanguage, shown.end());
-  tapRow(tags, {static_cast<int>(perLanguage - shown.begin()), 0});
-  for (size_t index = 0; index < languages.size(); ++index) {
-    const auto title = titles.find(languages[index].id);
-    if (title == titles.end()) continue;
-    SCOPED_TRACE(title->first.toStdString());
-    QLineEdit* field =
-        tagField(tags, *dataTab->taggableDataSource(), Section::multiLangDescriptionSection, int(index) + 1);
-    ASSERT_NE(field, nullptr);
-    typeInto(startup->window(), field, title->second);
-  }
+  ASSERT_NO_FATAL_FAILURE(typeTitles(startup->window(), *dataTab, titles));
   for (const auto& [language, title] : titles) EXPECT_EQ(created->tagValue("Description_" + language), title);
   Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "05-titles");
 
@@ -408,25 +455,9 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
   Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "09-activators");
 
   // Publishing: the data tab's publish button, a comment in the alert, and the stand-in holds the piece.
-  editor->tabButtons().at(ObjectTabBarController::dataTab)->click();
-  drainMainQueue();
-  const auto& barButtons = dataTab->shownBarButtons();
-  const auto save = std::find(barButtons.begin(), barButtons.end(), ObjectDataTabModel::BarButton::save);
-  ASSERT_NE(save, barButtons.end());
-  const auto rightButtons = preview->navigationController()->navigationBar()->rightButtons();
-  ASSERT_EQ(rightButtons.size(), barButtons.size());
-  rightButtons.at(static_cast<size_t>(save - barButtons.begin()))->click();
-  drainMainQueue();
-  QDialog* publishDialog = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (publishDialog = visibleDialog(startup->window())) != nullptr; }));
-  const auto commentFields = publishDialog->findChildren<QLineEdit*>();
-  ASSERT_EQ(commentFields.size(), 1);
-  QTest::keyClicks(commentFields.front(), "A new still life in the gallery");
-  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "10-publish");
-  press(publishDialog, "OK");
-  const auto serverLink = ServerCommunicationManager::shared();
-  ASSERT_TRUE(waitUntil([&] { return serverLink->committingMessages().empty(); }, 60s));
-  EXPECT_EQ(serverLink->syncState(created), 0) << server.errorOutput().right(2000).toStdString();
+  ASSERT_NO_FATAL_FAILURE(publishFromEditor(startup->window(), *editor, *preview->navigationController()->navigationBar(),
+                                            "A new still life in the gallery", "10-publish"));
+  EXPECT_EQ(ServerCommunicationManager::shared()->syncState(created), 0) << server.errorOutput().right(2000).toStdString();
   Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "11-published");
 
   const auto [stored, storedFiles] = serverContent(server, created->objectId());
@@ -479,6 +510,90 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
     if (activator->tagValue(ActivatorData::activatorTypeKey) == "sight") sightIds.push_back(activatorId);
   }
   ASSERT_EQ(sightIds.size(), 1u) << "the picture of the frame";
+
+  // The own objects, the home's history: the piece is listed; a clone of it is published, the piece is edited
+  // and published again from its row, and the clone is removed and its removal published.
+  QToolButton* history = buttonTitled(preview->view(), localizedString("historyTab", "HomeView"));
+  ASSERT_NE(history, nullptr);
+  history->click();
+  drainMainQueue();
+  const auto historyStack = std::dynamic_pointer_cast<NavigationController>(preview->presentedViewController());
+  ASSERT_TRUE(historyStack);
+  const auto ownObjects = std::dynamic_pointer_cast<WorldDataViewController>(historyStack->topViewController());
+  ASSERT_TRUE(ownObjects);
+  auto& list = *static_cast<ObjectsListView*>(ownObjects->tabView(WorldDataViewController::TabIndex::objects));
+  // Swipes the object's row, right for the leading actions and left for the trailing ones, and taps the action.
+  const auto swipeAction = [&](const QString& id, int dx, const QString& title) {
+    TableView& table = *list.table();
+    const int row = static_cast<int>(list.model()->objectIds().indexOf(id));
+    ASSERT_GE(row, 0) << id.toStdString() << " is not listed";
+    table.scrollToRow({0, row});
+    table.layoutRows();
+    const QPoint start = table.rectForRow({0, row}).center();
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(table.viewport(), start + QPoint(dx, 0));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, start + QPoint(dx, 0));
+    for (auto* button : table.actionsView()->buttons()) {
+      if (button->text() != title) continue;
+      QTest::mouseClick(button, Qt::LeftButton);
+      drainMainQueue();
+      return;
+    }
+    FAIL() << "no swipe action " << title.toStdString();
+  };
+  const auto openedEditor = [&] {
+    std::shared_ptr<ObjectTabBarController> opened;
+    EXPECT_TRUE(waitUntil([&] {
+      return (opened = std::dynamic_pointer_cast<ObjectTabBarController>(historyStack->topViewController())) != nullptr;
+    }, 30s));
+    return opened;
+  };
+  const auto backToTheList = [&] {
+    historyStack->navigationBar()->backButton()->click();
+    drainMainQueue();
+    ASSERT_EQ(historyStack->topViewController(), ownObjects);
+  };
+  const auto tagsOnServer = [&](const QString& id) { return serverContent(server, id).first["tags"].toObject(); };
+  ASSERT_TRUE(list.model()->objectIds().contains(objectId)) << "the piece is listed";
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "13-own-objects");
+
+  ASSERT_NO_FATAL_FAILURE(swipeAction(objectId, 80, "Clone"));
+  const auto cloneEditor = openedEditor();
+  ASSERT_TRUE(cloneEditor);
+  const auto clone = ownObjects->objectData();
+  ASSERT_TRUE(clone);
+  ASSERT_NE(clone->objectId(), objectId);
+  ASSERT_NO_FATAL_FAILURE(
+      publishFromEditor(startup->window(), *cloneEditor, *historyStack->navigationBar(), "A copy for the school tour"));
+  EXPECT_EQ(tagsOnServer(clone->objectId())["Description"].toString(), *clone->tagValue("Description"))
+      << server.errorOutput().right(2000).toStdString();
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "14-clone");
+  ASSERT_NO_FATAL_FAILURE(backToTheList());
+
+  ASSERT_NO_FATAL_FAILURE(swipeAction(objectId, 80, "Edit"));
+  const auto pieceEditor = openedEditor();
+  ASSERT_TRUE(pieceEditor);
+  ASSERT_EQ(ownObjects->objectData(), again);
+  const auto pieceData = std::dynamic_pointer_cast<ObjectDataViewController>(pieceEditor->selectedViewController());
+  ASSERT_TRUE(pieceData);
+  const std::map<QString, QString> newTitle{{"en", "Still Life with Lemons and a Jug"}};
+  ASSERT_NO_FATAL_FAILURE(typeTitles(startup->window(), *pieceData, newTitle));
+  ASSERT_NO_FATAL_FAILURE(backToTheList());
+  ASSERT_NO_FATAL_FAILURE(swipeAction(objectId, 80, "Publish"));
+  ASSERT_NO_FATAL_FAILURE(answerDialog(startup->window(), "The jug is named too", "15-publish-edit"));
+  ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 60s));
+  EXPECT_EQ(tagsOnServer(objectId)["Description_en"].toString(), newTitle.at("en"));
+  EXPECT_EQ(tagsOnServer(objectId)["Description_de"].toString(), titles.at("de")) << "the other language is kept";
+
+  ASSERT_NO_FATAL_FAILURE(swipeAction(clone->objectId(), -80, "Remove"));
+  ASSERT_NO_FATAL_FAILURE(answerDialog(startup->window()));
+  EXPECT_TRUE(clone->isToBeDeleted());
+  ASSERT_NO_FATAL_FAILURE(swipeAction(clone->objectId(), 80, "Publish"));
+  ASSERT_NO_FATAL_FAILURE(answerDialog(startup->window(), "Not needed after all"));
+  ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 60s));
+  EXPECT_TRUE(tagsOnServer(clone->objectId()).isEmpty()) << "the stand-in no longer holds the clone";
+  EXPECT_FALSE(tagsOnServer(objectId).isEmpty());
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "16-clone-removed");
   startup->window().close();
   drainMainQueue();
   preview.reset();
@@ -494,26 +609,28 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
   startup->start();
   preview = startup->home();
   FirstStartVisitor firstStart;
-  const auto recognisable = [&] {
-    return WorldServerData::shared()->findObject(objectId) &&
-           PhysicalObjectsManager::shared()->visualRecoActivatorIds().contains(sightIds.front());
-  };
   ASSERT_TRUE(waitUntil([&] {
     firstStart.answer();
-    return firstStart.answered().size() == 2 && preview->scanButton()->isEnabled() && recognisable();
+    return firstStart.answered().size() == 2 && preview->scanButton()->isEnabled();
   }, 90s));
-  EXPECT_FALSE(SettingsManager::shared()->userData()->userId().has_value()) << "a guest";
+  ASSERT_NO_FATAL_FAILURE(signIn(startup->window(), *preview, "guest@example.org", "guest", false));
+  EXPECT_FALSE(SettingsManager::shared()->isObjectCreationAllowed()) << "a guest makes nothing";
+  ASSERT_TRUE(waitUntil([&] {
+    return WorldServerData::shared()->findObject(objectId) &&
+           PhysicalObjectsManager::shared()->visualRecoActivatorIds().contains(sightIds.front());
+  }, 60s));
   const LogCapture visitorLog;
   preview->scanButton()->click();
   ASSERT_TRUE(waitUntil([&] {
     return !preview->presentedViewController() && preview->objectData() && preview->objectData()->objectId() == objectId;
   }, 60s));
   EXPECT_TRUE(visitorLog.contains("Start pointing at " + objectId)) << "recognised in the frame";
+  EXPECT_EQ(preview->objectData()->tagValue("Description_en"), newTitle.at("en")) << "as last published";
   const auto player = preview->dataSource()->mainPlayerSectionData();
   ASSERT_TRUE(player);
   EXPECT_TRUE(waitUntil([&] { return player->playedMainSpeakId().has_value(); }, 10s));
   EXPECT_TRUE(waitUntil([&] { return audibleWavSeconds(spoken) > 0.5; }, 30s));
-  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "13-visitor");
+  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "17-visitor");
 
   startup->window().close();
   drainMainQueue();

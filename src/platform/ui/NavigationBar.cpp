@@ -1,10 +1,30 @@
 #include "platform/ui/NavigationBar.h"
 
 #include "platform/ui/Appearance.h"
+#include "platform/ui/TemplateImage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+
+namespace {
+
+// Bar icons are templates drawn in the bar's tint, as its titles are: a dark theme icon would vanish on a dark
+// bar. A disabled button's icon is the tint, faded.
+QIcon tintedBarIcon(const QIcon& source, const QSize& size) {
+  const QColor tint = Appearance::shared()->navigationBarTintColor();
+  if (source.isNull() || !tint.isValid()) return source;
+  QColor faded = tint;
+  faded.setAlphaF(0.35f);
+  QIcon icon;
+  for (const qreal ratio : {1.0, 2.0}) {
+    icon.addPixmap(TemplateImage::tinted(source, size, tint, ratio), QIcon::Normal);
+    icon.addPixmap(TemplateImage::tinted(source, size, faded, ratio), QIcon::Disabled);
+  }
+  return icon;
+}
+
+}  // namespace
 
 NavigationBar::NavigationBar(QWidget* parent)
     : QWidget(parent), _titleLabel(new QLabel), _backButton(new QToolButton), _rightLayout(new QHBoxLayout) {
@@ -18,7 +38,7 @@ NavigationBar::NavigationBar(QWidget* parent)
   _titleLabel->setFont(titleFont);
   _titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-  _backButton->setIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
+  _backButton->setIcon(tintedBarIcon(QIcon::fromTheme(QStringLiteral("go-previous")), _backButton->iconSize()));
   _backButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   _backButton->setAutoRaise(true);
   _backButton->setAccessibleName(QStringLiteral("Back"));
@@ -53,7 +73,7 @@ void NavigationBar::setRightItems(const std::vector<BarButtonItem>& items) {
     if (item.icon.isNull()) {
       button->setText(item.title);
     } else {
-      button->setIcon(item.icon);
+      button->setIcon(tintedBarIcon(item.icon, button->iconSize()));
       button->setToolTip(item.title);
     }
     button->setAccessibleName(item.accessibleName.isEmpty() ? item.title : item.accessibleName);
