@@ -414,6 +414,11 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
   ASSERT_NE(address, nullptr);
   typeInto(startup->window(), address, "https://example.org/still-life");
   EXPECT_EQ(link->tagValue("LinkUrl"), "https://example.org/still-life");
+  QLineEdit* linkTitle =
+      tagField(*linkEditor->tagTable(), *linkEditor->taggableDataSource(), Section::descriptionSection);
+  ASSERT_NE(linkTitle, nullptr);
+  typeInto(startup->window(), linkTitle, "About the painting");
+  EXPECT_EQ(link->tagValue("Description"), "About the painting");
   Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "07-link");
   backToTheTab();
   ASSERT_EQ(entries(), before + 3);

@@ -49,7 +49,9 @@ QWidget* MediaEntryDataViewController::loadView() {
   _descriptionTextView = makeSummaryView(96);
   // The text lines up with the labels of the tag table below.
   _descriptionTextView->document()->setDocumentMargin(16);
-  _taggableDataSource = TaggableDataTableDataSource::create(shared_from_this());
+  _taggableDataSource = TaggableDataTableDataSource::create(
+      shared_from_this(), std::shared_ptr<TaggableDataTableDataSourceDelegate>(
+                              shared_from_this(), static_cast<TaggableDataTableDataSourceDelegate*>(this)));
   _tagTable = new TaggableDataTableView(_taggableDataSource);
   _table = _tagTable.data();
   auto* layout = new QVBoxLayout;
@@ -106,6 +108,11 @@ void MediaEntryDataViewController::updateDescription() {
   const QStringList contextLines =
       _editedData.size() == 1 ? _editedData.front()->contextTexts(std::nullopt, 5) : QStringList();
   showSummary(*_descriptionTextView, overviewLines, contextLines);
+}
+
+void MediaEntryDataViewController::updateObjectSummary(const std::vector<std::shared_ptr<TaggableData>>& /*editedData*/) {
+  updateDescription();
+  updateHeaderButtons();
 }
 
 void MediaEntryDataViewController::updateTitleAndPreview() {

@@ -7,6 +7,7 @@
 #include "ui/components/HeaderView.h"
 #include "ui/components/PlayRecordView.h"
 #include "ui/components/RecordingPanelArea.h"
+#include "ui/tageditor/TaggableDataTableDataSourceDelegate.h"
 #include "ui/tageditor/TaggableDataTableView.h"
 
 #include <QImage>
@@ -34,7 +35,10 @@ class TaggableDataTableView;
 // Edits one or several media entries of one of the user's own objects: their tags, and through the header
 // buttons their recording, their spoken text, their picture and their link. Recordings and pictures go into
 // the edited object itself; once that object is gone, nothing is recorded or stored any more.
-class MediaEntryDataViewController : public ObjectEditorTabBase, public HeaderViewDelegate, public PlayRecordDelegate {
+class MediaEntryDataViewController : public ObjectEditorTabBase,
+                                     public HeaderViewDelegate,
+                                     public PlayRecordDelegate,
+                                     public TaggableDataTableDataSourceDelegate {
  public:
   static inline const QString changeImageAlertId = QStringLiteral("EditAvatar");
   static constexpr int headerHeight = 60;
@@ -54,6 +58,10 @@ class MediaEntryDataViewController : public ObjectEditorTabBase, public HeaderVi
   const std::vector<Action>& headerActions() const { return _headerActions; }
   void headerButtonPressed(const HeaderView::HeaderButton& button) override;
   void perform(Action action);
+
+  // What is typed into the tag table shows at once: a title in the summary above it, an address as the button
+  // that opens it.
+  void updateObjectSummary(const std::vector<std::shared_ptr<TaggableData>>& editedData) override;
 
   void playRecordViewDidStartPlaying() override;
   void playRecordViewDidEndPlaying() override;

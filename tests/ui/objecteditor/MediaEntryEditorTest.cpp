@@ -23,14 +23,21 @@
 #include "ui/objecteditor/MediaEntryListCell.h"
 #include "ui/objecteditor/ListElementSignalDelegate.h"
 #include "ui/tageditor/TagEditorFixture.h"
+#include "ui/tageditor/TaggableDataTableDataSource.h"
+#include "ui/tageditor/TaggableDataTableView.h"
+#include "ui/tageditor/TextFieldTagCell.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace media_entry_editor_test {
 
@@ -266,6 +273,35 @@ TEST_F(MediaEntryEditorTest, APictureFromAFileGoesIntoEveryPictureEntryAndCanBeR
   editor->setEditedData(gone);
   editor->applyPickedImage(picture);
   EXPECT_EQ(gone.front()->fileId(), "");
+}
+
+TEST_F(MediaEntryEditorTest, WhatIsTypedIntoTheTableShowsAboveItAtOnce) {
+  object = own("NEW", {{"Description", "Harbour"}}, {{"LINK", {{"MediaType", "webLink"}}}});
+  open({"LINK"});
+  const auto link = entry("LINK");
+  const auto typeInto = [&](TaggableDataTableDataSource::TableSection section, const QString& text) {
+    const auto& shown = editor->taggableDataSource()->displayedSections();
+    const auto found = std::find(shown.begin(), shown.end(), section);
+    ASSERT_NE(found, shown.end());
+    TaggableDataTableView& table = *editor->tagTable();
+    const IndexPath path{static_cast<int>(found - shown.begin()), 0};
+    table.scrollToRow(path);
+    table.layoutRows();
+    auto* cell = dynamic_cast<TextFieldTagCell*>(table.cellForRow(path));
+    ASSERT_NE(cell, nullptr);
+    QApplication::setActiveWindow(&window);
+    cell->textField()->setFocus();
+    QTest::keyClicks(cell->textField(), text);
+    QTest::keyClick(cell->textField(), Qt::Key_Return);
+    drainMainQueue();
+  };
+  const auto summaryTitle = [&] { return editor->descriptionView()->toPlainText().section('\n', 0, 0); };
+  EXPECT_EQ(summaryTitle(), link->creationTimeText()) << "untitled";
+  EXPECT_EQ(editor->headerActions(), std::vector<Action>{Action::changeImage}) << "no address to open";
+  typeInto(TaggableDataTableDataSource::TableSection::descriptionSection, "The harbour's website");
+  EXPECT_EQ(summaryTitle(), "The harbour's website");
+  typeInto(TaggableDataTableDataSource::TableSection::webLinkSection, "https://example.org/harbour");
+  EXPECT_EQ(editor->headerActions(), (std::vector<Action>{Action::changeImage, Action::openLink}));
 }
 
 TEST_F(MediaEntryEditorTest, OnlyWebAndContactLinksLeaveTheApplication) {
