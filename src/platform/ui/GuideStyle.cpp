@@ -205,6 +205,11 @@ void GuideStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
 
 void GuideStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const {
+  // A chosen flat button keeps the desktop's look, which shows it in the accent.
+  if (element == PE_PanelButtonTool && (option->state & State_AutoRaise) && !(option->state & State_On)) {
+    drawFlatToolPanel(option, painter);
+    return;
+  }
   if (element != PE_PanelButtonCommand) {
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     return;
@@ -213,10 +218,24 @@ void GuideStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
   QColor fill = option->palette.color(QPalette::Button);
   if (option->state & State_On) fill = option->palette.color(QPalette::Highlight).lighter(185);
   if (option->state & State_Sunken) fill = fill.darker(115);
+  fillPanel(painter, option->rect, fill);
+}
+
+// A flat button under the pointer or the finger is veiled in its own text colour, so that its icon and title
+// stay readable on a dark bar as on a light one.
+void GuideStyle::drawFlatToolPanel(const QStyleOption* option, QPainter* painter) {
+  const bool pressed = option->state & State_Sunken;
+  if (!pressed && !(option->state & State_MouseOver)) return;
+  QColor veil = option->palette.color(QPalette::ButtonText);
+  veil.setAlphaF(pressed ? 0.24f : 0.12f);
+  fillPanel(painter, option->rect, veil);
+}
+
+void GuideStyle::fillPanel(QPainter* painter, const QRect& rect, const QColor& color) {
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   painter->setPen(Qt::NoPen);
-  painter->setBrush(fill);
-  painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+  painter->setBrush(color);
+  painter->drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
   painter->restore();
 }

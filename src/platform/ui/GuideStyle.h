@@ -41,4 +41,6 @@ class GuideStyle : public QProxyStyle {
 
  private:
   QRect scrollBarRect(const QStyleOptionComplex* option, SubControl subControl) const;
+  static void drawFlatToolPanel(const QStyleOption* option, QPainter* painter);
+  static void fillPanel(QPainter* painter, const QRect& rect, const QColor& color);
 };
