@@ -21,7 +21,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RowActionsView.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/TableViewCell.h"
 #include "playback/MainPreviewManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/ServerCommunicationManager.h"
@@ -30,6 +29,7 @@
 #include "support/ContentServerProcess.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
+#include "support/UserGestures.h"
 #include "ui/activators/ActivatorDataViewController.h"
 #include "ui/activators/ActivatorListModel.h"
 #include "ui/activators/ActivatorsListViewController.h"
@@ -52,11 +52,10 @@
 #include "ui/preview/PreviewViewController.h"
 #include "ui/settings/GeneralSettingsViewController.h"
 #include "ui/settings/SettingsTabBarController.h"
+#include "ui/tageditor/TagTableFields.h"
 #include "ui/tageditor/TaggableDataTableDataSource.h"
 #include "ui/tageditor/TaggableDataTableView.h"
-#include "ui/tageditor/TextFieldTagCell.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -80,6 +79,7 @@
 namespace authoring_end_to_end_test {
 
 using namespace std::chrono_literals;
+using namespace UserGestures;
 
 namespace {
 
@@ -125,40 +125,6 @@ void press(QDialog* dialog, const QString& title) {
     }
   }
   drainMainQueue();
-}
-
-// Taps the row where a finger would.
-void tapRow(TableView& table, const IndexPath& indexPath) {
-  table.scrollToRow(indexPath);
-  table.layoutRows();
-  TableViewCell* cell = table.cellForRow(indexPath);
-  ASSERT_NE(cell, nullptr);
-  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell->mapTo(table.viewport(), cell->rect().center()));
-  drainMainQueue();
-}
-
-// Types into the field and leaves it with Return, as a user does.
-void typeInto(QWidget& window, QLineEdit* field, const QString& text) {
-  QApplication::setActiveWindow(&window);
-  field->setFocus();
-  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClick(field, Qt::Key_Backspace);
-  QTest::keyClicks(field, text);
-  QTest::keyClick(field, Qt::Key_Return);
-  drainMainQueue();
-}
-
-// The text field of the tag table's row, scrolled into sight, else nullptr.
-QLineEdit* tagField(TaggableDataTableView& table, const TaggableDataTableDataSource& source, Section section,
-                    int row = 0) {
-  const auto& shown = source.displayedSections();
-  const auto found = std::find(shown.begin(), shown.end(), section);
-  if (found == shown.end()) return nullptr;
-  const IndexPath path{static_cast<int>(found - shown.begin()), row};
-  table.scrollToRow(path);
-  table.layoutRows();
-  auto* cell = dynamic_cast<TextFieldTagCell*>(table.cellForRow(path));
-  return cell ? cell->textField() : nullptr;
 }
 
 // Answers the alert on screen with the action of that title.
@@ -532,12 +498,7 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
     TableView& table = *list.table();
     const int row = static_cast<int>(list.model()->objectIds().indexOf(id));
     ASSERT_GE(row, 0) << id.toStdString() << " is not listed";
-    table.scrollToRow({0, row});
-    table.layoutRows();
-    const QPoint start = table.rectForRow({0, row}).center();
-    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, start);
-    QTest::mouseMove(table.viewport(), start + QPoint(dx, 0));
-    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, start + QPoint(dx, 0));
+    swipeRow(table, {0, row}, dx);
     for (auto* button : table.actionsView()->buttons()) {
       if (button->text() != title) continue;
       QTest::mouseClick(button, Qt::LeftButton);

@@ -16,6 +16,7 @@
 #include "playback/AudioDataManager.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
+#include "support/UserGestures.h"
 #include "ui/components/ImagePicker.h"
 #include "ui/components/PlayRecordView.h"
 #include "ui/objecteditor/MediaEntryDataViewController.h"
@@ -23,9 +24,7 @@
 #include "ui/objecteditor/MediaEntryListCell.h"
 #include "ui/objecteditor/ListElementSignalDelegate.h"
 #include "ui/tageditor/TagEditorFixture.h"
-#include "ui/tageditor/TaggableDataTableDataSource.h"
-#include "ui/tageditor/TaggableDataTableView.h"
-#include "ui/tageditor/TextFieldTagCell.h"
+#include "ui/tageditor/TagTableFields.h"
 
 #include <QApplication>
 #include <QFile>
@@ -36,8 +35,6 @@
 #include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
-
-#include <algorithm>
 
 namespace media_entry_editor_test {
 
@@ -280,20 +277,9 @@ TEST_F(MediaEntryEditorTest, WhatIsTypedIntoTheTableShowsAboveItAtOnce) {
   open({"LINK"});
   const auto link = entry("LINK");
   const auto typeInto = [&](TaggableDataTableDataSource::TableSection section, const QString& text) {
-    const auto& shown = editor->taggableDataSource()->displayedSections();
-    const auto found = std::find(shown.begin(), shown.end(), section);
-    ASSERT_NE(found, shown.end());
-    TaggableDataTableView& table = *editor->tagTable();
-    const IndexPath path{static_cast<int>(found - shown.begin()), 0};
-    table.scrollToRow(path);
-    table.layoutRows();
-    auto* cell = dynamic_cast<TextFieldTagCell*>(table.cellForRow(path));
-    ASSERT_NE(cell, nullptr);
-    QApplication::setActiveWindow(&window);
-    cell->textField()->setFocus();
-    QTest::keyClicks(cell->textField(), text);
-    QTest::keyClick(cell->textField(), Qt::Key_Return);
-    drainMainQueue();
+    QLineEdit* field = tagField(*editor->tagTable(), *editor->taggableDataSource(), section);
+    ASSERT_NE(field, nullptr);
+    UserGestures::typeInto(window, field, text);
   };
   const auto summaryTitle = [&] { return editor->descriptionView()->toPlainText().section('\n', 0, 0); };
   EXPECT_EQ(summaryTitle(), link->creationTimeText()) << "untitled";

@@ -9,6 +9,7 @@
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
+#include "support/UserGestures.h"
 #include "ui/ownobjects/ObjectListCell.h"
 #include "ui/ownobjects/ObjectsListView.h"
 #include "ui/ownobjects/OwnObjectsWorld.h"
@@ -16,7 +17,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -56,16 +56,8 @@ class ObjectsListViewTest : public ::testing::Test {
   ObjectListCell* cell(int row) const {
     return dynamic_cast<ObjectListCell*>(view.table()->cellForRow({0, row}));
   }
-  QPoint centreOf(int row) const {
-    return view.table()->rectForRow({0, row}).center();
-  }
-  void tap(int row) { QTest::mouseClick(view.table()->viewport(), Qt::LeftButton, {}, centreOf(row)); }
-  void swipe(int row, int dx) {
-    const QPoint start = centreOf(row);
-    QTest::mousePress(view.table()->viewport(), Qt::LeftButton, {}, start);
-    QTest::mouseMove(view.table()->viewport(), start + QPoint(dx, 0));
-    QTest::mouseRelease(view.table()->viewport(), Qt::LeftButton, {}, start + QPoint(dx, 0));
-  }
+  void tap(int row) { UserGestures::tapRow(*view.table(), {0, row}); }
+  void swipe(int row, int dx) { UserGestures::swipeRow(*view.table(), {0, row}, dx); }
   QStringList shownButtons() const {
     QStringList texts;
     for (const auto* button : view.table()->actionsView()->buttons())

@@ -12,6 +12,7 @@
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
+#include "support/UserGestures.h"
 #include "ui/components/HeaderButtonCollectionCell.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/ownobjects/ObjectsTabBar.h"
@@ -106,18 +107,8 @@ class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
   TableView& list() const {
     return *static_cast<ObjectsListView*>(screen->tabView(WorldDataViewModel::TabIndex::objects))->table();
   }
-  void tapRow(int row) {
-    list().layoutRows();
-    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().rectForRow({0, row}).center());
-    drainMainQueue();
-  }
-  void swipeRow(int row, int dx) {
-    list().layoutRows();
-    const QPoint start = list().rectForRow({0, row}).center();
-    QTest::mousePress(list().viewport(), Qt::LeftButton, {}, start);
-    QTest::mouseMove(list().viewport(), start + QPoint(dx, 0));
-    QTest::mouseRelease(list().viewport(), Qt::LeftButton, {}, start + QPoint(dx, 0));
-  }
+  void tapRow(int row) { UserGestures::tapRow(list(), {0, row}); }
+  void swipeRow(int row, int dx) { UserGestures::swipeRow(list(), {0, row}, dx); }
   void tapSwipeAction(const QString& title) {
     for (auto* button : list().actionsView()->buttons()) {
       if (button->text() != title) continue;

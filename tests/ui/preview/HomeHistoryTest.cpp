@@ -11,6 +11,7 @@
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
+#include "support/UserGestures.h"
 #include "ui/camera/CameraViewController.h"
 #include "ui/ownobjects/ObjectsListView.h"
 #include "ui/ownobjects/WorldDataViewController.h"
@@ -20,7 +21,6 @@
 #include "ui/settings/SettingsTabBarController.h"
 
 #include <QPushButton>
-#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -73,10 +73,8 @@ class HomeHistoryTest : public PreviewFixture {
     return std::dynamic_pointer_cast<CameraViewController>(stack.viewControllers().front());
   }
   static void tapFirstRow(WorldDataViewController& objects) {
-    TableView& list = *static_cast<ObjectsListView*>(objects.tabView(WorldDataViewController::TabIndex::objects))->table();
-    list.layoutRows();
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.rectForRow({0, 0}).center());
-    drainMainQueue();
+    UserGestures::tapRow(*static_cast<ObjectsListView*>(objects.tabView(WorldDataViewController::TabIndex::objects))->table(),
+                         {0, 0});
   }
 
   const Animations::Disabled noAnimations;

@@ -3,10 +3,10 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "playback/AlertsOnScreen.h"
 #include "support/TestSupport.h"
+#include "support/UserGestures.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,14 +32,7 @@ class SettingsScreenFixture : public ::testing::Test {
     drainMainQueue();
   }
   // Taps the row as a finger does.
-  static void tap(TableView& table, const IndexPath& indexPath) {
-    table.scrollToRow(indexPath);
-    table.layoutRows();
-    TableViewCell* cell = table.cellForRow(indexPath);
-    ASSERT_NE(cell, nullptr);
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell->mapTo(table.viewport(), cell->rect().center()));
-    drainMainQueue();
-  }
+  static void tap(TableView& table, const IndexPath& indexPath) { UserGestures::tapRow(table, indexPath); }
   // Types into the dialog's text fields, in order.
   static void type(QDialog* dialog, const QStringList& texts) {
     const auto fields = dialog->findChildren<QLineEdit*>();
