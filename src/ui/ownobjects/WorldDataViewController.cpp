@@ -156,7 +156,7 @@ void WorldDataViewController::tabSelected(int index) {
   if (!tab || *tab == _currentTab) return;
   _currentTab = *tab;
   showTabView(*tab);
-  if (qobject_cast<ObjectViewBase*>(tabView(*tab))) reloadScreen();
+  reloadScreen();
   updateTitle();
 }
 
@@ -256,7 +256,7 @@ void WorldDataViewController::setNavigationButtons(TabIndex tab) {
 
 void WorldDataViewController::showNavigationButtons() {
   if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false);
-  setRightBarButtonItems({selectButton(), searchButton()});
+  setNavigationButtons(_currentTab);
 }
 
 void WorldDataViewController::showHeader() {

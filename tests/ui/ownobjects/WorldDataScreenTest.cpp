@@ -148,6 +148,12 @@ TEST_F(WorldDataScreenTest, TheTabsSwitchTitleAndBarButtons) {
   ASSERT_EQ(screen->rightBarButtonItems().size(), 1u);
   EXPECT_EQ(screen->rightBarButtonItems().front().title, "Reset all");
   Screenshots::saveAtPhoneSizes(window, "OwnObjects", "filter");
+  // Back from a screen pushed over the filter (the map of an area, say), the filter's button is still there.
+  navigation->pushViewController(std::make_shared<ViewController>(), false);
+  navigation->popViewController(false);
+  drainMainQueue();
+  ASSERT_EQ(screen->rightBarButtonItems().size(), 1u);
+  EXPECT_EQ(screen->rightBarButtonItems().front().title, "Reset all");
 
   for (const int ignored : {2, 3, -1}) {
     screen->tabSelected(ignored);
