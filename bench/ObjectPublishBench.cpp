@@ -13,8 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -24,14 +22,6 @@
 namespace {
 
 constexpr int recordingSeconds = 60;
-
-void writeEmptyContent(const QDir& content) {
-  for (const char* folder : {"objects", "groups", "data"}) content.mkpath(folder);
-  QFile file(content.filePath("content.json"));
-  const QByteArray json =
-      QJsonDocument(QJsonObject{{"version", "1.0"}, {"tags", QJsonObject{{"LicenseVersion", "1.0"}}}}).toJson();
-  if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size()) qFatal("Cannot write the content");
-}
 
 // Half of the files are recordings, half pictures; answers their size in MiB.
 double addFiles(ObjectLocalData& object, int count) {
@@ -50,22 +40,16 @@ double addFiles(ObjectLocalData& object, int count) {
 }
 
 bool connectToServer() {
-  SharedInstances::resetAll();
-  SharedInstance<CameraManager>::replace(CameraManager::create(nullptr));
-  AuthoringObjects::signInCurator();
-  // As the application starts: an accepted object becomes the server copy of the local one.
-  WorldLocalData::shared()->linkObjectsToServerWorld();
-  // Terms already confirmed: no alert on a program without screens.
-  SettingsManager::shared()->setConfirmedLicenseVersion(QStringLiteral("1.0"));
-  const auto link = ServerCommunicationManager::shared();
-  QDeadlineTimer approval(30000);
-  while (!link->connectionApproved() && !approval.hasExpired()) QCoreApplication::processEvents();
-  return link->connectionApproved();
+  return StandIn::startGuideAndAwaitApproval([] {
+    AuthoringObjects::signInCurator();
+    // As the application starts: an accepted object becomes the server copy of the local one.
+    WorldLocalData::shared()->linkObjectsToServerWorld();
+  });
 }
 
 void publishObjectWithFiles(benchmark::State& state) {
   QTemporaryDir content;
-  writeEmptyContent(QDir(content.path()));
+  StandIn::writeEmptyContent(QDir(content.path()));
   const StandIn server(content.path());
   qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server.port()));
 

@@ -19,8 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -34,11 +32,6 @@ namespace {
 constexpr int sampleRate = 44100;
 constexpr int channelCount = 2;
 constexpr qint64 bitRate = 320000;
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("Cannot write %s", qPrintable(path));
-}
 
 // Noise, which the encoder cannot squeeze below its bit rate, until the file has about the asked size.
 void writeRecording(const QString& path, qint64 bytes) {
@@ -56,9 +49,7 @@ void writeRecording(const QString& path, qint64 bytes) {
 }
 
 void writeContent(const QDir& content, qint64 recordingBytes) {
-  for (const char* folder : {"objects", "groups", "data"}) content.mkpath(folder);
-  writeFile(content.filePath("content.json"),
-            QJsonDocument(QJsonObject{{"version", "1.0"}, {"tags", QJsonObject{{"LicenseVersion", "1.0"}}}}).toJson());
+  StandIn::writeEmptyContent(content);
   writeRecording(content.filePath("data/REC-LONG.m4a"), recordingBytes);
 }
 
@@ -88,15 +79,7 @@ void downloadRecording(benchmark::State& state) {
   for (auto _ : state) {
     QTemporaryDir home;
     qputenv("GUIDE_HOME", home.path().toUtf8());
-    SharedInstances::resetAll();
-    SharedInstance<CameraManager>::replace(CameraManager::create(nullptr));
-    SettingsManager::shared()->setLanguages({{"en", "en"}});
-    // Terms already confirmed: no alert on a program without screens.
-    SettingsManager::shared()->setConfirmedLicenseVersion(QStringLiteral("1.0"));
-    const auto link = ServerCommunicationManager::shared();
-    QDeadlineTimer approval(30000);
-    while (!link->connectionApproved() && !approval.hasExpired()) QCoreApplication::processEvents();
-    if (!link->connectionApproved()) {
+    if (!StandIn::startGuideAndAwaitApproval([] { SettingsManager::shared()->setLanguages({{"en", "en"}}); })) {
       state.SkipWithError("The server link was not approved");
       break;
     }

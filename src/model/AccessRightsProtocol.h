@@ -29,4 +29,9 @@ class CurrentUserRightsProtocol {
  public:
   virtual ~CurrentUserRightsProtocol() = default;
   virtual std::shared_ptr<const AccessRightsProtocol> currentUserRights() const = 0;
+  // Whether the current user holds the right here; no rights at all grant nothing.
+  bool currentUserHolds(bool (AccessRightsProtocol::*right)() const) const {
+    const auto rights = currentUserRights();
+    return rights && ((*rights).*right)();
+  }
 };

@@ -895,6 +895,16 @@ std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::trainCentrePicture(cons
   return object;
 }
 
+std::shared_ptr<ActivatorLocalData> PhysicalObjectsManager::newSightActivator(
+    const QImage& picture, const QString& modelId, const std::shared_ptr<const CameraViewInfo>& pose, QPointF center,
+    float radius, const QString& creatorId) {
+  setLastFrameViewInfo(pose);
+  const auto activator = ActivatorLocalData::initSightActivator(modelId, *pose->acquisitionInfo(), picture, center.x(),
+                                                                center.y(), radius);
+  activator->setTagValue(TaggableData::creatorIdKey, creatorId);
+  return activator;
+}
+
 std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::addSightActivator(
     const QString& objectId, const QImage& picture, const QString& modelId,
     const std::shared_ptr<const CameraViewInfo>& pose, QPointF center, float radius) {
@@ -906,11 +916,7 @@ std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::addSightActivator(
     Log::print(QStringLiteral("No picture added: the object is gone or may not be extended"));
     return nullptr;
   }
-  setLastFrameViewInfo(pose);
-  const auto activator = ActivatorLocalData::initSightActivator(modelId, *pose->acquisitionInfo(), picture, center.x(),
-                                                                center.y(), radius);
-  activator->setTagValue(TaggableData::creatorIdKey, *userId);
-  if (!object->addNewActivator(activator)) return nullptr;
+  if (!object->addNewActivator(newSightActivator(picture, modelId, pose, center, radius, *userId))) return nullptr;
   return object;
 }
 
@@ -921,10 +927,7 @@ std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::makeObjectWithSight(
   if (!userId) return nullptr;
   const auto object = createOwnObject(ObjectData::ObjectClass::undefined, *userId);
   if (!object) return nullptr;
-  setLastFrameViewInfo(pose);
-  const auto activator = ActivatorLocalData::initSightActivator(modelId, *pose->acquisitionInfo(), picture, center.x(),
-                                                                center.y(), radius);
-  activator->setTagValue(TaggableData::creatorIdKey, *userId);
+  const auto activator = newSightActivator(picture, modelId, pose, center, radius, *userId);
   if (const auto exclusiveSpot = exclusiveSpotObjectId())
     activator->setTagValue(ActivatorData::activationObjectIdKey, *exclusiveSpot);
   if (!object->addNewActivator(activator)) {

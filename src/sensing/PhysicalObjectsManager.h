@@ -29,6 +29,7 @@
 #include <vector>
 
 class ActivatorData;
+class ActivatorLocalData;
 class ApproxLocation;
 class CameraViewInfo;
 class DetectedObjectData;
@@ -249,6 +250,10 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   bool handleForeignCode(const QString& foldedText);
   bool handlePublicLink(const QString& text);
   bool handleCommandLink(const QString& text);
+  // A picture of the frame as the user's activator; the frame's pose becomes the last one seen.
+  std::shared_ptr<ActivatorLocalData> newSightActivator(const QImage& picture, const QString& modelId,
+                                                        const std::shared_ptr<const CameraViewInfo>& pose,
+                                                        QPointF center, float radius, const QString& creatorId);
   std::shared_ptr<ObjectLocalData> makeObjectWithSight(const QImage& picture, const QString& modelId,
                                                        const std::shared_ptr<const CameraViewInfo>& pose,
                                                        QPointF center, float radius);

@@ -43,7 +43,6 @@ QWidget* ActivatorDataViewController::loadView() {
   strip->addStretch(1);
   _taggableDataSource = TaggableDataTableDataSource::create(shared_from_this());
   _tagTable = new TaggableDataTableView(_taggableDataSource);
-  _table = _tagTable.data();
   auto* layout = new QVBoxLayout(root);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -100,11 +100,6 @@ QPixmap ActivatorListCell::pickMarkPixmap(bool picked) const {
   return pixmap;
 }
 
-void ActivatorListCell::setSelected(bool selected) {
-  TableViewCell::setSelected(selected);
-  refresh();
-}
-
 bool ActivatorListCell::isTitleDimmed() const { return _titleLabel->foregroundRole() == QPalette::PlaceholderText; }
 
 void ActivatorListCell::refresh() {

@@ -27,7 +27,6 @@ class ActivatorListCell : public TableViewCell {
   void setActivatorData(const std::shared_ptr<ActivatorData>& activator);
   std::shared_ptr<ActivatorData> activatorData() const { return _activatorData.lock(); }
   void prepareForReuse() override;
-  void setSelected(bool selected) override;
   void refresh();
   // In selection mode the row carries a mark, filled when the row is picked; none outside it. The table's
   // own selection holds one row only, the list picks several.

@@ -11,13 +11,7 @@
 
 namespace {
 
-const QString activatorListPublicIdKey = QStringLiteral("PublicId");
 constexpr double newActivatorRadius = 5.0;
-
-bool currentUserMay(const TaggableData& item, bool (AccessRightsProtocol::*right)() const) {
-  const auto rights = item.currentUserRights();
-  return rights && ((*rights).*right)();
-}
 
 }  // namespace
 
@@ -70,15 +64,15 @@ std::optional<ActivatorListModel::HeaderAction> ActivatorListModel::headerAction
 }
 
 bool ActivatorListModel::mayEdit(const ActivatorData& activator, bool editingEnabled) {
-  return editingEnabled && currentUserMay(activator, &AccessRightsProtocol::canEdit);
+  return editingEnabled && activator.currentUserHolds(&AccessRightsProtocol::canEdit);
 }
 
 bool ActivatorListModel::mayRemove(const ActivatorData& activator, bool editingEnabled) {
-  return editingEnabled && currentUserMay(activator, &AccessRightsProtocol::canRemove);
+  return editingEnabled && activator.currentUserHolds(&AccessRightsProtocol::canRemove);
 }
 
 bool ActivatorListModel::mayExtend(const ObjectLocalData& object, bool editingEnabled) {
-  return editingEnabled && currentUserMay(object, &AccessRightsProtocol::canExtend);
+  return editingEnabled && object.currentUserHolds(&AccessRightsProtocol::canExtend);
 }
 
 std::vector<ActivatorListModel::HeaderAction> ActivatorListModel::headerActions(
@@ -239,7 +233,7 @@ bool ActivatorListModel::isSelected(const QString& activatorId) const {
 }
 
 std::optional<QString> ActivatorListModel::publicId(const ObjectLocalData& object) {
-  auto value = object.tagValue(activatorListPublicIdKey);
+  auto value = object.tagValue(ObjectLocalData::publicIdTag);
   if (!value || value->isEmpty()) return std::nullopt;
   return value;
 }

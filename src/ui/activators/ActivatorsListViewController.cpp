@@ -106,8 +106,8 @@ void ActivatorsListViewController::objectChanged(const std::shared_ptr<Observabl
   updateHeaderButtons();
 }
 
-void ActivatorsListViewController::viewWillAppear(bool animated) {
-  ObjectEditorTabBase::viewWillAppear(animated);
+void ActivatorsListViewController::viewWillAppear(bool /*animated*/) {
+  // Not the base's table reload: the rows are built once below, from the model reloaded first.
   if (const auto tabBar = tabBarController()) tabBar->setTitle(objectDataViewText("tabBarActivatorsLabel"));
   reloadActivatorsList();
   // New places start where the device is: the position should be as good as it gets while the tab shows.

@@ -11,12 +11,7 @@
 
 namespace {
 
-bool rightHeld(const CurrentUserRightsProtocol& item, bool (AccessRightsProtocol::*right)() const) {
-  const auto rights = item.currentUserRights();
-  return rights && ((*rights).*right)();
-}
-
-bool entryMayEdit(const MediaEntryData& entry) { return rightHeld(entry, &AccessRightsProtocol::canEdit); }
+bool entryMayEdit(const MediaEntryData& entry) { return entry.currentUserHolds(&AccessRightsProtocol::canEdit); }
 
 }  // namespace
 
@@ -117,9 +112,9 @@ bool MediaListModel::spoken(const MediaEntryData& entry) { return entry.mediaTyp
 bool MediaListModel::mayAdd(const std::optional<QString>& parentId) const {
   const auto edited = object();
   if (!edited || !container() || !editingEnabled()) return false;
-  if (!parentId) return rightHeld(*edited, &AccessRightsProtocol::canExtend);
+  if (!parentId) return edited->currentUserHolds(&AccessRightsProtocol::canExtend);
   const auto parent = container()->mediaEntry(*parentId);
-  return parent && !parent->parentSoundtrackId() && rightHeld(*parent, &AccessRightsProtocol::canExtend);
+  return parent && !parent->parentSoundtrackId() && parent->currentUserHolds(&AccessRightsProtocol::canExtend);
 }
 
 std::vector<MediaListModel::HeaderButton> MediaListModel::headerButtons() const {
@@ -135,7 +130,7 @@ std::vector<MediaListModel::HeaderButton> MediaListModel::headerButtons() const 
   std::set<std::optional<QString>> parents;
   for (const auto& entry : selected) {
     mayEdit = mayEdit && entryMayEdit(*entry);
-    mayRemove = mayRemove && rightHeld(*entry, &AccessRightsProtocol::canRemove);
+    mayRemove = mayRemove && entry->currentUserHolds(&AccessRightsProtocol::canRemove);
     if (spoken(*entry)) ++spokenCount;
     // The top-level entries form one group of their own.
     parents.insert(entry->tagValue(MediaEntryData::parentSoundtrackKey));
@@ -156,15 +151,15 @@ QString MediaListModel::mainAvatarId() const {
 }
 
 bool MediaListModel::mayClone(const MediaEntryLocalData& entry) const {
-  if (const auto parent = entry.parentSoundtrack()) return rightHeld(*parent, &AccessRightsProtocol::canExtend);
+  if (const auto parent = entry.parentSoundtrack()) return parent->currentUserHolds(&AccessRightsProtocol::canExtend);
   const auto edited = object();
-  return edited && rightHeld(*edited, &AccessRightsProtocol::canExtend);
+  return edited && edited->currentUserHolds(&AccessRightsProtocol::canExtend);
 }
 
 bool MediaListModel::offersMainAvatar(const MediaEntryLocalData& entry) const {
   const auto edited = object();
   return edited && !entry.tagValue(MediaEntryData::parentSoundtrackKey) &&
-         rightHeld(*edited, &AccessRightsProtocol::canEdit) &&
+         edited->currentUserHolds(&AccessRightsProtocol::canEdit) &&
          entry.tagValue(MediaEntryData::mediaTypeKey) == MediaEntryData::rawValue(MediaType::avatar) &&
          mainAvatarId() != entry.mediaId();
 }
@@ -176,14 +171,15 @@ std::vector<MediaListModel::RowAction> MediaListModel::leadingActions(const Inde
   if (entryMayEdit(*swiped)) actions.push_back(RowAction::edit);
   if (mayClone(*swiped)) actions.push_back(RowAction::clone);
   if (offersMainAvatar(*swiped)) actions.push_back(RowAction::setMainAvatar);
-  if (!swiped->tagValue(MediaEntryData::parentSoundtrackKey) && rightHeld(*swiped, &AccessRightsProtocol::canExtend))
+  if (!swiped->tagValue(MediaEntryData::parentSoundtrackKey) &&
+      swiped->currentUserHolds(&AccessRightsProtocol::canExtend))
     actions.push_back(RowAction::add);
   return actions;
 }
 
 std::vector<MediaListModel::RowAction> MediaListModel::trailingActions(const IndexPath& indexPath) const {
   const auto swiped = entry(indexPath);
-  if (!swiped || !editingEnabled() || !rightHeld(*swiped, &AccessRightsProtocol::canRemove)) return {};
+  if (!swiped || !editingEnabled() || !swiped->currentUserHolds(&AccessRightsProtocol::canRemove)) return {};
   return {RowAction::remove};
 }
 
@@ -210,11 +206,12 @@ MediaListModel::OpenAction MediaListModel::openAction(const MediaEntryData& entr
 }
 
 bool MediaListModel::mayRemoveWithChildren(const MediaEntryLocalData& entry) const {
-  if (!rightHeld(entry, &AccessRightsProtocol::canRemove)) return false;
+  if (!entry.currentUserHolds(&AccessRightsProtocol::canRemove)) return false;
   const auto media = container();
   for (const QString& childId : media->mediaEntries(std::nullopt, false)) {
     const auto child = media->mediaEntry(childId);
-    if (child && child->parentSoundtrackId() == entry.mediaId() && !rightHeld(*child, &AccessRightsProtocol::canRemove))
+    if (child && child->parentSoundtrackId() == entry.mediaId() &&
+        !child->currentUserHolds(&AccessRightsProtocol::canRemove))
       return false;
   }
   return true;
@@ -313,7 +310,9 @@ bool MediaListModel::moveRow(const IndexPath& from, const IndexPath& to) {
   auto moved = group[fromIndex];
   group.erase(group.begin() + static_cast<std::ptrdiff_t>(fromIndex));
   group.insert(group.begin() + static_cast<std::ptrdiff_t>(toIndex), std::move(moved));
-  return orderEntries(std::move(group), OrderRule::asSelected, QDateTime::currentDateTimeUtc());
+  if (!orderEntries(std::move(group), OrderRule::asSelected, QDateTime::currentDateTimeUtc())) return false;
+  reload();
+  return true;
 }
 
 std::shared_ptr<MediaEntryLocalData> MediaListModel::cloneEntry(const std::shared_ptr<MediaEntryLocalData>& source) {

@@ -81,7 +81,7 @@ class MediaListModel {
   // edit them or they do not share one parent.
   bool orderEntries(Entries entries, OrderRule rule, const QDateTime& now);
   // Drag and drop: the dragged row goes to the place of the other, among the rows of its own parent, and
-  // the whole group is linked in its new order.
+  // the whole group is linked in its new order, and the rows follow it.
   bool moveRow(const IndexPath& from, const IndexPath& to);
   // The copy when the container accepted it, under the source's parent.
   std::shared_ptr<MediaEntryLocalData> cloneEntry(const std::shared_ptr<MediaEntryLocalData>& source);

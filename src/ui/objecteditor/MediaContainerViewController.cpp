@@ -258,7 +258,7 @@ bool MediaContainerViewController::canMoveRow(TableView& /*table*/, const IndexP
 }
 
 void MediaContainerViewController::moveRow(TableView& /*table*/, const IndexPath& from, const IndexPath& to) {
-  if (model().moveRow(from, to)) model().reload();
+  model().moveRow(from, to);
   updateHeaderButtons();
 }
 

@@ -53,7 +53,6 @@ QWidget* MediaEntryDataViewController::loadView() {
       shared_from_this(), std::shared_ptr<TaggableDataTableDataSourceDelegate>(
                               shared_from_this(), static_cast<TaggableDataTableDataSourceDelegate*>(this)));
   _tagTable = new TaggableDataTableView(_taggableDataSource);
-  _table = _tagTable.data();
   auto* layout = new QVBoxLayout;
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

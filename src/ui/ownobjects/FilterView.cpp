@@ -3,33 +3,20 @@
 #include "core/Observable.h"
 #include "model/FilterData.h"
 #include "platform/app/Log.h"
+#include "ui/components/RefreshObserver.h"
 #include "ui/ownobjects/FilterViewDelegate.h"
 #include "ui/settings/GeneralFilterDataSource.h"
 #include "ui/settings/GeneralFilterTableView.h"
 #include "ui/tageditor/ObserverRegistration.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
-
-// Told on the main queue of every change of the filter, also of one that came from a child; the view may be
-// gone by then.
-class FilterView::FilterObserver : public Observer {
- public:
-  explicit FilterObserver(FilterView* view) : _view(view) {}
-  void objectChanged(const std::shared_ptr<Observable>&, const QString&, bool) override {
-    if (_view) _view->filterDidChange();
-  }
-
- private:
-  QPointer<FilterView> _view;
-};
 
 FilterView::FilterView(std::weak_ptr<ViewController> viewController, std::shared_ptr<FilterData> filterData,
                        QWidget* parent)
     : QWidget(parent),
       _filterData(std::move(filterData)),
       _vc(std::move(viewController)),
-      _observer(std::make_shared<FilterObserver>(this)) {
+      _observer(std::make_shared<RefreshObserver<FilterView>>(this, &FilterView::filterDidChange)) {
   setUp();
 }
 

@@ -11,6 +11,7 @@ class FilterData;
 class FilterViewDelegate;
 class GeneralFilterDataSource;
 class GeneralFilterTableView;
+class Observer;
 class ViewController;
 
 // The filter tab of the own-objects screen: the filter table over the screen's own filter. It follows the
@@ -38,7 +39,6 @@ class FilterView : public QWidget {
   void keyboardWillHideWithNotification();
 
  private:
-  class FilterObserver;
 
   void setUp();
   void filterDidChange();
@@ -47,5 +47,6 @@ class FilterView : public QWidget {
   std::weak_ptr<ViewController> _vc;
   std::shared_ptr<GeneralFilterDataSource> _tableDataSource;
   GeneralFilterTableView* _table = nullptr;
-  std::shared_ptr<FilterObserver> _observer;
+  // Every change of the filter, also one that came from a child, is shown again.
+  std::shared_ptr<Observer> _observer;
 };

@@ -12,12 +12,12 @@
 #include "platform/ui/TypeScale.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
+#include "ui/components/RefreshObserver.h"
 #include "ui/tageditor/ObserverRegistration.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -26,18 +26,6 @@ namespace {
 
 constexpr int objectRowAvatarSide = 64;
 constexpr int objectRowSyncSide = 44;
-
-class ObjectListCellObserver : public Observer {
- public:
-  explicit ObjectListCellObserver(ObjectListCell* cell) : _cell(cell) {}
-  void objectChanged(const std::shared_ptr<Observable>& /*observable*/, const QString& /*observerId*/,
-                     bool /*fromChild*/) override {
-    if (_cell) _cell->updateContent();
-  }
-
- private:
-  QPointer<ObjectListCell> _cell;
-};
 
 bool isUserSignedIn() {
   const auto user = SettingsManager::shared()->userData();
@@ -54,7 +42,7 @@ ObjectListCell::ObjectListCell(QWidget* parent)
       _avatar(new QLabel),
       _syncViewAsButton(new QToolButton),
       _observerId(QStringLiteral("ListCell-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      _observer(std::make_shared<ObjectListCellObserver>(this)) {
+      _observer(std::make_shared<RefreshObserver<ObjectListCell>>(this, &ObjectListCell::updateContent)) {
   setReuseIdentifier(reuseId);
   _avatar->setFixedSize(objectRowAvatarSide, objectRowAvatarSide);
   _avatar->setAlignment(Qt::AlignCenter);
@@ -98,11 +86,6 @@ void ObjectListCell::setObjectData(const std::shared_ptr<ObjectLocalData>& objec
 void ObjectListCell::prepareForReuse() {
   stopObserving();
   _objectData.reset();
-}
-
-void ObjectListCell::setSelected(bool selected) {
-  TableViewCell::setSelected(selected);
-  updateContent();
 }
 
 QSize ObjectListCell::sizeHint() const { return {TableViewCell::sizeHint().width(), rowHeight}; }

@@ -31,7 +31,6 @@ class ObjectListCell : public TableViewCell {
   std::shared_ptr<ObjectLocalData> objectData() const { return _objectData.lock(); }
   void setDelegate(std::weak_ptr<ListElementSignalDelegate> delegate) { _delegate = std::move(delegate); }
   void prepareForReuse() override;
-  void setSelected(bool selected) override;
   QSize sizeHint() const override;
 
   // Fills every view from the object.
