@@ -19,9 +19,7 @@ ActivatorListModel::Entries ActivatorListModel::entries(const std::shared_ptr<Ob
   Entries list;
   if (!object) return list;
   for (const QString& activatorId : object->activatorIds()) {
-    const auto own = object->activators().find(activatorId);
-    if (own != object->activators().end() && !own->second) continue;
-    // Reading a master's activator leaves its local copy in the object.
+    // Reading a master's activator leaves its local copy in the object; a removal marker reads as none.
     const auto activator = std::dynamic_pointer_cast<ActivatorLocalData>(object->findActivator(activatorId));
     if (activator) list.push_back({activatorId, activator});
   }

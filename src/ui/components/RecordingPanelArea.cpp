@@ -39,6 +39,9 @@ void RecordingPanelArea::show(ViewController& screen, bool compact) {
   _container->show();
   _container->setFixedHeight(compact ? playingHeight : editingHeight);
   setBarsHidden(screen, true);
+  _shade->show();
+  _shade->raise();
+  _container->raise();
 }
 
 void RecordingPanelArea::hide(ViewController& screen) {
@@ -55,13 +58,6 @@ void RecordingPanelArea::hide(ViewController& screen) {
   // A typed text in the panel gives up the keyboard focus with the panel.
   if (QWidget* focused = QApplication::focusWidget(); focused && _container && _container->isAncestorOf(focused))
     focused->clearFocus();
-}
-
-void RecordingPanelArea::showShade() {
-  if (!_shade) return;
-  _shade->show();
-  _shade->raise();
-  _container->raise();
 }
 
 void RecordingPanelArea::hideShade() {

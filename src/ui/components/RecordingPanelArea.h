@@ -27,11 +27,11 @@ class RecordingPanelArea {
   PlayRecordView* panel() const { return _panel; }
   QPushButton* shade() const { return _shade; }
 
-  // compact: the panel plays an entry; otherwise it makes a new recording or text and needs more room.
+  // Opens the panel over the shade. compact: the panel plays an entry; otherwise it makes a new recording or
+  // text and needs more room.
   void show(ViewController& screen, bool compact);
   // Stops the audio the panel started, closes the area and gives the screen its bars back.
   void hide(ViewController& screen);
-  void showShade();
   void hideShade();
 
  private:

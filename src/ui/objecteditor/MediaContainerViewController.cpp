@@ -375,14 +375,12 @@ void MediaContainerViewController::setupRecording(MediaListModel::MediaType kind
 
 void MediaContainerViewController::playRecordViewDidStartPlaying() {
   _recordingArea->show(*this, true);
-  _recordingArea->showShade();
 }
 
 void MediaContainerViewController::playRecordViewDidEndPlaying() { dismissBlurredView(); }
 
 void MediaContainerViewController::playRecordViewDidBeginEditing() {
   _recordingArea->show(*this, false);
-  _recordingArea->showShade();
 }
 
 void MediaContainerViewController::playRecordViewDidEndEditing(const std::shared_ptr<MediaEntryLocalData>& entry) {

@@ -74,7 +74,6 @@ void MediaEntryDataViewController::viewWillAppear(bool animated) {
 }
 
 void MediaEntryDataViewController::viewWillDisappear(bool /*animated*/) {
-  hideRecordingPanel();
   dismissBlurredView();
   setRightBarButtonItems({});
 }
@@ -206,21 +205,17 @@ void MediaEntryDataViewController::perform(Action action) {
 
 void MediaEntryDataViewController::playRecordViewDidStartPlaying() {
   _recordingArea->show(*this, true);
-  _recordingArea->showShade();
 }
 
 void MediaEntryDataViewController::playRecordViewDidEndPlaying() {
-  hideRecordingPanel();
   dismissBlurredView();
 }
 
 void MediaEntryDataViewController::playRecordViewDidBeginEditing() {
   _recordingArea->show(*this, false);
-  _recordingArea->showShade();
 }
 
 void MediaEntryDataViewController::playRecordViewDidEndEditing(const std::shared_ptr<MediaEntryLocalData>& /*entry*/) {
-  hideRecordingPanel();
   dismissBlurredView();
 }
 
