@@ -37,9 +37,7 @@ class ChangeCommitTest : public DataRequestFixture {
  protected:
   void SetUp() override {
     DataRequestFixture::SetUp();
-    const auto user = SettingsManager::shared()->userData();
-    user->setUserId(userId);
-    user->setGroupRights({{"", UserData::RightData::initFromIdList("read;create;remove;edit;extend")}});
+    signInWithEveryRight();
     // As at launch, so that a newly published object finds its server copy.
     WorldLocalData::shared()->linkObjectsToServerWorld();
     ASSERT_TRUE(fetch("OBJ-1"));

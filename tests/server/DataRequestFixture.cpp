@@ -1,6 +1,7 @@
 #include "server/DataRequestFixture.h"
 
 #include "core/FileSystemManager.h"
+#include "model/UserData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
@@ -99,4 +100,10 @@ void DataRequestFixture::writeFile(const QString& path, const QByteArray& conten
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(content);
+}
+
+void DataRequestFixture::signInWithEveryRight() {
+  const auto user = SettingsManager::shared()->userData();
+  user->setUserId(userId);
+  user->setGroupRights({{"", UserData::RightData::initFromIdList("read;create;remove;edit;extend")}});
 }

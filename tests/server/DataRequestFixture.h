@@ -21,6 +21,8 @@ class DataRequestFixture : public ::testing::Test {
 
   void SetUp() override;
   void TearDown() override;
+  // The user signs in and may do anything with objects outside groups.
+  static void signInWithEveryRight();
   // The folder that the stand-in serves.
   virtual QString contentFolder() const { return fixturePath(QStringLiteral("content-requests")); }
 

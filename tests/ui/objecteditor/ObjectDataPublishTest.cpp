@@ -30,9 +30,7 @@ class ObjectDataPublishTest : public ObjectEditorFixture<DataRequestFixture> {
  protected:
   void SetUp() override {
     DataRequestFixture::SetUp();
-    const auto user = SettingsManager::shared()->userData();
-    user->setUserId(userId);
-    user->setGroupRights({{"", UserData::RightData::initFromIdList("read;create;remove;edit;extend")}});
+    signInWithEveryRight();
     WorldLocalData::shared()->linkObjectsToServerWorld();
   }
   void open(const std::shared_ptr<ObjectLocalData>& object) {

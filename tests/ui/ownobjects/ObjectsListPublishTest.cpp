@@ -23,9 +23,7 @@ class ObjectsListPublishTest : public DataRequestFixture {
  protected:
   void SetUp() override {
     DataRequestFixture::SetUp();
-    const auto user = SettingsManager::shared()->userData();
-    user->setUserId(userId);
-    user->setGroupRights({{"", UserData::RightData::initFromIdList("read;create;remove;edit;extend")}});
+    signInWithEveryRight();
     // The filter asks for the object's group, which is the stand-in's objects' own: none.
     const auto group = UserGroupServerData::initWithGroupId(UserGroupData::noGroupId);
     group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
