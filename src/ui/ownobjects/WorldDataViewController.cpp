@@ -14,11 +14,13 @@
 #include "platform/ui/TemplateImage.h"
 #include "settings/FilteredObjectsManager.h"
 #include "ui/components/ServerAlertViewControllers.h"
+#include "ui/map/FilterMapViewController.h"
 #include "ui/map/ObjectsMapView.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/ownobjects/FilterView.h"
 #include "ui/ownobjects/ObjectsListView.h"
 #include "ui/ownobjects/ObjectsTabBar.h"
+#include "ui/settings/GeneralFilterDataSource.h"
 #include "ui/settings/ObjectViewBase.h"
 #include "ui/settings/SelectionManager.h"
 
@@ -42,6 +44,8 @@ std::shared_ptr<WorldDataViewController> WorldDataViewController::create() {
     const auto self = weak.lock();
     return ObjectTabBarController::create(self ? self->objectData() : nullptr);
   });
+  screen->registerSegue(GeneralFilterDataSource::mapSegueIdentifier, Segue::Kind::push,
+                        [] { return FilterMapViewController::create(); });
   const auto reload = [weak] {
     if (const auto self = weak.lock()) self->reloadScreen();
   };
@@ -309,6 +313,13 @@ void WorldDataViewController::viewWillAppear(bool /*animated*/) {
   setMultiSelectionMode(false);
   showNavigationButtons();
   reloadScreen();
+}
+
+void WorldDataViewController::prepare(const Segue& segue) {
+  const auto map = std::dynamic_pointer_cast<FilterMapViewController>(segue.destination);
+  if (segue.identifier != GeneralFilterDataSource::mapSegueIdentifier || !map) return;
+  // The map writes the area it shows straight into this screen's filter.
+  map->filter = _model.filter();
 }
 
 void WorldDataViewController::viewWillDisappear(bool /*animated*/) {

@@ -107,6 +107,7 @@ class WorldDataViewController : public BaseViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void prepare(const Segue& segue) override;
 
  private:
   void setUpTabViews();

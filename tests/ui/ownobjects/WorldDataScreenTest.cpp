@@ -21,7 +21,11 @@
 #include "ui/camera/CameraSelectionModel.h"
 #include "ui/map/MapWorld.h"
 #include "ui/ownobjects/ObjectsListView.h"
+#include "ui/map/FilterMapViewController.h"
 #include "ui/map/ObjectsMapView.h"
+#include "ui/ownobjects/FilterView.h"
+#include "ui/settings/GeneralFilterDataSource.h"
+#include "ui/settings/GeneralFilterTableView.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/settings/SelectionManager.h"
 #include "server/DownloadsManager.h"
@@ -327,6 +331,30 @@ TEST_F(WorldDataScreenTest, ResetAllClearsTheFilterAndItsCount) {
   pressRightBarButton(0);
   EXPECT_EQ(WorldDataViewModel::numberOfFiltersEnabled(*filter), 0);
   EXPECT_EQ(screen->tabBar()->numberOfFitersEnabled, 0);
+}
+
+TEST_F(WorldDataScreenTest, ThePlaceRowOpensTheMapWhoseAreaComesBackIntoTheFilter) {
+  screen->tabSelected(2);
+  auto& filterTab = *static_cast<FilterView*>(screen->tabView(WorldDataViewModel::TabIndex::filter));
+  const auto& sections = filterTab.tableDataSource()->displayedSections();
+  const int placeSection =
+      static_cast<int>(std::find(sections.begin(), sections.end(), FilterData::FilterType::location) - sections.begin());
+  UserGestures::tapRow(*filterTab.table(), {placeSection, 0});
+  const auto map = std::dynamic_pointer_cast<FilterMapViewController>(navigation->topViewController());
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->filter, screen->model().filter()) << "the screen's own filter, not a copy";
+
+  const QGeoCoordinate chosen(48.1, 11.5);
+  map->map()->setCenter(chosen, false);
+  const auto& filter = screen->model().filter();
+  ASSERT_TRUE(waitUntil([&] {
+    const auto area = filter->locationArea();
+    return area && QGeoCoordinate(area->latitude, area->longitude).distanceTo(chosen) < 1;
+  }));
+  navigation->popViewController(false);
+  drainMainQueue();
+  EXPECT_EQ(screen->tabBar()->numberOfFitersEnabled, 1) << "back on the filter tab, the area counts";
+  EXPECT_TRUE(filterTab.tableDataSource()->row({placeSection, 0}).detailText.startsWith("Radius"));
 }
 
 TEST_F(WorldDataScreenTest, TheListShowsTheWorkshopAndMergesTwoNewObjectsIntoTheOlder) {
