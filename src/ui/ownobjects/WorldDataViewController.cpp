@@ -209,12 +209,14 @@ HeaderView::HeaderButton WorldDataViewController::headerButton(const QString& id
   return button(objectDataViewText(QStringLiteral("showAllTitle")), asset("filter_icon"), GlobalColor::redColor());
 }
 
-void WorldDataViewController::updateHeaderButtons() {
+void WorldDataViewController::updateHeaderButtons() { updateHeaderButtons(SearchBarOnEmptyHeader::close); }
+
+void WorldDataViewController::updateHeaderButtons(SearchBarOnEmptyHeader searchBar) {
   std::vector<HeaderView::HeaderButton> buttons;
   for (const QString& identifier : _model.headerButtonIdentifiers(_currentTab)) buttons.push_back(headerButton(identifier));
   if (!HeaderView::sameButtons(buttons, _headerView->dataSource())) _headerView->setDataSource(std::move(buttons));
   if (_headerView->dataSource().empty()) {
-    hideHeader();
+    hideHeader(searchBar);
   } else {
     showHeader();
   }
@@ -269,11 +271,13 @@ void WorldDataViewController::showHeader() {
   _headerView->show();
 }
 
-void WorldDataViewController::hideHeader() {
+void WorldDataViewController::hideHeader(SearchBarOnEmptyHeader searchBar) {
   setNavigationButtons(_currentTab);
-  _searchField->clearFocus();
-  _searchBar->hide();
-  _searchBar->setFixedHeight(0);
+  if (searchBar == SearchBarOnEmptyHeader::close) {
+    _searchField->clearFocus();
+    _searchBar->hide();
+    _searchBar->setFixedHeight(0);
+  }
   _headerView->hide();
   _headerView->setFixedHeight(0);
 }
@@ -502,7 +506,9 @@ void WorldDataViewController::updateFilterIndicator() {
 
 void WorldDataViewController::filterChanged() {
   updateFilterIndicator();
-  updateHeaderButtons();
+  // Each keystroke of a search changes the filter; the bar it is typed into stays open, even over an empty
+  // header (selection mode with nothing picked).
+  updateHeaderButtons(SearchBarOnEmptyHeader::keep);
 }
 
 // Opening

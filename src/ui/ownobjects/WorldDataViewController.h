@@ -115,8 +115,10 @@ class WorldDataViewController : public BaseViewController,
   void updateTitle();
   void showNavigationButtons();
   void setNavigationButtons(TabIndex tab);
+  enum class SearchBarOnEmptyHeader { close, keep };
+  void updateHeaderButtons(SearchBarOnEmptyHeader searchBar);
   void showHeader();
-  void hideHeader();
+  void hideHeader(SearchBarOnEmptyHeader searchBar);
   void reloadCurrentTab();
   // The current tab shows its content anew and the header follows; the filter tab follows its filter itself.
   void reloadScreen();

@@ -271,6 +271,28 @@ TEST_F(WorldDataScreenTest, TheSearchFieldShowsTheTextThatFiltersTheList) {
   EXPECT_EQ(screen->tabBar()->numberOfFitersEnabled, 0);
 }
 
+TEST_F(WorldDataScreenTest, TypingNeverClosesTheSearchField) {
+  // In selection mode with nothing picked the header is empty, and an empty header closes the search bar.
+  for (const bool selecting : {false, true}) {
+    if (selecting) pressRightBarButton(0);
+    pressRightBarButton(1);
+    ASSERT_FALSE(screen->searchBar()->isHidden()) << selecting;
+    for (const QChar key : QStringLiteral("gate")) {
+      QTest::keyClick(screen->searchField(), key.toLatin1());
+      drainMainQueue();
+      EXPECT_FALSE(screen->searchBar()->isHidden()) << selecting << " after " << key.toLatin1();
+    }
+    EXPECT_EQ(screen->searchField()->text(), "gate") << selecting;
+    EXPECT_EQ(screen->model().filter()->searchText(), "gate") << selecting;
+    if (selecting) Screenshots::saveAtPhoneSizes(window, "OwnObjects", "search-selecting");
+    screen->searchBarCancelButtonClicked();
+  }
+  pressRightBarButton(0);
+  pressRightBarButton(1);
+  pressRightBarButton(0);
+  EXPECT_TRUE(screen->searchBar()->isHidden()) << "entering selection mode empties the header, which closes the bar";
+}
+
 TEST_F(WorldDataScreenTest, WithoutTheRightsNothingIsOfferedOrDone) {
   screen->tabSelected(1);
   setRights("read");
