@@ -9,6 +9,7 @@
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
+#include "platform/app/UrlOpener.h"
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/Switch.h"
@@ -424,16 +425,17 @@ std::vector<TableRowAction> GeneralSettingsViewController::trailingActions(Table
 
 // Pages
 
-void GeneralSettingsViewController::openBrowser(const QString& addressKey) {
-  const QUrl url(localizedString(addressKey, QStringLiteral("Localizable")));
+void GeneralSettingsViewController::openLicenseAgreement() {
+  const QUrl url(localizedString(QStringLiteral("eulaUrl"), QStringLiteral("Localizable")));
   _browserUrl = url.isValid() && !url.isEmpty() ? std::optional<QUrl>(url) : std::nullopt;
   performSegue(browserSegueIdentifier);
 }
 
-void GeneralSettingsViewController::openLicenseAgreement() { openBrowser(QStringLiteral("eulaUrl")); }
-
-// In the guide's own browser, which always has a way back.
-void GeneralSettingsViewController::openHomepage() { openBrowser(QStringLiteral("homepageUrl")); }
+// The project's pages are read best in the desktop's own browser, beside the guide.
+void GeneralSettingsViewController::openHomepage() {
+  const QUrl url(localizedString(QStringLiteral("homepageUrl"), QStringLiteral("Localizable")));
+  if (url.isValid() && !url.isEmpty()) UrlOpener::shared()->openExternally(url);
+}
 
 void GeneralSettingsViewController::prepare(const Segue& segue) {
   if (segue.identifier != browserSegueIdentifier) return;

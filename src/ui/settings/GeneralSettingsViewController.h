@@ -120,7 +120,6 @@ class GeneralSettingsViewController : public BaseViewController,
   TableViewCell* applicationCell(TableView& table, const IndexPath& indexPath);
   TableViewCell* userProfileCell(TableView& table, const IndexPath& indexPath);
   TableViewCell* switchCell(TableView& table, const IndexPath& indexPath);
-  void openBrowser(const QString& addressKey);
   void stopObserving();
 
   QStringList _subscribedGroupIds;

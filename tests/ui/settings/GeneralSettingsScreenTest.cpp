@@ -10,6 +10,7 @@
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/ContentServerProcess.h"
+#include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
 #include "ui/components/EnableCell.h"
 #include "ui/settings/GeneralInfoCell.h"
@@ -134,6 +135,14 @@ class GeneralSettingsScreenTest : public SettingsScreenFixture {
   std::unique_ptr<ContentServerProcess> server;
   std::shared_ptr<GeneralSettingsViewController> screen;
 };
+
+TEST_F(GeneralSettingsScreenTest, TheHomepageRowOpensThePageOutsideTheGuide) {
+  const auto opener = std::make_shared<RecordingUrlOpener>();
+  SharedInstance<UrlOpener>::replace(opener);
+  tap(table(), {static_cast<int>(Section::application), 3});
+  EXPECT_EQ(opener->opened, QList<QUrl>{QUrl("https://example.org/guide/help")});
+  EXPECT_EQ(navigation->topViewController(), screen) << "no browser of the guide's own";
+}
 
 TEST_F(GeneralSettingsScreenTest, ARefusedSignInIsShownThenTheUserSignsInAndOut) {
   EXPECT_EQ(infoCell(0, 1)->titleLabel()->text(), "Server version 2.5");
