@@ -359,7 +359,7 @@ QString AudioDataManager::playingTimeText(double position) const {
 // The screen stays on while something plays, and may dim while paused, idle or recording.
 void AudioDataManager::setState(State state) {
   _state = state;
-  IdleTimer::shared()->setIdleTimerDisabled(state == State::playing);
+  IdleTimer::shared()->setIdleTimerDisabled(state == State::playing, QStringLiteral("Speaking or playing"));
 }
 
 void AudioDataManager::startStatusTimer(StatusCheck check) {

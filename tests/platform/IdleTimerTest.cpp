@@ -94,29 +94,39 @@ class IdleTimerTest : public ::testing::Test {
 TEST_F(IdleTimerTest, TheScreenSaverIsHeldOffExactlyWhileTheIdleTimerIsDisabled) {
   startScreenSaver();
   auto timer = IdleTimer::create(guide.name());
+  const QString playing = "Speaking or playing";
+  const QString camera = "Showing the camera";
   struct Step {
     const char* name;
-    std::vector<bool> disabled;
+    std::vector<std::pair<QString, bool>> changes;
+    bool disabled;
     size_t held;
     int inhibitions;
   };
   const std::vector<Step> steps{
-      {"disabled", {true}, 1, 1},
-      {"disabled again", {true}, 1, 1},
-      {"enabled", {false}, 0, 1},
+      {"disabled", {{playing, true}}, true, 1, 1},
+      {"disabled again", {{playing, true}}, true, 1, 1},
+      {"enabled", {{playing, false}}, false, 0, 1},
       // The second change comes before the screen saver has answered the first.
-      {"disabled and enabled at once", {true, false}, 0, 2},
-      {"disabled, enabled and disabled again at once", {true, false, true}, 1, 3},
+      {"disabled and enabled at once", {{playing, true}, {playing, false}}, false, 0, 2},
+      {"disabled, enabled and disabled again at once", {{playing, true}, {playing, false}, {playing, true}}, true, 1, 3},
+      {"disabled for a second reason", {{camera, true}}, true, 1, 3},
+      {"the first reason ends, the second holds on", {{playing, false}}, true, 1, 3},
+      {"the second reason ends too", {{camera, false}}, false, 0, 3},
+      {"a reason that never held ends", {{playing, false}}, false, 0, 3},
   };
-  const QString inhibition = "Inhibit " + QCoreApplication::applicationName() + ": Speaking or playing";
+  const QString inhibition = "Inhibit " + QCoreApplication::applicationName() + ": " + playing;
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    for (const bool disabled : step.disabled) timer->setIdleTimerDisabled(disabled);
-    EXPECT_EQ(timer->isIdleTimerDisabled(), step.disabled.back());
+    for (const auto& [reason, disabled] : step.changes) timer->setIdleTimerDisabled(disabled, reason);
+    EXPECT_EQ(timer->isIdleTimerDisabled(), step.disabled);
     EXPECT_TRUE(waitUntil([&] {
       return screenSaver.held.size() == step.held && screenSaver.calls.count(inhibition) == step.inhibitions;
     })) << screenSaver.calls.join(", ").toStdString();
   }
+  timer->setIdleTimerDisabled(true, camera);
+  const QString cameraInhibition = "Inhibit " + QCoreApplication::applicationName() + ": " + camera;
+  EXPECT_TRUE(waitUntil([&] { return screenSaver.calls.contains(cameraInhibition); })) << "the screen saver is told why";
   timer.reset();
   EXPECT_TRUE(waitUntil([&] { return screenSaver.held.empty(); })) << "a timer that goes gives its hold back";
 }
@@ -134,12 +144,12 @@ TEST_F(IdleTimerTest, WithoutABusOrAScreenSaverOnlyTheFlagChanges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto timer = IdleTimer::create(c.busName);
-    timer->setIdleTimerDisabled(true);
+    timer->setIdleTimerDisabled(true, "Speaking or playing");
     EXPECT_TRUE(timer->isIdleTimerDisabled());
     if (!c.line.isEmpty()) {
       EXPECT_TRUE(waitUntil([&] { return log.contains(c.line); })) << log.lines().join('\n').toStdString();
     }
-    timer->setIdleTimerDisabled(false);
+    timer->setIdleTimerDisabled(false, "Speaking or playing");
     EXPECT_FALSE(timer->isIdleTimerDisabled());
   }
 }

@@ -36,22 +36,27 @@ IdleTimer::~IdleTimer() {
   if (_cookie) release(_busName, *_cookie);
 }
 
-void IdleTimer::setIdleTimerDisabled(bool disabled) {
-  if (disabled == _isIdleTimerDisabled) return;
-  _isIdleTimerDisabled = disabled;
+void IdleTimer::setIdleTimerDisabled(bool disabled, const QString& reason) {
+  const bool wasDisabled = isIdleTimerDisabled();
   if (disabled) {
-    inhibit();
+    _reasons.insert(reason);
+  } else {
+    _reasons.remove(reason);
+  }
+  if (isIdleTimerDisabled() == wasDisabled) return;
+  if (disabled) {
+    inhibit(reason);
   } else if (_cookie) {
     release(_busName, *std::exchange(_cookie, std::nullopt));
   }
   // A hold still on its way is given back when its answer comes.
 }
 
-void IdleTimer::inhibit() {
+void IdleTimer::inhibit(const QString& reason) {
   const QDBusConnection bus(_busName);
   if (_cookie || _isInhibitPending || !bus.isConnected()) return;
   QDBusMessage call = screenSaverCall(QStringLiteral("Inhibit"));
-  call << QCoreApplication::applicationName() << QStringLiteral("Speaking or playing");
+  call << QCoreApplication::applicationName() << reason;
   _isInhibitPending = true;
   // Asked without waiting: a screen saver that is slow to answer must not hold up the guide's voice.
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
@@ -75,7 +80,7 @@ void IdleTimer::inhibited(QDBusPendingCallWatcher& answer) {
     Log::print(QStringLiteral("Screen saver not held off: ") + Log::outside(reply.error().name()));
     return;
   }
-  if (_isIdleTimerDisabled)
+  if (isIdleTimerDisabled())
     _cookie = reply.value();
   else
     release(_busName, reply.value());

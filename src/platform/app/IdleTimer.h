@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -23,17 +24,19 @@ class IdleTimer : public std::enable_shared_from_this<IdleTimer> {
   IdleTimer(const IdleTimer&) = delete;
   IdleTimer& operator=(const IdleTimer&) = delete;
 
-  bool isIdleTimerDisabled() const { return _isIdleTimerDisabled; }
-  void setIdleTimerDisabled(bool disabled);
+  // Several parts of the guide may each need the display on for a reason of their own (a voice, a camera
+  // picture); it may dim only once none of them needs it. The first reason is the one the screen saver shows.
+  bool isIdleTimerDisabled() const { return !_reasons.isEmpty(); }
+  void setIdleTimerDisabled(bool disabled, const QString& reason);
 
  private:
   explicit IdleTimer(QString busName);
-  void inhibit();
+  void inhibit(const QString& reason);
   void inhibited(QDBusPendingCallWatcher& answer);
   static void release(const QString& busName, uint cookie);
 
   const QString _busName;
-  bool _isIdleTimerDisabled = false;
+  QSet<QString> _reasons;
   // The screen saver's receipt for the hold in force.
   std::optional<uint> _cookie;
   bool _isInhibitPending = false;

@@ -10,6 +10,7 @@
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldQueries.h"
+#include "platform/app/IdleTimer.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/app/UrlOpener.h"
@@ -498,6 +499,8 @@ QWidget* CameraViewController::makeAvatarFrame() {
 }
 
 void CameraViewController::viewWillAppear(bool /*animated*/) {
+  // The user looks through the screen at the room: it must not dim between two objects, spoken or not.
+  IdleTimer::shared()->setIdleTimerDisabled(true, displayAwakeReason);
   // The picture takes the whole screen; the screens it leads to show the bar again for their way back.
   if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
   if (!_events)
@@ -540,6 +543,7 @@ void CameraViewController::viewWillDisappear(bool /*animated*/) {
   _aimTimer.stop();
   setCurrentPlayedObjectId(std::nullopt);
   stopCamera();
+  IdleTimer::shared()->setIdleTimerDisabled(false, displayAwakeReason);
   removeDownloadPriorities();
 }
 

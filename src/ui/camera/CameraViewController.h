@@ -117,6 +117,8 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   static inline const QString objectListMenuId = QStringLiteral("ObjectListMenu");
   static inline const QString extendedListMenuId = QStringLiteral("ExtendedListMenu");
   static inline const QString likeMenuId = QStringLiteral("LikeMenu");
+  // Why the display stays on while the screen is shown, as the desktop's screen saver is told.
+  static inline const QString displayAwakeReason = QStringLiteral("Showing the camera");
   static inline const QString dislikeMenuId = QStringLiteral("DislikeMenu");
 
   void performAction(const CameraActionList::ActionInfo& action);

@@ -5,9 +5,11 @@
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryLocalData.h"
 #include "platform/app/DefaultsStore.h"
+#include "platform/app/IdleTimer.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/GuideStyle.h"
 #include "platform/ui/LongPressDetector.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "playback/AudioDataManager.h"
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
@@ -623,7 +625,35 @@ TEST_F(CameraViewControllerTest, TheDownloadViewShowsTheProgressWhileSomethingDo
   EXPECT_FALSE(DownloadsManager::shared()->progressDelegate());
 }
 
+TEST_F(CameraViewControllerTest, TheDisplayStaysAwakeExactlyWhileTheScreenIsShown) {
+  // Without a bus the timer keeps only its flag, which is what is watched here.
+  const auto idleTimer = IdleTimer::create(QStringLiteral("no bus"));
+  SharedInstance<IdleTimer>::replace(idleTimer);
+  const auto navigation = NavigationController::create(screen);
+  struct Step {
+    const char* name;
+    std::function<void()> action;
+    bool awake;
+  };
+  const std::vector<Step> steps{
+      {"not yet shown", [] {}, false},
+      {"shown", [&] { window.setRootViewController(navigation); window.show(); }, true},
+      {"covered by another screen", [&] { navigation->pushViewController(std::make_shared<ViewController>(), false); },
+       false},
+      {"back on top", [&] { navigation->popViewController(false); }, true},
+      {"closed", [&] { window.close(); }, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.action();
+    drainMainQueue();
+    EXPECT_EQ(idleTimer->isIdleTimerDisabled(), step.awake);
+  }
+}
+
 TEST_F(CameraViewControllerTest, TheSelectedTrainedPictureSpeaksItsMainTextIntoTheOutputFile) {
+  // Without a bus the timer keeps only its flag, which is what is watched here.
+  const auto idleTimer = IdleTimer::create(QStringLiteral("no bus"));
+  SharedInstance<IdleTimer>::replace(idleTimer);
   const QString heard = home.filePath(QStringLiteral("heard.wav"));
   qputenv("GUIDE_AUDIO_OUTPUT_FILE", heard.toUtf8());
   const auto speaker = std::make_shared<AudioDataManager>();
@@ -637,6 +667,7 @@ TEST_F(CameraViewControllerTest, TheSelectedTrainedPictureSpeaksItsMainTextIntoT
   ASSERT_TRUE(screen->applyFocusedObject(false));
   ASSERT_EQ(speaker->state(), AudioDataManager::State::playing);
   ASSERT_TRUE(waitUntil([&] { return speaker->state() == AudioDataManager::State::idle; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(idleTimer->isIdleTimerDisabled()) << "the end of the speak leaves the display on under the camera";
 
   QFile file(heard);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
