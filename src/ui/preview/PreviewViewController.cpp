@@ -132,7 +132,9 @@ void PreviewViewController::viewDidLoad() {
   auto* bar = new BottomBar(root);
   _bottomView = bar;
   const auto catalog = AssetCatalog::shared();
-  _homeButton = bar->addItem(catalog->image(QStringLiteral("home_icon")), localizedString("homeTab", "HomeView"));
+  // Inside an exclusive spot the home button stands out in the bar's chosen look: home is the spot then.
+  _homeButton =
+      bar->addItem(catalog->image(QStringLiteral("home_icon")), localizedString("homeTab", "HomeView"), true);
   auto* history = bar->addItem(catalog->image(QStringLiteral("history_icon")), localizedString("historyTab", "HomeView"));
   auto* settings = bar->addItem(catalog->image(QStringLiteral("Settings")), localizedString("settingsTab", "HomeView"));
   // Scanning is what the guide is for: it stands apart, where the thumb rests.
@@ -150,7 +152,11 @@ void PreviewViewController::viewDidLoad() {
   QObject::connect(_scanButton, &QToolButton::clicked, root, [this] { performSegue(cameraSegue); });
   QObject::connect(settings, &QToolButton::clicked, root, [this] { performSegue(settingsSegue); });
   QObject::connect(history, &QToolButton::clicked, root, [this] { performSegue(historySegue); });
-  QObject::connect(_homeButton, &QToolButton::clicked, root, [this] { onHomeClicked(); });
+  QObject::connect(_homeButton, &QToolButton::clicked, root, [this] {
+    // A tap goes home; it never chooses or unchooses the button, whose look belongs to the spot.
+    _homeButton->setChecked(MainPreviewManager::shared()->exclusiveSpotInfo().has_value());
+    onHomeClicked();
+  });
   QObject::connect(_leaveExclusiveModeButton, &QToolButton::clicked, root, [this] { onLeaveExclusiveModeButton(); });
   auto* longPress = new LongPressDetector(_homeButton);
   QObject::connect(longPress, &LongPressDetector::longPressed, root, [this] {
@@ -289,6 +295,7 @@ void PreviewViewController::updateControls() {
   const auto manager = MainPreviewManager::shared();
   const auto spot = manager->exclusiveSpotInfo();
   _exclusiveHeaderView->setVisible(spot.has_value());
+  _homeButton->setChecked(spot.has_value());
   if (spot) {
     const auto object = findObjectInWorlds(spot->objectId);
     _exclusiveModeHeaderLabel->setText(

@@ -342,6 +342,36 @@ TEST_F(PreviewViewControllerTest, ALongPressOnHomeLeavesTheSpotAndStartsAfreshAt
   EXPECT_EQ(preview->objectData()->objectId(), "PAINTER");
 }
 
+TEST_F(PreviewViewControllerTest, TheHomeButtonIsHighlightedExactlyWhileInsideAnExclusiveSpot) {
+  PreviewObjects::add("HALL", {{"Description", "Night watch room"}});
+  ServerCommunicationManager::shared()->persistentData().rootObjectId = "PAINTER";
+  manager()->focus(selection("PAINTING", std::nullopt, true));
+  drainMainQueue();
+  struct Step {
+    const char* name;
+    std::function<void()> action;
+    bool highlighted;
+  };
+  const std::vector<Step> steps{
+      {"outside", [] {}, false},
+      {"entered",
+       [&] {
+         manager()->setExclusiveSpotInfo(selection("HALL"));
+         preview->exclusiveModeChanged();
+         Screenshots::saveAtPhoneSizes(window, "Preview", "exclusive-spot");
+       },
+       true},
+      {"home tapped, to the spot", [&] { QTest::mouseClick(preview->homeButton(), Qt::LeftButton); }, true},
+      {"left", [&] { preview->leaveExclusiveModeButton()->click(); }, false},
+      {"home tapped, to the root", [&] { QTest::mouseClick(preview->homeButton(), Qt::LeftButton); }, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.action();
+    drainMainQueue();
+    EXPECT_EQ(preview->homeButton()->isChecked(), step.highlighted);
+  }
+}
+
 // A locked object near by: its tile says so, and a tap on it brings the lock's explanation instead of the
 // object.
 TEST_F(PreviewViewControllerTest, ALockedObjectNearByIsShownLockedAndStaysClosed) {
