@@ -75,9 +75,10 @@ void ObjectsMapView::reloadData() {
     // Markers show every matching object wherever it lies; the filter's place only narrows the pins.
     const auto anywhere = filter->makeFlattenedCopy();
     anywhere->setLocationArea(std::nullopt);
-    // Objects the user deleted stay off the map whatever the filter says of enabled objects, as on the
-    // filter's own map.
-    WorldLocalData::shared()->forEachObject(false, [&](const std::shared_ptr<ObjectData>& object, bool&) {
+    // A filter that lets disabled objects through shows the ones the user marked for deletion as well: they
+    // are still on the device, waiting to be published.
+    const bool includeDeleted = !anywhere->enabledOnly();
+    WorldLocalData::shared()->forEachObject(includeDeleted, [&](const std::shared_ptr<ObjectData>& object, bool&) {
       const auto score = object->filterScore(*anywhere, true).score;
       if (score && *score <= 0) return;
       const auto area = placeOf(*object);

@@ -55,7 +55,8 @@ QStringList sorted(QStringList ids) {
 }
 
 // The user's objects in the old town on loopback tiles: A and B 300 m apart, C far to the north, D deleted
-// by the user and E without a place; a sculpture that the paintings filter leaves out.
+// by the user and E without a place; a sculpture that the paintings filter leaves out. The filter lets only
+// enabled objects through.
 class ObjectsMapViewTest : public testing::Test {
  protected:
   ObjectsMapViewTest() {
@@ -69,6 +70,7 @@ class ObjectsMapViewTest : public testing::Test {
     MapWorld::localObject("E", std::nullopt);
     MapWorld::localObject("S", origin.atDistanceAndAzimuth(150, 270), {}, QStringLiteral("sculpture"));
     filter->setObjectClasses(QSet<QString>{"painting"});
+    filter->setEnabledOnly(true);
     view = new ObjectsMapView;
     view->filter = filter;
     view->selectionManager = manager;
@@ -118,9 +120,18 @@ TEST_F(ObjectsMapViewTest, ShowsTheFilteredObjectsWhereverTheyLie) {
   TiledScreenshots::saveAtPhoneSizes(window, *view->map(), "ObjectsMapView", "objects");
 
   filter->setLocationArea(LocationArea{b.latitude(), b.longitude(), 50});
-  filter->setEnabledOnly(false);
   view->reloadData();
   EXPECT_EQ(placeIds(), (QStringList{"A", "B", "C"})) << "the filter's place narrows the pins only";
+  filter->setEnabledOnly(false);
+  view->reloadData();
+  EXPECT_EQ(placeIds(), (QStringList{"A", "B", "C", "D"})) << "disabled objects let through: the deleted one too";
+  const auto& map = *view->map();
+  bool markedD = false;
+  for (int index = 0; index < int(map.annotations().size()); ++index) {
+    const auto* object = std::get_if<ObjectAnnotation>(&map.annotationAt(index));
+    markedD = markedD || (object && object->objectId() == "D");
+  }
+  EXPECT_TRUE(markedD) << "it has its marker";
   EXPECT_EQ(filter->locationArea()->radius, 50) << "the screen's filter keeps its place";
 
   view->filter = nullptr;
