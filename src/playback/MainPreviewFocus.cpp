@@ -19,15 +19,16 @@ void MainPreviewFocus::focusSensedObject(const QString& objectId, const std::opt
 }
 
 void MainPreviewFocus::focusRootObject(const QString& objectId) {
-  const auto preview = MainPreviewManager::shared();
-  if (preview->focusedObjectInfo() || preview->presentedObjectData()) return;
+  // Asked on the main queue, where focus and presentation change: a scan that came after the approval wins.
   MainQueue::async([objectId] {
+    const auto preview = MainPreviewManager::shared();
+    if (preview->focusedObjectInfo() || preview->presentedObjectData()) return;
     MainPreviewManager::SelectedObjectInfo info;
     info.objectId = objectId;
     info.isManualMode = true;
     info.useForBack = true;
     info.focusTime = QDateTime::currentDateTimeUtc();
-    MainPreviewManager::shared()->focus(info);
+    preview->focus(info);
   });
 }
 

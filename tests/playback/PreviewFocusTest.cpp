@@ -1,6 +1,7 @@
 #include "playback/PreviewFixture.h"
 
 #include "core/AlertQueue.h"
+#include "playback/MainPreviewFocus.h"
 #include "server/ServerCommunicationManager.h"
 
 namespace preview_focus_test {
@@ -187,6 +188,34 @@ TEST_F(PreviewFocusTest, RequiresHeadsetFollowsSilentModeTheObjectItsParentAndTh
 }
 
 // The server link holds the root object id and the usage counts; it is made here without a server to reach.
+// The server's approval hands the root object to the main queue; whatever came on screen or on its way there in
+// between stays.
+TEST_F(PreviewFocusTest, TheRootObjectOfAnApprovalNeverReplacesWhatCameMeanwhile) {
+  addServerObject("SHOWN");
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    std::optional<QString> focused;
+    QStringList presented;
+  };
+  const std::vector<Case> cases{
+      {"nothing", [] {}, "ROOT", {}},
+      {"a scan on its way", [this] { manager()->focus(selection("SCANNED")); }, "SCANNED", {}},
+      {"an object shown", [this] { manager()->focus(selection("SHOWN")); }, std::nullopt, {"SHOWN"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedInstance<MainPreviewManager>::replace(MainPreviewManager::create(requests));
+    screen->presentations.clear();
+    manager()->setDelegate(screen);
+    MainPreviewFocus().focusRootObject("ROOT");
+    c.meanwhile();
+    drainMainQueue();
+    const auto focused = manager()->focusedObjectInfo();
+    EXPECT_EQ(focused ? std::optional(focused->objectId) : std::nullopt, c.focused);
+    EXPECT_EQ(screen->presentedIds(), c.presented);
+  }
+}
+
 class PreviewWithServerLinkTest : public PreviewFocusTest {
  protected:
   void SetUp() override {
