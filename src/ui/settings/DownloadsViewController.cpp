@@ -169,7 +169,8 @@ void DownloadsViewController::confirmPlannedPlaceRemoval(int row, std::function<
     return;
   }
   const std::weak_ptr<ViewController> weakSelf = weak_from_this();
-  enqueueSequencedAlert(key, [&] {
+  // Asked from another thread, the alert is built after this call has returned: it keeps copies.
+  enqueueSequencedAlert(key, [title, message, place, weakSelf, completion] {
     return ServerAlertViewControllers::shared()->confirmationAlert(title, message, [place, weakSelf, completion](bool ok) {
       auto& places = SettingsManager::shared()->plannedPlaces();
       const auto held = place.lock();

@@ -102,7 +102,8 @@ void configureEmailField(SequencedAlert::TextField& field) {
 }
 
 void enqueue(const QString& key, const std::function<std::shared_ptr<SequencedAlert>()>& builder) {
-  enqueueSequencedAlert(key, [&builder] { return builder(); });
+  // Built at once on the main thread, later when asked from another: the builder goes along as a copy.
+  enqueueSequencedAlert(key, [builder] { return builder(); });
   scheduleNextSequencedAlert();
 }
 

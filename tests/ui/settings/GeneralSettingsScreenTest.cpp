@@ -144,6 +144,11 @@ TEST_F(GeneralSettingsScreenTest, TheHomepageRowOpensThePageOutsideTheGuide) {
   EXPECT_EQ(navigation->topViewController(), screen) << "no browser of the guide's own";
 }
 
+TEST_F(GeneralSettingsScreenTest, AnAnswerFromAnotherThreadShowsItsOwnAlert) {
+  callFromAnotherThread([this] { screen->inviteFinished(DataRequestStatus::success); });
+  EXPECT_TRUE(answerAlert("OK").contains("The invitation was sent"));
+}
+
 TEST_F(GeneralSettingsScreenTest, ARefusedSignInIsShownThenTheUserSignsInAndOut) {
   EXPECT_EQ(infoCell(0, 1)->titleLabel()->text(), "Server version 2.5");
   EXPECT_EQ(infoCell(1, 0)->titleLabel()->text(), "Tap to sign in");

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 // The settings' screens in a window of the phone's size, in a navigation stack whose first screen hides the
 // bar as the home does, with the alerts they queue really on screen.
@@ -30,6 +32,14 @@ class SettingsScreenFixture : public ::testing::Test {
     QApplication::setActiveWindow(&alerts.window);
     navigation->pushViewController(screen, false);
     drainMainQueue();
+  }
+  // Runs the call on a thread of its own, as an answer that arrives off the main thread does, and wipes the
+  // stack the call used before that thread ends: whatever the call left to run later finds none of its locals.
+  static void callFromAnotherThread(const std::function<void()>& call) {
+    std::thread([&call] {
+      call();
+      wipeStack();
+    }).join();
   }
   // Taps the row as a finger does.
   static void tap(TableView& table, const IndexPath& indexPath) { UserGestures::tapRow(table, indexPath); }
@@ -76,6 +86,11 @@ class SettingsScreenFixture : public ::testing::Test {
       if (dialog->isVisible()) return dialog;
     }
     return nullptr;
+  }
+
+  [[gnu::noinline]] static void wipeStack() {
+    volatile unsigned char scratch[64 * 1024];
+    for (auto& byte : scratch) byte = 0xa5;
   }
 
   TemporaryHome temporaryHome;

@@ -166,6 +166,18 @@ TEST_F(SettingsTabsScreenTest, APlannedPlaceIsMadeWithTheMapEditedAndRemoved) {
   EXPECT_TRUE(places.empty()) << "the swiped place went, wherever it stood by then";
 }
 
+TEST_F(SettingsTabsScreenTest, ARemovalAskedFromAnotherThreadAsksItsOwnQuestionAndRemoves) {
+  auto& places = SettingsManager::shared()->plannedPlaces();
+  places.push_back(PlannedPlaceData::create());
+  selectTab(2);
+  const auto downloads = tab<DownloadsViewController>(2);
+  bool removed = false;
+  callFromAnotherThread([&] { downloads->confirmPlannedPlaceRemoval(0, [&removed](bool done) { removed = done; }); });
+  EXPECT_TRUE(answerAlert("OK").contains("Remove the planned place?"));
+  EXPECT_TRUE(removed);
+  EXPECT_TRUE(places.empty());
+}
+
 TEST_F(SettingsTabsScreenTest, ANewPlaceWithoutALocationIsNotDroppedSilently) {
   selectTab(2);
   const auto downloads = tab<DownloadsViewController>(2);
