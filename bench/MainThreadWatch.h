@@ -18,7 +18,11 @@ class MainThreadWatch {
     _sinceTick.start();
     _ticks.start(1);
   }
-  void stop() { _ticks.stop(); }
+  // The gap since the last tick counts too: the watched work may end before the timer had its turn.
+  void stop() {
+    _longestBlockMs = std::max(_longestBlockMs, _sinceTick.elapsed());
+    _ticks.stop();
+  }
   qint64 longestBlockMs() const { return _longestBlockMs; }
 
  private:

@@ -30,6 +30,8 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int fd() const { return _fd; }
+  // Hands the descriptor to whoever closes it from now on.
+  void release() { _fd = -1; }
 
  private:
   int _fd;
@@ -64,33 +66,43 @@ bool writeAtomically(const QString& path, const QByteArray& data) {
   return true;
 }
 
-std::optional<QByteArray> read(const QString& path) {
+std::unique_ptr<QFile> openForReading(const QString& path) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes; regular files ignore the flag.
-  const Descriptor descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  Descriptor descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (descriptor.fd() < 0) {
     const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return std::nullopt;
+    if (error == ENOENT || error == ENOTDIR) return nullptr;
     if (isLastingOpenError(error)) {
       setAsideDamaged(path, systemError(error));
     } else {
       Log::print(QStringLiteral("Could not read file ") + shownName(path) + QStringLiteral(": ") + systemError(error));
     }
-    return std::nullopt;
+    return nullptr;
   }
   struct stat status {};
   if (::fstat(descriptor.fd(), &status) != 0) {
     Log::print(QStringLiteral("Could not read file ") + shownName(path) + QStringLiteral(": ") + systemError(errno));
-    return std::nullopt;
+    return nullptr;
   }
   if (!S_ISREG(status.st_mode)) {
     setAsideDamaged(path, QStringLiteral("not a regular file"));
-    return std::nullopt;
+    return nullptr;
   }
-  QFile file;
-  QByteArray data;
-  if (file.open(descriptor.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) data = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    Log::print(QStringLiteral("Could not read file ") + shownName(path) + QStringLiteral(": ") + file.errorString());
+  auto file = std::make_unique<QFile>();
+  if (!file->open(descriptor.fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    Log::print(QStringLiteral("Could not read file ") + shownName(path) + QStringLiteral(": ") + file->errorString());
+    return nullptr;
+  }
+  descriptor.release();
+  return file;
+}
+
+std::optional<QByteArray> read(const QString& path) {
+  const auto file = openForReading(path);
+  if (!file) return std::nullopt;
+  QByteArray data = file->readAll();
+  if (file->error() != QFileDevice::NoError) {
+    Log::print(QStringLiteral("Could not read file ") + shownName(path) + QStringLiteral(": ") + file->errorString());
     return std::nullopt;
   }
   return data;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // Whole-file reads and writes of the application's data. Writes are atomic (a temporary file renamed
@@ -17,6 +19,8 @@ bool writeAtomically(const QString& path, const QByteArray& data);
 // Answers nothing for a missing file. Only regular files are opened: anything else in the file's place
 // (a FIFO would block for ever, a device never end) is set aside, as is a file that can never be opened.
 std::optional<QByteArray> read(const QString& path);
+// Opens a file as read() does, with its answers and log lines, for a caller that reads it in parts or maps it.
+std::unique_ptr<QFile> openForReading(const QString& path);
 // Renames the file to "<path>.damaged" (replacing an older one) and logs why.
 void setAsideDamaged(const QString& path, const QString& reason);
 // For a file that was read only in part: the part stays in use and will be saved over the file, so its

@@ -17,8 +17,6 @@
 #include "platform/audio/SpeechSynthesizer.h"
 #include "settings/SettingsManager.h"
 
-#include <QRegularExpression>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <cmath>
@@ -27,13 +25,31 @@ namespace {
 
 constexpr double speechVolume = 0.8;
 
-std::optional<QString> readUtf8Text(const QString& path) {
-  const auto bytes = FileStore::read(path);
-  if (!bytes) return std::nullopt;
-  QStringDecoder decoder(QStringDecoder::Utf8);
-  QString text = decoder.decode(*bytes);
-  if (decoder.hasError()) return std::nullopt;
+// The text is mapped, neither read nor decoded: on the main thread a book-length text would cost the
+// allocation of its copy alone. Files are replaced by renaming, never rewritten in place, so the mapped
+// content stays as it is. A byte order mark is no part of the text.
+std::optional<QByteArrayView> mappedUtf8Text(QFile& file) {
+  if (file.size() == 0) return QByteArrayView();
+  const uchar* data = file.map(0, file.size());
+  if (!data) {
+    Log::print(QStringLiteral("Could not map text file: ") + file.errorString());
+    return std::nullopt;
+  }
+  QByteArrayView text(data, file.size());
+  if (text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);
+  if (!text.isValidUtf8()) return std::nullopt;
   return text;
+}
+
+// The length in QString (UTF-16) units, in which the voice's places in the text are counted.
+int utf16Length(QByteArrayView text) {
+  qsizetype length = 0;
+  for (const char byte : text) {
+    const auto unit = static_cast<unsigned char>(byte);
+    // A lead byte of four becomes a surrogate pair; continuation bytes add nothing.
+    if ((unit & 0xC0) != 0x80) length += unit >= 0xF0 ? 2 : 1;
+  }
+  return int(length);
 }
 
 }  // namespace
@@ -240,13 +256,16 @@ bool AudioDataManager::playUtterance(const QString& languageId) {
     Log::print(QStringLiteral("No speech voice for language ") + Log::outside(languageId));
     return false;
   }
-  const auto text = path ? readUtf8Text(*path) : std::nullopt;
+  const std::shared_ptr<QFile> file = path ? FileStore::openForReading(*path) : nullptr;
+  const auto text = file ? mappedUtf8Text(*file) : std::nullopt;
   if (!text) return false;
-  _utteranceLength = int(text->size());
+  _utteranceLength = utf16Length(*text);
   _utteranceSeconds = expectedSpeakingSeconds(*text);
   enterPlaying(_utteranceLength);
   if (_state != State::playing) return false;
-  if (_audioSession->setActive(true, true) || !_speechSynthesizer->speak(*text, *voice, speechVolume)) {
+  // The copy the voice reads is made on its own thread, from the mapping that the file keeps.
+  const auto source = [file, text = *text] { return text.toByteArray(); };
+  if (_audioSession->setActive(true, true) || !_speechSynthesizer->speak(source, *voice, speechVolume)) {
     takeErrorPath();
     return false;
   }
@@ -339,10 +358,18 @@ QString AudioDataManager::positionText(double position) const {
 }
 
 // The voice's sound is made while it plays, so its length is known only at the end; the voice speaks
-// about 175 words a minute, and that is near enough for a listener's clock.
-double AudioDataManager::expectedSpeakingSeconds(const QString& text) {
+// about 175 words a minute, and that is near enough for a listener's clock. Words are counted in one pass
+// over the text as it is stored: a book-length text must not hold the main thread when play is pressed.
+double AudioDataManager::expectedSpeakingSeconds(QByteArrayView utf8) {
   constexpr double wordsPerSecond = 175.0 / 60.0;
-  const auto words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size();
+  qsizetype words = 0;
+  bool inWord = false;
+  // White space is ASCII, and no byte of a longer character is ASCII.
+  for (const char byte : utf8) {
+    const bool space = byte == ' ' || (byte >= '\t' && byte <= '\r');
+    if (!space && !inWord) ++words;
+    inWord = !space;
+  }
   return double(words) / wordsPerSecond;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QByteArrayView>
 #include <QTimer>
 
 #include <atomic>
@@ -87,8 +88,10 @@ class AudioDataManager {
   // The voice of each language id; a language without a voice has no entry.
   const QMap<QString, QString>& speechVoices() const { return _speechVoices; }
 
+  // About how long the voice takes to read the text (UTF-8).
+  static double expectedSpeakingSeconds(QByteArrayView utf8);
+
  private:
-  static double expectedSpeakingSeconds(const QString& text);
   using StatusCheck = void (AudioDataManager::*)();
 
   void buildVoiceTable();

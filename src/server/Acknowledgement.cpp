@@ -49,6 +49,15 @@ bool Acknowledgement::fitsListLimit(qsizetype length, const QString& what) {
   return false;
 }
 
+bool Acknowledgement::fitsTextLimit(const QString& text, const QString& what) {
+  if (text.size() <= maxTextLength) return true;
+  Log::print(QStringLiteral("%1 refused: %2 characters exceed the limit of %3")
+                 .arg(what)
+                 .arg(text.size())
+                 .arg(maxTextLength));
+  return false;
+}
+
 std::optional<QStringList> Acknowledgement::strings(const QJsonValue& value) {
   if (!value.isArray()) return std::nullopt;
   const QJsonArray list = value.toArray();

@@ -23,6 +23,10 @@ class Acknowledgement {
   static constexpr qsizetype maxListLength = 10000;
   // Whether a list or map of the length may be kept; a longer one is refused with a log line naming it.
   static bool fitsListLimit(qsizetype length, const QString& what);
+  // No name, e-mail address or list of rights is longer (all rights together take some 80 characters).
+  static constexpr qsizetype maxTextLength = 256;
+  // Whether the text may be kept; a longer one is refused with a log line naming it.
+  static bool fitsTextLimit(const QString& text, const QString& what);
 
   explicit Acknowledgement(const QJsonArray& items) : _first(items.isEmpty() ? QJsonValue() : items.first()) {}
 

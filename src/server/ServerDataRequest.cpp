@@ -242,13 +242,12 @@ void handleUserStatus(const QJsonArray& items, const QString& userId, const User
     completion(DataRequestStatus::damaged, answer->message, std::nullopt, std::nullopt);
     return;
   }
+  const UserStatusAnswer status(answer->record);
   const auto user = SettingsManager::shared()->userData();
   // The user may have logged out or switched while the request was under way.
-  if (user->userId() == userId) UserStatusAnswer::apply(*user, answer->record);
+  if (user->userId() == userId) status.apply(*user);
   Log::print(QStringLiteral("Got response for requesting user status"));
-  completion(DataRequestStatus::success, answer->message,
-             Acknowledgement::string(answer->record, QStringLiteral("nickname")),
-             Acknowledgement::string(answer->record, QStringLiteral("email")));
+  completion(DataRequestStatus::success, answer->message, status.nickname(), status.email());
 }
 
 // Item 0 is a record whose "response" is compared; the message is shown to the user whatever it says.
@@ -319,6 +318,7 @@ std::optional<std::pair<QString, QString>> loginIdentity(const QJsonObject& reco
   auto mail = Acknowledgement::string(record, QStringLiteral("email"));
   if (!mail) mail = email;
   if (!id || !mail || !Acknowledgement::isUserId(*id)) return std::nullopt;
+  if (!Acknowledgement::fitsTextLimit(*mail, QStringLiteral("E-mail address of the server"))) return std::nullopt;
   return std::pair{*id, *mail};
 }
 
@@ -487,7 +487,17 @@ void ServerDataRequest::handleLogin(const QJsonArray& items, const std::optional
   }
   Log::print(QStringLiteral("Got response for login user"));
   signIn(identity->first, identity->second);
-  sendUserStatusRequest(identity->first, completion);
+  // The caller hears the outcome of the status request; a user whose status did not come is signed out again,
+  // here and at the server, so that a failed sign-in never leaves a signed-in user behind.
+  sendUserStatusRequest(identity->first, [userId = identity->first, completion](
+                                             DataRequestStatus status, std::optional<QString> message,
+                                             std::optional<QString> nickname, std::optional<QString> mail) {
+    if (status != DataRequestStatus::success && SettingsManager::shared()->userData()->userId() == userId) {
+      Log::print(QStringLiteral("Login undone: the user's status did not come"));
+      create()->userLogout([](DataRequestStatus, std::optional<QString>) {});
+    }
+    completion(status, message, nickname, mail);
+  });
 }
 
 void ServerDataRequest::userLogout(Completion completion) {

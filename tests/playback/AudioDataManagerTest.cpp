@@ -160,13 +160,16 @@ TEST_F(AudioDataManagerTest, SpeaksATextInItsLanguageWithWordProgressInOrder) {
     QString languageId;
     QString voice;
     QString text;
+    QByteArray byteOrderMark;
   };
-  const std::vector<Case> cases{{"en", "en-us", "The tower was built in the year 1889."},
-                                {"de", "de", "Der Turm wurde im Jahr 1889 gebaut."}};
+  const std::vector<Case> cases{
+      {"en", "en-us", "The tower was built in the year 1889.", {}},
+      {"de", "de", "Der Turm wurde im Jahr 1889 gebaut.", {}},
+      {"de", "de", QString::fromUtf8("Gr\u00fc\u00dfe aus K\u00f6ln \U0001F600 und vom Rhein."), "\xEF\xBB\xBF"}};
   for (const auto& testCase : cases) {
     delegate->calls.clear();
     delegate->progress.clear();
-    writeText("T-" + testCase.languageId, testCase.text.toUtf8());
+    writeText("T-" + testCase.languageId, testCase.byteOrderMark + testCase.text.toUtf8());
     const auto synthesised = SpeechSynthesizer::synthesize(testCase.text, testCase.voice, 0.8);
     ASSERT_TRUE(synthesised);
 
@@ -427,6 +430,25 @@ TEST_F(AudioDataManagerTest, ThePlayingTimeIsMinutesAndSecondsForSpeechAndFiles)
   manager->play("F1", false, "en", false);
   const std::vector<std::pair<double, QString>> file{{65.4, "1:05"}, {-1, "0:00"}};
   for (const auto& [position, time] : file) EXPECT_EQ(manager->playingTimeText(position), time) << position;
+}
+
+// Words are what stands between ASCII white space; other spaces (no-break, em) belong to their words.
+TEST(AudioDataManagerSpeakingTime, TheVoiceReads175WordsAMinute) {
+  const std::vector<std::pair<QString, int>> cases{
+      {"", 0},
+      {" \t\n ", 0},
+      {"Welcome.", 1},
+      {"The tower was built in 1889.", 6},
+      {"  leading and trailing  ", 3},
+      {"tabs\tand\r\nlines\vand\fforms", 5},
+      {"a - b", 3},
+      {QString::fromUtf8("Gr\u00fc\u00dfe aus K\u00f6ln, \u6771\u4eac \U0001F600 ok"), 6},
+      {QString::fromUtf8("Bonjour\u00a0: le\u2003mus\u00e9e\u3000ouvre"), 2},
+      {QString::fromUtf8("next\u0085line"), 1},
+  };
+  for (const auto& [text, words] : cases)
+    EXPECT_DOUBLE_EQ(AudioDataManager::expectedSpeakingSeconds(text.toUtf8()), words * 60.0 / 175)
+        << text.toStdString();
 }
 
 TEST_F(AudioDataManagerTest, ThePlayedEntrysSpeechLandsInTheWavOutputFile) {

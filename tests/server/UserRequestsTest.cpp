@@ -89,6 +89,9 @@ TEST_F(UserRequestsTest, RefusedOrUnusableLoginsLeaveTheUserAsItWas) {
        "ada@example.org", DataRequestStatus::damaged, "Got invalid response for login user"},
       {"no id for an e-mail login", QJsonArray{QJsonObject{{"response", "Ok"}, {"email", "a@b"}}}, "ada@example.org",
        DataRequestStatus::damaged, "Got invalid response for login user"},
+      {"an e-mail address longer than anyone's",
+       QJsonArray{QJsonObject{{"response", "Ok"}, {"userId", userId}, {"email", QString(300, 'e')}}}, "ada@example.org",
+       DataRequestStatus::damaged, "Got invalid response for login user"},
       {"no response", QJsonArray{QJsonObject{{"userId", userId}}}, "ada@example.org", DataRequestStatus::failed,
        "Login user gone wrong"},
   };
@@ -103,6 +106,39 @@ TEST_F(UserRequestsTest, RefusedOrUnusableLoginsLeaveTheUserAsItWas) {
     EXPECT_EQ(currentUser()->userId(), QStringLiteral("ffffffffffffffffffffffffffffffff"));
     EXPECT_EQ(currentUser()->nickname(), QStringLiteral("Before"));
     EXPECT_EQ(currentUser()->serverRevision(), 3);
+  }
+}
+
+// Whatever the settings show after a login is what the device keeps: signed in only with the user's status.
+TEST_F(UserRequestsTest, TheOutcomeOfALoginIsTheSignInThatIsKept) {
+  struct Case {
+    const char* name;
+    QJsonArray status;
+    DataRequestStatus outcome;
+  };
+  const std::vector<Case> cases{
+      {"a nickname longer than anyone's",
+       QJsonArray{QJsonObject{{"response", "Ok"}, {"nickname", QString(300, 'N')}, {"email", "ada@example.org"}}},
+       DataRequestStatus::success},
+      {"no status", QJsonArray{QJsonObject{{"nickname", "Ada"}}}, DataRequestStatus::failed},
+      {"a refused status", QJsonArray{QJsonObject{{"response", "Failed"}}}, DataRequestStatus::damaged},
+  };
+  const QString undone = QStringLiteral("Login undone: the user's status did not come");
+  qsizetype failures = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    signInLocally("ffffffffffffffffffffffffffffffff");
+    force("requestUserStatus", c.status);
+    const auto outcome = login(std::nullopt, "ada@example.org", passwordHash);
+    EXPECT_EQ(outcome.status(), c.outcome);
+    EXPECT_FALSE(outcome.get<2>());
+    const bool signedIn = c.outcome == DataRequestStatus::success;
+    if (!signedIn) ++failures;
+    EXPECT_EQ(currentUser()->userId(), signedIn ? std::optional<QString>(userId) : std::nullopt);
+    EXPECT_TRUE(currentUser()->nickname().isEmpty());
+    EXPECT_EQ(log.lines().count(undone), failures);
+    // The server is told too, so that it does not keep the device signed in either.
+    EXPECT_TRUE(waitUntil([&] { return payloadsOf("userLogout").size() == failures; }));
   }
 }
 

@@ -94,6 +94,28 @@ TEST(UserStatusAnswerTest, AppliesWhatTheAnswerHoldsAndKeepsWhatItLacks) {
        [](const UserServerData& user) { EXPECT_EQ(user.favouriteObjectIds(), (QSet<QString>{"OBJ-1"})); }},
       {"more favourites than any user holds", ok({{"favouriteObjectIds", manyIds(10001)}}),
        [](const UserServerData& user) { EXPECT_EQ(user.favouriteObjectIds(), (QSet<QString>{"OBJ-1"})); }},
+      {"a nickname and an e-mail address longer than anyone's",
+       ok({{"nickname", QString(257, 'N')}, {"email", QString(257, 'e')}, {"revision", 5}}),
+       [](const UserServerData& user) {
+         EXPECT_TRUE(user.nickname().isEmpty());
+         EXPECT_TRUE(user.email().isEmpty());
+         EXPECT_EQ(user.serverRevision(), 5);
+       }},
+      {"a nickname and an e-mail address at their limit",
+       ok({{"nickname", QString(256, 'N')}, {"email", QString(256, 'e')}}),
+       [](const UserServerData& user) {
+         EXPECT_EQ(user.nickname().size(), 256);
+         EXPECT_EQ(user.email().size(), 256);
+       }},
+      {"group ids that are no ids", ok({{"rights", "read"}, {"groupMap", QJsonObject{{"G2", "read"}, {QString(1000, 'G'), "read"}}}}),
+       [](const UserServerData& user) {
+         EXPECT_EQ(user.generalRights().ids(), (QSet<QString>{"developer"}));
+         EXPECT_EQ(user.groupIds(), QStringList{"G1"});
+       }},
+      {"general rights longer than all rights together", ok({{"rights", QString("read;").repeated(52)}, {"groupMap", QJsonObject{{"G2", "read"}}}}),
+       [](const UserServerData& user) { EXPECT_EQ(user.groupIds(), QStringList{"G1"}); }},
+      {"group rights longer than all rights together", ok({{"rights", "read"}, {"groupMap", QJsonObject{{"G2", QString("read;").repeated(52)}}}}),
+       [](const UserServerData& user) { EXPECT_EQ(user.groupIds(), QStringList{"G1"}); }},
       {"more groups than any user belongs to",
        ok({{"rights", "read"}, {"groupMap", [] {
              QJsonObject groups;
@@ -105,9 +127,28 @@ TEST(UserStatusAnswerTest, AppliesWhatTheAnswerHoldsAndKeepsWhatItLacks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto user = describedUser();
-    UserStatusAnswer::apply(*user, c.answer);
+    UserStatusAnswer(c.answer).apply(*user);
     c.check(*user);
     EXPECT_EQ(user->userId(), QStringLiteral("0123456789abcdef0123456789abcdef"));
+  }
+}
+
+// The stored user is written to a file on the main thread, so nothing beyond what any user holds may reach it.
+TEST(UserStatusAnswerTest, IdsAndTextsBeyondTheirLimitsAreRefusedWithALogLine) {
+  const std::vector<std::pair<QJsonObject, QString>> cases{
+      {ok({{"nickname", QString(300, 'N')}}), "Nickname of the server refused: 300 characters exceed the limit of 256"},
+      {ok({{"email", QString(257, 'e')}}), "E-mail address of the server refused: 257 characters exceed the limit of 256"},
+      {ok({{"rights", QString(400, 'r')}, {"groupMap", QJsonObject{}}}),
+       "Rights of the server refused: 400 characters exceed the limit of 256"},
+      {ok({{"rights", "read"}, {"groupMap", QJsonObject{{"G2", QString(400, 'r')}}}}),
+       "Rights of the server refused: 400 characters exceed the limit of 256"},
+      {ok({{"rights", "read"}, {"groupMap", QJsonObject{{QString(1000, 'G'), "read"}}}}),
+       "Group map of the server ignored: not all of its keys are group ids"},
+  };
+  for (const auto& [answer, line] : cases) {
+    LogCapture log;
+    UserStatusAnswer{answer}.apply(*describedUser());
+    EXPECT_EQ(log.lines(), QStringList{line});
   }
 }
 
@@ -115,11 +156,12 @@ TEST(UserStatusAnswerTest, ObserversHearOfAnAnswerOnce) {
   const auto user = describedUser();
   const auto observer = std::make_shared<RecordingObserver>();
   user->addObserver("test", observer);
-  UserStatusAnswer::apply(*user, ok({{"nickname", "Ada L."},
+  UserStatusAnswer(ok({{"nickname", "Ada L."},
                                      {"revision", 5},
                                      {"rights", "x"},
                                      {"groupMap", QJsonObject{}},
-                                     {"favouriteObjectIds", QJsonArray{}}}));
+                                     {"favouriteObjectIds", QJsonArray{}}}))
+      .apply(*user);
   drainMainQueue();
   EXPECT_EQ(observer->calls().size(), 1u);
 }

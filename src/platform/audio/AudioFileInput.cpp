@@ -3,6 +3,8 @@
 #include "platform/app/Log.h"
 #include "platform/audio/PcmAudio.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -13,6 +15,7 @@ namespace {
 constexpr quint16 formatPcm = 1;
 constexpr quint16 formatExtensible = 0xFFFE;
 constexpr int deliveryIntervalMilliseconds = 20;
+constexpr qint64 minimumStepBytes = 256 * 1024;
 
 quint16 little16(const QByteArray& bytes, int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); }
 quint32 little32(const QByteArray& bytes, int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
@@ -33,27 +36,45 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open(const QString& path, QStrin
     error = shown + QStringLiteral("no such regular file");
     return nullptr;
   }
-  Layout layout;
-  {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      error = shown + file.errorString();
-      return nullptr;
-    }
-    if (!readLayout(file, layout, error)) {
-      error = shown + error;
-      return nullptr;
-    }
-  }
-  auto input = std::unique_ptr<AudioFileInput>(new AudioFileInput(path, layout));
-  if (!input->_file.open(QIODevice::ReadOnly)) {
-    error = shown + input->_file.errorString();
+  auto file = std::make_unique<QFile>(path);
+  if (!file->open(QIODevice::ReadOnly)) {
+    error = shown + file->errorString();
     return nullptr;
   }
-  return input;
+  Layout layout;
+  if (!readLayout(*file, layout, error)) {
+    error = shown + error;
+    return nullptr;
+  }
+  std::unique_ptr<QIODevice> samples = std::move(file);
+  if (layout.frameCount * layout.channelCount * PcmAudio::bytesPerSample < minimumStepBytes)
+    samples = repeatedInMemory(*samples, layout, error);
+  if (!samples) {
+    error = shown + error;
+    return nullptr;
+  }
+  return std::unique_ptr<AudioFileInput>(new AudioFileInput(path, std::move(samples), layout));
 }
 
-bool AudioFileInput::readLayout(QFile& file, Layout& layout, QString& error) {
+// Read from the file, a few frames would take a step for each time they repeat: at a high rate the main thread
+// would seek and read hundreds of thousands of times a second and fall behind for ever.
+std::unique_ptr<QIODevice> AudioFileInput::repeatedInMemory(QIODevice& file, Layout& layout, QString& error) {
+  const qint64 bytes = layout.frameCount * layout.channelCount * PcmAudio::bytesPerSample;
+  const QByteArray frames = file.seek(layout.dataOffset) ? file.read(bytes) : QByteArray();
+  if (frames.size() != bytes) {
+    error = QStringLiteral("the samples cannot be read");
+    return nullptr;
+  }
+  const qint64 repeats = (minimumStepBytes + bytes - 1) / bytes;
+  auto buffer = std::make_unique<QBuffer>();
+  buffer->setData(frames.repeated(repeats));
+  buffer->open(QIODevice::ReadOnly);
+  layout.dataOffset = 0;
+  layout.frameCount *= repeats;
+  return buffer;
+}
+
+bool AudioFileInput::readLayout(QIODevice& file, Layout& layout, QString& error) {
   const QByteArray header = file.read(12);
   if (header.size() < 12 || !header.startsWith("RIFF") || header.mid(8, 4) != "WAVE") {
     error = QStringLiteral("not a WAV file");
@@ -108,7 +129,8 @@ bool AudioFileInput::readLayout(QFile& file, Layout& layout, QString& error) {
   }
 }
 
-AudioFileInput::AudioFileInput(const QString& path, const Layout& layout) : _file(path), _layout(layout) {
+AudioFileInput::AudioFileInput(const QString& path, std::unique_ptr<QIODevice> samples, const Layout& layout)
+    : _path(path), _samples(std::move(samples)), _layout(layout) {
   _timer.setTimerType(Qt::PreciseTimer);
   _timer.setInterval(deliveryIntervalMilliseconds);
   QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] { handOverDueFrames(); });
@@ -149,11 +171,11 @@ QByteArray AudioFileInput::readFrames(qint64 count) {
   while (filled < count && _isReadable) {
     const qint64 frames = std::min(count - filled, _layout.frameCount - _nextFrame);
     const qint64 bytes = frames * frameBytes;
-    if (!_file.seek(_layout.dataOffset + _nextFrame * frameBytes) ||
-        _file.read(samples.data() + filled * frameBytes, bytes) != bytes) {
+    if (!_samples->seek(_layout.dataOffset + _nextFrame * frameBytes) ||
+        _samples->read(samples.data() + filled * frameBytes, bytes) != bytes) {
       // What the file no longer gives is recorded as silence; the recording itself goes on.
-      Log::print(QStringLiteral("Audio input file could not be read: ") + Log::outside(_file.fileName()) +
-                 QStringLiteral(": ") + _file.errorString());
+      Log::print(QStringLiteral("Audio input file could not be read: ") + Log::outside(_path) +
+                 QStringLiteral(": ") + _samples->errorString());
       _isReadable = false;
       break;
     }

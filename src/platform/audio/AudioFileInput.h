@@ -3,12 +3,15 @@
 #include "platform/audio/AudioInput.h"
 
 #include <QElapsedTimer>
-#include <QFile>
+#include <QIODevice>
 #include <QTimer>
+
+#include <memory>
 
 // A 16-bit PCM WAV file standing in for a microphone. It plays in real time from start(), going back to the
 // file's first sample at its end, so that by stop() it has handed over as many frames as it ran long. Made
-// and run on the main thread.
+// and run on the main thread. However few frames the file holds, a delivery takes a few reads: a short file
+// is read once and repeated in memory to a quarter of a megabyte.
 class AudioFileInput : public AudioInput {
  public:
   // None, with the reason, unless the path names a regular file that is a 16-bit PCM WAV file with samples.
@@ -27,12 +30,14 @@ class AudioFileInput : public AudioInput {
     qint64 frameCount = 0;
   };
 
-  static bool readLayout(QFile& file, Layout& layout, QString& error);
-  AudioFileInput(const QString& path, const Layout& layout);
+  static bool readLayout(QIODevice& file, Layout& layout, QString& error);
+  static std::unique_ptr<QIODevice> repeatedInMemory(QIODevice& file, Layout& layout, QString& error);
+  AudioFileInput(const QString& path, std::unique_ptr<QIODevice> samples, const Layout& layout);
   void handOverDueFrames();
   QByteArray readFrames(qint64 count);
 
-  QFile _file;
+  const QString _path;
+  const std::unique_ptr<QIODevice> _samples;
   const Layout _layout;
   SamplesHandler _handler;
   QElapsedTimer _clock;

@@ -50,13 +50,18 @@ int collect(short* wave, int sampleCount, espeak_EVENT* events) {
 }
 
 // Index: code point number; value: its start in UTF-16 units. One more entry marks the end of the text.
-std::vector<int> codePointStarts(const QString& text) {
+std::vector<int> codePointStarts(const QByteArray& utf8) {
   std::vector<int> starts;
-  for (int i = 0; i < text.size(); ++i) {
-    if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()) continue;
-    starts.push_back(i);
+  starts.reserve(std::size_t(utf8.size()) + 1);
+  int utf16 = 0;
+  for (const char byte : utf8) {
+    const auto unit = static_cast<unsigned char>(byte);
+    if ((unit & 0xC0) == 0x80) continue;
+    starts.push_back(utf16);
+    // Beyond the basic plane a code point takes a surrogate pair.
+    utf16 += unit >= 0xF0 ? 2 : 1;
   }
-  starts.push_back(int(text.size()));
+  starts.push_back(utf16);
   return starts;
 }
 
@@ -88,7 +93,8 @@ const Engine& engine() {
 }
 
 // Runs the whole synthesis with the lock held; answers why nothing could be synthesised.
-std::optional<QString> synthesise(const QString& text, const QString& voice, double volume, Synthesis& synthesis) {
+std::optional<QString> synthesise(const QByteArray& utf8, const QString& voice, double volume,
+                                  Synthesis& synthesis) {
   if (!engine().ready) return QStringLiteral("no speech synthesiser");
   const QByteArray language = voice.toLatin1();
   espeak_VOICE properties{};
@@ -98,8 +104,7 @@ std::optional<QString> synthesise(const QString& text, const QString& voice, dou
     return QStringLiteral("no such voice");
   }
   espeak_SetParameter(espeakVOLUME, int(std::lround(100 * volume)), 0);
-  synthesis.codePointToUtf16 = codePointStarts(text);
-  const QByteArray utf8 = text.toUtf8();
+  synthesis.codePointToUtf16 = codePointStarts(utf8);
   currentSynthesis = &synthesis;
   const espeak_ERROR result =
       espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
@@ -139,11 +144,11 @@ std::optional<SpeechSynthesizer::Utterance> SpeechSynthesizer::synthesize(const 
                       [&utterance](const Word& word) { utterance.words.push_back(word); },
                       {}};
   std::lock_guard lock(synthesisLock());
-  if (synthesise(text, voice, volume, synthesis)) return std::nullopt;
+  if (synthesise(text.toUtf8(), voice, volume, synthesis)) return std::nullopt;
   return utterance;
 }
 
-bool SpeechSynthesizer::speak(const QString& text, const QString& voice, double volume) {
+bool SpeechSynthesizer::speak(std::function<QByteArray()> utf8, const QString& voice, double volume) {
   stopSpeaking();
   const auto stream = AudioOutput::makeStream();
   _clip = _output->start(
@@ -154,7 +159,7 @@ bool SpeechSynthesizer::speak(const QString& text, const QString& voice, double 
       });
   if (_clip == 0) return false;
   _words = std::make_shared<Words>();
-  _synthesis->addOperations({BlockOperation::create([stream, words = _words, text, voice, volume] {
+  _synthesis->addOperations({BlockOperation::create([stream, words = _words, utf8 = std::move(utf8), voice, volume] {
     Synthesis synthesis{[&stream](const char* samples, qint64 frames) { return stream->write(samples, frames); },
                         [&stream, &words](const Word& word) {
                           {
@@ -167,7 +172,7 @@ bool SpeechSynthesizer::speak(const QString& text, const QString& voice, double 
     std::lock_guard lock(synthesisLock());
     // Stopped while an earlier synthesis still held the engine: nobody listens any more.
     if (stream->isCancelled()) return;
-    stream->finish(synthesise(text, voice, volume, synthesis));
+    stream->finish(synthesise(utf8(), voice, volume, synthesis));
   })});
   if (_delegate.didStart) _delegate.didStart();
   return true;

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/PcmAudio.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -54,9 +55,10 @@ class SpeechSynthesizer {
   static std::optional<Utterance> synthesize(const QString& text, const QString& voice, double volume);
 
   void setDelegate(Delegate delegate) { _delegate = std::move(delegate); }
-  // Answers false when the output refuses to play. A voice that cannot be used ends the speech at once,
-  // with a log line.
-  bool speak(const QString& text, const QString& voice, double volume);
+  // Speaks the valid UTF-8 that utf8 answers. It is asked on the synthesis thread, so that a long text is
+  // neither read nor copied on the caller's. Answers false when the output refuses to play. A voice that
+  // cannot be used ends the speech at once, with a log line.
+  bool speak(std::function<QByteArray()> utf8, const QString& voice, double volume);
   void pauseSpeaking();
   void continueSpeaking();
   // Ends at once; the delegate hears no finish.

@@ -77,6 +77,26 @@ struct InputFormat {
   int channelCount;
 };
 
+// The reads from files, pipes and sockets the process has asked the system for so far.
+qint64 readsByProcess() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n')) {
+    if (line.startsWith("syscr: ")) return line.mid(7).toLongLong();
+  }
+  return -1;
+}
+
+// A loud sound that is nearly steady: a recording keeps none of what changes within a few frames.
+QByteArray loudFrames(int frameCount, int channelCount) {
+  QByteArray samples;
+  for (int frame = 0; frame < frameCount; ++frame) {
+    const auto sample = quint16(qint16(16000 + 2000 * (frame % 3)));
+    for (int channel = 0; channel < channelCount; ++channel) AudioFiles::appendLittle16(samples, sample);
+  }
+  return samples;
+}
+
 class AudioRecorderInputFormatTest : public AudioRecorderTest, public ::testing::WithParamInterface<InputFormat> {};
 
 }  // namespace
@@ -303,6 +323,37 @@ TEST_F(AudioRecorderTest, RecordsFromAWavFileWithOtherChunksAndAnOpenSampleSize)
   EXPECT_GT(AudioFiles::probe(recordingPath()).rms, 0.2);
 }
 
+// However few frames the input file holds, it is not read again for every time it repeats: at a high rate the
+// main thread would fall behind the recording for ever.
+TEST_F(AudioRecorderTest, AShortInputFileRepeatsWithoutBeingReadAgainAndAgain) {
+  struct Case {
+    int frameCount;
+    int sampleRate;
+    int channelCount;
+  };
+  const std::vector<Case> cases{{1, 48000, 1}, {3, 12000, 2}, {7, 44100, 6}, {1, 384000, 1}};
+  for (const Case& testCase : cases) {
+    const QByteArray input = AudioFiles::wav(loudFrames(testCase.frameCount, testCase.channelCount),
+                                             testCase.sampleRate, testCase.channelCount);
+    useInputFile(input);
+    QFile::remove(recordingPath());
+    const auto recorder = makeRecorder();
+    ASSERT_TRUE(recorder);
+    const qint64 readsBefore = readsByProcess();
+    ASSERT_GE(readsBefore, 0);
+
+    const Span recorded = recordFor(*recorder, 0.3);
+
+    // Thousands of frames were due, and the main queue wakes up a few times as well.
+    EXPECT_LT(readsByProcess() - readsBefore, 100) << testCase.frameCount;
+    const AudioFiles::Probe probe = AudioFiles::probe(recordingPath());
+    ASSERT_TRUE(probe.error.isEmpty()) << probe.error.toStdString();
+    EXPECT_GE(probe.seconds, recorded.atLeast - tolerance) << testCase.frameCount;
+    EXPECT_LE(probe.seconds, recorded.atMost + tolerance) << testCase.frameCount;
+    EXPECT_GT(probe.rms, 0.2) << testCase.frameCount;
+  }
+}
+
 TEST_F(AudioRecorderTest, AnInputFileThatIsNoRegularFileIsNotOpened) {
   for (const QString& path : {dir.filePath(QStringLiteral("missing.wav")), dir.path()}) {
     qputenv("GUIDE_AUDIO_INPUT_FILE", path.toUtf8());
@@ -357,5 +408,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedRecorder{"QualityOutOfRange", "recording.m4a",
                                       with(AudioRecorder::encoderAudioQualityKey, 128)}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
 
 }  // namespace audio_recorder_test

@@ -67,7 +67,7 @@ TEST(SpeechSynthesizerTest, SpeakingReportsWordsAsTheyAreHeardAndPausesAtOnce) {
                            .willSpeakRange = [&](int location, int length) {
                              events.append(QStringLiteral("%1+%2").arg(location).arg(length));
                            }});
-  ASSERT_TRUE(synthesizer.speak("One two three.", "en-us", 0.8));
+  ASSERT_TRUE(synthesizer.speak([] { return QByteArray("One two three."); }, "en-us", 0.8));
   // The first word is due before the first sound, as soon as the synthesiser has come to it.
   ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
   EXPECT_EQ(events, QStringList({"start", "0+3"}));
@@ -90,7 +90,7 @@ TEST(SpeechSynthesizerTest, StoppingEndsWithoutAFinish) {
   SpeechSynthesizer::Delegate delegate;
   delegate.didFinish = [&] { ++finished; };
   synthesizer.setDelegate(delegate);
-  ASSERT_TRUE(synthesizer.speak("One two three.", "en-us", 0.8));
+  ASSERT_TRUE(synthesizer.speak([] { return QByteArray("One two three."); }, "en-us", 0.8));
   synthesizer.stopSpeaking();
   clock.advance(*output, 10000);
   EXPECT_EQ(finished, 0);
@@ -110,7 +110,7 @@ TEST(SpeechSynthesizerTest, ALongTextIsSynthesisedOnlyAsFarAsTheOutputHoldsAhead
   synthesizer.setDelegate(delegate);
   const qint64 bound = AudioOutput::streamCapacityFrames + SilentAudioOutput::bufferFrames;
 
-  ASSERT_TRUE(synthesizer.speak(text, "en-us", 0.8));
+  ASSERT_TRUE(synthesizer.speak([text] { return text.toUtf8(); }, "en-us", 0.8));
   // The synthesiser fills what the output holds and waits there.
   ASSERT_TRUE(waitUntil([&] { return output->bufferedFrames() >= AudioOutput::streamCapacityFrames; }));
   EXPECT_LE(output->bufferedFrames(), bound);
@@ -122,7 +122,7 @@ TEST(SpeechSynthesizerTest, ALongTextIsSynthesisedOnlyAsFarAsTheOutputHoldsAhead
   synthesizer.stopSpeaking();
   text = QStringLiteral("Hello there.");
   words.clear();
-  ASSERT_TRUE(synthesizer.speak(text, "en-us", 0.8));
+  ASSERT_TRUE(synthesizer.speak([text] { return text.toUtf8(); }, "en-us", 0.8));
   EXPECT_TRUE(waitUntil([&] { return words.value(0) == "Hello"; }));
   synthesizer.stopSpeaking();
 }
