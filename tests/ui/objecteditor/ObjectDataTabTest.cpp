@@ -4,6 +4,7 @@
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
 #include "platform/ui/AssetCatalog.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "support/Screenshots.h"
@@ -90,6 +91,22 @@ TEST_F(ObjectDataTabTest, TheTabBarKeepsTheChosenTabsTitleAndTheDataTabShowsItsB
   editor->tabButtons()[ObjectTabBarController::dataTab]->click();
   EXPECT_EQ(editor->title(), "Data");
   EXPECT_EQ(editor->rightBarButtonItems().size(), 2u);
+}
+
+TEST_F(ObjectDataTabTest, TheBarShowsAnalyserPublishAndRevertFromTheRightEdgeInwards) {
+  // A spoken entry without its kind is a warning only: the object may still be published.
+  open(own("WARN", {{"Description", "Lantern"}},
+           {{"TALK", {{"CreatorId", "ME"}, {"Language", "en"}, {"Description", "Welcome"}}}}));
+  ASSERT_EQ(dataTab().shownBarButtons(),
+            (std::vector<BarButton>{BarButton::repairWarning, BarButton::save, BarButton::revert}));
+  std::vector<QToolButton*> buttons = navigation->navigationBar()->rightButtons();
+  std::sort(buttons.begin(), buttons.end(), [](QToolButton* a, QToolButton* b) { return a->x() > b->x(); });
+  QStringList fromTheRight;
+  for (QToolButton* button : buttons) fromTheRight << button->accessibleName();
+  EXPECT_EQ(fromTheRight, QStringList({"Warnings", "Publish", "Revert"}));
+  EXPECT_GT(buttons.front()->geometry().right(), navigation->navigationBar()->width() - 20)
+      << "the analyser stands at the bar's edge";
+  Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "data-tab-warning");
 }
 
 TEST_F(ObjectDataTabTest, EditingNeedsTheSettingAndTheRightToEdit) {
