@@ -249,4 +249,32 @@ TEST_F(ObjectDataTabTest, TheAnalyserListsEveryIssueAndRepairsWhatStillStands) {
   EXPECT_EQ(AlertQueue::sequenced().count() + (AlertQueue::sequenced().currentId() ? 1u : 0u), 1u);
 }
 
+TEST_F(ObjectDataTabTest, EachRepairOfTheAnalyserMendsItsOwnItem) {
+  // Two entries of the same text without their kind: the same message twice.
+  const auto object = own("TWINS", {{"Description", "Mosaic"}},
+                          {{"FIRST", {{"CreatorId", "ME"}, {"Language", "en"}, {"Description", "Welcome"}}},
+                           {"SECOND", {{"CreatorId", "ME"}, {"Language", "en"}, {"Description", "Welcome"}}}});
+  QStringList messages;
+  std::vector<ConsistencyCheckProtocol::Repair> repairs;
+  object->checkConsistency(ChangeScope::all, [&](const ConsistencyCheckProtocol::Issue& issue) {
+    messages.append(issue.message);
+    repairs.push_back(issue.repair);
+  });
+  ASSERT_EQ(messages.size(), 2);
+  ASSERT_EQ(messages[0], messages[1]);
+  const auto kindOf = [&](const char* mediaId) { return object->mediaContainer()->mediaEntry(mediaId)->tagValue("MediaType"); };
+  // The check walks the entries in an order of its own; the second issue's own repair tells which it names.
+  repairs[1]();
+  const char* second = kindOf("FIRST") ? "FIRST" : "SECOND";
+  const char* first = kindOf("FIRST") ? "SECOND" : "FIRST";
+  object->mediaContainer()->mediaEntry(second)->setTagValue("MediaType", std::nullopt);
+
+  const auto alert = ObjectDataViewController::makeAnalyserAlert(object);
+  alert->actions()[1]->perform();
+  EXPECT_TRUE(kindOf(second));
+  EXPECT_FALSE(kindOf(first)) << "the second action leaves the first entry alone";
+  alert->actions()[0]->perform();
+  EXPECT_TRUE(kindOf(first));
+}
+
 }  // namespace object_data_tab_test
