@@ -2,7 +2,6 @@
 
 #include "ui/components/CollapsableCell.h"
 #include "ui/tageditor/DataEditorHeaderView.h"
-#include "ui/tageditor/DatePickerTagCell.h"
 #include "ui/tageditor/ListPickerTagCell.h"
 #include "ui/tageditor/LocationCell.h"
 #include "ui/tageditor/NumberSliderTagCell.h"
@@ -50,7 +49,6 @@ TaggableDataTableView::TaggableDataTableView(std::shared_ptr<TaggableDataTableDa
     registerCell(QString::fromLatin1(identifier), factory<ListPickerTagCell>());
   registerCell(QStringLiteral("collapsableCell"), factory<CollapsableCell>());
   registerCell(QStringLiteral("locationCell"), factory<LocationCell>());
-  registerCell(QStringLiteral("datePickerCell"), factory<DatePickerTagCell>());
   registerCell(QStringLiteral("tagsCell"), factory<TagSelectionCell>());
   registerCell(QStringLiteral("switchCell"), factory<TagSelectionCell>());
   registerCell(emptyIdentifier, factory<BaseTableViewCell>());
@@ -95,12 +93,6 @@ TableViewCell* TaggableDataTableView::cellForRow(TableView& /*table*/, const Ind
       if (row.reportsInvalidUrl) text->setDelegate(_source);
       text->setWriteHandler(writer(_source, row.tagId, WriteMode::userBatch));
       text->setup(items, row.tagId, row.textType);
-      break;
-    }
-    case RowKind::date: {
-      auto* date = static_cast<DatePickerTagCell*>(cell);
-      date->setWriteHandler(writer(_source, row.tagId, WriteMode::userBatch));
-      date->setup(items, row.tagId);
       break;
     }
     case RowKind::collapsible: {
