@@ -126,21 +126,26 @@ void TaggableDataTableView::didSelectRow(TableView& /*table*/, const IndexPath& 
 }
 
 void TaggableDataTableView::reloadKeepingFocus() {
-  const QWidget* focused = QApplication::focusWidget();
-  std::optional<IndexPath> focusedRow;
-  std::optional<QString> focusedTag;
+  const std::optional<QString> focusedTag = focusedFieldTag();
+  reloadData();
+  if (!focusedTag) return;
+  // The rebuild may have moved the field's row: it is found by its tag, not by its old place.
   for (const IndexPath& indexPath : visibleRows()) {
-    const TableViewCell* cell = TableView::cellForRow(indexPath);
-    if (focused && cell && cell->isAncestorOf(focused)) {
-      focusedRow = indexPath;
-      focusedTag = _source->row(indexPath).tagId;
+    auto* cell = dynamic_cast<TextFieldTagCell*>(TableView::cellForRow(indexPath));
+    if (cell && cell->model().tagId() == focusedTag) {
+      cell->textField()->setFocus();
+      return;
     }
   }
-  reloadData();
-  if (!focusedRow || focusedRow->section >= _source->numberOfSections() ||
-      focusedRow->row >= _source->numberOfRows(focusedRow->section) || _source->row(*focusedRow).tagId != focusedTag)
-    return;
-  if (TableViewCell* cell = TableView::cellForRow(*focusedRow)) {
-    if (auto* field = cell->findChild<QLineEdit*>()) field->setFocus();
+}
+
+std::optional<QString> TaggableDataTableView::focusedFieldTag() const {
+  // The data source is rebuilt already and no longer describes the rows on screen; the cells still do.
+  const QWidget* focused = QApplication::focusWidget();
+  if (!focused) return std::nullopt;
+  for (const IndexPath& indexPath : visibleRows()) {
+    const auto* cell = dynamic_cast<const TextFieldTagCell*>(TableView::cellForRow(indexPath));
+    if (cell && cell->isAncestorOf(focused)) return cell->model().tagId();
   }
+  return std::nullopt;
 }

@@ -369,6 +369,33 @@ TEST_F(TagEditorScreenTest, MovingOnToTheNextFieldKeepsItFocusedWhileTheTableRed
   EXPECT_EQ(object->tagValue("Comment"), "Tower");
 }
 
+TEST_F(TagEditorScreenTest, ARebuildThatRemovesSectionsAheadOfTheFocusedFieldKeepsItsFocus) {
+  // Two codes whose offered platforms differ everywhere: the code's own row is the table's last.
+  TaggableData::Tags offeredNowhere{{"ActivatorType", "code"}, {"ForeignCode", "111"}, {"CreatorId", "ME"}};
+  for (const auto type : TaggableData::allTargetTypes)
+    offeredNowhere.emplace(TaggableData::targetTypePrefixKey + TaggableData::rawValue(type), "false");
+  const auto object = own("CODES", {}, {},
+                          {{"A", {{"ActivatorType", "code"}, {"ForeignCode", "111"}, {"CreatorId", "ME"}}},
+                           {"B", offeredNowhere}});
+  const auto first = object->activators().at("A");
+  const auto second = object->activators().at("B");
+  open({first, second});
+  ASSERT_EQ(source().displayedSections().back(), Section::foreignCodeSection);
+  QApplication::setActiveWindow(&window);
+  cell<TextFieldTagCell>(Section::foreignCodeSection)->textField()->setFocus();
+
+  // The switches come to differ too: the general section ahead leaves the table.
+  second->performChanges(false, true, [&] {
+    second->setTagValue("IsEnabled", "false");
+    second->setTagValue("RequireHeadset", "true");
+    second->setTagValue("UnlockObject", "true");
+  });
+  drainMainQueue();
+  ASSERT_FALSE(shows(source(), Section::generalSection));
+  EXPECT_TRUE(cell<TextFieldTagCell>(Section::foreignCodeSection)->textField()->hasFocus())
+      << "the code's field has its focus back in its new place";
+}
+
 TEST_F(TagEditorScreenTest, AListLeftOpenWhileTheTableRedrawsCloses) {
   const auto object = own("OPEN", {{"ObjectClass", "photo"}, {"Language", "de"}});
   open({object});
