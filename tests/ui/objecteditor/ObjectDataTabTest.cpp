@@ -15,9 +15,11 @@
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/tageditor/TagEditorFixture.h"
 #include "ui/tageditor/TaggableDataTableView.h"
+#include "ui/tageditor/TextFieldTagCell.h"
 
 #include <QImage>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -107,6 +109,29 @@ TEST_F(ObjectDataTabTest, TheBarShowsAnalyserPublishAndRevertFromTheRightEdgeInw
   EXPECT_GT(buttons.front()->geometry().right(), navigation->navigationBar()->width() - 20)
       << "the analyser stands at the bar's edge";
   Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "data-tab-warning");
+}
+
+TEST_F(ObjectDataTabTest, TheFieldBeingEditedStaysAboveTheOnScreenKeyboard) {
+  open(own("TYPE", {{"Description", "Lantern"}}));
+  TaggableDataTableView& table = *dataTab().tagTable();
+  const int comment = indexOf(*dataTab().taggableDataSource(), Section::commentSection);
+  // The comment is the lowest row in sight when the user starts typing in it.
+  const QRect commentRow = table.rectForRow({comment, 0});
+  table.verticalScrollBar()->setValue(std::max(0, commentRow.bottom() + 1 - table.viewport()->height()));
+  table.layoutRows();
+  auto* field = static_cast<TextFieldTagCell*>(table.cellForRow({comment, 0}))->textField();
+  QApplication::setActiveWindow(&window);
+  field->setFocus();
+  // The keyboard rises over the lower 300 points of the window, the tab bar included.
+  const QRectF keyboard(0, window.height() - 300, window.width(), 300);
+  ASSERT_GT(field->mapTo(&window, QPoint(0, field->height())).y(), keyboard.top());
+  table.setKeyboardFrame(keyboard);
+  const int tableBottom = table.viewport()->mapTo(&window, QPoint(0, table.viewport()->height())).y();
+  EXPECT_EQ(table.bottomInset(), tableBottom - int(keyboard.top()));
+  EXPECT_LE(field->mapTo(&window, QPoint(0, field->height())).y(), keyboard.top()) << "the comment is in sight";
+  EXPECT_TRUE(field->hasFocus());
+  table.setKeyboardFrame({});
+  EXPECT_EQ(table.bottomInset(), 0);
 }
 
 TEST_F(ObjectDataTabTest, EditingNeedsTheSettingAndTheRightToEdit) {
