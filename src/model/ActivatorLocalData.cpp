@@ -189,7 +189,7 @@ ConsistencyState ActivatorLocalData::checkConsistency(ChangeScope scope, const I
     if (activatorType() == ActivatorType::sight && !acquisitionData())
       state = reportIssue(
           report, state,
-          {ConsistencyState::error, issueMessage(QStringLiteral("consistAcquisitionNotSetFormat"), *this), {}});
+          {ConsistencyState::error, issueMessage(QStringLiteral("consistAcquisitionNotSetFormat"), *this), {}, this});
   }
   if (isTypeWithoutAcquisition(tagValue(activatorTypeKey)) && acquisitionData()) {
     const Repair dropOwnAcquisition = [activator = self()] {
@@ -198,7 +198,8 @@ ConsistencyState ActivatorLocalData::checkConsistency(ChangeScope scope, const I
     };
     state = reportIssue(report, state,
                         {ConsistencyState::warning,
-                         issueMessage(QStringLiteral("consistAcquisitionNotResetFormat"), *this), dropOwnAcquisition});
+                         issueMessage(QStringLiteral("consistAcquisitionNotResetFormat"), *this), dropOwnAcquisition,
+                         this});
   }
   return state;
 }

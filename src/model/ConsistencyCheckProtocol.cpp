@@ -25,13 +25,13 @@ ConsistencyState ConsistencyCheckProtocol::checkTaggedItem(TaggableData& item, c
     auto held = sharedItem(item);
     state = reportIssue(report, state,
                         {ConsistencyState::error, issueMessage(QStringLiteral("consistCreationTimeNotSetFormat"), item),
-                         [held] { setCreationTimeRepair(*held); }});
+                         [held] { setCreationTimeRepair(*held); }, &item});
   }
   if (!item.tagValue(TaggableData::creatorIdKey)) {
     auto held = sharedItem(item);
     state = reportIssue(report, state,
                         {ConsistencyState::error, issueMessage(QStringLiteral("consistCreatorNotSetFormat"), item),
-                         [held] { setCreatorRepair(*held); }});
+                         [held] { setCreatorRepair(*held); }, &item});
   }
   return state;
 }

@@ -21,6 +21,9 @@ class ConsistencyCheckProtocol {
     ConsistencyState state = ConsistencyState::ok;
     QString message;
     Repair repair;
+    // The item the issue is about. Two items may give the same message; this tells their issues apart when
+    // the check runs again. Its repair holds the item, so the address stays its own while the repair lives.
+    const TaggableData* item = nullptr;
   };
   // Empty when the caller only wants the state.
   using IssueCallback = std::function<void(const Issue& issue)>;

@@ -90,7 +90,7 @@ void MediaContainerLocalData::checkEntryConsistency(const std::shared_ptr<MediaE
     const Repair removeOrphan = [container, mediaId = entry->mediaId()] { container->removeMediaEntry(mediaId); };
     state = reportIssue(report, state,
                         {ConsistencyState::error, issueMessage(QStringLiteral("consistOrphanFoundFormat"), *entry),
-                         removeOrphan});
+                         removeOrphan, entry.get()});
     return;
   }
   state = worstOf(state, localEntry->checkConsistency(ChangeScope::all, report));

@@ -173,7 +173,7 @@ ConsistencyState MediaEntryLocalData::checkConsistency(ChangeScope scope,
   const auto self = std::static_pointer_cast<MediaEntryLocalData>(shared_from_this());
   auto result = Protocol::checkTaggedItem(*this, report);
   const auto error = [&](const QString& key) {
-    return Protocol::reportIssue(report, result, {ConsistencyState::error, Protocol::issueMessage(key, *this), {}});
+    return Protocol::reportIssue(report, result, {ConsistencyState::error, Protocol::issueMessage(key, *this), {}, this});
   };
 
   if (const auto kind = tagValue(mediaTypeKey)) {
@@ -193,7 +193,7 @@ ConsistencyState MediaEntryLocalData::checkConsistency(ChangeScope scope,
     result = Protocol::reportIssue(
         report, result, {ConsistencyState::warning, Protocol::issueMessage("consistNoMediaTypeFormat", *this), [self] {
                            self->setTagValue(mediaTypeKey, rawValue(self->mediaType()));
-                         }});
+                         }, this});
   }
 
   const QStringList kindAndOverview{rawValue(mediaType()), displayText(DisplayType::overview, std::nullopt)};
@@ -204,13 +204,13 @@ ConsistencyState MediaEntryLocalData::checkConsistency(ChangeScope scope,
     return Protocol::reportIssue(
         report, result,
         {ConsistencyState::warning, Protocol::issueMessage("consistLanguageNotResetFormat", kindAndOverview),
-         [self] { self->setTagValue(languageKey, std::nullopt); }});
+         [self] { self->setTagValue(languageKey, std::nullopt); }, this});
   }
   if (tagValue(languageKey)) return result;
   return Protocol::reportIssue(
       report, result,
       {ConsistencyState::error, Protocol::issueMessage("consistLanguageNotSetFormat", kindAndOverview),
-       [self] { self->setTagValue(languageKey, defaultRecordingLanguage()); }});
+       [self] { self->setTagValue(languageKey, defaultRecordingLanguage()); }, this});
 }
 
 QString MediaEntryLocalData::defaultRecordingLanguage() {

@@ -45,6 +45,9 @@ NavigationBar::NavigationBar(QWidget* parent)
   _backButton->hide();
   connect(_backButton, &QToolButton::clicked, this, &NavigationBar::backTapped);
 
+  // The first of the screen's items stands at the trailing edge and the others follow inwards, as on the phone.
+  _rightLayout->setDirection(QBoxLayout::RightToLeft);
+
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(8, 0, 8, 0);
   layout->addWidget(_backButton);

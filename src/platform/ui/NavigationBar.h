@@ -23,6 +23,7 @@ class NavigationBar : public QWidget {
   void setTitle(const QString& title);
   // An empty back title shows the arrow alone.
   void setBackButton(bool shown, const QString& backTitle);
+  // The first item stands at the trailing edge.
   void setRightItems(const std::vector<BarButtonItem>& items);
 
   QLabel* titleLabel() const { return _titleLabel; }

@@ -7,7 +7,9 @@
 #include "platform/ui/TableViewDelegate.h"
 #include "platform/ui/TapSlop.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QInputMethod>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -17,6 +19,13 @@
 #include <limits>
 
 namespace {
+
+// The input panel's place in the window. Qt gives it in the coordinates of the focused item, whose transform
+// takes them back to the window's.
+QRectF inputPanelFrame(const QInputMethod& inputMethod) {
+  if (!inputMethod.isVisible()) return {};
+  return inputMethod.inputItemTransform().mapRect(inputMethod.keyboardRectangle());
+}
 
 // A horizontal movement this long turns a touch on a row into a swipe.
 constexpr int swipeDistance = 30;
@@ -33,6 +42,14 @@ TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent), _actionsVie
   viewport()->setBackgroundRole(QPalette::Base);
   verticalScrollBar()->setSingleStep(20);
   connect(_actionsView, &RowActionsView::actionTriggered, this, [this] { scheduleLayout(); });
+  QInputMethod* inputMethod = QGuiApplication::inputMethod();
+  const auto followInputPanel = [this, inputMethod] { setKeyboardFrame(inputPanelFrame(*inputMethod)); };
+  connect(inputMethod, &QInputMethod::keyboardRectangleChanged, this, followInputPanel);
+  connect(inputMethod, &QInputMethod::visibleChanged, this, followInputPanel);
+  // Moving on to another field while the keyboard stays up brings that field's row above it too.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {
+    if (_bottomInset > 0 && now && isAncestorOf(now)) scrollFocusedRowAboveKeyboard();
+  });
 }
 
 TableView::~TableView() = default;
@@ -219,6 +236,34 @@ void TableView::moveRow(const IndexPath& from, const IndexPath& to) {
   _dataSource->moveRow(*this, from, to);
   if (_selectedRow == from) _selectedRow = to;
   reloadData();
+}
+
+void TableView::setKeyboardFrame(const QRectF& frameInWindow) {
+  // A table sized to its rows does not scroll; the table around it makes room.
+  if (_sizesToContent) return;
+  const QRect shown(viewport()->mapTo(window(), QPoint(0, 0)), viewport()->size());
+  const QRect covered = shown.intersected(frameInWindow.toAlignedRect());
+  const int inset = covered.isEmpty() ? 0 : shown.bottom() - covered.top() + 1;
+  if (inset == _bottomInset) return;
+  _bottomInset = inset;
+  updateScrollRange();
+  scrollFocusedRowAboveKeyboard();
+  layoutRows();
+}
+
+void TableView::scrollFocusedRowAboveKeyboard() {
+  const QWidget* focused = QApplication::focusWidget();
+  if (_bottomInset == 0 || !focused) return;
+  for (const auto& [index, view] : _visible) {
+    if (!view || !view->isAncestorOf(focused)) continue;
+    const int top = _offsets[static_cast<size_t>(index)];
+    const int bottom = _offsets[static_cast<size_t>(index) + 1];
+    const int uncovered = viewport()->height() - _bottomInset;
+    QScrollBar* bar = verticalScrollBar();
+    if (bottom > bar->value() + uncovered) bar->setValue(std::min(top, bottom - uncovered));
+    else if (top < bar->value()) bar->setValue(top);
+    return;
+  }
 }
 
 void TableView::layoutRows() {
@@ -421,7 +466,7 @@ void TableView::updateScrollRange() {
     _reportedHeight = contentHeight();
     updateGeometry();
   }
-  const int range = std::max(0, contentHeight() - viewport()->height());
+  const int range = std::max(0, contentHeight() + _bottomInset - viewport()->height());
   QScrollBar* bar = verticalScrollBar();
   bar->setPageStep(viewport()->height());
   if (bar->maximum() != range) {

@@ -88,6 +88,12 @@ class TableView : public QAbstractScrollArea {
   // Lays out the rows in sight now instead of at the next event (tests and measurements read it).
   void layoutRows();
 
+  // Where the on-screen keyboard stands, in the window's coordinates; empty while there is none. The content
+  // gets a bottom inset as tall as the part of the table the keyboard covers, so that every row can scroll
+  // above it, and the row being edited scrolls there. The table follows the system's input panel by itself.
+  void setKeyboardFrame(const QRectF& frameInWindow);
+  int bottomInset() const { return _bottomInset; }
+
   // Sized to its content (a short list inside a cell or a stack): every row has its widget, nothing
   // scrolls, and the natural height is that of all rows.
   void setSizesToContent(bool sizes);
@@ -121,6 +127,7 @@ class TableView : public QAbstractScrollArea {
   bool placeVisibleItems();
   void updateScrollRange();
   void scheduleLayout();
+  void scrollFocusedRowAboveKeyboard();
 
   bool handlePress(const QPoint& position);
   bool handleMove(const QPoint& position);
@@ -143,6 +150,7 @@ class TableView : public QAbstractScrollArea {
   bool _editing = false;
   bool _sizesToContent = false;
   int _reportedHeight = -1;
+  int _bottomInset = 0;
   RowActionsView* _actionsView = nullptr;
 
   // The touch in progress: where it began and what it may turn into.

@@ -114,13 +114,12 @@ ActivatorListModel::Activators ActivatorListModel::editable(const Activators& ac
 }
 
 std::shared_ptr<ActivatorLocalData> ActivatorListModel::makeActivator(
-    NewActivatorKind kind, const QString& creatorId, const std::shared_ptr<const ApproxLocation>& position,
-    std::optional<int> nearestBeacon) {
+    NewActivatorKind kind, const QString& creatorId, const std::shared_ptr<const ApproxLocation>& position) {
   std::shared_ptr<ActivatorLocalData> activator;
   const double latitude = position ? position->latitude : 0.0;
   const double longitude = position ? position->longitude : 0.0;
   switch (kind) {
-    case NewActivatorKind::beacon: activator = ActivatorLocalData::initBeaconActivator(nearestBeacon.value_or(1)); break;
+    case NewActivatorKind::beacon: activator = ActivatorLocalData::initBeaconActivator(1); break;
     case NewActivatorKind::code:
       // The user scans or types the code in the editor; until then it has none.
       activator = ActivatorLocalData::initCodeActivator(QString());
@@ -142,9 +141,9 @@ std::shared_ptr<ActivatorLocalData> ActivatorListModel::makeActivator(
 
 std::shared_ptr<ActivatorLocalData> ActivatorListModel::addActivator(
     ObjectLocalData& object, NewActivatorKind kind, const QString& creatorId,
-    const std::shared_ptr<const ApproxLocation>& position, bool editingEnabled, std::optional<int> nearestBeacon) {
+    const std::shared_ptr<const ApproxLocation>& position, bool editingEnabled) {
   if (creatorId.isEmpty() || !mayExtend(object, editingEnabled)) return nullptr;
-  auto activator = makeActivator(kind, creatorId, position, nearestBeacon);
+  auto activator = makeActivator(kind, creatorId, position);
   if (!object.addNewActivator(activator)) return nullptr;
   return activator;
 }

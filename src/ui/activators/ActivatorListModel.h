@@ -54,17 +54,15 @@ class ActivatorListModel {
   static Activators editable(const Activators& activators, bool editingEnabled);
 
   // A new activator of the kind, made by the creator, without storing it anywhere. The positioned kinds take
-  // the device's place with a radius of 5 m when it is known; a beacon takes the number of the beacon right
-  // at the device, else 1.
+  // the device's place with a radius of 5 m when it is known; a beacon starts as number 1, whichever beacon is
+  // near: the user sets the number of the beacon it stands for in the editor.
   static std::shared_ptr<ActivatorLocalData> makeActivator(NewActivatorKind kind, const QString& creatorId,
-                                                           const std::shared_ptr<const ApproxLocation>& position,
-                                                           std::optional<int> nearestBeacon = std::nullopt);
+                                                           const std::shared_ptr<const ApproxLocation>& position);
   // Stores the new activator in the object; none when the user may not extend it.
   static std::shared_ptr<ActivatorLocalData> addActivator(ObjectLocalData& object, NewActivatorKind kind,
                                                           const QString& creatorId,
                                                           const std::shared_ptr<const ApproxLocation>& position,
-                                                          bool editingEnabled,
-                                                          std::optional<int> nearestBeacon = std::nullopt);
+                                                          bool editingEnabled);
   // Copies under new ids, made by the creator, in one change batch of the object; the copies made.
   static Activators cloneActivators(ObjectLocalData& object, const Activators& activators, const QString& creatorId,
                                     bool editingEnabled);

@@ -376,13 +376,12 @@ void ActivatorsListViewController::addCodeActivator(const QString& creatorId, co
 void ActivatorsListViewController::addAndEdit(Kind kind, const QString& creatorId, const std::optional<QString>& code) {
   const auto object = extendableObject(creatorId);
   if (!object) return;
-  const auto positions = DevicePositionManager::shared();
-  const auto pose = positions->lastCameraView();
+  const auto pose = DevicePositionManager::shared()->lastCameraView();
   std::shared_ptr<ActivatorLocalData> added;
   // The code goes in with the activator: one change of the object.
   object->performChanges(true, false, [&] {
     added = ActivatorListModel::addActivator(*object, kind, creatorId, pose ? pose->location : nullptr,
-                                             editingEnabled(), positions->currentStrongnesSpotBeaconNumber());
+                                             editingEnabled());
     if (added && code) added->setTagValue(ActivatorData::foreignCodeKey, *code);
   });
   if (!added) {

@@ -217,35 +217,47 @@ bool MediaListModel::mayRemoveWithChildren(const MediaEntryLocalData& entry) con
   return true;
 }
 
-bool MediaListModel::deleteEntries(std::vector<IndexPath> indexPaths) {
+QStringList MediaListModel::mediaIds(const std::vector<IndexPath>& indexPaths) const {
+  QStringList ids;
+  for (const IndexPath& indexPath : indexPaths) {
+    if (const auto found = node(indexPath)) ids.append(found->mediaId);
+  }
+  return ids;
+}
+
+bool MediaListModel::deleteEntries(const QStringList& mediaIds) {
   const auto edited = object();
   const auto media = container();
   if (!edited || !media || !editingEnabled()) return false;
-  // Last rows first, so that removing one never moves another still to be removed.
-  std::sort(indexPaths.begin(), indexPaths.end(), [](const IndexPath& a, const IndexPath& b) { return b < a; });
-  indexPaths.erase(std::unique(indexPaths.begin(), indexPaths.end()), indexPaths.end());
+  Entries doomed;
+  for (const QString& mediaId : mediaIds) {
+    auto found = std::dynamic_pointer_cast<MediaEntryLocalData>(media->mediaEntry(mediaId));
+    if (!found || !mayRemoveWithChildren(*found)) {
+      Log::print(QStringLiteral("Media list: entry %1 is not removed").arg(mediaId));
+      continue;
+    }
+    doomed.push_back(std::move(found));
+  }
   bool removed = false;
   edited->performChanges(false, true, [&] {
-    for (const IndexPath& indexPath : indexPaths) {
-      const auto found = node(indexPath);
-      const auto doomed = found ? found->entryData.lock() : nullptr;
-      if (!doomed || !mayRemoveWithChildren(*doomed)) {
-        Log::print(QStringLiteral("Media list: row %1/%2 is not removed").arg(indexPath.section).arg(indexPath.row));
-        continue;
-      }
+    for (const auto& entry : doomed) {
       // A soundtrack without its entry could neither be listed nor reached again.
       for (const QString& childId : media->mediaEntries(std::nullopt, false)) {
         const auto child = media->mediaEntry(childId);
-        if (child && child->parentSoundtrackId() == doomed->mediaId()) media->removeMediaEntry(childId);
+        if (child && child->parentSoundtrackId() == entry->mediaId()) media->removeMediaEntry(childId);
       }
-      removed = media->removeMediaEntry(doomed->mediaId()) || removed;
-      auto& top = _mediaList[static_cast<size_t>(indexPath.section)];
-      if (indexPath.row == 0) _mediaList.erase(_mediaList.begin() + indexPath.section);
-      else top->subs.erase(top->subs.begin() + (indexPath.row - 1));
+      removed = media->removeMediaEntry(entry->mediaId()) || removed;
+      removeListEntry(entry->mediaId());
     }
   });
   _selectedRows.clear();
   return removed;
+}
+
+void MediaListModel::removeListEntry(const QString& mediaId) {
+  std::erase_if(_mediaList, [&](const auto& top) { return top->mediaId == mediaId; });
+  for (const auto& top : _mediaList)
+    std::erase_if(top->subs, [&](const auto& sub) { return sub->mediaId == mediaId; });
 }
 
 void MediaListModel::chainEntries(const Entries& entries) {

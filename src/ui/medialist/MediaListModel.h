@@ -74,9 +74,11 @@ class MediaListModel {
   static Entries editableEntries(const Entries& entries);
   static OpenAction openAction(const MediaEntryData& entry);
 
-  // Removes the rows' entries, each top-level entry together with its soundtracks, in one change of the
-  // object; a row the user may not remove stays. Answers whether anything was removed.
-  bool deleteEntries(std::vector<IndexPath> indexPaths);
+  // The ids of the rows' entries, which still name them after the list changed.
+  QStringList mediaIds(const std::vector<IndexPath>& indexPaths) const;
+  // Removes the entries, each top-level entry together with its soundtracks, in one change of the object; an
+  // entry that is gone or that the user may not remove stays. Answers whether anything was removed.
+  bool deleteEntries(const QStringList& mediaIds);
   // Links the entries one after the other, in one change of the container; false when the user may not
   // edit them or they do not share one parent.
   bool orderEntries(Entries entries, OrderRule rule, const QDateTime& now);
@@ -102,6 +104,7 @@ class MediaListModel {
   // The ids of the entries under the parent (top level when absent) in showing order.
   QStringList orderedIds(const std::optional<QString>& parentId) const;
   void chainEntries(const Entries& entries);
+  void removeListEntry(const QString& mediaId);
 
   std::weak_ptr<ObjectLocalData> _object;
   std::vector<std::shared_ptr<ListEntry>> _mediaList;

@@ -455,20 +455,21 @@ void MediaContainerViewController::addNewEntry(MediaListModel::MediaType kind, c
 
 // Deleting and ordering.
 
-void MediaContainerViewController::queueDeleteAlert(std::vector<IndexPath> indexPaths, Completion completion) {
+void MediaContainerViewController::queueDeleteAlert(const std::vector<IndexPath>& indexPaths, Completion completion) {
   if (indexPaths.empty()) return;
   if (AlertQueue::sequenced().isPending(deleteAlertId)) {
     // The confirmation on screen answers for the rows it was asked about; this request ends here.
     if (completion) completion(false);
   } else {
-    enqueueSequencedAlert(deleteAlertId, [this, indexPaths = std::move(indexPaths), completion] {
-      return makeDeleteAlert(indexPaths, completion);
+    // The question names the entries: rows may move while it waits for its answer.
+    enqueueSequencedAlert(deleteAlertId, [this, mediaIds = model().mediaIds(indexPaths), completion] {
+      return makeDeleteAlert(mediaIds, completion);
     });
   }
   scheduleNextSequencedAlert();
 }
 
-std::shared_ptr<SequencedAlert> MediaContainerViewController::makeDeleteAlert(const std::vector<IndexPath>& indexPaths,
+std::shared_ptr<SequencedAlert> MediaContainerViewController::makeDeleteAlert(const QStringList& mediaIds,
                                                                               const Completion& completion) {
   auto alert = SequencedAlert::alertControllerWithTitle(mediaTabText("warning", "Localizable"),
                                                         mediaTabText("deleteSelectedEntriesAlertMessage", "TaggableData"),
@@ -478,15 +479,15 @@ std::shared_ptr<SequencedAlert> MediaContainerViewController::makeDeleteAlert(co
     if (completion) completion(false);
   }));
   alert->addAction(MediaAction::create(mediaTabText("yes", "Localizable"), MediaAction::Style::defaultStyle,
-                                       [weak, indexPaths, completion] {
-                                         if (const auto screen = weak.lock()) screen->deleteEntries(indexPaths, completion);
+                                       [weak, mediaIds, completion] {
+                                         if (const auto screen = weak.lock()) screen->deleteEntries(mediaIds, completion);
                                          else if (completion) completion(false);
                                        }));
   return alert;
 }
 
-void MediaContainerViewController::deleteEntries(const std::vector<IndexPath>& indexPaths, const Completion& completion) {
-  const bool deleted = model().deleteEntries(indexPaths);
+void MediaContainerViewController::deleteEntries(const QStringList& mediaIds, const Completion& completion) {
+  const bool deleted = model().deleteEntries(mediaIds);
   reloadMediaList();
   if (completion) completion(deleted);
 }

@@ -66,7 +66,7 @@ class MediaContainerViewController : public ObjectEditorTabBase,
 
   // The alerts, queued once while pending.
   void queueAddMediaAlert(const std::optional<QString>& parentId);
-  void queueDeleteAlert(std::vector<IndexPath> indexPaths, Completion completion);
+  void queueDeleteAlert(const std::vector<IndexPath>& indexPaths, Completion completion);
   void queueOrderAlert();
   // A new entry of the kind under the parent; the editor opens on it once the object took it.
   void addNewEntry(MediaListModel::MediaType kind, const std::optional<QString>& parentId,
@@ -128,10 +128,10 @@ class MediaContainerViewController : public ObjectEditorTabBase,
   void hideRecordingPanel();
   std::shared_ptr<SequencedAlert> makeAddMediaAlert(const std::optional<QString>& parentId);
   std::shared_ptr<SequencedAlert> makeAddAvatarAlert(const std::optional<QString>& parentId);
-  std::shared_ptr<SequencedAlert> makeDeleteAlert(const std::vector<IndexPath>& indexPaths, const Completion& completion);
+  std::shared_ptr<SequencedAlert> makeDeleteAlert(const QStringList& mediaIds, const Completion& completion);
   std::shared_ptr<SequencedAlert> makeOrderAlert(const Entries& entries);
   void setupRecording(MediaListModel::MediaType kind, const std::optional<QString>& parentId);
-  void deleteEntries(const std::vector<IndexPath>& indexPaths, const Completion& completion);
+  void deleteEntries(const QStringList& mediaIds, const Completion& completion);
   void orderEntries(const Entries& entries, MediaListModel::OrderRule rule);
 
   MediaListModel _model;

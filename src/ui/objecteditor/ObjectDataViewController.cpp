@@ -30,18 +30,26 @@ QString objectDataText(const char* key) {
 
 QString generalText(const char* key) { return localizedString(QString::fromLatin1(key), QStringLiteral("Localizable")); }
 
-// Runs the repair of the issue with this message when the object still reports it; the object may have
-// changed while the analyser waited in the queue, and a repair of a settled issue would overwrite newer edits.
-void repairIfStillReported(const std::shared_ptr<ObjectLocalData>& object, const QString& message) {
+// An issue the analyser offers to repair: its item and its message, which together name it when the object
+// is checked again (items of the same text give the same message), and its repair.
+struct OfferedRepair {
+  const TaggableData* item;
+  QString message;
   ConsistencyCheckProtocol::Repair repair;
+};
+
+// Runs the repair when the object still reports its issue for its item; the object may have changed while the
+// analyser waited in the queue, and a repair of a settled issue would overwrite newer edits.
+void repairIfStillReported(const std::shared_ptr<ObjectLocalData>& object, const OfferedRepair& offered) {
+  bool stands = false;
   object->checkConsistency(ChangeScope::all, [&](const ConsistencyCheckProtocol::Issue& issue) {
-    if (!repair && issue.repair && issue.message == message) repair = issue.repair;
+    stands = stands || (issue.repair && issue.item == offered.item && issue.message == offered.message);
   });
-  if (!repair) {
-    Log::print(QStringLiteral("Repair skipped, the issue no longer stands: ") + message);
+  if (!stands) {
+    Log::print(QStringLiteral("Repair skipped, the issue no longer stands: ") + offered.message);
     return;
   }
-  repair();
+  offered.repair();
 }
 
 constexpr int avatarSide = 88;
@@ -301,7 +309,7 @@ std::shared_ptr<SequencedAlert> ObjectDataViewController::makeAnalyserAlert(cons
                                                         SequencedAlert::Style::actionSheet);
   using Action = SequencedAlert::Action;
   const std::weak_ptr<ObjectLocalData> weak = object;
-  auto repairs = std::make_shared<QStringList>();
+  auto repairs = std::make_shared<std::vector<OfferedRepair>>();
   object->checkConsistency(ChangeScope::all, [&](const ConsistencyCheckProtocol::Issue& issue) {
     if (!issue.repair) {
       auto shown = Action::create(issue.message, Action::Style::defaultStyle, {});
@@ -309,9 +317,10 @@ std::shared_ptr<SequencedAlert> ObjectDataViewController::makeAnalyserAlert(cons
       alert->addAction(shown);
       return;
     }
-    repairs->append(issue.message);
-    alert->addAction(Action::create(issue.message, Action::Style::destructive, [weak, message = issue.message, completion] {
-      if (const auto target = weak.lock()) repairIfStillReported(target, message);
+    OfferedRepair offered{issue.item, issue.message, issue.repair};
+    repairs->push_back(offered);
+    alert->addAction(Action::create(issue.message, Action::Style::destructive, [weak, offered, completion] {
+      if (const auto target = weak.lock()) repairIfStillReported(target, offered);
       if (completion) completion();
     }));
   });
@@ -320,7 +329,7 @@ std::shared_ptr<SequencedAlert> ObjectDataViewController::makeAnalyserAlert(cons
                                     [weak, repairs, completion] {
                                       if (const auto target = weak.lock()) {
                                         target->performChanges(false, false, [&] {
-                                          for (const QString& message : *repairs) repairIfStillReported(target, message);
+                                          for (const auto& offered : *repairs) repairIfStillReported(target, offered);
                                         });
                                       }
                                       if (completion) completion();

@@ -14,7 +14,7 @@ class TableView;
 // The screens that edit one of the user's own objects: the object editor's tabs and the screens pushed from
 // them. The object belongs to the local world, so they hold it weakly and decide for themselves what an
 // action does once it is gone. Each appearance reloads the table, so that what a pushed screen changed shows
-// when the tab comes back. A desktop has no keyboard that covers the table, so no inset follows one.
+// when the tab comes back. The kit's table keeps the edited row above an on-screen keyboard.
 class ObjectEditorTabBase : public ViewController {
  public:
   std::shared_ptr<ObjectLocalData> objectData() const { return _objectData.lock(); }

@@ -43,10 +43,3 @@ void FilterView::filterDidChange() {
   _table->reloadData();
   if (const auto listener = delegate.lock()) listener->filterChanged();
 }
-
-void FilterView::keyboardWillShowWithNotification(const std::optional<QRect>& keyboardEndFrame) {
-  if (!keyboardEndFrame) return;
-  _table->setContentsMargins(0, 0, 0, keyboardEndFrame->height());
-}
-
-void FilterView::keyboardWillHideWithNotification() { _table->setContentsMargins(0, 0, 0, 0); }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 
 class FilterData;
 class FilterViewDelegate;
@@ -33,13 +31,7 @@ class FilterView : public QWidget {
   const std::shared_ptr<GeneralFilterDataSource>& tableDataSource() const { return _tableDataSource; }
   GeneralFilterTableView* table() const { return _table; }
 
-  // The keyboard covers the table's lower part: its rows stay reachable above it. Without a frame nothing
-  // changes.
-  void keyboardWillShowWithNotification(const std::optional<QRect>& keyboardEndFrame);
-  void keyboardWillHideWithNotification();
-
  private:
-
   void setUp();
   void filterDidChange();
 

@@ -11,7 +11,7 @@
 // One row of the tag table as its data source decides it: the kind of cell, its reuse identifier and what
 // the cell needs to show and edit the row's tag.
 struct TagTableRow {
-  enum class Kind { selection, text, date, collapsible, slider, location, picker, empty };
+  enum class Kind { selection, text, collapsible, slider, location, picker, empty };
 
   Kind kind = Kind::empty;
   QString reuseIdentifier;

@@ -480,11 +480,9 @@ TagTableRow TaggableDataTableDataSource::row(const IndexPath& indexPath) const {
     case descriptionSection:
     case commentSection:
     case webLinkSection:
+    case datingSection:
     case pictureSizeSection:
     case foreignCodeSection: result = textRow(indexPath); break;
-    case datingSection:
-      result = makeRow(Kind::date, QStringLiteral("datePickerCell"), {}, false, ObjectData::datingTag);
-      break;
     case locationSection:
       result = makeRow(Kind::location, QStringLiteral("locationCell"), _locationName, false, locationSectionKey);
       break;
@@ -533,6 +531,7 @@ TagTableRow TaggableDataTableDataSource::textRow(const IndexPath& indexPath) con
       result.placeholder = placeholder("typeHereIdentificator");
       result.tagId = MediaEntryData::linkKeyKey;
       break;
+    case datingSection: result.tagId = ObjectData::datingTag; break;
     case pictureSizeSection:
       result.placeholder = placeholder("typeHerePaintingSize");
       result.tagId = ObjectData::pictureSizeTag;

@@ -2,7 +2,6 @@
 
 #include "ui/components/CollapsableCell.h"
 #include "ui/tageditor/DataEditorHeaderView.h"
-#include "ui/tageditor/DatePickerTagCell.h"
 #include "ui/tageditor/ListPickerTagCell.h"
 #include "ui/tageditor/LocationCell.h"
 #include "ui/tageditor/NumberSliderTagCell.h"
@@ -50,7 +49,6 @@ TaggableDataTableView::TaggableDataTableView(std::shared_ptr<TaggableDataTableDa
     registerCell(QString::fromLatin1(identifier), factory<ListPickerTagCell>());
   registerCell(QStringLiteral("collapsableCell"), factory<CollapsableCell>());
   registerCell(QStringLiteral("locationCell"), factory<LocationCell>());
-  registerCell(QStringLiteral("datePickerCell"), factory<DatePickerTagCell>());
   registerCell(QStringLiteral("tagsCell"), factory<TagSelectionCell>());
   registerCell(QStringLiteral("switchCell"), factory<TagSelectionCell>());
   registerCell(emptyIdentifier, factory<BaseTableViewCell>());
@@ -97,12 +95,6 @@ TableViewCell* TaggableDataTableView::cellForRow(TableView& /*table*/, const Ind
       text->setup(items, row.tagId, row.textType);
       break;
     }
-    case RowKind::date: {
-      auto* date = static_cast<DatePickerTagCell*>(cell);
-      date->setWriteHandler(writer(_source, row.tagId, WriteMode::userBatch));
-      date->setup(items, row.tagId);
-      break;
-    }
     case RowKind::collapsible: {
       auto* collapsable = static_cast<CollapsableCell*>(cell);
       collapsable->setOpen(row.isOn);
@@ -134,21 +126,26 @@ void TaggableDataTableView::didSelectRow(TableView& /*table*/, const IndexPath& 
 }
 
 void TaggableDataTableView::reloadKeepingFocus() {
-  const QWidget* focused = QApplication::focusWidget();
-  std::optional<IndexPath> focusedRow;
-  std::optional<QString> focusedTag;
+  const std::optional<QString> focusedTag = focusedFieldTag();
+  reloadData();
+  if (!focusedTag) return;
+  // The rebuild may have moved the field's row: it is found by its tag, not by its old place.
   for (const IndexPath& indexPath : visibleRows()) {
-    const TableViewCell* cell = TableView::cellForRow(indexPath);
-    if (focused && cell && cell->isAncestorOf(focused)) {
-      focusedRow = indexPath;
-      focusedTag = _source->row(indexPath).tagId;
+    auto* cell = dynamic_cast<TextFieldTagCell*>(TableView::cellForRow(indexPath));
+    if (cell && cell->model().tagId() == focusedTag) {
+      cell->textField()->setFocus();
+      return;
     }
   }
-  reloadData();
-  if (!focusedRow || focusedRow->section >= _source->numberOfSections() ||
-      focusedRow->row >= _source->numberOfRows(focusedRow->section) || _source->row(*focusedRow).tagId != focusedTag)
-    return;
-  if (TableViewCell* cell = TableView::cellForRow(*focusedRow)) {
-    if (auto* field = cell->findChild<QLineEdit*>()) field->setFocus();
+}
+
+std::optional<QString> TaggableDataTableView::focusedFieldTag() const {
+  // The data source is rebuilt already and no longer describes the rows on screen; the cells still do.
+  const QWidget* focused = QApplication::focusWidget();
+  if (!focused) return std::nullopt;
+  for (const IndexPath& indexPath : visibleRows()) {
+    const auto* cell = dynamic_cast<const TextFieldTagCell*>(TableView::cellForRow(indexPath));
+    if (cell && cell->isAncestorOf(focused)) return cell->model().tagId();
   }
+  return std::nullopt;
 }

@@ -4,7 +4,10 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 class TaggableDataTableDataSource;
 
@@ -29,8 +32,9 @@ class TaggableDataTableView : public TableView, private TableViewDataSource, pri
   ReusableView* viewForHeader(TableView& table, int section) override;
   void didSelectRow(TableView& table, const IndexPath& indexPath) override;
 
-  // A reload while the user types in a row gives the field of the same row the focus back.
+  // A reload while the user types in a row gives the field of the same tag the focus back.
   void reloadKeepingFocus();
+  std::optional<QString> focusedFieldTag() const;
 
   std::shared_ptr<TaggableDataTableDataSource> _source;
 };

@@ -6,7 +6,9 @@
 
 #include "support/Screenshots.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QInputMethod>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -367,6 +369,50 @@ TEST_F(TableViewTest, AReloadFollowsTheDataAndDropsASelectionThatIsGone) {
   EXPECT_EQ(table.numberOfRows(0), 2);
   EXPECT_EQ(table.selectedRow(), std::nullopt);
   EXPECT_EQ(table.widgetCount(), 3) << "the widgets of the old rows were reused";
+}
+
+TEST_F(TableViewTest, AnOnScreenKeyboardInsetsTheRowsAndTheEditedRowScrollsAboveIt) {
+  show({numbered(100)});
+  const int viewportHeight = table.viewport()->height();
+  struct Case {
+    const char* name;
+    QRectF keyboard;
+    int inset;
+  };
+  const std::vector<Case> cases{
+      {"none", {}, 0},
+      {"over the lower rows", {0, 240, 360, 200}, viewportHeight - 240},
+      {"reaching past the table", {0, 340, 360, 300}, viewportHeight - 340},
+      {"beside the table", {400, 240, 300, 200}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table.setKeyboardFrame(c.keyboard);
+    EXPECT_EQ(table.bottomInset(), c.inset);
+    EXPECT_EQ(table.verticalScrollBar()->maximum(), table.contentHeight() + c.inset - viewportHeight);
+  }
+  table.setKeyboardFrame({});
+
+  // A row the keyboard would cover scrolls above it; one that stays clear of it does not move.
+  QApplication::setActiveWindow(&table);
+  for (const int row : {1, 7}) {
+    SCOPED_TRACE(row);
+    table.verticalScrollBar()->setValue(0);
+    cell({0, row})->label->setFocusPolicy(Qt::StrongFocus);
+    cell({0, row})->label->setFocus();
+    const QRect before = table.rectForRow({0, row});
+    table.setKeyboardFrame({0, 240, 360, 200});
+    const int shownBottom = table.rectForRow({0, row}).bottom() - table.verticalScrollBar()->value();
+    EXPECT_LT(shownBottom, 240);
+    EXPECT_EQ(table.verticalScrollBar()->value() == 0, before.bottom() < 240);
+    table.setKeyboardFrame({});
+  }
+  EXPECT_EQ(table.bottomInset(), 0);
+
+  // The table follows the system's input panel, which this platform does not have.
+  table.setKeyboardFrame({0, 240, 360, 200});
+  emit QGuiApplication::inputMethod()->keyboardRectangleChanged();
+  EXPECT_EQ(table.bottomInset(), 0);
 }
 
 TEST_F(TableViewTest, AnEmptyTableShowsNothing) {

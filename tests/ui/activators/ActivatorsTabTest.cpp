@@ -318,7 +318,7 @@ TEST_F(ActivatorsTabTest, EachKindIsAddedForTheSignedInUserAndOpenedInTheEditor)
     EXPECT_EQ(added->tagValue(ActivatorData::activatorTypeKey), type);
     EXPECT_EQ(added->tagValue(TaggableData::creatorIdKey), "ME");
     if (title == "A beacon") {
-      EXPECT_EQ(added->tagValue(ActivatorData::beaconIdKey), "3") << "the beacon right at the device";
+      EXPECT_EQ(added->tagValue(ActivatorData::beaconIdKey), "1") << "not the number of the beacon right at the device";
     }
     if (title == "A place") {
       EXPECT_EQ(added->tagValue(ActivatorData::objectCoordsKey), "lat:48.100000,lon:11.500000,rad:5.000000");

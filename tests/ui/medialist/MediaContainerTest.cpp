@@ -409,6 +409,25 @@ TEST_F(MediaContainerTest, DeletingAnEntryTakesItsSoundtracksAlong) {
   EXPECT_TRUE(entry("S2"));
 }
 
+TEST_F(MediaContainerTest, TheDeleteQuestionRemovesTheEntriesItAskedAboutAfterTheListChanged) {
+  open();
+  const QString first = tab().model().mediaList().at(0)->mediaId;
+  const QString asked = tab().model().mediaList().at(1)->mediaId;
+  selectRows({asked});
+  tab().press(Button::remove);
+  const auto confirmation = currentAlert();
+  ASSERT_TRUE(confirmation);
+  // While the question is open the entry above goes, and every row below it moves up.
+  ASSERT_TRUE(object->mediaContainer()->removeMediaEntry(first));
+  tab().reloadMediaList();
+  const QString movedUp = tab().model().mediaList().at(1)->mediaId;
+  confirmation->tapAction(1);
+  drainMainQueue();
+  EXPECT_FALSE(entry(asked));
+  EXPECT_TRUE(entry(movedUp)) << "the entry that took the asked row's place stays";
+  EXPECT_FALSE(listed().contains(asked));
+}
+
 TEST_F(MediaContainerTest, TheOrderOfDragAndRuleOutlivesARestartAndLeadsThePreview) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   entry("S1")->setCreationTime(now.addDays(-1));

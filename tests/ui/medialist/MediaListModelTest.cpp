@@ -133,7 +133,7 @@ TEST_F(MediaListModelTest, ObjectWithoutTheRightToExtendOffersNoAddingAndOneUnre
   EXPECT_EQ(model.headerButtons(), (std::vector<Button>{Button::edit, Button::play, Button::remove}));
   model.setSelected(rowOf("THEIRS"), true);
   EXPECT_EQ(model.headerButtons(), (std::vector<Button>{Button::order}));
-  EXPECT_FALSE(model.deleteEntries({rowOf("THEIRS")}));
+  EXPECT_FALSE(model.deleteEntries(model.mediaIds({rowOf("THEIRS")})));
   EXPECT_TRUE(foreign->mediaContainer()->mediaEntry("THEIRS"));
 }
 
@@ -170,12 +170,16 @@ TEST_F(MediaListModelTest, RowActionsFollowRightsKindAndLevel) {
 
 TEST_F(MediaListModelTest, DeletingAnEntryTakesItsSoundtracksAlong) {
   model.setExpanded("TALK", true);
-  EXPECT_TRUE(model.deleteEntries({rowOf("TALK"), rowOf("S2")}));
+  EXPECT_TRUE(model.deleteEntries(model.mediaIds({rowOf("TALK"), rowOf("S2")})));
   const auto container = object->mediaContainer();
   for (const char* id : {"TALK", "S1", "S2"}) EXPECT_FALSE(container->mediaEntry(id)) << id;
   EXPECT_TRUE(container->mediaEntry("NOTE"));
   EXPECT_FALSE(listed().contains("TALK"));
   EXPECT_EQ(model.numberOfSections(), 2);
+  // An entry that went meanwhile is skipped; the others still go.
+  EXPECT_TRUE(model.deleteEntries({"TALK", "NOTE"}));
+  EXPECT_FALSE(container->mediaEntry("NOTE"));
+  EXPECT_EQ(model.numberOfSections(), 1);
 }
 
 TEST_F(MediaListModelTest, DeletingTwoSoundtracksRemovesExactlyThoseInEitherOrder) {
@@ -184,14 +188,14 @@ TEST_F(MediaListModelTest, DeletingTwoSoundtracksRemovesExactlyThoseInEitherOrde
     model.setExpanded("TALK", true);
     std::vector<IndexPath> rows{rowOf("S1"), rowOf("S2")};
     if (reversed) std::swap(rows[0], rows[1]);
-    EXPECT_TRUE(model.deleteEntries(rows));
+    EXPECT_TRUE(model.deleteEntries(model.mediaIds(rows)));
     EXPECT_FALSE(object->mediaContainer()->mediaEntry("S1"));
     EXPECT_FALSE(object->mediaContainer()->mediaEntry("S2"));
     EXPECT_TRUE(object->mediaContainer()->mediaEntry("TALK"));
     EXPECT_EQ(model.numberOfRows(rowOf("TALK").section), 1);
   }
   SettingsManager::shared()->setEditingEnabled(false);
-  EXPECT_FALSE(model.deleteEntries({rowOf("NOTE")}));
+  EXPECT_FALSE(model.deleteEntries(model.mediaIds({rowOf("NOTE")})));
   EXPECT_TRUE(object->mediaContainer()->mediaEntry("NOTE"));
 }
 

@@ -4,6 +4,7 @@
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
 #include "platform/ui/AssetCatalog.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "support/Screenshots.h"
@@ -14,9 +15,11 @@
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/tageditor/TagEditorFixture.h"
 #include "ui/tageditor/TaggableDataTableView.h"
+#include "ui/tageditor/TextFieldTagCell.h"
 
 #include <QImage>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -90,6 +93,45 @@ TEST_F(ObjectDataTabTest, TheTabBarKeepsTheChosenTabsTitleAndTheDataTabShowsItsB
   editor->tabButtons()[ObjectTabBarController::dataTab]->click();
   EXPECT_EQ(editor->title(), "Data");
   EXPECT_EQ(editor->rightBarButtonItems().size(), 2u);
+}
+
+TEST_F(ObjectDataTabTest, TheBarShowsAnalyserPublishAndRevertFromTheRightEdgeInwards) {
+  // A spoken entry without its kind is a warning only: the object may still be published.
+  open(own("WARN", {{"Description", "Lantern"}},
+           {{"TALK", {{"CreatorId", "ME"}, {"Language", "en"}, {"Description", "Welcome"}}}}));
+  ASSERT_EQ(dataTab().shownBarButtons(),
+            (std::vector<BarButton>{BarButton::repairWarning, BarButton::save, BarButton::revert}));
+  std::vector<QToolButton*> buttons = navigation->navigationBar()->rightButtons();
+  std::sort(buttons.begin(), buttons.end(), [](QToolButton* a, QToolButton* b) { return a->x() > b->x(); });
+  QStringList fromTheRight;
+  for (QToolButton* button : buttons) fromTheRight << button->accessibleName();
+  EXPECT_EQ(fromTheRight, QStringList({"Warnings", "Publish", "Revert"}));
+  EXPECT_GT(buttons.front()->geometry().right(), navigation->navigationBar()->width() - 20)
+      << "the analyser stands at the bar's edge";
+  Screenshots::saveAtPhoneSizes(window, "ObjectEditor", "data-tab-warning");
+}
+
+TEST_F(ObjectDataTabTest, TheFieldBeingEditedStaysAboveTheOnScreenKeyboard) {
+  open(own("TYPE", {{"Description", "Lantern"}}));
+  TaggableDataTableView& table = *dataTab().tagTable();
+  const int comment = indexOf(*dataTab().taggableDataSource(), Section::commentSection);
+  // The comment is the lowest row in sight when the user starts typing in it.
+  const QRect commentRow = table.rectForRow({comment, 0});
+  table.verticalScrollBar()->setValue(std::max(0, commentRow.bottom() + 1 - table.viewport()->height()));
+  table.layoutRows();
+  auto* field = static_cast<TextFieldTagCell*>(table.cellForRow({comment, 0}))->textField();
+  QApplication::setActiveWindow(&window);
+  field->setFocus();
+  // The keyboard rises over the lower 300 points of the window, the tab bar included.
+  const QRectF keyboard(0, window.height() - 300, window.width(), 300);
+  ASSERT_GT(field->mapTo(&window, QPoint(0, field->height())).y(), keyboard.top());
+  table.setKeyboardFrame(keyboard);
+  const int tableBottom = table.viewport()->mapTo(&window, QPoint(0, table.viewport()->height())).y();
+  EXPECT_EQ(table.bottomInset(), tableBottom - int(keyboard.top()));
+  EXPECT_LE(field->mapTo(&window, QPoint(0, field->height())).y(), keyboard.top()) << "the comment is in sight";
+  EXPECT_TRUE(field->hasFocus());
+  table.setKeyboardFrame({});
+  EXPECT_EQ(table.bottomInset(), 0);
 }
 
 TEST_F(ObjectDataTabTest, EditingNeedsTheSettingAndTheRightToEdit) {
@@ -230,6 +272,34 @@ TEST_F(ObjectDataTabTest, TheAnalyserListsEveryIssueAndRepairsWhatStillStands) {
   dataTab().showAnalyser();
   EXPECT_TRUE(AlertQueue::sequenced().isPending(ObjectDataViewController::repairAlertId));
   EXPECT_EQ(AlertQueue::sequenced().count() + (AlertQueue::sequenced().currentId() ? 1u : 0u), 1u);
+}
+
+TEST_F(ObjectDataTabTest, EachRepairOfTheAnalyserMendsItsOwnItem) {
+  // Two entries of the same text without their kind: the same message twice.
+  const auto object = own("TWINS", {{"Description", "Mosaic"}},
+                          {{"FIRST", {{"CreatorId", "ME"}, {"Language", "en"}, {"Description", "Welcome"}}},
+                           {"SECOND", {{"CreatorId", "ME"}, {"Language", "en"}, {"Description", "Welcome"}}}});
+  QStringList messages;
+  std::vector<ConsistencyCheckProtocol::Repair> repairs;
+  object->checkConsistency(ChangeScope::all, [&](const ConsistencyCheckProtocol::Issue& issue) {
+    messages.append(issue.message);
+    repairs.push_back(issue.repair);
+  });
+  ASSERT_EQ(messages.size(), 2);
+  ASSERT_EQ(messages[0], messages[1]);
+  const auto kindOf = [&](const char* mediaId) { return object->mediaContainer()->mediaEntry(mediaId)->tagValue("MediaType"); };
+  // The check walks the entries in an order of its own; the second issue's own repair tells which it names.
+  repairs[1]();
+  const char* second = kindOf("FIRST") ? "FIRST" : "SECOND";
+  const char* first = kindOf("FIRST") ? "SECOND" : "FIRST";
+  object->mediaContainer()->mediaEntry(second)->setTagValue("MediaType", std::nullopt);
+
+  const auto alert = ObjectDataViewController::makeAnalyserAlert(object);
+  alert->actions()[1]->perform();
+  EXPECT_TRUE(kindOf(second));
+  EXPECT_FALSE(kindOf(first)) << "the second action leaves the first entry alone";
+  alert->actions()[0]->perform();
+  EXPECT_TRUE(kindOf(first));
 }
 
 }  // namespace object_data_tab_test

@@ -7,6 +7,8 @@
 #include "ui/settings/GeneralFilterDataSource.h"
 #include "ui/settings/GeneralFilterTableView.h"
 
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 namespace filter_view_test {
@@ -65,12 +67,17 @@ TEST_F(FilterViewTest, EveryChangeOfTheFilterReachesTheScreen) {
 
 TEST_F(FilterViewTest, TheKeyboardLeavesTheRowsReachable) {
   FilterView view(host, filter);
-  view.keyboardWillShowWithNotification(std::nullopt);
-  EXPECT_EQ(view.table()->contentsMargins().bottom(), 0) << "no frame, no change";
-  view.keyboardWillShowWithNotification(QRect(0, 500, 360, 260));
-  EXPECT_EQ(view.table()->contentsMargins().bottom(), 260);
-  view.keyboardWillHideWithNotification();
-  EXPECT_EQ(view.table()->contentsMargins().bottom(), 0);
+  view.resize(360, 640);
+  view.show();
+  GeneralFilterTableView& table = *view.table();
+  table.setKeyboardFrame({});
+  EXPECT_EQ(table.bottomInset(), 0) << "no keyboard, no inset";
+  table.setKeyboardFrame(QRectF(0, 380, 360, 260));
+  EXPECT_EQ(table.bottomInset(), 260);
+  EXPECT_EQ(table.verticalScrollBar()->maximum(), std::max(0, table.contentHeight() + 260 - table.viewport()->height()))
+      << "the last rows scroll above the keyboard";
+  table.setKeyboardFrame({});
+  EXPECT_EQ(table.bottomInset(), 0);
 }
 
 }  // namespace filter_view_test

@@ -7,6 +7,8 @@
 #include "model/UserGroupServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "server/DataRequestFixture.h"
 #include "server/ServerCommunicationManager.h"
@@ -33,6 +35,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,10 @@ TEST_F(WorldDataScreenTest, TheTabsSwitchTitleAndBarButtons) {
   EXPECT_EQ(screen->title(), "Map");
   ASSERT_EQ(screen->rightBarButtonItems().size(), 2u) << "select and search";
   EXPECT_EQ(screen->rightBarButtonItems().front().title, "Select");
+  drainMainQueue();
+  const auto shown = navigation->navigationBar()->rightButtons();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_GT(shown[0]->x(), shown[1]->x()) << "select at the bar's edge, search beside it";
   EXPECT_EQ(headerIdentifiers(), (QStringList{"addObject", "showFavourites"}));
   Screenshots::saveAtPhoneSizes(window, "OwnObjects", "map");
 

@@ -153,12 +153,12 @@ TEST_F(TagEditorScreenTest, OneObjectShowsItsSectionsAndEveryKindOfRowWritesBack
   pick(kind->picker(), "None");
   EXPECT_EQ(object->tagValue("ObjectClass"), std::nullopt);
 
-  auto* dating = cell<DatePickerTagCell>(Section::datingSection);
-  QTest::mouseClick(dating->prefixButton(), Qt::LeftButton);
-  pick(dating->prefixPicker(), "about");
-  type(cell<DatePickerTagCell>(Section::datingSection)->editField(), "1850");
+  // The dating is a free text of at most 100 characters.
+  type(cell<TextFieldTagCell>(Section::datingSection)->textField(), QString(101, QLatin1Char('9')));
+  EXPECT_EQ(object->tagValue("Dating"), QString(100, QLatin1Char('9')));
+  type(cell<TextFieldTagCell>(Section::datingSection)->textField(), "about 1850");
   EXPECT_EQ(object->tagValue("Dating"), "about 1850");
-  EXPECT_EQ(cell<DatePickerTagCell>(Section::datingSection)->editField()->text(), "1850");
+  EXPECT_EQ(cell<TextFieldTagCell>(Section::datingSection)->textField()->text(), "about 1850");
 
   auto* project = cell<ListPickerTagCell>(Section::userGroupSection);
   EXPECT_EQ(project->textLabel()->text(), "City Museum");
@@ -168,6 +168,31 @@ TEST_F(TagEditorScreenTest, OneObjectShowsItsSectionsAndEveryKindOfRowWritesBack
 
   table().scrollToRow({indexOf(source(), Section::datingSection), 0});
   Screenshots::saveAtPhoneSizes(window, "TagEditor", "one-item-edited");
+}
+
+// The date cell on its own: prefix and era from their lists, the value typed.
+TEST_F(TagEditorScreenTest, TheDateCellComposesPrefixEraAndValue) {
+  const auto object = own("DATE", {{"Dating", "BC 300"}});
+  DatePickerTagCell dating;
+  std::optional<QString> written;
+  dating.setWriteHandler([&written](const std::optional<QString>& value) {
+    written = value;
+    return true;
+  });
+  dating.setup({object}, QString("Dating"));
+  dating.resize(360, 44);
+  dating.show();
+  EXPECT_EQ(dating.editField()->text(), "300");
+  EXPECT_EQ(dating.suffixButton()->text(), "BC");
+  QTest::mouseClick(dating.prefixButton(), Qt::LeftButton);
+  pick(dating.prefixPicker(), "about");
+  QApplication::setActiveWindow(&dating);
+  dating.editField()->setFocus();
+  QTest::keyClick(dating.editField(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(dating.editField(), "1850");
+  QTest::keyClick(dating.editField(), Qt::Key_Return);
+  drainMainQueue();
+  EXPECT_EQ(written, "about BC 1850");
 }
 
 TEST_F(TagEditorScreenTest, TwoObjectsShowWhatTheyShareAndEveryEditReachesBoth) {
@@ -342,6 +367,33 @@ TEST_F(TagEditorScreenTest, MovingOnToTheNextFieldKeepsItFocusedWhileTheTableRed
   QTest::keyClick(focused, Qt::Key_Return);
   drainMainQueue();
   EXPECT_EQ(object->tagValue("Comment"), "Tower");
+}
+
+TEST_F(TagEditorScreenTest, ARebuildThatRemovesSectionsAheadOfTheFocusedFieldKeepsItsFocus) {
+  // Two codes whose offered platforms differ everywhere: the code's own row is the table's last.
+  TaggableData::Tags offeredNowhere{{"ActivatorType", "code"}, {"ForeignCode", "111"}, {"CreatorId", "ME"}};
+  for (const auto type : TaggableData::allTargetTypes)
+    offeredNowhere.emplace(TaggableData::targetTypePrefixKey + TaggableData::rawValue(type), "false");
+  const auto object = own("CODES", {}, {},
+                          {{"A", {{"ActivatorType", "code"}, {"ForeignCode", "111"}, {"CreatorId", "ME"}}},
+                           {"B", offeredNowhere}});
+  const auto first = object->activators().at("A");
+  const auto second = object->activators().at("B");
+  open({first, second});
+  ASSERT_EQ(source().displayedSections().back(), Section::foreignCodeSection);
+  QApplication::setActiveWindow(&window);
+  cell<TextFieldTagCell>(Section::foreignCodeSection)->textField()->setFocus();
+
+  // The switches come to differ too: the general section ahead leaves the table.
+  second->performChanges(false, true, [&] {
+    second->setTagValue("IsEnabled", "false");
+    second->setTagValue("RequireHeadset", "true");
+    second->setTagValue("UnlockObject", "true");
+  });
+  drainMainQueue();
+  ASSERT_FALSE(shows(source(), Section::generalSection));
+  EXPECT_TRUE(cell<TextFieldTagCell>(Section::foreignCodeSection)->textField()->hasFocus())
+      << "the code's field has its focus back in its new place";
 }
 
 TEST_F(TagEditorScreenTest, AListLeftOpenWhileTheTableRedrawsCloses) {
