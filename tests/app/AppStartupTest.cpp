@@ -83,8 +83,8 @@ TEST(AppStartupTest, TheScanScreenRunsTheCameraFromTheScanButtonUntilItIsClosedO
   QImage frame(720, 1280, QImage::Format_RGB32);
   frame.fill(Qt::darkCyan);
   ASSERT_TRUE(frame.save(home.filePath("frames/0000.png")));
-  // Nothing listens on port 1: the guide runs without its server.
-  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", "1"}, {"GUIDE_CAMERA_SOURCE", home.filePath("frames")}};
+  // The guide runs without its server.
+  const ScopedEnvironment environment{{"GUIDE_CAMERA_SOURCE", home.filePath("frames")}};
 
   struct Ending {
     const char* name;
@@ -124,7 +124,6 @@ TEST(AppStartupTest, TheScanScreenRunsTheCameraFromTheScanButtonUntilItIsClosedO
 // to them: the application hands the camera screen the own-objects screen it may not name.
 TEST(AppStartupTest, TheCameraScreenUnderTheHistoryLeadsBackToTheOwnObjects) {
   TemporaryHome home;
-  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", "1"}};
   {
     const Animations::Disabled noAnimations;
     AppStartup startup(std::make_shared<AppServices>());
@@ -149,7 +148,7 @@ TEST(AppStartupTest, TheCameraScreenUnderTheHistoryLeadsBackToTheOwnObjects) {
 // The launch loads what the last run left before the home comes up: the guide opens again on the object shown
 // last, and without its server on the root object the server named before.
 TEST(AppStartupTest, TheGuideReopensOnTheObjectShownLastElseOfflineOnTheStoredRootObject) {
-  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", "1"}, {"GUIDE_CAMERA_SOURCE", "none"}};
+  const ScopedEnvironment environment{{"GUIDE_CAMERA_SOURCE", "none"}};
   struct Case {
     const char* name;
     std::optional<QString> lastShown;

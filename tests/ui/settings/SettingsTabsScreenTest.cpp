@@ -226,7 +226,7 @@ TEST(PlannedPlaceDownloads, TheSchedulerFetchesTheObjectsOfAnOpenPlace) {
   drainMainQueue();
   SharedInstance<ServerCommunicationManager>::reset();
   drainMainQueue();
-  qunsetenv("GUIDE_SOCKET_PORT");
+  pointServersAtClosedPort();
 }
 
 }  // namespace
