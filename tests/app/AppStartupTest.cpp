@@ -31,7 +31,6 @@
 #include "support/ContentServerProcess.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
-#include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/CameraViewController.h"
 #include "ui/camera/NewCameraViewController.h"
 #include "ui/components/BottomSheetViewController.h"
@@ -332,14 +331,11 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
     preview->scanButton()->click();
     const auto screen = scanScreen(*preview);
     ASSERT_TRUE(screen);
-    // The moment a circle holds the aim is the one worth a picture.
+    // The scan screen as the press opens it on the tour's frames. A circle lasts only from the search that finds
+    // a piece to the screen's close, which follows at once: a picture waiting for it would rarely be taken.
     bool pictured = false;
-    const auto pictureCircles = [&] {
-      const auto* view = screen->previewView();
-      const QPointF aim = QRectF(view->rect()).center();
-      const bool circled = view->shapeLayers()[CameraPreviewLayers::objects].path.contains(aim) ||
-                           view->shapeLayers()[CameraPreviewLayers::recognized].path.contains(aim);
-      if (pictured || !scanScreen(*preview) || !circled || screen->previewView()->frame().isNull()) return;
+    const auto pictureTheScan = [&] {
+      if (pictured || !scanScreen(*preview) || screen->previewView()->frame().isNull()) return;
       pictured = true;
       // Numbered by the piece the walk comes to, so that the steps follow each other whatever the presses.
       Screenshots::saveAtPhoneSizes(startup.window(), "tour",
@@ -347,7 +343,7 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
     };
     std::optional<QString> found;
     ASSERT_TRUE(waitUntil([&] {
-      pictureCircles();
+      pictureTheScan();
       answerAlerts();
       return (found = newlyPresented()) || !scanScreen(*preview);
     }, 60s));
