@@ -12,6 +12,7 @@
 #include "playback/AudioDataManager.h"
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
 #include "sensing/PhysicalObjectsFixture.h"
+#include "sensing/VisibleObjectsDelegate.h"
 #include "server/DownloadsManager.h"
 #include "server/DownloadsManagerDelegate.h"
 #include "settings/SettingsManager.h"
@@ -34,6 +35,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace camera_view_controller_test {
@@ -82,6 +84,20 @@ QColor iconColour(const QIcon& icon) { return icon.pixmap(8, 8).toImage().pixelC
 
 QString homeViewText(const QString& key) { return localizedString(key, QStringLiteral("HomeView")); }
 
+// Passes the visible objects on to the screen and counts the frames searched for them.
+class SearchCounter : public VisibleObjectsDelegate {
+ public:
+  explicit SearchCounter(std::weak_ptr<VisibleObjectsDelegate> screen) : _screen(std::move(screen)) {}
+  void visibleObjectsChanged(const std::map<QString, std::shared_ptr<VisibleObjectData>>& visibleObjects) override {
+    ++searched;
+    if (const auto screen = _screen.lock()) screen->visibleObjectsChanged(visibleObjects);
+  }
+  std::atomic<int> searched = 0;
+
+ private:
+  std::weak_ptr<VisibleObjectsDelegate> _screen;
+};
+
 // A precise location and compass at once; 10 s later the location blurs to a few kilometres.
 QString sensorScript() {
   return ScriptedCameraFixture::uprightAtOrigin() + ScriptedCameraFixture::locationLine(10, 5000);
@@ -116,7 +132,14 @@ class CameraViewControllerTest : public ScriptedCameraFixture {
     ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("S1"); }));
     show();
     screen->startCameraButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !layer(CameraPreviewLayers::objects).isEmpty(); }, std::chrono::seconds(20)));
+    // The wait lasts while frames are searched, however slowly a busy machine searches them; a few searched
+    // frames without the picture circled are a failure.
+    searches = std::make_shared<SearchCounter>(manager->visibleObjectsDelegate());
+    manager->setVisibleObjectsDelegate(searches);
+    waitUntil([&] { return !layer(CameraPreviewLayers::objects).isEmpty() || searches->searched >= 5; },
+              std::chrono::minutes(5));
+    drainMainQueue();
+    ASSERT_FALSE(layer(CameraPreviewLayers::objects).isEmpty()) << searches->searched << " frames searched";
   }
 
   // A speak in English with its text, on the object's local copy; answers its id.
@@ -148,6 +171,7 @@ class CameraViewControllerTest : public ScriptedCameraFixture {
 
   std::shared_ptr<RecordingAudio> audio = std::make_shared<RecordingAudio>();
   std::shared_ptr<CameraViewController> screen = CameraViewController::create();
+  std::shared_ptr<SearchCounter> searches;
 };
 
 TEST_F(CameraViewControllerTest, ATrainedPictureIsCircledAndTheFocusedObjectSpeaksItsMainText) {
