@@ -8,6 +8,7 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/GuideStyle.h"
 #include "platform/ui/LongPressDetector.h"
+#include "platform/capture/ScriptedFrameSource.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "playback/AudioDataManager.h"
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
@@ -237,6 +238,43 @@ TEST_F(CameraViewControllerTest, ATrainedPictureIsCircledAndTheFocusedObjectSpea
   EXPECT_FALSE(screen->currentPlayedObjectId());
   EXPECT_FALSE(DownloadsManager::shared()->priorityObjectsMap().contains(CameraSelectionModel::selectedPriorityKey));
   EXPECT_EQ(screen->selectedObjectInfo()->objectId, "PICTURED");
+}
+
+// The camera stops on the first sampled frame 20 s (or more) after the screen started it or last looked at the
+// visible objects; a frame that another screen's search keeps from being searched is no such look.
+TEST_F(CameraViewControllerTest, TwentySecondsWithoutALookAtTheVisibleObjectsStopTheCamera) {
+  startChain();
+  const auto source = ScriptedFrameSource::create();
+  const auto ticks = std::make_shared<int>(0);
+  camera = CameraManager::create(
+      source, [ticks] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(++*ticks); });
+  SharedInstance<CameraManager>::replace(camera);
+  std::chrono::steady_clock::time_point idleClock;
+  screen = CameraViewController::create([&idleClock] { return idleClock; });
+  show();
+  screen->startCameraButton()->click();
+  ASSERT_TRUE(camera->isCameraActive());
+  // The first frame turns the camera upright.
+  source->push(TestPictures::frame(11));
+  drainMainQueue();
+  struct Step {
+    const char* name;
+    std::chrono::milliseconds sinceStart;
+    bool searched;
+    bool runs;
+  };
+  const std::vector<Step> steps{{"searched at once", std::chrono::milliseconds(0), true, true},
+                                {"unsearched 19.999 s later", std::chrono::milliseconds(19999), false, true},
+                                {"unsearched 20 s later", std::chrono::milliseconds(20000), false, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    idleClock = std::chrono::steady_clock::time_point{} + step.sinceStart;
+    manager->setLastFrameImage(step.searched ? std::nullopt : std::optional(TestPictures::frame(11)));
+    source->push(TestPictures::frame(11));
+    drainMainQueue();
+    EXPECT_EQ(camera->isCameraActive(), step.runs);
+  }
+  manager->setLastFrameImage(std::nullopt);
 }
 
 TEST_F(CameraViewControllerTest, TheStatusDisplayFollowsLocationAndCompassAccuracy) {
