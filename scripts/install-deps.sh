@@ -19,8 +19,9 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libgeographiclib-dev
   # tests and benchmarks (locales: the definitions a test compiles a comma-decimal locale from; dbus-daemon: a
-  # session bus of the tests' own, with a screen saver stand-in on it)
-  libgtest-dev libgmock-dev libbenchmark-dev locales dbus-daemon
+  # session bus of the tests' own, with a screen saver stand-in on it; iproute2: the loopback of the network the
+  # suite runs in, where the default server ports are watched)
+  libgtest-dev libgmock-dev libbenchmark-dev locales dbus-daemon iproute2
   # server stand-in
   nodejs
   # the demo content's generator (scripts/make-demo.py)

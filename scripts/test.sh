@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that no folder of src/ includes one above it, builds everything and runs
-# the whole test suite.
+# the whole test suite, in a network of its own that watches the default server ports: no test may reach them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,4 +8,4 @@ scripts/install-deps.sh
 python3 scripts/check-layers.py
 cmake --preset default
 cmake --build --preset default
-ctest --preset default "$@"
+python3 scripts/check-test-ports.py "$@"

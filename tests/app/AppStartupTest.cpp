@@ -31,7 +31,6 @@
 #include "support/ContentServerProcess.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
-#include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/CameraViewController.h"
 #include "ui/camera/NewCameraViewController.h"
 #include "ui/components/BottomSheetViewController.h"
@@ -83,8 +82,8 @@ TEST(AppStartupTest, TheScanScreenRunsTheCameraFromTheScanButtonUntilItIsClosedO
   QImage frame(720, 1280, QImage::Format_RGB32);
   frame.fill(Qt::darkCyan);
   ASSERT_TRUE(frame.save(home.filePath("frames/0000.png")));
-  // Nothing listens on port 1: the guide runs without its server.
-  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", "1"}, {"GUIDE_CAMERA_SOURCE", home.filePath("frames")}};
+  // The guide runs without its server.
+  const ScopedEnvironment environment{{"GUIDE_CAMERA_SOURCE", home.filePath("frames")}};
 
   struct Ending {
     const char* name;
@@ -124,7 +123,6 @@ TEST(AppStartupTest, TheScanScreenRunsTheCameraFromTheScanButtonUntilItIsClosedO
 // to them: the application hands the camera screen the own-objects screen it may not name.
 TEST(AppStartupTest, TheCameraScreenUnderTheHistoryLeadsBackToTheOwnObjects) {
   TemporaryHome home;
-  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", "1"}};
   {
     const Animations::Disabled noAnimations;
     AppStartup startup(std::make_shared<AppServices>());
@@ -149,7 +147,7 @@ TEST(AppStartupTest, TheCameraScreenUnderTheHistoryLeadsBackToTheOwnObjects) {
 // The launch loads what the last run left before the home comes up: the guide opens again on the object shown
 // last, and without its server on the root object the server named before.
 TEST(AppStartupTest, TheGuideReopensOnTheObjectShownLastElseOfflineOnTheStoredRootObject) {
-  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", "1"}, {"GUIDE_CAMERA_SOURCE", "none"}};
+  const ScopedEnvironment environment{{"GUIDE_CAMERA_SOURCE", "none"}};
   struct Case {
     const char* name;
     std::optional<QString> lastShown;
@@ -333,14 +331,11 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
     preview->scanButton()->click();
     const auto screen = scanScreen(*preview);
     ASSERT_TRUE(screen);
-    // The moment a circle holds the aim is the one worth a picture.
+    // The scan screen as the press opens it on the tour's frames. A circle lasts only from the search that finds
+    // a piece to the screen's close, which follows at once: a picture waiting for it would rarely be taken.
     bool pictured = false;
-    const auto pictureCircles = [&] {
-      const auto* view = screen->previewView();
-      const QPointF aim = QRectF(view->rect()).center();
-      const bool circled = view->shapeLayers()[CameraPreviewLayers::objects].path.contains(aim) ||
-                           view->shapeLayers()[CameraPreviewLayers::recognized].path.contains(aim);
-      if (pictured || !scanScreen(*preview) || !circled || screen->previewView()->frame().isNull()) return;
+    const auto pictureTheScan = [&] {
+      if (pictured || !scanScreen(*preview) || screen->previewView()->frame().isNull()) return;
       pictured = true;
       // Numbered by the piece the walk comes to, so that the steps follow each other whatever the presses.
       Screenshots::saveAtPhoneSizes(startup.window(), "tour",
@@ -348,7 +343,7 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
     };
     std::optional<QString> found;
     ASSERT_TRUE(waitUntil([&] {
-      pictureCircles();
+      pictureTheScan();
       answerAlerts();
       return (found = newlyPresented()) || !scanScreen(*preview);
     }, 60s));

@@ -103,6 +103,19 @@ QImage frameWithANewPicture() {
   return frame;
 }
 
+// The tour's sensor script cut to its first moment, at the wall of the harbour: the curator, and later the visitor,
+// stand there however long each step takes, so the new piece's picture stays among those searched near by.
+bool writeStandingScript(const QString& path) {
+  QFile tour(demoFolder.filePath("tour/sensors.jsonl"));
+  QFile standing(path);
+  if (!tour.open(QIODevice::ReadOnly) || !standing.open(QIODevice::WriteOnly)) return false;
+  while (!tour.atEnd()) {
+    const QByteArray line = tour.readLine();
+    if (QJsonDocument::fromJson(line).object()["t"].toDouble() == 0) standing.write(line);
+  }
+  return standing.size() > 0;
+}
+
 QToolButton* buttonTitled(QWidget* view, const QString& title) {
   for (auto* button : view->findChildren<QToolButton*>()) {
     if (button->text() == title && button->isVisible()) return button;
@@ -268,9 +281,10 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
   const QImage frame = frameWithANewPicture();
   ASSERT_FALSE(frame.isNull());
   ASSERT_TRUE(frame.save(home.filePath("frames/0000.png")));
+  ASSERT_TRUE(writeStandingScript(home.filePath("sensors.jsonl")));
   const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
                                       {"GUIDE_CAMERA_SOURCE", home.filePath("frames")},
-                                      {"GUIDE_SENSOR_SCRIPT", demoFolder.filePath("tour/sensors.jsonl")},
+                                      {"GUIDE_SENSOR_SCRIPT", home.filePath("sensors.jsonl")},
                                       {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
                                       {"GUIDE_AUDIO_INPUT_FILE", home.filePath("input.wav")},
                                       {"LANGUAGE", "en"}};

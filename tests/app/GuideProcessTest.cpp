@@ -159,8 +159,7 @@ TEST(GuideProcessTest, UsageCountsLikesAndFavouritesSurviveARestartAndReachTheSe
     return QJsonDocument::fromJson(user).object().value("favouriteObjects").toArray();
   };
 
-  // Nothing listens on the first run's port, so nothing can be reported.
-  qputenv("GUIDE_SOCKET_PORT", "1");
+  // The first run has no server, so nothing can be reported.
   {
     GuideProcess guide(home.path());
     ASSERT_FALSE(guide.waitForLine("Device ID: ").isEmpty()) << guide.output().toStdString();
@@ -178,7 +177,7 @@ TEST(GuideProcessTest, UsageCountsLikesAndFavouritesSurviveARestartAndReachTheSe
     EXPECT_FALSE(guide.waitForLine("Got response for set experiance: Ok").isEmpty()) << guide.output().toStdString();
     ASSERT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
   }
-  qunsetenv("GUIDE_SOCKET_PORT");
+  pointServersAtClosedPort();
   for (const QString report : {R"(Payload of setFavourites: {"OBJ-S":true})",
                                R"(Payload of setExperience: {"object:OBJ-S":{"counter":2,"like":true}})"}) {
     EXPECT_TRUE(waitUntil([&] { return server.errorOutput().contains(report); })) << report.toStdString();
@@ -242,7 +241,7 @@ TEST(GuideProcessTest, AFreshHomeFillsItselfWithTheDemoContent) {
     EXPECT_TRUE(guide.output().split('\n').contains("App terminated")) << guide.output().toStdString();
   }
   for (const auto& [name, value] : tour) qunsetenv(name);
-  qunsetenv("GUIDE_SOCKET_PORT");
+  pointServersAtClosedPort();
   // The sound file stays readable: its header counts every byte that follows it.
   const QByteArray wav = FileStore::read(spoken).value_or(QByteArray());
   ASSERT_GE(wav.size(), 44);

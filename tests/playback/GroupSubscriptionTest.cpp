@@ -199,7 +199,6 @@ TEST_F(GroupSubscriptionTest, TermsThatNeedNoConfirmationCountAsReadOnceOpened) 
 }
 
 TEST_F(GroupSubscriptionTest, CancelOnlyClosesTheSheetAndLeavesTheHomeButtonWorking) {
-  qputenv("GUIDE_SOCKET_PORT", "9");
   const auto link = ServerCommunicationManager::create(false);
   SharedInstance<ServerCommunicationManager>::replace(link);
   link->persistentData().rootObjectId = "OTHER";
@@ -215,7 +214,6 @@ TEST_F(GroupSubscriptionTest, CancelOnlyClosesTheSheetAndLeavesTheHomeButtonWork
   manager()->performChanges(false, true, [] { manager()->goToRootObject(false, false); });
   EXPECT_EQ(screen->presentedIds(), QStringList{"OTHER"}) << "the home button";
   SharedInstance<ServerCommunicationManager>::reset();
-  qunsetenv("GUIDE_SOCKET_PORT");
 }
 
 TEST_F(GroupSubscriptionTest, OnlyWebPagesBecomeRows) {

@@ -227,7 +227,6 @@ TEST_F(ExclusiveSpotsTest, AManualChoiceOfASpotSkipsTheRequestAndABackgroundObje
 }
 
 TEST_F(ExclusiveSpotsTest, CancellingTheRequestEmptiesTheHistoryAndFocusesTheRootObject) {
-  qputenv("GUIDE_SOCKET_PORT", "9");
   const auto link = ServerCommunicationManager::create(false);
   SharedInstance<ServerCommunicationManager>::replace(link);
   link->persistentData().rootObjectId = "ROOT";
@@ -245,7 +244,6 @@ TEST_F(ExclusiveSpotsTest, CancellingTheRequestEmptiesTheHistoryAndFocusesTheRoo
   ASSERT_TRUE(manager()->focusedObjectInfo());
   EXPECT_EQ(manager()->focusedObjectInfo()->objectId, "ROOT");
   SharedInstance<ServerCommunicationManager>::reset();
-  qunsetenv("GUIDE_SOCKET_PORT");
 }
 
 TEST_F(ExclusiveSpotsTest, TheScannerIsOffOnlyInsideASpotThatAsksForIt) {

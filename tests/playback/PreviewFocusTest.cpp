@@ -220,7 +220,6 @@ class PreviewWithServerLinkTest : public PreviewFocusTest {
  protected:
   void SetUp() override {
     PreviewFocusTest::SetUp();
-    qputenv("GUIDE_SOCKET_PORT", "9");
     link = ServerCommunicationManager::create(false);
     SharedInstance<ServerCommunicationManager>::replace(link);
   }
@@ -228,7 +227,6 @@ class PreviewWithServerLinkTest : public PreviewFocusTest {
     SharedInstance<ServerCommunicationManager>::reset();
     link.reset();
     drainMainQueue();
-    qunsetenv("GUIDE_SOCKET_PORT");
   }
   std::shared_ptr<ServerCommunicationManager> link;
 };

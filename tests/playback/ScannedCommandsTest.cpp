@@ -134,7 +134,6 @@ TEST_F(ScannedCommandsTest, OnlyTheWayIntoTheSandboxNeedsTheConfiguredCodeAndNoS
   const std::vector<Case> cases{{"no code configured", "", "", false},
                                 {"a wrong code", "Sesame7", "sesame7", false},
                                 {"the right code", "Sesame7", "Sesame7", true}};
-  qputenv("GUIDE_SOCKET_PORT", "9");
   signIn({{"G1", {"create"}}});
   const auto own = PhysicalObjectsManager::shared()->createOwnObject(ObjectData::ObjectClass::undefined, "U1");
   ASSERT_TRUE(own);
@@ -170,7 +169,6 @@ TEST_F(ScannedCommandsTest, OnlyTheWayIntoTheSandboxNeedsTheConfiguredCodeAndNoS
   SharedInstance<ServerCommunicationManager>::reset();
   drainMainQueue();
   qunsetenv("GUIDE_SANDBOX_ACCESS_CODE");
-  qunsetenv("GUIDE_SOCKET_PORT");
 }
 
 TEST_F(ScannedCommandsTest, ALoginLinkAsksOnlyForAnotherAccountWhileNobodyIsSignedIn) {

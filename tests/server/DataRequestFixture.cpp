@@ -35,7 +35,7 @@ void DataRequestFixture::TearDown() {
   SharedInstance<WorldServerData>::reset();
   SharedInstance<SettingsManager>::reset();
   SharedInstance<FileSystemManager>::reset();
-  qunsetenv("GUIDE_SOCKET_PORT");
+  pointServersAtClosedPort();
 }
 
 bool DataRequestFixture::received(const QString& event) {

@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,7 @@ class ServerLinkTest : public ::testing::Test {
     SharedInstance<FileSystemManager>::reset();
     ServerCommunicationManager::handshakeTimeout = 10.0;
     for (const char* variable : deploymentVariables) qunsetenv(variable);
+    pointServersAtClosedPort();
   }
 
   // Both modes' sockets go to the stand-in.
@@ -682,6 +684,21 @@ TEST_F(ServerLinkTest, APrefixThatBeginsAnotherNeverTakesItsCodes) {
   WorldServerData::shared()->setGlobalTags({{"PublicCodeServers", "https://go.example;https://go.example/museum"}});
   EXPECT_EQ(ServerCommunicationManager::publicCodeServers("https://go.example/museum/X"), QString("X"));
   EXPECT_EQ(ServerCommunicationManager::publicCodeServers("https://go.example/X"), QString("X"));
+}
+
+// Every test starts with both links pointed at a loopback port that nothing listens on: a test reaches only the
+// stand-in it starts, never a server that runs on the machine, such as the demo on the default port.
+TEST_F(ServerLinkTest, ALinkThatNoTestPointedAnywhereIsRefusedOnLoopback) {
+  for (const bool sandbox : {false, true}) {
+    SCOPED_TRACE(sandbox ? "sandbox" : "production");
+    const QUrl url = ServerCommunicationManager::socketUrl(sandbox);
+    EXPECT_EQ(url.host(), "127.0.0.1");
+    EXPECT_EQ(url.port(), closedLoopbackPort());
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
+    EXPECT_FALSE(socket.waitForConnected());
+    EXPECT_EQ(socket.error(), QAbstractSocket::ConnectionRefusedError);
+  }
 }
 
 TEST_F(ServerLinkTest, TheSocketIsSecureForEveryHostButLoopback) {

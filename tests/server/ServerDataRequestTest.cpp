@@ -235,9 +235,8 @@ TEST_F(ServerDataRequestTest, EveryRequestFailsOnceWhenNoAcknowledgementComes) {
 }
 
 TEST_F(ServerDataRequestTest, ARequestTimesOutWithoutConnection) {
-  const quint16 closedPort = server->port();
   server.reset();
-  qputenv("GUIDE_SOCKET_PORT", QByteArray::number(closedPort));
+  pointServersAtClosedPort();
   MessageOutcome leave;
   request->leaveGroup("GROUP-1", leave.handler());
   EXPECT_FALSE(leave.done());

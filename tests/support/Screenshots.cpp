@@ -19,7 +19,11 @@ QString save(QWidget& widget, const QString& screen, const QString& state) {
   const QString folder = qEnvironmentVariable("GUIDE_SCREENSHOT_DIR");
   if (folder.isEmpty()) return {};
   QDir().mkpath(folder);
-  const QString name = QStringLiteral("%1-%2-%3x%4.png").arg(screen, state).arg(widget.width()).arg(widget.height());
+  const QString name = QStringLiteral("%1-%2-%3x%4.png")
+                           .arg(screen, state)
+                           .arg(widget.width())
+                           .arg(widget.height())
+                           .replace(QLatin1Char(' '), QLatin1Char('-'));
   const QString path = QDir(folder).filePath(name);
   // Alerts are children of the window, so the grab shows them over the screen as the user sees them.
   if (!widget.grab().save(path)) return {};

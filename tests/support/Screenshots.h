@@ -14,7 +14,8 @@ namespace Screenshots {
 // The smallest phone the guide supports and the size its window opens at.
 const std::vector<QSize>& phoneSizes();
 
-// Writes what the widget shows now as "<Screen>-<state>-<width>x<height>.png"; answers the file's path,
+// Writes what the widget shows now as "<Screen>-<state>-<width>x<height>.png", a space of the name written as
+// "-"; answers the file's path,
 // or nothing when no picture is wanted.
 QString save(QWidget& widget, const QString& screen, const QString& state);
 

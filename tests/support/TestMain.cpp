@@ -17,6 +17,9 @@ namespace {
 // Each test starts from what a fresh process would have: no windows, no single instances, empty alert
 // queues. Then a whole test program can run in one process, not only one test per process.
 class ProcessStateReset : public ::testing::EmptyTestEventListener {
+  // Also after a test that pointed the servers elsewhere and ended before putting them back.
+  void OnTestStart(const ::testing::TestInfo& /*test*/) override { pointServersAtClosedPort(); }
+
   void OnTestEnd(const ::testing::TestInfo& /*test*/) override {
     for (QWidget* widget : QApplication::topLevelWidgets()) widget->close();
     drainMainQueue();
@@ -38,6 +41,8 @@ int main(int argc, char** argv) {
   // Tests never reach the internet: the public map tiles and geocoder are switched off.
   qputenv("GUIDE_MAP_TILE_URL", "");
   qputenv("GUIDE_GEOCODER_URL", "");
+  // Nor a content server that runs on the machine, a demo on the default port or another checkout's stand-in.
+  pointServersAtClosedPort();
   QApplication application(argc, argv);
   AssetCatalog::useIconTheme();
   // Screens are tested, and pictured, in the look the application gives them.

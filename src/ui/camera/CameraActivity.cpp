@@ -3,18 +3,10 @@
 #include "sensing/CameraManager.h"
 #include "sensing/DevicePositionManager.h"
 
-#include <QDateTime>
-
-namespace {
-
-qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
-
-}  // namespace
-
 void CameraActivity::start() {
   const auto camera = CameraManager::shared();
   if (!camera->isCameraActive()) {
-    _lastActiveTime = now();
+    markActive();
     camera->start();
   }
   DevicePositionManager::shared()->setAccuracyRequest(_accuracyRequestId, true, true);
@@ -24,14 +16,16 @@ bool CameraActivity::stop() {
   DevicePositionManager::shared()->setAccuracyRequest(_accuracyRequestId, false, false);
   const auto camera = CameraManager::shared();
   if (!camera->isCameraActive()) return false;
-  _lastActiveTime = 0;
+  _lastActiveTime = noActivity;
   camera->stop();
   return true;
 }
 
-void CameraActivity::markActive() { _lastActiveTime = now(); }
+void CameraActivity::markActive() { _lastActiveTime = _clock().time_since_epoch().count(); }
 
 bool CameraActivity::isActiveRecently() const {
-  const qint64 last = _lastActiveTime;
-  return last != 0 && now() - last < inactivityLimit.count();
+  const auto last = _lastActiveTime.load();
+  if (last == noActivity) return false;
+  const std::chrono::steady_clock::duration idle(_clock().time_since_epoch().count() - last);
+  return idle < inactivityLimit;
 }

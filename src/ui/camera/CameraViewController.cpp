@@ -240,7 +240,8 @@ void CameraViewController::EventHandler::createObject(const QImage& image,
   onScreen([objectId = object->objectId()](CameraViewController& screen) { screen.selectCreatedObject(objectId); });
 }
 
-CameraViewController::CameraViewController() = default;
+CameraViewController::CameraViewController(CameraActivity::Clock clock)
+    : _camera(std::make_shared<CameraActivity>(accuracyRequestId, std::move(clock))) {}
 
 CameraViewController::~CameraViewController() { Log::print(QStringLiteral("*** Camera VC deinit ***")); }
 

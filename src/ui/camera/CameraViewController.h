@@ -41,8 +41,9 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   static inline const QString accuracyRequestId = QStringLiteral("CameraView");
   static constexpr std::chrono::milliseconds aimFrameInterval{33};
 
-  static std::shared_ptr<CameraViewController> create() {
-    return std::shared_ptr<CameraViewController>(new CameraViewController());
+  // The clock tells how long the camera has been idle.
+  static std::shared_ptr<CameraViewController> create(CameraActivity::Clock clock = std::chrono::steady_clock::now) {
+    return std::shared_ptr<CameraViewController>(new CameraViewController(std::move(clock)));
   }
   ~CameraViewController() override;
 
@@ -148,7 +149,7 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   QPushButton* closeButton() const { return _closeButton; }
 
  protected:
-  CameraViewController();
+  explicit CameraViewController(CameraActivity::Clock clock);
   QWidget* loadView() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
@@ -251,6 +252,6 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   QTimer _labelsFade;
   qint64 _aimStart = 0;
   std::shared_ptr<EventHandler> _events;
-  const std::shared_ptr<CameraActivity> _camera = std::make_shared<CameraActivity>(accuracyRequestId);
+  const std::shared_ptr<CameraActivity> _camera;
   const std::shared_ptr<NextFrameRequests> _requests = std::make_shared<NextFrameRequests>();
 };

@@ -90,7 +90,8 @@ class NewCameraViewController::FrameHandler : public PreviewImageDelegate,
   QString _lastVisibleId;
 };
 
-NewCameraViewController::NewCameraViewController() = default;
+NewCameraViewController::NewCameraViewController(CameraActivity::Clock clock)
+    : _camera(std::make_shared<CameraActivity>(accuracyRequestId, std::move(clock))) {}
 
 NewCameraViewController::~NewCameraViewController() { Log::print(QStringLiteral("*** New Camera VC deinit ***")); }
 

@@ -35,8 +35,9 @@ class NewCameraViewController : public BaseViewController {
   // The aim breathes smoothly enough at this rate without keeping the main thread busy.
   static constexpr std::chrono::milliseconds aimFrameInterval{33};
 
-  static std::shared_ptr<NewCameraViewController> create() {
-    return std::shared_ptr<NewCameraViewController>(new NewCameraViewController());
+  // The clock tells how long the camera has been idle.
+  static std::shared_ptr<NewCameraViewController> create(CameraActivity::Clock clock = std::chrono::steady_clock::now) {
+    return std::shared_ptr<NewCameraViewController>(new NewCameraViewController(std::move(clock)));
   }
   ~NewCameraViewController() override;
 
@@ -61,7 +62,7 @@ class NewCameraViewController : public BaseViewController {
   QPushButton* closeButton() const { return _closeButton; }
 
  protected:
-  NewCameraViewController();
+  explicit NewCameraViewController(CameraActivity::Clock clock);
   QWidget* loadView() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
@@ -88,7 +89,7 @@ class NewCameraViewController : public BaseViewController {
   // The view size the object circles were last laid out for.
   QSize _overlaySize;
   std::shared_ptr<FrameHandler> _frames;
-  const std::shared_ptr<CameraActivity> _camera = std::make_shared<CameraActivity>(accuracyRequestId);
+  const std::shared_ptr<CameraActivity> _camera;
   const std::shared_ptr<NextFrameRequests> _requests = std::make_shared<NextFrameRequests>();
   std::optional<QString> _pictureTargetId;
   PictureTaken _pictureTaken;

@@ -103,17 +103,23 @@ TEST_F(ImageFolderFrameSourceTest, PlaysOnceWhenNotLooping) {
   EXPECT_TRUE(isInFolderOrder(frames, false));
 }
 
+// A busy machine may drop any frame but the last, the unreadable one too: the folder plays over and over until it
+// has been read once, and the frames go on after it.
 TEST_F(ImageFolderFrameSourceTest, AnUnreadableImageIsLoggedAndSkipped) {
   QFile broken(path(QStringLiteral("frame-00.png")));
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
   broken.write("not a picture");
   broken.close();
   LogCapture log;
-  const auto source = ImageFolderFrameSource::create(folder.path(), 20, false);
+  const auto source = ImageFolderFrameSource::create(folder.path(), 20, true);
   run(source);
-  ASSERT_TRUE(waitUntil([this] { return hasReceived("b"); }));
-  EXPECT_EQ(received().front(), 'r');
-  EXPECT_TRUE(log.contains(QStringLiteral("Cannot read camera image ") + path(QStringLiteral("frame-00.png"))));
+  ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("Cannot read camera image ") + path("frame-00.png")); }));
+  const size_t before = received().size();
+  ASSERT_TRUE(waitUntil([&] { return received().size() > before; }));
+  source->stopRunning();
+  queue->waitUntilIdle();
+  const auto frames = received();
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), '?'), 0) << "only readable frames arrive";
 }
 
 TEST_F(ImageFolderFrameSourceTest, AFolderWithoutImagesIsNoCamera) {

@@ -39,6 +39,17 @@ TEST(ScreenshotsTest, OnePicturePerPhoneSizeNamedAfterScreenStateAndSize) {
   EXPECT_EQ(label.size(), QSize(200, 100)) << "the widget gets its size back";
 }
 
+// File names are passed to shells and links unquoted.
+TEST(ScreenshotsTest, APictureNameHoldsNoSpaces) {
+  QTemporaryDir folder;
+  const ScreenshotFolder set(folder.path());
+  QLabel label("Hello");
+  label.resize(200, 100);
+  const QString path = Screenshots::save(label, "Greeting card", "two words");
+  EXPECT_EQ(QFileInfo(path).fileName(), "Greeting-card-two-words-200x100.png");
+  EXPECT_TRUE(QFileInfo::exists(path));
+}
+
 TEST(ScreenshotsTest, WithoutAFolderNothingIsWritten) {
   const ScreenshotFolder unset(QString{});
   QLabel label("Hello");

@@ -224,7 +224,7 @@ TEST_F(TableViewTest, ATapSelectsTheRowAndTellsTheDelegate) {
   QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, centreOf({0, 4}));
   EXPECT_FALSE(cell({0, 2})->isSelected());
   EXPECT_TRUE(cell({0, 4})->isSelected());
-  Screenshots::save(table, "TableView", "selected");
+  Screenshots::saveAtPhoneSizes(table, "TableView", "selected");
 }
 
 TEST_F(TableViewTest, ASelectedRowScrolledAwayIsSelectedAgainWhenItComesBack) {
@@ -249,7 +249,7 @@ TEST_F(TableViewTest, ASwipeToTheLeftRevealsTheRowsActions) {
   ASSERT_EQ(buttons.size(), 2u);
   EXPECT_EQ(buttons.back()->text(), "Delete") << "the first action stands at the trailing edge";
   EXPECT_EQ(buttons.back()->geometry().translated(table.actionsView()->pos()).right(), table.viewport()->width() - 1);
-  Screenshots::save(table, "TableView", "swiped");
+  Screenshots::saveAtPhoneSizes(table, "TableView", "swiped");
 
   QTest::mouseClick(buttons.back(), Qt::LeftButton);
   EXPECT_EQ(texts.performed, (std::vector<QString>{"Delete Row 2"}));

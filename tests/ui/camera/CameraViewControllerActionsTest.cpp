@@ -251,7 +251,7 @@ TEST_F(CameraActionsTest, TheObjectListOffersTheMainSpeaksAndTheWaysToOtherObjec
               {ActionRole::goToParent, hallId, goTo, "goToParent"}},
              true, [this](ActionRole role, const QString& id) { return actionOf(role, id); });
   ASSERT_TRUE(sheet->present());
-  Screenshots::save(*sheet->dialog(), "CameraViewController", "object-list");
+  Screenshots::saveAtPhoneSizes(window, "CameraViewController", "object-list");
 
   sheet->actions().back()->perform();
   EXPECT_FALSE(screen->areAimLayersHidden());
@@ -508,7 +508,7 @@ TEST_F(CameraActionsTest, TheExtendedListHeadLeadsToTheLikeSheetOnceTheListHasGo
   screen->specialActionButton()->click();
   drainMainQueue();
   ASSERT_EQ(shownDialogs().size(), 1u);
-  Screenshots::save(*shownDialogs().front(), "CameraViewController", "extended-list");
+  Screenshots::saveAtPhoneSizes(window, "CameraViewController", "extended-list");
   EXPECT_TRUE(screen->areAimLayersHidden());
   const auto headButtons = shownDialogs().front()->findChildren<QToolButton*>();
   ASSERT_EQ(headButtons.size(), 2);
@@ -517,7 +517,7 @@ TEST_F(CameraActionsTest, TheExtendedListHeadLeadsToTheLikeSheetOnceTheListHasGo
   drainMainQueue();
   const auto dialogs = shownDialogs();
   ASSERT_EQ(dialogs.size(), 1u);
-  Screenshots::save(*dialogs.front(), "CameraViewController", "like-reasons");
+  Screenshots::saveAtPhoneSizes(window, "CameraViewController", "like-reasons");
   QPushButton* description = nullptr;
   for (auto* button : dialogs.front()->findChildren<QPushButton*>())
     if (button->text() == localized("likeDescription", "HomeView")) description = button;

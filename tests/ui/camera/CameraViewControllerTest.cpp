@@ -6,6 +6,7 @@
 #include "model/MediaEntryLocalData.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/IdleTimer.h"
+#include "platform/capture/ScriptedFrameSource.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/GuideStyle.h"
 #include "platform/ui/LongPressDetector.h"
@@ -14,6 +15,7 @@
 #include "playback/AudioDataManager.h"
 #include "sensing/LocationAndCompassAccuracyDelegate.h"
 #include "sensing/PhysicalObjectsFixture.h"
+#include "sensing/VisibleObjectsDelegate.h"
 #include "server/DownloadsManager.h"
 #include "server/DownloadsManagerDelegate.h"
 #include "settings/SettingsManager.h"
@@ -36,6 +38,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace camera_view_controller_test {
@@ -84,6 +87,20 @@ QColor iconColour(const QIcon& icon) { return icon.pixmap(8, 8).toImage().pixelC
 
 QString homeViewText(const QString& key) { return localizedString(key, QStringLiteral("HomeView")); }
 
+// Passes the visible objects on to the screen and counts the frames searched for them.
+class SearchCounter : public VisibleObjectsDelegate {
+ public:
+  explicit SearchCounter(std::weak_ptr<VisibleObjectsDelegate> screen) : _screen(std::move(screen)) {}
+  void visibleObjectsChanged(const std::map<QString, std::shared_ptr<VisibleObjectData>>& visibleObjects) override {
+    ++searched;
+    if (const auto screen = _screen.lock()) screen->visibleObjectsChanged(visibleObjects);
+  }
+  std::atomic<int> searched = 0;
+
+ private:
+  std::weak_ptr<VisibleObjectsDelegate> _screen;
+};
+
 // A precise location and compass at once; 10 s later the location blurs to a few kilometres.
 QString sensorScript() {
   return ScriptedCameraFixture::uprightAtOrigin() + ScriptedCameraFixture::locationLine(10, 5000);
@@ -118,7 +135,14 @@ class CameraViewControllerTest : public ScriptedCameraFixture {
     ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("S1"); }));
     show();
     screen->startCameraButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !layer(CameraPreviewLayers::objects).isEmpty(); }, std::chrono::seconds(20)));
+    // The wait lasts while frames are searched, however slowly a busy machine searches them; a few searched
+    // frames without the picture circled are a failure.
+    searches = std::make_shared<SearchCounter>(manager->visibleObjectsDelegate());
+    manager->setVisibleObjectsDelegate(searches);
+    waitUntil([&] { return !layer(CameraPreviewLayers::objects).isEmpty() || searches->searched >= 5; },
+              std::chrono::minutes(5));
+    drainMainQueue();
+    ASSERT_FALSE(layer(CameraPreviewLayers::objects).isEmpty()) << searches->searched << " frames searched";
   }
 
   // A speak in English with its text, on the object's local copy; answers its id.
@@ -150,6 +174,7 @@ class CameraViewControllerTest : public ScriptedCameraFixture {
 
   std::shared_ptr<RecordingAudio> audio = std::make_shared<RecordingAudio>();
   std::shared_ptr<CameraViewController> screen = CameraViewController::create();
+  std::shared_ptr<SearchCounter> searches;
 };
 
 TEST_F(CameraViewControllerTest, ATrainedPictureIsCircledAndTheFocusedObjectSpeaksItsMainText) {
@@ -215,6 +240,43 @@ TEST_F(CameraViewControllerTest, ATrainedPictureIsCircledAndTheFocusedObjectSpea
   EXPECT_FALSE(screen->currentPlayedObjectId());
   EXPECT_FALSE(DownloadsManager::shared()->priorityObjectsMap().contains(CameraSelectionModel::selectedPriorityKey));
   EXPECT_EQ(screen->selectedObjectInfo()->objectId, "PICTURED");
+}
+
+// The camera stops on the first sampled frame 20 s (or more) after the screen started it or last looked at the
+// visible objects; a frame that another screen's search keeps from being searched is no such look.
+TEST_F(CameraViewControllerTest, TwentySecondsWithoutALookAtTheVisibleObjectsStopTheCamera) {
+  startChain();
+  const auto source = ScriptedFrameSource::create();
+  const auto ticks = std::make_shared<int>(0);
+  camera = CameraManager::create(
+      source, [ticks] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(++*ticks); });
+  SharedInstance<CameraManager>::replace(camera);
+  std::chrono::steady_clock::time_point idleClock;
+  screen = CameraViewController::create([&idleClock] { return idleClock; });
+  show();
+  screen->startCameraButton()->click();
+  ASSERT_TRUE(camera->isCameraActive());
+  // The first frame turns the camera upright.
+  source->push(TestPictures::frame(11));
+  drainMainQueue();
+  struct Step {
+    const char* name;
+    std::chrono::milliseconds sinceStart;
+    bool searched;
+    bool runs;
+  };
+  const std::vector<Step> steps{{"searched at once", std::chrono::milliseconds(0), true, true},
+                                {"unsearched 19.999 s later", std::chrono::milliseconds(19999), false, true},
+                                {"unsearched 20 s later", std::chrono::milliseconds(20000), false, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    idleClock = std::chrono::steady_clock::time_point{} + step.sinceStart;
+    manager->setLastFrameImage(step.searched ? std::nullopt : std::optional(TestPictures::frame(11)));
+    source->push(TestPictures::frame(11));
+    drainMainQueue();
+    EXPECT_EQ(camera->isCameraActive(), step.runs);
+  }
+  manager->setLastFrameImage(std::nullopt);
 }
 
 TEST_F(CameraViewControllerTest, TheStatusDisplayFollowsLocationAndCompassAccuracy) {

@@ -65,6 +65,46 @@ class NewCameraViewControllerTest : public ScriptedCameraFixture {
     return source;
   }
 
+  // The object "PICTURED" whose trained picture the recogniser searches for, shown without asking.
+  void trainPicturedObject() {
+    addServerObject("PICTURED", {}, {{"S1", {{"ActivatorType", "sight"}}, acquisitionAtOrigin()}});
+    ASSERT_TRUE(TestPictures::picture(3).save(*ActivatorData::sightImageURL("S1")));
+    ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("S1"); }));
+    (*WorldServerData::shared()->groups())[groupId]->setTagValue(UserGroupData::subscribeQuietKey, "true");
+    MainPreviewManager::shared()->setDelegate(presentations);
+  }
+
+  // A frame of the tour with the trained picture at the point (the aim is at 360, 640).
+  static QImage pictureAt(cv::Point2d centre) {
+    static const auto pictureMat = TestPictures::pictureMatrix(3);
+    TestPictures::Placement placement;
+    placement.center = centre;
+    placement.scale = 0.9;
+    return TestPictures::frame(21, &pictureMat, placement);
+  }
+
+  // Every frame is sampled.
+  std::shared_ptr<ScriptedFrameSource> useSampledCamera() {
+    const auto ticks = std::make_shared<int>(0);
+    return useScriptedCamera(
+        [ticks] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(++*ticks); });
+  }
+
+  // The first frame of a started camera turns it upright.
+  static void turnUpright(ScriptedFrameSource& source) {
+    source.push(TestPictures::frame(11));
+    drainMainQueue();
+  }
+
+  // The screen as the home presents it, on a clock the test sets for its idleness.
+  void presentWithIdleClock() {
+    screen = NewCameraViewController::create([this] { return idleClock; });
+    window.setRootViewController(presenter);
+    window.show();
+    presenter->present(screen, ViewController::Presentation::fullScreen, false);
+    drainMainQueue();
+  }
+
   static int localObjectCount() {
     int count = 0;
     WorldLocalData::shared()->forEachObject(true, [&](const auto&, bool&) { ++count; });
@@ -72,6 +112,16 @@ class NewCameraViewControllerTest : public ScriptedCameraFixture {
   }
 
   std::shared_ptr<NewCameraViewController> screen = NewCameraViewController::create();
+  std::shared_ptr<RecordingPreviewDelegate> presentations = std::make_shared<RecordingPreviewDelegate>();
+  std::shared_ptr<ViewController> presenter = std::make_shared<ViewController>();
+  std::chrono::steady_clock::time_point idleClock;
+};
+
+// A recorder whose state the test sets.
+class RecorderState : public AudioDataManager {
+ public:
+  State state() const override { return current; }
+  std::atomic<State> current = State::idle;
 };
 
 // The home shows the pointed object at once (its group's content is shown without asking); its circle stays
@@ -339,6 +389,93 @@ TEST_F(NewCameraViewControllerTest, ACodeForAnObjectIsReadFromTheNextFrame) {
   ASSERT_TRUE(waitUntil([&] { return read.has_value(); }, std::chrono::seconds(20)));
   EXPECT_EQ(*read, expected.front().text);
   EXPECT_FALSE(opener->presentedViewController()) << "the screen closed";
+}
+
+// The pointed object is focused when the aim comes to it, not again while the aim stays, and again once the
+// aim has left it and come back.
+TEST_F(NewCameraViewControllerTest, APointedObjectIsFocusedOnceAndAgainAfterPointingAway) {
+  startChain();
+  ASSERT_NO_FATAL_FAILURE(trainPicturedObject());
+  const auto source = useSampledCamera();
+  const LogCapture log;
+  show();
+  turnUpright(*source);
+  struct Step {
+    const char* name;
+    cv::Point2d picture;
+    int focuses;
+  };
+  const std::vector<Step> steps{{"in the aim", {360, 640}, 1},
+                                {"still in the aim", {360, 640}, 1},
+                                {"beside the aim", {360, 1000}, 1},
+                                {"back in the aim", {360, 640}, 2}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    source->push(pictureAt(step.picture));
+    drainMainQueue();
+    // The line is printed with each focus.
+    EXPECT_EQ(log.lines().count("Start pointing at PICTURED"), step.focuses);
+  }
+  EXPECT_EQ(presentations->presentedIds(), QStringList{"PICTURED"});
+}
+
+// While the user records, frames are not searched, and their arrival does not count the camera idle either.
+TEST_F(NewCameraViewControllerTest, FramesAreNotSearchedWhileRecording) {
+  startChain();
+  ASSERT_NO_FATAL_FAILURE(trainPicturedObject());
+  const auto recorder = std::make_shared<RecorderState>();
+  SharedInstance<AudioDataManager>::replace(recorder);
+  const auto source = useSampledCamera();
+  presentWithIdleClock();
+  turnUpright(*source);
+  recorder->current = AudioDataManager::State::recording;
+  for (int frame = 0; frame < 2; ++frame) {
+    idleClock += std::chrono::seconds(15);
+    source->push(pictureAt({360, 640}));
+    drainMainQueue();
+  }
+  EXPECT_TRUE(presentations->presentedIds().isEmpty()) << "nothing searched";
+  EXPECT_EQ(presenter->presentedViewController(), screen) << "not closed for idleness";
+
+  recorder->current = AudioDataManager::State::idle;
+  idleClock = {};
+  source->push(pictureAt({360, 640}));
+  drainMainQueue();
+  EXPECT_EQ(presentations->presentedIds(), QStringList{"PICTURED"}) << "searched once the recording is over";
+}
+
+// The screen closes on the first sampled frame 20 s (or more) after the camera started or the visible objects
+// were last looked at; a frame that another screen's search keeps from being searched is no such look.
+TEST_F(NewCameraViewControllerTest, TwentySecondsWithoutALookAtTheVisibleObjectsCloseTheScreen) {
+  startChain();
+  const auto source = useSampledCamera();
+  struct Step {
+    const char* name;
+    std::chrono::milliseconds sinceStart;
+    bool searched;
+    bool stays;
+  };
+  const std::vector<Step> steps{{"searched at once", std::chrono::milliseconds(0), true, true},
+                                {"unsearched 19.999 s later", std::chrono::milliseconds(19999), false, true},
+                                {"unsearched 20 s later", std::chrono::milliseconds(20000), false, false}};
+  presentWithIdleClock();
+  ASSERT_TRUE(camera->isCameraActive());
+  turnUpright(*source);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    idleClock = std::chrono::steady_clock::time_point{} + step.sinceStart;
+    // Another screen searching a frame of its own keeps this one from searching.
+    manager->setLastFrameImage(step.searched ? std::nullopt : std::optional(TestPictures::frame(11)));
+    source->push(TestPictures::frame(11));
+    drainMainQueue();
+    // Closing takes the time of its animation.
+    if (step.stays)
+      EXPECT_EQ(presenter->presentedViewController(), screen);
+    else
+      EXPECT_TRUE(waitUntil([&] { return !presenter->presentedViewController(); }));
+  }
+  manager->setLastFrameImage(std::nullopt);
+  EXPECT_FALSE(camera->isCameraActive());
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(ListPickerCellTest, DoneReportsAChangedPickAndCancelPutsThePickerBack) {
   ASSERT_TRUE(cell.picker()->isVisible());
   EXPECT_EQ(cell.picker()->rowCount(), 3);
   EXPECT_EQ(cell.picker()->selectedRow(), 1);
-  Screenshots::save(*cell.picker(), "ListPickerCell", "open");
+  Screenshots::saveAtPhoneWidths(*cell.picker(), "ListPickerCell", "open");
 
   QTest::mouseClick(cell.picker()->doneButton(), Qt::LeftButton);
   EXPECT_TRUE(changes.empty()) << "done without a move";

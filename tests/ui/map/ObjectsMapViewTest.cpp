@@ -184,7 +184,7 @@ TEST_F(ObjectsMapViewTest, ATappedClusterBecomesTheFiltersPlaceWhenTheUserSaysSo
     QTest::mouseClick(view->map(), Qt::LeftButton, {}, view->map()->convert(*cluster).toPoint() + QPoint(16, 0));
     EXPECT_EQ(manager->selectedIds(), (QSet<QString>{"A", "B"}));
     ASSERT_TRUE(waitUntil([&] { return shownAlert() != nullptr; }));
-    if (accept) Screenshots::save(window, "ObjectsMapView", "cluster-alert");
+    if (accept) Screenshots::saveAtPhoneSizes(window, "ObjectsMapView", "cluster-alert");
     const QString choice = accept ? "Set as place filter" : "Cancel";
     QAbstractButton* button = nullptr;
     for (auto* candidate : shownAlert()->findChildren<QAbstractButton*>())

@@ -36,6 +36,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace media_entry_editor_test {
 
 namespace {
@@ -222,6 +224,30 @@ TEST_F(MediaEntryEditorTest, ARecordingFromTheInputGoesIntoTheEntryAndPlaysBack)
   drainMainQueue();
   EXPECT_EQ(AudioDataManager::shared()->state(), AudioDataManager::State::idle);
   EXPECT_FALSE(navigationBarHidden());
+}
+
+// Read aloud speaks an entry's text, never its recording, with the text on the panel, and the panel goes when
+// the speech has ended by itself.
+TEST_F(MediaEntryEditorTest, ReadAloudSpeaksTheTextOnThePanelUntilItsEnd) {
+  const auto audio = AudioDataManager::shared();
+  for (const char* id : {"TALK", "NOTE"}) {
+    SCOPED_TRACE(id);
+    open({id});
+    ASSERT_TRUE(std::ranges::count(editor->headerActions(), Action::read));
+    editor->perform(Action::read);
+    EXPECT_EQ(audio->state(), AudioDataManager::State::playing);
+    EXPECT_TRUE(audio->isUtteranceMode()) << "the text, not the recording";
+    EXPECT_TRUE(editor->recordingContainer()->isVisible());
+    EXPECT_EQ(editor->recordingContainer()->height(), MediaEntryDataViewController::playingPanelHeight);
+    EXPECT_EQ(editor->recordingPanel()->model()->text(), "Welcome to the harbour.");
+    if (QString(id) == "TALK") Screenshots::saveAtPhoneSizes(window, "MediaEntryEditor", "reading-aloud");
+    EXPECT_TRUE(waitUntil([&] { return audio->state() == AudioDataManager::State::idle; }, std::chrono::seconds(30)));
+    drainMainQueue();
+    EXPECT_FALSE(editor->recordingContainer()->isVisible());
+    EXPECT_FALSE(navigationBarHidden());
+    navigation->popViewController(false);
+    drainMainQueue();
+  }
 }
 
 TEST_F(MediaEntryEditorTest, APictureFromAFileGoesIntoEveryPictureEntryAndCanBeRemoved) {

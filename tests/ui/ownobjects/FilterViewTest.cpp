@@ -1,13 +1,20 @@
 #include "ui/ownobjects/FilterView.h"
 
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/ViewController.h"
 #include "support/TestSupport.h"
+#include "support/UserGestures.h"
 #include "ui/ownobjects/FilterViewDelegate.h"
 #include "ui/ownobjects/WorldDataViewModel.h"
 #include "ui/settings/GeneralFilterDataSource.h"
+#include "ui/settings/FilterDateCell.h"
 #include "ui/settings/GeneralFilterTableView.h"
 
+#include <QLabel>
+#include <QLocale>
 #include <QScrollBar>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +70,46 @@ TEST_F(FilterViewTest, EveryChangeOfTheFilterReachesTheScreen) {
   filter->setSearchText(std::nullopt);
   drainMainQueue();
   EXPECT_EQ(screen->changes, 1);
+}
+
+// A date row opens a picker on its bound, today while it has none; Cancel leaves the bound, Done sets it and the
+// row shows it.
+TEST_F(FilterViewTest, ADateRowPicksItsBoundWithDoneAndLeavesItWithCancel) {
+  FilterView view(host, filter);
+  view.resize(360, 640);
+  view.show();
+  const auto& sections = view.tableDataSource()->displayedSections();
+  const int dates = static_cast<int>(std::find(sections.begin(), sections.end(), FilterType::accessingTime) - sections.begin());
+  const IndexPath from{dates, 0};
+  const auto dateCell = [&] { return dynamic_cast<FilterDateCell*>(view.table()->cellForRow(from)); };
+  const QDate picked(2026, 3, 1);
+  struct Step {
+    const char* name;
+    bool done;
+    QDate opensOn;
+    std::optional<QDate> bound;
+  };
+  const std::vector<Step> steps{{"cancelled", false, QDate::currentDate(), std::nullopt},
+                                {"done", true, QDate::currentDate(), picked},
+                                {"done again without a change", true, picked, picked}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    UserGestures::tapRow(*view.table(), from);
+    FilterDateCell* cell = dateCell();
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->isPickerOpen());
+    EXPECT_EQ(cell->picker()->date(), step.opensOn);
+    cell->picker()->setDate(picked);
+    step.done ? cell->doneButtonIsPressed() : cell->cancelButtonIsPressed();
+    drainMainQueue();
+    const auto bound = filter->minAccessingTime();
+    EXPECT_EQ(bound ? std::optional(bound->toLocalTime().date()) : std::nullopt, step.bound);
+    cell = dateCell();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->isPickerOpen());
+    EXPECT_EQ(cell->detailTextLabel()->text(),
+              step.bound ? QLocale().toString(*step.bound, QStringLiteral("d MMM yyyy")) : QStringLiteral("Any"));
+  }
 }
 
 TEST_F(FilterViewTest, TheKeyboardLeavesTheRowsReachable) {

@@ -103,7 +103,7 @@ class GeneralSettingsScreenTest : public SettingsScreenFixture {
     drainMainQueue();
     SharedInstance<ServerCommunicationManager>::reset();
     drainMainQueue();
-    qunsetenv("GUIDE_SOCKET_PORT");
+    pointServersAtClosedPort();
   }
   TableView& table() { return *screen->tableView(); }
   GeneralInfoCell* infoCell(int section, int row) {

@@ -238,7 +238,7 @@ TEST(PlannedPlaceDownloads, TheSchedulerFetchesTheObjectsOfAnOpenPlace) {
   drainMainQueue();
   SharedInstance<ServerCommunicationManager>::reset();
   drainMainQueue();
-  qunsetenv("GUIDE_SOCKET_PORT");
+  pointServersAtClosedPort();
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST_F(TagEditorScreenTest, TwoObjectsShowWhatTheyShareAndEveryEditReachesBoth) 
   source().reloadSections();
   parent = cell<ListPickerTagCell>(Section::parentObjectSection);
   QTest::mouseClick(parent, Qt::LeftButton);
-  Screenshots::save(*parent->picker(), "TagEditor", "parent-choices");
+  Screenshots::saveAtPhoneWidths(*parent->picker(), "TagEditor", "parent-choices");
   pick(parent->picker(), "Harbour museum");
   EXPECT_EQ(first->tagValue("ParentObjectId"), "MUSEUM");
   EXPECT_EQ(second->tagValue("ParentObjectId"), "MUSEUM");

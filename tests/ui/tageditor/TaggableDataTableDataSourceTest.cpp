@@ -316,6 +316,34 @@ TEST_F(TaggableDataTableDataSourceTest, AMapPlaceIsWrittenIntoEveryItemAndNamed)
   EXPECT_EQ(source->locationName(), "Marienplatz") << "taken from the items";
 }
 
+// Without a name from the geocoder the location row keeps the place's coordinates, and the items get no name.
+TEST_F(TaggableDataTableDataSourceTest, AFailedPlaceNameLeavesTheCoordinatesInTheLocationRow) {
+  struct Case {
+    const char* name;
+    std::vector<Geocoder::Place> places;
+    std::optional<QString> error;
+    double latitude;
+    QString coordinates;
+  };
+  const std::vector<Case> cases{{"the service fails", {}, QString("The network is down"), 48.1, "(48.100, 11.500)"},
+                                {"no place is found", {}, std::nullopt, 48.2, "(48.200, 11.500)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    geocoding->places = c.places;
+    geocoding->error = c.error;
+    geocoding->requests.clear();
+    const auto item = own(QString("G-") + c.name);
+    const auto source = table({item});
+    source->applyMapLocation(c.latitude, 11.5, 30);
+    ASSERT_TRUE(waitUntil([&] { return geocoding->requests.size() == 1; }));
+    drainMainQueue();
+    EXPECT_EQ(source->locationName(), c.coordinates);
+    source->reloadSections();
+    EXPECT_EQ(source->locationName(), c.coordinates) << "after the table is built again";
+    EXPECT_EQ(item->addressText().value_or(c.coordinates), c.coordinates) << "no name for the item";
+  }
+}
+
 TEST_F(TaggableDataTableDataSourceTest, APlaceNameForAPlaceTheItemsLeftIsDropped) {
   const auto located = own("N1", {{"ObjectCoords", "lat:48.100000,lon:11.500000,rad:5.000000"}});
   const auto unlocated = own("N2");
