@@ -120,6 +120,10 @@ bool WorldServerData::saveObjects() {
   return allWritten;
 }
 
+void WorldServerData::removeObjects(const QStringList& objectIds) {
+  for (const QString& objectId : objectIds) removeObject(objectId);
+}
+
 void WorldServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) {
   const auto textMessage = std::dynamic_pointer_cast<CodableTextMessage>(message);
   if (textMessage && textMessage->command == removeCommand) return removeAcceptedObject(textMessage->commandParams);

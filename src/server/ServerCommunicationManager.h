@@ -154,6 +154,10 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
     return _pendingMessageSenders;
   }
 
+  // Whether the server has not yet accepted the object's changes for good: one of its messages waits for its
+  // answer, or the server holds one back.
+  bool awaitsAcceptance(const ObjectLocalData& object) const { return isCommitting(object) || isPending(object); }
+
   // Whether a local object is in step with the server: 2 while one of its messages is being sent, else 1
   // while it has changes to send, else 0. Problems and held-back messages show only in the icon and text.
   int syncState(const std::shared_ptr<ObjectLocalData>& object) const;

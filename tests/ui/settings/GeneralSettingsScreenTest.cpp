@@ -1,5 +1,8 @@
 #include "ui/settings/GeneralSettingsViewController.h"
 
+#include "core/FileStore.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryLocalData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserServerData.h"
@@ -16,9 +19,11 @@
 #include "ui/settings/SettingsScreenFixture.h"
 #include "ui/settings/SettingsTestGroups.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QUuid>
 
 namespace general_settings_screen_test {
 
@@ -278,6 +283,51 @@ TEST_F(GeneralSettingsScreenTest, ClearingAllObjectsKeepsTheUsersOwnWorkAndTheUs
   EXPECT_TRUE(serverWorld->globalTags().empty());
   EXPECT_TRUE(serverWorld->groups()->data().empty());
   EXPECT_TRUE(isSignedIn());
+}
+
+// A change held back for approval already shows in the server copy, and an answer on its way may still refuse
+// it: either way the object and its recording stay.
+TEST_F(GeneralSettingsScreenTest, ClearingKeepsObjectsWhoseChangesTheServerHasNotAcceptedForGood) {
+  grantRights({"developer"});
+  // As at launch, so that a published object finds its server copy.
+  WorldLocalData::shared()->linkObjectsToServerWorld();
+  struct Case {
+    const char* name;
+    QJsonObject control;
+    bool clearedBeforeTheAnswer;
+  };
+  const std::vector<Case> cases{
+      {"held back for approval", {{"changeAnswers", QJsonObject{{"addNew", "Pending"}}}}, false},
+      {"answered after the clearing", {{"set", QJsonObject{{"ackDelayMs", 1500}}}}, true},
+  };
+  const auto link = ServerCommunicationManager::shared();
+  const auto answered = [&link] { return waitUntil([&link] { return link->committingMessages().empty(); }, 15s); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->send(c.control);
+    const QString fileId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto recordingFile = MediaEntryData::recordingFileURL(fileId);
+    ASSERT_TRUE(recordingFile && FileStore::writeAtomically(*recordingFile, "recorded sound"));
+    const auto sketch = ObjectLocalData::create(ObjectData::ObjectClass::photo);
+    sketch->setTagValue("Description", "Bench");
+    sketch->mediaContainer()->addMediaEntry(
+        MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, fileId, std::nullopt));
+    WorldLocalData::shared()->addObject(sketch);
+    ASSERT_EQ(link->commitChanges({sketch}, ""), ServerCommunicationManager::CommitResult::sent);
+    if (!c.clearedBeforeTheAnswer) {
+      ASSERT_TRUE(answered());
+    }
+
+    GeneralSettingsViewController::clearAllObjects();
+    ASSERT_TRUE(answered());
+
+    EXPECT_EQ(WorldLocalData::shared()->findObject(sketch->objectId()), sketch);
+    EXPECT_NE(WorldServerData::shared()->findObject(sketch->objectId()), nullptr) << "its server copy";
+    EXPECT_EQ(sketch->tagValue("Description"), QString("Bench"));
+    EXPECT_TRUE(QFileInfo::exists(*recordingFile)) << "its recording";
+    server->send({{"changeAnswers", QJsonObject{{"addNew", QJsonValue()}}}});
+    server->send({{"set", QJsonObject{{"ackDelayMs", 0}}}});
+  }
 }
 
 }  // namespace
