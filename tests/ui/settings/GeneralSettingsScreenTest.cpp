@@ -252,6 +252,42 @@ TEST_F(GeneralSettingsScreenTest, TheSandboxOpensOnlyWithTheConfiguredCodeAndKee
   EXPECT_FALSE(infoCell(0, 1)->avatar()->isHidden()) << "the sandbox warning";
 }
 
+// The switch lets an answer on its way reach its object first, and keeps the user's objects in memory, showing the
+// published values they read through their server copies.
+TEST_F(GeneralSettingsScreenTest, TheSandboxSwitchPublishesNothingTwiceAndKeepsEveryOwnObjectWithItsValues) {
+  grantRights({});
+  WorldLocalData::shared()->linkObjectsToServerWorld();
+  qputenv("GUIDE_SANDBOX_SOCKET_PORT", QByteArray::number(server->port()));
+  qputenv("GUIDE_SANDBOX_ACCESS_CODE", "SANDBOX");
+  const auto served = ObjectServerData::create("PUBLISHED");
+  served->setTagValue("Description", "Fountain");
+  WorldServerData::shared()->addObject(served);
+  const auto published = ObjectLocalData::createLocalCopy(served);
+  WorldLocalData::shared()->addObject(published);
+  server->send({{"set", QJsonObject{{"ackDelayMs", 1500}}}});
+  const auto sketch = ObjectLocalData::create(ObjectData::ObjectClass::photo);
+  sketch->setTagValue("Description", "Bench");
+  WorldLocalData::shared()->addObject(sketch);
+  ASSERT_EQ(ServerCommunicationManager::shared()->commitChanges({sketch}, ""),
+            ServerCommunicationManager::CommitResult::sent);
+
+  ASSERT_TRUE(GeneralSettingsViewController::applySandboxCode(false, "SANDBOX"));
+  ASSERT_TRUE(waitUntil([] { return SettingsManager::shared()->isSandboxModeEnabled(); }, 15s));
+  server->send({{"set", QJsonObject{{"ackDelayMs", 0}}}});
+
+  for (const auto& [object, description] : {std::pair{published, "Fountain"}, std::pair{sketch, "Bench"}}) {
+    SCOPED_TRACE(description);
+    EXPECT_EQ(WorldLocalData::shared()->findObject(object->objectId()), object) << "still in memory";
+    EXPECT_EQ(object->tagValue("Description"), QString(description));
+    EXPECT_FALSE(object->hasChangesToCommit(ChangeScope::all, false));
+  }
+  EXPECT_EQ(ServerCommunicationManager::shared()->commitChanges({sketch}, ""),
+            ServerCommunicationManager::CommitResult::nothingToSend);
+  EXPECT_EQ(server->errorOutput().count("Change addNew"), 1) << "published once";
+  qunsetenv("GUIDE_SANDBOX_ACCESS_CODE");
+  qunsetenv("GUIDE_SANDBOX_SOCKET_PORT");
+}
+
 TEST_F(GeneralSettingsScreenTest, ClearingAllObjectsKeepsTheUsersOwnWorkAndTheUser) {
   grantRights({"developer"}, {{"GROUP-A", UserData::RightData({"member"})}});
   const auto serverWorld = WorldServerData::shared();
