@@ -185,7 +185,10 @@ void WorldLocalData::load() {
   objectsMutex().sync([this] { loadLocalObjects([] { return ObjectLocalData::create(); }); });
 }
 
+// A local copy leaves out what its server copy holds, so the server copies reach their files first: a kill between
+// the two writes must find those values on disk, whoever asked for the save.
 void WorldLocalData::save() {
+  WorldServerData::shared()->saveObjects();
   forEachObject(true, [](const std::shared_ptr<ObjectData>& object, bool&) { object->saveToFile(); });
 }
 

@@ -29,7 +29,7 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   // Start-up: the local object files, under the lock.
   void load();
   // Entering the background and quitting: every object that is out of sync with its file, marked ones too, whose
-  // mark must last until the server confirmed the removal.
+  // mark must last until the server confirmed the removal; the server objects out of sync with theirs go first.
   void save();
   // One change batch of the world linking a snapshot of all its objects: at start-up and after a merge.
   void linkObjectsToServerWorld();
