@@ -5,6 +5,7 @@
 #include "model/CodableTextMessage.h"
 #include "model/MediaContainerServerData.h"
 #include "model/ServerDataDecoding.h"
+#include "model/WorldLocalData.h"
 #include "platform/app/Log.h"
 
 #include <QJsonValue>
@@ -47,6 +48,11 @@ void ObjectServerData::decode(const QJsonObject& json, const CodingContext& cont
 void ObjectServerData::encode(QJsonObject& json, const CodingContext& context) const {
   ObjectData::encode(json, context);
   if (!context.isServerMessage) json.insert(ServerDataDecoding::serverRevisionKey, _serverRevision);
+}
+
+void ObjectServerData::deleteFiles(const TaggableData* keeping) {
+  const WorldLocalData::DepartureScope scope(*WorldLocalData::shared());
+  ObjectData::deleteFiles(keeping);
 }
 
 // New media entries go to the container and new objects to the world: an object takes in only its own

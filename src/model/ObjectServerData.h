@@ -29,6 +29,9 @@ class ObjectServerData : public ObjectData, public ServerChangeReceiverProtocol 
   // Tags of the object, and new or removed activators.
   void applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) override;
 
+  // Its entries and activators that leave ask about the user's objects through one index of them.
+  void deleteFiles(const TaggableData* keeping) override;
+
  protected:
   std::shared_ptr<ActivatorData> makeActivator() const override;
   std::shared_ptr<MediaContainerData> makeMediaContainer() const override;

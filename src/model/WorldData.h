@@ -39,8 +39,6 @@ class WorldData : public HierarchicalObject {
   virtual bool removeObject(const QString& objectId);
   // The caller holds the lock and announces the change.
   void removeAllObjects();
-  // Lets go of every object held in memory; their files stay.
-  void releaseAllObjects() { _objects.clear(); }
 
   // Replace the stored objects by those of the "objects" directory whose names end with the kind's suffix;
   // the caller holds the lock. A file that cannot be read as the object its name promises is set aside; an entry

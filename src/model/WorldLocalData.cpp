@@ -80,31 +80,42 @@ std::vector<std::shared_ptr<ObjectData>> WorldLocalData::snapshot() const {
   });
 }
 
-bool WorldLocalData::usesFile(const QString& fileId) const {
-  for (const auto& object : snapshot()) {
-    for (const auto& [mediaId, entry] : object->mediaContainer()->mediaEntryTable()) {
-      if (entry && (entry->ownFileId() == fileId || entry->ownTextFileId() == fileId)) return true;
-    }
-  }
-  return false;
+WorldLocalData::DepartureScope::DepartureScope(const WorldLocalData& world) : _world(world) {
+  ++_world._departureScopes;
 }
 
+WorldLocalData::DepartureScope::~DepartureScope() {
+  if (--_world._departureScopes == 0) _world._departureIndex.reset();
+}
+
+LocalWorldIndex& WorldLocalData::departureIndex() const {
+  if (!_departureIndex) _departureIndex.emplace(snapshot());
+  return *_departureIndex;
+}
+
+bool WorldLocalData::usesFile(const QString& fileId) const {
+  const DepartureScope scope(*this);
+  return departureIndex().usesFile(fileId);
+}
+
+// The entries that took the departing entry's values now name its files by their own ids, so the index learns them
+// for the questions still to come.
 void WorldLocalData::keepShownValuesOf(const MediaEntryServerData& departing) {
-  for (const auto& object : snapshot()) {
-    for (const auto& [mediaId, entry] : object->mediaContainer()->mediaEntryTable()) {
-      const auto local = std::dynamic_pointer_cast<MediaEntryLocalData>(entry);
-      if (local && local->master().get() == &departing) local->keepShownValues(departing);
-    }
+  const DepartureScope scope(*this);
+  auto& index = departureIndex();
+  for (const auto& local : index.readersOf(departing)) {
+    if (local->master().get() != &departing) continue;
+    local->keepShownValues(departing);
+    index.noteOwnFiles(*local);
   }
 }
 
 bool WorldLocalData::usesActivatorFiles(const QString& activatorId, const HierarchicalObject* departingMaster) const {
-  for (const auto& object : snapshot()) {
-    const auto found = object->activators().find(activatorId);
-    if (found == object->activators().end() || !found->second) continue;
-    if (found->second->ownCreationTime() || found->second->master().get() != departingMaster) return true;
-  }
-  return false;
+  const DepartureScope scope(*this);
+  const auto& activators = departureIndex().activators(activatorId);
+  return std::any_of(activators.begin(), activators.end(), [departingMaster](const auto& activator) {
+    return activator->ownCreationTime() || activator->master().get() != departingMaster;
+  });
 }
 
 // The objects the user may fold into another (never published, or removable), and the objects that may only be
@@ -185,7 +196,10 @@ void WorldLocalData::load() {
   objectsMutex().sync([this] { loadLocalObjects([] { return ObjectLocalData::create(); }); });
 }
 
+// A local copy leaves out what its server copy holds, so the server copies reach their files first: a kill between
+// the two writes must find those values on disk, whoever asked for the save.
 void WorldLocalData::save() {
+  WorldServerData::shared()->saveObjects();
   forEachObject(true, [](const std::shared_ptr<ObjectData>& object, bool&) { object->saveToFile(); });
 }
 

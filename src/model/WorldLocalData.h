@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/LocalWorldIndex.h"
 #include "model/ServerChangeSenderProtocol.h"
 #include "model/WorldData.h"
 
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class MediaEntryServerData;
@@ -16,6 +18,21 @@ class ObjectLocalData;
 // server world, and each object's master is its server copy, once published.
 class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
  public:
+  // While one lives, the questions a departing server item asks (usesFile, keepShownValuesOf, usesActivatorFiles)
+  // read one index of the user's objects, made at the first question: a server object whose many entries leave
+  // together would otherwise walk every own object once per entry. Meanwhile the user's objects change only by
+  // taking over what departing entries showed.
+  class DepartureScope {
+   public:
+    explicit DepartureScope(const WorldLocalData& world);
+    ~DepartureScope();
+    DepartureScope(const DepartureScope&) = delete;
+    DepartureScope& operator=(const DepartureScope&) = delete;
+
+   private:
+    const WorldLocalData& _world;
+  };
+
   static std::shared_ptr<WorldLocalData> shared();
 
   // Without includeDeleted only the live local objects: those not marked for deletion.
@@ -29,7 +46,7 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   // Start-up: the local object files, under the lock.
   void load();
   // Entering the background and quitting: every object that is out of sync with its file, marked ones too, whose
-  // mark must last until the server confirmed the removal.
+  // mark must last until the server confirmed the removal; the server objects out of sync with theirs go first.
   void save();
   // One change batch of the world linking a snapshot of all its objects: at start-up and after a merge.
   void linkObjectsToServerWorld();
@@ -67,9 +84,14 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
 
   WorldLocalData() = default;
 
+  LocalWorldIndex& departureIndex() const;
+
   std::shared_ptr<ObjectLocalData> findLocalObject(const QString& objectId) const;
   MergeLists mergeLists(const QSet<QString>& objectIds) const;
   void foldIntoTarget(const std::shared_ptr<ObjectLocalData>& target,
                       const std::vector<std::shared_ptr<ObjectLocalData>>& sources);
   bool takeOutObject(const std::shared_ptr<ObjectLocalData>& object);
+
+  mutable int _departureScopes = 0;
+  mutable std::optional<LocalWorldIndex> _departureIndex;
 };

@@ -8,6 +8,7 @@
 #include "model/ObjectServerData.h"
 #include "model/ServerDataDecoding.h"
 #include "model/ServerLinkDelegate.h"
+#include "model/WorldLocalData.h"
 #include "platform/app/Log.h"
 #include "platform/app/RegisteredDelegate.h"
 #include "platform/app/SharedInstance.h"
@@ -118,6 +119,11 @@ bool WorldServerData::saveObjects() {
     allWritten = allWritten && object->isSyncWithFile();
   });
   return allWritten;
+}
+
+void WorldServerData::removeObjects(const QStringList& objectIds) {
+  const WorldLocalData::DepartureScope scope(*WorldLocalData::shared());
+  for (const QString& objectId : objectIds) removeObject(objectId);
 }
 
 void WorldServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) {

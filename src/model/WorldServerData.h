@@ -5,6 +5,7 @@
 #include "model/WorldData.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -45,6 +46,10 @@ class WorldServerData : public WorldData, public ServerChangeReceiverProtocol {
   void save();
   // Every server object that is out of sync with its file; false when one of them could not be written.
   bool saveObjects();
+
+  // Removes the objects of the ids, with their files; ids the world does not hold are skipped. Their departing
+  // entries and activators share one index of the user's objects.
+  void removeObjects(const QStringList& objectIds);
 
   // Takes in a new object the server accepted, or drops a removed one; anything else addressed to the world
   // itself is refused.

@@ -734,16 +734,23 @@ std::shared_ptr<SequencedAlert> MainPreviewManager::makeSandboxModeAlert(bool is
   return alert;
 }
 
+// A change on its way may already be stored by the server: its answer has to reach the objects while the link that
+// sent it is still there, or the object would go out again as new.
 void MainPreviewManager::switchServerMode(bool isSandboxMode) {
-  const auto settings = SettingsManager::shared();
-  settings->setSandboxModeEnabled(isSandboxMode);
-  settings->resetServerData();
-  // A crash before the next save would otherwise start in the old mode with the stores already emptied.
-  settings->save();
-  ServerCommunicationManager::recreateShared();
-  PhysicalObjectsManager::shared()->refreshActivators();
-  Log::print(isSandboxMode ? QStringLiteral("Switched to the sandbox server")
-                           : QStringLiteral("Switched to the production server"));
+  const auto link = ServerCommunicationManager::shared();
+  if (const auto waiting = link->committingMessages().size())
+    Log::print(QStringLiteral("Server switch waits for the answers to %1 change message(s)").arg(waiting));
+  link->whenChangesAnswered([isSandboxMode] {
+    const auto settings = SettingsManager::shared();
+    settings->setSandboxModeEnabled(isSandboxMode);
+    settings->resetServerData();
+    // A crash before the next save would otherwise start in the old mode with the stores already emptied.
+    settings->save();
+    ServerCommunicationManager::recreateShared();
+    PhysicalObjectsManager::shared()->refreshActivators();
+    Log::print(isSandboxMode ? QStringLiteral("Switched to the sandbox server")
+                             : QStringLiteral("Switched to the production server"));
+  });
 }
 
 void MainPreviewManager::handleCommandCode(const QString& line) {

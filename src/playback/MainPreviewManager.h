@@ -126,8 +126,9 @@ class MainPreviewManager : public ObservableObject {
 
   // True when the code belongs to the server mode in use; otherwise the user is told once and false.
   bool checkCodeServerMode(bool isSandboxCode);
-  // Forgets what came from the other server (the user's own objects stay on disk), keeps the new mode at once,
-  // connects to the server of the mode and rebuilds the activators. Callers have checked the access code.
+  // Once the change messages on their way are answered: forgets what came from the other server (the user's own
+  // objects stay), keeps the new mode at once, connects to the server of the mode and rebuilds the activators.
+  // Callers have checked the access code.
   static void switchServerMode(bool isSandboxMode);
   // Carries out an "activate", "play", "login" or "join" link of the configured admin hosts.
   virtual void handleCommandCode(const QString& line);

@@ -39,6 +39,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -656,7 +657,10 @@ bool ServerCommunicationManager::emitChangeMessage(const std::shared_ptr<ServerC
   const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
   _socket->emitWithAck(textMessage->command, QJsonArray{item}, changeMessageTimeout,
                        [weakSelf, messageId](const QJsonArray& items) {
-                         if (const auto self = weakSelf.lock()) self->handleCommitResponse(items, messageId);
+                         const auto self = weakSelf.lock();
+                         if (!self) return;
+                         self->handleCommitResponse(items, messageId);
+                         self->runActionsAfterAnswers();
                        });
   return true;
 }
@@ -705,6 +709,18 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
   info.message->setCommitState(isPending ? ServerCommitState::pending : ServerCommitState::commited);
 }
 
+void ServerCommunicationManager::whenChangesAnswered(std::function<void()> action) {
+  _actionsAfterAnswers.push_back(std::move(action));
+  runActionsAfterAnswers();
+}
+
+// An action may replace this link; the caller holds it until the actions are done.
+void ServerCommunicationManager::runActionsAfterAnswers() {
+  if (!_committingMessages.empty()) return;
+  const auto actions = std::exchange(_actionsAfterAnswers, {});
+  for (const auto& action : actions) action();
+}
+
 void ServerCommunicationManager::cancelCommits(
     const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders) {
   for (const auto& sender : senders) {
@@ -712,6 +728,7 @@ void ServerCommunicationManager::cancelCommits(
     sender->revertChanges(ChangeScope::all);
   }
   WorldLocalData::shared()->markChanged(false, true);
+  runActionsAfterAnswers();
 }
 
 void ServerCommunicationManager::removeLocalObjects(const std::vector<std::shared_ptr<ObjectLocalData>>& objects) {

@@ -141,6 +141,9 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   // fails when a sender could not build one of its messages, the others' messages still go out.
   CommitResult commitChanges(const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders,
                              const QString& comment);
+  // Runs the action once no change message waits for its answer any more, at once when none does: by then each
+  // answer, time-out or cancellation has reached its objects.
+  void whenChangesAnswered(std::function<void()> action);
   // Forgets the messages of these senders that still wait for an answer and drops their local changes.
   void cancelCommits(const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders);
   // Takes the objects out of the local world, with their files, and tells the world's observers once. The
@@ -153,6 +156,10 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   const std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>>& pendingMessageSenders() const {
     return _pendingMessageSenders;
   }
+
+  // Whether the server has not yet accepted the object's changes for good: one of its messages waits for its
+  // answer, or the server holds one back.
+  bool awaitsAcceptance(const ObjectLocalData& object) const { return isCommitting(object) || isPending(object); }
 
   // Whether a local object is in step with the server: 2 while one of its messages is being sent, else 1
   // while it has changes to send, else 0. Problems and held-back messages show only in the icon and text.
@@ -199,6 +206,7 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
                          const std::shared_ptr<SessionInfo>& sessionInfo, const QStringList& path,
                          const std::shared_ptr<OutgoingMessageProtocol>& message);
   void handleCommitResponse(const QJsonArray& items, const QString& messageId);
+  void runActionsAfterAnswers();
   void dropConfirmedPendingSenders(DataRequestStatus status, const QStringList& messageIds);
   void handleFavouritesResponse(const QJsonArray& items, const std::map<QString, bool>& sent);
   void handleExperienceResponse(const QJsonArray& items, const std::map<QString, UserFeedbackInfo>& sent);
@@ -229,6 +237,7 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   PersistentData _persistentData;
   std::map<QString, MessageInfo> _committingMessages;
   std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> _pendingMessageSenders;
+  std::vector<std::function<void()>> _actionsAfterAnswers;
   // A second report while one waits would have the server count the same uses twice.
   bool _favouritesReportWaiting = false;
   bool _experienceReportWaiting = false;

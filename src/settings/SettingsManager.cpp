@@ -213,12 +213,15 @@ void SettingsManager::resetServerData() {
   const auto serverWorld = WorldServerData::shared();
   serverWorld->setGlobalTags({});
   serverWorld->groups()->removeAll();
-  serverWorld->objectsMutex().sync([&serverWorld] { serverWorld->removeAllObjects(); });
-  serverWorld->markChanged(false, true);
-  // Own edits not yet written would otherwise be gone with the emptied world.
+  // A local copy holds only what differs from its server copy: without the server copy a published comment would
+  // be gone until the object is downloaded again, and a published object would look new and go out once more.
   const auto localWorld = WorldLocalData::shared();
-  localWorld->save();
-  localWorld->objectsMutex().sync([&localWorld] { localWorld->releaseAllObjects(); });
+  QStringList serverIds;
+  serverWorld->forEachObject(true, [&](const std::shared_ptr<ObjectData>& object, bool&) {
+    if (!localWorld->findObject(object->objectId())) serverIds.append(object->objectId());
+  });
+  serverWorld->removeObjects(serverIds);
+  serverWorld->markChanged(false, true);
   localWorld->markChanged(false, true);
 }
 

@@ -123,8 +123,8 @@ class SettingsManager : public ObservableObject {
   virtual bool isObjectCreationAllowed() const;
   // The presets' group when the user may create there, else the first such group of the user.
   virtual std::optional<QString> defaultGroupIdForNewObjects() const;
-  // Forgets everything that came from the server (after a switch of server); the preferences stay. The
-  // user's own objects are saved and only leave memory: their files, recordings among them, stay on disk.
+  // Forgets everything that came from the server (after a switch of server); the preferences stay. The user's
+  // own objects stay, in memory and on disk, with the server copies they read their published values through.
   virtual void resetServerData();
   // The code that lets a user switch to the sandbox server: GUIDE_SANDBOX_ACCESS_CODE, else the user default
   // "settings/sandboxAccessCode". Nothing is built in; without a configured code the sandbox stays closed.

@@ -266,6 +266,24 @@ TEST_F(LocalCopiesTest, AFileTheUsersObjectsStillUseOutlivesTheServerCopy) {
   EXPECT_EQ(copy->mediaContainer()->mediaEntry("E-KEPT")->fileId(), QString("PIC-NEW"));
 }
 
+// Objects removed together ask one index of the user's objects: a file that a copy took over from the first
+// departing object is in use when the second, naming the same file, goes.
+TEST_F(LocalCopiesTest, ObjectsRemovedTogetherSeeTheFilesTheUsersCopiesTookOver) {
+  writeFiles({avatarFile("PIC-SHARED"), textFile("TXT-SHARED")});
+  storeServerObject("S-FIRST", {{"E-FIRST", {"PIC-SHARED", "TXT-SHARED"}}});
+  storeServerObject("S-SECOND", {{"E-SECOND", {"PIC-SHARED", "TXT-SHARED"}}});
+  const auto copy = WorldLocalData::shared()->findOrCreateLocalObject("S-FIRST");
+  ASSERT_TRUE(copy);
+
+  WorldServerData::shared()->removeObjects({"S-FIRST", "S-SECOND", "NOT-HELD"});
+
+  EXPECT_FALSE(WorldServerData::shared()->findObject("S-FIRST"));
+  EXPECT_FALSE(WorldServerData::shared()->findObject("S-SECOND"));
+  EXPECT_TRUE(QFile::exists(avatarFile("PIC-SHARED")));
+  EXPECT_TRUE(QFile::exists(textFile("TXT-SHARED")));
+  EXPECT_EQ(copy->mediaContainer()->mediaEntry("E-FIRST")->fileId(), QString("PIC-SHARED"));
+}
+
 }  // namespace
 
 }  // namespace local_copies_test

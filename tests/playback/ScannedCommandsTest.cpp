@@ -153,7 +153,7 @@ TEST_F(ScannedCommandsTest, OnlyTheWayIntoTheSandboxNeedsTheConfiguredCodeAndNoS
     EXPECT_EQ(SettingsManager::shared()->isSandboxModeEnabled(), c.switches);
   }
   EXPECT_FALSE(SettingsManager::shared()->userData()->userId()) << "the switch signs the user out";
-  EXPECT_FALSE(WorldLocalData::shared()->findObject(own->objectId()));
+  EXPECT_EQ(WorldLocalData::shared()->findObject(own->objectId()), own) << "the own object stays in memory";
   EXPECT_TRUE(QFile::exists(objectFile));
   EXPECT_FALSE(focusedId()) << "the link itself is not carried out";
 

@@ -558,4 +558,27 @@ TEST_F(ChangeCommitTest, ALocalCopyWhoseServerCopyIsMissingIsNeverPublishedAsANe
   EXPECT_EQ(changeLines(), QStringList{"Change setTags path=object:OBJ-1 params=: Ok"});
 }
 
+// A published edit whose answer was lost: the local copy lets go of it only when a download brings it, and the
+// server copy has not been written since.
+TEST_F(ChangeCommitTest, WhatALocalCopyLetsGoOfIsOnDiskInTheServerCopyBeforeTheLocalCopyIsWritten) {
+  answerWith("setTags", "disconnect");
+  const auto fountain = localCopy("OBJ-1");
+  fountain->setTagValue("Description", "Fountain at night");
+  ASSERT_EQ(link()->commitChanges({fountain}, ""), Result::sent);
+  ASSERT_TRUE(allAnswered());
+  ASSERT_EQ(fountain->tags().count("Description"), 1u) << "no answer, so the edit stays";
+  answerWith("setTags", QJsonValue::Null);
+  ASSERT_TRUE(waitUntil([] { return link()->connectionApproved(); }, 15s));
+  ASSERT_TRUE(fetch("OBJ-1"));
+  ASSERT_EQ(fountain->tags().count("Description"), 0u) << "the server copy holds it now";
+
+  // Only the user's objects are written before the process dies.
+  WorldLocalData::shared()->save();
+  restartFromFiles();
+
+  const auto reloaded = WorldLocalData::shared()->findObject("OBJ-1");
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(reloaded->tagValue("Description"), QString("Fountain at night"));
+}
+
 }  // namespace change_commit_test

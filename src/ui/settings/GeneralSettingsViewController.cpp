@@ -671,14 +671,17 @@ void GeneralSettingsViewController::clearAllObjects() {
   const auto serverWorld = WorldServerData::shared();
   serverWorld->setGlobalTags({});
   serverWorld->groups()->removeAll();
-  // Objects the user made or changed and has not published are the user's work: they stay, and so do the
-  // server copies they build on.
+  // Objects the user made or changed and the server has not accepted for good are the user's work: they stay,
+  // with their files, and so do the server copies they build on. A change the server holds back for approval
+  // already shows in the server copy, yet the server may still refuse it; one whose answer is on its way may be
+  // refused as well.
   const auto localWorld = WorldLocalData::shared();
+  const auto link = ServerCommunicationManager::shared();
   QSet<QString> kept;
   QStringList dropped;
   localWorld->forEachObject(true, [&](const std::shared_ptr<ObjectData>& object, bool&) {
     const auto local = std::dynamic_pointer_cast<ObjectLocalData>(object);
-    if (local && local->hasChangesToCommit(ChangeScope::all, false))
+    if (local && (local->hasChangesToCommit(ChangeScope::all, false) || link->awaitsAcceptance(*local)))
       kept.insert(object->objectId());
     else
       dropped.append(object->objectId());
@@ -687,7 +690,7 @@ void GeneralSettingsViewController::clearAllObjects() {
   serverWorld->forEachObject(true, [&](const std::shared_ptr<ObjectData>& object, bool&) {
     if (!kept.contains(object->objectId())) serverIds.append(object->objectId());
   });
-  for (const QString& objectId : serverIds) serverWorld->removeObject(objectId);
+  serverWorld->removeObjects(serverIds);
   for (const QString& objectId : dropped) localWorld->removeObject(objectId);
   serverWorld->markChanged(false, true);
   localWorld->markChanged(false, true);

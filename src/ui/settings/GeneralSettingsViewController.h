@@ -84,7 +84,8 @@ class GeneralSettingsViewController : public BaseViewController,
   static std::shared_ptr<SequencedAlert> makeClearAllObjectsAlert();
   // Switches the server when the code is the configured one; sandbox is the mode the alert was opened in.
   static bool applySandboxCode(bool sandboxWhenAsked, const QString& typedCode);
-  // Empties what came from the server; the user's own objects (those with changes not yet published) stay.
+  // Empties what came from the server; the user's own objects (those with changes the server has not accepted for
+  // good) stay.
   static void clearAllObjects();
 
   void loginFinished(DataRequestStatus status, const std::optional<QString>& message);

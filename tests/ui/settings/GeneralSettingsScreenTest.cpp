@@ -1,5 +1,8 @@
 #include "ui/settings/GeneralSettingsViewController.h"
 
+#include "core/FileStore.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryLocalData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserServerData.h"
@@ -17,9 +20,11 @@
 #include "ui/settings/SettingsScreenFixture.h"
 #include "ui/settings/SettingsTestGroups.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QUuid>
 
 namespace general_settings_screen_test {
 
@@ -261,6 +266,42 @@ TEST_F(GeneralSettingsScreenTest, TheSandboxOpensOnlyWithTheConfiguredCodeAndKee
   EXPECT_FALSE(infoCell(0, 1)->avatar()->isHidden()) << "the sandbox warning";
 }
 
+// The switch lets an answer on its way reach its object first, and keeps the user's objects in memory, showing the
+// published values they read through their server copies.
+TEST_F(GeneralSettingsScreenTest, TheSandboxSwitchPublishesNothingTwiceAndKeepsEveryOwnObjectWithItsValues) {
+  grantRights({});
+  WorldLocalData::shared()->linkObjectsToServerWorld();
+  qputenv("GUIDE_SANDBOX_SOCKET_PORT", QByteArray::number(server->port()));
+  qputenv("GUIDE_SANDBOX_ACCESS_CODE", "SANDBOX");
+  const auto served = ObjectServerData::create("PUBLISHED");
+  served->setTagValue("Description", "Fountain");
+  WorldServerData::shared()->addObject(served);
+  const auto published = ObjectLocalData::createLocalCopy(served);
+  WorldLocalData::shared()->addObject(published);
+  server->send({{"set", QJsonObject{{"ackDelayMs", 1500}}}});
+  const auto sketch = ObjectLocalData::create(ObjectData::ObjectClass::photo);
+  sketch->setTagValue("Description", "Bench");
+  WorldLocalData::shared()->addObject(sketch);
+  ASSERT_EQ(ServerCommunicationManager::shared()->commitChanges({sketch}, ""),
+            ServerCommunicationManager::CommitResult::sent);
+
+  ASSERT_TRUE(GeneralSettingsViewController::applySandboxCode(false, "SANDBOX"));
+  ASSERT_TRUE(waitUntil([] { return SettingsManager::shared()->isSandboxModeEnabled(); }, 15s));
+  server->send({{"set", QJsonObject{{"ackDelayMs", 0}}}});
+
+  for (const auto& [object, description] : {std::pair{published, "Fountain"}, std::pair{sketch, "Bench"}}) {
+    SCOPED_TRACE(description);
+    EXPECT_EQ(WorldLocalData::shared()->findObject(object->objectId()), object) << "still in memory";
+    EXPECT_EQ(object->tagValue("Description"), QString(description));
+    EXPECT_FALSE(object->hasChangesToCommit(ChangeScope::all, false));
+  }
+  EXPECT_EQ(ServerCommunicationManager::shared()->commitChanges({sketch}, ""),
+            ServerCommunicationManager::CommitResult::nothingToSend);
+  EXPECT_EQ(server->errorOutput().count("Change addNew"), 1) << "published once";
+  qunsetenv("GUIDE_SANDBOX_ACCESS_CODE");
+  qunsetenv("GUIDE_SANDBOX_SOCKET_PORT");
+}
+
 TEST_F(GeneralSettingsScreenTest, ClearingAllObjectsKeepsTheUsersOwnWorkAndTheUser) {
   grantRights({"developer"}, {{"GROUP-A", UserData::RightData({"member"})}});
   const auto serverWorld = WorldServerData::shared();
@@ -292,6 +333,51 @@ TEST_F(GeneralSettingsScreenTest, ClearingAllObjectsKeepsTheUsersOwnWorkAndTheUs
   EXPECT_TRUE(serverWorld->globalTags().empty());
   EXPECT_TRUE(serverWorld->groups()->data().empty());
   EXPECT_TRUE(isSignedIn());
+}
+
+// A change held back for approval already shows in the server copy, and an answer on its way may still refuse
+// it: either way the object and its recording stay.
+TEST_F(GeneralSettingsScreenTest, ClearingKeepsObjectsWhoseChangesTheServerHasNotAcceptedForGood) {
+  grantRights({"developer"});
+  // As at launch, so that a published object finds its server copy.
+  WorldLocalData::shared()->linkObjectsToServerWorld();
+  struct Case {
+    const char* name;
+    QJsonObject control;
+    bool clearedBeforeTheAnswer;
+  };
+  const std::vector<Case> cases{
+      {"held back for approval", {{"changeAnswers", QJsonObject{{"addNew", "Pending"}}}}, false},
+      {"answered after the clearing", {{"set", QJsonObject{{"ackDelayMs", 1500}}}}, true},
+  };
+  const auto link = ServerCommunicationManager::shared();
+  const auto answered = [&link] { return waitUntil([&link] { return link->committingMessages().empty(); }, 15s); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->send(c.control);
+    const QString fileId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto recordingFile = MediaEntryData::recordingFileURL(fileId);
+    ASSERT_TRUE(recordingFile && FileStore::writeAtomically(*recordingFile, "recorded sound"));
+    const auto sketch = ObjectLocalData::create(ObjectData::ObjectClass::photo);
+    sketch->setTagValue("Description", "Bench");
+    sketch->mediaContainer()->addMediaEntry(
+        MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, fileId, std::nullopt));
+    WorldLocalData::shared()->addObject(sketch);
+    ASSERT_EQ(link->commitChanges({sketch}, ""), ServerCommunicationManager::CommitResult::sent);
+    if (!c.clearedBeforeTheAnswer) {
+      ASSERT_TRUE(answered());
+    }
+
+    GeneralSettingsViewController::clearAllObjects();
+    ASSERT_TRUE(answered());
+
+    EXPECT_EQ(WorldLocalData::shared()->findObject(sketch->objectId()), sketch);
+    EXPECT_NE(WorldServerData::shared()->findObject(sketch->objectId()), nullptr) << "its server copy";
+    EXPECT_EQ(sketch->tagValue("Description"), QString("Bench"));
+    EXPECT_TRUE(QFileInfo::exists(*recordingFile)) << "its recording";
+    server->send({{"changeAnswers", QJsonObject{{"addNew", QJsonValue()}}}});
+    server->send({{"set", QJsonObject{{"ackDelayMs", 0}}}});
+  }
 }
 
 }  // namespace
