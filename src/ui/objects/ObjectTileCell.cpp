@@ -31,7 +31,6 @@ ElidedLabel* textLabel(int pixelSize, bool bold) {
 
 ObjectTileCell::ObjectTileCell(QWidget* parent)
     : BaseGenericCollectionViewCell(parent),
-      _layout(new QVBoxLayout(this)),
       _textBox(new QWidget),
       _imageView(new QLabel),
       _lockOvelayView(new QLabel(_imageView)),
@@ -64,17 +63,11 @@ ObjectTileCell::ObjectTileCell(QWidget* parent)
   _textBox->setLayout(texts);
   // As high as every line in use, so that the pictures of a row line up whatever their texts.
   _textBox->setFixedHeight(texts->sizeHint().height());
-  _layout->setContentsMargins(0, 0, 0, 0);
-  _layout->setSpacing(0);
-  _layout->addWidget(_textBox);
-  _layout->addWidget(_imageView, 1);
-}
-
-void ObjectTileCell::setTitlePlacement(TitlePlacement placement) {
-  if (placement == _titlePlacement) return;
-  _titlePlacement = placement;
-  _layout->removeWidget(_textBox);
-  _layout->insertWidget(placement == TitlePlacement::abovePicture ? 0 : 1, _textBox);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(_imageView, 1);
+  layout->addWidget(_textBox);
 }
 
 void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {

@@ -176,8 +176,7 @@ void ObjectsNearByViewController::updateTiles() {
   _collectionLayout->setAspectRatio(exclusiveMode ? exclusiveAspectRatio : aspectRatio);
   if (!_datasource)
     _datasource = std::make_unique<ObjectsInTilesDataSource>(collectionView(), ObjectsInTilesDataSource::Items{{}},
-                                                             std::weak_ptr<ObjectChildrenCollectionViewCellDelegate>(),
-                                                             ObjectTileCell::TitlePlacement::abovePicture);
+                                                             std::weak_ptr<ObjectChildrenCollectionViewCellDelegate>());
   if (_datasource->updateItems({std::move(tiles)})) collectionView().reloadData();
 }
 
