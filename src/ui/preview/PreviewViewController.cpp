@@ -43,7 +43,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -246,26 +245,6 @@ void PreviewViewController::showObject(const std::shared_ptr<ObjectLocalData>& o
     _dragSheet->moveToState(collapsedState(), true);
   _datasource->presentObject(object, allowAutoPlay);
   updateControls();
-  revealPlayer();
-}
-
-// The sheet rests over the foot of the table: a player that ends below its edge is scrolled up until it is
-// whole, so that its buttons are never cut in half where the sheet rests.
-void PreviewViewController::revealPlayer() {
-  const auto player = _datasource->mainPlayerSectionData();
-  if (!player) return;
-  const auto& sections = _datasource->previewDataModel()->sections();
-  const auto found = std::find(sections.begin(), sections.end(), player);
-  if (found == sections.end()) return;
-  _mainObjectView->layout()->activate();
-  _tableView->layoutRows();
-  const QRect row = _tableView->rectForRow({static_cast<int>(found - sections.begin()), 0});
-  if (row.isNull()) return;
-  QScrollBar* scroll = _tableView->verticalScrollBar();
-  const int shownBottom = scroll->value() + _tableView->viewport()->height();
-  if (row.bottom() < shownBottom) return;
-  scroll->setValue(std::min(row.top(), scroll->value() + row.bottom() + 1 - shownBottom));
-  _tableView->layoutRows();
 }
 
 void PreviewViewController::nearObjectsChanged() {
@@ -322,7 +301,6 @@ void PreviewViewController::dragSheetDidChangeState(const DragSheetState& state)
   // The list inside is as tall as the expanded sheet: below a lower state its last tiles would lie off the
   // screen, out of reach.
   _slideUpView->setBottomInset(std::max(0, view()->height() - static_cast<int>(height) - _bottomView->height()));
-  revealPlayer();
 }
 
 void PreviewViewController::onHomeClicked() {
