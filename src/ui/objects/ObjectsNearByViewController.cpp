@@ -123,7 +123,8 @@ void ObjectsNearByViewController::viewDidLoad() {
   _activeObjectsHeaderLabel->setAlignment(Qt::AlignCenter);
   _activeObjectsHeaderLabel->setFont(TypeScale::font(TypeScale::headline, true));
   auto* headerLayout = new QVBoxLayout(header);
-  headerLayout->setContentsMargins(20, 10, 20, 0);
+  // Right under the sheet's grip, so that the resting sheet shows above the tab bar what it holds.
+  headerLayout->setContentsMargins(20, 0, 20, 0);
   headerLayout->addWidget(_activeObjectsHeaderLabel);
 
   auto* contentLayout = new QVBoxLayout(content);

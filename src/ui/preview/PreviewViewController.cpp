@@ -51,7 +51,9 @@
 namespace {
 
 constexpr double bottomBarHeight = BottomBar::barHeight;
-constexpr double collapsedOverBar = 15;
+// The resting sheet shows its grip and its heading above the tab bar: enough to tell what it holds and to
+// take hold of it, little enough to leave the page its room.
+constexpr double collapsedOverBar = 60;
 constexpr double expandedTopGap = 40;
 constexpr double collapsedFallbackShare = 0.05;
 

@@ -184,6 +184,29 @@ TEST_F(PreviewViewControllerTest, APlaceOpensAtItsTop) {
   }
 }
 
+// The resting sheet rises above the tab bar by its grip and its heading, and the page ends where it begins.
+TEST_F(PreviewViewControllerTest, TheRestingSheetShowsItsHeadingAboveTheTabBarAndThePageEndsAboveIt) {
+  preview->showObject(painting, false, false);
+  near = {{"PAINTER", NearObjectInfo::create("AREA", 5)}};
+  preview->nearObjectsChanged();
+  preview->dragSheet()->moveToState(preview->collapsedState(), false);
+  const auto inWindow = [this](const QWidget* widget) { return QRect(widget->mapTo(&window, QPoint()), widget->size()); };
+  for (const QSize& size : Screenshots::phoneSizes()) {
+    SCOPED_TRACE(size.width());
+    window.resize(size);
+    drainMainQueue();
+    const int barTop = inWindow(preview->bottomView()).top();
+    const int sheetTop = inWindow(preview->dragSheet()->view()).top();
+    EXPECT_GE(barTop - sheetTop, 44);
+    EXPECT_LE(barTop - sheetTop, 60);
+    const QRect heading = inWindow(preview->slideUpView()->headerLabel());
+    EXPECT_TRUE(preview->slideUpView()->headerLabel()->isVisible());
+    EXPECT_GE(heading.top(), sheetTop);
+    EXPECT_LE(heading.bottom(), barTop) << "the heading says what the sheet holds";
+    EXPECT_LE(inWindow(preview->tableView()->viewport()).bottom(), sheetTop) << "no row lies under the sheet";
+  }
+}
+
 TEST_F(PreviewViewControllerTest, TheExpandedSheetTakesTheTouchesOfThePreview) {
   preview->view();
   preview->dragSheetDidChangeState(preview->expandedState());
