@@ -93,7 +93,8 @@ const QHash<QString, QString>& themeIcons() {
       // Presets are saved choices of content, told apart from the settings' sliders at a glance.
       {QStringLiteral("presets_icon"), QStringLiteral("bookmarks")},
       // The pictures of the object classes, for objects without an avatar of their own.
-      {QStringLiteral("objectType_undefined"), QStringLiteral("help-about")},
+      // An object of no known class shows where its picture goes, as a card does.
+      {QStringLiteral("objectType_undefined"), QStringLiteral("photo")},
       {QStringLiteral("objectType_museum"), QStringLiteral("view-bank")},
       {QStringLiteral("objectType_artGallery"), QStringLiteral("folder-pictures")},
       {QStringLiteral("objectType_book"), QStringLiteral("folder-book")},
