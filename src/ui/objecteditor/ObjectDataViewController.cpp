@@ -252,7 +252,8 @@ void ObjectDataViewController::sendToServer() {
 
 void ObjectDataViewController::publishConfirmed(const QString& comment) {
   switch (model().publish(comment)) {
-    case ObjectDataTabModel::PublishOutcome::sent: break;
+    // The bar loses its publish and revert buttons; the curator also hears that the changes are on their way.
+    case ObjectDataTabModel::PublishOutcome::sent: queueNotice(objectDataText("publishSent")); break;
     case ObjectDataTabModel::PublishOutcome::nothingToSend: queueNotice(objectDataText("publishNothingToSend")); break;
     case ObjectDataTabModel::PublishOutcome::failed: queueNotice(objectDataText("publishFailed")); break;
     case ObjectDataTabModel::PublishOutcome::notAllowed: queueNotice(objectDataText("publishNotAllowed")); break;
