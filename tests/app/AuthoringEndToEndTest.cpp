@@ -250,7 +250,7 @@ void typeTitles(QWidget& window, ObjectDataViewController& dataTab, const std::m
 
 // The publish button of the editor's data tab, a comment, and every message answered by the stand-in.
 void publishFromEditor(QWidget& window, ObjectTabBarController& editor, NavigationBar& bar, const QString& comment,
-                       const QString& picture = {}) {
+                       const QString& picture = {}, const QString& sentPicture = {}) {
   editor.tabButtons().at(ObjectTabBarController::dataTab)->click();
   drainMainQueue();
   const auto dataTab = std::dynamic_pointer_cast<ObjectDataViewController>(editor.selectedViewController());
@@ -264,6 +264,8 @@ void publishFromEditor(QWidget& window, ObjectTabBarController& editor, Navigati
   drainMainQueue();
   ASSERT_NO_FATAL_FAILURE(answerDialog(window, comment, picture));
   ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 60s));
+  // The editor says that the changes went to the server.
+  ASSERT_NO_FATAL_FAILURE(answerDialog(window, {}, sentPicture));
 }
 
 }  // namespace
@@ -441,9 +443,8 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
 
   // Publishing: the data tab's publish button, a comment in the alert, and the stand-in holds the piece.
   ASSERT_NO_FATAL_FAILURE(publishFromEditor(startup->window(), *editor, *preview->navigationController()->navigationBar(),
-                                            "A new still life in the gallery", "10-publish"));
+                                            "A new still life in the gallery", "10-publish", "11-published"));
   EXPECT_EQ(ServerCommunicationManager::shared()->syncState(created), 0) << server.errorOutput().right(2000).toStdString();
-  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "11-published");
 
   const auto [stored, storedFiles] = serverContent(server, created->objectId());
   const QJsonObject storedTags = stored["tags"].toObject();

@@ -32,8 +32,10 @@ const QHash<QString, QString>& themeIcons() {
       {QStringLiteral("play_pause_icon"), QStringLiteral("media-playback-pause")},
       {QStringLiteral("play_prev_icon"), QStringLiteral("media-skip-backward")},
       {QStringLiteral("play_next_icon"), QStringLiteral("media-skip-forward")},
-      {QStringLiteral("show_text_on_icon"), QStringLiteral("view-visible")},
-      {QStringLiteral("show_text_off_icon"), QStringLiteral("view-hidden")},
+      // The words of a recording, in both states of the text button: what the state is, its colour says. The
+      // words also show below the player while text mode is off, so a crossed-out symbol would say what is not so.
+      {QStringLiteral("show_text_on_icon"), QStringLiteral("view-media-lyrics")},
+      {QStringLiteral("show_text_off_icon"), QStringLiteral("view-media-lyrics")},
       {QStringLiteral("lector_icon"), QStringLiteral("text-speak")},
       {QStringLiteral("favouriteOn"), QStringLiteral("emblem-favorite")},
       {QStringLiteral("favouriteOff"), QStringLiteral("love")},
@@ -93,7 +95,8 @@ const QHash<QString, QString>& themeIcons() {
       // Presets are saved choices of content, told apart from the settings' sliders at a glance.
       {QStringLiteral("presets_icon"), QStringLiteral("bookmarks")},
       // The pictures of the object classes, for objects without an avatar of their own.
-      {QStringLiteral("objectType_undefined"), QStringLiteral("help-about")},
+      // An object of no known class shows where its picture goes, as a card does.
+      {QStringLiteral("objectType_undefined"), QStringLiteral("photo")},
       {QStringLiteral("objectType_museum"), QStringLiteral("view-bank")},
       {QStringLiteral("objectType_artGallery"), QStringLiteral("folder-pictures")},
       {QStringLiteral("objectType_book"), QStringLiteral("folder-book")},

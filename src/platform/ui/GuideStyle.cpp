@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -12,10 +13,32 @@
 #include <QStyleOption>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 constexpr int minimumThumbLength = 32;
 constexpr int thumbWidth = 4;
+
+const char* const overPictureProperty = "guideOverPicture";
+constexpr int chipRadius = 6;
+// Over a white picture the chip is dark enough for white (8.7:1), the warning's pale red and a disabled grey
+// (5:1 each).
+const QColor chipGround(0, 0, 0, 180);
+const QColor warningText(255, 180, 171);
+const QColor disabledText(200, 200, 200);
+const QColor barTrack(255, 255, 255, 90);
+
+std::optional<GuideStyle::OverPicture> overPicture(const QWidget* widget) {
+  const QVariant look = widget ? widget->property(overPictureProperty) : QVariant();
+  if (!look.isValid()) return std::nullopt;
+  return static_cast<GuideStyle::OverPicture>(look.toInt());
+}
+
+bool isChip(GuideStyle::OverPicture look) {
+  return look == GuideStyle::OverPicture::chip || look == GuideStyle::OverPicture::warningChip;
+}
 
 bool isDark(const QPalette& palette) {
   return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
@@ -59,6 +82,28 @@ void GuideStyle::install() {
 }
 
 QColor GuideStyle::accentColor(bool dark) { return dark ? QColor(77, 182, 172) : QColor(0, 105, 92); }
+
+void GuideStyle::setOverPicture(QWidget& widget, OverPicture look) {
+  widget.setProperty(overPictureProperty, static_cast<int>(look));
+  QPalette palette = widget.palette();
+  const QColor text = look == OverPicture::warningChip ? warningText : QColor(Qt::white);
+  // Every role text may be drawn in: a label on a button, for one, takes the button's.
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) palette.setColor(group, role, text);
+    palette.setColor(QPalette::Disabled, role, disabledText);
+  }
+  if (look == OverPicture::bar) {
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+      palette.setColor(group, QPalette::Highlight, Qt::white);
+  }
+  palette.setColor(QPalette::Window, chipGround);
+  palette.setColor(QPalette::Base, barTrack);
+  widget.setPalette(palette);
+  // The text keeps off the chip's rounded edge.
+  const int inset = isChip(look) ? chipRadius : 0;
+  widget.setContentsMargins(inset, inset * 2 / 3, inset, inset * 2 / 3);
+  widget.update();
+}
 
 void GuideStyle::polish(QPalette& palette) {
   QProxyStyle::polish(palette);
@@ -201,6 +246,46 @@ void GuideStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
   const qreal radius = std::min(thumb.width(), thumb.height()) / 2.0;
   painter->drawRoundedRect(thumb, radius, radius);
   painter->restore();
+}
+
+void GuideStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+  const auto look = overPicture(widget);
+  if (look && isChip(*look) && element == CE_ShapedFrame) {
+    drawChip(option, painter, widget);
+    return;
+  }
+  if (look == OverPicture::bar && element == CE_ProgressBar) {
+    drawBar(option, painter);
+    return;
+  }
+  QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+// An empty label leaves no empty chip behind.
+void GuideStyle::drawChip(const QStyleOption* option, QPainter* painter, const QWidget* widget) {
+  const auto* label = qobject_cast<const QLabel*>(widget);
+  if (label && label->text().isEmpty() && label->pixmap().isNull()) return;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(option->palette.color(QPalette::Window));
+  // The whole label, with its margins: a frame's own rectangle leaves them out.
+  painter->drawRoundedRect(QRectF(widget ? widget->rect() : option->rect), chipRadius, chipRadius);
+  painter->restore();
+}
+
+// Flat, as thin as the widget: the track, and the part done in the highlight.
+void GuideStyle::drawBar(const QStyleOption* option, QPainter* painter) {
+  const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option);
+  if (!bar) return;
+  painter->fillRect(bar->rect, bar->palette.color(QPalette::Base));
+  const qint64 range = qint64(bar->maximum) - bar->minimum;
+  if (range <= 0) return;
+  const qint64 done = std::clamp<qint64>(qint64(bar->progress) - bar->minimum, 0, range);
+  QRect part = bar->rect;
+  part.setWidth(int(part.width() * done / range));
+  painter->fillRect(part, bar->palette.color(QPalette::Highlight));
 }
 
 void GuideStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

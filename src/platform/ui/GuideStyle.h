@@ -17,10 +17,16 @@ class GuideStyle : public QProxyStyle {
   static constexpr int scrollBarExtent = 8;
   static constexpr int cornerRadius = 10;
 
+  // What lies over a camera picture, which may be bright or dark anywhere: plain white text, text on a dark chip
+  // (a warning's in pale red), or a thin bar.
+  enum class OverPicture { text, chip, warningChip, bar };
+
   // Makes this style, its palette and the body type the application's.
   static void install();
   // The colour of what can be tapped, and of what is chosen.
   static QColor accentColor(bool dark);
+  // Gives a widget over a picture its look; the widget's own palette may then tint a bar (its highlight).
+  static void setOverPicture(QWidget& widget, OverPicture look);
 
   GuideStyle();
 
@@ -33,6 +39,8 @@ class GuideStyle : public QProxyStyle {
                        const QWidget* widget) const override;
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                           const QWidget* widget) const override;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override;
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override;
   void polish(QPalette& palette) override;
@@ -43,4 +51,6 @@ class GuideStyle : public QProxyStyle {
   QRect scrollBarRect(const QStyleOptionComplex* option, SubControl subControl) const;
   static void drawFlatToolPanel(const QStyleOption* option, QPainter* painter);
   static void fillPanel(QPainter* painter, const QRect& rect, const QColor& color);
+  static void drawChip(const QStyleOption* option, QPainter* painter, const QWidget* widget);
+  static void drawBar(const QStyleOption* option, QPainter* painter);
 };

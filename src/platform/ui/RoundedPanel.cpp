@@ -3,10 +3,18 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 RoundedPanel::RoundedPanel(QWidget* parent) : QWidget(parent) {}
 
 void RoundedPanel::setBackgroundColor(const QColor& color) {
   _background = color;
+  update();
+}
+
+void RoundedPanel::setBorder(const QColor& color, double width) {
+  _borderColor = color;
+  _borderWidth = width;
   update();
 }
 
@@ -42,10 +50,18 @@ QPainterPath RoundedPanel::shape() const {
 }
 
 void RoundedPanel::paintEvent(QPaintEvent* /*event*/) {
-  if (_background.alpha() == 0) return;
+  const bool bordered = _borderWidth > 0 && _borderColor.alpha() > 0;
+  if (_background.alpha() == 0 && !bordered) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillPath(shape(), _background);
+  if (!bordered) return;
+  // The line lies inside the edge, so that the clip and the widget's bounds keep all of it.
+  const double inset = _borderWidth / 2;
+  const double radius = std::max(0.0, cornerRadius() - inset);
+  painter.setPen(QPen(_borderColor, _borderWidth));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
 }
 
 void RoundedPanel::resizeEvent(QResizeEvent* event) {

@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <QWidget>
 
-// A plain view with a rounded background. The radius is fixed or half the current height (pill ends),
+// A plain view with a rounded background and, if asked, a border. The radius is fixed or half the current height (pill ends),
 // recomputed at every resize; children are clipped to the rounded shape when asked.
 class RoundedPanel : public QWidget {
   Q_OBJECT
@@ -16,6 +16,8 @@ class RoundedPanel : public QWidget {
 
   void setBackgroundColor(const QColor& color);
   const QColor& backgroundColor() const { return _background; }
+  // A line of the width along the inside of the rounded edge.
+  void setBorder(const QColor& color, double width);
   void setCornerRadius(double radius);
   // The radius in force at the current size.
   double cornerRadius() const;
@@ -32,6 +34,8 @@ class RoundedPanel : public QWidget {
   QPainterPath shape() const;
 
   QColor _background = Qt::transparent;
+  QColor _borderColor = Qt::transparent;
+  double _borderWidth = 0;
   double _radius = 0;
   bool _clips = false;
   bool _roundsBottom = true;

@@ -1,5 +1,8 @@
 #include "platform/ui/RowActionsView.h"
 
+#include "platform/ui/GlobalColor.h"
+#include "platform/ui/GuideStyle.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -13,7 +16,7 @@ constexpr int buttonWidth = 80;
 constexpr int buttonPadding = 24;
 
 QColor backgroundFor(TableRowAction::Style style) {
-  return style == TableRowAction::Style::destructive ? QColor(255, 59, 48) : QColor(142, 142, 147);
+  return style == TableRowAction::Style::destructive ? GlobalColor::redColor() : GlobalColor::decentTextColor();
 }
 
 double relativeLuminance(const QColor& color) {
@@ -23,7 +26,8 @@ double relativeLuminance(const QColor& color) {
   return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
 }
 
-// A screen's own colour may be light (a light orange): its title takes whichever of white and black stands out more.
+// A screen's own colour may be light (a light orange), a kit colour may change with the appearance: the title
+// takes whichever of white and black stands out more, which is 4.5:1 or more on any ground.
 QColor titleColourOn(const QColor& background) {
   const double luminance = relativeLuminance(background);
   return (1.05 / (luminance + 0.05)) >= ((luminance + 0.05) / 0.05) ? QColor(Qt::white) : QColor(Qt::black);
@@ -55,11 +59,9 @@ void RowActionsView::show(const IndexPath& indexPath, std::vector<TableRowAction
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     button->setAutoFillBackground(true);
     const QColor background = action->background.isValid() ? action->background : backgroundFor(action->style);
-    const QColor title = action->background.isValid() ? titleColourOn(background) : QColor(Qt::white);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; }")
-                              .arg(title.name(), background.name()));
-    // A long title widens its button rather than being cut off.
-    button->setMinimumWidth(std::max(buttonWidth, button->fontMetrics().horizontalAdvance(action->title) + buttonPadding));
+                              .arg(titleColourOn(background).name(), background.name()));
+    button->setAccessibleName(action->title);
     const auto handler = action->handler;
     connect(button, &QPushButton::clicked, this, [this, handler] {
       const IndexPath row = _indexPath;
@@ -69,12 +71,35 @@ void RowActionsView::show(const IndexPath& indexPath, std::vector<TableRowAction
     });
     layout()->addWidget(button);
   }
-  int width = 0;
-  for (QPushButton* button : buttons()) width += button->minimumWidth();
-  const int left = edge == Edge::trailing ? rowRect.right() + 1 - width : rowRect.left();
-  setGeometry(left, rowRect.top(), width, rowRect.height());
+  place(rowRect);
   raise();
   QWidget::show();
+}
+
+// A long title widens its button rather than being cut off, as long as the row has room. On a narrow row
+// every button gives up width in proportion, down to a finger's width, and its title ends in an ellipsis.
+void RowActionsView::place(const QRect& rowRect) {
+  const auto shown = buttons();
+  if (shown.empty()) return;
+  std::vector<int> widths;
+  int wanted = 0;
+  for (const QPushButton* button : shown) {
+    const QString title = button->accessibleName();
+    widths.push_back(std::max(buttonWidth, button->fontMetrics().horizontalAdvance(title) + buttonPadding));
+    wanted += widths.back();
+  }
+  const int room = rowRect.width();
+  int width = 0;
+  for (size_t index = 0; index < shown.size(); ++index) {
+    if (wanted > room) widths[index] = std::max(GuideStyle::touchTarget, widths[index] * room / wanted);
+    QPushButton* button = shown[index];
+    const QString title = button->accessibleName();
+    button->setText(button->fontMetrics().elidedText(title, Qt::ElideRight, widths[index] - buttonPadding / 2));
+    button->setFixedWidth(widths[index]);
+    width += widths[index];
+  }
+  const int left = _edge == Edge::trailing ? rowRect.right() + 1 - width : rowRect.left();
+  setGeometry(left, rowRect.top(), width, rowRect.height());
 }
 
 std::vector<QPushButton*> RowActionsView::buttons() const {

@@ -442,6 +442,12 @@ bool TableView::placeVisibleItems() {
     view->setGeometry(0, _offsets[static_cast<size_t>(shown)] - top, width, _items[static_cast<size_t>(shown)].height);
     view->show();
   }
+  // Revealed actions stay on their row when the table takes a new width.
+  if (_actionsView->isVisible()) {
+    if (const auto shown = itemIndexOf(_actionsView->indexPath()))
+      _actionsView->place(QRect(0, _offsets[static_cast<size_t>(*shown)] - top, width,
+                                _items[static_cast<size_t>(*shown)].height));
+  }
   _actionsView->raise();
   return heightsChanged;
 }

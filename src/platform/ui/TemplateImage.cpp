@@ -1,6 +1,16 @@
 #include "platform/ui/TemplateImage.h"
 
+#include "platform/ui/GlobalColor.h"
+
 #include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int largestSymbol = 48;
+
+}  // namespace
 
 namespace TemplateImage {
 
@@ -11,6 +21,20 @@ QPixmap tinted(const QIcon& icon, const QSize& size, const QColor& color, qreal 
   painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
   painter.fillRect(pixmap.rect(), color);
   return pixmap;
+}
+
+QPixmap placeholder(const QIcon& symbol, const QSize& size, qreal devicePixelRatio) {
+  if (size.isEmpty()) return {};
+  QPixmap place(size * devicePixelRatio);
+  place.setDevicePixelRatio(devicePixelRatio);
+  place.fill(Qt::transparent);
+  QPainter painter(&place);
+  painter.fillRect(QRect(QPoint(), size), QColor(128, 128, 128, 48));
+  const int side = std::min({largestSymbol, size.width(), size.height()});
+  const QPixmap shown = tinted(symbol, QSize(side, side), GlobalColor::grayColor(), devicePixelRatio);
+  const QSizeF shownSize = shown.deviceIndependentSize();
+  painter.drawPixmap(QPointF((size.width() - shownSize.width()) / 2, (size.height() - shownSize.height()) / 2), shown);
+  return place;
 }
 
 }  // namespace TemplateImage

@@ -10,4 +10,8 @@ namespace TemplateImage {
 // A null pixmap for a null icon.
 QPixmap tinted(const QIcon& icon, const QSize& size, const QColor& color, qreal devicePixelRatio = 1.0);
 
+// The place of a picture that is not there: a light grey ground of the size with the symbol in grey in its
+// middle, never larger than it reads best. Cards, rows and editors show a missing picture alike.
+QPixmap placeholder(const QIcon& symbol, const QSize& size, qreal devicePixelRatio = 1.0);
+
 }  // namespace TemplateImage

@@ -18,12 +18,14 @@
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/GlobalIcon.h"
+#include "platform/ui/GuideStyle.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/OverlayButton.h"
 #include "platform/ui/RoundedPanel.h"
 #include "platform/ui/SwipeDetector.h"
 #include "platform/ui/TemplateImage.h"
+#include "platform/ui/TypeScale.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "playback/AudioDataManager.h"
 #include "playback/AudioPlayingManagerDelegate.h"
@@ -75,10 +77,7 @@ constexpr int labelsFadeMilliseconds = 1000;
 constexpr int avatarSide = 176;
 constexpr int badgeSide = 18;
 constexpr int chipHeight = 20;
-// Text over the picture: white on a dark chip, readable over a bright picture and a dark one alike. Over a white
-// picture the chip is dark enough for white (8.7:1), the warning's pale red and a disabled grey (5:1 each).
-const QString chipStyle =
-    QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 180); border-radius: 6px; padding: 4px 6px; }");
+using OverPicture = GuideStyle::OverPicture;
 constexpr int progressSteps = 1000;
 
 // Replacing a widget's opacity effect ends the fade running on the old one, which then reports itself as
@@ -250,9 +249,9 @@ QWidget* CameraViewController::loadView() {
   // The backdrop or the picture below, the controls over either: they stay while the camera is off.
   auto* layout = new QGridLayout(view);
   layout->setContentsMargins(0, 0, 0, 0);
-  _backgroundView = new QWidget;
-  _backgroundView->setAttribute(Qt::WA_StyledBackground);
-  _backgroundView->setStyleSheet(QStringLiteral("background: black;"));
+  auto* backdrop = new RoundedPanel;
+  backdrop->setBackgroundColor(Qt::black);
+  _backgroundView = backdrop;
   layout->addWidget(_backgroundView, 0, 0);
   _previewView = new VideoPreviewView;
   _previewView->setShapeLayers(CameraPreviewLayers::make());
@@ -268,7 +267,7 @@ QWidget* CameraViewController::loadView() {
   _activeObjectsInfoLabel = new QLabel;
   // Readable over the backdrop and over a bright picture alike: white on a dark chip.
   for (QLabel* status : {_locationIndicatorView.data(), _compassIndicatorView.data(), _activeObjectsInfoLabel.data()})
-    status->setStyleSheet(chipStyle);
+    GuideStyle::setOverPicture(*status, OverPicture::chip);
   _activeObjectsInfoLabel->setWordWrap(true);
   _sandboxIndicatorLabel = new QLabel;
   _sandboxIndicatorLabel->setPixmap(GlobalIcon::sandboxWarning().pixmap(24, 24));
@@ -336,7 +335,8 @@ RoundedPanel* CameraViewController::makeBadge(QPushButton* button, const QColor&
   badge->setAttribute(Qt::WA_TransparentForMouseEvents);
   label = new QLabel(badge);
   label->setAlignment(Qt::AlignCenter);
-  label->setStyleSheet(QStringLiteral("color: white; font-size: 11px; font-weight: bold;"));
+  label->setFont(TypeScale::font(TypeScale::caption, true));
+  GuideStyle::setOverPicture(*label, OverPicture::text);
   label->setFixedSize(badgeSide, badgeSide);
   badge->hide();
   return badge;
@@ -356,7 +356,8 @@ RoundedPanel* CameraViewController::makeCountChip(const QIcon& symbol, const QCo
   auto* glyph = new QLabel;
   glyph->setPixmap(TemplateImage::tinted(symbol, QSize(12, 12), Qt::white));
   label = new QLabel;
-  label->setStyleSheet(QStringLiteral("color: white; font-size: 13px; font-weight: bold;"));
+  label->setFont(TypeScale::font(TypeScale::caption, true));
+  GuideStyle::setOverPicture(*label, OverPicture::text);
   row->addWidget(glyph);
   row->addWidget(label);
   chip->hide();
@@ -390,22 +391,22 @@ QWidget* CameraViewController::makeActionBar() {
   _listLinkBadgeView = makeCountChip(AssetCatalog::shared()->image(QStringLiteral("link_icon")), QColor(35, 75, 110),
                                      _listLinkBadgeLabel, homeText("goToGeneral"));
   _mainSpeekCounterLabel = new QLabel;
-  _mainSpeekCounterLabel->setStyleSheet(chipStyle);
+  GuideStyle::setOverPicture(*_mainSpeekCounterLabel, OverPicture::chip);
   auto* counts = new QVBoxLayout;
   counts->setSpacing(2);
   counts->addWidget(_listSoundtrackBadgeView);
   counts->addWidget(_listLinkBadgeView);
   main->addWidget(_listSelectionButton);
   main->addLayout(counts);
-  main->addWidget(_mainSpeekCounterLabel);
+  main->addWidget(_mainSpeekCounterLabel, 0, Qt::AlignVCenter);
 
   _subSpeekControlView = new QWidget;
   auto* sub = new QHBoxLayout(_subSpeekControlView);
   sub->setContentsMargins(0, 0, 0, 0);
   _subSpeekCounterLabel = new QLabel;
-  _subSpeekCounterLabel->setStyleSheet(chipStyle + QStringLiteral("QLabel:disabled { color: #c8c8c8; }"));
+  GuideStyle::setOverPicture(*_subSpeekCounterLabel, OverPicture::chip);
   _moreButton = makeBarButton(QIcon::fromTheme(QStringLiteral("media-skip-forward")), "playMoreAccText", 44);
-  sub->addWidget(_subSpeekCounterLabel);
+  sub->addWidget(_subSpeekCounterLabel, 0, Qt::AlignVCenter);
   sub->addWidget(_moreButton);
   _specialActionButton = makeBarButton(QIcon::fromTheme(QStringLiteral("overflow-menu")), nullptr, 44);
   _specialActionBadgeView =
@@ -425,14 +426,12 @@ QWidget* CameraViewController::makeDownloadView() {
   auto* row = new QHBoxLayout(_downloadView);
   row->setContentsMargins(0, 0, 0, 0);
   _downloadLabel = new QLabel(homeText("downloadingText"));
-  _downloadLabel->setStyleSheet(chipStyle);
+  GuideStyle::setOverPicture(*_downloadLabel, OverPicture::chip);
   _downloadProgressBar = new QProgressBar;
   _downloadProgressBar->setRange(0, progressSteps);
   _downloadProgressBar->setTextVisible(false);
   _downloadProgressBar->setFixedHeight(4);
-  _downloadProgressBar->setStyleSheet(
-      QStringLiteral("QProgressBar { background: rgba(255, 255, 255, 80); border: none; }"
-                     "QProgressBar::chunk { background: white; }"));
+  GuideStyle::setOverPicture(*_downloadProgressBar, OverPicture::bar);
   row->addWidget(_downloadLabel);
   row->addWidget(_downloadProgressBar, 1);
   _downloadView->hide();
@@ -446,14 +445,15 @@ QWidget* CameraViewController::makeProgressOverlayView() {
   row->setContentsMargins(0, 0, 0, 0);
   _startTimeLabel = new QLabel;
   _endTimeLabel = new QLabel;
-  for (QLabel* label : {_startTimeLabel.data(), _endTimeLabel.data()})
-    label->setStyleSheet(QStringLiteral("color: white;"));
+  for (QLabel* label : {_startTimeLabel.data(), _endTimeLabel.data()}) GuideStyle::setOverPicture(*label, OverPicture::text);
   _audioProgressBar = new QProgressBar;
   _audioProgressBar->setRange(0, progressSteps);
   _audioProgressBar->setTextVisible(false);
   _audioProgressBar->setFixedHeight(4);
-  _audioProgressBar->setStyleSheet(QStringLiteral(
-      "QProgressBar { background: rgba(255, 255, 255, 96); border: none; } QProgressBar::chunk { background: green; }"));
+  GuideStyle::setOverPicture(*_audioProgressBar, OverPicture::bar);
+  QPalette tint = _audioProgressBar->palette();
+  tint.setColor(QPalette::Highlight, GlobalColor::greenColor());
+  _audioProgressBar->setPalette(tint);
   row->addWidget(_startTimeLabel);
   row->addWidget(_audioProgressBar, 1);
   row->addWidget(_endTimeLabel);
@@ -467,31 +467,30 @@ QWidget* CameraViewController::makeAvatarFrame() {
   _avatarFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* column = new QVBoxLayout(_avatarFrame);
   column->setAlignment(Qt::AlignCenter);
-  _silentModeView = new QWidget;
-  _silentModeView->setObjectName(QStringLiteral("silentModeView"));
-  _silentModeView->setAttribute(Qt::WA_StyledBackground);
-  _silentModeView->setStyleSheet(QStringLiteral(
-      "#silentModeView { background: black; border: 3px solid white; border-radius: 32px; }"));
+  auto* silentPanel = new RoundedPanel;
+  silentPanel->setBackgroundColor(Qt::black);
+  silentPanel->setCornerRadius(32);
+  silentPanel->setBorder(Qt::white, 3);
+  _silentModeView = silentPanel;
   auto* silent = new QVBoxLayout(_silentModeView);
   silent->setContentsMargins(24, 16, 24, 16);
-  // The style drops a corner radius larger than half the height.
+  // As high as two corners, so that the rounded ends meet.
   _silentModeView->setMinimumHeight(64);
   _silentModeLabel = new QLabel(homeText("silenModeWarningText"));
-  _silentModeLabel->setStyleSheet(QStringLiteral("color: white;"));
+  GuideStyle::setOverPicture(*_silentModeLabel, OverPicture::text);
   _silentModeLabel->setWordWrap(true);
   _silentModeLabel->setAlignment(Qt::AlignCenter);
   silent->addWidget(_silentModeLabel);
-  _avatarBackgroundView = new QWidget;
-  _avatarBackgroundView->setObjectName(QStringLiteral("avatarBackgroundView"));
-  _avatarBackgroundView->setAttribute(Qt::WA_StyledBackground);
+  auto* ring = new RoundedPanel;
+  ring->setBackgroundColor(Qt::white);
+  ring->setCornerRadius(RoundedPanel::halfHeight);
+  ring->setBorder(Qt::black, 3);
+  _avatarBackgroundView = ring;
   _avatarBackgroundView->setFixedSize(avatarSide, avatarSide);
-  _avatarBackgroundView->setStyleSheet(
-      QStringLiteral("#avatarBackgroundView { background: white; border: 3px solid black; border-radius: %1px; }")
-          .arg(avatarSide / 2));
-  auto* ring = new QVBoxLayout(_avatarBackgroundView);
+  auto* inRing = new QVBoxLayout(_avatarBackgroundView);
   _avatarImageView = new QLabel;
   _avatarImageView->setAlignment(Qt::AlignCenter);
-  ring->addWidget(_avatarImageView);
+  inRing->addWidget(_avatarImageView);
   column->addWidget(_silentModeView, 0, Qt::AlignCenter);
   column->addWidget(_avatarBackgroundView, 0, Qt::AlignCenter);
   restartFade(_avatarFrame, 0.0);
@@ -698,10 +697,11 @@ void CameraViewController::showMatchedText(const QString& title, bool isWarning,
   restartFade(_extendedTextLabel, 1.0);
   _matchedLabel->setText(title);
   // An empty text leaves no empty chip behind.
-  _matchedLabel->setStyleSheet(title.isEmpty() ? QString()
-                               : chipStyle + (isWarning ? QStringLiteral("QLabel { color: #ffb4ab; }") : QString()));
+  GuideStyle::setOverPicture(*_matchedLabel, title.isEmpty() ? OverPicture::text
+                                             : isWarning     ? OverPicture::warningChip
+                                                             : OverPicture::chip);
   _extendedTextLabel->setText(extended);
-  _extendedTextLabel->setStyleSheet(extended.isEmpty() ? QString() : chipStyle);
+  GuideStyle::setOverPicture(*_extendedTextLabel, extended.isEmpty() ? OverPicture::text : OverPicture::chip);
   if (keepVisible) return;
   // A later text stops the wait, so that an old fade never takes the new text away.
   if (Animations::areEnabled() && delay > 0) {

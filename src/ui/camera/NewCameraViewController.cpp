@@ -7,6 +7,7 @@
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/capture/CodeReader.h"
+#include "platform/ui/GuideStyle.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/OverlayButton.h"
 #include "platform/ui/SwipeDetector.h"
@@ -114,6 +115,12 @@ QWidget* NewCameraViewController::loadView() {
   _createButton->setAccessibleName(localizedString(QStringLiteral("createObjectAccText"), QStringLiteral("HomeView")));
   _createButton->hide();
   controls->addWidget(_createButton, 0, Qt::AlignHCenter | Qt::AlignBottom);
+  // A tap on the button does nothing: only the hint under it tells that it wants to be held.
+  _createHintLabel = new QLabel(localizedString(QStringLiteral("createObjectHint"), QStringLiteral("HomeView")));
+  _createButton->setAccessibleDescription(_createHintLabel->text());
+  GuideStyle::setOverPicture(*_createHintLabel, GuideStyle::OverPicture::chip);
+  _createHintLabel->hide();
+  controls->addWidget(_createHintLabel, 0, Qt::AlignHCenter | Qt::AlignBottom);
 
   QObject::connect(_closeButton, &QPushButton::clicked, view, [this] { dismiss(true); });
   auto* swipe = new SwipeDetector(view);
@@ -208,19 +215,23 @@ void NewCameraViewController::stopCamera() {
 
 void NewCameraViewController::updateCreateButton() {
   if (!_createButton) return;
-  const auto settings = SettingsManager::shared();
+  const bool shown = isCreateButtonShown();
+  _createButton->setVisible(shown);
+  _createHintLabel->setVisible(shown);
+}
+
+bool NewCameraViewController::isCreateButtonShown() const {
+  if (!CameraManager::shared()->isCameraActive()) return false;
   // A picture or a code for an object needs no place of its own: the object has one.
-  if (_pictureTargetId || _codeRead) {
-    _createButton->setVisible(CameraManager::shared()->isCameraActive());
-    return;
-  }
+  if (_pictureTargetId || _codeRead) return true;
+  const auto settings = SettingsManager::shared();
   const bool allowed = settings->isObjectCreationAllowed();
   const auto accuracy = PhysicalObjectsManager::shared()->locationAccuracyClass();
   const bool placed = settings->recordingPresets()->tagValue(ActivatorData::activationObjectIdKey).has_value() ||
                       MainPreviewManager::shared()->exclusiveSpotInfo().has_value() ||
                       accuracy == PhysicalObjectsManager::AccuracyClass::active ||
                       accuracy == PhysicalObjectsManager::AccuracyClass::precise;
-  _createButton->setVisible(allowed && placed && CameraManager::shared()->isCameraActive());
+  return allowed && placed;
 }
 
 void NewCameraViewController::FrameHandler::accuracyChanged() {

@@ -7,6 +7,7 @@
 #include "ui/components/BaseViewController.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSize>
@@ -71,6 +72,7 @@ class NewCameraViewController : public BaseViewController {
   void startCamera();
   void stopCamera();
   void updateCreateButton();
+  bool isCreateButtonShown() const;
   void drawAim();
   void drawObjectsOverlay();
   void markCameraActive();
@@ -83,6 +85,7 @@ class NewCameraViewController : public BaseViewController {
   std::shared_ptr<VideoPreviewLayer> _videoPreviewLayer;
   QPointer<QPushButton> _closeButton;
   QPointer<QPushButton> _createButton;
+  QPointer<QLabel> _createHintLabel;
   QTimer _aimTimer;
   QElapsedTimer _aimClock;
   std::optional<double> _storedZoomFactor;

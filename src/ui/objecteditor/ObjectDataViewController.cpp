@@ -8,6 +8,7 @@
 #include "model/ObjectLocalData.h"
 #include "platform/app/Log.h"
 #include "platform/ui/AssetCatalog.h"
+#include "platform/ui/TemplateImage.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "ui/components/ImagePicker.h"
@@ -143,7 +144,10 @@ void ObjectDataViewController::updateObjectSummary(const std::vector<std::shared
   const auto object = shownObject();
   const auto avatar = object->avatarImage();
   _fallbackAvatarName = avatar ? QString() : ObjectDataTabModel::avatarAssetName(*object);
-  _avatarButton->setIcon(avatar ? QIcon(QPixmap::fromImage(*avatar)) : AssetCatalog::shared()->image(_fallbackAvatarName));
+  const QIcon symbol = AssetCatalog::shared()->image(_fallbackAvatarName);
+  _avatarButton->setIcon(avatar ? QIcon(QPixmap::fromImage(*avatar))
+                                : QIcon(TemplateImage::placeholder(symbol, _avatarButton->iconSize(),
+                                                                   _avatarButton->devicePixelRatioF())));
   const auto summary = ObjectDataTabModel::summary(*object);
   showSummary(*_descriptionTextView, {summary.overview}, summary.contextLines);
 }
@@ -256,7 +260,8 @@ void ObjectDataViewController::sendToServer() {
 
 void ObjectDataViewController::publishConfirmed(const QString& comment) {
   switch (model().publish(comment)) {
-    case ObjectDataTabModel::PublishOutcome::sent: break;
+    // The bar loses its publish and revert buttons; the curator also hears that the changes are on their way.
+    case ObjectDataTabModel::PublishOutcome::sent: queueNotice(objectDataText("publishSent")); break;
     case ObjectDataTabModel::PublishOutcome::nothingToSend: queueNotice(objectDataText("publishNothingToSend")); break;
     case ObjectDataTabModel::PublishOutcome::failed: queueNotice(objectDataText("publishFailed")); break;
     case ObjectDataTabModel::PublishOutcome::notAllowed: queueNotice(objectDataText("publishNotAllowed")); break;

@@ -88,8 +88,7 @@ void ObjectChildrenCell::updateTiles() {
   for (auto& [key, tile] : keyed) items.front().push_back(std::move(tile));
   if (!_datasource)
     _datasource = std::make_unique<ObjectsInTilesDataSource>(*_collectionView, ObjectsInTilesDataSource::Items{{}},
-                                                             std::weak_ptr<ObjectChildrenCollectionViewCellDelegate>(),
-                                                             ObjectTileCell::TitlePlacement::belowPicture);
+                                                             std::weak_ptr<ObjectChildrenCollectionViewCellDelegate>());
   if (_datasource->updateItems(std::move(items))) {
     _collectionView->reloadData();
     updateGeometry();

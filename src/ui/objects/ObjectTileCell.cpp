@@ -12,13 +12,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int badgeSize = 28;
 constexpr int titleLines = 2;
-constexpr int placeholderSize = 48;
 
 ElidedLabel* textLabel(int pixelSize, bool bold) {
   auto* label = new ElidedLabel;
@@ -31,7 +28,6 @@ ElidedLabel* textLabel(int pixelSize, bool bold) {
 
 ObjectTileCell::ObjectTileCell(QWidget* parent)
     : BaseGenericCollectionViewCell(parent),
-      _layout(new QVBoxLayout(this)),
       _textBox(new QWidget),
       _imageView(new QLabel),
       _lockOvelayView(new QLabel(_imageView)),
@@ -43,8 +39,6 @@ ObjectTileCell::ObjectTileCell(QWidget* parent)
   title->setMaximumLineCount(titleLines);
   title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   _imageView->setAlignment(Qt::AlignCenter);
-  _imageView->setAutoFillBackground(true);
-  _imageView->setBackgroundRole(QPalette::Window);
   _imageView->setMinimumSize(1, 1);
   _imageView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
   _lockOvelayView->resize(badgeSize, badgeSize);
@@ -64,17 +58,11 @@ ObjectTileCell::ObjectTileCell(QWidget* parent)
   _textBox->setLayout(texts);
   // As high as every line in use, so that the pictures of a row line up whatever their texts.
   _textBox->setFixedHeight(texts->sizeHint().height());
-  _layout->setContentsMargins(0, 0, 0, 0);
-  _layout->setSpacing(0);
-  _layout->addWidget(_textBox);
-  _layout->addWidget(_imageView, 1);
-}
-
-void ObjectTileCell::setTitlePlacement(TitlePlacement placement) {
-  if (placement == _titlePlacement) return;
-  _titlePlacement = placement;
-  _layout->removeWidget(_textBox);
-  _layout->insertWidget(placement == TitlePlacement::abovePicture ? 0 : 1, _textBox);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(_imageView, 1);
+  layout->addWidget(_textBox);
 }
 
 void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {
@@ -130,29 +118,25 @@ void ObjectTileCell::resizeEvent(QResizeEvent* event) {
 // The picture fills its area and is cropped, as a tile picture is on the phone. The opacity is painted into
 // the picture: an opacity effect on a widget inside a scrolled list is drawn out of place.
 void ObjectTileCell::showImage() {
-  QPalette imagePalette = _imageView->palette();
-  // A tile without its picture yet still shows where the picture goes.
-  imagePalette.setColor(QPalette::Window, QColor(128, 128, 128, static_cast<int>(48 * _imageOpacity)));
-  _imageView->setPalette(imagePalette);
   if (_imageView->width() <= 0 || _imageView->height() <= 0) {
     _imageView->setPixmap(QPixmap());
     return;
   }
-  if (_image.isNull()) {
-    // An object without a picture still reads as a picture's place, not as an empty box.
-    const int side = std::min({placeholderSize, _imageView->width(), _imageView->height()});
-    _imageView->setPixmap(TemplateImage::tinted(AssetCatalog::shared()->image(QStringLiteral("picture_placeholder")),
-                                                QSize(side, side), GlobalColor::grayColor(), devicePixelRatioF()));
-    return;
-  }
   const QSize area = _imageView->size();
-  const QImage scaled = _image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-  const QRect crop((scaled.width() - area.width()) / 2, (scaled.height() - area.height()) / 2, area.width(), area.height());
   QPixmap picture(area);
   picture.fill(Qt::transparent);
   QPainter painter(&picture);
   painter.setOpacity(_imageOpacity);
-  painter.drawImage(QPoint(0, 0), scaled, crop);
+  if (_image.isNull()) {
+    // An object without a picture, or whose picture is still coming, still reads as a picture's place.
+    painter.drawPixmap(QPoint(0, 0), TemplateImage::placeholder(
+                                         AssetCatalog::shared()->image(QStringLiteral("picture_placeholder")), area));
+  } else {
+    const QImage scaled = _image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QRect crop((scaled.width() - area.width()) / 2, (scaled.height() - area.height()) / 2, area.width(),
+                     area.height());
+    painter.drawImage(QPoint(0, 0), scaled, crop);
+  }
   painter.end();
   _imageView->setPixmap(picture);
 }

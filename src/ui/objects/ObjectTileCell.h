@@ -6,22 +6,15 @@
 
 class ActivityIndicator;
 class QLabel;
-class QVBoxLayout;
 
-// An object tile: the picture with its lock badge and a spinner while it downloads, the title (up to two
-// lines) and two context lines. A locked object's picture is dimmed and its title grey.
+// An object tile: the picture with its lock badge and a spinner while it downloads, below it the title (up to
+// two lines) and two context lines, so that a name belongs to the picture above it wherever tiles are shown.
+// A locked object's picture is dimmed and its title grey.
 class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel, ObjectChildrenCollectionViewCellDelegate> {
   Q_OBJECT
 
  public:
-  // A grid on a page reads as pictures with their names below them. In a sheet that rests low on a small
-  // phone only the top of the first tiles is in sight, so there the name comes first.
-  enum class TitlePlacement { belowPicture, abovePicture };
-
   explicit ObjectTileCell(QWidget* parent = nullptr);
-
-  TitlePlacement titlePlacement() const { return _titlePlacement; }
-  void setTitlePlacement(TitlePlacement placement);
 
   void configure(const ObjectTileViewModel& viewModel) override;
   // The badge and the dimming stay: the next tile sets them.
@@ -43,9 +36,7 @@ class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel,
   void showImage();
   void placeOverlays();
 
-  QVBoxLayout* _layout;
   QWidget* _textBox;
-  TitlePlacement _titlePlacement = TitlePlacement::abovePicture;
   QLabel* _imageView;
   QLabel* _lockOvelayView;
   QLabel* _titleLabel;

@@ -123,7 +123,8 @@ void ObjectsNearByViewController::viewDidLoad() {
   _activeObjectsHeaderLabel->setAlignment(Qt::AlignCenter);
   _activeObjectsHeaderLabel->setFont(TypeScale::font(TypeScale::headline, true));
   auto* headerLayout = new QVBoxLayout(header);
-  headerLayout->setContentsMargins(20, 10, 20, 0);
+  // Right under the sheet's grip, so that the resting sheet shows above the tab bar what it holds.
+  headerLayout->setContentsMargins(20, 0, 20, 0);
   headerLayout->addWidget(_activeObjectsHeaderLabel);
 
   auto* contentLayout = new QVBoxLayout(content);
@@ -176,8 +177,7 @@ void ObjectsNearByViewController::updateTiles() {
   _collectionLayout->setAspectRatio(exclusiveMode ? exclusiveAspectRatio : aspectRatio);
   if (!_datasource)
     _datasource = std::make_unique<ObjectsInTilesDataSource>(collectionView(), ObjectsInTilesDataSource::Items{{}},
-                                                             std::weak_ptr<ObjectChildrenCollectionViewCellDelegate>(),
-                                                             ObjectTileCell::TitlePlacement::abovePicture);
+                                                             std::weak_ptr<ObjectChildrenCollectionViewCellDelegate>());
   if (_datasource->updateItems({std::move(tiles)})) collectionView().reloadData();
 }
 

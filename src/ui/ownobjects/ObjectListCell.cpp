@@ -7,6 +7,7 @@
 #include "model/ObjectLocalData.h"
 #include "model/UserServerData.h"
 #include "platform/ui/AssetCatalog.h"
+#include "platform/ui/TemplateImage.h"
 #include "platform/ui/ElidedLabel.h"
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/TypeScale.h"
@@ -129,7 +130,7 @@ void ObjectListCell::updateContent() {
   if (!ownPicture.isNull())
     _avatar->setPixmap(ownPicture);
   else
-    _avatar->setPixmap(picture.pixmap(objectRowAvatarSide - 16, objectRowAvatarSide - 16));
+    _avatar->setPixmap(TemplateImage::placeholder(picture, _avatar->size(), devicePixelRatioF()));
   _syncViewAsButton->setIcon(_syncStateImageName.isEmpty() ? QIcon()
                                                            : AssetCatalog::shared()->image(_syncStateImageName));
   _syncViewAsButton->setAccessibleName(syncText);

@@ -12,6 +12,7 @@
 #include "platform/ui/FittedTextView.h"
 #include "platform/ui/FlagLanguageCode.h"
 #include "platform/ui/GlobalIcon.h"
+#include "platform/ui/TemplateImage.h"
 #include "platform/ui/TypeScale.h"
 #include "playback/AudioDataManager.h"
 #include "playback/MainPreviewManager.h"
@@ -124,6 +125,7 @@ void ObjectPlayerCell::setUpSubviews() {
   _textModeButton->setText(localizedString(QStringLiteral("spokenTextButton"), "HomeView"));
   _textModeButton->setAccessibleName(_textModeButton->text());
   _textModeButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  _textModeButton->setCheckable(true);
   _textModeButton->setIconSize({flagSize, flagSize});
   _textModeButton->setMinimumWidth(buttonSize);
   _textModeButton->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -338,7 +340,11 @@ void ObjectPlayerCell::updateTextModeButton() {
   const bool hasText = model && !model->currentSpeakAltText().plainText().isEmpty();
   const bool on = hasText && model->showAltText();
   _textModeButton->setEnabled(hasText);
-  _textModeButton->setIcon(on ? GlobalIcon::showTextOnIcon() : GlobalIcon::showTextOffIcon());
+  _textModeButton->setChecked(on);
+  // On, the symbol takes the accent, as a chosen button does; off, the colour of the button's title.
+  const QColor tint = palette().color(on ? QPalette::Highlight : QPalette::ButtonText);
+  _textModeButton->setIcon(TemplateImage::tinted(on ? GlobalIcon::showTextOnIcon() : GlobalIcon::showTextOffIcon(),
+                                                 QSize(flagSize, flagSize), tint, devicePixelRatioF()));
   updateSpokenText();
 }
 

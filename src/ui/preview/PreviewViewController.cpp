@@ -43,7 +43,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,7 +51,9 @@
 namespace {
 
 constexpr double bottomBarHeight = BottomBar::barHeight;
-constexpr double collapsedOverBar = 15;
+// The resting sheet shows its grip and its heading above the tab bar: enough to tell what it holds and to
+// take hold of it, little enough to leave the page its room.
+constexpr double collapsedOverBar = 60;
 constexpr double expandedTopGap = 40;
 constexpr double collapsedFallbackShare = 0.05;
 
@@ -252,26 +253,6 @@ void PreviewViewController::showObject(const std::shared_ptr<ObjectLocalData>& o
     _dragSheet->moveToState(collapsedState(), true);
   _datasource->presentObject(object, allowAutoPlay);
   updateControls();
-  revealPlayer();
-}
-
-// The sheet rests over the foot of the table: a player that ends below its edge is scrolled up until it is
-// whole, so that its buttons are never cut in half where the sheet rests.
-void PreviewViewController::revealPlayer() {
-  const auto player = _datasource->mainPlayerSectionData();
-  if (!player) return;
-  const auto& sections = _datasource->previewDataModel()->sections();
-  const auto found = std::find(sections.begin(), sections.end(), player);
-  if (found == sections.end()) return;
-  _mainObjectView->layout()->activate();
-  _tableView->layoutRows();
-  const QRect row = _tableView->rectForRow({static_cast<int>(found - sections.begin()), 0});
-  if (row.isNull()) return;
-  QScrollBar* scroll = _tableView->verticalScrollBar();
-  const int shownBottom = scroll->value() + _tableView->viewport()->height();
-  if (row.bottom() < shownBottom) return;
-  scroll->setValue(std::min(row.top(), scroll->value() + row.bottom() + 1 - shownBottom));
-  _tableView->layoutRows();
 }
 
 void PreviewViewController::nearObjectsChanged() {
@@ -329,7 +310,6 @@ void PreviewViewController::dragSheetDidChangeState(const DragSheetState& state)
   // The list inside is as tall as the expanded sheet: below a lower state its last tiles would lie off the
   // screen, out of reach.
   _slideUpView->setBottomInset(std::max(0, view()->height() - static_cast<int>(height) - _bottomView->height()));
-  revealPlayer();
 }
 
 void PreviewViewController::onHomeClicked() {

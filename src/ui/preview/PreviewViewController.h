@@ -115,7 +115,6 @@ class PreviewViewController : public BaseViewController,
   void askForOpeningMode(const QUrl& url);
   void onHomeClicked();
   void showDownloadProgress();
-  void revealPlayer();
   static std::optional<QString> rootObjectId();
   PhysicalObjectsManager::NearObjects nearObjects() const;
 

@@ -4,6 +4,7 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
+#include "support/Contrast.h"
 #include "support/Screenshots.h"
 
 #include <QApplication>
@@ -314,6 +315,31 @@ TEST_F(TableViewTest, ASwipeToTheRightRevealsTheLeadingActionsAtTheLeadingEdge) 
   QStringList entries;
   for (const QAction* action : menu->actions()) entries.append(action->text());
   EXPECT_EQ(entries, (QStringList{"Edit", "Pin", "Delete", "Share"})) << "leading actions come first";
+}
+
+// The actions of a row revealed on a wide window stay on it when the window narrows: within the row, a
+// finger wide each, their titles readable on the kit's colours.
+TEST_F(TableViewTest, RevealedActionsStayWithinTheirRowAtEveryWidth) {
+  table.resize(430, 440);
+  show({numbered(5)});
+  ASSERT_TRUE(table.revealActions({0, 2}));
+  for (const int width : {360, 150, 430}) {
+    SCOPED_TRACE(width);
+    table.resize(width, 440);
+    QCoreApplication::processEvents();
+    const auto buttons = table.actionsView()->buttons();
+    ASSERT_EQ(buttons.size(), 2u);
+    const QRect row = table.rectForRow({0, 2}).translated(0, -table.verticalScrollBar()->value());
+    EXPECT_EQ(table.actionsView()->geometry().right(), row.right()) << "at the trailing edge";
+    EXPECT_EQ(table.actionsView()->y(), row.y());
+    for (QPushButton* button : buttons) {
+      SCOPED_TRACE(button->accessibleName().toStdString());
+      const QRect shown = button->geometry().translated(table.actionsView()->pos());
+      EXPECT_GE(shown.left(), 0);
+      EXPECT_GE(shown.width(), 44);
+      EXPECT_GE(Contrast::ofChip(*button, Qt::white), 4.5);
+    }
+  }
 }
 
 TEST_F(TableViewTest, ATapBesideRevealedActionsOnlyClosesThem) {

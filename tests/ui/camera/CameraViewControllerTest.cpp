@@ -442,7 +442,7 @@ TEST_F(CameraViewControllerTest, TheActionBarFollowsTheSelectionAndItsSpeaks) {
   EXPECT_TRUE(screen->avatarFrame()->isVisible());
 }
 
-TEST_F(CameraViewControllerTest, ChipsOverThePictureReadOverBrightAndDarkPicturesAndEveryButtonTakesAFinger) {
+TEST_F(CameraViewControllerTest, ChipsOverThePictureReadOnAnyPictureInTheGuidesStyleAndEveryButtonTakesAFinger) {
   const Animations::Disabled noAnimations;
   // A parent to go to, texts to hear and a link: every count the overlay has is up.
   const QString hallId = "PA000000-0000-4000-8000-000000000000";
@@ -490,7 +490,9 @@ TEST_F(CameraViewControllerTest, ChipsOverThePictureReadOverBrightAndDarkPicture
       EXPECT_GE(button->width(), GuideStyle::touchTarget);
       EXPECT_GE(button->height(), GuideStyle::touchTarget);
     }
-  }
+  }  // The chips, texts and bars over the picture take their look from the guide's one style.
+  for (const QWidget* widget : screen->view()->findChildren<QWidget*>())
+    EXPECT_TRUE(widget->styleSheet().isEmpty()) << widget->metaObject()->className();
 }
 
 TEST_F(CameraViewControllerTest, TheAvatarPanelShowsTheSpeaksPictureUntilItEnds) {

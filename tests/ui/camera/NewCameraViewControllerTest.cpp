@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -103,6 +104,13 @@ class NewCameraViewControllerTest : public ScriptedCameraFixture {
     window.show();
     presenter->present(screen, ViewController::Presentation::fullScreen, false);
     drainMainQueue();
+  }
+
+  // The text on screen that says how the create button is used, if one is shown.
+  QLabel* createHint() const {
+    for (QLabel* label : screen->view()->findChildren<QLabel*>())
+      if (label->isVisible() && label->text().startsWith("Hold")) return label;
+    return nullptr;
   }
 
   static int localObjectCount() {
@@ -226,14 +234,20 @@ TEST_F(NewCameraViewControllerTest, TheCreateButtonShowsOnlyWhereAnObjectCanBePl
   show();
   // Nobody signed in may create.
   EXPECT_FALSE(screen->createButton()->isVisible());
+  EXPECT_EQ(createHint(), nullptr);
   using AccuracyClass = PhysicalObjectsManager::AccuracyClass;
   ASSERT_TRUE(waitUntil([&] { return manager->locationAccuracyClass() == AccuracyClass::precise; }));
   signIn();
   manager->accuracyDelegate()->accuracyChanged();
   drainMainQueue();
   EXPECT_TRUE(screen->createButton()->isVisible());
+  // A tap does nothing; the hint under the button says to hold it.
+  ASSERT_NE(createHint(), nullptr);
+  EXPECT_GE(createHint()->y(), screen->createButton()->geometry().bottom());
+  Screenshots::saveAtPhoneSizes(window, "NewCamera", "create-button");
   window.close();
   EXPECT_FALSE(screen->createButton()->isVisible());
+  EXPECT_EQ(createHint(), nullptr);
 }
 
 TEST_F(NewCameraViewControllerTest, ALongPressOnTheCreateButtonMakesAnObjectOfTheNextFrameAndOpensItsEditor) {

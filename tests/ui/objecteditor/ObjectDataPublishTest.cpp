@@ -1,4 +1,5 @@
 #include "core/AlertQueue.h"
+#include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
@@ -74,6 +75,10 @@ TEST_F(ObjectDataPublishTest, APublishedChangeReachesTheServerAndARefusedOneStay
   EXPECT_TRUE(dataTab().shownBarButtons().empty() ||
               dataTab().shownBarButtons().back() != ObjectDataTabModel::BarButton::revert)
       << "no publishing or reverting while the change is on its way";
+  const auto notice = currentAlert();
+  ASSERT_TRUE(notice) << "the curator hears that the change is on its way";
+  EXPECT_EQ(notice->message(), localizedString("publishSent", "ObjectDataView"));
+  notice->tapAction(0);
   ASSERT_TRUE(allAnswered());
   EXPECT_TRUE(serverContent("OBJ-1").value("tags").toObject().value("Description").toString().contains("Fountain at dusk"))
       << server->errorOutput().right(600).toStdString();

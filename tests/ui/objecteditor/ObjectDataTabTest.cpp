@@ -23,12 +23,29 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace object_data_tab_test {
 
 namespace {
 
 using BarButton = ObjectDataTabModel::BarButton;
 using enum ConsistencyState;
+
+// A picture's place as cards show it: a ground that reaches the corners, and nothing coloured on it.
+bool isGreyPicturePlace(const QPixmap& pixmap) {
+  const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+  if (image.isNull() || qAlpha(image.pixel(1, 1)) == 0) return false;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor colour = QColor::fromRgba(image.pixel(x, y));
+      if (colour.alpha() > 0 && std::max({colour.red(), colour.green(), colour.blue()}) -
+                                        std::min({colour.red(), colour.green(), colour.blue()}) > 12)
+        return false;
+    }
+  }
+  return true;
+}
 
 // The editor of one of the user's own objects on the home screen's navigation, as the preview opens it.
 class ObjectDataTabTest : public ObjectEditorFixture<TagEditorFixture> {
@@ -163,7 +180,7 @@ TEST_F(ObjectDataTabTest, EditingNeedsTheSettingAndTheRightToEdit) {
   SettingsManager::shared()->setEditingEnabled(true);
 }
 
-TEST_F(ObjectDataTabTest, TheSummaryShowsTheClassPictureWhereThereIsNoAvatar) {
+TEST_F(ObjectDataTabTest, TheSummaryShowsThePlaceOfThePictureWithTheClassSymbolWhereThereIsNoAvatar) {
   struct Case {
     std::optional<QString> objectClass;
     QString asset;
@@ -175,7 +192,8 @@ TEST_F(ObjectDataTabTest, TheSummaryShowsTheClassPictureWhereThereIsNoAvatar) {
                                       : own("SUMMARY", {{"Description", "Bust"}});
     open(object);
     EXPECT_EQ(dataTab().fallbackAvatarName(), c.asset);
-    EXPECT_FALSE(dataTab().avatarButton()->icon().isNull());
+    EXPECT_TRUE(isGreyPicturePlace(dataTab().avatarButton()->icon().pixmap(dataTab().avatarButton()->iconSize())))
+        << "the place of the picture, as cards show it";
     EXPECT_TRUE(dataTab().summaryView()->toPlainText().startsWith("Bust\n"));
   }
   std::vector<ObjectData::ObjectClass> classes = ObjectData::objectClassList();

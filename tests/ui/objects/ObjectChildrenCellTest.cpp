@@ -84,7 +84,6 @@ TEST_F(ObjectChildrenCellTest, AChildTileShowsItsNameBelowItsPictureOnUpToTwoLin
   drainMainQueue();
   const auto* tile = cell->findChild<ObjectTileCell*>();
   ASSERT_NE(tile, nullptr);
-  EXPECT_EQ(tile->titlePlacement(), ObjectTileCell::TitlePlacement::belowPicture);
   EXPECT_GT(tile->titleLabel()->mapTo(tile, QPoint()).y(), tile->imageView()->geometry().bottom());
   const auto* title = dynamic_cast<const ElidedLabel*>(tile->titleLabel());
   ASSERT_NE(title, nullptr);

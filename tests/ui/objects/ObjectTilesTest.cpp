@@ -223,9 +223,9 @@ TEST(ObjectTileCellTest, ATileShowsItsLockContextLinesAndDownload) {
   EXPECT_FALSE(cell.hasImage());
 }
 
-// On a small phone the sheet rests so low that only the top of the first tiles is in sight: the name is
-// there, whole or with an ellipsis, and a tile without a picture shows a picture's placeholder.
-TEST(ObjectTileCellTest, TheNameComesFirstAndAnObjectWithoutPictureShowsAPlaceholder) {
+// The name stands under the picture, whole or with an ellipsis, and a tile without a picture shows a
+// picture's placeholder.
+TEST(ObjectTileCellTest, TheNameStandsUnderThePictureAndAnObjectWithoutPictureShowsAPlaceholder) {
   ObjectTileCell cell;
   cell.resize(172, 258);
   cell.show();
@@ -234,8 +234,7 @@ TEST(ObjectTileCellTest, TheNameComesFirstAndAnObjectWithoutPictureShowsAPlaceho
   viewModel.image.reset();
   cell.configure(viewModel);
   QCoreApplication::processEvents();
-  EXPECT_LT(cell.titleLabel()->geometry().bottom(), 40);
-  EXPECT_GE(cell.imageView()->geometry().top(), cell.titleLabel()->geometry().bottom());
+  EXPECT_GE(cell.titleLabel()->mapTo(&cell, QPoint()).y(), cell.imageView()->geometry().bottom());
   const auto* title = dynamic_cast<ElidedLabel*>(cell.titleLabel());
   ASSERT_NE(title, nullptr);
   EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();

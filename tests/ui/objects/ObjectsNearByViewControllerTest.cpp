@@ -126,6 +126,30 @@ TEST_F(ObjectsNearByTest, AnAvatarOfAShownObjectOrASettingsChangeRebuildsTheTile
   EXPECT_EQ(objectIds(controller->tiles()), QStringList{"SCULPTURE"});
 }
 
+// A card is its picture with the name under it, as on the object's page: the name stands nearer its own
+// picture than the picture of the card below.
+TEST_F(ObjectsNearByTest, EachNameStandsUnderItsOwnPicture) {
+  controller->updateTiles();
+  drainMainQueue();
+  auto& grid = controller->collectionView();
+  const auto pictureOf = [&](int item) {
+    auto* tile = static_cast<ObjectTileCell*>(grid.cellForItem({0, item}));
+    return tile->imageView()->geometry().translated(tile->mapTo(controller->view(), QPoint()));
+  };
+  const auto nameOf = [&](int item) {
+    auto* tile = static_cast<ObjectTileCell*>(grid.cellForItem({0, item}));
+    return tile->titleLabel()->geometry().translated(tile->titleLabel()->parentWidget()->mapTo(controller->view(), QPoint()));
+  };
+  for (const int item : {0, 1, 2}) {
+    SCOPED_TRACE(item);
+    ASSERT_NE(grid.cellForItem({0, item}), nullptr);
+    EXPECT_GE(nameOf(item).top(), pictureOf(item).bottom());
+    EXPECT_LE(nameOf(item).top() - pictureOf(item).bottom(), 8);
+  }
+  EXPECT_LT(nameOf(0).top() - pictureOf(0).bottom(), pictureOf(2).top() - nameOf(0).bottom())
+      << "the name belongs to the picture above it, not to the one below";
+}
+
 TEST_F(ObjectsNearByTest, NothingNearShowsAnEmptyGrid) {
   near.clear();
   controller->updateTiles();

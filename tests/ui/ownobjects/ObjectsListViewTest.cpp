@@ -21,11 +21,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace objects_list_view_test {
 
 using namespace OwnObjectsWorld;
 
 namespace {
+
+// A picture's place as cards show it: a ground that reaches the corners, and nothing coloured on it.
+bool isGreyPicturePlace(const QPixmap& pixmap) {
+  const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+  if (image.isNull() || qAlpha(image.pixel(1, 1)) == 0) return false;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor colour = QColor::fromRgba(image.pixel(x, y));
+      if (colour.alpha() > 0 && std::max({colour.red(), colour.green(), colour.blue()}) -
+                                        std::min({colour.red(), colour.green(), colour.blue()}) > 12)
+        return false;
+    }
+  }
+  return true;
+}
 
 class ObjectsListViewTest : public ::testing::Test {
  protected:
@@ -88,6 +105,20 @@ TEST_F(ObjectsListViewTest, RowsShowTheWorkshopLatestOpenedFirst) {
   EXPECT_EQ(view.table()->rectForRow({0, 0}).height(), ObjectListCell::rowHeight);
   Screenshots::saveAtPhoneSizes(view, "OwnObjects", "list");
   EXPECT_LE(view.table()->widgetCount(), 14) << "only the rows in sight have widgets";
+}
+
+// Without a picture a row shows where it goes as a card does: its class's symbol, or the picture symbol for an
+// object of no known class, in grey on a grey ground.
+TEST_F(ObjectsListViewTest, ARowWithoutAPictureShowsAPicturesPlace) {
+  newObject("Harbour crane", 2);
+  newObject("Bench", 1)->setTagValue("ObjectClass", std::nullopt);
+  show();
+  ASSERT_EQ(view.table()->numberOfRows(0), 2);
+  EXPECT_EQ(cell(1)->avatarImageName(), "objectType_undefined");
+  for (const int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    EXPECT_TRUE(isGreyPicturePlace(cell(row)->avatar()->pixmap()));
+  }
 }
 
 TEST_F(ObjectsListViewTest, ATitleFallsBackToTheCommentThenTheCreationTime) {

@@ -126,6 +126,41 @@ TEST_F(ObjectPlayerCellTest, TheSpokenTextIsReadBelowThePlayerUnlessTextModeShow
   EXPECT_EQ(cell->heightForWidth(360), withoutText);
 }
 
+// The spoken text shows on the page in both states of the text button, so its symbol stays the same and only
+// its colour and its checked state say whether text mode is on.
+TEST_F(ObjectPlayerCellTest, TheTextButtonSaysByItsColourWhetherTextModeIsOn) {
+  setIds({"S1"});
+  AttributedText spoken;
+  spoken.append("Welcome to the night watch.", AttributedText::Attributes::text);
+  model->setCurrentSpeakAltText(spoken);
+  model->markChanged(false, false);
+  drainMainQueue();
+  QToolButton* button = cell->textModeButton();
+  struct Look {
+    QImage shape;
+    QColor colour;
+  };
+  const auto look = [button] {
+    const QImage image = button->icon().pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32);
+    Look shown{image.convertToFormat(QImage::Format_Alpha8), Qt::transparent};
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > shown.colour.alpha()) shown.colour = QColor::fromRgba(image.pixel(x, y));
+    return shown;
+  };
+  ASSERT_TRUE(button->isEnabled());
+  const Look off = look();
+  EXPECT_FALSE(button->isChecked());
+  EXPECT_EQ(off.colour.rgb(), button->palette().color(QPalette::ButtonText).rgb());
+  button->click();
+  drainMainQueue();
+  ASSERT_TRUE(model->showAltText());
+  const Look on = look();
+  EXPECT_TRUE(button->isChecked());
+  EXPECT_EQ(on.colour.rgb(), button->palette().color(QPalette::Highlight).rgb());
+  EXPECT_EQ(on.shape, off.shape) << "the same symbol, not one crossed out";
+}
+
 TEST_F(ObjectPlayerCellTest, TheLectorShowsAsTheTextAsks) {
   struct Case {
     std::optional<QString> visibility;

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -147,6 +148,62 @@ TEST_F(PreviewViewControllerTest, AfterTheWindowChangesSizeTheTableStillEndsWher
     const int sheet = static_cast<int>(preview->halfState().height(preview->view()->height()));
     const int bar = preview->bottomView()->height();
     EXPECT_EQ(preview->mainObjectView()->layout()->contentsMargins().bottom(), std::max(0, sheet - bar));
+  }
+}
+
+// A place with its picture, a text, a spoken text and its contents, opened with objects near by: it opens at its
+// top, with its picture and name in sight, whatever the sheet and the phone.
+TEST_F(PreviewViewControllerTest, APlaceOpensAtItsTop) {
+  PreviewObjects::writePicture("F-HALL", QColor(120, 80, 40));
+  PreviewObjects::writeText("T-ABOUT", QString("The hall of the civic guard. ").repeated(20));
+  for (const char* child : {"ROOM-1", "ROOM-2", "ROOM-3", "ROOM-4"})
+    PreviewObjects::add(child, {{"Description", child}, {"ParentObjectId", "HALL"}});
+  const auto hall = PreviewObjects::add(
+      "HALL", {{"Description", "City museum"}},
+      {{"AVATAR", {{"MediaType", "avatar"}, {"Description", "City museum"}}, {}, "F-HALL"},
+       {"ABOUT", {{"MediaType", "textDoc"}, {"Language", "en"}, {"Description", "About"}}, "T-ABOUT"},
+       {"SPEAK", {{"MediaType", "speak"}, {"Language", "en"}, {"Description", "Welcome"}}, "T-EN"}});
+  AlertQueue::sequenced().clear();
+  for (QDialog* dialog : window.findChildren<QDialog*>()) dialog->close();
+  preview->showObject(painting, true, false);
+  preview->tableView()->verticalScrollBar()->setValue(preview->tableView()->verticalScrollBar()->maximum());
+  manager()->focus(selection("HALL", std::nullopt, true));
+  drainMainQueue();
+  ASSERT_EQ(preview->objectData(), hall);
+  near = {{"PAINTER", NearObjectInfo::create("AREA", 5)}, {"ROOM-1", NearObjectInfo::create("AREA", 9)}};
+  preview->nearObjectsChanged();
+  for (const QSize& size : Screenshots::phoneSizes()) {
+    SCOPED_TRACE(size.width());
+    window.resize(size);
+    drainMainQueue();
+    for (const auto& state : {preview->halfState(), preview->collapsedState(), preview->expandedState()}) {
+      preview->dragSheet()->moveToState(state, false);
+      drainMainQueue();
+      EXPECT_EQ(preview->tableView()->verticalScrollBar()->value(), 0);
+    }
+  }
+}
+
+// The resting sheet rises above the tab bar by its grip and its heading, and the page ends where it begins.
+TEST_F(PreviewViewControllerTest, TheRestingSheetShowsItsHeadingAboveTheTabBarAndThePageEndsAboveIt) {
+  preview->showObject(painting, false, false);
+  near = {{"PAINTER", NearObjectInfo::create("AREA", 5)}};
+  preview->nearObjectsChanged();
+  preview->dragSheet()->moveToState(preview->collapsedState(), false);
+  const auto inWindow = [this](const QWidget* widget) { return QRect(widget->mapTo(&window, QPoint()), widget->size()); };
+  for (const QSize& size : Screenshots::phoneSizes()) {
+    SCOPED_TRACE(size.width());
+    window.resize(size);
+    drainMainQueue();
+    const int barTop = inWindow(preview->bottomView()).top();
+    const int sheetTop = inWindow(preview->dragSheet()->view()).top();
+    EXPECT_GE(barTop - sheetTop, 44);
+    EXPECT_LE(barTop - sheetTop, 60);
+    const QRect heading = inWindow(preview->slideUpView()->headerLabel());
+    EXPECT_TRUE(preview->slideUpView()->headerLabel()->isVisible());
+    EXPECT_GE(heading.top(), sheetTop);
+    EXPECT_LE(heading.bottom(), barTop) << "the heading says what the sheet holds";
+    EXPECT_LE(inWindow(preview->tableView()->viewport()).bottom(), sheetTop) << "no row lies under the sheet";
   }
 }
 
