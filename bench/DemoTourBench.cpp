@@ -10,7 +10,6 @@
 #include "platform/app/SharedInstance.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/ui/ActionableView.h"
-#include "platform/ui/AssetCatalog.h"
 #include "platform/ui/CustomAlertPresentationManager.h"
 #include "platform/ui/CustomAlertView.h"
 #include "playback/AudioDataManager.h"
@@ -160,9 +159,4 @@ BENCHMARK(walkTheDemoTour)->Iterations(1)->UseManualTime()->Unit(benchmark::kSec
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  AssetCatalog::useIconTheme();
-  return runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return runOffscreenBenchmarks(argc, argv); }

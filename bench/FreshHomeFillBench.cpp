@@ -117,7 +117,4 @@ BENCHMARK(fillFreshHome)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchm
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  return runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return runOffscreenBenchmarks(argc, argv); }

@@ -8,18 +8,24 @@
 #include "ui/map/MapWorld.h"
 #include "ui/settings/SelectionManager.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+
 namespace {
 
-// Objects scattered over a city of about 20 by 20 km, each with one recorded activator beside it; the same
-// ones on every run.
-std::vector<Map::MapLocationInfo> cityObjects(int count) {
+// Objects scattered over a city of about 20 by 20 km, each with one recorded activator beside it; the same ones
+// on every run. They are made once: a benchmark's function runs again for every trial, and making the objects
+// anew would replace ten thousand objects in the worlds each time, which checks every other object's
+// activators for each one replaced and takes minutes.
+const std::vector<Map::MapLocationInfo>& cityObjects(int count) {
+  static std::map<int, std::vector<Map::MapLocationInfo>> made;
+  std::vector<Map::MapLocationInfo>& places = made[count];
+  if (!places.empty()) return places;
   MapWorld::prepare();
-  std::vector<Map::MapLocationInfo> places;
   for (const auto& at : MapPanning::cityCoordinates(count)) {
     const QString id = QStringLiteral("OBJ-%1").arg(places.size());
     MapWorld::localObject(id, at, {{id + "-SIGHT", at.atDistanceAndAzimuth(20, 200)}});
@@ -31,7 +37,7 @@ std::vector<Map::MapLocationInfo> cityObjects(int count) {
 std::shared_ptr<MapTileSource> noTiles() { return std::make_shared<MapTileSource>(QString(), QString(), QString()); }
 
 void setPlaces(benchmark::State& state) {
-  const auto places = cityObjects(int(state.range(0)));
+  const auto& places = cityObjects(int(state.range(0)));
   Map map(noTiles());
   map.resize(430, 860);
   const auto manager = SelectionManager::create();
@@ -42,7 +48,7 @@ BENCHMARK(setPlaces)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // One frame of a pan over the clustered markers, a third of them selected.
 void panFrame(benchmark::State& state) {
-  const auto places = cityObjects(int(state.range(0)));
+  const auto& places = cityObjects(int(state.range(0)));
   Map map(noTiles());
   map.resize(430, 860);
   const auto manager = SelectionManager::create();
@@ -55,7 +61,7 @@ BENCHMARK(panFrame)->Args({10000, 12})->Args({10000, 15})->Unit(benchmark::kMill
 
 // One object more is selected, and every marker hears of it.
 void selectionChange(benchmark::State& state) {
-  const auto places = cityObjects(int(state.range(0)));
+  const auto& places = cityObjects(int(state.range(0)));
   Map map(noTiles());
   const auto manager = SelectionManager::create();
   map.setPlaces(Map::MapMode::objectDataList, places, manager, nullptr);
@@ -71,13 +77,11 @@ BENCHMARK(selectionChange)->Arg(10000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // A benchmark measures this machine alone: no tiles and no place names from the network.
   qputenv("GUIDE_MAP_TILE_URL", "");
   qputenv("GUIDE_GEOCODER_URL", "");
-  QApplication application(argc, argv);
   QTemporaryDir home;
   qputenv("GUIDE_HOME", home.path().toUtf8());
   Animations::setEnabled(false);
-  return runBenchmarks(argc, argv);
+  return runOffscreenBenchmarks(argc, argv);
 }

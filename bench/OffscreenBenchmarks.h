@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/AssetCatalog.h"
+#include "platform/ui/GuideStyle.h"
 #include "playback/LowerLayerDelegates.h"
 
 #include <QApplication>
@@ -15,9 +17,12 @@ inline int runBenchmarks(int argc, char** argv) {
   return 0;
 }
 
-// The main of a benchmark that draws widgets: offscreen unless a platform was asked for.
+// The main of a benchmark that makes widgets: offscreen unless a platform was asked for, and in the application's
+// style and icon theme, so that it measures what the application draws and lays out.
 inline int runOffscreenBenchmarks(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  AssetCatalog::useIconTheme();
+  GuideStyle::install();
   return runBenchmarks(argc, argv);
 }

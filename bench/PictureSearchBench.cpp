@@ -100,6 +100,8 @@ constexpr double focusShare = double(TestPictures::focusRadius) / TestPictures::
 // Squares of sky or shadow hold too few keypoints for anyone to train them; they are passed over.
 constexpr std::size_t minimumPictureKeyPoints = 30;
 constexpr int framesPerPass = 24;
+// Without its pictures the benchmark cannot run; the smoke run of the benchmarks counts this status as skipped.
+constexpr int skippedStatus = 77;
 
 struct Corpus {
   // Encoded candidate pictures, taken from each source in turn so that any prefix comes from all of them.
@@ -114,7 +116,7 @@ cv::Mat readImage(const std::string& path, int flags = cv::IMREAD_COLOR) {
   cv::Mat image = cv::imread(path, flags);
   if (image.empty()) {
     std::fprintf(stderr, "Missing picture %s: run scripts/bench.sh, which installs them.\n", path.c_str());
-    std::exit(1);
+    std::exit(skippedStatus);
   }
   return image;
 }
@@ -123,7 +125,7 @@ std::vector<std::string> imagesIn(const std::string& folder) {
   std::vector<std::string> paths;
   if (!std::filesystem::is_directory(folder)) {
     std::fprintf(stderr, "Missing folder %s: run scripts/bench.sh, which installs the pictures.\n", folder.c_str());
-    std::exit(1);
+    std::exit(skippedStatus);
   }
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     const std::string extension = entry.path().extension().string();

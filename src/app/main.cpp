@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 #include "app/AppStartup.h"
 #include "app/DemoTourWalk.h"
+#include "platform/app/OperationQueue.h"
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/GuideStyle.h"
 #include "playback/LowerLayerDelegates.h"
@@ -37,5 +38,10 @@ int main(int argc, char** argv) {
     // everything else. Everything was saved on the way out.
     QCoreApplication::removePostedEvents(nullptr);
   }
+  // Background operations (storing a download, speaking) would run on into Qt's teardown and crash there, in an
+  // image reader without its plugins or a stream without its device. What waits is cancelled, what runs may end;
+  // what it hands the main thread on the way is served, then dropped.
+  OperationQueue::endAll(std::chrono::seconds(10), [] { QCoreApplication::processEvents(); });
+  QCoreApplication::removePostedEvents(nullptr);
   return 0;
 }

@@ -119,6 +119,56 @@ TEST(AppStartupTest, TheScanScreenRunsTheCameraFromTheScanButtonUntilItIsClosedO
   }
 }
 
+// The application may end at any moment of the scan screen: while it slides in, while it is open and while it
+// slides out after a find. Each time every screen goes, and its view goes with it, not before.
+TEST(AppStartupTest, TheApplicationEndsWhileTheScanScreenComesStaysOrGoesAndEachScreenOutlivesNoneOfItsWidgets) {
+  TemporaryHome home;
+  ASSERT_TRUE(QDir(home.path()).mkpath("frames"));
+  QImage frame(360, 640, QImage::Format_RGB32);
+  frame.fill(Qt::darkCyan);
+  ASSERT_TRUE(frame.save(home.filePath("frames/0000.png")));
+  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", "1"}, {"GUIDE_CAMERA_SOURCE", home.filePath("frames")}};
+  ASSERT_TRUE(Animations::areEnabled());
+
+  using ScanScreen = std::shared_ptr<NewCameraViewController>;
+  const auto isOpen = [](const ScanScreen& screen) { return waitUntil([&] { return screen->isVisible(); }); };
+  const std::vector<std::pair<const char*, std::function<bool(const ScanScreen&)>>> moments{
+      {"sliding in", [](const ScanScreen&) { return true; }},
+      {"open", isOpen},
+      {"sliding out",
+       [&](const ScanScreen& screen) {
+         if (!isOpen(screen)) return false;
+         screen->dismiss(true);
+         return true;
+       }},
+  };
+  for (const auto& [moment, reach] : moments) {
+    SCOPED_TRACE(moment);
+    std::map<QString, std::weak_ptr<ViewController>> screens;
+    QStringList viewsGoneFirst;
+    {
+      AppStartup startup(std::make_shared<AppServices>());
+      startup.start();
+      const auto& preview = startup.home();
+      ASSERT_TRUE(waitUntil([&] { return preview->scanButton()->isEnabled(); }));
+      preview->scanButton()->click();
+      const ScanScreen screen = scanScreen(*preview);
+      ASSERT_TRUE(screen);
+      screens = {{"home", preview}, {"scan screen", screen}};
+      for (const auto& [name, weak] : screens) {
+        QObject::connect(weak.lock()->view(), &QObject::destroyed, [&viewsGoneFirst, name, weak] {
+          if (!weak.expired()) viewsGoneFirst.append(name);
+        });
+      }
+      ASSERT_TRUE(reach(screen));
+      emit startup.lifecycle().willTerminate();
+    }
+    EXPECT_TRUE(viewsGoneFirst.isEmpty()) << viewsGoneFirst.join(", ").toStdString();
+    for (const auto& [name, weak] : screens) EXPECT_TRUE(weak.expired()) << name.toStdString();
+    SharedInstances::resetAll();
+  }
+}
+
 // The camera screen lies under the own objects that the history button shows, and its objects row leads back
 // to them: the application hands the camera screen the own-objects screen it may not name.
 TEST(AppStartupTest, TheCameraScreenUnderTheHistoryLeadsBackToTheOwnObjects) {

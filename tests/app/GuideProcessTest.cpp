@@ -295,4 +295,32 @@ TEST(GuideProcessTest, TheBuiltInVisitorWalksTheTourAndTheGuideSpeaksItIntoTheWa
   EXPECT_EQ(guide.exitCode(), 0);
 }
 
+// SIGTERM may come at any moment of a scan: while the scan screen slides in after the press, or while it slides out
+// as the scan ends, the screens then held only by the slide. The built-in visitor scans, and each time the guide
+// ends cleanly, over and over.
+TEST(GuideProcessTest, SigtermWhileTheScanScreenComesOrGoesEndsTheGuideCleanly) {
+  TemporaryHome home;
+  ContentServerProcess server;
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  const std::map<QString, QString> walk{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                        {"GUIDE_GEOCODER_URL", ""},
+                                        {"GUIDE_CAMERA_SOURCE", sourcePath("demo/tour/frames")},
+                                        {"GUIDE_SENSOR_SCRIPT", sourcePath("demo/tour/sensors.jsonl")},
+                                        {"GUIDE_CAMERA_FRAME_RATE", "12"},
+                                        {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
+                                        {"GUIDE_DEMO_WALK", "1"},
+                                        {"LANGUAGE", "en"}};
+  for (int round = 0; round < 3; ++round) {
+    for (const char* moment : {"Demo walk: Scan pressed", "Camera stopped"}) {
+      SCOPED_TRACE(QString("round %1, at \"%2\"").arg(round).arg(moment).toStdString());
+      GuideProcess guide(home.path(), walk);
+      ASSERT_FALSE(guide.waitForLine(moment, std::chrono::minutes(2)).isEmpty()) << guide.output().toStdString();
+      ASSERT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
+      EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit) << guide.output().toStdString();
+      EXPECT_EQ(guide.exitCode(), 0);
+      EXPECT_TRUE(guide.output().split('\n').contains("App terminated")) << guide.output().toStdString();
+    }
+  }
+}
+
 }  // namespace guide_process_test

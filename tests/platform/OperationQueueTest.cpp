@@ -105,4 +105,44 @@ TEST(OperationQueueTest, CompletionTellsWhetherTheOperationWasCancelled) {
   }
 }
 
+// The end of the application: what waits is cancelled on every queue, also on one already dropped, and the end
+// waits for what runs. It serves the caller's own work meanwhile, which a running operation may be waiting for.
+TEST(OperationQueueTest, EndingAllCancelsWhatWaitsAndWaitsForWhatRunsOnEveryQueue) {
+  Journal kept;
+  Journal dropped;
+  std::atomic<bool> served = false;
+  std::atomic<int> started = 0;
+  const auto waitForTheCaller = [&] {
+    ++started;
+    while (!served) std::this_thread::yield();
+  };
+  const auto queue = OperationQueue::create();
+  queue->addOperations({kept.operation(0, waitForTheCaller), kept.operation(1)});
+  OperationQueue::create()->addOperations({dropped.operation(0, waitForTheCaller), dropped.operation(1)});
+  while (started < 2) std::this_thread::yield();
+
+  EXPECT_TRUE(OperationQueue::endAll(std::chrono::minutes(1), [&served] { served = true; }));
+
+  for (Journal* journal : {&kept, &dropped}) {
+    std::lock_guard lock(journal->mutex);
+    EXPECT_EQ(journal->bodies, std::vector<int>{0});
+    EXPECT_EQ(journal->completions, (std::vector<CompletionRecord>{{0, true}, {1, true}}));
+  }
+}
+
+// An operation that does not end in time leaves the end to go on without it.
+TEST(OperationQueueTest, EndingAllGivesUpOnAnOperationThatOutlastsTheLimit) {
+  std::promise<void> started;
+  std::promise<void> gate;
+  const auto queue = OperationQueue::create();
+  queue->addOperations({BlockOperation::create([&started, opened = gate.get_future().share()] {
+    started.set_value();
+    opened.wait();
+  })});
+  started.get_future().wait();
+  EXPECT_FALSE(OperationQueue::endAll(std::chrono::milliseconds(20), {}));
+  gate.set_value();
+  queue->waitUntilAllOperationsAreFinished();
+}
+
 }  // namespace operation_queue_test

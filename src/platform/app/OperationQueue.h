@@ -2,8 +2,10 @@
 
 #include "platform/app/BlockOperation.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,6 +21,11 @@ class OperationQueue {
   void cancelAllOperations();
   void waitUntilAllOperationsAreFinished();
 
+  // For the end of the application, before Qt goes: cancels what every queue has, also one already dropped, and
+  // waits until no worker runs, at most for the limit. A running operation may be waiting on the caller's thread,
+  // so `meanwhile` runs between looks. Answers whether every worker ended.
+  static bool endAll(std::chrono::milliseconds limit, const std::function<void()>& meanwhile);
+
  private:
   struct State {
     std::mutex mutex;
@@ -28,8 +35,12 @@ class OperationQueue {
     bool isWorking = false;
   };
 
+  struct Registry;
+
   OperationQueue() = default;
+  static Registry& registry();
   static void work(const std::shared_ptr<State>& state);
+  static void cancel(State& state);
 
   std::shared_ptr<State> _state = std::make_shared<State>();
 };

@@ -3,6 +3,7 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/ViewController.h"
 
+#include <QAbstractAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -33,8 +34,26 @@ Window::Window(QWidget* parent)
 }
 
 Window::~Window() {
+  // A running animation's completion may hold the last reference to a screen (a slide holds the screens it moves)
+  // or touch the widgets it animates. Ended now, while every widget exists, it does so safely; left to QWidget's
+  // teardown, it would run while the widgets go, and the screens it lets go would touch freed widgets. A completion
+  // may start the next step of its sequence, which is ended in turn.
+  for (auto running = runningAnimations(); !running.empty(); running = runningAnimations()) {
+    for (const auto& animation : running) {
+      if (animation && animation->totalDuration() >= 0) animation->setCurrentTime(animation->totalDuration());
+      if (animation) animation->stop();
+    }
+  }
   // The root screen outlives the window when someone else still holds it; its view must not die with us.
   if (_root && _root->isViewLoaded()) _root->view()->setParent(nullptr);
+}
+
+std::vector<QPointer<QAbstractAnimation>> Window::runningAnimations() const {
+  std::vector<QPointer<QAbstractAnimation>> running;
+  for (auto* animation : findChildren<QAbstractAnimation*>()) {
+    if (animation->state() != QAbstractAnimation::Stopped) running.emplace_back(animation);
+  }
+  return running;
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> root) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
+#include <vector>
 
+class QAbstractAnimation;
 class QLabel;
 class QVBoxLayout;
 class ViewController;
@@ -35,6 +38,8 @@ class Window : public QMainWindow {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  std::vector<QPointer<QAbstractAnimation>> runningAnimations() const;
+
   QWidget* _navigationBar;
   QVBoxLayout* _layout = nullptr;
   std::shared_ptr<ViewController> _root;

@@ -139,6 +139,11 @@ void ObjectsNearByViewController::viewDidLoad() {
   _scrollView->setWidgetResizable(true);
   _scrollView->setFrameShape(QFrame::NoFrame);
   _scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The tiles grow taller with the width. A bar that came and went with them, where a style's bars take room,
+  // would narrow the grid until it fitted, then widen it until it did not, without end; kept, its room stays
+  // the same. Bars that float over the content (the guide's own) still show only when there is something to
+  // scroll.
+  _scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   _scrollView->setWidget(content);
   _scrollView->viewport()->setAutoFillBackground(false);
   content->setAutoFillBackground(false);

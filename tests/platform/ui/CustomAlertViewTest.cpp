@@ -1,3 +1,4 @@
+#include "platform/app/SharedInstance.h"
 #include "platform/ui/ActionableView.h"
 #include "platform/ui/AlertActionRowView.h"
 #include "platform/ui/AlertRowView.h"
@@ -305,6 +306,36 @@ TEST(CustomAlertAnimationTest, ShownAndDismissedWithAnimationsTheAlertStillEndsO
   manager->dismiss();
   ASSERT_TRUE(waitUntil([&manager] { return manager->currentAlert() == nullptr; }));
   EXPECT_EQ(disappeared, 1);
+}
+
+// The window may go while an alert comes or goes, as when the application ends right after a tap on one: the
+// alert's steps end with the window, a dismissal's once, and none of them touches a widget that has gone.
+TEST(CustomAlertAnimationTest, AWindowClosedWhileAnAlertComesOrGoesEndsItsStepsFirst) {
+  ASSERT_TRUE(Animations::areEnabled());
+  for (const AlertStyle style : {AlertStyle::alert, AlertStyle::sheet}) {
+    for (const bool going : {false, true}) {
+      SCOPED_TRACE(std::string(style == AlertStyle::sheet ? "sheet" : "card") + (going ? " going" : " coming"));
+      auto window = std::make_unique<Window>();
+      window->show();
+      auto* alert = new CustomAlertView(style, QString("Title"), std::nullopt);
+      int disappeared = 0;
+      alert->setDisappearanceHandler([&disappeared] { ++disappeared; });
+      const auto manager = CustomAlertPresentationManager::shared();
+      if (going) {
+        {
+          const Animations::Disabled noAnimations;
+          ASSERT_TRUE(manager->present(alert));
+        }
+        manager->dismiss();
+      } else {
+        ASSERT_TRUE(manager->present(alert));
+      }
+      window.reset();
+      EXPECT_EQ(disappeared, going ? 1 : 0);
+      EXPECT_EQ(manager->currentAlert(), nullptr);
+      SharedInstances::resetAll();
+    }
+  }
 }
 
 TEST(CustomAlertViewTest, ACellTakesTheColoursOfItsStyle) {

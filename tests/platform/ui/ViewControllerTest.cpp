@@ -54,6 +54,25 @@ class JournalingScreen : public ViewController {
   QStringList* _journal;
 };
 
+// A screen that, as it goes, notes whether the widgets it shows went before it.
+class ViewCheckingScreen : public ViewController {
+ public:
+  static std::shared_ptr<ViewCheckingScreen> create(const QString& name, QStringList* viewsGoneFirst) {
+    auto screen = std::shared_ptr<ViewCheckingScreen>(new ViewCheckingScreen(viewsGoneFirst));
+    screen->setTitle(name);
+    screen->view();
+    return screen;
+  }
+  ~ViewCheckingScreen() override {
+    if (!isViewLoaded()) _viewsGoneFirst->append(title());
+  }
+
+ private:
+  explicit ViewCheckingScreen(QStringList* viewsGoneFirst) : _viewsGoneFirst(viewsGoneFirst) {}
+
+  QStringList* _viewsGoneFirst;
+};
+
 class ViewControllerTest : public ::testing::Test {
  protected:
   std::shared_ptr<JournalingScreen> screen(const QString& name) { return JournalingScreen::create(name, &journal); }
@@ -273,6 +292,27 @@ TEST_F(ViewControllerTest, TabsShowOneScreenAtATime) {
 TEST_F(ViewControllerTest, TheWindowOpensPortraitAndGoesNoSmallerThanThePhone) {
   EXPECT_EQ(window.size(), Window::openingSize);
   EXPECT_EQ(window.minimumSize(), Window::smallestSize);
+}
+
+// The last hold on a screen may be a slide's completion, as when the application ends while its scan screen
+// comes or goes: the window's end still lets every screen go before the widgets it shows.
+TEST(ViewControllerTeardownTest, AWindowClosedDuringASlideLetsItsScreensGoBeforeTheirWidgets) {
+  ASSERT_TRUE(Animations::areEnabled());
+  for (const bool slidingIn : {true, false}) {
+    SCOPED_TRACE(slidingIn ? "sliding in" : "sliding out");
+    QStringList viewsGoneFirst;
+    auto window = std::make_unique<Window>();
+    {
+      const auto home = ViewCheckingScreen::create("Home", &viewsGoneFirst);
+      window->setRootViewController(NavigationController::create(home));
+      window->show();
+      home->present(ViewCheckingScreen::create("Scan", &viewsGoneFirst), ViewController::Presentation::fullScreen,
+                    slidingIn);
+      if (!slidingIn) home->dismiss(true);
+    }
+    window.reset();
+    EXPECT_TRUE(viewsGoneFirst.isEmpty()) << viewsGoneFirst.join(", ").toStdString();
+  }
 }
 
 }  // namespace view_controller_test

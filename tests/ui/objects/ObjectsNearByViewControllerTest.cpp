@@ -2,6 +2,7 @@
 
 #include "model/WorldLocalData.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/GuideStyle.h"
 #include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
@@ -10,7 +11,11 @@
 #include "ui/objects/TileFlowLayout.h"
 #include "ui/preview/PreviewObjects.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +55,15 @@ class ObjectsNearByTest : public ::testing::Test {
                    {"PLACE", NearObjectInfo::create("PLACE-AREA", 30)}};
   std::vector<MainPreviewManager::SelectedObjectInfo> focused;
   std::shared_ptr<ObjectsNearByViewController> controller = ObjectsNearByViewController::create();
+};
+
+// Qt's own style while it lives, whose scroll bars take room beside the content; then the guide's again.
+class QtsOwnStyle {
+ public:
+  QtsOwnStyle() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+  ~QtsOwnStyle() { GuideStyle::install(); }
+  QtsOwnStyle(const QtsOwnStyle&) = delete;
+  QtsOwnStyle& operator=(const QtsOwnStyle&) = delete;
 };
 
 }  // namespace
@@ -155,6 +169,33 @@ TEST_F(ObjectsNearByTest, NothingNearShowsAnEmptyGrid) {
   controller->updateTiles();
   EXPECT_EQ(controller->collectionView().numberOfItems(0), 0);
   EXPECT_EQ(controller->headerLabel()->text(), "Nearby");
+}
+
+// The grid is as tall as its tiles at its width. A scroll bar that took room would narrow it, shorten the tiles
+// and so hide itself again, over and over: with a style whose bars take room the sheet still settles at the
+// heights between the grid's height with the bar and without, and shows a bar exactly where it has to scroll.
+TEST_F(ObjectsNearByTest, TheGridSettlesAlsoWhereScrollBarsTakeRoom) {
+  for (int index = 0; index < 5; ++index) {
+    const QString id = QStringLiteral("EXHIBIT-%1").arg(index);
+    PreviewObjects::add(id, {{"Description", "Exhibit " + id}});
+    near.emplace(id, NearObjectInfo::create(id + "-AREA", 20 + index));
+  }
+  const QtsOwnStyle qtsOwnStyle;
+  controller->updateTiles();
+  auto* scrollArea = controller->view()->findChild<QScrollArea*>();
+  ASSERT_NE(scrollArea, nullptr);
+  const int width = controller->view()->width();
+  const int barWidth = scrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea);
+  const int withBar = scrollArea->widget()->heightForWidth(width - barWidth);
+  const int withoutBar = scrollArea->widget()->heightForWidth(width);
+  ASSERT_LT(withBar, withoutBar) << "the tiles grow taller with the width";
+  for (int height = withBar - 2; height <= withoutBar + 2; height += 2) {
+    SCOPED_TRACE(height);
+    controller->view()->resize(width, height);
+    QCoreApplication::processEvents();
+    const int overflow = scrollArea->widget()->height() - scrollArea->viewport()->height();
+    EXPECT_EQ(scrollArea->verticalScrollBar()->maximum(), std::max(0, overflow));
+  }
 }
 
 TEST_F(ObjectsNearByTest, Pictures) {
