@@ -12,14 +12,15 @@ namespace {
 
 constexpr int pillHeight = 48;
 
-// The icon in the colours of the tab's states: grey at rest, the accent when chosen, pale when disabled.
+// The icon in the colours of the tab's states: grey at rest, the accent when chosen, pale when disabled. A chosen
+// tab that cannot be tapped (home while it is shown) still says where the user is.
 QIcon tabIcon(const QIcon& source, const QColor& normal, const QColor& chosen, const QColor& disabled) {
   const QSize side(BottomBar::iconSide, BottomBar::iconSide);
   QIcon icon;
   icon.addPixmap(TemplateImage::tinted(source, side, normal, 1.0), QIcon::Normal, QIcon::Off);
   icon.addPixmap(TemplateImage::tinted(source, side, chosen, 1.0), QIcon::Normal, QIcon::On);
   icon.addPixmap(TemplateImage::tinted(source, side, disabled, 1.0), QIcon::Disabled, QIcon::Off);
-  icon.addPixmap(TemplateImage::tinted(source, side, disabled, 1.0), QIcon::Disabled, QIcon::On);
+  icon.addPixmap(TemplateImage::tinted(source, side, chosen, 1.0), QIcon::Disabled, QIcon::On);
   return icon;
 }
 
@@ -32,11 +33,12 @@ BottomBar::BottomBar(QWidget* parent) : QWidget(parent), _layout(new QHBoxLayout
   _layout->setContentsMargins(GuideStyle::grid, 0, GuideStyle::grid, 0);
   _layout->setSpacing(0);
   const QColor accent = palette().color(QPalette::Highlight);
-  // Tab titles are 7.3:1 on white, the chosen one in the accent; a disabled tab is plainly pale.
+  // Tab titles are 7.3:1 on white, the chosen one in the accent; a disabled tab is plainly pale unless chosen.
   setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: #55555a; "
                                "font-size: %1px; padding: 4px 0px; }"
                                "QToolButton:checked { color: %2; }"
                                "QToolButton:disabled { color: #b4b4b9; }"
+                               "QToolButton:checked:disabled { color: %2; }"
                                "QToolButton#mainAction { background: %2; color: white; border-radius: %3px; "
                                "font-size: %4px; font-weight: bold; padding: 0px 16px; }"
                                "QToolButton#mainAction:pressed { background: %5; }"

@@ -155,7 +155,9 @@ TEST_F(GeneralFilterDataSourceTest, AllClassesAreOnWithoutRestrictionAndOneTapRe
   EXPECT_FALSE(filter->objectClasses()->contains(QString())) << "row 0 stands for objects without a class";
   EXPECT_EQ(checkedRows(*source, FilterType::objectClass), 22);
   source->tapRow({classes, 0});
-  EXPECT_TRUE(filter->objectClasses()->contains(QString()));
+  EXPECT_TRUE(filter->isObjectClassSelected(QString()));
+  EXPECT_FALSE(filter->objectClasses()) << "every class on again is no restriction";
+  EXPECT_EQ(checkedRows(*source, FilterType::objectClass), 23);
 }
 
 TEST_F(GeneralFilterDataSourceTest, TheLastRowOnInASectionStaysOnWhileOtherSectionsHaveRowsOn) {
