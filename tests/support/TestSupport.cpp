@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtEndian>
@@ -15,6 +16,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -136,4 +138,18 @@ void TemporaryDesktop::addSchemeHandler(const QString& scheme) {
   write(QStringLiteral("usr/applications/") + scheme + QStringLiteral(".desktop"), "[Desktop Entry]\nName=App\n");
   _cache += "x-scheme-handler/" + scheme.toUtf8() + '=' + scheme.toUtf8() + ".desktop;\n";
   write(QStringLiteral("usr/applications/mimeinfo.cache"), _cache);
+}
+
+bool isGreyPicturePlace(const QPixmap& pixmap) {
+  const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+  if (image.isNull() || qAlpha(image.pixel(1, 1)) == 0) return false;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor colour = QColor::fromRgba(image.pixel(x, y));
+      if (colour.alpha() > 0 && std::max({colour.red(), colour.green(), colour.blue()}) -
+                                        std::min({colour.red(), colour.green(), colour.blue()}) > 12)
+        return false;
+    }
+  }
+  return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,6 +35,9 @@ void drainMainQueue();
 // Runs the main queue until the condition holds or the time is up; answers the condition.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+// A picture's place as cards show it: a ground that reaches the corners, and nothing coloured on it.
+bool isGreyPicturePlace(const QPixmap& pixmap);
 
 // Seconds of sound (not silence) in a 16-bit WAV file of the audio output's format after the given second.
 double audibleWavSeconds(const QString& path, double fromSecond = 0);

@@ -32,21 +32,6 @@ namespace {
 using BarButton = ObjectDataTabModel::BarButton;
 using enum ConsistencyState;
 
-// A picture's place as cards show it: a ground that reaches the corners, and nothing coloured on it.
-bool isGreyPicturePlace(const QPixmap& pixmap) {
-  const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-  if (image.isNull() || qAlpha(image.pixel(1, 1)) == 0) return false;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor colour = QColor::fromRgba(image.pixel(x, y));
-      if (colour.alpha() > 0 && std::max({colour.red(), colour.green(), colour.blue()}) -
-                                        std::min({colour.red(), colour.green(), colour.blue()}) > 12)
-        return false;
-    }
-  }
-  return true;
-}
-
 // The editor of one of the user's own objects on the home screen's navigation, as the preview opens it.
 class ObjectDataTabTest : public ObjectEditorFixture<TagEditorFixture> {
  protected:

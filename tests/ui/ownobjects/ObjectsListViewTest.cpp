@@ -29,21 +29,6 @@ using namespace OwnObjectsWorld;
 
 namespace {
 
-// A picture's place as cards show it: a ground that reaches the corners, and nothing coloured on it.
-bool isGreyPicturePlace(const QPixmap& pixmap) {
-  const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-  if (image.isNull() || qAlpha(image.pixel(1, 1)) == 0) return false;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor colour = QColor::fromRgba(image.pixel(x, y));
-      if (colour.alpha() > 0 && std::max({colour.red(), colour.green(), colour.blue()}) -
-                                        std::min({colour.red(), colour.green(), colour.blue()}) > 12)
-        return false;
-    }
-  }
-  return true;
-}
-
 class ObjectsListViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
