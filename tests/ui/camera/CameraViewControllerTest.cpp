@@ -259,22 +259,13 @@ TEST_F(CameraViewControllerTest, TwentySecondsWithoutALookAtTheVisibleObjectsSto
   // The first frame turns the camera upright.
   source->push(TestPictures::frame(11));
   drainMainQueue();
-  struct Step {
-    const char* name;
-    std::chrono::milliseconds sinceStart;
-    bool searched;
-    bool runs;
-  };
-  const std::vector<Step> steps{{"searched at once", std::chrono::milliseconds(0), true, true},
-                                {"unsearched 19.999 s later", std::chrono::milliseconds(19999), false, true},
-                                {"unsearched 20 s later", std::chrono::milliseconds(20000), false, false}};
-  for (const auto& step : steps) {
+  for (const auto& step : idleSteps()) {
     SCOPED_TRACE(step.name);
     idleClock = std::chrono::steady_clock::time_point{} + step.sinceStart;
     manager->setLastFrameImage(step.searched ? std::nullopt : std::optional(TestPictures::frame(11)));
     source->push(TestPictures::frame(11));
     drainMainQueue();
-    EXPECT_EQ(camera->isCameraActive(), step.runs);
+    EXPECT_EQ(camera->isCameraActive(), step.staysOpen) << "the camera runs while the screen stays open";
   }
   manager->setLastFrameImage(std::nullopt);
 }

@@ -463,19 +463,10 @@ TEST_F(NewCameraViewControllerTest, FramesAreNotSearchedWhileRecording) {
 TEST_F(NewCameraViewControllerTest, TwentySecondsWithoutALookAtTheVisibleObjectsCloseTheScreen) {
   startChain();
   const auto source = useSampledCamera();
-  struct Step {
-    const char* name;
-    std::chrono::milliseconds sinceStart;
-    bool searched;
-    bool stays;
-  };
-  const std::vector<Step> steps{{"searched at once", std::chrono::milliseconds(0), true, true},
-                                {"unsearched 19.999 s later", std::chrono::milliseconds(19999), false, true},
-                                {"unsearched 20 s later", std::chrono::milliseconds(20000), false, false}};
   presentWithIdleClock();
   ASSERT_TRUE(camera->isCameraActive());
   turnUpright(*source);
-  for (const auto& step : steps) {
+  for (const auto& step : idleSteps()) {
     SCOPED_TRACE(step.name);
     idleClock = std::chrono::steady_clock::time_point{} + step.sinceStart;
     // Another screen searching a frame of its own keeps this one from searching.
@@ -483,7 +474,7 @@ TEST_F(NewCameraViewControllerTest, TwentySecondsWithoutALookAtTheVisibleObjects
     source->push(TestPictures::frame(11));
     drainMainQueue();
     // Closing takes the time of its animation.
-    if (step.stays)
+    if (step.staysOpen)
       EXPECT_EQ(presenter->presentedViewController(), screen);
     else
       EXPECT_TRUE(waitUntil([&] { return !presenter->presentedViewController(); }));

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 // A camera screen's world over the real sensing chain: a folder of frames played through the capture session,
 // a sensor script for the pose, the screen shown in a window.
@@ -35,6 +36,20 @@ class ScriptedCameraFixture : public PhysicalObjectsFixture {
     return locationLine(0, 5) +
            R"({"t": 0, "heading": {"trueHeading": 0, "headingAccuracy": 10}})" "\n"
            R"({"t": 0, "attitude": [0, -1, 0, 0, 0, 1, -1, 0, 0]})" "\n";
+  }
+
+  // The idle close of both camera screens: a frame searched at the start, then frames left unsearched just
+  // before and at 20 s; the screen stays open until the last.
+  struct IdleStep {
+    const char* name;
+    std::chrono::milliseconds sinceStart;
+    bool searched;
+    bool staysOpen;
+  };
+  static std::vector<IdleStep> idleSteps() {
+    return {{"searched at once", std::chrono::milliseconds(0), true, true},
+            {"unsearched 19.999 s later", std::chrono::milliseconds(19999), false, true},
+            {"unsearched 20 s later", std::chrono::milliseconds(20000), false, false}};
   }
 
  protected:
