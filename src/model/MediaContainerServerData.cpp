@@ -14,18 +14,18 @@ void MediaContainerServerData::applyMessage(const std::shared_ptr<IncomingMessag
   const auto textMessage = std::dynamic_pointer_cast<CodableTextMessage>(message);
   const QString command = textMessage ? textMessage->command : QStringLiteral("?");
   if (command == QStringLiteral("addNew"))
-    applyAddNew(textMessage->commandParams, textMessage->messageText);
+    applyAddNew(*textMessage);
   else if (command == QStringLiteral("remove"))
     applyRemove(textMessage->commandParams);
   else
     throw MessageApplicationError(QStringLiteral("Media container does not apply '%1'").arg(command));
 }
 
-void MediaContainerServerData::applyAddNew(const QString& commandParams, const QString& messageText) {
-  Log::print(QStringLiteral("Received command 'Add New' for ID ") + commandParams);
+void MediaContainerServerData::applyAddNew(const CodableTextMessage& message) {
+  Log::print(QStringLiteral("Received command 'Add New' for ID ") + message.commandParams);
   const auto entry = MediaEntryServerData::create();
   try {
-    entry->decode(ServerDataDecoding::messageObject(messageText), CodingContext::serverMessage());
+    entry->decode(ServerDataDecoding::messageObject(message), CodingContext::serverMessage());
   } catch (const DecodingError& error) {
     throw ServerChangeReceiverProtocol::parsingError(QStringLiteral("Add New"), error);
   }

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class CodableTextMessage;
+
 // The media of a server object. Accepted additions and removals of entries are applied here; changes
 // of an entry's tags or files go to the entry itself.
 class MediaContainerServerData : public MediaContainerData, public ServerChangeReceiverProtocol {
@@ -20,6 +22,6 @@ class MediaContainerServerData : public MediaContainerData, public ServerChangeR
  private:
   MediaContainerServerData() = default;
 
-  void applyAddNew(const QString& commandParams, const QString& messageText);
+  void applyAddNew(const CodableTextMessage& message);
   void applyRemove(const QString& mediaId);
 };

@@ -52,9 +52,9 @@ void MediaEntryServerData::applyMessage(const std::shared_ptr<IncomingMessagePro
   const auto textMessage = std::dynamic_pointer_cast<CodableTextMessage>(message);
   const QString command = textMessage ? textMessage->command : QStringLiteral("?");
   if (command == QStringLiteral("setTextData"))
-    applyTextData(textMessage->commandParams, textMessage->messageText);
+    applyTextData(textMessage->commandParams, textMessage->messageText());
   else if (command == QStringLiteral("setMediaData"))
-    applyMediaData(textMessage->commandParams, textMessage->messageText);
+    applyMediaData(textMessage->commandParams, textMessage->messageText());
   else
     throw MessageApplicationError(QStringLiteral("Media entry %1 does not apply '%2'").arg(mediaId(), command));
 }

@@ -62,7 +62,7 @@ void ObjectServerData::applyMessage(const std::shared_ptr<IncomingMessageProtoco
   const auto textMessage = std::dynamic_pointer_cast<CodableTextMessage>(message);
   const QString command = textMessage ? textMessage->command : QStringLiteral("?");
   if (command == QStringLiteral("addNew"))
-    applyAddNew(textMessage->commandParams, textMessage->messageText);
+    applyAddNew(*textMessage);
   else if (command == QStringLiteral("remove"))
     applyRemove(textMessage->commandParams);
   else
@@ -71,13 +71,14 @@ void ObjectServerData::applyMessage(const std::shared_ptr<IncomingMessageProtoco
 
 // The activator is stored under the id its data carry; a replaced one leaves its files to the new one,
 // which goes by the same id.
-void ObjectServerData::applyAddNew(const QString& commandParams, const QString& messageText) {
+void ObjectServerData::applyAddNew(const CodableTextMessage& message) {
+  const QString& commandParams = message.commandParams;
   Log::print(QStringLiteral("Received command 'Add New' for ID ") + commandParams);
   if (!commandParams.startsWith(activatorIdPrefix))
     throw MessageApplicationError(QStringLiteral("Object %1 adds no '%2'").arg(objectId(), commandParams));
   const auto activator = ActivatorServerData::create();
   try {
-    activator->decode(ServerDataDecoding::messageObject(messageText), CodingContext::serverMessage());
+    activator->decode(ServerDataDecoding::messageObject(message), CodingContext::serverMessage());
   } catch (const DecodingError& error) {
     throw ServerChangeReceiverProtocol::parsingError(QStringLiteral("Add New"), error);
   }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class CodableTextMessage;
+
 // The server's copy of an object, read from its file or from the server's object data. The user never
 // edits it: a newer download replaces it, and the user's own changes that the server accepted are
 // applied to it so that it shows them at once.
@@ -39,7 +41,7 @@ class ObjectServerData : public ObjectData, public ServerChangeReceiverProtocol 
  private:
   explicit ObjectServerData(QString objectId);
 
-  void applyAddNew(const QString& commandParams, const QString& messageText);
+  void applyAddNew(const CodableTextMessage& message);
   void applyRemove(const QString& commandParams);
 
   qint64 _serverRevision = 0;

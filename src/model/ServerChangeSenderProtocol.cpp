@@ -4,14 +4,9 @@
 #include "model/TaggableData.h"
 #include "model/WorldLocalData.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
-
-QString compactText(const QJsonObject& json) {
-  return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-}
 
 QString overviewText(const TaggableData& item) {
   return item.displayText(TaggableData::DisplayType::overview, std::nullopt);
@@ -55,7 +50,7 @@ bool ServerChangeSenderProtocol::sendAddNew(const Emit& emitMessage) {
   } catch (const std::exception&) {
     return false;
   }
-  const auto message = CodableTextMessage::create(QStringLiteral("addNew"), pathComponent, compactText(json));
+  const auto message = CodableTextMessage::create(QStringLiteral("addNew"), pathComponent, std::move(json));
   message->description = QStringLiteral("Add ") + overviewText(*item);
   message->responseHandler = [weakItem = std::weak_ptr<TaggableData>(item), pathComponent](ServerCommitState state) {
     if (const auto sender = std::dynamic_pointer_cast<ServerChangeSenderProtocol>(weakItem.lock()))
@@ -72,7 +67,7 @@ bool ServerChangeSenderProtocol::sendSetTags(const Emit& emitMessage) {
   if (!path) return false;
   QJsonObject tags;
   for (const auto& [key, value] : item->tags()) tags.insert(key, value ? QJsonValue(*value) : QJsonValue());
-  const auto message = CodableTextMessage::create(QStringLiteral("setTags"), QString(), compactText(tags));
+  const auto message = CodableTextMessage::create(QStringLiteral("setTags"), QString(), std::move(tags));
   message->description = QStringLiteral("Set tags ") + overviewText(*item);
   message->responseHandler = [weakItem = std::weak_ptr<TaggableData>(item)](ServerCommitState state) {
     if (const auto sender = std::dynamic_pointer_cast<ServerChangeSenderProtocol>(weakItem.lock()))

@@ -1,6 +1,7 @@
 #include "model/ServerDataDecoding.h"
 
 #include "core/DecodingError.h"
+#include "model/CodableTextMessage.h"
 
 #include <QJsonDocument>
 
@@ -15,6 +16,11 @@ QJsonObject messageObject(const QString& messageText) {
     throw DecodingError::dataCorrupted({}, QStringLiteral("The given data was not valid JSON."));
   if (!document.isObject()) throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), {});
   return document.object();
+}
+
+QJsonObject messageObject(const CodableTextMessage& message) {
+  if (const auto& json = message.messageJson()) return *json;
+  return messageObject(message.messageText());
 }
 
 qint64 requiredInteger(const QJsonObject& json, const QString& key) {

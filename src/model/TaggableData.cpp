@@ -9,12 +9,12 @@
 #include "model/FilterData.h"
 #include "model/LocationArea.h"
 #include "model/ServerChangeReceiverProtocol.h"
+#include "model/ServerDataDecoding.h"
 #include "model/UserData.h"
 #include "model/UserServerData.h"
 #include "model/UserSettingsDelegate.h"
 #include "platform/app/Log.h"
 
-#include <QJsonDocument>
 #include <QJsonValue>
 #include <QLocale>
 
@@ -48,15 +48,6 @@ TaggableData::Tags decodeTags(const QJsonValue& value, const QStringList& coding
       throw DecodingError::typeMismatch(QStringLiteral("String"), codingPath + QStringList{entry.key()});
   }
   return tags;
-}
-
-TaggableData::Tags decodeTagsMessage(const QString& text) {
-  QJsonParseError parseError;
-  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-  if (parseError.error != QJsonParseError::NoError)
-    throw DecodingError::dataCorrupted({}, QStringLiteral("The given data was not valid JSON."));
-  if (!document.isObject()) throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), {});
-  return decodeTags(document.object(), {});
 }
 
 }  // namespace
@@ -337,7 +328,7 @@ bool TaggableData::applySetTagsCommand(TaggableData& item, const std::shared_ptr
   Log::print(QStringLiteral("Received command 'Set Tags'"));
   Tags tags;
   try {
-    tags = decodeTagsMessage(textMessage->messageText);
+    tags = decodeTags(ServerDataDecoding::messageObject(*textMessage), {});
   } catch (const DecodingError& error) {
     throw ServerChangeReceiverProtocol::parsingError(QStringLiteral("Set Tags"), error);
   }

@@ -134,7 +134,7 @@ void WorldServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol
   Log::print(QStringLiteral("Received command 'Add New' for ID ") + textMessage->commandParams);
   const auto object = ObjectServerData::create();
   try {
-    object->decode(ServerDataDecoding::messageObject(textMessage->messageText), CodingContext::serverMessage());
+    object->decode(ServerDataDecoding::messageObject(*textMessage), CodingContext::serverMessage());
   } catch (const DecodingError& error) {
     throw parsingError(QStringLiteral("Add New"), error);
   }

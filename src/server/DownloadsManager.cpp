@@ -26,6 +26,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -408,11 +409,20 @@ bool DownloadsManager::isWanted(const QueueKey& key) const {
 
 void DownloadsManager::startDownloads() {
   if (!_isConnectionApproved()) return;
-  while (_processingKeys.size() < maxRunningDownloads) {
+  beginWaitsAfterReconnect();
+  const auto runsAlone = [this](const QueueKey& key) { return wasLostWithConnection(key); };
+  while (_processingKeys.size() < maxRunningDownloads &&
+         std::none_of(_processingKeys.begin(), _processingKeys.end(), runsAlone)) {
     auto popped = _toDownloadQueue.pop();
     if (!popped) return;
     auto& [key, value, list] = *popped;
-    if (isWanted(key)) startElement(key, list);
+    if (!isWanted(key)) continue;
+    // It keeps its turn: nothing behind it starts before what runs now has ended and it has run alone.
+    if (runsAlone(key) && !_processingKeys.empty()) {
+      _toDownloadQueue.push(key, list, value);
+      return;
+    }
+    startElement(key, list);
   }
 }
 
@@ -493,13 +503,29 @@ void DownloadsManager::noteRetry(const QueueKey& key, DataRequestStatus status) 
     return;
   }
   auto& retry =
-      _retries.try_emplace(key, Retry{ReconnectBackoff(firstRetryDelay, longestRetryDelay, 0.0), {}}).first->second;
-  retry.notBefore = _clock() + retry.backoff.nextDelay(0.0);
+      _retries.try_emplace(key, Retry{ReconnectBackoff(firstRetryDelay, longestRetryDelay, 0.0)}).first->second;
+  retry.wait = retry.backoff.nextDelay(0.0);
+  // The link goes down before the requests it carried fail. Counted from the failure, the wait would pass while
+  // the link comes back, and the request that ended the connection would be asked again at once each time.
+  retry.lostWithConnection = !_isConnectionApproved();
+  retry.notBefore.reset();
+  if (!retry.lostWithConnection) retry.notBefore = _clock() + retry.wait;
 }
 
 bool DownloadsManager::isWaitingToRetry(const QueueKey& key) const {
   const auto retry = _retries.find(key);
-  return retry != _retries.end() && _clock() < retry->second.notBefore;
+  return retry != _retries.end() && (!retry->second.notBefore || _clock() < *retry->second.notBefore);
+}
+
+void DownloadsManager::beginWaitsAfterReconnect() {
+  for (auto& [key, retry] : _retries) {
+    if (!retry.notBefore) retry.notBefore = _clock() + retry.wait;
+  }
+}
+
+bool DownloadsManager::wasLostWithConnection(const QueueKey& key) const {
+  const auto retry = _retries.find(key);
+  return retry != _retries.end() && retry->second.lostWithConnection;
 }
 
 void DownloadsManager::finish(const QueueKey& key) {

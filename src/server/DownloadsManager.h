@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,7 +27,10 @@ class QTimer;
 // source queues from the priority objects, the current user and the worlds, merges what still needs a
 // download into the download queue and starts downloads, at most four at a time and only while the server
 // has approved the connection. An entry whose request failed waits before it is asked for again, twice as long
-// after each failure in a row, up to a minute. Everything runs on the main thread.
+// after each failure in a row, up to a minute. A request lost with its connection may be the one that ended it
+// (an answer over the message limit, a server that drops the connection rather than answer): its wait begins
+// only once the link is approved again, and it is asked again alone, so that the one that ends the connection
+// again is found out and waits longer each time while the others go on. Everything runs on the main thread.
 class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
  public:
   enum class DownloadMode { objectNormal, objectRecursive, objectAllData, publicCode };
@@ -115,7 +119,10 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
  private:
   struct Retry {
     ReconnectBackoff backoff;
-    std::chrono::steady_clock::time_point notBefore;
+    std::chrono::milliseconds wait{0};
+    // Unset until the wait of a request lost with its connection begins.
+    std::optional<std::chrono::steady_clock::time_point> notBefore{};
+    bool lostWithConnection = false;
   };
 
   void requestObjectLists();
@@ -138,6 +145,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   // Starts or lengthens the wait of an entry whose request failed; a usable answer ends it.
   void noteRetry(const QueueKey& key, DataRequestStatus status);
   bool isWaitingToRetry(const QueueKey& key) const;
+  void beginWaitsAfterReconnect();
+  bool wasLostWithConnection(const QueueKey& key) const;
   void handleObjectCompletion(const QueueKey& key, DataRequestStatus status, const std::optional<QString>& objectId);
   void handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status);
   void updateProgress();

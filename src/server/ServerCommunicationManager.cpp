@@ -649,19 +649,24 @@ bool ServerCommunicationManager::emitChangeMessage(const std::shared_ptr<ServerC
   const QString messageId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   // Stored before the emit, so that the item shows as being sent at once.
   _committingMessages[messageId] = MessageInfo{sender, path, message, sessionInfo};
-  const QJsonObject item{{QStringLiteral("id"), messageId},
-                         {QStringLiteral("path"), path.join(QLatin1Char('/'))},
-                         {QStringLiteral("params"), textMessage->commandParams},
-                         {QStringLiteral("comment"), sessionInfo->comment},
-                         {QStringLiteral("data"), textMessage->messageText}};
+  // A new object's message carries its files: its text and the packet around it are written on the transport
+  // thread.
+  auto item = [messageId, path = path.join(QLatin1Char('/')), params = textMessage->commandParams,
+               comment = sessionInfo->comment, writeText = textMessage->textWriter()] {
+    return QJsonArray{QJsonObject{{QStringLiteral("id"), messageId},
+                                  {QStringLiteral("path"), path},
+                                  {QStringLiteral("params"), params},
+                                  {QStringLiteral("comment"), comment},
+                                  {QStringLiteral("data"), writeText()}}};
+  };
   const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
-  _socket->emitWithAck(textMessage->command, QJsonArray{item}, changeMessageTimeout,
-                       [weakSelf, messageId](const QJsonArray& items) {
-                         const auto self = weakSelf.lock();
-                         if (!self) return;
-                         self->handleCommitResponse(items, messageId);
-                         self->runActionsAfterAnswers();
-                       });
+  _socket->emitLargeWithAck(textMessage->command, std::move(item), changeMessageTimeout,
+                            [weakSelf, messageId](const QJsonArray& items) {
+                              const auto self = weakSelf.lock();
+                              if (!self) return;
+                              self->handleCommitResponse(items, messageId);
+                              self->runActionsAfterAnswers();
+                            });
   return true;
 }
 

@@ -442,7 +442,7 @@ TEST_F(ActivatorPublishingTest, NewActivatorIsPublishedWholeWithItsPicture) {
   EXPECT_EQ(paths[0], QStringList{"object:OBJ-P"});
   EXPECT_EQ(sent[0]->command, "addNew");
   EXPECT_EQ(sent[0]->commandParams, "activator:PUB-1");
-  const QJsonObject json = jsonObject(sent[0]->messageText);
+  const QJsonObject json = jsonObject(sent[0]->messageText());
   EXPECT_EQ(QByteArray::fromBase64(json.value("recogImage").toString().toLatin1()),
             FileStore::read(sightFile("PUB-1")));
   EXPECT_FALSE(json.contains("address"));
@@ -466,7 +466,7 @@ TEST_F(ActivatorPublishingTest, SightActivatorWithoutReadablePictureIsNotPublish
   const auto sent = commit(*code, ChangeScope::own, &answer);
   EXPECT_TRUE(answer);
   ASSERT_EQ(sent.size(), 1U);
-  EXPECT_TRUE(jsonObject(sent[0]->messageText).value("recogImage").isNull());
+  EXPECT_TRUE(jsonObject(sent[0]->messageText()).value("recogImage").isNull());
 }
 
 TEST_F(ActivatorPublishingTest, CopyPublishesOnlyItsOwnTags) {
@@ -518,7 +518,7 @@ TEST_F(ActivatorPublishingTest, CopyPublishesOnlyItsOwnTags) {
     if (!c.setTags) continue;
     EXPECT_EQ(sent[0]->command, "setTags");
     EXPECT_EQ(paths[0], (QStringList{"object:OBJ-P", "activator:COPY"}));
-    EXPECT_EQ(jsonObject(sent[0]->messageText), *c.setTags);
+    EXPECT_EQ(jsonObject(sent[0]->messageText()), *c.setTags);
   }
 }
 

@@ -313,7 +313,7 @@ TEST_F(MediaContainerLocalDataTest, AMarkerIsPublishedAsRemoveAndGoesOnlyWhenThe
     EXPECT_EQ(message->command, "remove");
     EXPECT_EQ(message->commandParams, "S-1");
     EXPECT_EQ(message->description, "Remove speek S-1");
-    EXPECT_EQ(message->messageText, "");
+    EXPECT_EQ(message->messageText(), "");
     EXPECT_TRUE(holdsMarker(QStringLiteral("S-1")));
     drainMainQueue();
     const auto notificationsBefore = observer->calls().size();

@@ -271,7 +271,7 @@ TEST_F(MediaEntryLocalDataTest, ANewEntryIsPublishedWithAddNewAndLinkedToTheServ
   EXPECT_EQ(sent[0].path, QStringList({"object:OBJ-1", "media"}));
   EXPECT_EQ(message->command, "addNew");
   EXPECT_EQ(message->commandParams, entry->mediaId());
-  const QJsonObject json = QJsonDocument::fromJson(message->messageText.toUtf8()).object();
+  const QJsonObject json = QJsonDocument::fromJson(message->messageText().toUtf8()).object();
   EXPECT_EQ(json.value("fileData"), QString::fromLatin1(QByteArray("picture").toBase64()));
 
   // The server link applies the accepted entry before it reports the state.
@@ -327,10 +327,10 @@ TEST_F(MediaEntryLocalDataTest, ALocalCopyPublishesItsTagsMediaAndTextInThatOrde
   EXPECT_EQ(commands(), QStringList({"setTags", "setMediaData", "setTextData"}));
   for (const auto& one : sent) EXPECT_EQ(one.path, QStringList({"object:OBJ-1", "media", "S"}));
   EXPECT_EQ(sent[1].message->commandParams, "F-OWN");
-  EXPECT_EQ(sent[1].message->messageText, QString::fromLatin1(QByteArray("my recording").toBase64()));
+  EXPECT_EQ(sent[1].message->messageText(), QString::fromLatin1(QByteArray("my recording").toBase64()));
   EXPECT_EQ(sent[1].message->description, "Set media data " + overview(*copy));
   EXPECT_EQ(sent[2].message->commandParams, "T-OWN");
-  EXPECT_EQ(sent[2].message->messageText, "Grüße");
+  EXPECT_EQ(sent[2].message->messageText(), "Grüße");
   EXPECT_EQ(sent[2].message->description, "Set text file " + overview(*copy));
   EXPECT_FALSE(copy->commitChanges(ChangeScope::children, false, emitMessage));
 }
@@ -341,7 +341,7 @@ TEST_F(MediaEntryLocalDataTest, ARemovedPictureIsSentAsEmptyMediaDataButAMissing
   ASSERT_TRUE(picture->commitChanges(ChangeScope::all, false, emitMessage));
   ASSERT_EQ(commands(), QStringList({"setMediaData"}));
   EXPECT_EQ(sent[0].message->commandParams, "");
-  EXPECT_EQ(sent[0].message->messageText, "");
+  EXPECT_EQ(sent[0].message->messageText(), "");
 
   sent.clear();
   const auto copy = localCopy("S");

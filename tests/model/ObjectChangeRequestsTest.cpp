@@ -95,8 +95,8 @@ TEST_F(ObjectChangeRequestsTest, NeverPublishedObjectSendsOnlyItsAddNewWithEvery
   ASSERT_EQ(commandsAndParams(sent),
             (std::vector<std::pair<QString, QString>>{{"addNew", "object:" + object->objectId()}}));
   EXPECT_EQ(sent[0].path, QStringList());
-  EXPECT_TRUE(sent[0].message->messageText.contains("CODE"));
-  EXPECT_FALSE(sent[0].message->messageText.contains("lastAccessTime")) << "per-user keys stay on the device";
+  EXPECT_TRUE(sent[0].message->messageText().contains("CODE"));
+  EXPECT_FALSE(sent[0].message->messageText().contains("lastAccessTime")) << "per-user keys stay on the device";
 }
 
 TEST_F(ObjectChangeRequestsTest, NeverPublishedObjectMarkedForDeletionIsRemovedHereAndNotPublished) {

@@ -144,7 +144,7 @@ TEST_F(ServerChangeSenderTest, MessagesCarryThePathsParamsAndTextsOfTheirCommand
     EXPECT_EQ(message->command, testCase.command);
     EXPECT_EQ(message->commandParams, testCase.commandParams);
     EXPECT_EQ(message->description, testCase.description);
-    EXPECT_EQ(jsonObject(message->messageText), testCase.messageJson);
+    EXPECT_EQ(jsonObject(message->messageText()), testCase.messageJson);
     EXPECT_FALSE(message->commitState().has_value());
     EXPECT_TRUE(message->responseHandler);
   }

@@ -132,6 +132,8 @@ TEST_F(DownloadSchedulerTest, AnEntryLostWithTheConnectionIsAskedAgainOnlyWhenWo
     downloads->tick();
     EXPECT_EQ(fake->calls.size(), 1u) << "nothing starts while the link is not approved";
     approved = true;
+    // The wait of a request lost with the connection begins once the link is back.
+    downloads->tick();
     now += DownloadsManager::longestRetryDelay;
     downloads->tick();
     EXPECT_EQ(fake->calls.size(), c.askedAgain ? 2u : 1u);
@@ -334,6 +336,48 @@ TEST_F(DownloadSchedulerTest, AFailingEntryIsAskedAgainAfterWaitsThatGrowToAMinu
     }
     EXPECT_EQ(askedAt, (std::vector<int>{0, 1, 3, 7, 15, 31, 63, 123, 183}));
   }
+}
+
+// Whatever is in flight when the connection ends is lost with it, and one of those requests may have ended it: its
+// answer was over the message limit, or the server drops the connection rather than answer it. Here the server
+// answers in order and "BAD" ends the connection each time; the link is back three seconds later.
+TEST_F(DownloadSchedulerTest, AnEntryWhoseAnswerEndsTheConnectionWaitsLongerEachTimeWhileTheOthersGoOn) {
+  declareObjects({{"BAD", 1}, {"B", 2}, {"C", 3}, {"D", 4}, {"E", 5}, {"F", 6}});
+  approved = true;
+  const auto start = now;
+  std::optional<int> linkBackAt;
+  std::vector<int> badAskedAt;
+  std::vector<std::size_t> runningWithBad;
+  QStringList answered;
+  for (int second = 0; second <= 300; ++second) {
+    now = start + std::chrono::seconds(second);
+    if (linkBackAt == second) approved = true;
+    downloads->tick();
+    drainMainQueue();
+    bool connectionEnded = false;
+    for (std::size_t index = 0; index < fake->calls.size(); ++index) {
+      auto complete = std::exchange(fake->calls[index].complete, nullptr);
+      if (!complete) continue;
+      const QString id = fake->calls[index].id;
+      if (id == "BAD" && !connectionEnded) {
+        badAskedAt.push_back(second);
+        runningWithBad.push_back(downloads->processingKeys().size() - 1);
+        connectionEnded = true;
+        approved = false;
+        linkBackAt = second + 3;
+      }
+      if (!connectionEnded) answered.append(id);
+      complete(connectionEnded ? DataRequestStatus::failed : DataRequestStatus::success);
+      drainMainQueue();
+    }
+  }
+  answered.sort();
+  EXPECT_EQ(answered, QStringList({"B", "C", "D", "E", "F"}));
+  // Each wait begins when the link is back: 1 s, then twice as long each time, up to a minute.
+  EXPECT_EQ(badAskedAt, (std::vector<int>{0, 4, 9, 16, 27, 46, 81, 144, 207, 270}));
+  runningWithBad.erase(runningWithBad.begin());
+  EXPECT_EQ(runningWithBad, std::vector<std::size_t>(badAskedAt.size() - 1, 0))
+      << "once lost with a connection, an entry is asked again alone";
 }
 
 }  // namespace

@@ -3,14 +3,20 @@
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "server/DataRequestFixture.h"
+#include "server/DataFileWriter.h"
 #include "server/DownloadsManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "server/ServerObjectJson.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -179,6 +185,62 @@ TEST_F(DownloadStandInTest, AListDoesNotPruneAnObjectInLanguagesTheVisitorDoesNo
   EXPECT_TRUE(WorldServerData::shared()->findObject("DL-GRAND-EN"));
   EXPECT_EQ(countLines("Removed object DL-GRAND-EN"), 0);
 }
+
+struct ConnectionEnding {
+  const char* name;
+  bool oversized;
+};
+
+void PrintTo(const ConnectionEnding& ending, std::ostream* os) { *os << ending.name; }
+
+// The main picture of "DL-1" ends the connection whenever it is asked for: its answer is over the link's message
+// limit, or the stand-in drops the connection rather than answer. It is asked for first, so that the answers
+// of the entry's other files, behind it, are lost with the connection.
+class AFileThatEndsTheConnectionTest : public DownloadStandInTest,
+                                       public ::testing::WithParamInterface<ConnectionEnding> {
+ protected:
+  QString contentFolder() const override { return content.path(); }
+
+  void SetUp() override {
+    const QString fixture = fixturePath(QStringLiteral("content-downloads"));
+    QDirIterator files(fixture, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString source = files.next();
+      const QString target = content.path() + source.mid(fixture.size());
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()) && QFile::copy(source, target));
+    }
+    if (GetParam().oversized) {
+      const QString picture = content.filePath(QStringLiteral("data/PIC-D1.avatarImage.jpg"));
+      ASSERT_TRUE(QFile::remove(picture));
+      writeFile(picture, QByteArray(100 * 1024, 'p'));
+      // The link's message limit follows the largest recording; the picture's answer is well beyond it.
+      DataFileWriter::maxRecordingSize = 16 * 1024;
+    }
+    DownloadStandInTest::SetUp();
+    if (!GetParam().oversized) server->send({{"dropConnectionForFiles", QJsonArray{"PIC-D1"}}});
+  }
+  void TearDown() override {
+    DownloadStandInTest::TearDown();
+    DataFileWriter::maxRecordingSize = recordingLimit;
+  }
+
+  QTemporaryDir content;
+  const qint64 recordingLimit = DataFileWriter::maxRecordingSize;
+};
+
+TEST_P(AFileThatEndsTheConnectionTest, CostsOnlyItsOwnDownload) {
+  DownloadsManager::shared()->setPriorityObject("KEY", "DL-1", DownloadsManager::DownloadMode::objectAllData, nullptr,
+                                                0);
+  EXPECT_TRUE(waitUntil([&] { return QFile::exists(dataFile("TXT-D1.txt")) && QFile::exists(dataFile("REC-D1.m4a")); },
+                        30s));
+  EXPECT_FALSE(QFile::exists(dataFile("PIC-D1.avatarImage.jpg")));
+  EXPECT_GE(countLines("Request media data avatar for file: PIC-D1"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, AFileThatEndsTheConnectionTest,
+                         ::testing::Values(ConnectionEnding{"AnswerOverTheLimit", true},
+                                           ConnectionEnding{"ConnectionDroppedInstead", false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 

@@ -34,6 +34,10 @@ SocketPacket makePacket(SocketPacket::Type type, const QString& nsp, std::option
   return packet;
 }
 
+SocketManager::PacketWriter written(SocketPacket packet) {
+  return [packet = std::move(packet)] { return packet; };
+}
+
 }  // namespace
 
 // Shared between the socket and the time-out, so that whichever comes first completes it and the time-out
@@ -81,17 +85,23 @@ void SocketIOClient::connect() {
 void SocketIOClient::disconnect() {
   auto self = shared_from_this();
   if (auto manager = _manager.lock(); manager && _connected) {
-    manager->send(makePacket(SocketPacket::Type::disconnect, _nsp));
+    manager->send(written(makePacket(SocketPacket::Type::disconnect, _nsp)));
   }
   leave();
 }
 
 void SocketIOClient::emitEvent(const QString& event, const QJsonArray& items) {
-  sendOrBuffer(makePacket(SocketPacket::Type::event, _nsp, std::nullopt, eventData(event, items)));
+  sendOrBuffer(
+      {std::nullopt, written(makePacket(SocketPacket::Type::event, _nsp, std::nullopt, eventData(event, items)))});
 }
 
 void SocketIOClient::emitWithAck(const QString& event, const QJsonArray& items, double timeoutSeconds,
                                  AckCallback callback, qint64 maxAnswerLength) {
+  emitLargeWithAck(event, [items] { return items; }, timeoutSeconds, std::move(callback), maxAnswerLength);
+}
+
+void SocketIOClient::emitLargeWithAck(const QString& event, ItemsBuilder items, double timeoutSeconds,
+                                      AckCallback callback, qint64 maxAnswerLength) {
   const qint64 id = _nextAckId++;
   auto pending = std::make_shared<PendingAck>(PendingAck{std::move(callback), event, maxAnswerLength});
   _pendingAcks[id] = pending;
@@ -99,12 +109,14 @@ void SocketIOClient::emitWithAck(const QString& event, const QJsonArray& items, 
     if (auto self = weakSelf.lock()) self->forgetAck(id);
     pending->complete(noAckItems());
   });
-  sendOrBuffer(makePacket(SocketPacket::Type::event, _nsp, id, eventData(event, items)));
+  sendOrBuffer({id, [nsp = _nsp, id, event, items = std::move(items)] {
+                  return makePacket(SocketPacket::Type::event, nsp, id, eventData(event, items()));
+                }});
 }
 
 void SocketIOClient::engineDidOpen() {
   if (!_active) return;
-  if (auto manager = _manager.lock()) manager->send(makePacket(SocketPacket::Type::connect, _nsp));
+  if (auto manager = _manager.lock()) manager->send(written(makePacket(SocketPacket::Type::connect, _nsp)));
 }
 
 void SocketIOClient::engineDidClose() {
@@ -219,29 +231,39 @@ void SocketIOClient::handleAck(const SocketPacket& packet) {
   pending->complete(packet.data.toArray());
 }
 
-void SocketIOClient::sendOrBuffer(const SocketPacket& packet) {
+void SocketIOClient::sendOrBuffer(Outgoing packet) {
   if (!_connected) {
-    _sendBuffer.push_back(packet);
+    _sendBuffer.push_back(std::move(packet));
     return;
   }
+  const auto id = packet.id;
+  const auto refused = [weakSelf = weak_from_this(), id] {
+    const auto self = weakSelf.lock();
+    if (self && id) self->refuse(*id);
+  };
   auto manager = _manager.lock();
-  if (manager && manager->send(packet)) {
-    markSent(packet);
-  } else if (packet.id) {
-    // Refused for good (too large): there is no point in waiting for the time-out.
-    const auto pending = _pendingAcks.extract(*packet.id);
-    if (!pending.empty()) MainQueue::async([ack = pending.mapped()] { ack->complete(noAckItems()); });
+  if (manager && manager->send(std::move(packet.write), refused)) {
+    if (id) markSent(*id);
+  } else if (id) {
+    // Nothing will carry it: no point in waiting for the time-out.
+    MainQueue::async(refused);
   }
 }
 
 void SocketIOClient::flushBuffer() {
   auto buffered = std::exchange(_sendBuffer, {});
-  for (const auto& packet : buffered) sendOrBuffer(packet);
+  for (auto& packet : buffered) sendOrBuffer(std::move(packet));
 }
 
-void SocketIOClient::markSent(const SocketPacket& packet) {
-  if (!packet.id) return;
-  if (const auto found = _pendingAcks.find(*packet.id); found != _pendingAcks.end()) found->second->sent = true;
+void SocketIOClient::markSent(qint64 id) {
+  if (const auto found = _pendingAcks.find(id); found != _pendingAcks.end()) found->second->sent = true;
+}
+
+void SocketIOClient::refuse(qint64 id) {
+  const auto pending = _pendingAcks.extract(id);
+  if (pending.empty()) return;
+  auto self = shared_from_this();
+  pending.mapped()->complete(noAckItems());
 }
 
 void SocketIOClient::failAcks(bool sentOnly) {
@@ -264,7 +286,7 @@ void SocketIOClient::failAcks(bool sentOnly) {
 
 void SocketIOClient::forgetAck(qint64 id) {
   _pendingAcks.erase(id);
-  std::erase_if(_sendBuffer, [id](const SocketPacket& packet) { return packet.id == id; });
+  std::erase_if(_sendBuffer, [id](const Outgoing& packet) { return packet.id == id; });
 }
 
 void SocketIOClient::raise(ClientEvent event) {
@@ -280,6 +302,7 @@ SocketIOClient::AckEmitter SocketIOClient::makeAckEmitter(qint64 id) {
     if (std::exchange(*answered, true)) return;
     auto self = weakSelf.lock();
     if (!self || !self->_connected) return;
-    if (auto manager = self->_manager.lock()) manager->send(makePacket(SocketPacket::Type::ack, self->_nsp, id, items));
+    if (auto manager = self->_manager.lock())
+      manager->send(written(makePacket(SocketPacket::Type::ack, self->_nsp, id, items)));
   };
 }

@@ -66,10 +66,20 @@ class SocketIOClient : public std::enable_shared_from_this<SocketIOClient> {
   void emitEvent(const QString& event, const QJsonArray& items = {});
   void emitWithAck(const QString& event, const QJsonArray& items, double timeoutSeconds, AckCallback callback,
                    qint64 maxAnswerLength = defaultMaxAnswerLength);
+  // Builds the items of an event on the transport thread, just before the event is sent there: items of many
+  // megabytes (a new object with its files) would hold the main thread for long. It may use only what it holds.
+  using ItemsBuilder = std::function<QJsonArray()>;
+  void emitLargeWithAck(const QString& event, ItemsBuilder items, double timeoutSeconds, AckCallback callback,
+                        qint64 maxAnswerLength = defaultMaxAnswerLength);
 
  private:
   friend class SocketManager;
   struct PendingAck;
+  // A packet on its way out; it is written on the transport thread.
+  struct Outgoing {
+    std::optional<qint64> id;
+    std::function<SocketPacket()> write;
+  };
 
   SocketIOClient(std::weak_ptr<SocketManager> manager, QString nsp);
   static std::shared_ptr<SocketIOClient> create(std::weak_ptr<SocketManager> manager, QString nsp);
@@ -91,10 +101,11 @@ class SocketIOClient : public std::enable_shared_from_this<SocketIOClient> {
   void leave();
   void handleEvent(const SocketPacket& packet);
   void handleAck(const SocketPacket& packet);
-  void sendOrBuffer(const SocketPacket& packet);
+  void sendOrBuffer(Outgoing packet);
   void flushBuffer();
-  void markDisconnected();
-  void markSent(const SocketPacket& packet);
+  void markSent(qint64 id);
+  // A packet the server would not take: its emit completes at once.
+  void refuse(qint64 id);
   void failAcks(bool sentOnly);
   void forgetAck(qint64 id);
   void raise(ClientEvent event);
@@ -107,6 +118,6 @@ class SocketIOClient : public std::enable_shared_from_this<SocketIOClient> {
   qint64 _nextAckId = 0;
   std::map<QString, std::vector<EventHandler>> _eventHandlers;
   std::map<ClientEvent, std::vector<ClientHandler>> _clientHandlers;
-  std::vector<SocketPacket> _sendBuffer;
+  std::vector<Outgoing> _sendBuffer;
   std::map<qint64, std::shared_ptr<PendingAck>> _pendingAcks;
 };

@@ -4,11 +4,11 @@
 #include "platform/app/MainQueue.h"
 #include "platform/app/OperationQueue.h"
 #include "server/socketio/SocketIOClient.h"
+#include "server/socketio/WebSocketTransport.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <algorithm>
 #include <map>
@@ -17,8 +17,6 @@ namespace {
 
 // Packets are outside text; a shorter clip than usual keeps a flood of them readable.
 constexpr qsizetype loggedPacketLength = 120;
-// A closing connection gets this long to say goodbye before it is thrown away.
-constexpr std::chrono::milliseconds closingGrace{2000};
 // The least ping interval and ping time-out the session is taken to have: a server announcing 0 would
 // otherwise have every connection given up before its first ping could arrive, and reconnected for ever.
 constexpr std::chrono::milliseconds shortestPingPeriod{1000};
@@ -53,15 +51,15 @@ SocketManager::SocketManager(std::optional<QUrl> engineUrl, Options options)
       _reader(OperationQueue::create()) {
   QObject::connect(_pingTimer.get(), &QTimer::timeout, [this] {
     auto self = shared_from_this();
-    handleTransportClosed(_webSocket, QStringLiteral("no ping from the server in time"));
+    handleTransportClosed(QStringLiteral("no ping from the server in time"));
   });
   QObject::connect(_connectTimer.get(), &QTimer::timeout, [this] {
     auto self = shared_from_this();
-    handleTransportClosed(_webSocket, QStringLiteral("no answer from the server in time"));
+    handleTransportClosed(QStringLiteral("no answer from the server in time"));
   });
   QObject::connect(_reconnectTimer.get(), &QTimer::timeout, [this] {
     auto self = shared_from_this();
-    if (_wantsConnection && _webSocket == nullptr) startConnecting();
+    if (_wantsConnection && !_transport) startConnecting();
   });
 }
 
@@ -93,23 +91,24 @@ void SocketManager::disconnect() {
 
 void SocketManager::open() {
   _wantsConnection = true;
-  if (_webSocket != nullptr || _reconnectTimer->isActive()) return;
+  if (_transport || _reconnectTimer->isActive()) return;
   startConnecting();
 }
 
-bool SocketManager::send(const SocketPacket& packet) {
-  if (!_session || _webSocket == nullptr) return false;
-  const QString text = EngineIOPacket{EngineIOPacket::Type::message, packet.encode()}.encode();
-  const qint64 size = text.toUtf8().size();
-  if (_session->maxPayload > 0 && size > _session->maxPayload) {
-    Log::print(QStringLiteral("Socket.IO packet not sent: %1 bytes exceed the server's limit of %2 bytes")
-                   .arg(size)
-                   .arg(_session->maxPayload));
-    return false;
-  }
-  _webSocket->sendTextMessage(text);
-  // Out at once: the last event before the application quits gets no further turn of the event loop.
-  _webSocket->flush();
+bool SocketManager::send(PacketWriter write, std::function<void()> refused) {
+  if (!_session || !_transport) return false;
+  _transport->send([write = std::move(write), maxPayload = _session->maxPayload,
+                    refused = std::move(refused)]() -> std::optional<QString> {
+    auto [text, size] = write().encodeAfter(QString::number(static_cast<int>(EngineIOPacket::Type::message)));
+    if (maxPayload <= 0 || size <= maxPayload) return std::move(text);
+    MainQueue::async([refused, size, maxPayload] {
+      Log::print(QStringLiteral("Socket.IO packet not sent: %1 bytes exceed the server's limit of %2 bytes")
+                     .arg(size)
+                     .arg(maxPayload));
+      if (refused) refused();
+    });
+    return std::nullopt;
+  });
   return true;
 }
 
@@ -121,30 +120,17 @@ void SocketManager::socketDidDisconnect() {
 
 void SocketManager::startConnecting() {
   if (!_engineUrl) return;
-  auto* webSocket = new QWebSocket();
-  _webSocket = webSocket;
-  QObject::connect(webSocket, &QWebSocket::textMessageReceived, webSocket, [this](const QString& text) {
-    auto self = shared_from_this();
-    handleText(text);
-  });
-  QObject::connect(webSocket, &QWebSocket::binaryMessageReceived, webSocket,
-                   [] { Log::print(QStringLiteral("Socket.IO binary packet ignored")); });
-  QObject::connect(webSocket, &QWebSocket::disconnected, webSocket, [this, webSocket] {
-    auto self = shared_from_this();
-    handleTransportClosed(webSocket, webSocket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData
-                                         ? QStringLiteral("the server sent a message above the limit of %1 bytes")
-                                               .arg(_options.maxIncomingMessageSize)
-                                         : QStringLiteral("the connection closed"));
-  });
-  QObject::connect(webSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), webSocket,
-                   [this, webSocket] {
-                     auto self = shared_from_this();
-                     handleTransportClosed(webSocket, webSocket->errorString());
-                   });
-  webSocket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(_options.maxIncomingMessageSize));
-  webSocket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(_options.maxIncomingMessageSize));
+  const std::weak_ptr<SocketManager> weakSelf = weak_from_this();
+  WebSocketTransport::Handlers handlers;
+  handlers.textReceived = [weakSelf](const QString& text) {
+    if (const auto self = weakSelf.lock()) self->handleText(text);
+  };
+  handlers.binaryReceived = [] { Log::print(QStringLiteral("Socket.IO binary packet ignored")); };
+  handlers.closed = [weakSelf](const QString& reason) {
+    if (const auto self = weakSelf.lock()) self->handleTransportClosed(reason);
+  };
+  _transport = WebSocketTransport::open(*_engineUrl, _options.maxIncomingMessageSize, std::move(handlers));
   _connectTimer->start(_options.connectTimeout);
-  webSocket->open(*_engineUrl);
 }
 
 void SocketManager::handleText(const QString& text) {
@@ -158,7 +144,7 @@ void SocketManager::handleText(const QString& text) {
       handleOpen(text.mid(1));
       break;
     case EngineIOPacket::Type::close:
-      handleTransportClosed(_webSocket, QStringLiteral("the server closed the session"));
+      handleTransportClosed(QStringLiteral("the server closed the session"));
       break;
     case EngineIOPacket::Type::ping:
       handlePing();
@@ -181,7 +167,7 @@ void SocketManager::handleOpen(const QString& data) {
   const auto info = EngineIOPacket::OpenInfo::parse(data);
   if (!info) {
     Log::print(QStringLiteral("Socket.IO malformed open packet: ") + clipped(data));
-    handleTransportClosed(_webSocket, QStringLiteral("malformed open packet"));
+    handleTransportClosed(QStringLiteral("malformed open packet"));
     return;
   }
   _connectTimer->stop();
@@ -269,8 +255,8 @@ void SocketManager::deliverRead() {
   }
 }
 
-void SocketManager::handleTransportClosed(QWebSocket* webSocket, const QString& reason) {
-  if (webSocket == nullptr || webSocket != _webSocket) return;
+void SocketManager::handleTransportClosed(const QString& reason) {
+  if (!_transport) return;
   const bool wasOpen = _session.has_value();
   closeTransport(false);
   // The reason may quote the server (an HTTP status text, for one).
@@ -287,18 +273,7 @@ void SocketManager::closeTransport(bool graceful) {
   _session.reset();
   // Nothing of an ended connection reaches the socket afterwards.
   _inbox.clear();
-  auto* webSocket = std::exchange(_webSocket, nullptr);
-  if (webSocket == nullptr) return;
-  QObject::disconnect(webSocket, nullptr, nullptr, nullptr);
-  // The socket may be in the middle of delivering one of its signals, so it is deleted later.
-  if (graceful && webSocket->state() == QAbstractSocket::ConnectedState) {
-    QObject::connect(webSocket, &QWebSocket::disconnected, webSocket, &QObject::deleteLater);
-    QTimer::singleShot(closingGrace, webSocket, &QObject::deleteLater);
-    webSocket->close();
-  } else {
-    webSocket->abort();
-    webSocket->deleteLater();
-  }
+  if (const auto transport = std::exchange(_transport, nullptr)) transport->close(graceful);
 }
 
 void SocketManager::scheduleReconnect() {
@@ -313,5 +288,5 @@ void SocketManager::restartPingTimer() {
 }
 
 void SocketManager::sendEngine(const EngineIOPacket& packet) {
-  if (_webSocket != nullptr) _webSocket->sendTextMessage(packet.encode());
+  if (_transport) _transport->send([text = packet.encode()] { return std::optional<QString>(text); });
 }

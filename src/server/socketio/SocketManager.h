@@ -9,20 +9,22 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class OperationQueue;
 class QTimer;
-class QWebSocket;
 class SocketIOClient;
+class WebSocketTransport;
 
 // One Engine.IO connection over a WebSocket to a Socket.IO server, and its default socket (namespace "/").
 // Lives on the main thread and is driven by its event loop. After a connection is lost it reconnects with
 // growing delays until disconnect() is called; the delays start afresh once a connection has answered a ping.
-// A message longer than the limit ends the connection unread. The JSON of a long packet is read on a worker
-// thread, so that the connection's pings are answered meanwhile; the socket still gets every packet in the
-// order the server sent them.
+// A message longer than the limit ends the connection unread. The WebSocket's frames are read and written on
+// the transport thread (WebSocketTransport), outgoing packets are written there too, and the JSON of a long
+// incoming packet is read on a worker thread, so that the connection's pings are answered meanwhile; packets
+// still go out, and reach the socket, in their order.
 class SocketManager : public std::enable_shared_from_this<SocketManager> {
  public:
   // An empty option list means the defaults below.
@@ -38,6 +40,9 @@ class SocketManager : public std::enable_shared_from_this<SocketManager> {
 
   // Packets whose JSON data is longer than this are read away from the main thread.
   static constexpr qint64 offThreadDataLength = 256 * 1024;
+
+  // Makes a packet on the transport thread, just before it is written and sent; it may use only what it holds.
+  using PacketWriter = std::function<SocketPacket()>;
 
   // The url may use ws, wss, http (taken as ws) or https (taken as wss). An unusable url is logged; the
   // manager then never connects, and acknowledgements still complete by their time-outs.
@@ -60,9 +65,10 @@ class SocketManager : public std::enable_shared_from_this<SocketManager> {
 
   SocketManager(std::optional<QUrl> engineUrl, Options options);
 
-  // Used by the socket.
+  // Used by the socket. A packet is handed to the connection, which sends what it was handed in order; false
+  // when no session is open. One above the server's limit is not sent: refused then runs on the main thread.
   void open();
-  bool send(const SocketPacket& packet);
+  bool send(PacketWriter write, std::function<void()> refused = {});
   void socketDidDisconnect();
 
   void startConnecting();
@@ -83,7 +89,7 @@ class SocketManager : public std::enable_shared_from_this<SocketManager> {
   void readOffThread(const std::shared_ptr<Incoming>& incoming, SocketPacket packet, const QString& text,
                      qsizetype dataStart);
   void deliverRead();
-  void handleTransportClosed(QWebSocket* webSocket, const QString& reason);
+  void handleTransportClosed(const QString& reason);
   // graceful: say goodbye to the server instead of dropping the connection.
   void closeTransport(bool graceful);
   void scheduleReconnect();
@@ -94,7 +100,7 @@ class SocketManager : public std::enable_shared_from_this<SocketManager> {
   Options _options;
   ReconnectBackoff _backoff;
   std::shared_ptr<SocketIOClient> _defaultSocket;
-  QWebSocket* _webSocket = nullptr;
+  std::shared_ptr<WebSocketTransport> _transport;
   std::optional<EngineIOPacket::OpenInfo> _session;
   std::unique_ptr<QTimer> _pingTimer;
   std::unique_ptr<QTimer> _connectTimer;

@@ -3,6 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,13 +90,22 @@ bool SocketPacket::readData(SocketPacket& packet, const QByteArray& json) {
   return fitsType(packet);
 }
 
-QString SocketPacket::encode() const {
-  QString text = QString::number(static_cast<int>(type));
-  if (nsp != defaultNamespace) text += nsp + QLatin1Char(',');
-  if (id) text += QString::number(*id);
-  if (data.isArray()) text += QString::fromUtf8(QJsonDocument(data.toArray()).toJson(QJsonDocument::Compact));
-  if (data.isObject()) text += QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
-  return text;
+QString SocketPacket::encode() const { return encodeAfter({}).first; }
+
+std::pair<QString, qint64> SocketPacket::encodeAfter(QStringView prefix) const {
+  QString header = prefix.toString() + QString::number(static_cast<int>(type));
+  if (nsp != defaultNamespace) header += nsp + QLatin1Char(',');
+  if (id) header += QString::number(*id);
+  QByteArray json;
+  if (data.isArray()) json = QJsonDocument(data.toArray()).toJson(QJsonDocument::Compact);
+  if (data.isObject()) json = QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact);
+  // No UTF-8 byte makes more than one UTF-16 unit.
+  QString text(header.size() + json.size(), Qt::Uninitialized);
+  std::copy(header.cbegin(), header.cend(), text.begin());
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  const QChar* end = decoder.appendToBuffer(text.data() + header.size(), json);
+  text.truncate(end - text.constData());
+  return {std::move(text), header.toUtf8().size() + json.size()};
 }
 
 QString SocketPacket::eventName() const { return data.toArray().at(0).toString(); }

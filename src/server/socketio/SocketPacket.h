@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // One Socket.IO (protocol 5) packet, the payload of an Engine.IO message:
 // <type>[<attachments>-][<namespace>,][<ack id>][<JSON data>].
@@ -31,6 +32,9 @@ class SocketPacket {
   // Reads the JSON data (empty: none) into the packet; false when it is no JSON or does not fit the type.
   static bool readData(SocketPacket& packet, const QByteArray& json);
   QString encode() const;
+  // The packet's text after the prefix, and its length in UTF-8 bytes. Written in one pass: a packet of many
+  // megabytes would otherwise be copied and converted several times over.
+  std::pair<QString, qint64> encodeAfter(QStringView prefix) const;
 
   // The event name of an event packet (item 0 of its data).
   QString eventName() const;

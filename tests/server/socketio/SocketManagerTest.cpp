@@ -4,14 +4,17 @@
 #include "server/socketio/SocketIOClient.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 #include <QTimer>
 
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -346,6 +349,32 @@ TEST_F(SocketManagerTest, LongPacketsReadAwayFromTheMainThreadStillArriveInOrder
 
   ASSERT_TRUE(waitUntil([&] { return arrivals.size() == 3; }));
   EXPECT_EQ(arrivals, (QStringList{"news first", "long answer", "news last"}));
+}
+
+// Items of many megabytes (a new object with its files) are built where the packet is written and sent, away
+// from the main thread; they still go out in their place among the other packets.
+TEST_F(SocketManagerTest, ItemsBuiltAwayFromTheMainThreadKeepTheirPlaceAmongThePackets) {
+  start(openPacket(10000, 10000));
+  std::atomic<bool> builtOnMainThread = true;
+  std::vector<QJsonArray> answers;
+
+  _socket->emitEvent("first");
+  _socket->emitLargeWithAck(
+      "large",
+      [&builtOnMainThread] {
+        builtOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        return QJsonArray{QJsonObject{{"data", "many megabytes"}}};
+      },
+      20, [&](const QJsonArray& items) { answers.push_back(items); });
+  _socket->emitEvent("last");
+
+  ASSERT_TRUE(waitUntil([this] { return received("42[\"last\"]"); }));
+  const QStringList frames = _server->received().filter(QRegularExpression("^42"));
+  EXPECT_EQ(frames, (QStringList{"42[\"first\"]", R"(420["large",{"data":"many megabytes"}])", "42[\"last\"]"}));
+  EXPECT_FALSE(builtOnMainThread);
+  _server->sendText("430[\"ok\"]");
+  ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+  EXPECT_EQ(answers.front(), QJsonArray{"ok"});
 }
 
 }  // namespace

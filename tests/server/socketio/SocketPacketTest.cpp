@@ -71,6 +71,28 @@ TEST(SocketPacketTest, EncodedEventsSurviveTheRoundTrip) {
   EXPECT_EQ(parsed->eventName(), "appStarted");
 }
 
+// The Engine.IO message goes out after its type digit; its length in bytes is checked against the server's limit.
+TEST(SocketPacketTest, WritesItsTextAfterAPrefixWithTheLengthInUtf8) {
+  struct Case {
+    SocketPacket packet;
+    QString text;
+    qint64 utf8Length;
+  };
+  const std::vector<Case> cases{
+      {{Type::connect, "/", std::nullopt, none}, "40", 2},
+      {{Type::event, "/", 7, json(R"(["news","Grüße \"quoted\" \\ 🎵"])")},
+       QString::fromUtf8(R"(427["news","Grüße \"quoted\" \\ 🎵"])"), 40},
+      {{Type::ack, "/ädmin", 12, json(R"([{"response":"Ok"}])")}, QString::fromUtf8(R"(43/ädmin,12[{"response":"Ok"}])"),
+       31},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    const auto [text, utf8Length] = c.packet.encodeAfter(u"4");
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(utf8Length, c.utf8Length);
+  }
+}
+
 TEST(SocketPacketTest, RefusesPacketsThatBreakTheFormatOrDoNotFitTheirType) {
   const std::vector<QString> cases{
       "",

@@ -11,12 +11,17 @@
 //   {"forceAnswer": ...}                 forged answers, see lib/forcedAnswers.js
 //   {"recordPayloads": true | false}     log "Payload of <event>: <JSON>" for every request
 //                                        ("passwordHash" is logged as "<hidden>")
+//   {"dropConnectionForFiles": ["<file id>", ...]}
+//                                        drop the connection instead of answering a request for one of these
+//                                        files (a media file, a text or an activator's trained picture), as a
+//                                        proxy that refuses a large answer would; [] answers them again
 
 const readline = require('readline');
 const { forcedAnswer } = require('./forcedAnswers');
 const changes = require('./changes');
 
 let recordPayloads = false;
+let connectionDroppingFiles = [];
 
 function isRecord(value) {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -44,6 +49,20 @@ function applyTestControl(line) {
     return;
   }
   if (isRecord(control) && typeof control.recordPayloads === 'boolean') recordPayloads = control.recordPayloads;
+  if (isRecord(control) && isStringList(control.dropConnectionForFiles)) {
+    connectionDroppingFiles = control.dropConnectionForFiles;
+  }
+}
+
+// The file a file request asks for; undefined for every other request.
+function requestedFile(event, payload) {
+  if (!isRecord(payload)) return undefined;
+  switch (event) {
+    case 'getMediaData': return payload.fileId;
+    case 'getTextData': return payload.textFileId;
+    case 'getSightImage': return payload.activatorId;
+    default: return undefined;
+  }
 }
 
 // Read at load time, before server.js starts reading its own control lines, so that a line is applied here by
@@ -325,6 +344,12 @@ function serve(socket, ctx, event, answer) {
   socket.on(event, (...items) => {
     const ackFn = typeof items[items.length - 1] === 'function' ? items.pop() : null;
     if (recordPayloads) ctx.log(`Payload of ${event}: ${JSON.stringify(loggedPayload(items[0]))}`);
+    const file = requestedFile(event, items[0]);
+    if (file !== undefined && connectionDroppingFiles.includes(file)) {
+      ctx.log(`Connection dropped instead of answering ${event} for ${file}`);
+      socket.conn.close();
+      return;
+    }
     const reply = forcedAnswer(event) ?? [answer(items[0])];
     ctx.ack(event, ackFn)(...reply);
   });
