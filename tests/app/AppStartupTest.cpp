@@ -440,7 +440,9 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
     }
     return missing;
   };
-  EXPECT_TRUE(waitUntil([&] { return reportedUses().isEmpty(); }, 60s)) << reportedUses().join(", ").toStdString();
+  EXPECT_TRUE(waitUntil([&] { return reportedUses().isEmpty(); }, 60s))
+      << reportedUses().join(", ").toStdString() << "\nThe stand-in's log ends:\n"
+      << server.errorOutput().right(3000).toStdString();
 
   // A curator's own object, published and then edited, arrives at the stand-in.
   const QString curatorId = QStringLiteral("fef29eef26c1dcfc91782b34023fa644");
