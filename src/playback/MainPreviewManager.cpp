@@ -718,7 +718,7 @@ std::shared_ptr<SequencedAlert> MainPreviewManager::makeSandboxModeAlert(bool is
     codeField = alert->textFields().back();
   }
   alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("cancel"), localizableTable),
-                                                  SequencedAlert::Action::Style::destructive, nullptr));
+                                                  SequencedAlert::Action::Style::cancel, nullptr));
   alert->addAction(SequencedAlert::Action::create(
       localizedString(QStringLiteral("ok"), localizableTable), SequencedAlert::Action::Style::defaultStyle,
       [isSandboxCode, codeField] {

@@ -117,6 +117,7 @@ TEST_F(ScannedCommandsTest, ALinkOfTheOtherServerAsksOnceToSwitchAndIsNotCarried
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(AlertsOnScreen::texts(dialog).value(0), "This code belongs to the test server");
   EXPECT_EQ(AlertsOnScreen::buttonTitles(dialog), (QStringList{"Cancel", "OK"}));
+  EXPECT_EQ(AlertsOnScreen::buttonColour(dialog, "Cancel"), GlobalColor::accentColor()) << "cancelling destroys nothing";
   ASSERT_NE(dialog->findChild<QLineEdit*>(), nullptr);
   EXPECT_EQ(dialog->findChild<QLineEdit*>()->echoMode(), QLineEdit::Password);
   EXPECT_EQ(AlertQueue::sequenced().count(), 0u) << "the second link raised no second alert";

@@ -23,16 +23,11 @@ double ratio(const QColor& one, const QColor& other) {
   return (lighter + 0.05) / (darker + 0.05);
 }
 
-double ofChip(QWidget& chip, const QColor& picture) {
-  QImage shown(chip.size(), QImage::Format_RGB32);
-  shown.fill(picture);
-  QPainter painter(&shown);
-  painter.drawPixmap(QRect(QPoint(), chip.size()), chip.grab());
-  painter.end();
-  const int band = chip.height() / 4;
+double inArea(const QImage& shown, const QRect& area) {
   std::map<QRgb, int> counts;
-  for (int y = band; y < chip.height() - band; ++y) {
-    for (int x = band; x < chip.width() - band; ++x) ++counts[shown.pixel(x, y)];
+  const QRect read = area.intersected(shown.rect());
+  for (int y = read.top(); y <= read.bottom(); ++y) {
+    for (int x = read.left(); x <= read.right(); ++x) ++counts[shown.pixel(x, y)];
   }
   if (counts.empty()) return 0;
   const QRgb ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
@@ -41,6 +36,21 @@ double ofChip(QWidget& chip, const QColor& picture) {
   double best = 1;
   for (const auto& entry : counts) best = std::max(best, ratio(QColor(ground), QColor(entry.first)));
   return best;
+}
+
+QImage overPicture(QWidget& widget, const QColor& picture) {
+  QImage shown(widget.size(), QImage::Format_RGB32);
+  shown.fill(picture);
+  {
+    QPainter painter(&shown);
+    painter.drawPixmap(QRect(QPoint(), widget.size()), widget.grab());
+  }
+  return shown;
+}
+
+double ofChip(QWidget& chip, const QColor& picture) {
+  const int band = chip.height() / 4;
+  return inArea(overPicture(chip, picture), chip.rect().adjusted(band, band, -band, -band));
 }
 
 }  // namespace Contrast

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Appearance.h"
 #include "platform/ui/AssetCatalog.h"
+#include "platform/ui/GuideStyle.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -55,3 +56,5 @@ QColor GlobalColor::lightOrange() { return named(QStringLiteral("lightOrange"), 
 QColor GlobalColor::tealColor() { return QColor(14, 122, 254); }
 QColor GlobalColor::gotoObjectColor() { return named(QStringLiteral("gotoObjectColor"), QColor(30, 50, 90)); }
 QColor GlobalColor::exclusiveBkColor() { return named(QStringLiteral("exclusiveBkColor"), QColor(255, 245, 235)); }
+
+QColor GlobalColor::accentColor() { return GuideStyle::accentColor(Appearance::isDark()); }

@@ -980,7 +980,7 @@ std::shared_ptr<SequencedAlert> CameraViewController::makeExtendedListMenu() {
     if (rights && (rights->canEdit() || rights->canExtend())) {
       auto edit =
           SequencedAlert::Action::create(localizedString(QStringLiteral("editTitle"), QStringLiteral("ObjectDataView")),
-                                         SequencedAlert::Action::Style::destructive, [weak] {
+                                         SequencedAlert::Action::Style::defaultStyle, [weak] {
                                            if (const auto screen = weak.lock()) screen->showObjectEditor();
                                          });
       edit->setImage(assetImage(QStringLiteral("edit_icon")));

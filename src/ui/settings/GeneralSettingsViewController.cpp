@@ -49,7 +49,7 @@ std::shared_ptr<SequencedAlert::Action> okAction(SequencedAlert::Action::Handler
 }
 
 std::shared_ptr<SequencedAlert::Action> cancelAction() {
-  return SequencedAlert::Action::create(generalLocalizableText("cancel"), SequencedAlert::Action::Style::destructive, {});
+  return SequencedAlert::Action::create(generalLocalizableText("cancel"), SequencedAlert::Action::Style::cancel, {});
 }
 
 bool isSignedIn() { return SettingsManager::shared()->userData()->userId().has_value(); }

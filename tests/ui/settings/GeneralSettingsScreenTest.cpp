@@ -114,6 +114,7 @@ class GeneralSettingsScreenTest : public SettingsScreenFixture {
     tap(table(), {static_cast<int>(Section::userProfile), 0});
     QDialog* dialog = alerts.dialog();
     ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(AlertsOnScreen::buttonColour(dialog, "Cancel"), GlobalColor::accentColor()) << "cancelling destroys nothing";
     type(dialog, {"ada@example.org", "pass"});
     EXPECT_FALSE(isEnabled(dialog, "OK")) << "four characters are not enough";
     type(dialog, {"ada@example.org", password});
