@@ -2,9 +2,11 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/LimitedLineEdit.h"
 #include "platform/ui/LimitedTextEdit.h"
+#include "platform/ui/OverlayButton.h"
 #include "platform/ui/PageIndicator.h"
 #include "platform/ui/RangeSlider.h"
 #include "platform/ui/Switch.h"
+#include "support/Contrast.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
@@ -68,6 +70,20 @@ TEST(ControlsAppearanceTest, EveryControlGetsTheRoomItNeedsAtTheNarrowestPhone) 
     EXPECT_GE(picker->width(), picker->sizeHint().width()) << "the whole date and time show";
   }
   Screenshots::saveAtPhoneSizes(form, "Controls", "form");
+}
+
+// A button over the camera's picture: its symbol's strokes read over the brightest and the darkest picture,
+// enabled or not.
+TEST(ControlsAppearanceTest, OverlaySymbolsReadOverBrightAndDarkPictures) {
+  OverlayButton button(QIcon::fromTheme(QStringLiteral("camera-off")));
+  const QRect symbol(button.width() / 2 - 12, button.height() / 2 - 12, 24, 24);
+  for (const bool enabled : {true, false}) {
+    button.setEnabled(enabled);
+    for (const QColor& picture : {QColor(Qt::white), QColor(Qt::black)}) {
+      SCOPED_TRACE(std::string(enabled ? "enabled over " : "disabled over ") + picture.name().toStdString());
+      EXPECT_GE(Contrast::ofInk(Contrast::overPicture(button, picture), symbol), 4.5);
+    }
+  }
 }
 
 }  // namespace controls_appearance_test
