@@ -241,7 +241,7 @@ TEST_F(ScannedCommandsTest, AMemberIsToldSoInsteadOfAskingToJoin) {
   auto* dialog = screenAlerts.dialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(AlertsOnScreen::texts(dialog),
-            (QStringList{"Join group", "Group: Choir: Public\nYou are already a member."}));
+            (QStringList{"Join group", "Group: Choir (public)\nYou are already a member."}));
   EXPECT_EQ(AlertsOnScreen::buttonTitles(dialog), QStringList{"OK"});
   screenAlerts.saveAlert("JoinGroupAlreadyMember");
 }

@@ -1,4 +1,5 @@
 #include "core/AlertQueue.h"
+#include "core/AppUtilities.h"
 #include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/AssetCatalog.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   qputenv("GUIDE_MAP_TILE_URL", "");
   qputenv("GUIDE_GEOCODER_URL", "");
   QApplication application(argc, argv);
+  identifyApplication();
   AssetCatalog::useIconTheme();
   // Screens are tested, and pictured, in the look the application gives them.
   GuideStyle::install();

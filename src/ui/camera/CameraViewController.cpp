@@ -340,9 +340,10 @@ RoundedPanel* CameraViewController::makeBadge(QPushButton* button, const QColor&
   return badge;
 }
 
-// A count beside the list button, with a symbol that says what it counts: texts to hear, places to go to.
+// A count beside the list button, with a symbol and a word that say what it counts: texts to hear, places to go
+// to. A bare number there would leave the visitor guessing.
 RoundedPanel* CameraViewController::makeCountChip(const QIcon& symbol, const QColor& color, QPointer<QLabel>& label,
-                                                  const QString& explanation) {
+                                                  const QString& explanation, const QString& counted) {
   auto* chip = new RoundedPanel;
   chip->setBackgroundColor(color);
   chip->setCornerRadius(RoundedPanel::halfHeight);
@@ -355,8 +356,11 @@ RoundedPanel* CameraViewController::makeCountChip(const QIcon& symbol, const QCo
   glyph->setPixmap(TemplateImage::tinted(symbol, QSize(12, 12), Qt::white));
   label = new QLabel;
   label->setStyleSheet(QStringLiteral("color: white; font-size: 13px; font-weight: bold;"));
+  auto* word = new QLabel(counted);
+  word->setStyleSheet(QStringLiteral("color: white; font-size: 13px;"));
   row->addWidget(glyph);
   row->addWidget(label);
+  row->addWidget(word);
   chip->hide();
   return chip;
 }
@@ -384,9 +388,9 @@ QWidget* CameraViewController::makeActionBar() {
   main->setContentsMargins(0, 0, 0, 0);
   _listSelectionButton = makeBarButton(AssetCatalog::shared()->image(QStringLiteral("list_icon")), nullptr, 44);
   _listSoundtrackBadgeView = makeCountChip(GlobalIcon::playIcon(), QColor(35, 100, 70), _listSoundtrackBadgeLabel,
-                                           homeText("playMainSpeek"));
+                                           homeText("playMainSpeek"), homeText("speakCountWord"));
   _listLinkBadgeView = makeCountChip(AssetCatalog::shared()->image(QStringLiteral("link_icon")), QColor(35, 75, 110),
-                                     _listLinkBadgeLabel, homeText("goToGeneral"));
+                                     _listLinkBadgeLabel, homeText("goToGeneral"), homeText("goToCountWord"));
   _mainSpeekCounterLabel = new QLabel;
   _mainSpeekCounterLabel->setStyleSheet(chipStyle);
   auto* counts = new QVBoxLayout;

@@ -351,6 +351,15 @@ TEST_F(CameraViewControllerTest, TheActionBarFollowsTheSelectionAndItsSpeaks) {
     EXPECT_EQ(badge->text(), "1");
     EXPECT_FALSE(badge->parentWidget()->isHidden());
   }
+  // Beside the list button a count says what it counts.
+  for (const auto& [badge, shown] : {std::pair{screen->listSoundtrackBadgeLabel(), "1 to hear"},
+                                     std::pair{screen->listLinkBadgeLabel(), "1 to go to"}}) {
+    QStringList texts;
+    for (const QLabel* label : badge->parentWidget()->findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) texts.append(label->text());
+    }
+    EXPECT_EQ(texts.join(' '), shown);
+  }
   EXPECT_EQ(screen->listSelectionButton()->accessibleName(),
             homeViewText("listActionAccFormat").arg(1).arg(1));
   EXPECT_EQ(screen->specialActionButton()->accessibleName(), homeViewText("specialActionAccFormat").arg(1));
