@@ -567,6 +567,8 @@ TEST_F(CameraViewControllerTest, TheProgressPanelFollowsTheSpeakAndNeverGoesBack
   delegate->playingProgress("SEL-M", 60);
   drainMainQueue();
   EXPECT_EQ(bar->value(), bar->maximum() / 2);
+  EXPECT_EQ(screen->startTimeLabel()->text(), "1:00") << "half of two minutes";
+  EXPECT_EQ(screen->endTimeLabel()->text(), "2:00");
   delegate->playingProgress("SEL-M", 30);
   drainMainQueue();
   EXPECT_EQ(bar->value(), bar->maximum() / 2);
