@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 #include "app/AppStartup.h"
 #include "app/DemoTourWalk.h"
+#include "core/AppUtilities.h"
 #include "platform/app/OperationQueue.h"
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/GuideStyle.h"
@@ -15,11 +16,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QCoreApplication::setApplicationName(QStringLiteral("guide"));
-  QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
   // The in-app browser's engine shares the application's graphics contexts.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
-  application.setProperty("buildNumber", QStringLiteral("1"));
+  identifyApplication();
   AssetCatalog::useIconTheme();
   GuideStyle::install();
   LowerLayerDelegates::registerAll();

@@ -56,6 +56,11 @@ QString appVersionString() {
                           textProperty(application->property("buildNumber")));
 }
 
+void identifyApplication() {
+  QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+  if (auto* application = QCoreApplication::instance()) application->setProperty("buildNumber", QStringLiteral("1"));
+}
+
 QString languageFlagEmoji(const QString& code) {
   if (const auto special = specialFlags().constFind(code); special != specialFlags().cend()) return *special;
   if (!isAsciiLetters(code)) return code;

@@ -8,6 +8,9 @@
 QString appVersionString(const std::optional<QString>& shortVersion, const std::optional<QString>& build);
 // From the application's version and its "buildNumber" property.
 QString appVersionString();
+// Gives the running application the guide's version and build number, for appVersionString to read: the
+// application and every program that shows its screens.
+void identifyApplication();
 
 // A flag for a language code: a few languages have a symbol of their own, the others show the flag of
 // their country (the code itself names the country unless the table says otherwise).

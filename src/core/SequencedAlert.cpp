@@ -28,18 +28,17 @@ QWidget* firstWindow() {
   return nullptr;
 }
 
-QPushButton* makeButton(SequencedAlert::Action& action, const std::optional<QColor>& tint) {
+// Whatever colour an alert or a row asks for, its title reads in the one accent of what can be tapped, and in
+// red only where it destroys.
+QPushButton* makeButton(SequencedAlert::Action& action) {
   auto* button = new QPushButton(action.image(), action.title());
   button->setAutoDefault(false);
   button->setEnabled(action.isEnabled());
-  std::optional<QColor> color = action.titleTextColor();
-  if (!color && action.style() == SequencedAlert::Action::Style::destructive) color = GlobalColor::redColor();
-  // What can be tapped is told by the accent, as on the phone.
+  const bool destroys = action.style() == SequencedAlert::Action::Style::destructive;
   QPalette palette = button->palette();
-  // The active group's accent: a button made disabled reads its palette in the disabled group, whose grey would
-  // stay once the button is enabled.
-  palette.setColor(QPalette::ButtonText,
-                   color.value_or(tint.value_or(palette.color(QPalette::Active, QPalette::Highlight))));
+  // Set in every group: a button made disabled reads its palette in the disabled group, whose grey would stay
+  // once the button is enabled.
+  palette.setColor(QPalette::ButtonText, destroys ? GlobalColor::redColor() : GlobalColor::accentColor());
   button->setPalette(palette);
   if (const auto alignment = action.titleTextAlignment(); alignment && (*alignment & Qt::AlignLeft))
     button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 12px;"));
@@ -152,7 +151,7 @@ void SequencedAlert::buildDialog(QWidget* window) {
   auto* buttons = new QBoxLayout(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   buttons->setSpacing(0);
   for (size_t index = 0; index < _actions.size(); ++index) {
-    QPushButton* button = makeButton(*_actions[index], _tintColor);
+    QPushButton* button = makeButton(*_actions[index]);
     _actions[index]->_onEnabledChanged = [guard = QPointer<QPushButton>(button)](bool enabled) {
       if (guard) guard->setEnabled(enabled);
     };

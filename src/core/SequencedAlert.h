@@ -36,7 +36,8 @@ class SequencedAlert : public AlertQueue::Alert, public std::enable_shared_from_
     // Runs the handler as a tap does; a disabled action does nothing.
     void perform() const;
 
-    // How the row looks in an action sheet: an icon before the title, the title's colour and alignment.
+    // How the row looks in an action sheet: an icon before the title, and its alignment. The colour asked for
+    // is kept, but on screen every title reads in the accent (red when it destroys).
     const QIcon& image() const { return _image; }
     void setImage(QIcon image) { _image = std::move(image); }
     const std::optional<QColor>& titleTextColor() const { return _titleTextColor; }
@@ -90,7 +91,7 @@ class SequencedAlert : public AlertQueue::Alert, public std::enable_shared_from_
 
   void addTextField(const std::function<void(TextField&)>& configure);
   void addAction(std::shared_ptr<Action> action);
-  // The title colour of the rows that do not choose their own.
+  // The colour asked for the rows that do not choose their own; on screen they read in the accent all the same.
   const std::optional<QColor>& tintColor() const { return _tintColor; }
   void setTintColor(QColor color) { _tintColor = color; }
   // A screen shown above the rows, such as a head with buttons of its own.

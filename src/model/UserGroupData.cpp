@@ -143,6 +143,13 @@ QString UserGroupData::displayText(DisplayType type, const std::optional<QString
   return description + QStringLiteral(": ") + localizedString(access, QStringLiteral("Localizable"));
 }
 
+QString UserGroupData::nameAndAccessText() const {
+  const QString table = QStringLiteral("Localizable");
+  const QString access = localizedString(isPublic() ? QStringLiteral("publicGroupAccess") : QStringLiteral("privateGroupAccess"), table);
+  return localizedString(QStringLiteral("groupNameAndAccessFormat"), table)
+      .arg(displayText(DisplayType::publicDisplay, std::nullopt), access);
+}
+
 QStringList UserGroupData::contextTexts(const std::optional<QString>& /*languageId*/, int /*count*/) const {
   if (const auto comment = tagValue(commentKey)) return {*comment};
   return {};

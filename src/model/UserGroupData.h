@@ -51,6 +51,8 @@ class UserGroupData : public TaggableData {
   void rebuildContentFlagDefaults() const;
 
   QString displayText(DisplayType type, const std::optional<QString>& languageId) const override;
+  // The group's name with whether its content is open to all, as the screens name a group: "Choir (private)".
+  QString nameAndAccessText() const;
   QStringList contextTexts(const std::optional<QString>& languageId, int count) const override;
 
   // A flag or preset that cannot be read is left out on its own; a group without "groupId" throws

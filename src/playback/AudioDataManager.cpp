@@ -10,6 +10,7 @@
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/audio/AudioFileDecoder.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioPlayer.h"
 #include "platform/audio/AudioRecorder.h"
@@ -17,6 +18,7 @@
 #include "platform/audio/SpeechSynthesizer.h"
 #include "settings/SettingsManager.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 #include <cmath>
@@ -350,13 +352,6 @@ void AudioDataManager::checkPlayingStatus() {
   if (const auto delegate = playingDelegate()) delegate->playingProgress(_currentFileName, currentTime);
 }
 
-QString AudioDataManager::positionText(double position) const {
-  if (!(_currentPlayingDuration > 0)) return QStringLiteral("0");
-  if (_isUtteranceMode) return QString::number(qint64(std::round(position * 100 / _currentPlayingDuration)));
-  const auto seconds = qint64(std::round(position));
-  return QString::asprintf("%01lli:%02lli", seconds / 60, seconds % 60);
-}
-
 // The voice's sound is made while it plays, so its length is known only at the end; the voice speaks
 // about 175 words a minute, and that is near enough for a listener's clock. Words are counted in one pass
 // over the text as it is stored: a book-length text must not hold the main thread when play is pressed.
@@ -373,14 +368,32 @@ double AudioDataManager::expectedSpeakingSeconds(QByteArrayView utf8) {
   return double(words) / wordsPerSecond;
 }
 
-QString AudioDataManager::playingTimeText(double position) const {
+QString AudioDataManager::positionText(double position) const {
   double seconds = position;
   if (_isUtteranceMode) {
     const double spoken = _currentPlayingDuration > 0 ? position / _currentPlayingDuration : 0.0;
     seconds = spoken * _utteranceSeconds;
   }
+  return timeText(seconds);
+}
+
+QString AudioDataManager::timeText(double seconds) {
   const auto whole = qint64(std::round(std::max(seconds, 0.0)));
   return QString::asprintf("%01lli:%02lli", whole / 60, whole % 60);
+}
+
+std::optional<double> AudioDataManager::expectedSeconds(const QString& name, bool isUtterance) {
+  if (isUtterance) {
+    const auto path = MediaEntryData::textFileURL(name);
+    const std::shared_ptr<QFile> file = path ? FileStore::openForReading(*path) : nullptr;
+    const auto text = file ? mappedUtf8Text(*file) : std::nullopt;
+    if (!text) return std::nullopt;
+    return expectedSpeakingSeconds(*text);
+  }
+  const auto path = recordingFileUrl(name);
+  if (!path || !QFileInfo::exists(*path)) return std::nullopt;
+  QString error;
+  return AudioFileDecoder::duration(*path, &error);
 }
 
 // The screen stays on while something plays, and may dim while paused, idle or recording.

@@ -68,11 +68,14 @@ class AudioDataManager {
 
   void setupAudioSession(bool playingMode);
   void checkPlayingStatus();
-  // "0" before anything played; a percentage of the text for speech; minutes:seconds for a file.
+  // The position as minutes and seconds: a file's seconds, also before anything played, and for speech, whose
+  // positions are places in the text, the time the voice takes to come there. A listener counts in time,
+  // whatever is spoken, and a bare number says nothing.
   QString positionText(double position) const;
-  // The position as minutes and seconds also for speech, whose positions are places in the text: a listener
-  // counts in time, whatever is spoken.
-  QString playingTimeText(double position) const;
+  // Seconds as minutes and seconds, "1:05".
+  static QString timeText(double seconds);
+  // How long playing a recording (or speaking a text) of that name will take, once it is on the device.
+  static std::optional<double> expectedSeconds(const QString& name, bool isUtterance);
 
   void setPlayingDelegate(const std::shared_ptr<AudioPlayingManagerDelegate>& delegate) { _playingDelegate = delegate; }
   std::shared_ptr<AudioPlayingManagerDelegate> playingDelegate() const { return _playingDelegate.lock(); }

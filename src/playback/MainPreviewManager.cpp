@@ -69,10 +69,6 @@ std::optional<QUrl> webUrl(const std::optional<QString>& text) {
   return url;
 }
 
-QString groupOverview(const UserGroupServerData& group) {
-  return group.displayText(TaggableData::DisplayType::overview, SettingsManager::shared()->currentLanguageId());
-}
-
 ActionableView* rowCell(const QString& title, const TextStyle& style, ActionableView::Handler handler) {
   return new ActionableView(title, style, true, std::move(handler));
 }
@@ -650,7 +646,7 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeLanguageSelectionAlert(
                                     std::nullopt);
   const auto addRow = [alert](const QString& id, const QString& formatKey, ActionableView::Handler handler) {
     auto* row = new LanguageSelectionAlertRowView();
-    row->configure(languageFlagImage(id), homeViewText(formatKey).arg(id.toUpper()));
+    row->configure(languageFlagImage(id), homeViewText(formatKey).arg(SettingsManager::languageName(id)));
     alert->addContentRow(
         new BorderlessAlertRowView(std::vector<ActionableView*>{new ActionableView(row, true, std::move(handler))}));
   };
@@ -718,7 +714,7 @@ std::shared_ptr<SequencedAlert> MainPreviewManager::makeSandboxModeAlert(bool is
     codeField = alert->textFields().back();
   }
   alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("cancel"), localizableTable),
-                                                  SequencedAlert::Action::Style::destructive, nullptr));
+                                                  SequencedAlert::Action::Style::cancel, nullptr));
   alert->addAction(SequencedAlert::Action::create(
       localizedString(QStringLiteral("ok"), localizableTable), SequencedAlert::Action::Style::defaultStyle,
       [isSandboxCode, codeField] {
@@ -930,7 +926,7 @@ void MainPreviewManager::showAlreadyMemberAlert(const std::shared_ptr<UserGroupS
   enqueueSequencedAlert(joinGroupAlreadyMemberAlertId, [group] {
     auto alert = SequencedAlert::alertControllerWithTitle(
         localizedString(QStringLiteral("joinGroupAlertLabel"), settingsTable),
-        localizedString(QStringLiteral("alreadyGroupMemberFormat"), settingsTable).arg(groupOverview(*group)),
+        localizedString(QStringLiteral("alreadyGroupMemberFormat"), settingsTable).arg(group->nameAndAccessText()),
         SequencedAlert::Style::alert);
     alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizableTable),
                                                     SequencedAlert::Action::Style::defaultStyle, nullptr));
@@ -942,7 +938,7 @@ void MainPreviewManager::showJoinGroupRequest(const std::shared_ptr<UserGroupSer
   enqueueSequencedAlert(joinGroupAlertId, [weak = weakSelf(), group] {
     auto alert = SequencedAlert::alertControllerWithTitle(
         localizedString(QStringLiteral("joinGroupAlertLabel"), settingsTable),
-        localizedString(QStringLiteral("joinGroupRequestFormat"), settingsTable).arg(groupOverview(*group)),
+        localizedString(QStringLiteral("joinGroupRequestFormat"), settingsTable).arg(group->nameAndAccessText()),
         SequencedAlert::Style::alert);
     alert->addTextField([](SequencedAlert::TextField& field) {
       field.placeholder = localizedString(QStringLiteral("joinGroupReasonPlaceholder"), settingsTable);

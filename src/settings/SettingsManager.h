@@ -29,6 +29,8 @@ class SettingsManager : public ObservableObject {
     QString displayName() const;
     QString flagAndName() const;
   };
+  // The name of the language of a language id, as the visitor reads it: never the bare code.
+  static QString languageName(const QString& languageId) { return LanguageInfo{languageId, languageId}.displayName(); }
 
   // The filter that decides what is played: language, content flags and groups only.
   class PlayingFilter : public FilterData {

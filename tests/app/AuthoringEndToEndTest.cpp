@@ -285,6 +285,7 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
   ASSERT_TRUE(frame.save(home.filePath("frames/0000.png")));
   ASSERT_TRUE(writeStandingScript(home.filePath("sensors.jsonl")));
   const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                      {"GUIDE_GEOCODER_URL", QString("http://127.0.0.1:%1/reverse").arg(server.port())},
                                       {"GUIDE_CAMERA_SOURCE", home.filePath("frames")},
                                       {"GUIDE_SENSOR_SCRIPT", home.filePath("sensors.jsonl")},
                                       {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
@@ -436,6 +437,8 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
   ASSERT_TRUE(placeEditor);
   const auto place = placeEditor->editedData().front();
   EXPECT_TRUE(place->tagValue(ActivatorData::objectCoordsKey).has_value()) << "where the device stands";
+  EXPECT_TRUE(waitUntil([&] { return !placeEditor->taggableDataSource()->locationName().startsWith('('); }, 30s))
+      << "the place is named once the stand-in has answered";
   Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "08-place");
   backToTheTab();
   ASSERT_EQ(created->activators().size(), activatorsBefore + 2);

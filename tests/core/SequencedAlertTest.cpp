@@ -7,6 +7,7 @@
 #include "platform/ui/GuideStyle.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/Contrast.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -165,7 +166,9 @@ TEST(SequencedAlertTest, ShortActionsShareARowLongOnesTakeARowEachAndTheTextsSho
   }
 }
 
-TEST(SequencedAlertTest, ASheetShowsItsHeadAboveRowsThatCarryTheirOwnLook) {
+// Rows keep their icon and alignment; whatever colour the sheet or a row asks for, what can be tapped reads in
+// the one accent, and red is kept for what destroys.
+TEST(SequencedAlertTest, ASheetShowsItsHeadAboveItsRowsInOneAccentAndRedOnlyWhereTheyDestroy) {
   Window window;
   QStringList journal;
   auto sheet = SequencedAlert::alertControllerWithTitle({}, {}, SequencedAlert::Style::actionSheet);
@@ -180,10 +183,11 @@ TEST(SequencedAlertTest, ASheetShowsItsHeadAboveRowsThatCarryTheirOwnLook) {
     QColor shown;
   };
   const std::vector<Row> rows{
-      {"Own colour", Style::defaultStyle, QColor(30, 50, 90), true, QColor(30, 50, 90)},
-      {"Tinted", Style::defaultStyle, std::nullopt, false, QColor(0, 128, 0)},
+      {"Own colour", Style::defaultStyle, QColor(255, 128, 0), true, GlobalColor::accentColor()},
+      {"Tinted", Style::defaultStyle, std::nullopt, false, GlobalColor::accentColor()},
+      {"Cancel", Style::cancel, std::nullopt, false, GlobalColor::accentColor()},
       {"Destructive", Style::destructive, std::nullopt, false, GlobalColor::redColor()},
-      {"Destructive in colour", Style::destructive, QColor(Qt::blue), false, QColor(Qt::blue)},
+      {"Destructive in colour", Style::destructive, QColor(Qt::blue), false, GlobalColor::redColor()},
   };
   for (const auto& row : rows) {
     auto sheetRow = action(row.title, row.style, journal);
@@ -201,6 +205,7 @@ TEST(SequencedAlertTest, ASheetShowsItsHeadAboveRowsThatCarryTheirOwnLook) {
   ASSERT_EQ(shown.size(), static_cast<qsizetype>(rows.size()));
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(shown[i]->palette().color(QPalette::ButtonText), rows[i].shown) << rows[i].title;
+    EXPECT_GE(Contrast::ratio(rows[i].shown, sheet->dialog()->palette().color(QPalette::Window)), 4.5) << rows[i].title;
     EXPECT_EQ(shown[i]->styleSheet().contains("text-align: left"), rows[i].leftAligned) << rows[i].title;
     EXPECT_EQ(shown[i]->icon().cacheKey(), sheet->actions()[i]->image().cacheKey()) << rows[i].title;
   }

@@ -3,6 +3,7 @@
 #include "core/AlertQueue.h"
 #include "platform/ui/ActionableView.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/GlobalColor.h"
 #include "platform/ui/CustomAlertPresentationManager.h"
 #include "platform/ui/CustomAlertView.h"
 #include "platform/ui/Window.h"
@@ -64,6 +65,12 @@ class AlertsOnScreen {
     QStringList titles;
     for (auto* button : dialog->findChildren<QPushButton*>()) titles.append(button->text());
     return titles;
+  }
+  static QColor buttonColour(QDialog* dialog, const QString& title) {
+    for (auto* button : dialog->findChildren<QPushButton*>()) {
+      if (button->text() == title) return button->palette().color(QPalette::ButtonText);
+    }
+    return {};
   }
   static void press(QDialog* dialog, const QString& title) {
     for (auto* button : dialog->findChildren<QPushButton*>()) {

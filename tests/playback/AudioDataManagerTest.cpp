@@ -400,22 +400,11 @@ TEST_F(AudioDataManagerTest, TheHeadsetCountsAsConnectedUnlessTheSpeakerIsInTheR
   }
 }
 
-TEST_F(AudioDataManagerTest, ThePositionTextFollowsTheCurrentPlayback) {
-  EXPECT_EQ(manager->positionText(12), "0");
-  writeText("T1", QByteArray(200, 'a'));
-  manager->play("T1", true, "en", false);
-  manager->stop();
-  const std::vector<std::pair<double, QString>> speech{{50, "25"}, {1, "1"}, {0.9, "0"}, {200, "100"}};
-  for (const auto& [position, text] : speech) EXPECT_EQ(manager->positionText(position), text) << position;
-  copyTone("F1");
-  manager->play("F1", false, "en", false);
-  const std::vector<std::pair<double, QString>> file{{59.6, "1:00"}, {0.4, "0:00"}, {65.4, "1:05"}, {0.5, "0:01"}};
-  for (const auto& [position, text] : file) EXPECT_EQ(manager->positionText(position), text) << position;
-}
-
-// The player counts in minutes and seconds also while the voice reads: places in the text become the time the
-// voice takes to come there (175 words a minute), and a file's positions are its seconds.
-TEST_F(AudioDataManagerTest, ThePlayingTimeIsMinutesAndSecondsForSpeechAndFiles) {
+// The player counts in minutes and seconds, before anything played too, and also while the voice reads: places
+// in the text become the time the voice takes to come there (175 words a minute), and a file's positions are
+// its seconds.
+TEST_F(AudioDataManagerTest, ThePositionTextIsMinutesAndSecondsForSpeechAndFiles) {
+  EXPECT_EQ(manager->positionText(12), "0:12") << "nothing played yet";
   QStringList words;
   for (int i = 0; i < 350; ++i) words.append(QString("w%1").arg(i % 10));
   const QString text = words.join("  \n");
@@ -425,11 +414,12 @@ TEST_F(AudioDataManagerTest, ThePlayingTimeIsMinutesAndSecondsForSpeechAndFiles)
   const double length = text.size();
   const std::vector<std::pair<double, QString>> speech{
       {0, "0:00"}, {length / 4, "0:30"}, {length / 2, "1:00"}, {length, "2:00"}};
-  for (const auto& [position, time] : speech) EXPECT_EQ(manager->playingTimeText(position), time) << position;
+  for (const auto& [position, time] : speech) EXPECT_EQ(manager->positionText(position), time) << position;
   copyTone("F1");
   manager->play("F1", false, "en", false);
-  const std::vector<std::pair<double, QString>> file{{65.4, "1:05"}, {-1, "0:00"}};
-  for (const auto& [position, time] : file) EXPECT_EQ(manager->playingTimeText(position), time) << position;
+  const std::vector<std::pair<double, QString>> file{
+      {59.6, "1:00"}, {0.4, "0:00"}, {65.4, "1:05"}, {0.5, "0:01"}, {-1, "0:00"}};
+  for (const auto& [position, time] : file) EXPECT_EQ(manager->positionText(position), time) << position;
 }
 
 // Words are what stands between ASCII white space; other spaces (no-break, em) belong to their words.

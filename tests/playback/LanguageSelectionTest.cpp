@@ -79,11 +79,11 @@ TEST_F(LanguageSelectionTest, AnObjectWithoutTheCurrentLanguageOpensTheChoiceAnd
   auto* alert = screenAlerts.customAlert();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->titleLabel()->text(), "Not available in your languages");
-  EXPECT_EQ(rowTexts(alert), (QStringList{"Turn on FR", "Add IT"}));
+  EXPECT_EQ(rowTexts(alert), (QStringList{"Turn on French", "Add Italian"}));
   EXPECT_EQ(AlertsOnScreen::cellTitles(alert).last(), "Cancel");
   screenAlerts.saveAlert("LangSelection-noCommonLanguages");
 
-  AlertsOnScreen::tap(rowCell(alert, "Add IT"));
+  AlertsOnScreen::tap(rowCell(alert, "Add Italian"));
   const auto settings = SettingsManager::shared();
   EXPECT_EQ(settings->alternativeLanguageIds(), (QStringList{"nl", "it", "fr"}));
   EXPECT_TRUE(settings->playingFilter()->isLanguageEnabled("it"));
@@ -99,12 +99,12 @@ TEST_F(LanguageSelectionTest, TheHeaderButtonOffersTheObjectsLanguagesAndAnEnabl
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(AlertQueue::custom().count(), 0u) << "a second opening shows no second choice";
   EXPECT_EQ(alert->titleLabel()->text(), "Choose a language");
-  EXPECT_EQ(rowTexts(alert), (QStringList{"Switch to DE", "Turn on EN", "Add IT"}));
+  EXPECT_EQ(rowTexts(alert), (QStringList{"Switch to German", "Turn on English", "Add Italian"}));
   screenAlerts.saveAlert("LangSelection");
 
   const auto filter = SettingsManager::shared()->playingFilter();
   const auto overrides = filter->languageEnableMap();
-  AlertsOnScreen::tap(rowCell(alert, "Switch to DE"));
+  AlertsOnScreen::tap(rowCell(alert, "Switch to German"));
   EXPECT_EQ(SettingsManager::shared()->currentLanguageId(), "de");
   EXPECT_EQ(filter->languageEnableMap(), overrides);
 }
@@ -114,8 +114,8 @@ TEST_F(LanguageSelectionTest, ADisabledLanguageIsTurnedOnWhenChosen) {
   manager()->showLanguageSelection(false);
   auto* alert = screenAlerts.customAlert();
   ASSERT_NE(alert, nullptr);
-  EXPECT_EQ(rowTexts(alert), (QStringList{"Switch to DE", "Turn on EN"})) << "without an object every language";
-  AlertsOnScreen::tap(rowCell(alert, "Turn on EN"));
+  EXPECT_EQ(rowTexts(alert), (QStringList{"Switch to German", "Turn on English"})) << "without an object every language";
+  AlertsOnScreen::tap(rowCell(alert, "Turn on English"));
   EXPECT_TRUE(SettingsManager::shared()->playingFilter()->isLanguageEnabled("en"));
   EXPECT_EQ(SettingsManager::shared()->currentLanguageId(), "en");
 }

@@ -117,6 +117,7 @@ TEST_F(ScannedCommandsTest, ALinkOfTheOtherServerAsksOnceToSwitchAndIsNotCarried
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(AlertsOnScreen::texts(dialog).value(0), "This code belongs to the test server");
   EXPECT_EQ(AlertsOnScreen::buttonTitles(dialog), (QStringList{"Cancel", "OK"}));
+  EXPECT_EQ(AlertsOnScreen::buttonColour(dialog, "Cancel"), GlobalColor::accentColor()) << "cancelling destroys nothing";
   ASSERT_NE(dialog->findChild<QLineEdit*>(), nullptr);
   EXPECT_EQ(dialog->findChild<QLineEdit*>()->echoMode(), QLineEdit::Password);
   EXPECT_EQ(AlertQueue::sequenced().count(), 0u) << "the second link raised no second alert";
@@ -238,7 +239,7 @@ TEST_F(ScannedCommandsTest, AMemberIsToldSoInsteadOfAskingToJoin) {
   auto* dialog = screenAlerts.dialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(AlertsOnScreen::texts(dialog),
-            (QStringList{"Join group", "Group: Choir: Public\nYou are already a member."}));
+            (QStringList{"Join group", "Group: Choir (public)\nYou are already a member."}));
   EXPECT_EQ(AlertsOnScreen::buttonTitles(dialog), QStringList{"OK"});
   screenAlerts.saveAlert("JoinGroupAlreadyMember");
 }

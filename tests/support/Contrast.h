@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 
 class QWidget;
 
@@ -13,5 +14,14 @@ double ratio(const QColor& one, const QColor& other);
 // ground, and the pixel that stands out most from it is the text or symbol at full strength. Only the middle
 // band is read, inside rounded ends, where nothing of the picture shows.
 double ofChip(QWidget& chip, const QColor& picture);
+// What the widget draws over a picture of one colour, translucent parts blended into it.
+QImage overPicture(QWidget& widget, const QColor& picture);
+// Within the area of a drawing: its commonest colour is the ground, and the pixel that stands out most from it
+// is the text or symbol at full strength.
+double inArea(const QImage& shown, const QRect& area);
+// How strongly a symbol's strokes read within the area: the median contrast of its ink, the pixels that stand
+// out from the ground by more than 1.5:1. A thin stroke smoothed over pixels it only half covers reads faint
+// even when one pixel reaches full strength.
+double ofInk(const QImage& shown, const QRect& area);
 
 }  // namespace Contrast

@@ -1,4 +1,5 @@
 #include "core/AlertQueue.h"
+#include "core/AppUtilities.h"
 #include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/AssetCatalog.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   // Nor a content server that runs on the machine, a demo on the default port or another checkout's stand-in.
   pointServersAtClosedPort();
   QApplication application(argc, argv);
+  identifyApplication();
   AssetCatalog::useIconTheme();
   // Screens are tested, and pictured, in the look the application gives them.
   GuideStyle::install();

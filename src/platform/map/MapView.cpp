@@ -3,6 +3,7 @@
 #include "platform/map/MapClusterer.h"
 #include "platform/map/MapProjection.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/TypeScale.h"
 
 #include <QFontMetrics>
 #include <QGestureEvent>
@@ -34,10 +35,7 @@ QImage discImage(double radius, const QColor& color, const QString& text) {
   painter.drawEllipse(QRectF(1, 1, side - 2, side - 2));
   if (!text.isEmpty()) {
     painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(std::max(9, int(radius * 0.8)));
-    painter.setFont(font);
+    painter.setFont(TypeScale::font(radius * 0.8, true));
     painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, text);
   }
   return image;
@@ -395,8 +393,7 @@ void MapView::paintGrid(QPainter& painter) const {
   const QGeoCoordinate topLeft = convert(QPointF(0, 0));
   const QGeoCoordinate bottomRight = convert(QPointF(width(), height()));
   painter.save();
-  QFont font = painter.font();
-  font.setPixelSize(12);
+  const QFont font = TypeScale::font(TypeScale::caption);
   painter.setFont(font);
   const QFontMetrics metrics(font);
   const QPen line(QColor(180, 172, 160), 1);
@@ -467,9 +464,7 @@ void MapView::paintAttribution(QPainter& painter) const {
   const QString text = _tiles->attribution();
   if (text.isEmpty()) return;
   painter.save();
-  QFont font = painter.font();
-  font.setPixelSize(11);
-  painter.setFont(font);
+  painter.setFont(TypeScale::font(TypeScale::caption));
   const QRectF box = painter.fontMetrics().boundingRect(text).adjusted(-4, -2, 4, 2);
   const QRectF placed(width() - box.width(), height() - box.height(), box.width(), box.height());
   painter.fillRect(placed, QColor(255, 255, 255, 200));

@@ -1,6 +1,6 @@
 #include "platform/ui/AccessoryToolbar.h"
 
-#include "platform/ui/GlobalColor.h"
+#include "platform/ui/GuideStyle.h"
 
 #include <QAction>
 #include <QEvent>
@@ -12,8 +12,8 @@ namespace {
 
 const char* const toolbarProperty = "guideAccessoryToolbar";
 
-// The phone's tint for bar buttons that have none of their own, readable on the black bar.
-const QColor defaultTint(0, 122, 255);
+// The bar is black in either appearance: its buttons take the accent of the dark one, which reads on it.
+QColor defaultTint() { return GuideStyle::accentColor(true); }
 
 }  // namespace
 
@@ -43,8 +43,8 @@ AccessoryToolbar::AccessoryToolbar(QWidget* field, QAction* done, QAction* cance
   setObjectName(QStringLiteral("accessoryToolbar"));
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_TranslucentBackground);
-  _cancel = makeButton(cancel, tr("Cancel"), GlobalColor::redColor());
-  _done = makeButton(done, tr("Done"), defaultTint);
+  _cancel = makeButton(cancel, tr("Cancel"), defaultTint());
+  _done = makeButton(done, tr("Done"), defaultTint());
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(16, 0, 16, 0);
   layout->addWidget(_cancel);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Appearance.h"
 #include "platform/ui/AssetCatalog.h"
+#include "platform/ui/GuideStyle.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -23,7 +24,9 @@ QColor GlobalColor::backgroundColor() { return paletteColor(QPalette::Base); }
 // The system red, dark enough for text on white (5.9:1).
 QColor GlobalColor::redColor() { return QColor(204, 0, 0); }
 QColor GlobalColor::textColor() { return paletteColor(QPalette::Text); }
-QColor GlobalColor::grayColor() { return QColor(Qt::gray); }
+// The phone's system grey is pale; greyed text in it would not read on a chosen row. This grey reads at 4.5:1
+// on the pages and on chosen and favourite rows; in the light appearance white text reads on it as well.
+QColor GlobalColor::grayColor() { return Appearance::isDark() ? QColor(184, 184, 190) : QColor(88, 88, 92); }
 QColor GlobalColor::lightBackgroundColor() {
   return Appearance::isDark() ? paletteColor(QPalette::AlternateBase) : QColor(247, 247, 247);
 }
@@ -40,7 +43,7 @@ QColor GlobalColor::dimColor() {
   return shade;
 }
 
-QColor GlobalColor::darkGrayColor() { return QColor(Qt::darkGray); }
+QColor GlobalColor::darkGrayColor() { return grayColor(); }
 QColor GlobalColor::lightGrayColor() { return QColor(Qt::lightGray); }
 QColor GlobalColor::greenColor() { return QColor(Qt::green); }
 QColor GlobalColor::blueColor() { return QColor(Qt::blue); }
@@ -55,3 +58,5 @@ QColor GlobalColor::lightOrange() { return named(QStringLiteral("lightOrange"), 
 QColor GlobalColor::tealColor() { return QColor(14, 122, 254); }
 QColor GlobalColor::gotoObjectColor() { return named(QStringLiteral("gotoObjectColor"), QColor(30, 50, 90)); }
 QColor GlobalColor::exclusiveBkColor() { return named(QStringLiteral("exclusiveBkColor"), QColor(255, 245, 235)); }
+
+QColor GlobalColor::accentColor() { return GuideStyle::accentColor(Appearance::isDark()); }

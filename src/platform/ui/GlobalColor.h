@@ -35,6 +35,10 @@ class GlobalColor {
   static QColor gotoObjectColor();
   static QColor exclusiveBkColor();
 
+  // What can be tapped, whatever colour a screen names for it: one accent, readable on the pages of either
+  // appearance. Red stays for what destroys.
+  static QColor accentColor();
+
   // The colour of a name in the catalogue, or the fallback.
   static QColor named(const QString& name, const QColor& fallback);
 };

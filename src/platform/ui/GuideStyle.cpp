@@ -3,6 +3,7 @@
 #include "platform/ui/TypeScale.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -141,6 +142,9 @@ int GuideStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWid
       return 1;
     case SH_ScrollView_FrameOnlyAroundContents:
       return 0;
+    // The thumb is small for a finger: a slider follows the finger wherever on its height it lands.
+    case SH_Slider_AbsoluteSetButtons:
+      return Qt::LeftButton;
     default:
       return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
@@ -171,9 +175,32 @@ QSize GuideStyle::sizeFromContents(ContentsType type, const QStyleOption* option
     case CT_PushButton:
     case CT_ToolButton:
       return result.expandedTo(QSize(touchTarget, touchTarget));
-    case CT_LineEdit:
-    case CT_ComboBox:
-    case CT_SpinBox:
+    case CT_LineEdit: {
+      const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+      if (frame && frame->lineWidth > 0) result.rwidth() += 2 * fieldPadding;
+      result.setHeight(std::max(result.height(), touchTarget));
+      return result;
+    }
+    case CT_SpinBox: {
+      const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
+      const int buttons = spin && spin->buttonSymbols != QAbstractSpinBox::NoButtons ? 2 * touchTarget : 0;
+      const int frame = pixelMetric(PM_SpinBoxFrameWidth, option, widget);
+      return {size.width() + 2 * frame + fieldPadding + buttons, std::max(size.height(), touchTarget)};
+    }
+    case CT_ComboBox: {
+      const int frame = pixelMetric(PM_ComboBoxFrameWidth, option, widget);
+      result.setWidth(std::max(result.width(), size.width() + 2 * frame + fieldPadding + touchTarget));
+      result.setHeight(std::max(result.height(), touchTarget));
+      return result;
+    }
+    case CT_Slider: {
+      const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+      if (slider && slider->orientation == Qt::Vertical)
+        result.setWidth(std::max(result.width(), touchTarget));
+      else
+        result.setHeight(std::max(result.height(), touchTarget));
+      return result;
+    }
     case CT_CheckBox:
     case CT_RadioButton:
       result.setHeight(std::max(result.height(), touchTarget));
@@ -216,14 +243,85 @@ QRect GuideStyle::scrollBarRect(const QStyleOptionComplex* option, SubControl su
   }
 }
 
+// The desktop's two halves of one small button become two buttons side by side at the right end, each a touch
+// target wide: a step down and a step up.
+QRect GuideStyle::spinBoxRect(const QStyleOptionComplex* option, SubControl subControl) const {
+  const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
+  if (!spin) return {};
+  const QRect whole = spin->rect;
+  const int frame = spin->frame ? pixelMetric(PM_SpinBoxFrameWidth, spin, nullptr) : 0;
+  const int side = spin->buttonSymbols != QAbstractSpinBox::NoButtons ? touchTarget : 0;
+  const QRect up(whole.right() + 1 - frame - side, whole.top() + frame, side, whole.height() - 2 * frame);
+  QRect rect;
+  switch (subControl) {
+    case SC_SpinBoxUp:
+      rect = up;
+      break;
+    case SC_SpinBoxDown:
+      rect = up.translated(-side, 0);
+      break;
+    case SC_SpinBoxEditField:
+      rect = QRect(whole.left() + frame + fieldPadding, up.top(), whole.width() - 2 * frame - fieldPadding - 2 * side,
+                   up.height());
+      break;
+    case SC_SpinBoxFrame:
+      return whole;
+    default:
+      return {};
+  }
+  if (rect.width() <= 0) return {};
+  return visualRect(spin->direction, whole, rect);
+}
+
+// The drop-down button (a date's calendar) is a touch target wide; the text keeps the room of a text field.
+QRect GuideStyle::comboBoxRect(const QStyleOptionComplex* option, SubControl subControl, const QWidget* widget) const {
+  const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+  if (!combo) return QProxyStyle::subControlRect(CC_ComboBox, option, subControl, widget);
+  const QRect whole = combo->rect;
+  const int frame = combo->frame ? pixelMetric(PM_ComboBoxFrameWidth, combo, widget) : 0;
+  const QRect arrow(whole.right() + 1 - frame - touchTarget, whole.top() + frame, touchTarget,
+                    whole.height() - 2 * frame);
+  switch (subControl) {
+    case SC_ComboBoxArrow:
+      return visualRect(combo->direction, whole, arrow);
+    case SC_ComboBoxEditField:
+      return visualRect(combo->direction, whole,
+                        QRect(whole.left() + frame + fieldPadding, arrow.top(),
+                              arrow.left() - whole.left() - frame - fieldPadding, arrow.height()));
+    default:
+      return QProxyStyle::subControlRect(CC_ComboBox, option, subControl, widget);
+  }
+}
+
 QRect GuideStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                                  const QWidget* widget) const {
-  if (control == CC_ScrollBar) return scrollBarRect(option, subControl);
-  return QProxyStyle::subControlRect(control, option, subControl, widget);
+  switch (control) {
+    case CC_ScrollBar:
+      return scrollBarRect(option, subControl);
+    case CC_SpinBox:
+      return spinBoxRect(option, subControl);
+    case CC_ComboBox:
+      return comboBoxRect(option, subControl, widget);
+    default:
+      return QProxyStyle::subControlRect(control, option, subControl, widget);
+  }
+}
+
+// A text field with a frame keeps its text off the border; one inside another control (a spin box's, an
+// editable list's) leaves the room to its host.
+QRect GuideStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const {
+  QRect rect = QProxyStyle::subElementRect(element, option, widget);
+  const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+  if (element == SE_LineEditContents && frame && frame->lineWidth > 0) rect.adjust(fieldPadding, 0, -fieldPadding, 0);
+  return rect;
 }
 
 void GuideStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                     const QWidget* widget) const {
+  if (control == CC_SpinBox) {
+    drawSpinBox(option, painter, widget);
+    return;
+  }
   if (control != CC_ScrollBar) {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     return;
@@ -288,6 +386,39 @@ void GuideStyle::drawBar(const QStyleOption* option, QPainter* painter) {
   painter->fillRect(part, bar->palette.color(QPalette::Highlight));
 }
 
+// The field drawn as a text field's, and each step as a flat button of its own.
+void GuideStyle::drawSpinBox(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const {
+  const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
+  if (!spin) return;
+  if (spin->frame) {
+    QStyleOptionFrame field;
+    field.QStyleOption::operator=(*spin);
+    field.lineWidth = 1;
+    drawPrimitive(PE_PanelLineEdit, &field, painter, widget);
+  }
+  const bool plusMinus = spin->buttonSymbols == QAbstractSpinBox::PlusMinus;
+  const struct {
+    SubControl control;
+    QAbstractSpinBox::StepEnabledFlag enabled;
+    PrimitiveElement symbol;
+  } steps[] = {
+      {SC_SpinBoxDown, QAbstractSpinBox::StepDownEnabled, plusMinus ? PE_IndicatorSpinMinus : PE_IndicatorArrowDown},
+      {SC_SpinBoxUp, QAbstractSpinBox::StepUpEnabled, plusMinus ? PE_IndicatorSpinPlus : PE_IndicatorArrowUp},
+  };
+  for (const auto& step : steps) {
+    QStyleOption button = *spin;
+    button.rect = spinBoxRect(spin, step.control).adjusted(2, 2, -2, -2);
+    if (button.rect.isEmpty()) continue;
+    const bool pressed = (spin->activeSubControls & step.control) && (spin->state & State_Sunken);
+    QColor fill = spin->palette.color(QPalette::Button);
+    if (pressed) fill = fill.darker(115);
+    fillPanel(painter, button.rect, fill);
+    button.state &= ~(State_Sunken | State_MouseOver);
+    if (!(spin->stepEnabled & step.enabled)) button.state &= ~State_Enabled;
+    drawPrimitive(step.symbol, &button, painter, widget);
+  }
+}
+
 void GuideStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const {
   // A chosen flat button keeps the desktop's look, which shows it in the accent.
@@ -321,6 +452,7 @@ void GuideStyle::fillPanel(QPainter* painter, const QRect& rect, const QColor& c
   painter->setRenderHint(QPainter::Antialiasing);
   painter->setPen(Qt::NoPen);
   painter->setBrush(color);
-  painter->drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+  // The whole rect: what shows is what a finger can hit.
+  painter->drawRoundedRect(QRectF(rect), cornerRadius, cornerRadius);
   painter->restore();
 }

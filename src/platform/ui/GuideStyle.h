@@ -3,8 +3,9 @@
 #include <QProxyStyle>
 
 // The guide's one look, set once for the whole application so that no screen styles its own widgets: a
-// palette with white pages and one accent, type on the type scale, buttons and fields at least one touch
-// target high, flat rounded buttons, thin scroll bars that lie over the content and show only while it
+// palette with white pages and one accent, type on the type scale, buttons, fields and sliders at least one
+// touch target high, text fields with room around their text, step and drop-down buttons a finger can hit,
+// flat rounded buttons, thin scroll bars that lie over the content and show only while it
 // moves, and lists that scroll kinetically under a dragging finger (or mouse).
 class GuideStyle : public QProxyStyle {
   Q_OBJECT
@@ -16,6 +17,8 @@ class GuideStyle : public QProxyStyle {
   static constexpr int grid = 8;
   static constexpr int scrollBarExtent = 8;
   static constexpr int cornerRadius = 10;
+  // The room between a text field's border and its text.
+  static constexpr int fieldPadding = grid;
 
   // What lies over a camera picture, which may be bright or dark anywhere: plain white text, text on a dark chip
   // (a warning's in pale red), or a thin bar.
@@ -37,6 +40,7 @@ class GuideStyle : public QProxyStyle {
                          const QWidget* widget) const override;
   QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                        const QWidget* widget) const override;
+  QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override;
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                           const QWidget* widget) const override;
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -49,6 +53,9 @@ class GuideStyle : public QProxyStyle {
 
  private:
   QRect scrollBarRect(const QStyleOptionComplex* option, SubControl subControl) const;
+  QRect spinBoxRect(const QStyleOptionComplex* option, SubControl subControl) const;
+  QRect comboBoxRect(const QStyleOptionComplex* option, SubControl subControl, const QWidget* widget) const;
+  void drawSpinBox(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const;
   static void drawFlatToolPanel(const QStyleOption* option, QPainter* painter);
   static void fillPanel(QPainter* painter, const QRect& rect, const QColor& color);
   static void drawChip(const QStyleOption* option, QPainter* painter, const QWidget* widget);

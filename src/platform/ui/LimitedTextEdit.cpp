@@ -1,10 +1,13 @@
 #include "platform/ui/LimitedTextEdit.h"
 
+#include "platform/ui/GuideStyle.h"
 #include "platform/ui/TextLength.h"
 
 #include <QTextCursor>
 
 LimitedTextEdit::LimitedTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
+  // Typed text keeps off the border as a one-line field's does.
+  document()->setDocumentMargin(GuideStyle::fieldPadding);
   connect(this, &QPlainTextEdit::textChanged, this, &LimitedTextEdit::enforceLimit);
 }
 

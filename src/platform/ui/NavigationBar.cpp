@@ -3,22 +3,25 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/TemplateImage.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
 namespace {
 
-// Bar icons are templates drawn in the bar's tint, as its titles are: a dark theme icon would vanish on a dark
-// bar. A disabled button's icon is the tint, faded.
+// Bar icons are templates drawn heavy in the bar's tint, as its titles are: a dark theme icon would vanish on a
+// dark bar, and a thin one reads faintly on any. Without a tint of its own the bar draws them in its text colour.
+// A disabled button's icon is the tint, faded.
 QIcon tintedBarIcon(const QIcon& source, const QSize& size) {
-  const QColor tint = Appearance::shared()->navigationBarTintColor();
-  if (source.isNull() || !tint.isValid()) return source;
+  if (source.isNull()) return source;
+  QColor tint = Appearance::shared()->navigationBarTintColor();
+  if (!tint.isValid()) tint = QApplication::palette().color(QPalette::ButtonText);
   QColor faded = tint;
   faded.setAlphaF(0.35f);
   QIcon icon;
   for (const qreal ratio : {1.0, 2.0}) {
-    icon.addPixmap(TemplateImage::tinted(source, size, tint, ratio), QIcon::Normal);
+    icon.addPixmap(TemplateImage::bold(source, size, tint, ratio), QIcon::Normal);
     icon.addPixmap(TemplateImage::tinted(source, size, faded, ratio), QIcon::Disabled);
   }
   return icon;

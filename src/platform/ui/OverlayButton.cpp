@@ -22,12 +22,13 @@ void OverlayButton::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  // White on this disc is 7:1 and more, whatever the picture below.
-  painter.setBrush(QColor(0, 0, 0, isDown() ? 200 : 150));
+  // White on this disc is 7:1 and more, whatever the picture below; a disabled symbol is grey on a darker disc,
+  // 5:1 and more.
+  painter.setBrush(QColor(0, 0, 0, !isEnabled() ? 190 : isDown() ? 200 : 150));
   painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-  const QPixmap symbol = TemplateImage::tinted(icon(), QSize(symbolSide, symbolSide),
-                                               isEnabled() ? QColor(Qt::white) : QColor(170, 170, 170),
-                                               devicePixelRatioF());
+  const QPixmap symbol = TemplateImage::bold(icon(), QSize(symbolSide, symbolSide),
+                                             isEnabled() ? QColor(Qt::white) : QColor(190, 190, 190),
+                                             devicePixelRatioF());
   const QSizeF shown = symbol.deviceIndependentSize();
   painter.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), symbol);
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/TableViewCell.h"
 
+#include "platform/ui/GuideStyle.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 
@@ -7,6 +9,8 @@ TableViewCell::TableViewCell(QWidget* parent) : ReusableView(parent) {
   setAttribute(Qt::WA_StyledBackground, false);
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Base);
+  // A row is tapped: however little it shows, a finger must be able to hit it.
+  setMinimumHeight(GuideStyle::touchTarget);
 }
 
 void TableViewCell::setSelected(bool selected) {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/GlobalColor.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -35,6 +36,24 @@ QPixmap placeholder(const QIcon& symbol, const QSize& size, qreal devicePixelRat
   const QSizeF shownSize = shown.deviceIndependentSize();
   painter.drawPixmap(QPointF((size.width() - shownSize.width()) / 2, (size.height() - shownSize.height()) / 2), shown);
   return place;
+}
+
+QPixmap bold(const QIcon& icon, const QSize& size, const QColor& color, qreal devicePixelRatio) {
+  const QPixmap thin = tinted(icon, size, color, devicePixelRatio);
+  if (thin.isNull()) return thin;
+  // Doubling the coverage turns a line smoothed over two half-covered pixels into two full ones.
+  constexpr int gain = 2;
+  QImage image = thin.toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int alpha = std::min(255, qAlpha(line[x]) * gain);
+      line[x] = qRgba(color.red(), color.green(), color.blue(), alpha);
+    }
+  }
+  QPixmap heavy = QPixmap::fromImage(image);
+  heavy.setDevicePixelRatio(thin.devicePixelRatio());
+  return heavy;
 }
 
 }  // namespace TemplateImage

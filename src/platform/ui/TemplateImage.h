@@ -9,6 +9,9 @@ namespace TemplateImage {
 
 // A null pixmap for a null icon.
 QPixmap tinted(const QIcon& icon, const QSize& size, const QColor& color, qreal devicePixelRatio = 1.0);
+// The same with its strokes made heavier: the theme's one-pixel lines, smoothed over two pixels at a phone's
+// icon size, would never reach their full colour and read faintly on a bar or over a picture.
+QPixmap bold(const QIcon& icon, const QSize& size, const QColor& color, qreal devicePixelRatio = 1.0);
 
 // The place of a picture that is not there: a light grey ground of the size with the symbol in grey in its
 // middle, never larger than it reads best. Cards, rows and editors show a missing picture alike.

@@ -138,7 +138,7 @@ void ActivatorsListViewController::reloadActivatorsList() {
 HeaderView::HeaderButton ActivatorsListViewController::headerButton(HeaderAction action) const {
   const auto button = [action](const QString& title, const char* image, const QColor& tint) {
     return HeaderView::HeaderButton{title, AssetCatalog::shared()->image(QString::fromLatin1(image)), tint,
-                                    ActivatorListModel::identifier(action)};
+                                    ActivatorListModel::identifier(action), action == HeaderAction::remove};
   };
   switch (action) {
     case HeaderAction::add: return button(objectDataViewText("addNewTitle"), "add_file_icon", GlobalColor::purpleColor());
@@ -537,7 +537,7 @@ std::shared_ptr<SequencedAlert> ActivatorsListViewController::makeDeleteActivato
       SequencedAlert::Style::alert);
   const auto weak = weakSelf();
   alert->addAction(SequencedAlert::Action::create(activatorListText("no", "Localizable"),
-                                                  SequencedAlert::Action::Style::destructive, [completion] {
+                                                  SequencedAlert::Action::Style::cancel, [completion] {
                                                     if (completion) completion(false);
                                                   }));
   alert->addAction(SequencedAlert::Action::create(

@@ -342,9 +342,10 @@ RoundedPanel* CameraViewController::makeBadge(QPushButton* button, const QColor&
   return badge;
 }
 
-// A count beside the list button, with a symbol that says what it counts: texts to hear, places to go to.
+// A count beside the list button, with a symbol and a word that say what it counts: texts to hear, places to go
+// to. A bare number there would leave the visitor guessing.
 RoundedPanel* CameraViewController::makeCountChip(const QIcon& symbol, const QColor& color, QPointer<QLabel>& label,
-                                                  const QString& explanation) {
+                                                  const QString& explanation, const QString& counted) {
   auto* chip = new RoundedPanel;
   chip->setBackgroundColor(color);
   chip->setCornerRadius(RoundedPanel::halfHeight);
@@ -358,8 +359,12 @@ RoundedPanel* CameraViewController::makeCountChip(const QIcon& symbol, const QCo
   label = new QLabel;
   label->setFont(TypeScale::font(TypeScale::caption, true));
   GuideStyle::setOverPicture(*label, OverPicture::text);
+  auto* word = new QLabel(counted);
+  word->setFont(TypeScale::font(TypeScale::caption));
+  GuideStyle::setOverPicture(*word, OverPicture::text);
   row->addWidget(glyph);
   row->addWidget(label);
+  row->addWidget(word);
   chip->hide();
   return chip;
 }
@@ -387,9 +392,9 @@ QWidget* CameraViewController::makeActionBar() {
   main->setContentsMargins(0, 0, 0, 0);
   _listSelectionButton = makeBarButton(AssetCatalog::shared()->image(QStringLiteral("list_icon")), nullptr, 44);
   _listSoundtrackBadgeView = makeCountChip(GlobalIcon::playIcon(), QColor(35, 100, 70), _listSoundtrackBadgeLabel,
-                                           homeText("playMainSpeek"));
+                                           homeText("playMainSpeek"), homeText("speakCountWord"));
   _listLinkBadgeView = makeCountChip(AssetCatalog::shared()->image(QStringLiteral("link_icon")), QColor(35, 75, 110),
-                                     _listLinkBadgeLabel, homeText("goToGeneral"));
+                                     _listLinkBadgeLabel, homeText("goToGeneral"), homeText("goToCountWord"));
   _mainSpeekCounterLabel = new QLabel;
   GuideStyle::setOverPicture(*_mainSpeekCounterLabel, OverPicture::chip);
   auto* counts = new QVBoxLayout;
@@ -985,7 +990,7 @@ std::shared_ptr<SequencedAlert> CameraViewController::makeExtendedListMenu() {
     if (rights && (rights->canEdit() || rights->canExtend())) {
       auto edit =
           SequencedAlert::Action::create(localizedString(QStringLiteral("editTitle"), QStringLiteral("ObjectDataView")),
-                                         SequencedAlert::Action::Style::destructive, [weak] {
+                                         SequencedAlert::Action::Style::defaultStyle, [weak] {
                                            if (const auto screen = weak.lock()) screen->showObjectEditor();
                                          });
       edit->setImage(assetImage(QStringLiteral("edit_icon")));

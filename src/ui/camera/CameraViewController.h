@@ -175,7 +175,7 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   QPushButton* makeBarButton(const QIcon& icon, const char* accessibilityKey, int side);
   RoundedPanel* makeBadge(QPushButton* button, const QColor& color, QPointer<QLabel>& label, Qt::Alignment corner);
   static RoundedPanel* makeCountChip(const QIcon& symbol, const QColor& color, QPointer<QLabel>& label,
-                                     const QString& explanation);
+                                     const QString& explanation, const QString& counted);
 
   void loadActionControls(QWidget* view, QHBoxLayout* top);
   void registerSegues();

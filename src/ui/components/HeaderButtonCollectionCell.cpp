@@ -1,5 +1,6 @@
 #include "ui/components/HeaderButtonCollectionCell.h"
 
+#include "platform/ui/GlobalColor.h"
 #include "platform/ui/TemplateImage.h"
 #include "platform/ui/TypeScale.h"
 
@@ -23,7 +24,7 @@ HeaderButtonCollectionCell::HeaderButtonCollectionCell(QWidget* parent)
 
 void HeaderButtonCollectionCell::configure() {
   if (!_button) return;
-  const QColor tint = _button->tintColor;
+  const QColor tint = _button->destructive ? GlobalColor::redColor() : GlobalColor::accentColor();
   _icon->setPixmap(TemplateImage::tinted(_button->image, QSize(iconSize, iconSize), tint, devicePixelRatioF()));
   _title->setText(_button->title);
   QPalette palette = _title->palette();

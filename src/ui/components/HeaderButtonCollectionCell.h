@@ -8,7 +8,7 @@
 
 class QLabel;
 
-// One button of a header bar: the icon drawn in the button's tint over its title in the same colour.
+// One button of a header bar: the icon over its title, both in the accent, or in red when the button destroys.
 class HeaderButtonCollectionCell : public QWidget {
   Q_OBJECT
 

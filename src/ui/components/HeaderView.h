@@ -22,9 +22,11 @@ class HeaderView : public QWidget {
   struct HeaderButton {
     QString title;
     QIcon image;
+    // Orders the bar; the button itself shows in the accent, or in red when it destroys.
     QColor tintColor;
     // Tells the screen which action the button stands for.
     std::optional<QString> identifier;
+    bool destructive = false;
 
     // Buttons are the same action when their identifiers are: both absent counts as equal.
     friend bool operator==(const HeaderButton& a, const HeaderButton& b) { return a.identifier == b.identifier; }

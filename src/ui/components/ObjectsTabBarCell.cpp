@@ -67,6 +67,7 @@ ObjectsTabBarCell::ObjectsTabBarCell(QWidget* parent)
   _badgeLabel->setPalette(white);
   _badgeView = badge;
   _badgeView->hide();
+  _tintColor = GlobalColor::accentColor();
   paintTint(GlobalColor::darkGrayColor());
 }
 

@@ -44,6 +44,6 @@ class ObjectsTabBarCell : public CollectionViewCell {
   QLabel* _badgeLabel;
   std::optional<int> _badgeNumber;
   std::optional<TabBarType> _type;
-  QColor _tintColor = QColor(0, 122, 255);
+  QColor _tintColor;
   bool _selected = false;
 };

@@ -179,10 +179,14 @@ void PlayRecordViewModel::didStartPlaying(const QString& /*fileName*/, bool /*is
 }
 
 void PlayRecordViewModel::playingProgress(const QString& /*fileName*/, double position) {
-  MainQueue::async([weakSelf = weak_from_this(), position] {
+  showProgress(position, _audioManager->positionText(position));
+}
+
+void PlayRecordViewModel::showProgress(double position, const QString& label) {
+  MainQueue::async([weakSelf = weak_from_this(), position, label] {
     const auto self = weakSelf.lock();
     if (!self) return;
-    self->_startLabel = self->_audioManager->positionText(position);
+    self->_startLabel = label;
     self->_progress = self->_maxProgressBarValue > 0 ? position / self->_maxProgressBarValue : 0;
     self->changed();
   });
@@ -232,14 +236,17 @@ void PlayRecordViewModel::didStartRecording(const QString& /*fileName*/, double 
     const auto self = weakSelf.lock();
     if (!self) return;
     self->_recordingTint = true;
-    self->_startLabel = self->_audioManager->positionText(0);
-    self->_endLabel = self->_audioManager->positionText(maxDuration);
+    self->_startLabel = AudioDataManager::timeText(0);
+    self->_endLabel = AudioDataManager::timeText(maxDuration);
     self->_progress = 0;
     self->changed();
   });
 }
 
-void PlayRecordViewModel::recordingProgress(const QString& fileName, double time) { playingProgress(fileName, time); }
+// A recording counts in seconds, also after speech, whose positions are places in the text.
+void PlayRecordViewModel::recordingProgress(const QString& /*fileName*/, double time) {
+  showProgress(time, AudioDataManager::timeText(time));
+}
 
 void PlayRecordViewModel::didFinishRecording(const QString& fileName, double duration) {
   if (!_mediaContainer) return;

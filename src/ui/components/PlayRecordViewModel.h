@@ -95,6 +95,7 @@ class PlayRecordViewModel : public AudioPlayingManagerDelegate,
                                                    MediaType mediaType, const QString& fileName,
                                                    const QString& textFileId);
   void resetProgress();
+  void showProgress(double position, const QString& label);
   void changed();
 
   std::weak_ptr<PlayRecordDelegate> _delegate;

@@ -150,10 +150,10 @@ void MediaContainerViewController::showEntryEditor(const Entries& entries) {
 // Header buttons and the select button.
 
 HeaderView::HeaderButton MediaContainerViewController::headerButton(HeaderButton button) {
-  const auto make = [](const char* identifier, const char* titleKey, const char* table, const char* image,
-                       QColor tint) {
+  const auto make = [button](const char* identifier, const char* titleKey, const char* table, const char* image,
+                             QColor tint) {
     return HeaderView::HeaderButton{mediaTabText(titleKey, table), AssetCatalog::shared()->image(QString::fromLatin1(image)),
-                                    tint, QString::fromLatin1(identifier)};
+                                    tint, QString::fromLatin1(identifier), button == HeaderButton::remove};
   };
   switch (button) {
     case HeaderButton::edit: return make("edit", "editTitle", "DataEditor", "edit_icon", GlobalColor::orangeColor());
@@ -475,7 +475,7 @@ std::shared_ptr<SequencedAlert> MediaContainerViewController::makeDeleteAlert(co
                                                         mediaTabText("deleteSelectedEntriesAlertMessage", "TaggableData"),
                                                         SequencedAlert::Style::alert);
   const auto weak = weakSelf();
-  alert->addAction(MediaAction::create(mediaTabText("no", "Localizable"), MediaAction::Style::destructive, [completion] {
+  alert->addAction(MediaAction::create(mediaTabText("no", "Localizable"), MediaAction::Style::cancel, [completion] {
     if (completion) completion(false);
   }));
   alert->addAction(MediaAction::create(mediaTabText("yes", "Localizable"), MediaAction::Style::defaultStyle,

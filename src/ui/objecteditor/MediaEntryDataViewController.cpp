@@ -17,7 +17,6 @@
 #include "ui/tageditor/TaggableDataTableDataSource.h"
 #include "ui/tageditor/TaggableDataTableView.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -136,8 +135,8 @@ HeaderView::HeaderButton MediaEntryDataViewController::headerButton(Action actio
     return HeaderView::HeaderButton{dataEditorText(id), AssetCatalog::shared()->image(QString::fromLatin1(image)),
                                     tint, id};
   };
-  // Recording stands apart in purple; the other actions take the tint of whatever can be tapped.
-  const QColor tint = QApplication::palette().color(QPalette::Link);
+  // Recording stands first in the bar; all of them show in the accent.
+  const QColor tint = GlobalColor::blueColor();
   switch (action) {
     case Action::record: return button("record", "mic_icon", GlobalColor::purpleColor());
     case Action::read: return button("read", "text_to_speech_icon", tint);

@@ -124,7 +124,7 @@ std::shared_ptr<SequencedAlert> OwnObjectsAdding::makeRequestDescriptionAlert(co
         action->setEnabled(TextLength::userPerceived(sender.text().value_or(QString())) >= shortestDescription);
     };
   });
-  alert->addAction(SequencedAlert::Action::create(addingGeneralText("cancel"), Style::destructive,
+  alert->addAction(SequencedAlert::Action::create(addingGeneralText("cancel"), Style::cancel,
                                                   [completion] { completion(false, std::nullopt); }));
   alert->addAction(add);
   return alert;

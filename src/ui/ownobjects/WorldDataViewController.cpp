@@ -181,8 +181,10 @@ void WorldDataViewController::navBarSelectButtonIsPressed() {
 
 HeaderView::HeaderButton WorldDataViewController::headerButton(const QString& identifier) const {
   const auto asset = [](const char* name) { return AssetCatalog::shared()->image(QString::fromLatin1(name)); };
-  const auto button = [&identifier](const QString& title, const QIcon& image, const QColor& tint) {
-    return HeaderView::HeaderButton{title, image, tint, identifier};
+  const bool destructive =
+      identifier == WorldDataViewModel::revertIdentifier || identifier == WorldDataViewModel::removeIdentifier;
+  const auto button = [&identifier, destructive](const QString& title, const QIcon& image, const QColor& tint) {
+    return HeaderView::HeaderButton{title, image, tint, identifier, destructive};
   };
   const QColor favouriteTint = GlobalColor::darkYellow();
   if (identifier == WorldDataViewModel::editIdentifier)
@@ -233,11 +235,11 @@ BarButtonItem WorldDataViewController::selectButton() {
 }
 
 BarButtonItem WorldDataViewController::searchButton() {
-  // A search in force shows in red, as the filter's count does on its tab.
+  // A search in force shows in the accent, as the filter's count does on its tab.
   const bool searching = _model.filter()->searchText().has_value();
   const QIcon icon = AssetCatalog::shared()->image(QStringLiteral("search_icon"));
   return {QString(),
-          searching ? QIcon(TemplateImage::tinted(icon, QSize(24, 24), GlobalColor::redColor())) : icon,
+          searching ? QIcon(TemplateImage::tinted(icon, QSize(24, 24), GlobalColor::accentColor())) : icon,
           [weak = weak_from_this()] {
             if (const auto self = std::static_pointer_cast<WorldDataViewController>(weak.lock())) self->onSearchButton();
           },
@@ -426,7 +428,7 @@ void WorldDataViewController::showPublishFailure() {
 std::shared_ptr<SequencedAlert> WorldDataViewController::makeMergeAlert(const Objects& objects) {
   auto alert = SequencedAlert::alertControllerWithTitle(
       localizableText("attention"), objectDataViewText(QStringLiteral("mergeAlertMessage")), SequencedAlert::Style::alert);
-  alert->addAction(SequencedAlert::Action::create(localizableText("cancel"), SequencedAlert::Action::Style::destructive, {}));
+  alert->addAction(SequencedAlert::Action::create(localizableText("cancel"), SequencedAlert::Action::Style::cancel, {}));
   alert->addAction(SequencedAlert::Action::create(
       objectDataViewText(QStringLiteral("mergeTitle")), SequencedAlert::Action::Style::defaultStyle,
       [weak = weak_from_this(), objects] {

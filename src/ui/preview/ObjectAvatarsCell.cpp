@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int gradientHeight = 96;
+constexpr int gradientHeight = 128;
 constexpr int playButtonSize = 44;
 const char* const imageProperty = "avatarImage";
 
@@ -67,10 +67,19 @@ QPixmap filling(const QImage& image, const QSize& area) {
                                         area.width(), area.height()));
 }
 
+// The shade rises quickly to where the title begins and deepens below it: white titles read on it at 4.5:1 and
+// more over the brightest picture, and the picture's upper part stays clear.
 QPixmap gradient() {
+  constexpr double titleTop = 0.4;
+  constexpr double atTitleTop = 0.6;
+  constexpr double atBottom = 0.8;
   QImage image(1, gradientHeight, QImage::Format_ARGB32);
-  for (int y = 0; y < gradientHeight; ++y)
-    image.setPixelColor(0, y, QColor(0, 0, 0, static_cast<int>(std::lround(204.0 * y / (gradientHeight - 1)))));
+  for (int y = 0; y < gradientHeight; ++y) {
+    const double t = double(y) / (gradientHeight - 1);
+    const double alpha = t < titleTop ? atTitleTop * t / titleTop
+                                      : atTitleTop + (atBottom - atTitleTop) * (t - titleTop) / (1 - titleTop);
+    image.setPixelColor(0, y, QColor(0, 0, 0, static_cast<int>(std::lround(255 * alpha))));
+  }
   return QPixmap::fromImage(image);
 }
 

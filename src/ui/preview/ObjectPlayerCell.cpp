@@ -325,13 +325,19 @@ void ObjectPlayerCell::updateProgress() {
   const double position = std::clamp(progress.playingPosition(), 0.0, std::max(duration, 0.0));
   _progressSlider->setMaximum(static_cast<int>(std::max(duration, 1.0) * sliderScale));
   if (!_progressSlider->isSliderDown()) _progressSlider->setValue(static_cast<int>(position * sliderScale));
-  updateTimeLabels(position, duration);
+  if (duration > 0) {
+    updateTimeLabels(position, duration);
+    return;
+  }
+  // Not started: how long it will take, where the device knows.
+  _currentTimeLabel->setText(AudioDataManager::timeText(0));
+  _maxTimeLabel->setText(AudioDataManager::timeText(player->expectedSeconds()));
 }
 
 void ObjectPlayerCell::updateTimeLabels(double position, double duration) {
   const auto audio = AudioDataManager::shared();
-  _currentTimeLabel->setText(audio->playingTimeText(position));
-  _maxTimeLabel->setText(audio->playingTimeText(duration));
+  _currentTimeLabel->setText(audio->positionText(position));
+  _maxTimeLabel->setText(audio->positionText(duration));
 }
 
 void ObjectPlayerCell::updateTextModeButton() {
@@ -439,7 +445,7 @@ void ObjectPlayerCell::sliderPressed() {
 }
 
 void ObjectPlayerCell::sliderMoved(int value) {
-  _currentTimeLabel->setText(AudioDataManager::shared()->playingTimeText(static_cast<double>(value) / sliderScale));
+  _currentTimeLabel->setText(AudioDataManager::shared()->positionText(static_cast<double>(value) / sliderScale));
 }
 
 void ObjectPlayerCell::sliderReleased() {

@@ -32,6 +32,21 @@ std::optional<QString> ObjectPlayerCellData::nextSpeakId() const {
   return ids().at(position);
 }
 
+double ObjectPlayerCellData::expectedSeconds() const {
+  const auto speakId = currentSpeakId();
+  const auto entry = speakId && object() ? object()->mediaContainer()->mediaEntry(*speakId) : nullptr;
+  if (!entry) return 0;
+  const bool hasAudio = !entry->fileId().isEmpty();
+  const QString fileId = hasAudio ? entry->fileId() : entry->textFileId();
+  if (fileId.isEmpty()) return 0;
+  if (_expectedSeconds && _expectedSeconds->first == fileId) return _expectedSeconds->second;
+  const auto seconds = AudioDataManager::expectedSeconds(fileId, !hasAudio);
+  // A file still on its way is looked at again at the next redraw.
+  if (!seconds) return 0;
+  _expectedSeconds = std::pair{fileId, *seconds};
+  return *seconds;
+}
+
 std::optional<QString> ObjectPlayerCellData::previousSpeakId() const {
   const auto model = common();
   const auto position = model && model->speakToPlayId() ? ids().indexOf(*model->speakToPlayId()) - 1 : -1;

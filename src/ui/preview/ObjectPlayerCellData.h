@@ -37,6 +37,8 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
 
   // The spoken text the player is on: the one to play, else the first of the chain.
   std::optional<QString> currentSpeakId() const;
+  // How long the current spoken text takes, once its recording or text is on the device; 0 while unknown.
+  double expectedSeconds() const;
   std::optional<QString> nextSpeakId() const;
   std::optional<QString> previousSpeakId() const;
 
@@ -74,4 +76,6 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
   std::optional<QString> _playedMainSpeakId;
   std::optional<QString> _isWaitingForFile;
   std::optional<QString> _unavailableFileId;
+  // The length last found, by the file it was found for: opening a file at every redraw would cost.
+  mutable std::optional<std::pair<QString, double>> _expectedSeconds;
 };

@@ -113,7 +113,7 @@ PreviewMainHeader::~PreviewMainHeader() {
 
 void PreviewMainHeader::updateHeader() {
   const QString languageId = SettingsManager::shared()->currentLanguageId();
-  _languageButton->setText(homeViewText("selectedLanguageFormat").arg(languageId.toUpper()));
+  _languageButton->setText(homeViewText("selectedLanguageFormat").arg(SettingsManager::languageName(languageId)));
   _languageButton->setIcon(languageFlagImage(languageId));
   const auto manager = MainPreviewManager::shared();
   const auto object = manager->presentedObjectData();

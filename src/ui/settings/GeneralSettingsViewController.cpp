@@ -50,7 +50,7 @@ std::shared_ptr<SequencedAlert::Action> okAction(SequencedAlert::Action::Handler
 }
 
 std::shared_ptr<SequencedAlert::Action> cancelAction() {
-  return SequencedAlert::Action::create(generalLocalizableText("cancel"), SequencedAlert::Action::Style::destructive, {});
+  return SequencedAlert::Action::create(generalLocalizableText("cancel"), SequencedAlert::Action::Style::cancel, {});
 }
 
 bool isSignedIn() { return SettingsManager::shared()->userData()->userId().has_value(); }
@@ -206,10 +206,6 @@ int GeneralSettingsViewController::heightOfRow(int section, int row) {
                                                                                       : rowHeight;
 }
 
-QString GeneralSettingsViewController::groupOverview(const UserGroupServerData& group) {
-  return group.displayText(TaggableData::DisplayType::overview, std::nullopt);
-}
-
 bool GeneralSettingsViewController::mayInvite(const QString& groupId) {
   const auto& rights = SettingsManager::shared()->userData()->groupRights();
   const auto entry = rights.find(groupId);
@@ -301,7 +297,8 @@ TableViewCell* GeneralSettingsViewController::applicationCell(TableView& table, 
     case 0: cell->titleLabel()->setText(generalText("appVersionFormat").arg(SettingsManager::shared()->appVersion())); break;
     case 1: {
       const auto version = ServerCommunicationManager::shared()->serverVersion();
-      cell->titleLabel()->setText(generalText("serverVersionFormat").arg(version.value_or(QStringLiteral("-"))));
+      const QString shown = version.value_or(generalText("serverVersionNotYetKnown"));
+      cell->titleLabel()->setText(generalText("serverVersionFormat").arg(shown));
       if (SettingsManager::shared()->isSandboxModeEnabled())
         cell->setAvatar(GlobalIcon::sandboxWarning().pixmap(GeneralInfoCell::avatarSize, GeneralInfoCell::avatarSize));
       break;
@@ -349,7 +346,7 @@ TableViewCell* GeneralSettingsViewController::userProfileCell(TableView& table, 
   const QString groupId = _subscribedGroupIds.value(indexPath.row - userProfileBaseRows);
   const auto group = (*WorldServerData::shared()->groups())[groupId];
   // A group the server has not sent yet shows as an empty row until it arrives.
-  cell->titleLabel()->setText(group ? groupOverview(*group) : QString());
+  cell->titleLabel()->setText(group ? group->nameAndAccessText() : QString());
   cell->setAvatar(QPixmap());
   cell->clickHandler = nullptr;
   if (group) {
@@ -537,7 +534,7 @@ void GeneralSettingsViewController::showGroupInfo(const QString& groupId) {
       if (entry->second.currentUserHasRight(right)) lines.append(generalText(key));
     }
   }
-  const QString title = groupOverview(*group);
+  const QString title = group->nameAndAccessText();
   const QString message = generalText("groupInfoFormat").arg(*comment, lines.join(QLatin1Char('\n')));
   enqueue(QStringLiteral("ShowGroupInfo"), [title, message] { return makeServerAnswerAlert(title, message); });
 }
@@ -579,7 +576,7 @@ void GeneralSettingsViewController::inviteFinished(DataRequestStatus status) {
 
 void GeneralSettingsViewController::leaveGroup(const QString& groupId) {
   if (!mayLeave(groupId)) return;
-  const QString overview = groupOverview(*(*WorldServerData::shared()->groups())[groupId]);
+  const QString overview = (*WorldServerData::shared()->groups())[groupId]->nameAndAccessText();
   const auto weak = weakSelf();
   enqueue(QStringLiteral("LeaveGroup"), [weak, groupId, overview] {
     return weak.lock() ? weak.lock()->makeLeaveGroupAlert(groupId, overview) : nullptr;

@@ -16,7 +16,6 @@
 class DataRequestProtocol;
 class SequencedAlert;
 class TableView;
-class UserGroupServerData;
 
 // The general tab of the settings: the versions with the licence and the project's pages, who is signed in with
 // the user's groups, the switches, and for developers the developer mode and clearing the objects. The user row
@@ -45,8 +44,6 @@ class GeneralSettingsViewController : public BaseViewController,
   static QString sectionTitle(int section);
   int rowCount(int section) const;
   static int heightOfRow(int section, int row);
-  // The group's overview: its description, then whether it is public.
-  static QString groupOverview(const UserGroupServerData& group);
   // Invitations need the admin right in the group, leaving it the member right; neither for the empty group id
   // or a group the server world does not hold.
   static bool mayInvite(const QString& groupId);

@@ -79,11 +79,7 @@ TagChoiceLists::Entries TagChoiceLists::groups(const Items& items) {
   }
   knownGroups->forEach([&](const std::shared_ptr<UserGroupServerData>& group) {
     if (user->groupRights().count(group->groupId())) return;
-    entries.push_back({group->groupId(),
-                       group->displayText(TaggableData::DisplayType::overview, std::nullopt),
-                       EntryType::disabled,
-                       {},
-                       std::nullopt});
+    entries.push_back({group->groupId(), group->nameAndAccessText(), EntryType::disabled, {}, std::nullopt});
   });
   return entries;
 }

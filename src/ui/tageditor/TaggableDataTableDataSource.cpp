@@ -241,7 +241,7 @@ void TaggableDataTableDataSource::reloadSections() {
 
   if (merge.addressesDiffer) {
     _locationName = text(QStringLiteral("multipleLocations"));
-  } else if (merge.address) {
+  } else if (merge.address && !isUnnamedPlace(*merge.address)) {
     _locationName = *merge.address;
   } else {
     updateLocationName();
@@ -795,6 +795,13 @@ TaggableDataTableDataSource::CommonLocation TaggableDataTableDataSource::commonL
   return common;
 }
 
+// An item whose place has no name yet gives the place's coordinates as its address: the name is still to be asked.
+bool TaggableDataTableDataSource::isUnnamedPlace(const QString& address) const {
+  const auto coordinate = commonLocation().coordinate;
+  return coordinate &&
+         address == AddressableProtocol::coordinatesText(LocationArea{coordinate->latitude, coordinate->longitude, 0});
+}
+
 void TaggableDataTableDataSource::updateLocationName() {
   const CommonLocation common = commonLocation();
   if (!common.coordinate) {
@@ -805,13 +812,13 @@ void TaggableDataTableDataSource::updateLocationName() {
     return;
   }
   const Coordinate coordinate = *common.coordinate;
-  if (common.addressText) {
+  const QString coordinatesText =
+      AddressableProtocol::coordinatesText(LocationArea{coordinate.latitude, coordinate.longitude, 0});
+  if (common.addressText && !isUnnamedPlace(*common.addressText)) {
     _locationName = *common.addressText;
     _locationForName = coordinate;
   }
   if (_locationForName == coordinate) return;
-  const QString coordinatesText =
-      AddressableProtocol::coordinatesText(LocationArea{coordinate.latitude, coordinate.longitude, 0});
   const bool changed = _locationName != coordinatesText;
   _locationName = coordinatesText;
   _locationForName.reset();

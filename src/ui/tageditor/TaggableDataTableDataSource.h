@@ -206,6 +206,7 @@ class TaggableDataTableDataSource : public Observer,
   bool writeFlag(TableSection section, const FlagKey& flag, bool on);
   bool writeInto(const EditedData& items, const QString& key, const std::optional<QString>& value, WriteMode mode);
   CommonLocation commonLocation() const;
+  bool isUnnamedPlace(const QString& address) const;
 
   std::weak_ptr<ViewController> _viewController;
   std::weak_ptr<TaggableDataTableDataSourceDelegate> _delegate;

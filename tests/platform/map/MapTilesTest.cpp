@@ -1,11 +1,13 @@
 #include "platform/LoopbackHttpServer.h"
 #include "platform/map/GeneratedTiles.h"
 #include "platform/map/MapView.h"
+#include "platform/ui/TypeScale.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,7 +30,52 @@ class MapTilesTest : public testing::Test {
   QTemporaryDir cache;
 };
 
+// A canvas that draws nothing and keeps the pixel size of every text written on it.
+class TextSizes : public QPaintDevice, public QPaintEngine {
+ public:
+  TextSizes() : QPaintEngine(AllFeatures) {}
+  QPaintEngine* paintEngine() const override { return const_cast<TextSizes*>(this); }
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawTextItem(const QPointF&, const QTextItem& text) override { sizes.push_back(text.font().pixelSize()); }
+  Type type() const override { return User; }
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: return 430;
+      case PdmHeight: return 860;
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+      case PdmDepth: return 32;
+      default: return 0;
+    }
+  }
+  std::vector<int> sizes;
+};
+
 }  // namespace
+
+// The degrees of the grid, the tiles' credit and the count on a cluster are written on the type scale, no
+// smaller than its captions.
+TEST_F(MapTilesTest, EveryLabelOnTheMapIsOnTheTypeScale) {
+  MapView map(std::make_shared<MapTileSource>(QString(), QStringLiteral("Test tiles"), cache.path()));
+  map.resize(430, 860);
+  map.setRegion(MapRegion::fromDistances({48.1372, 11.5756}, 3000, 3000), false);
+  map.setAnnotations({{"a", {48.1372, 11.5756}, {}, MapAnnotation::requiredPriority, "object", 10},
+                      {"b", {48.1372, 11.5757}, {}, MapAnnotation::requiredPriority, "object", 10}});
+  TextSizes canvas;
+  map.render(&canvas);
+  EXPECT_GT(canvas.sizes.size(), 3u);
+  for (const int size : canvas.sizes) {
+    EXPECT_GE(size, TypeScale::caption);
+    EXPECT_EQ(size, TypeScale::pixelSize(size));
+  }
+}
 
 TEST_F(MapTilesTest, TilesComeFromTheServerOnceAndThenFromTheDiskWithTheServerGone) {
   LoopbackHttpServer server(serveTile);

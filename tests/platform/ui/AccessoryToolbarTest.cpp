@@ -1,6 +1,7 @@
 #include "platform/ui/AccessoryToolbar.h"
 
 #include "platform/ui/GlobalColor.h"
+#include "support/Contrast.h"
 #include "support/Screenshots.h"
 
 #include <QAction>
@@ -50,7 +51,7 @@ TEST_F(EditingWindow, TheSwitchesInstallCancelOnTheLeftAndDoneOnTheRight) {
   AccessoryToolbar::setCancelAccesory(field, false);
   EXPECT_EQ(AccessoryToolbar::of(field), nullptr) << "false installs nothing";
   AccessoryToolbar::setDoneAccessory(field, true);
-  const AccessoryToolbar* toolbar = AccessoryToolbar::of(field);
+  AccessoryToolbar* toolbar = AccessoryToolbar::of(field);
   ASSERT_NE(toolbar, nullptr);
   EXPECT_FALSE(toolbar->isVisible()) << "not before the editing";
   edit();
@@ -59,7 +60,12 @@ TEST_F(EditingWindow, TheSwitchesInstallCancelOnTheLeftAndDoneOnTheRight) {
   EXPECT_EQ(toolbar->cancelButton()->text(), "Cancel");
   EXPECT_EQ(toolbar->doneButton()->text(), "Done");
   EXPECT_LT(toolbar->cancelButton()->x(), toolbar->doneButton()->x());
-  EXPECT_TRUE(toolbar->cancelButton()->styleSheet().contains(GlobalColor::redColor().name()));
+  // The bar lies over the white page; cancelling destroys nothing, so neither title is red.
+  const QImage bar = Contrast::overPicture(*toolbar, Qt::white);
+  for (QToolButton* button : {toolbar->cancelButton(), toolbar->doneButton()}) {
+    EXPECT_FALSE(button->styleSheet().contains(GlobalColor::redColor().name())) << button->text().toStdString();
+    EXPECT_GE(Contrast::inArea(bar, button->geometry()), 4.5) << button->text().toStdString();
+  }
   Screenshots::saveAtPhoneSizes(window, "AccessoryToolbar", "editing");
 
   AccessoryToolbar::setCancelAccesory(field, true);

@@ -2,6 +2,7 @@
 #include "platform/ui/FlagLanguageCode.h"
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/GlobalIcon.h"
+#include "platform/ui/GuideStyle.h"
 #include "platform/ui/TextStyle.h"
 #include "platform/ui/TypeScale.h"
 #include "support/TestSupport.h"
@@ -133,6 +134,14 @@ TEST(ArtworkTest, TheShippedColourTableHoldsEveryNamedColour) {
     EXPECT_TRUE(AssetCatalog::shared()->namedColor(name, false).has_value());
     EXPECT_TRUE(AssetCatalog::shared()->namedColor(name, true).has_value());
   }
+}
+
+// Highlighted text is what can be tapped in the custom alerts: it reads in the same accent as every other
+// tappable text, in either appearance.
+TEST(ArtworkTest, HighlightedTextReadsInTheAccentOfEitherAppearance) {
+  EXPECT_EQ(TextStyle::highlighted(14).textOptions().textColor, GuideStyle::accentColor(false));
+  const DarkPalette dark;
+  EXPECT_EQ(TextStyle::highlighted(14).textOptions().textColor, GuideStyle::accentColor(true));
 }
 
 TEST(ArtworkTest, TextStylesTurnIntoTheirOptions) {

@@ -1,3 +1,4 @@
+#include "platform/ui/GuideStyle.h"
 #include "platform/ui/RowActionsView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -204,6 +205,11 @@ TEST_F(TableViewTest, RowsTakeTheHeightTheirTextNeedsAtTheTablesWidth) {
   table.resize(720, 440);
   table.layoutRows();
   EXPECT_LT(table.rectForRow({0, 1}).height(), longHeight) << "a wider table needs fewer lines";
+}
+
+TEST_F(TableViewTest, ARowOfOneShortLineIsStillATouchTargetHigh) {
+  show({{"short"}});
+  EXPECT_GE(table.rectForRow({0, 0}).height(), GuideStyle::touchTarget);
 }
 
 TEST_F(TableViewTest, ARowWhoseContentGrowsTakesItsNewHeight) {

@@ -1,4 +1,5 @@
 #include "platform/ui/Animations.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PresentationLayer.h"
@@ -6,6 +7,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include "support/Contrast.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
@@ -127,6 +129,32 @@ TEST_F(ViewControllerTest, PushAndPopTellBothScreensInThePhonesOrder) {
   EXPECT_EQ(detail->navigationController(), nullptr);
   EXPECT_FALSE(navigation->navigationBar()->backButton()->isVisibleTo(navigation->view()));
   EXPECT_EQ(navigation->popViewController(true), nullptr) << "the root screen stays";
+}
+
+// The back chevron reads at full strength on the plain bar and on the guide's dark brown one.
+TEST_F(ViewControllerTest, TheBackChevronReadsOnTheBar) {
+  struct Case {
+    const char* name;
+    QColor bar;
+    QColor tint;
+  };
+  const std::vector<Case> cases{{"plain bar", QColor(), QColor()},
+                                {"the guide's bar", QColor(56, 36, 14), QColor(212, 220, 220)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Appearance::shared()->setNavigationBarColor(c.bar);
+    Appearance::shared()->setNavigationBarTintColor(c.tint);
+    Window shown;
+    const auto navigation = NavigationController::create(screen("List"));
+    shown.setRootViewController(navigation);
+    shown.show();
+    navigation->pushViewController(screen("Detail"), false);
+    drainMainQueue();
+    QToolButton* back = navigation->navigationBar()->backButton();
+    const QImage picture = shown.grab().toImage();
+    const QRect chevron(back->mapTo(&shown, QPoint(0, 0)), QSize(back->iconSize().width() + 8, back->height()));
+    EXPECT_GE(Contrast::ofInk(picture, chevron), 4.5);
+  }
 }
 
 TEST_F(ViewControllerTest, ChildScreensComeAndGoWithTheirParent) {

@@ -436,6 +436,7 @@ TEST_F(ActivatorsTabTest, RowActionsEditCloneAndRemoveAsTheRightsAndTheSettingAl
     actions.at(action < 2 ? action : 0).handler({0, row});
   };
   act("B-CODE", 2);
+  EXPECT_EQ(currentAlert()->actions().front()->style(), SequencedAlert::Action::Style::cancel) << "no destroys nothing";
   answer("No");
   EXPECT_TRUE(object->activators().count("B-CODE"));
   act("B-CODE", 2);

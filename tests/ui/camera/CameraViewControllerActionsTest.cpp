@@ -318,6 +318,11 @@ TEST_F(CameraActionsTest, TheEditRowNeedsEditingSwitchedOnAndTheRightToChangeThe
     if (!screen->selectedObjectInfo() || screen->selectedObjectInfo()->objectId != c.objectId) select(c.objectId);
     const auto sheet = screen->makeExtendedListMenu();
     EXPECT_EQ(titles(*sheet).contains(edit), c.offered) << c.name;
+    for (const auto& action : sheet->actions()) {
+      if (action->title() == edit) {
+        EXPECT_NE(action->style(), SequencedAlert::Action::Style::destructive) << "editing destroys nothing";
+      }
+    }
   }
 }
 

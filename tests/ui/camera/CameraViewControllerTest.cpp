@@ -406,6 +406,15 @@ TEST_F(CameraViewControllerTest, TheActionBarFollowsTheSelectionAndItsSpeaks) {
     EXPECT_EQ(badge->text(), "1");
     EXPECT_FALSE(badge->parentWidget()->isHidden());
   }
+  // Beside the list button a count says what it counts.
+  for (const auto& [badge, shown] : {std::pair{screen->listSoundtrackBadgeLabel(), "1 to hear"},
+                                     std::pair{screen->listLinkBadgeLabel(), "1 to go to"}}) {
+    QStringList texts;
+    for (const QLabel* label : badge->parentWidget()->findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) texts.append(label->text());
+    }
+    EXPECT_EQ(texts.join(' '), shown);
+  }
   EXPECT_EQ(screen->listSelectionButton()->accessibleName(),
             homeViewText("listActionAccFormat").arg(1).arg(1));
   EXPECT_EQ(screen->specialActionButton()->accessibleName(), homeViewText("specialActionAccFormat").arg(1));
@@ -615,6 +624,8 @@ TEST_F(CameraViewControllerTest, TheProgressPanelFollowsTheSpeakAndNeverGoesBack
   delegate->playingProgress("SEL-M", 60);
   drainMainQueue();
   EXPECT_EQ(bar->value(), bar->maximum() / 2);
+  EXPECT_EQ(screen->startTimeLabel()->text(), "1:00") << "half of two minutes";
+  EXPECT_EQ(screen->endTimeLabel()->text(), "2:00");
   delegate->playingProgress("SEL-M", 30);
   drainMainQueue();
   EXPECT_EQ(bar->value(), bar->maximum() / 2);

@@ -2,7 +2,9 @@
 #include "ui/components/HeaderView.h"
 #include "ui/components/HeaderViewDelegate.h"
 
+#include "platform/ui/GlobalColor.h"
 #include "platform/ui/GlobalIcon.h"
+#include "support/Contrast.h"
 #include "support/Screenshots.h"
 
 #include <QLabel>
@@ -127,20 +129,39 @@ TEST(HeaderViewTest, ATapReachesTheDelegateWithTheTappedButton) {
   EXPECT_EQ(bar.numberOfCells(), 0);
 }
 
-TEST(HeaderViewTest, ACellShowsItsIconAndTitleInTheButtonsTint) {
-  HeaderButtonCollectionCell cell;
-  cell.setButton({"Filter", GlobalIcon::filterIcon(), QColor(0, 128, 0), QString("filter")});
-  cell.configure();
-  EXPECT_EQ(cell.title()->text(), "Filter");
-  EXPECT_EQ(cell.title()->palette().color(QPalette::WindowText), QColor(0, 128, 0));
-  EXPECT_EQ(cell.accessibleName(), "Filter");
-  const QImage icon = cell.icon()->pixmap().toImage();
-  ASSERT_FALSE(icon.isNull());
-  for (int x = 0; x < icon.width(); ++x) {
-    for (int y = 0; y < icon.height(); ++y) {
-      const QColor pixel = icon.pixelColor(x, y);
-      if (pixel.alpha() == 255) {
-        ASSERT_EQ(pixel.rgb(), QColor(0, 128, 0).rgb());
+// Whatever tint orders a button, it reads as what can be tapped, in the accent; red is kept for what destroys,
+// even where a button's tint is red.
+TEST(HeaderViewTest, ACellShowsItsIconAndTitleInTheAccentAndInRedOnlyWhenItDestroys) {
+  struct Case {
+    const char* title;
+    QColor tint;
+    bool destructive;
+    QColor shown;
+  };
+  const std::vector<Case> cases{
+      {"Add", GlobalColor::purpleColor(), false, GlobalColor::accentColor()},
+      {"QR code", GlobalColor::blueColor(), false, GlobalColor::accentColor()},
+      {"Favourites", GlobalColor::darkYellow(), false, GlobalColor::accentColor()},
+      {"Show all", GlobalColor::redColor(), false, GlobalColor::accentColor()},
+      {"Remove", GlobalColor::redColor(), true, GlobalColor::redColor()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    HeaderButtonCollectionCell cell;
+    cell.setButton({c.title, GlobalIcon::filterIcon(), c.tint, QString(c.title), c.destructive});
+    cell.configure();
+    EXPECT_EQ(cell.title()->text(), c.title);
+    EXPECT_EQ(cell.title()->palette().color(QPalette::WindowText), c.shown);
+    EXPECT_GE(Contrast::ratio(c.shown, cell.palette().color(QPalette::Window)), 4.5);
+    EXPECT_EQ(cell.accessibleName(), c.title);
+    const QImage icon = cell.icon()->pixmap().toImage();
+    ASSERT_FALSE(icon.isNull());
+    for (int x = 0; x < icon.width(); ++x) {
+      for (int y = 0; y < icon.height(); ++y) {
+        const QColor pixel = icon.pixelColor(x, y);
+        if (pixel.alpha() == 255) {
+          ASSERT_EQ(pixel.rgb(), c.shown.rgb());
+        }
       }
     }
   }
@@ -150,9 +171,9 @@ TEST(HeaderViewTest, ACellShowsItsIconAndTitleInTheButtonsTint) {
   EXPECT_TRUE(bare.icon()->pixmap().isNull());
 }
 
-TEST(HeaderViewTest, AppearsAsABarOfTintedButtons) {
+TEST(HeaderViewTest, AppearsAsABarOfButtons) {
   HeaderView bar;
-  bar.setDataSource({{"Delete", GlobalIcon::errorIcon(), QColor(220, 40, 40), QString("delete")},
+  bar.setDataSource({{"Delete", GlobalIcon::errorIcon(), QColor(220, 40, 40), QString("delete"), true},
                      {"Play", GlobalIcon::playIcon(), QColor(40, 160, 60), QString("play")},
                      {"Filter", GlobalIcon::filterIcon(), QColor(30, 90, 200), QString("filter")},
                      {"Favourite", GlobalIcon::favouriteOn(), QColor(230, 160, 0), QString("favourite")}});

@@ -5,6 +5,7 @@
 #include "ui/components/RelatedObjectTableViewCell.h"
 
 #include "platform/ui/Switch.h"
+#include "support/Contrast.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
@@ -68,6 +69,15 @@ TEST(ListRowsAppearanceTest, EveryRowShowsItsWholeTextAtTheNarrowestPhone) {
     SCOPED_TRACE(label->text().toStdString());
     EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
     EXPECT_GE(label->height(), label->fontMetrics().height());
+  }
+  // Chosen or not, each tab's name reads on the bar.
+  const QImage bar = tabBar->grab().toImage();
+  for (const auto* tab : tabBar->findChildren<ObjectsTabBarCell*>()) {
+    for (const QLabel* label : tab->findChildren<QLabel*>()) {
+      if (label->text().isEmpty() || label->parentWidget() != tab) continue;
+      SCOPED_TRACE(label->text().toStdString());
+      EXPECT_GE(Contrast::inArea(bar, QRect(label->mapTo(tabBar, QPoint()), label->size())), 4.5);
+    }
   }
   Screenshots::saveAtPhoneSizes(list, "ListRows", "every-kind");
 }

@@ -154,6 +154,18 @@ TEST_F(PlayRecordViewTest, TheControlsFollowTheAudioManager) {
   audio()->stop();
 }
 
+// Speech counts places in its text; a recording made after it still counts its own seconds.
+TEST_F(PlayRecordViewTest, ARecordingAfterSpeechCountsInMinutesAndSeconds) {
+  model->playMediaEntry(media, MediaType::speak, existing->mediaId(), true, false);
+  ASSERT_EQ(audio()->state(), AudioDataManager::State::playing);
+  audio()->stop();
+  model->didStartRecording("NEW", 60);
+  model->recordingProgress("NEW", 5);
+  drainMainQueue();
+  EXPECT_EQ(model->startLabel(), "0:05");
+  EXPECT_EQ(model->endLabel(), "1:00");
+}
+
 TEST_F(PlayRecordViewTest, TheEndOfARecordingStoresItOrLeavesEverythingAsItWas) {
   struct Case {
     const char* name;

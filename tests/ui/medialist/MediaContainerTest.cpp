@@ -385,6 +385,7 @@ TEST_F(MediaContainerTest, DeletingAnEntryTakesItsSoundtracksAlong) {
   ASSERT_TRUE(confirmation);
   EXPECT_EQ(AlertQueue::sequenced().count(), 0u);
   EXPECT_EQ(titles(*confirmation), QStringList({"No", "Yes"}));
+  EXPECT_EQ(confirmation->actions().front()->style(), SequencedAlert::Action::Style::cancel) << "no destroys nothing";
   confirmation->tapAction(0);
   drainMainQueue();
   EXPECT_TRUE(entry("OLD"));

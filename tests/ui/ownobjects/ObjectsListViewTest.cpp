@@ -7,6 +7,7 @@
 #include "platform/ui/TableView.h"
 #include "settings/FilteredObjectsManager.h"
 #include "settings/SettingsManager.h"
+#include "support/Contrast.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "support/UserGestures.h"
@@ -149,6 +150,12 @@ TEST_F(ObjectsListViewTest, InSelectionModeTapsPickRowsAndLeavingTheModeEmptiesT
   EXPECT_TRUE(cell(0)->isSelected() && cell(4)->isSelected());
   EXPECT_FALSE(cell(2)->isSelected());
   EXPECT_TRUE(screen->requests.isEmpty());
+  // Every title reads on its row, the greyed title of a switched-off object too, chosen or not.
+  for (int row = 0; row < 5; ++row) {
+    ObjectListCell* shown = cell(row);
+    EXPECT_GE(Contrast::inArea(shown->grab().toImage(), shown->titleLabel()->geometry()), 4.5)
+        << shown->titleLabel()->text().toStdString();
+  }
   Screenshots::saveAtPhoneSizes(view, "OwnObjects", "selection-mode");
 
   swipe(0, -80);

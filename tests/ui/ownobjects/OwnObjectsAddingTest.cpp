@@ -109,6 +109,7 @@ TEST_F(OwnObjectsAddingTest, ADescriptionNeedsFiveCharactersAsTheUserSeesThem) {
   });
   const auto add = prompt->actions().back();
   EXPECT_FALSE(add->isEnabled());
+  EXPECT_EQ(prompt->actions().front()->style(), SequencedAlert::Action::Style::cancel) << "cancelling destroys nothing";
   for (const auto& [typed, enabled] : std::vector<std::pair<QString, bool>>{
            {"Mill", false}, {"Mills", true}, {QString::fromUtf8("🏛🏛🏛🏛"), false}, {QString::fromUtf8("🏛🏛🏛🏛🏛"), true}}) {
     prompt->textFields().front()->editText(typed);

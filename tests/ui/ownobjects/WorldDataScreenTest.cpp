@@ -7,6 +7,7 @@
 #include "model/UserGroupServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
+#include "platform/ui/GlobalColor.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -82,6 +83,15 @@ class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
     QStringList ids;
     for (const auto& button : screen->headerView()->dataSource()) ids << button.identifier.value_or(QString());
     return sorted(ids);
+  }
+  // The colour the header button's title shows in.
+  QColor headerColour(const QString& identifier) const {
+    const auto& buttons = screen->headerView()->dataSource();
+    for (size_t index = 0; index < buttons.size(); ++index) {
+      if (buttons[index].identifier == identifier)
+        return screen->headerView()->cells().at(index)->title()->palette().color(QPalette::WindowText);
+    }
+    return {};
   }
   // Taps the header button through its cell, as the user does.
   void tapHeader(const QString& identifier) {
@@ -180,6 +190,8 @@ TEST_F(WorldDataScreenTest, SelectionModeStartsEmptyAndOffersWhatTheSelectionAll
   selectObjects({copy});
   EXPECT_FALSE(screen->headerView()->isHidden());
   EXPECT_EQ(headerIdentifiers(), (QStringList{"clear", "edit", "favouriteOn", "remove"}));
+  for (const char* id : {"clear", "edit", "favouriteOn"}) EXPECT_EQ(headerColour(id), GlobalColor::accentColor()) << id;
+  EXPECT_EQ(headerColour("remove"), GlobalColor::redColor());
   Screenshots::saveAtPhoneSizes(window, "OwnObjects", "selection");
   selectObjects({sketch});
   EXPECT_EQ(headerIdentifiers(), (QStringList{"edit", "favouriteOn"})) << "one pending, one not: no merge on the map";
@@ -195,6 +207,8 @@ TEST_F(WorldDataScreenTest, PublishingReachesTheStandInAndEndsSelectionMode) {
   copy->setTagValue("Description", "Fountain at dusk");
   selectObjects({copy});
   EXPECT_EQ(headerIdentifiers(), (QStringList{"edit", "favouriteOn", "revert", "send"}));
+  EXPECT_EQ(headerColour("send"), GlobalColor::accentColor());
+  EXPECT_EQ(headerColour("revert"), GlobalColor::redColor());
   tapHeader("send");
   confirmAlert("Evening light");
   EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode()) << "done: selection mode ends";
@@ -265,6 +279,21 @@ TEST_F(WorldDataScreenTest, TheSearchFieldShowsTheTextThatFiltersTheList) {
   EXPECT_EQ(screen->tabBar()->numberOfFitersEnabled, 1);
   drainMainQueue();
   EXPECT_EQ(headerIdentifiers(), (QStringList{"addObject", "showAll", "showFavourites"}));
+  for (const char* id : {"addObject", "showAll", "showFavourites"})
+    EXPECT_EQ(headerColour(id), GlobalColor::accentColor()) << id << ": showing all destroys nothing";
+  // The icon's strongest pixel tells its colour.
+  const QImage searchIcon = screen->rightBarButtonItems().at(1).icon.pixmap(24, 24).toImage();
+  QColor searchInk(Qt::transparent);
+  for (int y = 0; y < searchIcon.height(); ++y) {
+    for (int x = 0; x < searchIcon.width(); ++x) {
+      if (searchIcon.pixelColor(x, y).alpha() > searchInk.alpha()) searchInk = searchIcon.pixelColor(x, y);
+    }
+  }
+  const QColor accent = GlobalColor::accentColor();
+  EXPECT_LE(std::abs(searchInk.red() - accent.red()) + std::abs(searchInk.green() - accent.green()) +
+                std::abs(searchInk.blue() - accent.blue()),
+            6)
+      << searchInk.name().toStdString() << ": a search in force shows in the accent";
   Screenshots::saveAtPhoneSizes(window, "OwnObjects", "search");
 
   pressRightBarButton(1);
@@ -402,6 +431,7 @@ TEST_F(WorldDataScreenTest, TheListShowsTheWorkshopAndMergesTwoNewObjectsIntoThe
   tapHeader("merge");
   tapHeader("merge");
   EXPECT_EQ(currentAlert()->title(), "Attention");
+  EXPECT_EQ(currentAlert()->actions().front()->style(), SequencedAlert::Action::Style::cancel);
   confirmAlert();
   EXPECT_FALSE(AlertQueue::sequenced().currentAlert()) << "a second tap queued no second alert";
   EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode());

@@ -3,6 +3,7 @@
 #include "platform/ui/PageIndicator.h"
 #include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
+#include "support/Contrast.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/components/SmartCell.h"
@@ -208,6 +209,32 @@ TEST_F(ObjectAvatarsCellTest, AnAvatarOfTheObjectRebuildsTheStrip) {
   EXPECT_EQ(cell->pageMediaIds(), QStringList{"LOADING"});
   report("OBJ");
   EXPECT_EQ(cell->pageMediaIds(), QStringList{"AVATAR"});
+}
+
+// White titles lie on the picture's lower edge: over a white picture the shade behind their top row still gives
+// 4.5:1, at both phone widths.
+TEST_F(ObjectAvatarsCellTest, TheTitlesReadOverTheBrightestPicture) {
+  PreviewObjects::writePicture("F-WHITE", Qt::white);
+  object = PreviewObjects::make("SNOW", {{"Description", "Snow field"}},
+                                {{"WHITE", {{"MediaType", "avatar"}, {"Description", "Snow at noon"}}, {}, "F-WHITE"}});
+  bind({"WHITE"});
+  for (const int width : {360, 430}) {
+    SCOPED_TRACE(width);
+    cell->resize(width, cell->heightForWidth(width));
+    drainMainQueue();
+    const QImage shown = cell->grab().toImage();
+    int titles = 0;
+    for (QLabel* label : cell->findChildren<QLabel*>()) {
+      if (!label->isVisible() || label->text().isEmpty() || label->palette().color(QPalette::WindowText) != Qt::white)
+        continue;
+      ++titles;
+      SCOPED_TRACE(label->text().toStdString());
+      const QPoint topLeft = label->mapTo(cell.get(), QPoint(0, 0));
+      const QColor ground = shown.pixelColor(topLeft.x() / 2, topLeft.y());
+      EXPECT_GE(Contrast::ratio(Qt::white, ground), 4.5) << ground.name().toStdString();
+    }
+    EXPECT_EQ(titles, 2) << "the picture's title and the object's";
+  }
 }
 
 TEST_F(ObjectAvatarsCellTest, Pictures) {

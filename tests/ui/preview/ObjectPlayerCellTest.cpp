@@ -11,7 +11,9 @@
 #include "ui/preview/ObjectPlayerCell.h"
 #include "ui/preview/PreviewObjects.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSlider>
 #include <QToolButton>
@@ -87,6 +89,51 @@ TEST_F(ObjectPlayerCellTest, ThePlayButtonStartsTheChainAndTheRowFollowsIt) {
   EXPECT_EQ(cell->soundtrackIndicatorLabel()->text(), "2/2");
   EXPECT_EQ(cell->majorLabel()->text(), "Details");
   EXPECT_FALSE(cell->playNextButton()->isEnabled());
+}
+
+// Before anything plays, the times show how long the current text takes once it is on the device: speech by
+// its words, a recording by its file; a recording still on its way shows its length when it has come.
+TEST_F(ObjectPlayerCellTest, TheTimesShowTheLengthBeforePlayingAndThePositionWhilePlaying) {
+  QStringList words;
+  for (int i = 0; i < 350; ++i) words.append("word");
+  PreviewObjects::writeText("T-1", words.join(' '));
+  const auto recordingPath = [](const QString& fileId) {
+    const QString path = *AudioDataManager::recordingFileUrl(fileId);
+    QDir().mkpath(QFileInfo(path).path());
+    return path;
+  };
+  const QString tone = fixturePath("audio/tone-12000Hz-stereo-1s.m4a");
+  ASSERT_TRUE(QFile::copy(tone, recordingPath("F-1")));
+  const auto recorded = PreviewObjects::add("RECORDED", {{"Description", "Bells"}},
+                                            {{"R1", {{"MediaType", "speak"}}, {}, "F-1"},
+                                             {"R2", {{"MediaType", "speak"}}, {}, "F-2"}});
+  const auto recordedPlayer = ObjectPlayerCellData::create(recorded, model, true);
+  struct Case {
+    std::shared_ptr<ObjectPlayerCellData> player;
+    QString speakId;
+    QString length;
+  };
+  const Case cases[] = {{player, "S1", "2:00"}, {recordedPlayer, "R1", "0:01"}, {recordedPlayer, "R2", "0:00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speakId.toStdString());
+    cell->bind(c.player);
+    c.player->setIds({c.speakId});
+    c.player->markChanged(false, false);
+    drainMainQueue();
+    EXPECT_EQ(cell->currentTimeLabel()->text(), "0:00");
+    EXPECT_EQ(cell->maxTimeLabel()->text(), c.length);
+  }
+  ASSERT_TRUE(QFile::copy(tone, recordingPath("F-2")));
+  cell->updateView();
+  EXPECT_EQ(cell->maxTimeLabel()->text(), "0:01") << "the recording has come";
+
+  cell->bind(player);
+  setIds({"S1"});
+  cell->playPauseButton()->click();
+  player->playingProgress({}, 65);
+  drainMainQueue();
+  EXPECT_EQ(cell->currentTimeLabel()->text(), "1:05");
+  EXPECT_EQ(cell->maxTimeLabel()->text(), "1:40");
 }
 
 // The page below the player shows what is being spoken; text mode moves it up in place of the pictures, so

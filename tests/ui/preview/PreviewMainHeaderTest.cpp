@@ -80,7 +80,7 @@ TEST_F(PreviewMainHeaderTest, ItFollowsTheLanguageTheFavouriteAndTheHistory) {
   SettingsManager::shared()->setCurrentLanguageId("de");
   SettingsManager::shared()->markChanged(false, true);
   show("PAINTING");
-  EXPECT_EQ(header->languageButton()->text(), "Language: DE");
+  EXPECT_EQ(header->languageButton()->text(), "Language: German");
   EXPECT_EQ(header->favouriteButton()->icon().cacheKey(), GlobalIcon::favouriteOff().cacheKey());
   EXPECT_FALSE(header->backButton()->isEnabled());
 

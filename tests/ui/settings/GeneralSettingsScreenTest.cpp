@@ -120,6 +120,7 @@ class GeneralSettingsScreenTest : public SettingsScreenFixture {
     tap(table(), {static_cast<int>(Section::userProfile), 0});
     QDialog* dialog = alerts.dialog();
     ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(AlertsOnScreen::buttonColour(dialog, "Cancel"), GlobalColor::accentColor()) << "cancelling destroys nothing";
     type(dialog, {"ada@example.org", "pass"});
     EXPECT_FALSE(isEnabled(dialog, "OK")) << "four characters are not enough";
     type(dialog, {"ada@example.org", password});
@@ -194,7 +195,7 @@ TEST_F(GeneralSettingsScreenTest, InvitationsAndLeavingReportEveryAnswer) {
   const int bookRow = 1 + static_cast<int>(screen->subscribedGroupIds().indexOf("GROUP-B"));
   EXPECT_EQ(screen->trailingActions(table(), {1, artRow}).size(), 2u) << "admin: leave and invite";
   EXPECT_EQ(screen->trailingActions(table(), {1, bookRow}).size(), 1u) << "member: leave";
-  EXPECT_EQ(infoCell(1, bookRow)->titleLabel()->text(), "Book club: Private");
+  EXPECT_EQ(infoCell(1, bookRow)->titleLabel()->text(), "Book club (private)");
 
   runRowAction({1, artRow}, "Invite");
   QDialog* invite = alerts.dialog();
@@ -227,7 +228,7 @@ TEST_F(GeneralSettingsScreenTest, InvitationsAndLeavingReportEveryAnswer) {
   runRowAction({1, bookRow}, "Leave");
   QDialog* leave = alerts.dialog();
   ASSERT_NE(leave, nullptr);
-  EXPECT_TRUE(AlertsOnScreen::texts(leave).contains("Book club: Private"));
+  EXPECT_TRUE(AlertsOnScreen::texts(leave).contains("Book club (private)"));
   AlertsOnScreen::press(leave, "OK");
   ASSERT_TRUE(waitUntil([this] { return screen->subscribedGroupIds() == QStringList({"GROUP-A"}); }, 15s));
   shown = answerAllAlerts("OK");
@@ -262,7 +263,7 @@ TEST_F(GeneralSettingsScreenTest, TheSandboxOpensOnlyWithTheConfiguredCodeAndKee
   WorldLocalData::shared()->load();
   EXPECT_NE(WorldLocalData::shared()->findObject(own->objectId()), nullptr) << "the user's own object stays";
   drainMainQueue();
-  EXPECT_EQ(infoCell(0, 1)->titleLabel()->text(), "Server version -");
+  EXPECT_EQ(infoCell(0, 1)->titleLabel()->text(), "Server version not known yet");
   EXPECT_FALSE(infoCell(0, 1)->avatar()->isHidden()) << "the sandbox warning";
 }
 

@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsTabBarController.h"
 
+#include "core/AppUtilities.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/NavigationBar.h"
@@ -75,6 +76,15 @@ TEST_F(SettingsTabsScreenTest, TheTabsFollowOneAnotherWithTheirTitlesAndTheBarSh
   }
   EXPECT_TRUE(bar().rightButtons().empty());
   EXPECT_NE(tab<PresetsSettingsViewController>(3), nullptr) << "the last tab edits the recording presets";
+
+  // Before the server has answered, the versions read as words, never as a dash or "unknown".
+  selectTab(1);
+  QStringList versions;
+  for (const auto* cell : tabs->viewControllers().at(1)->view()->findChildren<GeneralInfoCell*>()) {
+    if (cell->isVisible() && cell->titleLabel()->text().contains("version")) versions.append(cell->titleLabel()->text());
+  }
+  EXPECT_EQ(versions, (QStringList{"Guide version " + appVersionString(), "Server version not known yet"}));
+  EXPECT_NE(appVersionString(), "unknown");
   selectTab(0);
   EXPECT_EQ(bar().titleLabel()->text(), "Playing");
   navigation->popViewController(false);

@@ -48,7 +48,7 @@ TEST_F(TagChoiceListsTest, GroupsOfferWhatTheRightsAllowAndNameTheOthers) {
   addGroup("Z", "Zoo", {});
   EXPECT_EQ(described(TagChoiceLists::groups({own("G1")})),
             (QStringList{"-|None|disabled", "G|City Museum|enabled", "H|Harbour Trail|enabled",
-                         "Z|Zoo: Private|disabled"}))
+                         "Z|Zoo (private)|disabled"}))
       << "leaving every group needs the right to create without one";
 
   const auto foreign = PreviewObjects::add("F1", {{"UserGroupId", "Z"}, {"CreatorId", "SOMEONE"}});

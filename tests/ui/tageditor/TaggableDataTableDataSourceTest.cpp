@@ -344,6 +344,19 @@ TEST_F(TaggableDataTableDataSourceTest, AFailedPlaceNameLeavesTheCoordinatesInTh
   }
 }
 
+// A new place (a place activator made where the device stands, say) knows only its coordinates: the row shows
+// them until the place's name comes, then the name.
+TEST_F(TaggableDataTableDataSourceTest, APlaceKnownOnlyByItsCoordinatesIsNamedOnceTheNameComes) {
+  geocoding->places = {{QString("Marienplatz"), QString("München")}};
+  const auto located = own("C1", {{"ObjectCoords", "lat:48.137000,lon:11.575000,rad:20.000000"}});
+  located->setAddressText(std::nullopt);
+  ASSERT_EQ(located->addressText(), "(48.137, 11.575)");
+  const auto source = table({located});
+  EXPECT_EQ(source->locationName(), "(48.137, 11.575)");
+  EXPECT_TRUE(waitUntil([&] { return source->locationName() == "Marienplatz"; }));
+  EXPECT_EQ(located->addressText(), "Marienplatz");
+}
+
 TEST_F(TaggableDataTableDataSourceTest, APlaceNameForAPlaceTheItemsLeftIsDropped) {
   const auto located = own("N1", {{"ObjectCoords", "lat:48.100000,lon:11.500000,rad:5.000000"}});
   const auto unlocated = own("N2");
