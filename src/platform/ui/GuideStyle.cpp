@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QFormLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -145,6 +146,9 @@ int GuideStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWid
     // The thumb is small for a finger: a slider follows the finger wherever on its height it lands.
     case SH_Slider_AbsoluteSetButtons:
       return Qt::LeftButton;
+    // A phone is too narrow for a label beside a field: as on phones, each label stands above its field.
+    case SH_FormLayoutWrapPolicy:
+      return QFormLayout::WrapAllRows;
     default:
       return QProxyStyle::styleHint(hint, option, widget, returnData);
   }

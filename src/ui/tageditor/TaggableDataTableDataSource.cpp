@@ -823,6 +823,7 @@ void TaggableDataTableDataSource::updateLocationName() {
   _locationName = coordinatesText;
   _locationForName.reset();
   if (changed) reloadTable();
+  if (std::exchange(_locationAskedFor, coordinate) == coordinate) return;
   LocationServices::shared()->reverseGeocode(
       coordinate.latitude, coordinate.longitude,
       [self = shared_from_this(), coordinate](const std::optional<LocationServices::PlaceTexts>& texts,

@@ -227,6 +227,9 @@ class TaggableDataTableDataSource : public Observer,
   std::vector<QString> _activeBeaconTags;
   QString _locationName;
   std::optional<Coordinate> _locationForName;
+  // The place whose name was last asked for: each rebuild of the table would otherwise ask again while the answer
+  // is on its way, and for ever where none comes.
+  std::optional<Coordinate> _locationAskedFor;
   std::optional<LangDescriptionData> _langDescData;
   const std::shared_ptr<FilterData> _activationObjectFilter;
   const std::shared_ptr<FilterData> _anyObjectFilter;

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -28,8 +29,11 @@ namespace controls_appearance_test {
 // The controls as an editor shows them, in a form at the narrowest phone: each gets at least the room it
 // asks for, so no part of a control is cut.
 TEST(ControlsAppearanceTest, EveryControlGetsTheRoomItNeedsAtTheNarrowestPhone) {
-  QWidget form;
-  auto* layout = new QFormLayout(&form);
+  // An editor's form scrolls on a phone.
+  QScrollArea screen;
+  screen.setWidgetResizable(true);
+  auto* form = new QWidget;
+  auto* layout = new QFormLayout(form);
   auto* on = new Switch;
   on->setChecked(true);
   layout->addRow("Switch on", on);
@@ -61,8 +65,9 @@ TEST(ControlsAppearanceTest, EveryControlGetsTheRoomItNeedsAtTheNarrowestPhone) 
   text->setPlainText("A fountain of the four rivers in the palace garden.");
   text->setFixedHeight(80);
   layout->addRow("Text", text);
-  form.resize(360, 640);
-  form.show();
+  screen.setWidget(form);
+  screen.resize(360, 640);
+  screen.show();
   spinner->startAnimating();
   drainMainQueue();
 
@@ -72,13 +77,14 @@ TEST(ControlsAppearanceTest, EveryControlGetsTheRoomItNeedsAtTheNarrowestPhone) 
     EXPECT_GE(control->height(), control->minimumSizeHint().height());
     EXPECT_GE(control->width(), control->minimumSizeHint().width());
   }
+  EXPECT_EQ(form->width(), screen.viewport()->width()) << "the form fits the narrowest phone";
   EXPECT_EQ(spinner->size(), spinner->sizeHint()) << "spare room does not blow the spinner up";
   EXPECT_EQ(pages->height(), pages->sizeHint().height());
-  for (DatePicker* picker : form.findChildren<DatePicker*>()) {
+  for (DatePicker* picker : form->findChildren<DatePicker*>()) {
     SCOPED_TRACE(picker->text().toStdString());
     EXPECT_GE(picker->width(), picker->sizeHint().width()) << "the whole date and time show";
   }
-  Screenshots::saveAtPhoneSizes(form, "Controls", "form");
+  Screenshots::saveAtPhoneSizes(screen, "Controls", "form");
 }
 
 namespace {

@@ -335,11 +335,14 @@ TEST_F(TaggableDataTableDataSourceTest, AFailedPlaceNameLeavesTheCoordinatesInTh
     const auto item = own(QString("G-") + c.name);
     const auto source = table({item});
     source->applyMapLocation(c.latitude, 11.5, 30);
-    ASSERT_TRUE(waitUntil([&] { return geocoding->requests.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !geocoding->requests.empty(); }));
     drainMainQueue();
     EXPECT_EQ(source->locationName(), c.coordinates);
+    const auto asked = geocoding->requests.size();
     source->reloadSections();
+    drainMainQueue();
     EXPECT_EQ(source->locationName(), c.coordinates) << "after the table is built again";
+    EXPECT_EQ(geocoding->requests.size(), asked) << "a place whose name did not come is not asked again";
     EXPECT_EQ(item->addressText().value_or(c.coordinates), c.coordinates) << "no name for the item";
   }
 }
