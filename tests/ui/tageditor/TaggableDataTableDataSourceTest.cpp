@@ -338,11 +338,16 @@ TEST_F(TaggableDataTableDataSourceTest, AFailedPlaceNameLeavesTheCoordinatesInTh
     ASSERT_TRUE(waitUntil([&] { return !geocoding->requests.empty(); }));
     drainMainQueue();
     EXPECT_EQ(source->locationName(), c.coordinates);
-    const auto asked = geocoding->requests.size();
+    // Tables left over from other tests may ask about places of their own meanwhile.
+    const auto askedAboutThePlace = [&] {
+      return std::count_if(geocoding->requests.begin(), geocoding->requests.end(),
+                           [&](const auto& request) { return request.first == c.latitude; });
+    };
+    const auto asked = askedAboutThePlace();
     source->reloadSections();
     drainMainQueue();
     EXPECT_EQ(source->locationName(), c.coordinates) << "after the table is built again";
-    EXPECT_EQ(geocoding->requests.size(), asked) << "a place whose name did not come is not asked again";
+    EXPECT_EQ(askedAboutThePlace(), asked) << "a place whose name did not come is not asked again";
     EXPECT_EQ(item->addressText().value_or(c.coordinates), c.coordinates) << "no name for the item";
   }
 }
