@@ -22,6 +22,8 @@ packages=(
   # session bus of the tests' own, with a screen saver stand-in on it; iproute2: the loopback of the network the
   # suite runs in, where the default server ports are watched)
   libgtest-dev libgmock-dev libbenchmark-dev locales dbus-daemon iproute2
+  # the tests' on-screen keyboard, an input method plugin written against Qt's platform abstraction
+  qt6-base-private-dev
   # server stand-in
   nodejs
   # the demo content's generator (scripts/make-demo.py)

@@ -5,13 +5,17 @@
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/GuideStyle.h"
 #include "playback/LowerLayerDelegates.h"
+#include "support/OnScreenKeyboard.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QtPlugin>
 
 #include <gtest/gtest.h>
+
+Q_IMPORT_PLUGIN(OnScreenKeyboardPlugin)
 
 namespace {
 
@@ -44,6 +48,8 @@ int main(int argc, char** argv) {
   qputenv("GUIDE_GEOCODER_URL", "");
   // Nor a content server that runs on the machine, a demo on the default port or another checkout's stand-in.
   pointServersAtClosedPort();
+  // Text fields meet the input method of a phone, whose keyboard stays down until a test gives it a height.
+  qputenv("QT_IM_MODULE", onScreenKeyboardKey());
   QApplication application(argc, argv);
   identifyApplication();
   AssetCatalog::useIconTheme();

@@ -20,11 +20,11 @@
 
 namespace {
 
-// The input panel's place in the window. Qt gives it in the coordinates of the focused item, whose transform
-// takes them back to the window's.
+// The input panel's place in the window. Qt hands on what the platform's input method reports, already in
+// window coordinates: the focused field's transform must not move it again.
 QRectF inputPanelFrame(const QInputMethod& inputMethod) {
   if (!inputMethod.isVisible()) return {};
-  return inputMethod.inputItemTransform().mapRect(inputMethod.keyboardRectangle());
+  return inputMethod.keyboardRectangle();
 }
 
 // A horizontal movement this long turns a touch on a row into a swipe.

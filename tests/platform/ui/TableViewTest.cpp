@@ -6,6 +6,7 @@
 #include "platform/ui/TableViewDelegate.h"
 
 #include "support/Contrast.h"
+#include "support/OnScreenKeyboard.h"
 #include "support/Screenshots.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace table_view_test {
 
@@ -440,10 +443,46 @@ TEST_F(TableViewTest, AnOnScreenKeyboardInsetsTheRowsAndTheEditedRowScrollsAbove
     table.setKeyboardFrame({});
   }
   EXPECT_EQ(table.bottomInset(), 0);
+}
 
-  // The table follows the system's input panel, which this platform does not have.
-  table.setKeyboardFrame({0, 240, 360, 200});
-  emit QGuiApplication::inputMethod()->keyboardRectangleChanged();
+// Qt reports the keyboard in the window's coordinates, wherever the focused field stands in the window; a field
+// in the lower half is the one the keyboard covers.
+TEST_F(TableViewTest, TheTableFollowsTheKeyboardThatQtReportsWhileAFieldLowInTheWindowIsEdited) {
+  show({numbered(100)});
+  QApplication::setActiveWindow(&table);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
+  QInputMethod& inputMethod = *QGuiApplication::inputMethod();
+  const auto lowestRowInSight = [&] {
+    const int windowBottom = table.viewport()->height() + table.verticalScrollBar()->value();
+    std::optional<int> lowest;
+    for (const IndexPath& row : table.visibleRows()) {
+      if (table.rectForRow(row).bottom() < windowBottom) lowest = row.row;
+    }
+    return *lowest;
+  };
+  const int edited = lowestRowInSight();
+  QLabel* field = cell({0, edited})->label;
+  field->setFocusPolicy(Qt::StrongFocus);
+  field->setFocus();
+  ASSERT_GT(field->mapTo(&table, QPoint()).y(), table.height() / 2);
+
+  {
+    SCOPED_TRACE("a machine without an on-screen keyboard");
+    inputMethod.show();
+    EXPECT_EQ(table.bottomInset(), 0);
+  }
+
+  const KeyboardOfHeight keyboard(200);
+  inputMethod.show();
+  ASSERT_TRUE(inputMethod.isVisible());
+  ASSERT_EQ(inputMethod.keyboardRectangle(), QRectF(0, table.height() - 200, table.width(), 200));
+  EXPECT_EQ(table.bottomInset(), table.viewport()->mapTo(&table, QPoint(0, table.viewport()->height())).y() -
+                                     (table.height() - 200));
+  const int shownBottom = table.rectForRow({0, edited}).bottom() - table.verticalScrollBar()->value();
+  EXPECT_LT(shownBottom, table.height() - 200) << "the edited row stands above the keyboard";
+  EXPECT_TRUE(field->hasFocus());
+
+  inputMethod.hide();
   EXPECT_EQ(table.bottomInset(), 0);
 }
 

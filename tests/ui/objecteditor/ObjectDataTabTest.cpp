@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "support/OnScreenKeyboard.h"
 #include "support/Screenshots.h"
 #include "ui/activators/ActivatorsListViewController.h"
 #include "ui/objecteditor/MediaContainerViewController.h"
@@ -18,8 +19,10 @@
 #include "ui/tageditor/TextFieldTagCell.h"
 
 #include <QImage>
+#include <QInputMethod>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -123,16 +126,19 @@ TEST_F(ObjectDataTabTest, TheFieldBeingEditedStaysAboveTheOnScreenKeyboard) {
   table.layoutRows();
   auto* field = static_cast<TextFieldTagCell*>(table.cellForRow({comment, 0}))->textField();
   QApplication::setActiveWindow(&window);
-  field->setFocus();
-  // The keyboard rises over the lower 300 points of the window, the tab bar included.
-  const QRectF keyboard(0, window.height() - 300, window.width(), 300);
-  ASSERT_GT(field->mapTo(&window, QPoint(0, field->height())).y(), keyboard.top());
-  table.setKeyboardFrame(keyboard);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  // The keyboard rises over the lower 300 points of the window, the tab bar included, as the user taps the field.
+  const KeyboardOfHeight keyboard(300);
+  const int keyboardTop = window.height() - 300;
+  ASSERT_GT(field->mapTo(&window, QPoint(0, field->height())).y(), keyboardTop);
+  field->setFocus(Qt::MouseFocusReason);
+  QTest::mouseClick(field, Qt::LeftButton);
+  ASSERT_TRUE(QGuiApplication::inputMethod()->isVisible());
   const int tableBottom = table.viewport()->mapTo(&window, QPoint(0, table.viewport()->height())).y();
-  EXPECT_EQ(table.bottomInset(), tableBottom - int(keyboard.top()));
-  EXPECT_LE(field->mapTo(&window, QPoint(0, field->height())).y(), keyboard.top()) << "the comment is in sight";
+  EXPECT_EQ(table.bottomInset(), tableBottom - keyboardTop);
+  EXPECT_LE(field->mapTo(&window, QPoint(0, field->height())).y(), keyboardTop) << "the comment is in sight";
   EXPECT_TRUE(field->hasFocus());
-  table.setKeyboardFrame({});
+  QGuiApplication::inputMethod()->hide();
   EXPECT_EQ(table.bottomInset(), 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ViewController.h"
+#include "support/OnScreenKeyboard.h"
 #include "support/TestSupport.h"
 #include "support/UserGestures.h"
 #include "ui/ownobjects/FilterViewDelegate.h"
@@ -10,9 +11,12 @@
 #include "ui/settings/FilterDateCell.h"
 #include "ui/settings/GeneralFilterTableView.h"
 
+#include <QApplication>
+#include <QInputMethod>
 #include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
+#include <QTest>
 
 #include <algorithm>
 
@@ -117,13 +121,16 @@ TEST_F(FilterViewTest, TheKeyboardLeavesTheRowsReachable) {
   view.resize(360, 640);
   view.show();
   GeneralFilterTableView& table = *view.table();
-  table.setKeyboardFrame({});
+  QApplication::setActiveWindow(&view);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  QInputMethod& inputMethod = *QGuiApplication::inputMethod();
   EXPECT_EQ(table.bottomInset(), 0) << "no keyboard, no inset";
-  table.setKeyboardFrame(QRectF(0, 380, 360, 260));
+  const KeyboardOfHeight keyboard(260);
+  inputMethod.show();
   EXPECT_EQ(table.bottomInset(), 260);
   EXPECT_EQ(table.verticalScrollBar()->maximum(), std::max(0, table.contentHeight() + 260 - table.viewport()->height()))
       << "the last rows scroll above the keyboard";
-  table.setKeyboardFrame({});
+  inputMethod.hide();
   EXPECT_EQ(table.bottomInset(), 0);
 }
 
