@@ -27,6 +27,7 @@ void AppDelegate::applicationWillTerminate() {
   // A desktop may quit without ever entering the background, so what that would have saved is saved here.
   saveData();
   _services->stopCamera();
+  _services->stopAudio();
   _services->sendAppStopped();
   Log::print(QStringLiteral("App terminated"));
 }

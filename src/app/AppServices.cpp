@@ -3,6 +3,7 @@
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
+#include "playback/AudioDataManager.h"
 #include "sensing/CameraManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/ServerCommunicationManager.h"
@@ -30,6 +31,10 @@ void AppServices::stopCamera() {
   if (!camera) return;
   camera->stop();
   camera->drainFrames();
+}
+
+void AppServices::stopAudio() {
+  if (const auto audio = SharedInstance<AudioDataManager>::existing()) audio->stop();
 }
 
 void AppServices::sendAppStopped() { ServerCommunicationManager::shared()->sendAppStopped(); }

@@ -19,6 +19,9 @@ class AppServices {
 
   // Only a camera manager that exists is stopped: making one here would open the camera just to close it.
   virtual void stopCamera();
+  // Speech, playback and recording end before the application's queues do: their workers wait on streams that
+  // only a stop cancels. Only an audio manager that exists is stopped.
+  virtual void stopAudio();
   virtual void sendAppStopped();
   virtual void saveServerLinkData();
 

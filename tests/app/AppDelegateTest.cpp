@@ -100,8 +100,9 @@ TEST_F(AppDelegateTest, TerminationSavesFirstThenStopsAndSaysGoodbye) {
 
   delegate.applicationWillTerminate();
 
-  EXPECT_EQ(services->journal(), (QStringList{"saveServerWorld", "saveLocalObjects", "saveSettings",
-                                              "saveServerLinkData", "stopCamera", "sendAppStopped", "App terminated"}));
+  EXPECT_EQ(services->journal(),
+            (QStringList{"saveServerWorld", "saveLocalObjects", "saveSettings", "saveServerLinkData", "stopCamera",
+                         "stopAudio", "sendAppStopped", "App terminated"}));
   EXPECT_TRUE(pendingRequests().empty());
 }
 

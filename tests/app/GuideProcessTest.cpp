@@ -3,12 +3,18 @@
 #include "platform/app/DefaultsStore.h"
 #include "model/ObjectLocalData.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/audio/AudioFileEncoder.h"
+#include "platform/audio/AudioFiles.h"
+#include "platform/audio/AudioOutput.h"
 #include "support/ContentServerProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,6 +89,82 @@ class GuideProcess {
   QProcess _process;
   QString _output;
 };
+
+// The demo's content, copied for a test that changes it.
+bool copyDemoContent(const QString& folder) {
+  const QString demo = sourcePath(QStringLiteral("demo"));
+  for (QDirIterator files(demo, QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
+    const QString source = files.next();
+    const QString target = folder + source.mid(demo.size());
+    if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target)) return false;
+  }
+  return true;
+}
+
+// Rewrites every object of a content folder.
+bool editObjects(const QString& folder, const std::function<void(QJsonObject& object)>& edit) {
+  for (const QString& name : QDir(folder + "/objects").entryList({"*.json"}, QDir::Files)) {
+    const QString path = folder + "/objects/" + name;
+    QJsonObject file = QJsonDocument::fromJson(FileStore::read(path).value_or(QByteArray())).object();
+    QJsonObject object = file.value("object").toObject();
+    edit(object);
+    file.insert("object", object);
+    if (!FileStore::writeAtomically(path, QJsonDocument(file).toJson())) return false;
+  }
+  return true;
+}
+
+// Every text of the content becomes 4,000 words long: over twenty minutes for the voice.
+bool makeTextsLong(const QString& folder) {
+  const QByteArray text = QByteArray("The boats come home at dusk across the quiet harbour. ").repeated(400);
+  for (const QString& name : QDir(folder + "/data").entryList({"*.txt"}, QDir::Files)) {
+    if (!FileStore::writeAtomically(folder + "/data/" + name, text)) return false;
+  }
+  return true;
+}
+
+// Every text of the content gets a recording of three minutes, which plays in the text's place.
+bool giveTextsALongRecording(const QString& folder) {
+  const QString fileId = QStringLiteral("F8ABF048-4ECD-5F68-A319-83800FE60E40");
+  QString error;
+  const auto encoder = AudioFileEncoder::create(folder + "/data/" + fileId + ".m4a", 12000, 1, 16000, error);
+  if (!encoder) return false;
+  const QByteArray twentySeconds = AudioFiles::sineSamples(12000, 1, 20);
+  for (int piece = 0; piece < 9; ++piece) {
+    if (!encoder->write(twentySeconds, error)) return false;
+  }
+  if (!encoder->finish(error)) return false;
+  return editObjects(folder, [&fileId](QJsonObject& object) {
+    QJsonObject entries = object.value("mediaEntries").toObject();
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+      QJsonObject media = entry->toObject();
+      if (media.contains("textFileId")) media.insert("fileId", fileId);
+      *entry = media;
+    }
+    object.insert("mediaEntries", entries);
+  });
+}
+
+// The guide's sound file has grown by a second of sound, and then stayed as it was for a second: what the guide
+// said was heard, and then it paused.
+bool waitForSpeechThenPause(const QString& wavPath, std::chrono::milliseconds limit) {
+  constexpr qint64 headerBytes = 44;
+  constexpr qint64 secondBytes = qint64(AudioOutput::sampleRate) * AudioOutput::channelCount * 2;
+  const auto size = [&wavPath] { return QFileInfo(wavPath).size(); };
+  if (!waitUntil([&] { return size() > headerBytes + secondBytes; }, limit)) return false;
+  qint64 last = -1;
+  QElapsedTimer unchanged;
+  unchanged.start();
+  return waitUntil(
+      [&] {
+        if (const qint64 now = size(); now != last) {
+          last = now;
+          unchanged.restart();
+        }
+        return unchanged.elapsed() >= 1000;
+      },
+      limit);
+}
 
 }  // namespace
 
@@ -320,6 +402,94 @@ TEST(GuideProcessTest, SigtermWhileTheScanScreenComesOrGoesEndsTheGuideCleanly) 
       EXPECT_EQ(guide.exitCode(), 0);
       EXPECT_TRUE(guide.output().split('\n').contains("App terminated")) << guide.output().toStdString();
     }
+  }
+}
+
+// A voice or a recording makes its sound on a worker while it plays, never more than a moment ahead, so the worker
+// waits for the listener most of the time. SIGTERM while the guide speaks a text of 4,000 words, while that voice is
+// paused (the visitor took the phone from the ear) and while it plays a recording of three minutes: each time the
+// guide ends at once, not after its workers were given up on.
+TEST(GuideProcessTest, SigtermWhileTheGuideSpeaksIsPausedOrPlaysALongRecordingEndsItAtOnce) {
+  // Far below the ten seconds that the end of the application gives its workers, far above what the end takes.
+  constexpr qint64 longestEndMilliseconds = 7000;
+  QTemporaryDir folder;
+  const QString texts = folder.filePath("texts");
+  const QString recordings = folder.filePath("recordings");
+  ASSERT_TRUE(copyDemoContent(texts) && copyDemoContent(recordings));
+  ASSERT_TRUE(makeTextsLong(texts));
+  // The museum holds every piece: without a headset, a piece speaks only while the phone is at the ear.
+  ASSERT_TRUE(editObjects(texts, [](QJsonObject& object) {
+    if (object.contains("tags") && !object.value("tags").toObject().contains("ParentObjectId")) {
+      QJsonObject tags = object.value("tags").toObject();
+      tags.insert("RequireHeadset", "true");
+      object.insert("tags", tags);
+    }
+  }));
+  ASSERT_TRUE(giveTextsALongRecording(recordings));
+  ContentServerProcess textServer({"--content", texts});
+  ContentServerProcess recordingServer({"--content", recordings});
+  ASSERT_TRUE(textServer.isListening()) << textServer.errorOutput().toStdString();
+  ASSERT_TRUE(recordingServer.isListening()) << recordingServer.errorOutput().toStdString();
+  const auto walk = [&folder](const ContentServerProcess& server) {
+    return std::map<QString, QString>{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                      {"GUIDE_GEOCODER_URL", ""},
+                                      {"GUIDE_CAMERA_SOURCE", sourcePath("demo/tour/frames")},
+                                      {"GUIDE_SENSOR_SCRIPT", sourcePath("demo/tour/sensors.jsonl")},
+                                      {"GUIDE_CAMERA_FRAME_RATE", "12"},
+                                      {"GUIDE_AUDIO_OUTPUT_FILE", folder.filePath("walk.wav")},
+                                      // With a headset the pieces speak as soon as they are shown.
+                                      {"GUIDE_AUDIO_ROUTE", "headset"},
+                                      {"GUIDE_DEMO_WALK", "1"},
+                                      {"LANGUAGE", "en"}};
+  };
+  const auto endsAtOnce = [&](GuideProcess& guide) {
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
+    EXPECT_LT(clock.elapsed(), longestEndMilliseconds) << guide.output().toStdString();
+    EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(guide.exitCode(), 0);
+    EXPECT_TRUE(guide.output().split('\n').contains("App terminated")) << guide.output().toStdString();
+  };
+
+  const QString home = folder.filePath("home");
+  {
+    SCOPED_TRACE("speaking");
+    GuideProcess guide(home, walk(textServer));
+    ASSERT_FALSE(guide.waitForLine("Demo walk: speaking: ", std::chrono::minutes(2)).isEmpty())
+        << guide.output().toStdString();
+    endsAtOnce(guide);
+  }
+  {
+    // The home opens on the piece just heard; held to the ear it speaks, taken away it pauses.
+    SCOPED_TRACE("paused");
+    const QString script = folder.filePath("ear.jsonl");
+    QByteArray lines;
+    for (int cycle = 0; cycle < 20; ++cycle) {
+      lines += QString(R"({"t": %1, "proximity": true})" "\n" R"({"t": %2, "proximity": false})" "\n")
+                   .arg(4 + 30 * cycle)
+                   .arg(9 + 30 * cycle)
+                   .toUtf8();
+    }
+    ASSERT_TRUE(FileStore::writeAtomically(script, lines));
+    const QString spoken = folder.filePath("ear.wav");
+    GuideProcess guide(home, {{"GUIDE_SOCKET_PORT", QString::number(textServer.port())},
+                              {"GUIDE_GEOCODER_URL", ""},
+                              {"GUIDE_CAMERA_SOURCE", "none"},
+                              {"GUIDE_SENSOR_SCRIPT", script},
+                              {"GUIDE_AUDIO_OUTPUT_FILE", spoken},
+                              {"GUIDE_AUDIO_ROUTE", "speaker"},
+                              {"LANGUAGE", "en"}});
+    ASSERT_TRUE(waitForSpeechThenPause(spoken, std::chrono::minutes(2))) << guide.output().toStdString();
+    endsAtOnce(guide);
+  }
+  {
+    SCOPED_TRACE("playing a recording");
+    GuideProcess guide(folder.filePath("recording-home"), walk(recordingServer));
+    ASSERT_FALSE(guide.waitForLine("Demo walk: speaking: ", std::chrono::minutes(2)).isEmpty())
+        << guide.output().toStdString();
+    ASSERT_TRUE(guide.output().contains("playingFrom: ")) << guide.output().toStdString();
+    endsAtOnce(guide);
   }
 }
 

@@ -32,6 +32,7 @@ class RecordingAppServices : public AppServices {
   void saveServerWorld() override { record("saveServerWorld"); }
   void saveSettings() override { record("saveSettings"); }
   void stopCamera() override { record("stopCamera"); }
+  void stopAudio() override { record("stopAudio"); }
   void sendAppStopped() override { record("sendAppStopped"); }
   void saveServerLinkData() override { record("saveServerLinkData"); }
   void refreshActivators() override {

@@ -16,6 +16,9 @@ constexpr quint16 formatPcm = 1;
 constexpr quint16 formatExtensible = 0xFFFE;
 constexpr int deliveryIntervalMilliseconds = 20;
 constexpr qint64 minimumStepBytes = 256 * 1024;
+// Files as writers make them hold a handful of chunks before their samples. The chunks are looked through on the
+// main thread, a step for each, so a file of countless empty ones would hold it for as long as they go on.
+constexpr int mostChunksBeforeData = 1000;
 
 quint16 little16(const QByteArray& bytes, int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); }
 quint32 little32(const QByteArray& bytes, int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
@@ -81,7 +84,7 @@ bool AudioFileInput::readLayout(QIODevice& file, Layout& layout, QString& error)
     return false;
   }
   QByteArray format;
-  for (;;) {
+  for (int passed = 0;; ++passed) {
     const QByteArray chunkHeader = file.read(8);
     if (chunkHeader.size() < 8) {
       error = QStringLiteral("no sample data");
@@ -120,6 +123,10 @@ bool AudioFileInput::readLayout(QIODevice& file, Layout& layout, QString& error)
         return false;
       }
       return true;
+    }
+    if (passed == mostChunksBeforeData) {
+      error = QStringLiteral("more than %1 chunks before the sample data").arg(mostChunksBeforeData);
+      return false;
     }
     // Chunks are padded to an even size.
     if (!file.seek(file.pos() - (id == "fmt " ? format.size() : 0) + size + (size & 1))) {

@@ -14,7 +14,8 @@
 // is read once and repeated in memory to a quarter of a megabyte.
 class AudioFileInput : public AudioInput {
  public:
-  // None, with the reason, unless the path names a regular file that is a 16-bit PCM WAV file with samples.
+  // None, with the reason, unless the path names a regular file that is a 16-bit PCM WAV file with samples that
+  // follow no more than a thousand other chunks.
   static std::unique_ptr<AudioFileInput> open(const QString& path, QString& error);
 
   int sampleRate() const override { return _layout.sampleRate; }

@@ -262,6 +262,9 @@ QByteArray withSomeSamples(const QByteArray& formatChunk) {
   return AudioFiles::riff(formatChunk + AudioFiles::dataChunk(someSamples));
 }
 
+// Chunks of no size: a file may hold any number of them before its samples.
+QByteArray emptyChunks(int count) { return QByteArray("JUNK\0\0\0\0", 8).repeated(count); }
+
 }  // namespace
 
 TEST_P(AudioRecorderDamagedInputTest, RecordFailsWithTheReason) {
@@ -291,7 +294,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "no format chunk before the sample data"},
         DamagedInput{"NoSamples", AudioFiles::wav(QByteArray(), 12000, 2), "no samples"},
         DamagedInput{"CutInTheFormat", AudioFiles::riff(AudioFiles::formatChunk(1, 12000, 2)).left(30),
-                     "a damaged format chunk"}),
+                     "a damaged format chunk"},
+        DamagedInput{"EmptyChunksBeforeTheSamples",
+                     AudioFiles::riff(AudioFiles::formatChunk(1, 12000, 2) + emptyChunks(200'000) +
+                                      AudioFiles::dataChunk(someSamples)),
+                     "more than 1000 chunks before the sample data"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Taken at its word, a header that claims two gigahertz would hand over gigabytes a second, for ever.
