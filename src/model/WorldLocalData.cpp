@@ -8,6 +8,7 @@
 #include "model/ObjectServerData.h"
 #include "model/UserSettingsDelegate.h"
 #include "model/WorldServerData.h"
+#include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
 
 #include <QDateTime>
@@ -197,10 +198,21 @@ void WorldLocalData::load() {
 }
 
 // A local copy leaves out what its server copy holds, so the server copies reach their files first: a kill between
-// the two writes must find those values on disk, whoever asked for the save.
+// the two writes must find those values on disk, whoever asked for the save. A local copy whose server copy could
+// not be written keeps its old file, and stays out of sync with it, until a later save gets the server copy there.
 void WorldLocalData::save() {
   WorldServerData::shared()->saveObjects();
-  forEachObject(true, [](const std::shared_ptr<ObjectData>& object, bool&) { object->saveToFile(); });
+  int waiting = 0;
+  forEachObject(true, [&waiting](const std::shared_ptr<ObjectData>& object, bool&) {
+    const auto master = std::dynamic_pointer_cast<ObjectData>(object->master());
+    if (master && !master->isSyncWithFile()) {
+      waiting += object->isSyncWithFile() ? 0 : 1;
+      return;
+    }
+    object->saveToFile();
+  });
+  if (waiting > 0)
+    Log::print(QStringLiteral("%1 local object(s) not saved: their server copies are not on disk").arg(waiting));
 }
 
 void WorldLocalData::linkObjectsToServerWorld() {

@@ -740,6 +740,8 @@ void MainPreviewManager::switchServerMode(bool isSandboxMode) {
     const auto settings = SettingsManager::shared();
     settings->setSandboxModeEnabled(isSandboxMode);
     settings->resetServerData();
+    // What clearing keeps stays; the new server's copies replace the rest.
+    ServerCommunicationManager::shared()->clearObjects();
     // A crash before the next save would otherwise start in the old mode with the stores already emptied.
     settings->save();
     ServerCommunicationManager::recreateShared();

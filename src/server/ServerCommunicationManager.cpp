@@ -188,6 +188,14 @@ bool involves(const std::shared_ptr<ServerChangeSenderProtocol>& sender, const O
   return false;
 }
 
+// The local object a sender belongs to: itself, or the object above its media container, media entry or activator.
+std::shared_ptr<ObjectLocalData> objectOf(const std::shared_ptr<ServerChangeSenderProtocol>& sender) {
+  for (auto item = std::dynamic_pointer_cast<HierarchicalObject>(sender); item; item = item->parent()) {
+    if (auto object = std::dynamic_pointer_cast<ObjectLocalData>(item)) return object;
+  }
+  return nullptr;
+}
+
 // An object the server never had is simply removed from the local world when it is published marked for
 // deletion: there was nothing to send, and nothing failed.
 bool wasRemovedLocally(const std::shared_ptr<ServerChangeSenderProtocol>& sender) {
@@ -552,7 +560,45 @@ std::optional<QString> ServerCommunicationManager::serverGroupsFileUrl() const {
       _isTestServerMode ? QStringLiteral("ServerGroupsTest") : QStringLiteral("ServerGroups"), QStringLiteral("json"));
 }
 
+std::optional<QString> ServerCommunicationManager::pendingMessagesFileUrl(bool isTestServerMode) {
+  return FileSystemManager::shared()->filePath(
+      FileSystemManager::FileType::settings,
+      isTestServerMode ? QStringLiteral("PendingMessagesTest") : QStringLiteral("PendingMessages"),
+      QStringLiteral("json"));
+}
+
 namespace {
+// The held-back changes of one server, each with the local object it concerns. An entry whose object is no longer
+// in the local world has nothing left to keep.
+std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> readPendingMessageSenders(bool isTestServerMode) {
+  const auto path = ServerCommunicationManager::pendingMessagesFileUrl(isTestServerMode);
+  const auto bytes = path ? FileStore::read(*path) : std::nullopt;
+  if (!bytes) return {};
+  const QJsonDocument document = QJsonDocument::fromJson(*bytes);
+  if (!document.isObject()) {
+    FileStore::setAsideDamaged(*path, QStringLiteral("no held-back changes"));
+    return {};
+  }
+  DecodingReport report;
+  std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> senders;
+  const QJsonObject entries = document.object();
+  for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+    const QString objectId = entry.value().toString();
+    if (!FileSystemManager::isSafeFileName(objectId)) {
+      report.noteLeftOut({entry.key()}, QStringLiteral("not an object id"));
+      continue;
+    }
+    const auto object = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
+    if (!object) {
+      Log::print(QStringLiteral("Held-back change of object %1 forgotten: the object is gone").arg(objectId));
+      continue;
+    }
+    senders[entry.key()] = object;
+  }
+  if (!report.isEmpty()) FileStore::keepDamagedCopy(*path, *bytes, report.summary());
+  return senders;
+}
+
 std::optional<ServerCommunicationManager::UserFeedbackInfo> readUsageRecord(const QJsonObject& record,
                                                                           const QString& itemPath,
                                                                           DecodingReport& report) {
@@ -574,6 +620,8 @@ std::optional<ServerCommunicationManager::UserFeedbackInfo> readUsageRecord(cons
 }  // namespace
 
 void ServerCommunicationManager::loadPersistentData() {
+  _pendingMessageSenders.merge(readPendingMessageSenders(_isTestServerMode));
+  _otherServerPendingSenders = readPendingMessageSenders(!_isTestServerMode);
   const auto path = userExperienceFileUrl();
   const auto bytes = path ? FileStore::read(*path) : std::nullopt;
   if (!bytes) return;
@@ -604,6 +652,7 @@ void ServerCommunicationManager::loadPersistentData() {
 }
 
 void ServerCommunicationManager::savePersistentData() {
+  savePendingMessageSenders();
   const auto path = userExperienceFileUrl();
   if (!path) return;
   QJsonObject records;
@@ -710,7 +759,10 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
     info.message->setCommitState(ServerCommitState::failed);
     return;
   }
-  if (isPending) _pendingMessageSenders[messageId] = info.sender;
+  if (isPending) {
+    _pendingMessageSenders[messageId] = info.sender;
+    savePendingMessageSenders();
+  }
   info.message->setCommitState(isPending ? ServerCommitState::pending : ServerCommitState::commited);
 }
 
@@ -756,6 +808,7 @@ void ServerCommunicationManager::getPendingMessageIds(const UserData& user) {
 
 void ServerCommunicationManager::dropConfirmedPendingSenders(DataRequestStatus status, const QStringList& messageIds) {
   if (status != DataRequestStatus::success) return;
+  bool dropped = false;
   for (auto entry = _pendingMessageSenders.begin(); entry != _pendingMessageSenders.end();) {
     if (messageIds.contains(entry->first)) {
       ++entry;
@@ -763,9 +816,22 @@ void ServerCommunicationManager::dropConfirmedPendingSenders(DataRequestStatus s
     }
     const auto sender = entry->second;
     entry = _pendingMessageSenders.erase(entry);
+    dropped = true;
     if (const auto observable = std::dynamic_pointer_cast<ObservableObject>(sender))
       observable->markChanged(false, true);
   }
+  if (dropped) savePendingMessageSenders();
+}
+
+// A failed write is logged by the store; the next change, a switch of the server or quitting writes the file again.
+void ServerCommunicationManager::savePendingMessageSenders() const {
+  const auto path = pendingMessagesFileUrl(_isTestServerMode);
+  if (!path) return;
+  QJsonObject entries;
+  for (const auto& [messageId, sender] : _pendingMessageSenders) {
+    if (const auto object = objectOf(sender)) entries.insert(messageId, object->objectId());
+  }
+  FileStore::writeAtomically(*path, QJsonDocument(entries).toJson(QJsonDocument::Compact));
 }
 
 // Usage feedback and favourites
@@ -873,8 +939,38 @@ bool ServerCommunicationManager::isCommitting(const ObjectLocalData& object) con
 }
 
 bool ServerCommunicationManager::isPending(const ObjectLocalData& object) const {
-  return std::any_of(_pendingMessageSenders.begin(), _pendingMessageSenders.end(),
-                     [&object](const auto& entry) { return involves(entry.second, object); });
+  const auto concernsObject = [&object](const auto& entry) { return involves(entry.second, object); };
+  return std::any_of(_pendingMessageSenders.begin(), _pendingMessageSenders.end(), concernsObject) ||
+         std::any_of(_otherServerPendingSenders.begin(), _otherServerPendingSenders.end(), concernsObject);
+}
+
+bool ServerCommunicationManager::keepsOnClearing(const ObjectLocalData& object) const {
+  return object.hasChangesToCommit(ChangeScope::all, false) || awaitsAcceptance(object);
+}
+
+// A change held back for approval already shows in the server copy, yet the server may still refuse it; one whose
+// answer is on its way may be refused as well. Either way the object is the user's work, with its files.
+void ServerCommunicationManager::clearObjects() const {
+  const auto localWorld = WorldLocalData::shared();
+  const auto serverWorld = WorldServerData::shared();
+  QSet<QString> kept;
+  QStringList dropped;
+  localWorld->forEachObject(true, [&](const std::shared_ptr<ObjectData>& object, bool&) {
+    const auto local = std::dynamic_pointer_cast<ObjectLocalData>(object);
+    if (local && keepsOnClearing(*local))
+      kept.insert(object->objectId());
+    else
+      dropped.append(object->objectId());
+  });
+  QStringList serverIds;
+  serverWorld->forEachObject(true, [&](const std::shared_ptr<ObjectData>& object, bool&) {
+    if (!kept.contains(object->objectId())) serverIds.append(object->objectId());
+  });
+  serverWorld->removeObjects(serverIds);
+  for (const QString& objectId : dropped) localWorld->removeObject(objectId);
+  serverWorld->markChanged(false, true);
+  localWorld->markChanged(false, true);
+  Log::print(QStringLiteral("Cleared the objects; kept %1 of the user's own").arg(kept.size()));
 }
 
 int ServerCommunicationManager::syncState(const std::shared_ptr<ObjectLocalData>& object) const {

@@ -133,7 +133,11 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   // Files in "temp", kept apart per server mode.
   virtual std::optional<QString> userExperienceFileUrl() const;
   virtual std::optional<QString> serverGroupsFileUrl() const;
-  // A missing or unusable file leaves the data as they are.
+  // In "settings", one per server mode: the changes that server holds back for approval, by message id with the
+  // object each concerns. The user's work must outlive the process and the switches between the servers.
+  static std::optional<QString> pendingMessagesFileUrl(bool isTestServerMode);
+  // A missing or unusable file leaves the data as they are. Loading also brings back the held-back changes of
+  // both servers, once the local world is loaded.
   virtual void loadPersistentData();
   virtual void savePersistentData();
 
@@ -158,8 +162,14 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   }
 
   // Whether the server has not yet accepted the object's changes for good: one of its messages waits for its
-  // answer, or the server holds one back.
+  // answer, or a server holds one back (this one, or the other one until the user switches back to it).
   bool awaitsAcceptance(const ObjectLocalData& object) const { return isCommitting(object) || isPending(object); }
+  // What clearing the objects and a switch of the server keep: the user's work the server has not accepted for good,
+  // that is changes still to send (new objects among them) and changes awaiting acceptance.
+  bool keepsOnClearing(const ObjectLocalData& object) const;
+  // Takes every object that is not kept out of both worlds, with its files; the server copies of the kept ones stay,
+  // as the kept objects read through them. The next downloads bring the server's copies anew.
+  void clearObjects() const;
 
   // Whether a local object is in step with the server: 2 while one of its messages is being sent, else 1
   // while it has changes to send, else 0. Problems and held-back messages show only in the icon and text.
@@ -208,6 +218,7 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   void handleCommitResponse(const QJsonArray& items, const QString& messageId);
   void runActionsAfterAnswers();
   void dropConfirmedPendingSenders(DataRequestStatus status, const QStringList& messageIds);
+  void savePendingMessageSenders() const;
   void handleFavouritesResponse(const QJsonArray& items, const std::map<QString, bool>& sent);
   void handleExperienceResponse(const QJsonArray& items, const std::map<QString, UserFeedbackInfo>& sent);
   struct SyncFlag {
@@ -237,6 +248,8 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   PersistentData _persistentData;
   std::map<QString, MessageInfo> _committingMessages;
   std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> _pendingMessageSenders;
+  // Those the other server holds back: not asked about here, yet their objects stay the user's work.
+  std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> _otherServerPendingSenders;
   std::vector<std::function<void()>> _actionsAfterAnswers;
   // A second report while one waits would have the server count the same uses twice.
   bool _favouritesReportWaiting = false;

@@ -6,7 +6,6 @@
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "core/Localization.h"
-#include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/DeviceIdentity.h"
@@ -213,16 +212,7 @@ void SettingsManager::resetServerData() {
   const auto serverWorld = WorldServerData::shared();
   serverWorld->setGlobalTags({});
   serverWorld->groups()->removeAll();
-  // A local copy holds only what differs from its server copy: without the server copy a published comment would
-  // be gone until the object is downloaded again, and a published object would look new and go out once more.
-  const auto localWorld = WorldLocalData::shared();
-  QStringList serverIds;
-  serverWorld->forEachObject(true, [&](const std::shared_ptr<ObjectData>& object, bool&) {
-    if (!localWorld->findObject(object->objectId())) serverIds.append(object->objectId());
-  });
-  serverWorld->removeObjects(serverIds);
   serverWorld->markChanged(false, true);
-  localWorld->markChanged(false, true);
 }
 
 std::optional<QString> SettingsManager::sandboxAccessCode() {

@@ -15,7 +15,9 @@
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -576,6 +578,43 @@ TEST_F(ChangeCommitTest, WhatALocalCopyLetsGoOfIsOnDiskInTheServerCopyBeforeTheL
   WorldLocalData::shared()->save();
   restartFromFiles();
 
+  const auto reloaded = WorldLocalData::shared()->findObject("OBJ-1");
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(reloaded->tagValue("Description"), QString("Fountain at night"));
+}
+
+// The disk takes the local copy but not its server copy: the local file keeps the values until the server copy holds
+// them on disk, whatever happens to the process meanwhile.
+TEST_F(ChangeCommitTest, ALocalCopyStaysUnwrittenUntilItsServerCopyReachesTheDisk) {
+  answerWith("setTags", "disconnect");
+  const auto fountain = localCopy("OBJ-1");
+  fountain->setTagValue("Description", "Fountain at night");
+  WorldLocalData::shared()->save();
+  ASSERT_EQ(link()->commitChanges({fountain}, ""), Result::sent);
+  ASSERT_TRUE(allAnswered());
+  answerWith("setTags", QJsonValue::Null);
+  ASSERT_TRUE(waitUntil([] { return link()->connectionApproved(); }, 15s));
+  ASSERT_TRUE(fetch("OBJ-1"));
+  ASSERT_EQ(fountain->tags().count("Description"), 0u) << "the server copy holds it now, in memory";
+
+  // A directory in the server copy's place: the atomic write cannot rename its file there.
+  const QString serverFile =
+      *FileSystemManager::shared()->filePath(FileSystemManager::FileType::objects, "OBJ-1", "server.json");
+  const QString localFile =
+      *FileSystemManager::shared()->filePath(FileSystemManager::FileType::objects, "OBJ-1", "local.json");
+  ASSERT_TRUE(QFile::remove(serverFile));
+  ASSERT_TRUE(QDir().mkdir(serverFile));
+  WorldLocalData::shared()->save();
+  const auto storedTags = QJsonDocument::fromJson(contentOf(localFile)).object().value("tags").toObject();
+  EXPECT_EQ(storedTags.value("Description").toString(), "Fountain at night") << "the local file still holds it";
+
+  // Once the disk takes the server copy, the local copy follows; a kill after that loses nothing either.
+  ASSERT_TRUE(QDir().rmdir(serverFile));
+  WorldLocalData::shared()->save();
+  EXPECT_TRUE(QFileInfo(serverFile).isFile());
+  EXPECT_FALSE(QJsonDocument::fromJson(contentOf(localFile)).object().value("tags").toObject().contains("Description"))
+      << "the local copy is written without what its server copy holds";
+  restartFromFiles();
   const auto reloaded = WorldLocalData::shared()->findObject("OBJ-1");
   ASSERT_TRUE(reloaded);
   EXPECT_EQ(reloaded->tagValue("Description"), QString("Fountain at night"));

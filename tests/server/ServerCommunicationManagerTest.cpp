@@ -4,6 +4,8 @@
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "core/RecordingObserver.h"
+#include "model/ObjectLocalData.h"
+#include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/ActionableView.h"
@@ -26,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpSocket>
@@ -818,6 +821,47 @@ TEST_F(ServerLinkTest, AUsageFileReadInPartKeepsItsReadableRecordsAndACopyOfItsO
     link->savePersistentData();
     EXPECT_EQ(FileStore::read(path + ".damaged"), c.content) << "the save leaves the copy alone";
   }
+}
+
+// The file of the changes the server holds back: what names an object of the local world is brought back, what
+// cannot be read is kept aside, and an entry whose object is gone has nothing left to keep.
+TEST_F(ServerLinkTest, AHeldBackChangesFileBringsBackWhatNamesAnOwnObjectAndKeepsTheRestAside) {
+  const auto own = ObjectLocalData::create();
+  WorldLocalData::shared()->addObject(own);
+  const QString ownId = own->objectId();
+  struct Case {
+    const char* name;
+    QByteArray content;
+    QStringList loaded;
+    bool keptAside;
+    bool stillInPlace;
+  };
+  const std::vector<Case> cases{
+      {"not an object", "[\"M1\"]", {}, true, false},
+      {"entries that name no object id",
+       QJsonDocument(QJsonObject{{"M1", ownId}, {"M2", 7}, {"M3", "../settings/UserData"}}).toJson(), {"M1"}, true,
+       true},
+      {"an object that is gone", QJsonDocument(QJsonObject{{"M1", ownId}, {"M2", "OBJ-GONE"}}).toJson(), {"M1"}, false,
+       true},
+  };
+  const QString path = *ServerCommunicationManager::pendingMessagesFileUrl(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path + ".damaged");
+    ASSERT_TRUE(FileStore::writeAtomically(path, c.content));
+    const auto link = ServerCommunicationManager::create(false);
+    link->loadPersistentData();
+    QStringList loaded;
+    for (const auto& [messageId, sender] : link->pendingMessageSenders()) {
+      loaded.append(messageId);
+      EXPECT_EQ(sender, std::static_pointer_cast<ServerChangeSenderProtocol>(own));
+    }
+    EXPECT_EQ(loaded, c.loaded);
+    EXPECT_EQ(link->awaitsAcceptance(*own), !c.loaded.isEmpty());
+    EXPECT_EQ(FileStore::read(path + ".damaged") == c.content, c.keptAside);
+    EXPECT_EQ(QFileInfo::exists(path), c.stillInPlace);
+  }
+  EXPECT_TRUE(log.contains("Held-back change of object OBJ-GONE forgotten: the object is gone"));
 }
 
 TEST_F(ServerLinkTest, AppStoppedReachesTheServer) {

@@ -3,10 +3,7 @@
 #include "core/AlertQueue.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
-#include "model/ChangeScope.h"
-#include "model/ObjectLocalData.h"
 #include "model/UserGroupServerData.h"
-#include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
 #include "platform/app/UrlOpener.h"
@@ -668,28 +665,5 @@ void GeneralSettingsViewController::clearAllObjects() {
   const auto serverWorld = WorldServerData::shared();
   serverWorld->setGlobalTags({});
   serverWorld->groups()->removeAll();
-  // Objects the user made or changed and the server has not accepted for good are the user's work: they stay,
-  // with their files, and so do the server copies they build on. A change the server holds back for approval
-  // already shows in the server copy, yet the server may still refuse it; one whose answer is on its way may be
-  // refused as well.
-  const auto localWorld = WorldLocalData::shared();
-  const auto link = ServerCommunicationManager::shared();
-  QSet<QString> kept;
-  QStringList dropped;
-  localWorld->forEachObject(true, [&](const std::shared_ptr<ObjectData>& object, bool&) {
-    const auto local = std::dynamic_pointer_cast<ObjectLocalData>(object);
-    if (local && (local->hasChangesToCommit(ChangeScope::all, false) || link->awaitsAcceptance(*local)))
-      kept.insert(object->objectId());
-    else
-      dropped.append(object->objectId());
-  });
-  QStringList serverIds;
-  serverWorld->forEachObject(true, [&](const std::shared_ptr<ObjectData>& object, bool&) {
-    if (!kept.contains(object->objectId())) serverIds.append(object->objectId());
-  });
-  serverWorld->removeObjects(serverIds);
-  for (const QString& objectId : dropped) localWorld->removeObject(objectId);
-  serverWorld->markChanged(false, true);
-  localWorld->markChanged(false, true);
-  Log::print(QStringLiteral("Cleared the objects; kept %1 of the user's own").arg(kept.size()));
+  ServerCommunicationManager::shared()->clearObjects();
 }

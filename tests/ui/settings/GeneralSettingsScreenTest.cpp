@@ -10,6 +10,7 @@
 #include "model/WorldServerData.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/SharedInstance.h"
+#include "server/DataRequestProtocol.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/ContentServerProcess.h"
@@ -90,12 +91,13 @@ TEST(GeneralSettingsDecisions, InviteNeedsAdminLeaveNeedsMemberAndBothAKnownGrou
 }
 
 // The general tab against the stand-in, serving one user (ada@example.org, password "password") who is an
-// administrator of the art walk and a member of the book club.
+// administrator of the art walk and a member of the book club. Its pings come often, so that the server link's
+// periodic step runs soon after each approval.
 class GeneralSettingsScreenTest : public SettingsScreenFixture {
  protected:
   void SetUp() override {
     server = std::make_unique<ContentServerProcess>(
-        QStringList{QStringLiteral("--content"), fixturePath(QStringLiteral("settings-account"))});
+        QStringList{"--content", fixturePath(QStringLiteral("settings-account")), "--ping-interval-ms", "500"});
     ASSERT_TRUE(server->isListening()) << server->errorOutput().toStdString();
     qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server->port()));
     ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->connectionApproved(); }, 15s));
@@ -136,6 +138,37 @@ class GeneralSettingsScreenTest : public SettingsScreenFixture {
       if (action.title == title) action.handler(indexPath);
     }
     drainMainQueue();
+  }
+
+  // Switches with the configured code, as the developer section's row does, once the answers on their way are in.
+  static void switchServer(bool toSandbox) {
+    qputenv("GUIDE_SANDBOX_ACCESS_CODE", "SANDBOX");
+    ASSERT_TRUE(GeneralSettingsViewController::applySandboxCode(!toSandbox, "SANDBOX"));
+    qunsetenv("GUIDE_SANDBOX_ACCESS_CODE");
+    ASSERT_TRUE(waitUntil([toSandbox] { return SettingsManager::shared()->isSandboxModeEnabled() == toSandbox; }, 15s));
+  }
+  // What a new process on the same home finds: the worlds and the server link made anew from their files, in the
+  // order of a launch. The settings, the user among them, stay as they are.
+  static void restart() {
+    SharedInstance<ServerCommunicationManager>::reset();
+    SharedInstance<WorldLocalData>::reset();
+    SharedInstance<WorldServerData>::reset();
+    WorldLocalData::shared()->load();
+    WorldServerData::shared()->load();
+    WorldLocalData::shared()->linkObjectsToServerWorld();
+    ServerCommunicationManager::shared()->loadPersistentData();
+  }
+  // Fetches the object from the server the link is connected to, as a download does.
+  static bool fetch(const QString& objectId) {
+    const auto link = ServerCommunicationManager::shared();
+    if (!waitUntil([&link] { return link->connectionApproved(); }, 15s)) return false;
+    const auto status = std::make_shared<std::optional<DataRequestStatus>>();
+    link->defaultDataRequest()->objectData(objectId, [status](DataRequestStatus answer, std::optional<QString>,
+                                                              std::optional<QString>) { *status = answer; });
+    return waitUntil([status] { return status->has_value(); }, 15s) && **status == DataRequestStatus::success;
+  }
+  static std::shared_ptr<ObjectLocalData> localObject(const QString& objectId) {
+    return std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
   }
 
   std::unique_ptr<ContentServerProcess> server;
@@ -267,18 +300,27 @@ TEST_F(GeneralSettingsScreenTest, TheSandboxOpensOnlyWithTheConfiguredCodeAndKee
   EXPECT_FALSE(infoCell(0, 1)->avatar()->isHidden()) << "the sandbox warning";
 }
 
-// The switch lets an answer on its way reach its object first, and keeps the user's objects in memory, showing the
-// published values they read through their server copies.
-TEST_F(GeneralSettingsScreenTest, TheSandboxSwitchPublishesNothingTwiceAndKeepsEveryOwnObjectWithItsValues) {
+// The switch lets an answer on its way reach its object first, then keeps what clearing keeps: the user's work, with
+// the published values it reads through its server copies. The other server's copies replace the rest, an object
+// only opened there among them.
+TEST_F(GeneralSettingsScreenTest, TheSandboxSwitchPublishesNothingTwiceAndKeepsWhatClearingKeeps) {
   grantRights({});
   WorldLocalData::shared()->linkObjectsToServerWorld();
-  qputenv("GUIDE_SANDBOX_SOCKET_PORT", QByteArray::number(server->port()));
-  qputenv("GUIDE_SANDBOX_ACCESS_CODE", "SANDBOX");
+  ContentServerProcess sandbox({"--content", fixturePath("sandbox-content")});
+  ASSERT_TRUE(sandbox.isListening()) << sandbox.errorOutput().toStdString();
+  qputenv("GUIDE_SANDBOX_SOCKET_PORT", QByteArray::number(sandbox.port()));
+  ASSERT_TRUE(fetch("OBJ-1"));
+  const auto opened = WorldLocalData::shared()->findOrCreateLocalObject("OBJ-1");
+  ASSERT_EQ(opened->tagValue("Description"), QString("Fountain"));
   const auto served = ObjectServerData::create("PUBLISHED");
-  served->setTagValue("Description", "Fountain");
+  served->setTagValue("Description", "Harbour");
   WorldServerData::shared()->addObject(served);
-  const auto published = ObjectLocalData::createLocalCopy(served);
-  WorldLocalData::shared()->addObject(published);
+  const auto edited = ObjectLocalData::createLocalCopy(served);
+  WorldLocalData::shared()->addObject(edited);
+  edited->setTagValue("Comment", "Restored in 1911");
+  const auto draft = ObjectLocalData::create(ObjectData::ObjectClass::photo);
+  draft->setTagValue("Description", "Lantern");
+  WorldLocalData::shared()->addObject(draft);
   server->send({{"set", QJsonObject{{"ackDelayMs", 1500}}}});
   const auto sketch = ObjectLocalData::create(ObjectData::ObjectClass::photo);
   sketch->setTagValue("Description", "Bench");
@@ -286,20 +328,92 @@ TEST_F(GeneralSettingsScreenTest, TheSandboxSwitchPublishesNothingTwiceAndKeepsE
   ASSERT_EQ(ServerCommunicationManager::shared()->commitChanges({sketch}, ""),
             ServerCommunicationManager::CommitResult::sent);
 
-  ASSERT_TRUE(GeneralSettingsViewController::applySandboxCode(false, "SANDBOX"));
-  ASSERT_TRUE(waitUntil([] { return SettingsManager::shared()->isSandboxModeEnabled(); }, 15s));
+  switchServer(true);
   server->send({{"set", QJsonObject{{"ackDelayMs", 0}}}});
 
-  for (const auto& [object, description] : {std::pair{published, "Fountain"}, std::pair{sketch, "Bench"}}) {
+  for (const auto& [object, description] : {std::pair{edited, "Harbour"}, std::pair{draft, "Lantern"}}) {
     SCOPED_TRACE(description);
-    EXPECT_EQ(WorldLocalData::shared()->findObject(object->objectId()), object) << "still in memory";
+    EXPECT_EQ(WorldLocalData::shared()->findObject(object->objectId()), object) << "the user's work stays";
     EXPECT_EQ(object->tagValue("Description"), QString(description));
-    EXPECT_FALSE(object->hasChangesToCommit(ChangeScope::all, false));
+    EXPECT_TRUE(object->hasChangesToCommit(ChangeScope::all, false));
   }
-  EXPECT_EQ(ServerCommunicationManager::shared()->commitChanges({sketch}, ""),
-            ServerCommunicationManager::CommitResult::nothingToSend);
-  EXPECT_EQ(server->errorOutput().count("Change addNew"), 1) << "published once";
-  qunsetenv("GUIDE_SANDBOX_ACCESS_CODE");
+  EXPECT_EQ(edited->tagValue("Comment"), QString("Restored in 1911"));
+  for (const auto& object : {opened, sketch}) {
+    SCOPED_TRACE(object->tagValue("Description").value_or(QString()).toStdString());
+    EXPECT_FALSE(WorldLocalData::shared()->findObject(object->objectId())) << "nothing of the user's own";
+    EXPECT_FALSE(WorldServerData::shared()->findObject(object->objectId()));
+  }
+  EXPECT_EQ(server->errorOutput().count("Change addNew"), 1) << "published once, before the switch";
+
+  ASSERT_TRUE(fetch("OBJ-1"));
+  const auto reopened = WorldLocalData::shared()->findOrCreateLocalObject("OBJ-1");
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->tagValue("Description"), QString("Fountain in the sandbox")) << "though of a lower revision";
+  reopened->setTagValue("Comment", "Checked");
+  ASSERT_EQ(ServerCommunicationManager::shared()->commitChanges({reopened}, ""),
+            ServerCommunicationManager::CommitResult::sent);
+  ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 15s));
+  EXPECT_FALSE(reopened->hasChangesToCommit(ChangeScope::all, false)) << "the edit was taken";
+  EXPECT_TRUE(sandbox.errorOutput().contains("Change setTags path=object:OBJ-1 params=: Ok"));
+  EXPECT_EQ(sandbox.errorOutput().count("Change addNew"), 0);
+  qunsetenv("GUIDE_SANDBOX_SOCKET_PORT");
+}
+
+// The mark of a change held back for approval outlives a switch to the sandbox and back and a kill: clearing keeps
+// the object with its recording, and the guide goes on asking about the change until the server lets it go.
+TEST_F(GeneralSettingsScreenTest, AChangeHeldBackForApprovalStaysTheUsersWorkOverSwitchesAndRestarts) {
+  grantRights({"developer"});
+  WorldLocalData::shared()->linkObjectsToServerWorld();
+  qputenv("GUIDE_SANDBOX_SOCKET_PORT", QByteArray::number(server->port()));
+  server->send({{"changeAnswers", QJsonObject{{"addNew", "Pending"}}}});
+  const QString fileId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const auto recordingFile = MediaEntryData::recordingFileURL(fileId);
+  ASSERT_TRUE(recordingFile && FileStore::writeAtomically(*recordingFile, "recorded sound"));
+  const auto sketch = ObjectLocalData::create(ObjectData::ObjectClass::photo);
+  const QString sketchId = sketch->objectId();
+  sketch->setTagValue("Description", "Bench");
+  sketch->mediaContainer()->addMediaEntry(
+      MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, fileId, std::nullopt));
+  WorldLocalData::shared()->addObject(sketch);
+  ASSERT_EQ(ServerCommunicationManager::shared()->commitChanges({sketch}, ""),
+            ServerCommunicationManager::CommitResult::sent);
+  ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 15s));
+  ASSERT_EQ(ServerCommunicationManager::shared()->pendingMessageSenders().size(), 1u);
+  const auto keptWithItsRecording = [&sketchId, &recordingFile] {
+    GeneralSettingsViewController::clearAllObjects();
+    const auto object = localObject(sketchId);
+    EXPECT_TRUE(object);
+    EXPECT_TRUE(WorldServerData::shared()->findObject(sketchId)) << "its server copy";
+    EXPECT_EQ(object ? object->tagValue("Description") : std::nullopt, QString("Bench"));
+    EXPECT_TRUE(QFileInfo::exists(*recordingFile)) << "its recording";
+  };
+
+  {
+    SCOPED_TRACE("in the sandbox");
+    switchServer(true);
+    keptWithItsRecording();
+  }
+  {
+    SCOPED_TRACE("back on the production server");
+    switchServer(false);
+    keptWithItsRecording();
+    EXPECT_EQ(ServerCommunicationManager::shared()->pendingMessageSenders().size(), 1u);
+  }
+  {
+    SCOPED_TRACE("after a kill");
+    grantRights({"developer"});
+    // Entering the background writes the user's objects; nothing else is written before the process dies.
+    WorldLocalData::shared()->save();
+    restart();
+    keptWithItsRecording();
+    ASSERT_EQ(ServerCommunicationManager::shared()->pendingMessageSenders().size(), 1u);
+  }
+  server->send({{"settlePending", true}});
+  EXPECT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->pendingMessageSenders().empty(); }, 30s))
+      << "the guide asked again and heard the server let the change go";
+  restart();
+  EXPECT_TRUE(ServerCommunicationManager::shared()->pendingMessageSenders().empty()) << "and so does its file";
+  server->send({{"changeAnswers", QJsonObject{{"addNew", QJsonValue()}}}});
   qunsetenv("GUIDE_SANDBOX_SOCKET_PORT");
 }
 
