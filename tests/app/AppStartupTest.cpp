@@ -512,6 +512,13 @@ TEST(AppStartupTest, TheHomeFillsWithTheMuseumAndShowsTheObjectsNearBy) {
     return visitor.answered().size() == 2 && courtyardTileShown() && preview->objectData();
   }, 90s)) << QStringList(preview->slideUpView()->shownObjectIds().values()).join(", ").toStdString();
   EXPECT_EQ(preview->objectData()->objectId(), objects.at("City Museum").objectId);
+  // Until the museum's spoken text is in its chain, the player shows no place in the chain and no times.
+  auto players = startup.window().findChildren<ObjectPlayerCell*>();
+  players.removeIf([](const ObjectPlayerCell* player) { return !player->isVisible(); });
+  ASSERT_EQ(players.size(), 1);
+  const QLabel* position = players.front()->soundtrackIndicatorLabel();
+  EXPECT_EQ(position->isVisible(), !position->text().endsWith("/0")) << position->text().toStdString();
+  EXPECT_EQ(players.front()->maxTimeLabel()->isVisible(), position->isVisible());
   // The picture is taken once the pictures have arrived; a slow machine may take it with some still coming.
   waitUntil([&] {
     const auto spinners = startup.window().findChildren<ActivityIndicator*>();

@@ -53,6 +53,7 @@
 #include "ui/settings/SettingsTabBarController.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -239,13 +240,45 @@ void CameraViewController::EventHandler::createObject(const QImage& image,
   onScreen([objectId = object->objectId()](CameraViewController& screen) { screen.selectCreatedObject(objectId); });
 }
 
+// The display stays on while the screen is shown and its window is on screen. A minimised or hidden window does
+// not keep it on (Qt tells the screen's view by hiding it, and by showing it again on the way back), nor does a
+// screen that goes without disappearing first.
+class CameraViewController::DisplayHold : public QObject {
+ public:
+  explicit DisplayHold(const CameraViewController& screen) : _screen(screen) {}
+  ~DisplayHold() override { setHeld(false); }
+  DisplayHold(const DisplayHold&) = delete;
+  DisplayHold& operator=(const DisplayHold&) = delete;
+
+  void setHeld(bool held) {
+    if (held == _isHeld) return;
+    _isHeld = held;
+    IdleTimer::shared()->setIdleTimerDisabled(held, displayAwakeReason);
+  }
+
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Hide) {
+      setHeld(false);
+    } else if (event->type() == QEvent::Show && _screen.isVisible()) {
+      setHeld(true);
+    }
+    return false;
+  }
+
+ private:
+  const CameraViewController& _screen;
+  bool _isHeld = false;
+};
+
 CameraViewController::CameraViewController(CameraActivity::Clock clock)
-    : _camera(std::make_shared<CameraActivity>(accuracyRequestId, std::move(clock))) {}
+    : _displayHold(std::make_unique<DisplayHold>(*this)),
+      _camera(std::make_shared<CameraActivity>(accuracyRequestId, std::move(clock))) {}
 
 CameraViewController::~CameraViewController() { Log::print(QStringLiteral("*** Camera VC deinit ***")); }
 
 QWidget* CameraViewController::loadView() {
   auto* view = new QWidget;
+  view->installEventFilter(_displayHold.get());
   // The backdrop or the picture below, the controls over either: they stay while the camera is off.
   auto* layout = new QGridLayout(view);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -505,7 +538,7 @@ QWidget* CameraViewController::makeAvatarFrame() {
 
 void CameraViewController::viewWillAppear(bool /*animated*/) {
   // The user looks through the screen at the room: it must not dim between two objects, spoken or not.
-  IdleTimer::shared()->setIdleTimerDisabled(true, displayAwakeReason);
+  _displayHold->setHeld(true);
   // The picture takes the whole screen; the screens it leads to show the bar again for their way back.
   if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
   if (!_events)
@@ -548,7 +581,7 @@ void CameraViewController::viewWillDisappear(bool /*animated*/) {
   _aimTimer.stop();
   setCurrentPlayedObjectId(std::nullopt);
   stopCamera();
-  IdleTimer::shared()->setIdleTimerDisabled(false, displayAwakeReason);
+  _displayHold->setHeld(false);
   removeDownloadPriorities();
 }
 

@@ -197,6 +197,7 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   void selectCreatedObject(const QString& objectId);
 
   class EventHandler;
+  class DisplayHold;
 
   QPointer<QWidget> _backgroundView;
   QPointer<VideoPreviewView> _previewView;
@@ -252,6 +253,7 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   QTimer _labelsFade;
   qint64 _aimStart = 0;
   std::shared_ptr<EventHandler> _events;
+  const std::unique_ptr<DisplayHold> _displayHold;
   const std::shared_ptr<CameraActivity> _camera;
   const std::shared_ptr<NextFrameRequests> _requests = std::make_shared<NextFrameRequests>();
 };

@@ -265,6 +265,10 @@ void ObjectPlayerCell::updateView() {
   const auto& ids = player->ids();
   const qsizetype position = current ? std::max<qsizetype>(ids.indexOf(*current), 0) : 0;
   _soundtrackIndicatorLabel->setText(QStringLiteral("%1/%2").arg(position + 1).arg(ids.size()));
+  // Without a chain there is no place in it and no text to time: "1/0" and "0:00 … 0:00" would say nothing.
+  for (QWidget* positionView :
+       std::initializer_list<QWidget*>{_soundtrackIndicatorLabel, _currentTimeLabel, _progressSlider, _maxTimeLabel})
+    positionView->setVisible(!ids.isEmpty());
   const bool playing = AudioDataManager::shared()->state() == AudioDataManager::State::playing;
   _playNextButton->setEnabled(position < ids.size() - 1);
   _playPrevButton->setEnabled(position >= 1 || _progressSlider->value() > 0 || playing);

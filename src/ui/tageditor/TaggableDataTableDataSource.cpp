@@ -823,7 +823,11 @@ void TaggableDataTableDataSource::updateLocationName() {
   _locationName = coordinatesText;
   _locationForName.reset();
   if (changed) reloadTable();
-  if (std::exchange(_locationAskedFor, coordinate) == coordinate) return;
+  if (!_placeNameQuestion || _placeNameQuestion->place != coordinate)
+    _placeNameQuestion = PlaceNameQuestion{coordinate};
+  if (_placeNameQuestion->isAnswerDue || _placeNameQuestion->count == maxPlaceNameQuestions) return;
+  ++_placeNameQuestion->count;
+  _placeNameQuestion->isAnswerDue = true;
   LocationServices::shared()->reverseGeocode(
       coordinate.latitude, coordinate.longitude,
       [self = shared_from_this(), coordinate](const std::optional<LocationServices::PlaceTexts>& texts,
@@ -834,16 +838,22 @@ void TaggableDataTableDataSource::updateLocationName() {
 
 void TaggableDataTableDataSource::locationNameResolved(const std::optional<LocationServices::PlaceTexts>& result,
                                                        double latitude, double longitude) {
-  if (!result) return;
-  const auto nameEntry = result->find(LocationServices::nameKey);
-  if (nameEntry == result->end()) return;
   const Coordinate coordinate{latitude, longitude};
+  const bool isAsked = _placeNameQuestion && _placeNameQuestion->place == coordinate;
+  // Without a name the next rebuild may ask again.
+  if (isAsked) _placeNameQuestion->isAnswerDue = false;
+  if (!result || !result->count(LocationServices::nameKey)) {
+    if (isAsked && _placeNameQuestion->count == maxPlaceNameQuestions)
+      Log::print(QStringLiteral("No name came for the place in %1 questions; its row keeps the coordinates")
+                     .arg(maxPlaceNameQuestions));
+    return;
+  }
   // Answers come late and in any order: a name for a place the items have left since belongs to none of them.
   if (commonLocation().coordinate != coordinate) {
     Log::print(QStringLiteral("A place name arrived for a place the edited items have left; it is dropped"));
     return;
   }
-  const QString& name = nameEntry->second;
+  const QString& name = result->at(LocationServices::nameKey);
   for (const auto& item : _editedData) {
     auto* addressable = dynamic_cast<AddressableProtocol*>(item.get());
     const auto area = addressable ? addressable->location() : std::nullopt;

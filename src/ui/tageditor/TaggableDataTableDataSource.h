@@ -103,6 +103,9 @@ class TaggableDataTableDataSource : public Observer,
   static inline const QString locationSectionKey = QStringLiteral("ObjectCoords");
   static inline const QString unlockFlagPrefixKey = QStringLiteral("UnlockFlag_");
   static inline const QString obligatoryValue = QStringLiteral("obligatory");
+  // How often one place's name is asked for while the table lives: a name that did not come is asked for again at
+  // a later rebuild, up to this.
+  static constexpr int maxPlaceNameQuestions = 3;
 
   // The host screen starts the map segue; the delegate hears of every change. Neither is kept alive.
   static std::shared_ptr<TaggableDataTableDataSource> create(
@@ -227,9 +230,14 @@ class TaggableDataTableDataSource : public Observer,
   std::vector<QString> _activeBeaconTags;
   QString _locationName;
   std::optional<Coordinate> _locationForName;
-  // The place whose name was last asked for: each rebuild of the table would otherwise ask again while the answer
-  // is on its way, and for ever where none comes.
-  std::optional<Coordinate> _locationAskedFor;
+  // The place whose name was last asked for, how often, and whether the answer is still on its way: each rebuild
+  // of the table would otherwise ask again while it is, and for ever where no name comes.
+  struct PlaceNameQuestion {
+    Coordinate place;
+    int count = 0;
+    bool isAnswerDue = false;
+  };
+  std::optional<PlaceNameQuestion> _placeNameQuestion;
   std::optional<LangDescriptionData> _langDescData;
   const std::shared_ptr<FilterData> _activationObjectFilter;
   const std::shared_ptr<FilterData> _anyObjectFilter;

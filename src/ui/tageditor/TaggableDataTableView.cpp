@@ -57,6 +57,7 @@ TaggableDataTableView::TaggableDataTableView(std::shared_ptr<TaggableDataTableDa
   });
   setDelegate(this);
   setDataSource(this);
+  _shownSections = _source->displayedSections();
 }
 
 int TaggableDataTableView::numberOfSections(TableView& /*table*/) const { return _source->numberOfSections(); }
@@ -126,26 +127,27 @@ void TaggableDataTableView::didSelectRow(TableView& /*table*/, const IndexPath& 
 }
 
 void TaggableDataTableView::reloadKeepingFocus() {
-  const std::optional<QString> focusedTag = focusedFieldTag();
+  const std::optional<Field> focused = focusedField();
   reloadData();
-  if (!focusedTag) return;
-  // The rebuild may have moved the field's row: it is found by its tag, not by its old place.
+  _shownSections = _source->displayedSections();
+  if (!focused) return;
+  // The rebuild may have moved the field's row: it is found by what it edits, not by its old place.
   for (const IndexPath& indexPath : visibleRows()) {
     auto* cell = dynamic_cast<TextFieldTagCell*>(TableView::cellForRow(indexPath));
-    if (cell && cell->model().tagId() == focusedTag) {
+    if (cell && _source->section(indexPath.section) == focused->section && cell->model().tagId() == focused->tagId) {
       cell->textField()->setFocus();
       return;
     }
   }
 }
 
-std::optional<QString> TaggableDataTableView::focusedFieldTag() const {
-  // The data source is rebuilt already and no longer describes the rows on screen; the cells still do.
+std::optional<TaggableDataTableView::Field> TaggableDataTableView::focusedField() const {
   const QWidget* focused = QApplication::focusWidget();
   if (!focused) return std::nullopt;
   for (const IndexPath& indexPath : visibleRows()) {
     const auto* cell = dynamic_cast<const TextFieldTagCell*>(TableView::cellForRow(indexPath));
-    if (cell && cell->isAncestorOf(focused)) return cell->model().tagId();
+    if (cell && cell->isAncestorOf(focused) && indexPath.section < static_cast<int>(_shownSections.size()))
+      return Field{_shownSections[static_cast<size_t>(indexPath.section)], cell->model().tagId()};
   }
   return std::nullopt;
 }

@@ -3,13 +3,13 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "ui/tageditor/TaggableDataTableDataSource.h"
 
 #include <QString>
 
 #include <memory>
 #include <optional>
-
-class TaggableDataTableDataSource;
+#include <vector>
 
 // The tag table on screen: it shows the rows its data source decides and passes taps and edits back to it.
 // Rows that may not be edited are dimmed and take no input.
@@ -32,9 +32,17 @@ class TaggableDataTableView : public TableView, private TableViewDataSource, pri
   ReusableView* viewForHeader(TableView& table, int section) override;
   void didSelectRow(TableView& table, const IndexPath& indexPath) override;
 
-  // A reload while the user types in a row gives the field of the same tag the focus back.
+  // A field is known by its section and its tag: two sections may edit the same tag (the description and the
+  // per-language row "independent").
+  struct Field {
+    TaggableDataTableDataSource::TableSection section;
+    std::optional<QString> tagId;
+  };
+  // A reload while the user types in a row gives the same field the focus back.
   void reloadKeepingFocus();
-  std::optional<QString> focusedFieldTag() const;
+  std::optional<Field> focusedField() const;
 
   std::shared_ptr<TaggableDataTableDataSource> _source;
+  // The sections of the rows on screen: the data source describes them only until its next rebuild.
+  std::vector<TaggableDataTableDataSource::TableSection> _shownSections;
 };

@@ -36,6 +36,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -707,7 +708,53 @@ TEST_F(CameraViewControllerTest, TheDisplayStaysAwakeExactlyWhileTheScreenIsShow
       {"covered by another screen", [&] { navigation->pushViewController(std::make_shared<ViewController>(), false); },
        false},
       {"back on top", [&] { navigation->popViewController(false); }, true},
+      {"minimised", [&] { window.showMinimized(); }, false},
+      {"restored", [&] { window.showNormal(); }, true},
       {"closed", [&] { window.close(); }, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.action();
+    drainMainQueue();
+    EXPECT_EQ(idleTimer->isIdleTimerDisabled(), step.awake);
+  }
+}
+
+TEST_F(CameraViewControllerTest, TheDisplayIsLetGoWhereverThePresentedScreenGoes) {
+  const auto idleTimer = IdleTimer::create(QStringLiteral("no bus"));
+  SharedInstance<IdleTimer>::replace(idleTimer);
+  // As the home shows it: full screen over the screen below, which the window's changes do not reach then. The
+  // window and the stack hold the screens, as in the application.
+  auto shownWindow = std::make_unique<Window>();
+  shownWindow->show();
+  std::weak_ptr<CameraViewController> presented;
+  const auto present = [&] {
+    const auto below = std::make_shared<ViewController>();
+    shownWindow->setRootViewController(below);
+    const auto cameraScreen = CameraViewController::create();
+    presented = cameraScreen;
+    below->present(NavigationController::create(cameraScreen), ViewController::Presentation::fullScreen, false);
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> action;
+    bool awake;
+  };
+  const std::vector<Step> steps{
+      {"presented", present, true},
+      {"minimised by the window system", [&] { shownWindow->windowHandle()->showMinimized(); }, false},
+      {"restored", [&] { shownWindow->showNormal(); }, true},
+      {"minimised", [&] { shownWindow->showMinimized(); }, false},
+      {"restored again", [&] { shownWindow->showNormal(); }, true},
+      {"the window closed", [&] { shownWindow->close(); }, false},
+      {"the window shown again", [&] { shownWindow->show(); }, true},
+      {"gone with the screen below",
+       [&] {
+         shownWindow->setRootViewController(std::make_shared<ViewController>());
+         EXPECT_TRUE(presented.expired());
+       },
+       false},
+      {"presented anew", present, true},
+      {"the window destroyed", [&] { shownWindow.reset(); }, false}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
     step.action();

@@ -69,6 +69,23 @@ TEST_F(ObjectPlayerCellTest, WithoutTextsItShowsTheObject) {
   EXPECT_EQ(cell->progressSlider()->maximum(), ObjectPlayerCell::sliderScale) << "a duration of 0 counts as 1";
 }
 
+// Where in the chain the player stands, and how far the text has come, is shown only where there is a chain.
+TEST_F(ObjectPlayerCellTest, ThePositionShowsOnlyWhereTheChainHasTexts) {
+  struct Step {
+    const char* name;
+    QStringList ids;
+  };
+  const std::vector<Step> steps{{"none", {}}, {"two", {"S1", "S2"}}, {"none again", {}}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    setIds(step.ids);
+    for (const QWidget* position : std::initializer_list<const QWidget*>{
+             cell->soundtrackIndicatorLabel(), cell->currentTimeLabel(), cell->progressSlider(), cell->maxTimeLabel()})
+      EXPECT_EQ(position->isHidden(), step.ids.isEmpty()) << position->metaObject()->className();
+    EXPECT_FALSE(cell->majorLabel()->isHidden());
+  }
+}
+
 TEST_F(ObjectPlayerCellTest, ThePlayButtonStartsTheChainAndTheRowFollowsIt) {
   setIds({"S1", "S2"});
   EXPECT_EQ(cell->soundtrackIndicatorLabel()->text(), "1/2");

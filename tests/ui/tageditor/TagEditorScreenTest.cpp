@@ -396,6 +396,38 @@ TEST_F(TagEditorScreenTest, ARebuildThatRemovesSectionsAheadOfTheFocusedFieldKee
       << "the code's field has its focus back in its new place";
 }
 
+// The description row and the per-language row "independent" edit the same tag: leaving one for the other, with
+// the mouse as a user does, writes the first and leaves the focus in the second.
+TEST_F(TagEditorScreenTest, TappingAnotherFieldOfTheSameTagKeepsTheFocusThere) {
+  // The last configured language has no row of its own: "independent" gets one where it is not the last.
+  SettingsManager::shared()->setLanguages({{"de", "de-DE"}, {independentLanguageId(), ""}, {"en", "en-GB"}});
+  const auto object = own("SAME");
+  open({object});
+  tap(Section::multiLangDescriptionSection);
+  // Both rows in sight, the description's on top.
+  auto* description = cell<TextFieldTagCell>(Section::descriptionSection)->textField();
+  const auto independent = [&] {
+    auto* shown = dynamic_cast<TextFieldTagCell*>(
+        table().cellForRow({indexOf(source(), Section::multiLangDescriptionSection), 2}));
+    EXPECT_TRUE(shown && shown->isVisible() && shown->model().tagId() == "Description");
+    return shown ? shown->textField() : nullptr;
+  };
+  ASSERT_NE(independent(), nullptr);
+  QTest::mouseClick(description, Qt::LeftButton);
+  ASSERT_TRUE(description->hasFocus());
+  QTest::keyClicks(description, "Bell");
+
+  QTest::mouseClick(independent(), Qt::LeftButton);
+  drainMainQueue();
+  EXPECT_EQ(object->tagValue("Description"), "Bell");
+  EXPECT_TRUE(independent()->hasFocus()) << "the focus stays in the field tapped, not in the first of its tag";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClicks(QApplication::focusWidget(), " Tower");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  drainMainQueue();
+  EXPECT_EQ(object->tagValue("Description"), "Bell Tower");
+}
+
 TEST_F(TagEditorScreenTest, AListLeftOpenWhileTheTableRedrawsCloses) {
   const auto object = own("OPEN", {{"ObjectClass", "photo"}, {"Language", "de"}});
   open({object});

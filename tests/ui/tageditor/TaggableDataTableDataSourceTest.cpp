@@ -4,6 +4,8 @@
 #include "core/SequencedAlert.h"
 #include "model/ActivatorLocalData.h"
 #include "model/MediaEntryData.h"
+#include "platform/LoopbackHttpServer.h"
+#include "platform/location/NominatimGeocoder.h"
 #include "ui/tageditor/TaggableDataTableDataSourceDelegate.h"
 #include "ui/tageditor/TagEditorFixture.h"
 
@@ -347,8 +349,64 @@ TEST_F(TaggableDataTableDataSourceTest, AFailedPlaceNameLeavesTheCoordinatesInTh
     source->reloadSections();
     drainMainQueue();
     EXPECT_EQ(source->locationName(), c.coordinates) << "after the table is built again";
-    EXPECT_EQ(askedAboutThePlace(), asked) << "a place whose name did not come is not asked again";
+    EXPECT_EQ(askedAboutThePlace(), asked + 1) << "a place whose name did not come is asked again";
     EXPECT_EQ(item->addressText().value_or(c.coordinates), c.coordinates) << "no name for the item";
+  }
+}
+
+// The geocoder over HTTP, failing as often as the case says and then answering. A failed name is asked for again
+// at the next rebuild, a few times at most; never while an answer is on its way; a new place anew.
+TEST_F(TaggableDataTableDataSourceTest, AFailedPlaceNameIsAskedForAgainAtTheNextRebuildAFewTimes) {
+  struct Case {
+    const char* name;
+    int failedAnswers;
+    int tableQuestions;
+    QString shown;
+  };
+  // The item asks once for its own address when its place changes, at the same time as the table: the first two
+  // answers fail for both.
+  const std::vector<Case> cases{
+      {"fails at first, then answers", 2, 2, "Marienplatz"},
+      {"fails every time", 100, TaggableDataTableDataSource::maxPlaceNameQuestions, "(48.100, 11.500)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackHttpServer server([&](const QString&) -> LoopbackHttpServer::Response {
+      if (int(server.requests().size()) <= c.failedAnswers) return {500, "text/plain", "busy"};
+      return {200, "application/json", R"({"name":"Marienplatz","address":{"city":"München"}})"};
+    });
+    // Counted as they are asked, not as the server hears them.
+    int questions = 0;
+    SharedInstance<LocationServices>::replace(LocationServices::create([&] {
+      ++questions;
+      return std::make_shared<NominatimGeocoder>(server.url("/reverse"));
+    }));
+    const LogCapture log;
+    const auto item = own(QString("R-") + c.name);
+    const auto source = table({item});
+    // Every question has had its answer: a failure each, or the name.
+    const auto answered = [&] {
+      return log.lines().filter(QStringLiteral("Reverse geocoding failed: HTTP status 500")).size() == questions ||
+             source->locationName() == "Marienplatz";
+    };
+    source->applyMapLocation(48.1, 11.5, 30);
+    source->reloadSections();
+    EXPECT_EQ(questions, 2) << "the table does not ask again while its answer is on its way";
+    for (int rebuild = 0; rebuild < TaggableDataTableDataSource::maxPlaceNameQuestions + 2; ++rebuild) {
+      ASSERT_TRUE(waitUntil(answered));
+      drainMainQueue();
+      source->reloadSections();
+    }
+    drainMainQueue();
+    EXPECT_EQ(questions, 1 + c.tableQuestions);
+    EXPECT_EQ(source->locationName(), c.shown);
+    EXPECT_EQ(item->addressText(), c.shown);
+    EXPECT_EQ(log.contains("No name came for the place in 3 questions; its row keeps the coordinates"),
+              c.shown != "Marienplatz");
+    source->applyMapLocation(48.2, 11.5, 30);
+    EXPECT_EQ(questions, 1 + c.tableQuestions + 2) << "another place";
+    ASSERT_TRUE(waitUntil([&] { return int(server.requests().size()) == questions; }));
+    // The counter and the server end with the case.
+    SharedInstance<LocationServices>::replace(LocationServices::create(FakeGeocoder::maker(geocoding)));
   }
 }
 
