@@ -96,7 +96,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   void checkPriorityObjectsReady();
   // Whether the entry still waits for its download; with raisePriority a queued entry moves to the front.
   bool isDownloadPending(EntryType type, const QString& id, bool raisePriority);
-  // The server refused the entry, or its answer could not be used: it will not be asked for again.
+  // The server refused the entry, its answer could not be used, or its requests ended the connection a few times in a
+  // row: it will not be asked for again in this run.
   bool hasFailedForGood(EntryType type, const QString& id) const { return _damagedResponseKeys.contains({type, id}); }
   // The user asks for an entry given up for ending the connection: it is asked for once more, alone and without a
   // wait, and given up again if that ends the connection too. False for every other entry.
