@@ -508,8 +508,29 @@ void DownloadsManager::noteRetry(const QueueKey& key, DataRequestStatus status) 
   // The link goes down before the requests it carried fail. Counted from the failure, the wait would pass while
   // the link comes back, and the request that ended the connection would be asked again at once each time.
   retry.lostWithConnection = !_isConnectionApproved();
+  retry.connectionEndsInARow = retry.lostWithConnection ? retry.connectionEndsInARow + 1 : 0;
   retry.notBefore.reset();
   if (!retry.lostWithConnection) retry.notBefore = _clock() + retry.wait;
+  // Asked alone each time after the first, an entry lost with the connection again and again is what ends it:
+  // every further ask would fail whatever else the link carries at that moment.
+  if (retry.connectionEndsInARow >= connectionEndsBeforeGivingUp) {
+    _damagedResponseKeys.insert(key);
+    Log::print(QStringLiteral("Download of %1 given up for this run: the connection ended %2 times in a row with it")
+                   .arg(Log::outside(key.id))
+                   .arg(retry.connectionEndsInARow));
+  }
+}
+
+bool DownloadsManager::askAgainAtUsersRequest(EntryType type, const QString& id) {
+  const QueueKey key{type, id};
+  const auto retry = _retries.find(key);
+  if (!_damagedResponseKeys.contains(key) || retry == _retries.end() ||
+      retry->second.connectionEndsInARow < connectionEndsBeforeGivingUp)
+    return false;
+  _damagedResponseKeys.erase(key);
+  retry->second.connectionEndsInARow = connectionEndsBeforeGivingUp - 1;
+  retry->second.notBefore = _clock();
+  return true;
 }
 
 bool DownloadsManager::isWaitingToRetry(const QueueKey& key) const {
@@ -539,7 +560,7 @@ void DownloadsManager::finish(const QueueKey& key) {
 
 void DownloadsManager::handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status) {
   recordStatus(key, status);
-  if (status == DataRequestStatus::damaged) {
+  if (_damagedResponseKeys.contains(key)) {
     _delegates.invoke([&key](DownloadsManagerDelegate& delegate) { delegate.fileDownloadFailed(key.type, key.id); });
   }
   if (status == DataRequestStatus::success && key.type == Type::sightFile) {

@@ -30,7 +30,8 @@ class QTimer;
 // after each failure in a row, up to a minute. A request lost with its connection may be the one that ended it
 // (an answer over the message limit, a server that drops the connection rather than answer): its wait begins
 // only once the link is approved again, and it is asked again alone, so that the one that ends the connection
-// again is found out and waits longer each time while the others go on. Everything runs on the main thread.
+// again is found out and waits longer each time while the others go on. After a few such ends in a row it counts
+// as damaged for the rest of the run, unless the user asks for it again. Everything runs on the main thread.
 class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
  public:
   enum class DownloadMode { objectNormal, objectRecursive, objectAllData, publicCode };
@@ -45,6 +46,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   // The wait after an entry's first failure, and the longest wait.
   static constexpr std::chrono::milliseconds firstRetryDelay{1000};
   static constexpr std::chrono::milliseconds longestRetryDelay{60000};
+  // Requests of an entry lost with their connection in a row before it is given up for the run.
+  static constexpr int connectionEndsBeforeGivingUp = 3;
 
   // One object declared important by a caller; a smaller priority value is fetched earlier. The ready handler
   // runs at most once, with the object id, as soon as the object and its group are known.
@@ -93,8 +96,12 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   void checkPriorityObjectsReady();
   // Whether the entry still waits for its download; with raisePriority a queued entry moves to the front.
   bool isDownloadPending(EntryType type, const QString& id, bool raisePriority);
-  // The server refused the entry, or its answer could not be used: it will not be asked for again.
+  // The server refused the entry, its answer could not be used, or its requests ended the connection a few times in a
+  // row: it will not be asked for again in this run.
   bool hasFailedForGood(EntryType type, const QString& id) const { return _damagedResponseKeys.contains({type, id}); }
+  // The user asks for an entry given up for ending the connection: it is asked for once more, alone and without a
+  // wait, and given up again if that ends the connection too. False for every other entry.
+  bool askAgainAtUsersRequest(EntryType type, const QString& id);
   // Asks for a list run; at most one is pending at a time, and calls while one is pending join it.
   virtual void updateObjectLists();
   // The list runs asked for so far.
@@ -123,6 +130,7 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
     // Unset until the wait of a request lost with its connection begins.
     std::optional<std::chrono::steady_clock::time_point> notBefore{};
     bool lostWithConnection = false;
+    int connectionEndsInARow = 0;
   };
 
   void requestObjectLists();

@@ -482,6 +482,9 @@ void ServerDataRequest::handleLogin(const QJsonArray& items, const std::optional
   const auto identity = loginIdentity(answer->record, userId, email);
   if (!identity) {
     Log::print(QStringLiteral("Got invalid response for login user"));
+    // The server signed the device in; the device keeps its user, so the server must not keep the sign-in either.
+    Log::print(QStringLiteral("Login undone at the server: its answer could not be used"));
+    sendLogout([](DataRequestStatus, std::optional<QString>) {});
     completion(DataRequestStatus::damaged, answer->message, std::nullopt, std::nullopt);
     return;
   }
@@ -502,6 +505,10 @@ void ServerDataRequest::handleLogin(const QJsonArray& items, const std::optional
 
 void ServerDataRequest::userLogout(Completion completion) {
   SettingsManager::shared()->userData()->clear();
+  sendLogout(std::move(completion));
+}
+
+void ServerDataRequest::sendLogout(Completion completion) {
   send(QStringLiteral("userLogout"), {{QStringLiteral("deviceId"), SettingsManager::shared()->deviceId()}}, dataTimeout,
        [completion = std::move(completion)](const QJsonArray& items) {
          const auto answer = readAnswer(items, true);

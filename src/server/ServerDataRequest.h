@@ -55,4 +55,6 @@ class ServerDataRequest : public DataRequestProtocol {
   static void handleLogin(const QJsonArray& items, const std::optional<QString>& userId,
                           const std::optional<QString>& email, const UserCompletion& completion);
   static void sendUserStatusRequest(const QString& userId, UserCompletion completion);
+  // Signs the device out at the server only.
+  static void sendLogout(Completion completion);
 };

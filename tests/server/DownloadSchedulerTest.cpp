@@ -27,6 +27,14 @@ namespace {
 using Type = DownloadsManager::EntryType;
 using DownloadMode = DownloadsManager::DownloadMode;
 
+struct ConnectionEndingRun {
+  std::vector<int> badAskedAt;
+  int connections = 1;
+  // How many other requests ran beside "BAD" each time it was asked.
+  std::vector<std::size_t> runningWithBad;
+  QStringList answered;
+};
+
 class DownloadSchedulerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,6 +91,40 @@ class DownloadSchedulerTest : public ::testing::Test {
     const auto found = map.find({type, id});
     EXPECT_NE(found, map.end()) << id.toStdString();
     return found == map.end() ? -1 : found->second.priority;
+  }
+
+  // Runs the scheduler second by second on a server that answers in order, where "BAD" ends the connection each
+  // time it is asked; the link is back three seconds later.
+  ConnectionEndingRun runWithAnEntryThatEndsTheConnection(int seconds) {
+    ConnectionEndingRun run;
+    const auto start = now;
+    std::optional<int> linkBackAt;
+    for (int second = 0; second <= seconds; ++second) {
+      now = start + std::chrono::seconds(second);
+      if (linkBackAt == second) {
+        approved = true;
+        ++run.connections;
+      }
+      downloads->tick();
+      drainMainQueue();
+      bool connectionEnded = false;
+      for (std::size_t index = 0; index < fake->calls.size(); ++index) {
+        auto complete = std::exchange(fake->calls[index].complete, nullptr);
+        if (!complete) continue;
+        const QString id = fake->calls[index].id;
+        if (id == "BAD" && !connectionEnded) {
+          run.badAskedAt.push_back(second);
+          run.runningWithBad.push_back(downloads->processingKeys().size() - 1);
+          connectionEnded = true;
+          approved = false;
+          linkBackAt = second + 3;
+        }
+        if (!connectionEnded) run.answered.append(id);
+        complete(connectionEnded ? DataRequestStatus::failed : DataRequestStatus::success);
+        drainMainQueue();
+      }
+    }
+    return run;
   }
 
   TemporaryHome home;
@@ -339,45 +381,42 @@ TEST_F(DownloadSchedulerTest, AFailingEntryIsAskedAgainAfterWaitsThatGrowToAMinu
 }
 
 // Whatever is in flight when the connection ends is lost with it, and one of those requests may have ended it: its
-// answer was over the message limit, or the server drops the connection rather than answer it. Here the server
-// answers in order and "BAD" ends the connection each time; the link is back three seconds later.
-TEST_F(DownloadSchedulerTest, AnEntryWhoseAnswerEndsTheConnectionWaitsLongerEachTimeWhileTheOthersGoOn) {
+// answer was over the message limit, or the server drops the connection rather than answer it.
+TEST_F(DownloadSchedulerTest, AnEntryWhoseAnswerEndsTheConnectionIsGivenUpForTheRunAfterAFewWhileTheOthersGoOn) {
   declareObjects({{"BAD", 1}, {"B", 2}, {"C", 3}, {"D", 4}, {"E", 5}, {"F", 6}});
   approved = true;
-  const auto start = now;
-  std::optional<int> linkBackAt;
-  std::vector<int> badAskedAt;
-  std::vector<std::size_t> runningWithBad;
-  QStringList answered;
-  for (int second = 0; second <= 300; ++second) {
-    now = start + std::chrono::seconds(second);
-    if (linkBackAt == second) approved = true;
-    downloads->tick();
-    drainMainQueue();
-    bool connectionEnded = false;
-    for (std::size_t index = 0; index < fake->calls.size(); ++index) {
-      auto complete = std::exchange(fake->calls[index].complete, nullptr);
-      if (!complete) continue;
-      const QString id = fake->calls[index].id;
-      if (id == "BAD" && !connectionEnded) {
-        badAskedAt.push_back(second);
-        runningWithBad.push_back(downloads->processingKeys().size() - 1);
-        connectionEnded = true;
-        approved = false;
-        linkBackAt = second + 3;
-      }
-      if (!connectionEnded) answered.append(id);
-      complete(connectionEnded ? DataRequestStatus::failed : DataRequestStatus::success);
-      drainMainQueue();
-    }
-  }
-  answered.sort();
-  EXPECT_EQ(answered, QStringList({"B", "C", "D", "E", "F"}));
-  // Each wait begins when the link is back: 1 s, then twice as long each time, up to a minute.
-  EXPECT_EQ(badAskedAt, (std::vector<int>{0, 4, 9, 16, 27, 46, 81, 144, 207, 270}));
-  runningWithBad.erase(runningWithBad.begin());
-  EXPECT_EQ(runningWithBad, std::vector<std::size_t>(badAskedAt.size() - 1, 0))
+  auto run = runWithAnEntryThatEndsTheConnection(150);
+  run.answered.sort();
+  EXPECT_EQ(run.answered, QStringList({"B", "C", "D", "E", "F"}));
+  // Each wait begins when the link is back: 1 s, then twice as long; the third end gives it up.
+  EXPECT_EQ(run.badAskedAt, (std::vector<int>{0, 4, 9}));
+  EXPECT_EQ(run.connections, 4);
+  EXPECT_TRUE(downloads->hasFailedForGood(Type::object, "BAD"));
+  run.runningWithBad.erase(run.runningWithBad.begin());
+  EXPECT_EQ(run.runningWithBad, std::vector<std::size_t>(run.badAskedAt.size() - 1, 0))
       << "once lost with a connection, an entry is asked again alone";
+}
+
+TEST_F(DownloadSchedulerTest, AnEntryGivenUpForEndingTheConnectionIsAskedAgainOnRequestOrAfterARestart) {
+  declareObjects({{"BAD", 1}, {"REFUSED", 2}});
+  approved = true;
+  downloads->tick();
+  std::exchange(fake->calls[1].complete, nullptr)(DataRequestStatus::damaged);
+  runWithAnEntryThatEndsTheConnection(60);
+  ASSERT_TRUE(downloads->hasFailedForGood(Type::object, "BAD"));
+  EXPECT_FALSE(downloads->askAgainAtUsersRequest(Type::object, "REFUSED")) << "the server's refusal stands";
+  EXPECT_FALSE(downloads->askAgainAtUsersRequest(Type::object, "UNKNOWN"));
+
+  EXPECT_TRUE(downloads->askAgainAtUsersRequest(Type::object, "BAD"));
+  EXPECT_TRUE(downloads->isDownloadPending(Type::object, "BAD", true));
+  // Asked at once; one more end gives it up again.
+  EXPECT_EQ(runWithAnEntryThatEndsTheConnection(60).badAskedAt, std::vector<int>{0});
+  EXPECT_TRUE(downloads->hasFailedForGood(Type::object, "BAD"));
+
+  startAfresh();
+  declareObjects({{"BAD", 1}});
+  downloads->tick();
+  EXPECT_EQ(fake->ids(), QStringList({"BAD"}));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -228,13 +229,18 @@ class AFileThatEndsTheConnectionTest : public DownloadStandInTest,
   const qint64 recordingLimit = DataFileWriter::maxRecordingSize;
 };
 
+// After a few ends in a row the file counts as damaged for the run: nothing asks for it, and the link stays up.
 TEST_P(AFileThatEndsTheConnectionTest, CostsOnlyItsOwnDownload) {
-  DownloadsManager::shared()->setPriorityObject("KEY", "DL-1", DownloadsManager::DownloadMode::objectAllData, nullptr,
-                                                0);
+  const auto downloads = DownloadsManager::shared();
+  downloads->setPriorityObject("KEY", "DL-1", DownloadsManager::DownloadMode::objectAllData, nullptr, 0);
   EXPECT_TRUE(waitUntil([&] { return QFile::exists(dataFile("TXT-D1.txt")) && QFile::exists(dataFile("REC-D1.m4a")); },
                         30s));
+  ASSERT_TRUE(waitUntil([&] { return downloads->hasFailedForGood(Type::avatarFile, "PIC-D1"); }, 60s));
+  ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->connectionApproved(); }, 15s));
   EXPECT_FALSE(QFile::exists(dataFile("PIC-D1.avatarImage.jpg")));
-  EXPECT_GE(countLines("Request media data avatar for file: PIC-D1"), 2);
+  EXPECT_EQ(countLines("Request media data avatar for file: PIC-D1"), DownloadsManager::connectionEndsBeforeGivingUp);
+  EXPECT_EQ(server->errorOutput().count(QRegularExpression("Client \\S+ connected")),
+            DownloadsManager::connectionEndsBeforeGivingUp + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, AFileThatEndsTheConnectionTest,

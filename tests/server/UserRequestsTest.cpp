@@ -78,25 +78,39 @@ TEST_F(UserRequestsTest, RefusedOrUnusableLoginsLeaveTheUserAsItWas) {
     std::optional<QString> email;
     DataRequestStatus status;
     QString logLine;
+    // The server accepted the sign-in that the device refuses, so the device signs out there again.
+    bool undoneAtTheServer;
   };
   const QString shortId = QString(userId).chopped(1);
   const std::vector<Case> cases{
-      {"wrong password", std::nullopt, "ada@example.org", DataRequestStatus::damaged, "Got error by login user"},
+      {"wrong password", std::nullopt, "ada@example.org", DataRequestStatus::damaged, "Got error by login user", false},
       {"an id of 31 characters", QJsonArray{QJsonObject{{"response", "Ok"}, {"userId", shortId}, {"email", "a@b"}}},
-       "ada@example.org", DataRequestStatus::damaged, "Got invalid response for login user"},
+       "ada@example.org", DataRequestStatus::damaged, "Got invalid response for login user", true},
       {"an id of 32 characters that is no user id",
        QJsonArray{QJsonObject{{"response", "Ok"}, {"userId", QString("../").repeated(10) + ".."}, {"email", "a@b"}}},
-       "ada@example.org", DataRequestStatus::damaged, "Got invalid response for login user"},
+       "ada@example.org", DataRequestStatus::damaged, "Got invalid response for login user", true},
       {"no id for an e-mail login", QJsonArray{QJsonObject{{"response", "Ok"}, {"email", "a@b"}}}, "ada@example.org",
-       DataRequestStatus::damaged, "Got invalid response for login user"},
+       DataRequestStatus::damaged, "Got invalid response for login user", true},
+      {"no response", QJsonArray{QJsonObject{{"userId", userId}}}, "ada@example.org", DataRequestStatus::failed,
+       "Login user gone wrong", false},
       {"an e-mail address longer than anyone's",
        QJsonArray{QJsonObject{{"response", "Ok"}, {"userId", userId}, {"email", QString(300, 'e')}}}, "ada@example.org",
-       DataRequestStatus::damaged, "Got invalid response for login user"},
-      {"no response", QJsonArray{QJsonObject{{"userId", userId}}}, "ada@example.org", DataRequestStatus::failed,
-       "Login user gone wrong"},
+       DataRequestStatus::damaged, "Got invalid response for login user", true},
+  };
+  // The stand-in logs what it receives in order: the sign-outs before a case's login are those of the cases before.
+  const auto logoutsBeforeLogin = [this](std::size_t login) {
+    std::size_t logins = 0;
+    qsizetype logouts = 0;
+    for (const QString& line : server->errorOutput().split('\n')) {
+      if (line.startsWith("Payload of userLogin: ") && logins++ == login) return logouts;
+      if (line.startsWith("Payload of userLogout: ")) ++logouts;
+    }
+    return qsizetype{-1};
   };
   signInLocally("ffffffffffffffffffffffffffffffff");
-  for (const auto& c : cases) {
+  qsizetype logouts = 0;
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const Case& c = cases[index];
     SCOPED_TRACE(c.name);
     if (c.forced) force("userLogin", *c.forced);
     const auto outcome = login(std::nullopt, c.email, "00000000000000000000000000000000");
@@ -106,7 +120,13 @@ TEST_F(UserRequestsTest, RefusedOrUnusableLoginsLeaveTheUserAsItWas) {
     EXPECT_EQ(currentUser()->userId(), QStringLiteral("ffffffffffffffffffffffffffffffff"));
     EXPECT_EQ(currentUser()->nickname(), QStringLiteral("Before"));
     EXPECT_EQ(currentUser()->serverRevision(), 3);
+    EXPECT_TRUE(waitUntil([&] { return logoutsBeforeLogin(index) >= 0; }));
+    EXPECT_EQ(logoutsBeforeLogin(index), logouts);
+    if (c.undoneAtTheServer) ++logouts;
   }
+  EXPECT_TRUE(waitUntil([&] { return payloadsOf("userLogout").size() == logouts; }));
+  EXPECT_EQ(payloadsOf("userLogout"),
+            QList<QJsonObject>(logouts, QJsonObject{{"deviceId", SettingsManager::shared()->deviceId()}}));
 }
 
 // Whatever the settings show after a login is what the device keeps: signed in only with the user's status.

@@ -10,6 +10,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -83,6 +84,9 @@ struct WebSocketTransport::Link {
   bool isClosed = false;
   // A failing connection signals its error and its end: the owner hears of it once.
   bool hasEnded = false;
+  // Set on the main thread when the connection is dropped, read on the transport thread: what was queued for it
+  // is not written any more, since its owner has already taken it for lost.
+  std::atomic<bool> isGivenUp = false;
   // Transport thread.
   QPointer<QWebSocket> socket;
 };
@@ -133,9 +137,10 @@ std::shared_ptr<WebSocketTransport> WebSocketTransport::open(const QUrl& url, qi
 
 void WebSocketTransport::send(Writer write) {
   onTransportThread([link = _link, write = std::move(write)](QObject*) {
-    if (!link->socket) return;
+    if (!link->socket || link->isGivenUp) return;
     const auto text = write();
-    if (!text) return;
+    // Writing a long message takes a while, in which the connection may be given up.
+    if (!text || link->isGivenUp) return;
     link->socket->sendTextMessage(*text);
     // Out at once: the last message before the application quits gets no further turn of the thread's loop.
     link->socket->flush();
@@ -144,6 +149,7 @@ void WebSocketTransport::send(Writer write) {
 
 void WebSocketTransport::close(bool graceful) {
   if (std::exchange(_link->isClosed, true)) return;
+  if (!graceful) _link->isGivenUp = true;
   onTransportThread([link = _link, graceful](QObject*) {
     QWebSocket* socket = link->socket;
     link->socket = nullptr;

@@ -32,7 +32,8 @@ class WebSocketTransport {
 
   // Messages go out in the order they were given.
   void send(Writer write);
-  // graceful: say goodbye to the server, after what was given before, instead of dropping the connection.
+  // graceful: say goodbye to the server, after what was given before, instead of dropping the connection. A dropped
+  // connection writes nothing more, not even what was given before and still waits for the transport thread.
   void close(bool graceful);
 
  private:

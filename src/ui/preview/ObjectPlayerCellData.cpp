@@ -82,7 +82,8 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
   const auto type = hasAudio ? DownloadEntryType::soundtrackFile : DownloadEntryType::textFile;
   if (!fileId.isEmpty()) {
     const auto downloads = DownloadsManager::shared();
-    if (downloads->hasFailedForGood(type, fileId)) {
+    // Pressing play is the user asking for the file: one given up only for ending the connection is tried again.
+    if (downloads->hasFailedForGood(type, fileId) && !(explicitly && downloads->askAgainAtUsersRequest(type, fileId))) {
       markUnavailable(fileId);
       return;
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -85,6 +86,35 @@ TEST(WebSocketTransportTest, AConnectionTheServerDropsIsReportedOnceAndAClosedOn
   EXPECT_FALSE(waitUntil([&] { return closed.texts.size() > 1 || !closed.closings.empty(); }, 300ms));
   EXPECT_EQ(dropped.closings.size(), 1);
   EXPECT_TRUE(dropped.allOnMainThread);
+}
+
+// The transport thread is held by a long message while more are queued behind it and the connection is given up.
+TEST(WebSocketTransportTest, NothingQueuedIsWrittenOnceTheConnectionIsGivenUp) {
+  FakeEngineServer server(QStringLiteral("opened"));
+  Reports reports;
+  const auto transport = WebSocketTransport::open(engineUrl(server), 1000000, reports.handlers());
+  ASSERT_TRUE(waitUntil([&] { return !reports.texts.empty(); }));
+  std::promise<void> release;
+  std::atomic<bool> writing = false;
+  transport->send([&writing, released = release.get_future().share()] {
+    writing = true;
+    released.wait();
+    return std::optional<QString>(QStringLiteral("being written"));
+  });
+  const bool held = waitUntil([&] { return writing.load(); });
+  transport->send([] { return std::optional<QString>(QStringLiteral("queued")); });
+  transport->close(false);
+  release.set_value();
+  ASSERT_TRUE(held);
+
+  // The thread writes in order, so the next connection's message comes after whatever the first still wrote.
+  Reports next;
+  const auto nextTransport = WebSocketTransport::open(engineUrl(server), 1000000, next.handlers());
+  ASSERT_TRUE(waitUntil([&] { return !next.texts.empty(); }));
+  nextTransport->send([] { return std::optional<QString>(QStringLiteral("after")); });
+  ASSERT_TRUE(waitUntil([&] { return server.received().contains("after"); }));
+  EXPECT_FALSE(waitUntil([&] { return server.received().size() > 1; }, std::chrono::milliseconds(300)));
+  EXPECT_EQ(server.received(), QStringList{"after"});
 }
 
 TEST(WebSocketTransportTest, AConnectionThatCannotBeMadeIsReportedAsClosed) {
