@@ -166,6 +166,22 @@ bool waitForSpeechThenPause(const QString& wavPath, std::chrono::milliseconds li
       limit);
 }
 
+// The built-in visitor's walk of the demo tour against the given stand-in, heard in the given WAV file; changes
+// replace or add settings.
+std::map<QString, QString> demoWalk(quint16 port, const QString& spokenWav,
+                                    const std::map<QString, QString>& changes = {}) {
+  std::map<QString, QString> environment{{"GUIDE_SOCKET_PORT", QString::number(port)},
+                                         {"GUIDE_GEOCODER_URL", ""},
+                                         {"GUIDE_CAMERA_SOURCE", sourcePath("demo/tour/frames")},
+                                         {"GUIDE_SENSOR_SCRIPT", sourcePath("demo/tour/sensors.jsonl")},
+                                         {"GUIDE_CAMERA_FRAME_RATE", "12"},
+                                         {"GUIDE_AUDIO_OUTPUT_FILE", spokenWav},
+                                         {"GUIDE_DEMO_WALK", "1"},
+                                         {"LANGUAGE", "en"}};
+  for (const auto& [name, value] : changes) environment[name] = value;
+  return environment;
+}
+
 }  // namespace
 
 TEST(GuideProcessTest, LaunchesIntoAFreshHomeAndEndsCleanlyOnSigtermKeepingItsDeviceId) {
@@ -352,14 +368,9 @@ TEST(GuideProcessTest, TheBuiltInVisitorWalksTheTourAndTheGuideSpeaksItIntoTheWa
   ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
   const QString spoken = home.filePath("spoken.wav");
   GuideProcess guide(home.path(),
-                     {{"GUIDE_SOCKET_PORT", QString::number(server.port())},
-                      {"GUIDE_GEOCODER_URL", QString("http://127.0.0.1:%1/reverse").arg(server.port())},
-                      {"GUIDE_CAMERA_SOURCE", sourcePath("demo/tour/frames")},
-                      {"GUIDE_SENSOR_SCRIPT", sourcePath("demo/tour/sensors.jsonl")},
-                      {"GUIDE_CAMERA_FRAME_RATE", "4"},
-                      {"GUIDE_AUDIO_OUTPUT_FILE", spoken},
-                      {"GUIDE_DEMO_WALK", "1"},
-                      {"LANGUAGE", "en"}});
+                     demoWalk(server.port(), spoken,
+                              {{"GUIDE_GEOCODER_URL", QString("http://127.0.0.1:%1/reverse").arg(server.port())},
+                               {"GUIDE_CAMERA_FRAME_RATE", "4"}}));
   EXPECT_FALSE(guide.waitForLine("Demo walk: the tour is walked", std::chrono::minutes(8)).isEmpty())
       << guide.output().toStdString();
   const QStringList lines = guide.output().split('\n');
@@ -384,14 +395,7 @@ TEST(GuideProcessTest, SigtermWhileTheScanScreenComesOrGoesEndsTheGuideCleanly) 
   TemporaryHome home;
   ContentServerProcess server;
   ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
-  const std::map<QString, QString> walk{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
-                                        {"GUIDE_GEOCODER_URL", ""},
-                                        {"GUIDE_CAMERA_SOURCE", sourcePath("demo/tour/frames")},
-                                        {"GUIDE_SENSOR_SCRIPT", sourcePath("demo/tour/sensors.jsonl")},
-                                        {"GUIDE_CAMERA_FRAME_RATE", "12"},
-                                        {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
-                                        {"GUIDE_DEMO_WALK", "1"},
-                                        {"LANGUAGE", "en"}};
+  const auto walk = demoWalk(server.port(), home.filePath("spoken.wav"));
   for (int round = 0; round < 3; ++round) {
     for (const char* moment : {"Demo walk: Scan pressed", "Camera stopped"}) {
       SCOPED_TRACE(QString("round %1, at \"%2\"").arg(round).arg(moment).toStdString());
@@ -430,17 +434,9 @@ TEST(GuideProcessTest, SigtermWhileTheGuideSpeaksIsPausedOrPlaysALongRecordingEn
   ContentServerProcess recordingServer({"--content", recordings});
   ASSERT_TRUE(textServer.isListening()) << textServer.errorOutput().toStdString();
   ASSERT_TRUE(recordingServer.isListening()) << recordingServer.errorOutput().toStdString();
+  // With a headset the pieces speak as soon as they are shown.
   const auto walk = [&folder](const ContentServerProcess& server) {
-    return std::map<QString, QString>{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
-                                      {"GUIDE_GEOCODER_URL", ""},
-                                      {"GUIDE_CAMERA_SOURCE", sourcePath("demo/tour/frames")},
-                                      {"GUIDE_SENSOR_SCRIPT", sourcePath("demo/tour/sensors.jsonl")},
-                                      {"GUIDE_CAMERA_FRAME_RATE", "12"},
-                                      {"GUIDE_AUDIO_OUTPUT_FILE", folder.filePath("walk.wav")},
-                                      // With a headset the pieces speak as soon as they are shown.
-                                      {"GUIDE_AUDIO_ROUTE", "headset"},
-                                      {"GUIDE_DEMO_WALK", "1"},
-                                      {"LANGUAGE", "en"}};
+    return demoWalk(server.port(), folder.filePath("walk.wav"), {{"GUIDE_AUDIO_ROUTE", "headset"}});
   };
   const auto endsAtOnce = [&](GuideProcess& guide) {
     QElapsedTimer clock;
