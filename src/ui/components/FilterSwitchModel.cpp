@@ -12,13 +12,7 @@ bool FilterSwitchModel::isOn() const {
 }
 
 void FilterSwitchModel::setOn(bool on) {
-  if (!_filter || !_userId) return;
-  if (on) {
-    _filter->setCreatorIds(QSet<QString>{*_userId});
-    return;
-  }
-  auto creators = _filter->creatorIds();
-  if (!creators || !creators->contains(*_userId)) return;
-  creators->remove(*_userId);
-  _filter->setCreatorIds(creators->isEmpty() ? std::nullopt : std::move(creators));
+  if (!_filter) return;
+  // Off drops the whole creator criterion, creators listed by hand included: the switch stands for it all.
+  _filter->setCreatorIds(on && _userId ? std::optional(QSet<QString>{*_userId}) : std::nullopt);
 }

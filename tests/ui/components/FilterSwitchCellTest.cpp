@@ -53,7 +53,9 @@ TEST(FilterSwitchModelTest, TheSwitchIsOnWhenTheCreatorsIncludeTheUser) {
   EXPECT_FALSE(FilterSwitchModel(nullptr, me).isOn());
 }
 
-TEST(FilterSwitchModelTest, SwitchingOffTakesOnlyTheUserOutOfTheCreators) {
+// The switch stands for the whole creator criterion: off lifts it, the ids listed by hand included, and so
+// does any change while nobody is signed in. Every change marks the filter changed.
+TEST(FilterSwitchModelTest, SwitchingSetsTheUserAloneOrLiftsTheWholeCriterion) {
   struct Case {
     const char* name;
     Creators before;
@@ -64,17 +66,22 @@ TEST(FilterSwitchModelTest, SwitchingOffTakesOnlyTheUserOutOfTheCreators) {
   const std::vector<Case> cases{
       {"on: exactly me", QSet<QString>{"other"}, true, me, QSet<QString>{me}},
       {"on from no criterion", std::nullopt, true, me, QSet<QString>{me}},
-      {"off keeps the others", QSet<QString>{me, "other"}, false, me, QSet<QString>{"other"}},
-      {"off drops an emptied criterion", QSet<QString>{me}, false, me, std::nullopt},
-      {"off without me changes nothing", QSet<QString>{"other"}, false, me, QSet<QString>{"other"}},
-      {"nobody signed in changes nothing", QSet<QString>{me, "other"}, false, std::nullopt, QSet<QString>{me, "other"}},
+      {"off lifts the others with me", QSet<QString>{me, "other"}, false, me, std::nullopt},
+      {"off lifts only me", QSet<QString>{me}, false, me, std::nullopt},
+      {"off lifts a criterion without me", QSet<QString>{"other"}, false, me, std::nullopt},
+      {"off with no criterion", std::nullopt, false, me, std::nullopt},
+      {"nobody signed in, off", QSet<QString>{me, "other"}, false, std::nullopt, std::nullopt},
+      {"nobody signed in, on", QSet<QString>{"other"}, true, std::nullopt, std::nullopt},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     const auto filter = filterWith(test.before);
+    const auto changes = filter->changeCounter();
     FilterSwitchModel(filter, test.user).setOn(test.on);
     EXPECT_EQ(filter->creatorIds(), test.after);
+    EXPECT_GT(filter->changeCounter(), changes) << "the filter is marked changed";
   }
+  FilterSwitchModel(nullptr, me).setOn(true);
 }
 
 class FilterSwitchCellTest : public ::testing::Test {
@@ -107,7 +114,7 @@ TEST_F(FilterSwitchCellTest, ClickingTheSwitchEditsTheFilterAndTellsItsObservers
   filter->setCreatorIds(QSet<QString>{me, "other"});
   cell.setFilter(filter);
   QTest::mouseClick(cell.filterSwitch(), Qt::LeftButton);
-  EXPECT_EQ(filter->creatorIds(), (Creators{QSet<QString>{"other"}}));
+  EXPECT_EQ(filter->creatorIds(), std::nullopt) << "off lifts the whole criterion";
   drainMainQueue();
   EXPECT_FALSE(observer->calls().empty());
   EXPECT_FALSE(observer->calls().front().fromChild);
