@@ -99,12 +99,8 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
 }
 
 void ObjectPlayerCellData::movePrevious(bool isPlaying) {
-  if (_progressData->playingPosition() > restartPosition) {
-    moveTo(currentSpeakId(), isPlaying);
-    return;
-  }
-  const auto previous = previousSpeakId();
-  moveTo(previous ? previous : currentSpeakId(), isPlaying);
+  // Before the first text there is none: playback stops there and the player falls back on the first text.
+  moveTo(_progressData->playingPosition() > restartPosition ? currentSpeakId() : previousSpeakId(), isPlaying);
 }
 
 void ObjectPlayerCellData::moveNext(bool isPlaying) { moveTo(nextSpeakId(), isPlaying); }

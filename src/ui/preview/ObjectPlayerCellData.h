@@ -46,8 +46,8 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
   // itself starts all the same. A file still on its way is waited for instead.
   void playMainSpeak(bool explicitly);
   // Previous and next of the player: a text played for a while restarts first; while playing the target
-  // plays, otherwise the player stops there. Back from the first text restarts it rather than falling
-  // silent.
+  // plays, otherwise the player stops there. Back from the first text, or on from the last, leads to no
+  // text: the playback stops and nothing plays.
   void movePrevious(bool isPlaying);
   void moveNext(bool isPlaying);
   // The awaited file arrived: the text it belongs to starts.

@@ -102,13 +102,16 @@ TEST_F(ObjectPlayerCellDataTest, AStoppedTextMovesOnSilentlyAndANewMainTextEndsT
   EXPECT_EQ(audio->played, QStringList({"T-1", "T-1"}));
 }
 
-TEST_F(ObjectPlayerCellDataTest, PreviousRestartsALongPlayedTextAndTheFirstTextInsteadOfFallingSilent) {
+// Back from the first text, before it has played for long, leads nowhere: the playback stops and the player
+// falls back on the first text without starting it.
+TEST_F(ObjectPlayerCellDataTest, PreviousRestartsALongPlayedTextAndFallsSilentBeforeTheFirst) {
   struct Case {
     QString current;
     double position;
-    QString expected;
+    std::optional<QString> target;
+    qsizetype started;
   };
-  const Case cases[] = {{"S2", 1.0, "S1"}, {"S3", 4.5, "S3"}, {"S1", 1.0, "S1"}, {"S1", 30.0, "S1"}};
+  const Case cases[] = {{"S2", 1.0, "S1", 1}, {"S3", 4.5, "S3", 1}, {"S1", 4.0, std::nullopt, 0}, {"S1", 30.0, "S1", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.current.toStdString());
     start(c.current);
@@ -116,8 +119,11 @@ TEST_F(ObjectPlayerCellDataTest, PreviousRestartsALongPlayedTextAndTheFirstTextI
     audio->played.clear();
     player->progressData()->setPlayingPosition(c.position);
     player->movePrevious(true);
-    EXPECT_EQ(model->speakToPlayId(), c.expected);
-    EXPECT_EQ(audio->played.size(), 1);
+    drainMainQueue();
+    EXPECT_EQ(model->speakToPlayId(), c.target);
+    EXPECT_EQ(audio->played.size(), c.started);
+    EXPECT_EQ(audio->state() == AudioDataManager::State::playing, c.started > 0);
+    EXPECT_EQ(player->currentSpeakId(), c.target.value_or("S1"));
   }
 }
 

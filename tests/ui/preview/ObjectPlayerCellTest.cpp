@@ -293,6 +293,24 @@ TEST_F(ObjectPlayerCellTest, AHeadsetOnlyTextNeverSoundsFromTheLoudspeaker) {
   SharedInstance<DevicePositionManager>::reset();
 }
 
+// Previous on the first text, early in it, stops the playback; nothing else starts and the row stays on the first.
+TEST_F(ObjectPlayerCellTest, PreviousOnTheFirstTextStopsThePlayback) {
+  setIds({"S1", "S2"});
+  cell->playPauseButton()->click();
+  player->playingProgress({}, 2);
+  drainMainQueue();
+  ASSERT_TRUE(cell->playPrevButton()->isEnabled()) << "something plays";
+
+  cell->playPrevButton()->click();
+  drainMainQueue();
+  EXPECT_EQ(audio->played, QStringList({"T-1"})) << "nothing new plays";
+  EXPECT_EQ(audio->state(), AudioDataManager::State::idle);
+  EXPECT_EQ(model->speakToPlayId(), std::nullopt);
+  EXPECT_EQ(cell->soundtrackIndicatorLabel()->text(), "1/2");
+  EXPECT_EQ(cell->majorLabel()->text(), "Welcome");
+  EXPECT_FALSE(cell->playPauseButton()->isChecked());
+}
+
 TEST_F(ObjectPlayerCellTest, ARefusedFileTurnsTheSpinnerIntoAMessage) {
   QFile::remove(*MediaEntryData::textFileURL("T-1"));
   setIds({"S1", "S2"});
