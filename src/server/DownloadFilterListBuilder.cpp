@@ -61,9 +61,8 @@ void DownloadFilterListBuilder::addUserFilters(FilterList& list) {
   own->setCreatorIds(QSet<QString>{*user->userId()});
   append(list, QStringLiteral("Own Data"), own, ownDataPriority, true);
   QSet<QString> cooperative;
-  const bool everywhere = user->generalRights().hasRight(AccessRight::cooperative);
   for (const auto& [groupId, rights] : user->groupRights()) {
-    if (everywhere || rights.hasRight(AccessRight::cooperative)) cooperative.insert(groupId);
+    if (rights.canCooperate()) cooperative.insert(groupId);
   }
   if (!cooperative.isEmpty())
     append(list, QStringLiteral("Cooperative Data"), FilterData::create(cooperative, nullptr), cooperativeDataPriority,

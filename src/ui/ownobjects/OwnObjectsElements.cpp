@@ -1,6 +1,5 @@
 #include "ui/ownobjects/OwnObjectsElements.h"
 
-#include "model/AccessRight.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserServerData.h"
@@ -117,7 +116,7 @@ void OwnObjectsElements::copyOwnServerObject(const ObjectServerData& object, con
   if (!qualifies) {
     const auto& groups = settings->userData()->groupRights();
     const auto group = groups.find(object.tagValue(ObjectData::userGroupIdTag).value_or(QString()));
-    qualifies = group != groups.end() && group->second.hasRight(AccessRight::cooperative);
+    qualifies = group != groups.end() && group->second.canCooperate();
   }
   if (!qualifies) return;
   const auto world = WorldLocalData::shared();

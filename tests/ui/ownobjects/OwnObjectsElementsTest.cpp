@@ -174,15 +174,18 @@ TEST_F(OwnObjectsElementsTest, OwnServerObjectsGetListedCopiesOnlyWhereTheUserHa
     const char* name;
     QJsonObject tags;
     bool developerSetting;
-    bool developerRight;
+    const char* generalRights;
     bool copied;
   };
   const std::vector<Case> cases{
-      {"created by the user", {{"CreatorId", userId}, {"UserGroupId", "readOnly"}}, false, false, true},
-      {"a group where the user cooperates", {{"CreatorId", "OTHER"}, {"UserGroupId", "coop"}}, false, false, true},
-      {"another's object in a plain group", {{"CreatorId", "OTHER"}, {"UserGroupId", "full"}}, false, false, false},
-      {"developer setting without the right", {{"CreatorId", "OTHER"}, {"UserGroupId", "full"}}, true, false, false},
-      {"developer setting with the right", {{"CreatorId", "OTHER"}, {"UserGroupId", "full"}}, true, true, true},
+      {"created by the user", {{"CreatorId", userId}, {"UserGroupId", "readOnly"}}, false, "", true},
+      {"a group where the user cooperates", {{"CreatorId", "OTHER"}, {"UserGroupId", "coop"}}, false, "", true},
+      {"another's object in a plain group", {{"CreatorId", "OTHER"}, {"UserGroupId", "full"}}, false, "", false},
+      {"cooperating everywhere", {{"CreatorId", "OTHER"}, {"UserGroupId", "full"}}, false, "cooperative", true},
+      {"cooperating everywhere, a group not the user's", {{"CreatorId", "OTHER"}, {"UserGroupId", "ELSEWHERE"}},
+       false, "cooperative", false},
+      {"developer setting without the right", {{"CreatorId", "OTHER"}, {"UserGroupId", "full"}}, true, "", false},
+      {"developer setting with the right", {{"CreatorId", "OTHER"}, {"UserGroupId", "full"}}, true, "developer", true},
   };
   SettingsManager::shared()->setShowMyObjectsEnabled(true);
   int number = 0;
@@ -193,8 +196,7 @@ TEST_F(OwnObjectsElementsTest, OwnServerObjectsGetListedCopiesOnlyWhereTheUserHa
     tags.insert("Description", testCase.name);
     serverObject(objectId, tags);
     SettingsManager::shared()->setDeveloperMode(testCase.developerSetting);
-    SettingsManager::shared()->userData()->setGeneralRights(
-        UserData::RightData::initFromIdList(testCase.developerRight ? "developer" : ""));
+    SettingsManager::shared()->userData()->setGeneralRights(UserData::RightData::initFromIdList(testCase.generalRights));
     OwnObjectsElements::copyOwnServerObjects();
     const auto copy = localObject(objectId);
     EXPECT_EQ(copy != nullptr, testCase.copied);
