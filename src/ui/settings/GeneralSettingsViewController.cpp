@@ -8,6 +8,7 @@
 #include "platform/app/Log.h"
 #include "platform/app/UrlOpener.h"
 #include "platform/ui/AssetCatalog.h"
+#include "platform/ui/GlobalColor.h"
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
@@ -402,20 +403,28 @@ std::vector<TableRowAction> GeneralSettingsViewController::trailingActions(Table
                if (const auto self = weak.lock()) self->changeSandboxMode();
              }}};
   }
-  if (indexPath.section != static_cast<int>(Section::userProfile) || indexPath.row < userProfileBaseRows) return {};
-  const QString groupId = _subscribedGroupIds.value(indexPath.row - userProfileBaseRows);
-  std::vector<TableRowAction> actions;
-  if (mayLeave(groupId)) {
-    actions.push_back({generalText("leaveGroup"), TableRowAction::Style::destructive, [weak, groupId](const IndexPath&) {
-                         if (const auto self = weak.lock()) self->leaveGroup(groupId);
-                       }});
-  }
-  if (mayInvite(groupId)) {
-    actions.push_back({generalText("inviteToGroup"), TableRowAction::Style::normal, [weak, groupId](const IndexPath&) {
-                         if (const auto self = weak.lock()) self->inviteToGroup(groupId);
-                       }});
-  }
-  return actions;
+  const auto groupId = groupIdOfRow(indexPath);
+  if (!groupId || !mayLeave(*groupId)) return {};
+  return {{generalText("leaveGroup"), TableRowAction::Style::destructive, [weak, id = *groupId](const IndexPath&) {
+             if (const auto self = weak.lock()) self->leaveGroup(id);
+           }}};
+}
+
+std::vector<TableRowAction> GeneralSettingsViewController::leadingActions(TableView& /*table*/,
+                                                                        const IndexPath& indexPath) {
+  const auto groupId = groupIdOfRow(indexPath);
+  if (!groupId || !mayInvite(*groupId)) return {};
+  return {{generalText("inviteToGroup"), TableRowAction::Style::normal,
+           [weak = weakSelf(), id = *groupId](const IndexPath&) {
+             if (const auto self = weak.lock()) self->inviteToGroup(id);
+           },
+           GlobalColor::tealColor()}};
+}
+
+std::optional<QString> GeneralSettingsViewController::groupIdOfRow(const IndexPath& indexPath) const {
+  if (indexPath.section != static_cast<int>(Section::userProfile) || indexPath.row < userProfileBaseRows)
+    return std::nullopt;
+  return _subscribedGroupIds.value(indexPath.row - userProfileBaseRows);
 }
 
 // Pages

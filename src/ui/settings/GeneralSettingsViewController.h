@@ -103,7 +103,9 @@ class GeneralSettingsViewController : public BaseViewController,
   bool hasHeader(TableView& table, int section) const override;
   ReusableView* viewForHeader(TableView& table, int section) override;
   void didSelectRow(TableView& table, const IndexPath& indexPath) override;
+  // A group row: inviting at the leading edge, leaving at the trailing edge.
   std::vector<TableRowAction> trailingActions(TableView& table, const IndexPath& indexPath) override;
+  std::vector<TableRowAction> leadingActions(TableView& table, const IndexPath& indexPath) override;
 
  protected:
   explicit GeneralSettingsViewController(std::shared_ptr<DataRequestProtocol> request);
@@ -118,6 +120,8 @@ class GeneralSettingsViewController : public BaseViewController,
   TableViewCell* applicationCell(TableView& table, const IndexPath& indexPath);
   TableViewCell* userProfileCell(TableView& table, const IndexPath& indexPath);
   TableViewCell* switchCell(TableView& table, const IndexPath& indexPath);
+  // The group a row of the user-profile section stands for; none for the user row and other sections.
+  std::optional<QString> groupIdOfRow(const IndexPath& indexPath) const;
   void stopObserving();
 
   QStringList _subscribedGroupIds;

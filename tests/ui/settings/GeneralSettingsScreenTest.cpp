@@ -25,6 +25,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QUuid>
 
 namespace general_settings_screen_test {
@@ -133,11 +135,23 @@ class GeneralSettingsScreenTest : public SettingsScreenFixture {
   void force(const QString& event, const QJsonObject& answer) {
     server->send({{QStringLiteral("forceAnswer"), QJsonObject{{event, QJsonArray{answer}}}}});
   }
+  // Runs the row's action through its menu, which offers the actions of both edges.
   void runRowAction(const IndexPath& indexPath, const QString& title) {
-    for (const auto& action : screen->trailingActions(table(), indexPath)) {
-      if (action.title == title) action.handler(indexPath);
+    std::unique_ptr<QMenu> menu(table().makeContextMenu(indexPath, nullptr));
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->text() == title) action->trigger();
     }
     drainMainQueue();
+  }
+  // The titles of the buttons a swipe by dx reveals on the row, from the left.
+  QStringList swipedButtons(const IndexPath& indexPath, int dx) {
+    table().hideActions();
+    UserGestures::swipeRow(table(), indexPath, dx);
+    QStringList titles;
+    if (!table().actionsView()->isVisible()) return titles;
+    for (const auto* button : table().actionsView()->buttons()) titles.append(button->text());
+    return titles;
   }
 
   // Switches with the configured code, as the developer section's row does, once the answers on their way are in.
@@ -226,8 +240,9 @@ TEST_F(GeneralSettingsScreenTest, InvitationsAndLeavingReportEveryAnswer) {
   drainMainQueue();
   const int artRow = 1 + static_cast<int>(screen->subscribedGroupIds().indexOf("GROUP-A"));
   const int bookRow = 1 + static_cast<int>(screen->subscribedGroupIds().indexOf("GROUP-B"));
-  EXPECT_EQ(screen->trailingActions(table(), {1, artRow}).size(), 2u) << "admin: leave and invite";
-  EXPECT_EQ(screen->trailingActions(table(), {1, bookRow}).size(), 1u) << "member: leave";
+  EXPECT_EQ(swipedButtons({1, artRow}, -80), QStringList{"Leave"}) << "admin: the invitation stands at the other edge";
+  EXPECT_EQ(swipedButtons({1, bookRow}, -80), QStringList{"Leave"}) << "member: leave";
+  table().hideActions();
   EXPECT_EQ(infoCell(1, bookRow)->titleLabel()->text(), "Book club (private)");
 
   runRowAction({1, artRow}, "Invite");
@@ -266,6 +281,51 @@ TEST_F(GeneralSettingsScreenTest, InvitationsAndLeavingReportEveryAnswer) {
   ASSERT_TRUE(waitUntil([this] { return screen->subscribedGroupIds() == QStringList({"GROUP-A"}); }, 15s));
   shown = answerAllAlerts("OK");
   EXPECT_TRUE(shown.contains("You left the group")) << shown.join('|').toStdString();
+}
+
+// A group row invites from its leading edge and leaves from its trailing edge; its menu offers both.
+TEST_F(GeneralSettingsScreenTest, AGroupRowInvitesFromItsLeadingEdgeAndLeavesFromItsTrailingEdge) {
+  grantRights({}, {{"GROUP-A", UserData::RightData({"admin"})}, {"GROUP-B", UserData::RightData({"member"})}});
+  screen->reloadGroups();
+  // The server's terms come up first, over the rows.
+  CustomAlertView* terms = alerts.customAlert();
+  ASSERT_NE(terms, nullptr);
+  AlertsOnScreen::tap(AlertsOnScreen::cell(terms, "OK"));
+  const IndexPath art{1, 1 + static_cast<int>(screen->subscribedGroupIds().indexOf("GROUP-A"))};
+  const IndexPath book{1, 1 + static_cast<int>(screen->subscribedGroupIds().indexOf("GROUP-B"))};
+  struct Case {
+    const char* name;
+    IndexPath row;
+    int dx;
+    QStringList buttons;
+  };
+  const std::vector<Case> cases{{"admin, leading", art, 80, {"Invite"}},
+                                {"admin, trailing", art, -80, {"Leave"}},
+                                {"member, leading", book, 80, {}},
+                                {"member, trailing", book, -80, {"Leave"}},
+                                {"user row, leading", {1, 0}, 80, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(swipedButtons(c.row, c.dx), c.buttons);
+  }
+
+  std::unique_ptr<QMenu> menu(table().makeContextMenu(art, nullptr));
+  ASSERT_NE(menu, nullptr);
+  QStringList offered;
+  for (const QAction* action : menu->actions()) offered.append(action->text());
+  EXPECT_EQ(offered, QStringList({"Invite", "Leave"}));
+
+  ASSERT_EQ(swipedButtons(art, 80), QStringList{"Invite"});
+  EXPECT_EQ(table().actionsView()->edge(), RowActionsView::Edge::leading);
+  QPushButton* invite = table().actionsView()->buttons().front();
+  EXPECT_TRUE(invite->styleSheet().contains("background: " + GlobalColor::tealColor().name()));
+  Screenshots::save(alerts.window, "GeneralSettings", "group-swipe-invite");
+  QTest::mouseClick(invite, Qt::LeftButton);
+  drainMainQueue();
+  EXPECT_TRUE(AlertQueue::sequenced().isPending("InviteUser"));
+  QDialog* dialog = alerts.dialog();
+  ASSERT_NE(dialog, nullptr);
+  AlertsOnScreen::press(dialog, "Cancel");
 }
 
 TEST_F(GeneralSettingsScreenTest, TheSandboxOpensOnlyWithTheConfiguredCodeAndKeepsOwnObjects) {
