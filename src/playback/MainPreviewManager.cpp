@@ -123,17 +123,28 @@ bool MainPreviewManager::focus(const SelectedObjectInfo& info) {
       world->findOrCreateLocalObject(*spotId);
   }
   AudioDataManager::shared()->stop();
+  const bool isNewFocus = !isFocusedOrPresented(info.objectId);
   _focusedObjectInfo = info;
   presentFocusedObject();
+  const auto downloads = DownloadsManager::shared();
+  // Whatever of a newly shown object waits after failures is asked for at once, as the visitor wants it now. The
+  // same object focused again, as a code in view may be many times, does not ask again.
+  if (isNewFocus) downloads->askAgainForObject(info.objectId);
   // The focused object, its files and its sub-objects come first; once the object and its group are known,
   // the pending selection is tried again.
-  DownloadsManager::shared()->setPriorityObject(
+  downloads->setPriorityObject(
       focusedDownloadKey, info.objectId, DownloadsManager::DownloadMode::objectRecursive,
       [weak = weakSelf()](const QString&) {
         if (const auto self = weak.lock()) self->presentFocusedObject();
       },
       focusedPriority);
   return true;
+}
+
+bool MainPreviewManager::isFocusedOrPresented(const QString& objectId) const {
+  const auto presented = presentedObjectData();
+  return (_focusedObjectInfo && _focusedObjectInfo->objectId == objectId) ||
+         (presented && presented->objectId() == objectId);
 }
 
 bool MainPreviewManager::presentFocusedObject() {

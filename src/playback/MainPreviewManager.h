@@ -141,6 +141,7 @@ class MainPreviewManager : public ObservableObject {
  private:
   std::weak_ptr<MainPreviewManager> weakSelf();
   void focusFirstObject();
+  bool isFocusedOrPresented(const QString& objectId) const;
   void focusObject(const QString& objectId, const std::optional<QString>& activatorId, bool isManualMode,
                    bool allowAutoPlay, bool useForBack);
   static void activateIfInPlayingFilter(bool goOn, const std::weak_ptr<MainPreviewManager>& manager,

@@ -38,6 +38,8 @@ constexpr std::chrono::milliseconds runInterval{1000};
 constexpr double progressBound = 100.0;
 constexpr double userGroupValue = 0.2;
 constexpr int objectListLimit = 1000;
+// Below every other value: a request lost with its connection opens the next one.
+constexpr double reopeningValue = -1.0;
 
 // Public ids are mapped by sensing; without it none is known.
 std::optional<QString> registeredObjectIdForPublicId(const QString& publicId) {
@@ -205,6 +207,20 @@ bool DownloadsManager::isDownloadPending(EntryType type, const QString& id, bool
   return need != _needUpdateMap.end() && need->second;
 }
 
+void DownloadsManager::forgetDownloaded() {
+  std::erase_if(_needUpdateMap, [](const auto& entry) { return !entry.second; });
+  updateObjectLists();
+}
+
+void DownloadsManager::forgetServer() {
+  ++_serverGeneration;
+  _processingKeys.clear();
+  _retries.clear();
+  _damagedResponseKeys.clear();
+  _needUpdateMap.clear();
+  updateObjectLists();
+}
+
 void DownloadsManager::updateObjectLists() {
   if (_isObjectListProcessed) return;
   _isObjectListProcessed = true;
@@ -323,6 +339,9 @@ void DownloadsManager::rebuildSourceQueues() {
 }
 
 void DownloadsManager::tick() {
+  // The waits of requests lost with the connection begin with the approval, so that those without one are queued at
+  // once, ahead of everything else.
+  if (_isConnectionApproved()) beginWaitsAfterReconnect();
   rebuildSourceQueues();
   for (auto* entry : sourceEntries()) mergeQueue(entry->queue);
   startDownloads();
@@ -372,7 +391,8 @@ void DownloadsManager::enqueueEntry(const QueueKey& key, const QStringList& list
     const auto cached = _needUpdateMap.find(key);
     need = cached != _needUpdateMap.end() ? cached->second : (_needUpdateMap[key] = needsDownload(key));
   }
-  if (need) _toDownloadQueue.push(key, list, value);
+  if (!need) return;
+  _toDownloadQueue.push(key, list, connectionEndsInARow(key) == 1 ? reopeningValue : value);
 }
 
 bool DownloadsManager::needsDownload(const QueueKey& key) {
@@ -410,7 +430,7 @@ bool DownloadsManager::isWanted(const QueueKey& key) const {
 void DownloadsManager::startDownloads() {
   if (!_isConnectionApproved()) return;
   beginWaitsAfterReconnect();
-  const auto runsAlone = [this](const QueueKey& key) { return wasLostWithConnection(key); };
+  const auto runsAlone = [this](const QueueKey& key) { return connectionEndsInARow(key) > 1; };
   while (_processingKeys.size() < maxRunningDownloads &&
          std::none_of(_processingKeys.begin(), _processingKeys.end(), runsAlone)) {
     auto popped = _toDownloadQueue.pop();
@@ -434,20 +454,20 @@ bool DownloadsManager::startElement(const QueueKey& key, const QStringList& list
     if (!mediaType) return false;
   }
   _processingKeys.insert(key);
-  // Completions hold the manager until they have run.
-  const auto self = shared_from_this();
-  auto keep = [self] { (void)self; };
-  auto fileDone = [this, key, list, keep](DataRequestStatus status, std::optional<QString>) {
-    keep();
-    handleFileCompletion(key, list, status);
+  // Completions hold the manager until they have run. The answers of a server switched away from are dropped: the
+  // request's key may already run again at the new server.
+  const auto isCurrent = [self = shared_from_this(), generation = _serverGeneration] {
+    return self->_serverGeneration == generation;
+  };
+  auto fileDone = [this, key, list, isCurrent](DataRequestStatus status, std::optional<QString>) {
+    if (isCurrent()) handleFileCompletion(key, list, status);
   };
   switch (key.type) {
     case Type::object:
     case Type::publicId:
-      _dataRequest->objectData(key.id, [this, key, keep](DataRequestStatus status, std::optional<QString> objectId,
-                                                          std::optional<QString>) {
-        keep();
-        handleObjectCompletion(key, status, objectId);
+      _dataRequest->objectData(key.id, [this, key, isCurrent](DataRequestStatus status,
+                                                               std::optional<QString> objectId, std::optional<QString>) {
+        if (isCurrent()) handleObjectCompletion(key, status, objectId);
       });
       break;
     case Type::avatarFile:
@@ -463,9 +483,9 @@ bool DownloadsManager::startElement(const QueueKey& key, const QStringList& list
       _dataRequest->getTextData(list[0], list[1], key.id, fileDone);
       break;
     case Type::userGroup:
-      _dataRequest->getGroupData(key.id, [this, key, keep](DataRequestStatus status, std::optional<QString>,
-                                                           std::shared_ptr<UserGroupServerData> group) {
-        keep();
+      _dataRequest->getGroupData(key.id, [this, key, isCurrent](DataRequestStatus status, std::optional<QString>,
+                                                                std::shared_ptr<UserGroupServerData> group) {
+        if (!isCurrent()) return;
         recordStatus(key, status);
         if (status == DataRequestStatus::success && group) {
           _delegates.invoke([&key](DownloadsManagerDelegate& delegate) { delegate.userGroupDownloaded(key.id); });
@@ -476,9 +496,9 @@ bool DownloadsManager::startElement(const QueueKey& key, const QStringList& list
       break;
     case Type::user:
       _dataRequest->requestUserStatus(
-          key.id, [this, key, keep](DataRequestStatus status, std::optional<QString>, std::optional<QString>,
-                                    std::optional<QString>) {
-            keep();
+          key.id, [this, key, isCurrent](DataRequestStatus status, std::optional<QString>, std::optional<QString>,
+                                         std::optional<QString>) {
+            if (!isCurrent()) return;
             recordStatus(key, status);
             if (status == DataRequestStatus::success)
               _delegates.invoke([&key](DownloadsManagerDelegate& delegate) { delegate.userDownloaded(key.id); });
@@ -504,33 +524,49 @@ void DownloadsManager::noteRetry(const QueueKey& key, DataRequestStatus status) 
   }
   auto& retry =
       _retries.try_emplace(key, Retry{ReconnectBackoff(firstRetryDelay, longestRetryDelay, 0.0)}).first->second;
-  retry.wait = retry.backoff.nextDelay(0.0);
   // The link goes down before the requests it carried fail. Counted from the failure, the wait would pass while
   // the link comes back, and the request that ended the connection would be asked again at once each time.
   retry.lostWithConnection = !_isConnectionApproved();
-  retry.connectionEndsInARow = retry.lostWithConnection ? retry.connectionEndsInARow + 1 : 0;
   retry.notBefore.reset();
-  if (!retry.lostWithConnection) retry.notBefore = _clock() + retry.wait;
-  // Asked alone each time after the first, an entry lost with the connection again and again is what ends it:
-  // every further ask would fail whatever else the link carries at that moment.
-  if (retry.connectionEndsInARow >= connectionEndsBeforeGivingUp) {
-    _damagedResponseKeys.insert(key);
-    Log::print(QStringLiteral("Download of %1 given up for this run: the connection ended %2 times in a row with it")
-                   .arg(Log::outside(key.id))
-                   .arg(retry.connectionEndsInARow));
+  if (!retry.lostWithConnection) {
+    retry.connectionEndsInARow = 0;
+    retry.wait = retry.backoff.nextDelay(0.0);
+    retry.notBefore = _clock() + retry.wait;
+    return;
   }
+  // Asked alone from the second end on, an entry lost with the connection again and again is likely what ends it:
+  // every further ask would fail whatever else the link carries at that moment.
+  ++retry.connectionEndsInARow;
+  retry.wait = lostWait(retry.connectionEndsInARow);
+  if (retry.wait == longestLostWait)
+    Log::print(QStringLiteral("Download of %1 waits %2 minutes: the connection ended %3 times in a row with it")
+                   .arg(Log::outside(key.id))
+                   .arg(longestLostWait.count() / 60000)
+                   .arg(retry.connectionEndsInARow));
+}
+
+std::chrono::milliseconds DownloadsManager::lostWait(int connectionEndsInARow) {
+  if (connectionEndsInARow < 2) return std::chrono::milliseconds(0);
+  auto wait = lostAgainWait;
+  for (int end = 2; end < connectionEndsInARow && wait < longestLostWait; ++end) wait *= lostWaitGrowth;
+  return std::min(wait, longestLostWait);
 }
 
 bool DownloadsManager::askAgainAtUsersRequest(EntryType type, const QString& id) {
   const QueueKey key{type, id};
   const auto retry = _retries.find(key);
-  if (!_damagedResponseKeys.contains(key) || retry == _retries.end() ||
-      retry->second.connectionEndsInARow < connectionEndsBeforeGivingUp)
-    return false;
-  _damagedResponseKeys.erase(key);
-  retry->second.connectionEndsInARow = connectionEndsBeforeGivingUp - 1;
+  if (retry == _retries.end() || !isWaitingToRetry(key)) return false;
   retry->second.notBefore = _clock();
   return true;
+}
+
+void DownloadsManager::askAgainForObject(const QString& objectId) {
+  DownloadQueue entries;
+  DownloadObjectExpansion(entries, _highPrioAllFilter).enqueueObject(objectId, 0);
+  entries.forEachEntry([this, &objectId](const QueueKey& key, double, const QStringList& list) {
+    const bool isObjectsOwn = key.type == Type::object ? key.id == objectId : isFileEntry(key.type) && list.value(0) == objectId;
+    if (isObjectsOwn) askAgainAtUsersRequest(key.type, key.id);
+  });
 }
 
 bool DownloadsManager::isWaitingToRetry(const QueueKey& key) const {
@@ -544,9 +580,9 @@ void DownloadsManager::beginWaitsAfterReconnect() {
   }
 }
 
-bool DownloadsManager::wasLostWithConnection(const QueueKey& key) const {
+int DownloadsManager::connectionEndsInARow(const QueueKey& key) const {
   const auto retry = _retries.find(key);
-  return retry != _retries.end() && retry->second.lostWithConnection;
+  return retry != _retries.end() && retry->second.lostWithConnection ? retry->second.connectionEndsInARow : 0;
 }
 
 void DownloadsManager::finish(const QueueKey& key) {

@@ -28,10 +28,13 @@ class QTimer;
 // download into the download queue and starts downloads, at most four at a time and only while the server
 // has approved the connection. An entry whose request failed waits before it is asked for again, twice as long
 // after each failure in a row, up to a minute. A request lost with its connection may be the one that ended it
-// (an answer over the message limit, a server that drops the connection rather than answer): its wait begins
-// only once the link is approved again, and it is asked again alone, so that the one that ends the connection
-// again is found out and waits longer each time while the others go on. After a few such ends in a row it counts
-// as damaged for the rest of the run, unless the user asks for it again. Everything runs on the main thread.
+// (an answer over the message limit, a server that drops the connection rather than answer), or the link may
+// just be weak; the two cannot be told apart. Such a request opens the next connection, among the first asked once
+// the link is approved again, when a weak link is least likely to drop. Lost a second time in a row, it is asked
+// alone, so that the one that ends the connection is found out while the others go on, and it waits ten seconds,
+// then ten times as long after each further end, up to ten minutes: never given up, and yet asked only rarely once
+// it has ended the connection a few times. Showing its object or pressing play asks for it at once. Everything
+// runs on the main thread.
 class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
  public:
   enum class DownloadMode { objectNormal, objectRecursive, objectAllData, publicCode };
@@ -46,8 +49,11 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   // The wait after an entry's first failure, and the longest wait.
   static constexpr std::chrono::milliseconds firstRetryDelay{1000};
   static constexpr std::chrono::milliseconds longestRetryDelay{60000};
-  // Requests of an entry lost with their connection in a row before it is given up for the run.
-  static constexpr int connectionEndsBeforeGivingUp = 3;
+  // The wait of an entry lost with its connection the second time in a row; it grows by the factor with each
+  // further end, up to the longest.
+  static constexpr std::chrono::milliseconds lostAgainWait{10000};
+  static constexpr int lostWaitGrowth = 10;
+  static constexpr std::chrono::milliseconds longestLostWait{600000};
 
   // One object declared important by a caller; a smaller priority value is fetched earlier. The ready handler
   // runs at most once, with the object id, as soon as the object and its group are known.
@@ -96,12 +102,19 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   void checkPriorityObjectsReady();
   // Whether the entry still waits for its download; with raisePriority a queued entry moves to the front.
   bool isDownloadPending(EntryType type, const QString& id, bool raisePriority);
-  // The server refused the entry, its answer could not be used, or its requests ended the connection a few times in a
-  // row: it will not be asked for again in this run.
+  // The server refused the entry or its answer could not be used: it will not be asked for again in this run.
   bool hasFailedForGood(EntryType type, const QString& id) const { return _damagedResponseKeys.contains({type, id}); }
-  // The user asks for an entry given up for ending the connection: it is asked for once more, alone and without a
-  // wait, and given up again if that ends the connection too. False for every other entry.
+  // The user asks for an entry that waits after failures: it is asked for at once (alone, when it was lost with the
+  // connection), and waits longer again if that fails too. False for an entry that does not wait.
   bool askAgainAtUsersRequest(EntryType type, const QString& id);
+  // The object is shown anew: it and its files are asked for at once where they wait after failures.
+  void askAgainForObject(const QString& objectId);
+  // Clearing and a server switch take objects, groups and the user's data out of the worlds: what they took counts as
+  // never downloaded again, and is asked for as soon as something wants it.
+  void forgetDownloaded();
+  // After a server switch the old server's waits and refusals no longer hold, and the answers it still owes are not
+  // taken for the new server's.
+  void forgetServer();
   // Asks for a list run; at most one is pending at a time, and calls while one is pending join it.
   virtual void updateObjectLists();
   // The list runs asked for so far.
@@ -152,9 +165,10 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   void recordStatus(const QueueKey& key, DataRequestStatus status);
   // Starts or lengthens the wait of an entry whose request failed; a usable answer ends it.
   void noteRetry(const QueueKey& key, DataRequestStatus status);
+  static std::chrono::milliseconds lostWait(int connectionEndsInARow);
   bool isWaitingToRetry(const QueueKey& key) const;
   void beginWaitsAfterReconnect();
-  bool wasLostWithConnection(const QueueKey& key) const;
+  int connectionEndsInARow(const QueueKey& key) const;
   void handleObjectCompletion(const QueueKey& key, DataRequestStatus status, const std::optional<QString>& objectId);
   void handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status);
   void updateProgress();
@@ -174,6 +188,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   std::unordered_set<QueueKey, DownloadQueueKeyHash> _damagedResponseKeys;
   std::unordered_map<QueueKey, bool, DownloadQueueKeyHash> _needUpdateMap;
   std::unordered_map<QueueKey, Retry, DownloadQueueKeyHash> _retries;
+  // Counts the server switches; a request belongs to the server of the count it started under.
+  quint64 _serverGeneration = 0;
   double _oldDownloadProgressValue = 0;
   DownloadFilterInfo _highPrioFilter;
   DownloadFilterInfo _highPrioAllFilter;

@@ -292,6 +292,7 @@ void ServerCommunicationManager::recreateShared() {
   const auto fresh = create(SettingsManager::shared()->isSandboxModeEnabled());
   SharedInstance<ServerCommunicationManager>::replace(fresh);
   fresh->loadPersistentData();
+  DownloadsManager::shared()->forgetServer();
 }
 
 void ServerCommunicationManager::stop() {
@@ -742,6 +743,14 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
   }
   const bool isPending = *response == QStringLiteral("Pending");
   if (!isPending && *response != QStringLiteral("Ok")) return fail();
+  // A change held back for approval is marked on disk before its server copy shows it: without the mark a kill
+  // would leave the change nowhere the guide looks, and clearing would take the object while the server may still
+  // refuse the change. Unmarked, it counts as failed, and the server copy does not take it, so the local edit stays.
+  if (isPending && !markPending(messageId, info.sender)) {
+    Log::print(QStringLiteral("Mark of the change held back for approval could not be saved; the local change stays"));
+    info.message->setCommitState(ServerCommitState::failed);
+    return;
+  }
   // The server copy must show the change before the sender re-aligns with it; a change it cannot take
   // counts as failed, so the local edit stays.
   const auto receiver =
@@ -758,10 +767,6 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
     Log::print(QStringLiteral("Server copy of the change could not be saved; the local change stays"));
     info.message->setCommitState(ServerCommitState::failed);
     return;
-  }
-  if (isPending) {
-    _pendingMessageSenders[messageId] = info.sender;
-    savePendingMessageSenders();
   }
   info.message->setCommitState(isPending ? ServerCommitState::pending : ServerCommitState::commited);
 }
@@ -823,15 +828,23 @@ void ServerCommunicationManager::dropConfirmedPendingSenders(DataRequestStatus s
   if (dropped) savePendingMessageSenders();
 }
 
+bool ServerCommunicationManager::markPending(const QString& messageId,
+                                            const std::shared_ptr<ServerChangeSenderProtocol>& sender) {
+  _pendingMessageSenders[messageId] = sender;
+  if (savePendingMessageSenders()) return true;
+  _pendingMessageSenders.erase(messageId);
+  return false;
+}
+
 // A failed write is logged by the store; the next change, a switch of the server or quitting writes the file again.
-void ServerCommunicationManager::savePendingMessageSenders() const {
+bool ServerCommunicationManager::savePendingMessageSenders() const {
   const auto path = pendingMessagesFileUrl(_isTestServerMode);
-  if (!path) return;
+  if (!path) return false;
   QJsonObject entries;
   for (const auto& [messageId, sender] : _pendingMessageSenders) {
     if (const auto object = objectOf(sender)) entries.insert(messageId, object->objectId());
   }
-  FileStore::writeAtomically(*path, QJsonDocument(entries).toJson(QJsonDocument::Compact));
+  return FileStore::writeAtomically(*path, QJsonDocument(entries).toJson(QJsonDocument::Compact));
 }
 
 // Usage feedback and favourites
@@ -971,6 +984,7 @@ void ServerCommunicationManager::clearObjects() const {
   serverWorld->markChanged(false, true);
   localWorld->markChanged(false, true);
   Log::print(QStringLiteral("Cleared the objects; kept %1 of the user's own").arg(kept.size()));
+  DownloadsManager::shared()->forgetDownloaded();
 }
 
 int ServerCommunicationManager::syncState(const std::shared_ptr<ObjectLocalData>& object) const {

@@ -218,7 +218,10 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   void handleCommitResponse(const QJsonArray& items, const QString& messageId);
   void runActionsAfterAnswers();
   void dropConfirmedPendingSenders(DataRequestStatus status, const QStringList& messageIds);
-  void savePendingMessageSenders() const;
+  // Records the sender of a change the server holds back and writes the marks; false, with nothing recorded, when the
+  // file cannot be written.
+  bool markPending(const QString& messageId, const std::shared_ptr<ServerChangeSenderProtocol>& sender);
+  bool savePendingMessageSenders() const;
   void handleFavouritesResponse(const QJsonArray& items, const std::map<QString, bool>& sent);
   void handleExperienceResponse(const QJsonArray& items, const std::map<QString, UserFeedbackInfo>& sent);
   struct SyncFlag {

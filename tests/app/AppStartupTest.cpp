@@ -40,6 +40,7 @@
 #include "ui/preview/ObjectPlayerCellData.h"
 #include "ui/preview/PreviewDataSource.h"
 #include "ui/preview/PreviewViewController.h"
+#include "ui/settings/GeneralSettingsViewController.h"
 
 #include <QDir>
 #include <QFile>
@@ -465,6 +466,25 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
   EXPECT_FALSE(own->hasChangesToCommit(ChangeScope::all, false));
 }
 
+namespace {
+
+// A sensor script that stands at the place, facing east.
+bool writeStandingAt(const QString& script, QPointF place) {
+  QFile file(script);
+  if (place.isNull() || !file.open(QIODevice::WriteOnly)) return false;
+  file.write(QString(R"({"t": 0.0, "location": {"latitude": %1, "longitude": %2, "altitude": 520.0, )"
+                     R"("horizontalAccuracy": 5.0, "verticalAccuracy": 3.0}})"
+                     "\n"
+                     R"({"t": 0.0, "heading": {"trueHeading": 90.0, "headingAccuracy": 10.0}})"
+                     "\n")
+                 .arg(place.x(), 0, 'f', 6)
+                 .arg(place.y(), 0, 'f', 6)
+                 .toUtf8());
+  return true;
+}
+
+}  // namespace
+
 // Standing in the museum's courtyard on a first start, the visitor sees the museum fill the home, and the
 // objects whose place holds the visitor in the sheet of objects near by.
 TEST(AppStartupTest, TheHomeFillsWithTheMuseumAndShowsTheObjectsNearBy) {
@@ -473,21 +493,8 @@ TEST(AppStartupTest, TheHomeFillsWithTheMuseumAndShowsTheObjectsNearBy) {
   ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
   const auto objects = demoObjects();
   const DemoObject& courtyard = objects.at("Courtyard Fountain");
-  const QPointF place = placeOf(courtyard.objectId);
-  ASSERT_FALSE(place.isNull());
   const QString script = home.filePath("courtyard.jsonl");
-  {
-    QFile file(script);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QString(R"({"t": 0.0, "location": {"latitude": %1, "longitude": %2, "altitude": 520.0, )"
-                       R"("horizontalAccuracy": 5.0, "verticalAccuracy": 3.0}})"
-                       "\n"
-                       R"({"t": 0.0, "heading": {"trueHeading": 90.0, "headingAccuracy": 10.0}})"
-                       "\n")
-                   .arg(place.x(), 0, 'f', 6)
-                   .arg(place.y(), 0, 'f', 6)
-                   .toUtf8());
-  }
+  ASSERT_TRUE(writeStandingAt(script, placeOf(courtyard.objectId)));
   const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
                                       {"GUIDE_CAMERA_SOURCE", "none"},
                                       {"GUIDE_SENSOR_SCRIPT", script},
@@ -525,6 +532,66 @@ TEST(AppStartupTest, TheHomeFillsWithTheMuseumAndShowsTheObjectsNearBy) {
     return std::none_of(spinners.begin(), spinners.end(), [](const QWidget* spinner) { return spinner->isVisible(); });
   }, 20s);
   Screenshots::saveAtPhoneSizes(startup.window(), "Home", "museum-near-by");
+}
+
+// What a switch to the sandbox and back, or clearing the objects, takes off the device is fetched again as soon as
+// something wants it: the home's museum, its group and the objects near by after the switch, an object the home
+// focuses after clearing.
+TEST(AppStartupTest, WhatASwitchThereAndBackOrClearingTookAwayComesBackWhenWanted) {
+  TemporaryHome home;
+  ContentServerProcess server({"--ping-interval-ms", "500"});
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  ContentServerProcess sandbox({"--content", fixturePath("sandbox-content"), "--ping-interval-ms", "500"});
+  ASSERT_TRUE(sandbox.isListening()) << sandbox.errorOutput().toStdString();
+  const auto objects = demoObjects();
+  const DemoObject& courtyard = objects.at("Courtyard Fountain");
+  const QString script = home.filePath("courtyard.jsonl");
+  ASSERT_TRUE(writeStandingAt(script, placeOf(courtyard.objectId)));
+  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                      {"GUIDE_SANDBOX_SOCKET_PORT", QString::number(sandbox.port())},
+                                      {"GUIDE_SANDBOX_ACCESS_CODE", "SANDBOX"},
+                                      {"GUIDE_CAMERA_SOURCE", "none"},
+                                      {"GUIDE_SENSOR_SCRIPT", script},
+                                      {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
+                                      {"LANGUAGE", "en"}};
+  const Animations::Disabled noAnimations;
+  AppStartup startup(std::make_shared<AppServices>());
+  startup.start();
+  const auto& preview = startup.home();
+  const DemoObject& museum = objects.at("City Museum");
+  FirstStartVisitor visitor;
+  const auto museumIsBack = [&] {
+    visitor.answer();
+    return preview->objectData() && preview->objectData()->objectId() == museum.objectId &&
+           WorldServerData::shared()->findObject(museum.objectId) &&
+           WorldServerData::shared()->groups()->data().count(museum.groupId) && preview->slideUpView()->shownObjectIds().contains(courtyard.objectId);
+  };
+  const auto state = [&] {
+    return "shown: " + (preview->objectData() ? preview->objectData()->objectId().toStdString() : "nothing") +
+           ", museum held: " + std::to_string(bool(WorldServerData::shared()->findObject(museum.objectId))) +
+           ", its group: " + std::to_string(WorldServerData::shared()->groups()->data().count(museum.groupId)) +
+           ", near by: " + QStringList(preview->slideUpView()->shownObjectIds().values()).join(", ").toStdString();
+  };
+  ASSERT_TRUE(waitUntil(museumIsBack, 90s)) << state();
+
+  for (const bool toSandbox : {true, false}) {
+    ASSERT_TRUE(GeneralSettingsViewController::applySandboxCode(!toSandbox, "SANDBOX"));
+    ASSERT_TRUE(waitUntil([&] {
+      return SettingsManager::shared()->isSandboxModeEnabled() == toSandbox &&
+             ServerCommunicationManager::shared()->connectionApproved();
+    }, 15s));
+  }
+  EXPECT_TRUE(waitUntil(museumIsBack, 10s)) << state();
+
+  const DemoObject& orchard = objects.at("Orchard in Spring");
+  GeneralSettingsViewController::clearAllObjects();
+  ASSERT_FALSE(WorldServerData::shared()->findObject(orchard.objectId));
+  MainPreviewManager::shared()->focus({orchard.objectId, std::nullopt, true, false, true, QDateTime::currentDateTimeUtc()});
+  EXPECT_TRUE(waitUntil([&] {
+    visitor.answer();
+    return WorldServerData::shared()->findObject(orchard.objectId) && preview->objectData() &&
+           preview->objectData()->objectId() == orchard.objectId;
+  }, 10s)) << "shown: " << (preview->objectData() ? preview->objectData()->objectId().toStdString() : "nothing");
 }
 
 }  // namespace app_startup_test

@@ -63,6 +63,33 @@ TEST_F(PreviewFocusTest, FocusingTheObjectOnScreenAgainClosesTheCameraButPresent
   ASSERT_EQ(manager()->prevObjectInfos().size(), 1u);
 }
 
+// An object the visitor is shown anew is asked for at once where it waits after a failure; the object on screen or on
+// its way there focused again, as a code held in view is many times, asks nothing.
+TEST_F(PreviewFocusTest, ShowingAnObjectAnewAsksAtOnceForItWhereItWaitsAfterAFailure) {
+  const auto downloads = DownloadsManager::create(
+      downloadRequests, [] { return true; }, false, [] { return std::chrono::steady_clock::time_point(); });
+  SharedInstance<DownloadsManager>::replace(downloads);
+  addServerObject("B");
+  const auto askedForA = [this, &downloads] {
+    drainMainQueue();
+    downloads->tick();
+    for (auto& call : downloadRequests->calls) {
+      if (const auto complete = std::exchange(call.complete, nullptr)) complete(DataRequestStatus::failed);
+    }
+    drainMainQueue();
+    return downloadRequests->calledIds("objectData").count("A");
+  };
+  manager()->focus(selection("A"));
+  ASSERT_EQ(askedForA(), 1);
+  EXPECT_EQ(askedForA(), 1) << "it waits";
+  manager()->focus(selection("A"));
+  EXPECT_EQ(askedForA(), 1) << "the same focus";
+
+  manager()->focus(selection("B"));
+  manager()->focus(selection("A"));
+  EXPECT_EQ(askedForA(), 2);
+}
+
 TEST_F(PreviewFocusTest, TheBackHistoryGrowsWithEachPresentationAndIsCutAtAnObjectShownBefore) {
   for (const char* id : {"A", "B", "C"}) addServerObject(id);
   const auto historyIds = [] {

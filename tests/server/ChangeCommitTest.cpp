@@ -620,4 +620,27 @@ TEST_F(ChangeCommitTest, ALocalCopyStaysUnwrittenUntilItsServerCopyReachesTheDis
   EXPECT_EQ(reloaded->tagValue("Description"), QString("Fountain at night"));
 }
 
+// The disk does not take the mark of a change the server holds back for approval: the change counts as failed, so the
+// local copy keeps its values, and neither a kill nor clearing loses the edit.
+TEST_F(ChangeCommitTest, AChangeHeldBackWhoseMarkCannotBeSavedKeepsTheLocalEdit) {
+  answerWith("setTags", "Pending");
+  // A directory in the file's place: the atomic write cannot rename its file there.
+  ASSERT_TRUE(QDir().mkpath(*ServerCommunicationManager::pendingMessagesFileUrl(link()->isTestServerMode())));
+  const auto fountain = localCopy("OBJ-1");
+  fountain->setTagValue("Description", "Fountain at night");
+  ASSERT_EQ(link()->commitChanges({fountain}, ""), Result::sent);
+  ASSERT_TRUE(allAnswered());
+  EXPECT_TRUE(link()->pendingMessageSenders().empty());
+  EXPECT_TRUE(fountain->hasChangesToCommit(ChangeScope::all, false)) << "the local change stays";
+  EXPECT_EQ(fountain->tags().count("Description"), 1u);
+
+  WorldLocalData::shared()->save();
+  restartFromFiles();
+  link()->clearObjects();
+  const auto reloaded = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject("OBJ-1"));
+  ASSERT_TRUE(reloaded) << "kept as the user's work";
+  EXPECT_EQ(reloaded->tagValue("Description"), QString("Fountain at night"));
+  EXPECT_TRUE(reloaded->hasChangesToCommit(ChangeScope::all, false));
+}
+
 }  // namespace change_commit_test

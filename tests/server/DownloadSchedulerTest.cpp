@@ -381,42 +381,77 @@ TEST_F(DownloadSchedulerTest, AFailingEntryIsAskedAgainAfterWaitsThatGrowToAMinu
 }
 
 // Whatever is in flight when the connection ends is lost with it, and one of those requests may have ended it: its
-// answer was over the message limit, or the server drops the connection rather than answer it.
-TEST_F(DownloadSchedulerTest, AnEntryWhoseAnswerEndsTheConnectionIsGivenUpForTheRunAfterAFewWhileTheOthersGoOn) {
+// answer was over the message limit, or the server drops the connection rather than answer it. A weak link loses
+// requests just as well, so the entry is never given up: it is asked a few times and then only rarely.
+TEST_F(DownloadSchedulerTest, AnEntryWhoseAnswerEndsTheConnectionIsAskedAFewTimesAndThenRarelyWhileTheOthersGoOn) {
   declareObjects({{"BAD", 1}, {"B", 2}, {"C", 3}, {"D", 4}, {"E", 5}, {"F", 6}});
   approved = true;
-  auto run = runWithAnEntryThatEndsTheConnection(150);
+  auto run = runWithAnEntryThatEndsTheConnection(1400);
   run.answered.sort();
   EXPECT_EQ(run.answered, QStringList({"B", "C", "D", "E", "F"}));
-  // Each wait begins when the link is back: 1 s, then twice as long; the third end gives it up.
-  EXPECT_EQ(run.badAskedAt, (std::vector<int>{0, 4, 9}));
-  EXPECT_EQ(run.connections, 4);
-  EXPECT_TRUE(downloads->hasFailedForGood(Type::object, "BAD"));
-  run.runningWithBad.erase(run.runningWithBad.begin());
-  EXPECT_EQ(run.runningWithBad, std::vector<std::size_t>(run.badAskedAt.size() - 1, 0))
-      << "once lost with a connection, an entry is asked again alone";
+  // Lost once, it opens the next connection with the others lost beside it. Each further wait begins when the link
+  // is back: 10 s, then ten times as long each time, up to ten minutes.
+  EXPECT_EQ(run.badAskedAt, (std::vector<int>{0, 3, 16, 119, 722, 1325}));
+  EXPECT_EQ(run.connections, 7);
+  EXPECT_FALSE(downloads->hasFailedForGood(Type::object, "BAD"));
+  EXPECT_TRUE(downloads->isDownloadPending(Type::object, "BAD", false));
+  EXPECT_EQ(run.runningWithBad, (std::vector<std::size_t>{3, 3, 0, 0, 0, 0}))
+      << "lost a second time in a row, an entry is asked again alone";
 }
 
-TEST_F(DownloadSchedulerTest, AnEntryGivenUpForEndingTheConnectionIsAskedAgainOnRequestOrAfterARestart) {
+TEST_F(DownloadSchedulerTest, AnEntryWaitingAfterFailuresIsAskedAtOnceOnRequestOrAfterARestart) {
   declareObjects({{"BAD", 1}, {"REFUSED", 2}});
   approved = true;
   downloads->tick();
   std::exchange(fake->calls[1].complete, nullptr)(DataRequestStatus::damaged);
-  runWithAnEntryThatEndsTheConnection(60);
-  ASSERT_TRUE(downloads->hasFailedForGood(Type::object, "BAD"));
+  ASSERT_EQ(runWithAnEntryThatEndsTheConnection(150).badAskedAt, (std::vector<int>{0, 3, 16, 119}));
   EXPECT_FALSE(downloads->askAgainAtUsersRequest(Type::object, "REFUSED")) << "the server's refusal stands";
   EXPECT_FALSE(downloads->askAgainAtUsersRequest(Type::object, "UNKNOWN"));
 
   EXPECT_TRUE(downloads->askAgainAtUsersRequest(Type::object, "BAD"));
-  EXPECT_TRUE(downloads->isDownloadPending(Type::object, "BAD", true));
-  // Asked at once; one more end gives it up again.
-  EXPECT_EQ(runWithAnEntryThatEndsTheConnection(60).badAskedAt, std::vector<int>{0});
-  EXPECT_TRUE(downloads->hasFailedForGood(Type::object, "BAD"));
+  EXPECT_FALSE(downloads->askAgainAtUsersRequest(Type::object, "BAD")) << "asked for already";
+  // Asked at once; ending the connection again, it waits the longest wait before the next ask.
+  EXPECT_EQ(runWithAnEntryThatEndsTheConnection(700).badAskedAt, (std::vector<int>{0, 603}));
 
   startAfresh();
   declareObjects({{"BAD", 1}});
   downloads->tick();
   EXPECT_EQ(fake->ids(), QStringList({"BAD"}));
+}
+
+// An object shown anew: it and its files are asked at once where they wait, what belongs to other objects keeps its
+// wait.
+TEST_F(DownloadSchedulerTest, ShowingAnObjectAsksAtOnceForItAndItsFilesWhereTheyWait) {
+  storeFixtureObject("media-object.json");
+  declareObjects({{"OBJ-M", 0}, {"OTHER", 1}}, DownloadMode::objectAllData);
+  approved = true;
+  QStringList waiting;
+  // Every request fails once while the link stays up; they then wait a second and more.
+  for (int round = 0; round < 20; ++round) {
+    downloads->tick();
+    for (auto& call : fake->calls) {
+      if (const auto complete = std::exchange(call.complete, nullptr)) {
+        waiting.append(call.id);
+        complete(DataRequestStatus::failed);
+      }
+    }
+    drainMainQueue();
+  }
+  ASSERT_TRUE(waiting.contains("TXT-S") && waiting.contains("PIC-M") && waiting.contains("OTHER"));
+  fake->calls.clear();
+
+  downloads->askAgainForObject("OBJ-M");
+  downloads->tick();
+  drainMainQueue();
+  for (const auto& call : fake->calls) {
+    if (call.complete) call.complete(DataRequestStatus::success);
+    drainMainQueue();
+    downloads->tick();
+  }
+  const QStringList asked = fake->ids();
+  EXPECT_TRUE(asked.contains("TXT-S"));
+  EXPECT_TRUE(asked.contains("PIC-M"));
+  EXPECT_FALSE(asked.contains("OTHER")) << "another object's wait stands";
 }
 
 }  // namespace

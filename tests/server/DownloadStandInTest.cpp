@@ -229,18 +229,24 @@ class AFileThatEndsTheConnectionTest : public DownloadStandInTest,
   const qint64 recordingLimit = DataFileWriter::maxRecordingSize;
 };
 
-// After a few ends in a row the file counts as damaged for the run: nothing asks for it, and the link stays up.
+// The file waits ten times as long after each end in a row, so after three asks it waits over a minute and a half:
+// the others arrive meanwhile, it is not given up, and the link stays up.
 TEST_P(AFileThatEndsTheConnectionTest, CostsOnlyItsOwnDownload) {
   const auto downloads = DownloadsManager::shared();
   downloads->setPriorityObject("KEY", "DL-1", DownloadsManager::DownloadMode::objectAllData, nullptr, 0);
   EXPECT_TRUE(waitUntil([&] { return QFile::exists(dataFile("TXT-D1.txt")) && QFile::exists(dataFile("REC-D1.m4a")); },
                         30s));
-  ASSERT_TRUE(waitUntil([&] { return downloads->hasFailedForGood(Type::avatarFile, "PIC-D1"); }, 60s));
-  ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->connectionApproved(); }, 15s));
+  const QString asked = QStringLiteral("Request media data avatar for file: PIC-D1");
+  const auto connections = [this] { return server->errorOutput().count(QRegularExpression("Client \\S+ connected")); };
+  ASSERT_TRUE(waitUntil([&] { return countLines(asked) == 3; }, 60s));
+  EXPECT_TRUE(waitUntil([&] { return connections() == 4 && ServerCommunicationManager::shared()->connectionApproved(); },
+                        15s))
+      << "the link is back after the third end";
+  EXPECT_FALSE(waitUntil([&] { return countLines(asked) > 3; }, 5s));
   EXPECT_FALSE(QFile::exists(dataFile("PIC-D1.avatarImage.jpg")));
-  EXPECT_EQ(countLines("Request media data avatar for file: PIC-D1"), DownloadsManager::connectionEndsBeforeGivingUp);
-  EXPECT_EQ(server->errorOutput().count(QRegularExpression("Client \\S+ connected")),
-            DownloadsManager::connectionEndsBeforeGivingUp + 1);
+  EXPECT_FALSE(downloads->hasFailedForGood(Type::avatarFile, "PIC-D1"));
+  EXPECT_TRUE(downloads->isDownloadPending(Type::avatarFile, "PIC-D1", false));
+  EXPECT_EQ(connections(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, AFileThatEndsTheConnectionTest,

@@ -3,8 +3,8 @@
 // every change in memory only.
 //
 //   node server.js [--host 127.0.0.1] [--port 36145|0] [--content <folder>] [--refuse-handshake]
-//                  [--ack-delay-ms <n>] [--drop-acks <event,event,...|all>] [--disconnect-after-ms <n>]
-//                  [--ping-interval-ms <n>] [--ping-timeout-ms <n>]
+//                  [--ack-delay-ms <n>] [--file-ack-delay-ms <n>] [--drop-acks <event,event,...|all>]
+//                  [--disconnect-after-ms <n>|<min>-<max>] [--ping-interval-ms <n>] [--ping-timeout-ms <n>]
 //
 // On start it prints one line "Content server listening on port <n>" to stdout; its log goes to stderr.
 //
@@ -14,7 +14,7 @@
 // Protocol handlers live in lib/handshake.js, lib/requests.js and lib/changes.js. Each exports register(socket, ctx), called
 // for every connection, with ctx = { content, options, log, ack }:
 //   content  what require('./lib/content').load(folder) answered (shared by all connections, changes stay in memory)
-//   options  the live fault switches { refuseHandshake, ackDelayMs, dropAcks, disconnectAfterMs }
+//   options  the live fault switches { refuseHandshake, ackDelayMs, fileAckDelayMs, dropAcks, disconnectAfterMs }
 //   log      (line) => one line on stderr
 //   ack      (eventName, ackFn) => the function a handler calls instead of Socket.IO's ackFn, so that the
 //            fault switches delay or drop every acknowledgement alike. A missing ackFn gives a function that
@@ -23,7 +23,11 @@
 // Control channel: one JSON object a line on stdin; after each line the log reads "Control line <n> done".
 //   {"push": "<event>", "items": [...]}    emit the event with the items to every connected client
 //   {"disconnectAll": true}                drop every client's connection as a network fault would
-//   {"set": {"ackDelayMs": n, "dropAcks": ["event"] | "all", "refuseHandshake": bool, "disconnectAfterMs": n}}
+//   {"set": {"ackDelayMs": n, "fileAckDelayMs": n, "dropAcks": ["event"] | "all", "refuseHandshake": bool,
+//            "disconnectAfterMs": n | [min, max]}}
+// ackDelayMs holds back every acknowledgement; fileAckDelayMs holds back those of the file requests (media files,
+// texts, trained pictures) further. disconnectAfterMs drops each connection that long after it was made, a time
+// drawn anew for each connection from [min, max] when a range is given: a weak link.
 //   {"forceAnswer": {"<event>": [items...] | null}}   forge the acknowledgement of any event, the handshake
 //                                                      included (lib/forcedAnswers.js)
 
@@ -39,7 +43,8 @@ function log(line) {
 function usage(message) {
   log(message);
   log('Usage: node server.js [--host <address>] [--port <n>] [--content <folder>] [--refuse-handshake] ' +
-      '[--ack-delay-ms <n>] [--drop-acks <events|all>] [--disconnect-after-ms <n>] ' +
+      '[--ack-delay-ms <n>] [--file-ack-delay-ms <n>] [--drop-acks <events|all>] ' +
+      '[--disconnect-after-ms <n>|<min>-<max>] ' +
       '[--ping-interval-ms <n>] [--ping-timeout-ms <n>]');
   process.exit(2);
 }
@@ -48,6 +53,15 @@ function parseCount(name, text) {
   const value = Number(text);
   if (text === undefined || !Number.isInteger(value) || value < 0) usage(`${name} needs a whole number of 0 or more`);
   return value;
+}
+
+// A whole number of milliseconds, or a range [min, max] of them.
+function parseSpan(name, value) {
+  const bounds = Array.isArray(value) ? value : String(value).split('-');
+  const numbers = bounds.map(Number);
+  const valid = numbers.length >= 1 && numbers.length <= 2 && numbers.every((n) => Number.isInteger(n) && n >= 0);
+  if (!valid || numbers[0] > numbers[numbers.length - 1]) throw new Error(`${name} needs <n> or <min>-<max>`);
+  return [numbers[0], numbers[numbers.length - 1]];
 }
 
 function parseDropAcks(value) {
@@ -62,7 +76,7 @@ function parseArguments(argv) {
     content: path.resolve(__dirname, '..', '..', 'demo'),
     pingIntervalMs: 25000,
     pingTimeoutMs: 20000,
-    options: { refuseHandshake: false, ackDelayMs: 0, dropAcks: [], disconnectAfterMs: 0 },
+    options: { refuseHandshake: false, ackDelayMs: 0, fileAckDelayMs: 0, dropAcks: [], disconnectAfterMs: [0, 0] },
   };
   for (let i = 0; i < argv.length; ++i) {
     const name = argv[i];
@@ -76,8 +90,15 @@ function parseArguments(argv) {
       case '--content': settings.content = path.resolve(value()); break;
       case '--refuse-handshake': settings.options.refuseHandshake = true; break;
       case '--ack-delay-ms': settings.options.ackDelayMs = parseCount(name, value()); break;
+      case '--file-ack-delay-ms': settings.options.fileAckDelayMs = parseCount(name, value()); break;
       case '--drop-acks': settings.options.dropAcks = parseDropAcks(value()); break;
-      case '--disconnect-after-ms': settings.options.disconnectAfterMs = parseCount(name, value()); break;
+      case '--disconnect-after-ms':
+        try {
+          settings.options.disconnectAfterMs = parseSpan(name, value());
+        } catch (error) {
+          usage(error.message);
+        }
+        break;
       case '--ping-interval-ms': settings.pingIntervalMs = parseCount(name, value()); break;
       case '--ping-timeout-ms': settings.pingTimeoutMs = parseCount(name, value()); break;
       default: usage(`Unknown option ${name}`);
@@ -125,13 +146,20 @@ function dropsAck(eventName) {
   return options.dropAcks.includes('all') || options.dropAcks.includes(eventName);
 }
 
+const fileEvents = ['getMediaData', 'getTextData', 'getSightImage'];
+
+function ackDelayMs(eventName) {
+  return options.ackDelayMs + (fileEvents.includes(eventName) ? options.fileAckDelayMs : 0);
+}
+
 function ack(eventName, ackFn) {
   if (typeof ackFn !== 'function') return () => {};
   return (...items) => {
+    const delay = ackDelayMs(eventName);
     if (dropsAck(eventName)) {
       log(`Acknowledgement of ${eventName} dropped`);
-    } else if (options.ackDelayMs > 0) {
-      setTimeout(() => ackFn(...items), options.ackDelayMs);
+    } else if (delay > 0) {
+      setTimeout(() => ackFn(...items), delay);
     } else {
       ackFn(...items);
     }
@@ -163,8 +191,10 @@ function onConnection(socket) {
     }
   }
   let dropTimer = null;
-  if (options.disconnectAfterMs > 0) {
-    dropTimer = setTimeout(() => socket.conn.close(), options.disconnectAfterMs);
+  const [earliestDrop, latestDrop] = options.disconnectAfterMs;
+  if (latestDrop > 0) {
+    const dropAfterMs = earliestDrop + Math.floor(Math.random() * (latestDrop - earliestDrop + 1));
+    dropTimer = setTimeout(() => socket.conn.close(), dropAfterMs);
   }
   socket.on('disconnect', (reason) => {
     clearTimeout(dropTimer);
@@ -178,8 +208,9 @@ function applySet(values) {
     switch (key) {
       case 'refuseHandshake': options.refuseHandshake = value === true; break;
       case 'ackDelayMs': options.ackDelayMs = Math.max(0, Number(value) || 0); break;
+      case 'fileAckDelayMs': options.fileAckDelayMs = Math.max(0, Number(value) || 0); break;
       case 'dropAcks': options.dropAcks = parseDropAcks(value); break;
-      case 'disconnectAfterMs': options.disconnectAfterMs = Math.max(0, Number(value) || 0); break;
+      case 'disconnectAfterMs': options.disconnectAfterMs = parseSpan('disconnectAfterMs', value); break;
       default: throw new Error(`unknown switch "${key}"`);
     }
   }

@@ -82,8 +82,9 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
   const auto type = hasAudio ? DownloadEntryType::soundtrackFile : DownloadEntryType::textFile;
   if (!fileId.isEmpty()) {
     const auto downloads = DownloadsManager::shared();
-    // Pressing play is the user asking for the file: one given up only for ending the connection is tried again.
-    if (downloads->hasFailedForGood(type, fileId) && !(explicitly && downloads->askAgainAtUsersRequest(type, fileId))) {
+    // Pressing play is the user asking for the file: one that waits after failures is asked for at once.
+    if (explicitly) downloads->askAgainAtUsersRequest(type, fileId);
+    if (downloads->hasFailedForGood(type, fileId)) {
       markUnavailable(fileId);
       return;
     }

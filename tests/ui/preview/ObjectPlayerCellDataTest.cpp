@@ -164,8 +164,8 @@ TEST_F(ObjectPlayerCellDataTest, AFileThatCanNeverArriveEndsTheWaitAndIsSaidOnce
   EXPECT_EQ(audio->played, QStringList({"T-1"}));
 }
 
-// The server ended the connection each time the text was asked for, so the downloads gave it up for the run.
-TEST_F(ObjectPlayerCellDataTest, PressingPlayAsksAgainForAFileGivenUpForEndingTheConnection) {
+// The server ended the connection each time the text was asked for, so the downloads wait long before they ask again.
+TEST_F(ObjectPlayerCellDataTest, PressingPlayAsksAtOnceForAFileWaitingAfterItEndedTheConnection) {
   QFile::remove(*MediaEntryData::textFileURL("T-3"));
   const auto requests = std::make_shared<FakeDataRequest>();
   // Shared with the scheduler, which may outlive the test.
@@ -204,18 +204,19 @@ TEST_F(ObjectPlayerCellDataTest, PressingPlayAsksAgainForAFileGivenUpForEndingTh
   };
   const auto asked = [&requests] { return requests->calledIds("getTextData").count("T-3"); };
   endConnectionOnText();
-  ASSERT_TRUE(downloads->hasFailedForGood(DownloadEntryType::textFile, "T-3"));
-  const auto askedBefore = asked();
+  ASSERT_EQ(asked(), 4) << "then it waits ten minutes";
+  EXPECT_FALSE(downloads->hasFailedForGood(DownloadEntryType::textFile, "T-3"));
 
   player->setSpeakToPlay("S3");
   player->playMainSpeak(false);
-  EXPECT_EQ(player->unavailableFileId(), "T-3") << "only the user asks again";
+  EXPECT_EQ(player->isWaitingForFile(), "T-3");
+  endConnectionOnText();
+  EXPECT_EQ(asked(), 4) << "only the user asks at once";
   start("S3");
   EXPECT_EQ(player->unavailableFileId(), std::nullopt);
   EXPECT_EQ(player->isWaitingForFile(), "T-3");
   endConnectionOnText();
-  EXPECT_EQ(asked(), askedBefore + 1);
-  EXPECT_TRUE(downloads->hasFailedForGood(DownloadEntryType::textFile, "T-3"));
+  EXPECT_EQ(asked(), 5);
 }
 
 TEST_F(ObjectPlayerCellDataTest, ProgressReachesTheRowOnTheMainQueue) {
