@@ -564,7 +564,9 @@ void DownloadsManager::askAgainForObject(const QString& objectId) {
   DownloadQueue entries;
   DownloadObjectExpansion(entries, _highPrioAllFilter).enqueueObject(objectId, 0);
   entries.forEachEntry([this, &objectId](const QueueKey& key, double, const QStringList& list) {
-    const bool isObjectsOwn = key.type == Type::object ? key.id == objectId : isFileEntry(key.type) && list.value(0) == objectId;
+    // A file entry's first string names the object the file belongs to.
+    const bool isObjectsOwn =
+        key.type == Type::object ? key.id == objectId : isFileEntry(key.type) && list.value(0) == objectId;
     if (isObjectsOwn) askAgainAtUsersRequest(key.type, key.id);
   });
 }

@@ -468,10 +468,10 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
 
 namespace {
 
-// A sensor script that stands at the place, facing east.
-bool writeStandingAt(const QString& script, QPointF place) {
+// A sensor script at the path that stands at the place, facing east; the path, or nothing when it cannot be written.
+QString standingAt(const QString& script, QPointF place) {
   QFile file(script);
-  if (place.isNull() || !file.open(QIODevice::WriteOnly)) return false;
+  if (place.isNull() || !file.open(QIODevice::WriteOnly)) return {};
   file.write(QString(R"({"t": 0.0, "location": {"latitude": %1, "longitude": %2, "altitude": 520.0, )"
                      R"("horizontalAccuracy": 5.0, "verticalAccuracy": 3.0}})"
                      "\n"
@@ -480,26 +480,39 @@ bool writeStandingAt(const QString& script, QPointF place) {
                  .arg(place.x(), 0, 'f', 6)
                  .arg(place.y(), 0, 'f', 6)
                  .toUtf8());
-  return true;
+  return script;
 }
+
+// A first start on a fresh home against the stand-in with the demo content, standing in the museum's courtyard,
+// without a camera, the guide's sound going into a file.
+struct CourtyardVisit {
+  TemporaryHome home;
+  ContentServerProcess server{QStringList{"--ping-interval-ms", "500"}};
+  std::map<QString, DemoObject> objects = demoObjects();
+  DemoObject courtyard = objects.at("Courtyard Fountain");
+  QString script = standingAt(home.filePath("courtyard.jsonl"), placeOf(courtyard.objectId));
+  ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                {"GUIDE_CAMERA_SOURCE", "none"},
+                                {"GUIDE_SENSOR_SCRIPT", script},
+                                {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
+                                {"LANGUAGE", "en"}};
+
+  ::testing::AssertionResult isReady() {
+    if (!server.isListening()) return ::testing::AssertionFailure() << server.errorOutput().toStdString();
+    if (script.isEmpty()) return ::testing::AssertionFailure() << "no sensor script";
+    return ::testing::AssertionSuccess();
+  }
+};
 
 }  // namespace
 
 // Standing in the museum's courtyard on a first start, the visitor sees the museum fill the home, and the
 // objects whose place holds the visitor in the sheet of objects near by.
 TEST(AppStartupTest, TheHomeFillsWithTheMuseumAndShowsTheObjectsNearBy) {
-  TemporaryHome home;
-  ContentServerProcess server({"--ping-interval-ms", "500"});
-  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
-  const auto objects = demoObjects();
-  const DemoObject& courtyard = objects.at("Courtyard Fountain");
-  const QString script = home.filePath("courtyard.jsonl");
-  ASSERT_TRUE(writeStandingAt(script, placeOf(courtyard.objectId)));
-  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
-                                      {"GUIDE_CAMERA_SOURCE", "none"},
-                                      {"GUIDE_SENSOR_SCRIPT", script},
-                                      {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
-                                      {"LANGUAGE", "en"}};
+  CourtyardVisit visit;
+  ASSERT_TRUE(visit.isReady());
+  const auto& objects = visit.objects;
+  const DemoObject& courtyard = visit.courtyard;
   const Animations::Disabled noAnimations;
   AppStartup startup(std::make_shared<AppServices>());
   startup.start();
@@ -538,33 +551,24 @@ TEST(AppStartupTest, TheHomeFillsWithTheMuseumAndShowsTheObjectsNearBy) {
 // something wants it: the home's museum, its group and the objects near by after the switch, an object the home
 // focuses after clearing.
 TEST(AppStartupTest, WhatASwitchThereAndBackOrClearingTookAwayComesBackWhenWanted) {
-  TemporaryHome home;
-  ContentServerProcess server({"--ping-interval-ms", "500"});
-  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  CourtyardVisit visit;
+  ASSERT_TRUE(visit.isReady());
   ContentServerProcess sandbox({"--content", fixturePath("sandbox-content"), "--ping-interval-ms", "500"});
   ASSERT_TRUE(sandbox.isListening()) << sandbox.errorOutput().toStdString();
-  const auto objects = demoObjects();
-  const DemoObject& courtyard = objects.at("Courtyard Fountain");
-  const QString script = home.filePath("courtyard.jsonl");
-  ASSERT_TRUE(writeStandingAt(script, placeOf(courtyard.objectId)));
-  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
-                                      {"GUIDE_SANDBOX_SOCKET_PORT", QString::number(sandbox.port())},
-                                      {"GUIDE_SANDBOX_ACCESS_CODE", "SANDBOX"},
-                                      {"GUIDE_CAMERA_SOURCE", "none"},
-                                      {"GUIDE_SENSOR_SCRIPT", script},
-                                      {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
-                                      {"LANGUAGE", "en"}};
+  const ScopedEnvironment sandboxEnvironment{{"GUIDE_SANDBOX_SOCKET_PORT", QString::number(sandbox.port())},
+                                             {"GUIDE_SANDBOX_ACCESS_CODE", "SANDBOX"}};
   const Animations::Disabled noAnimations;
   AppStartup startup(std::make_shared<AppServices>());
   startup.start();
   const auto& preview = startup.home();
-  const DemoObject& museum = objects.at("City Museum");
+  const DemoObject& museum = visit.objects.at("City Museum");
   FirstStartVisitor visitor;
   const auto museumIsBack = [&] {
     visitor.answer();
     return preview->objectData() && preview->objectData()->objectId() == museum.objectId &&
            WorldServerData::shared()->findObject(museum.objectId) &&
-           WorldServerData::shared()->groups()->data().count(museum.groupId) && preview->slideUpView()->shownObjectIds().contains(courtyard.objectId);
+           WorldServerData::shared()->groups()->data().count(museum.groupId) &&
+           preview->slideUpView()->shownObjectIds().contains(visit.courtyard.objectId);
   };
   const auto state = [&] {
     return "shown: " + (preview->objectData() ? preview->objectData()->objectId().toStdString() : "nothing") +
@@ -583,10 +587,12 @@ TEST(AppStartupTest, WhatASwitchThereAndBackOrClearingTookAwayComesBackWhenWante
   }
   EXPECT_TRUE(waitUntil(museumIsBack, 10s)) << state();
 
-  const DemoObject& orchard = objects.at("Orchard in Spring");
+  const DemoObject& orchard = visit.objects.at("Orchard in Spring");
   GeneralSettingsViewController::clearAllObjects();
   ASSERT_FALSE(WorldServerData::shared()->findObject(orchard.objectId));
-  MainPreviewManager::shared()->focus({orchard.objectId, std::nullopt, true, false, true, QDateTime::currentDateTimeUtc()});
+  // As a tap on its tile does.
+  MainPreviewManager::shared()->focus(
+      {orchard.objectId, std::nullopt, true, false, true, QDateTime::currentDateTimeUtc()});
   EXPECT_TRUE(waitUntil([&] {
     visitor.answer();
     return WorldServerData::shared()->findObject(orchard.objectId) && preview->objectData() &&

@@ -84,7 +84,8 @@ GuideRun startTheGuide(const QStringList& faults, std::chrono::milliseconds limi
 TEST(WeakLinkTest, EveryFileArrivesWithinThreeMinutes) {
   const GuideRun good = startTheGuide({}, 60s);
   ASSERT_GE(good.files.size(), 30) << "the demo's files on a good link";
-  const GuideRun weak = startTheGuide({"--disconnect-after-ms", "2000-5000", "--file-ack-delay-ms", "1500"}, 180s, good.files);
+  const GuideRun weak =
+      startTheGuide({"--disconnect-after-ms", "2000-5000", "--file-ack-delay-ms", "1500"}, 180s, good.files);
   std::cout << "Weak link: " << (good.files & weak.files).size() << " of " << good.files.size() << " files in "
             << weak.seconds << " s over " << weak.connections << " connections\n";
   EXPECT_TRUE(weak.files.contains(good.files)) << (good.files - weak.files).size() << " missing";

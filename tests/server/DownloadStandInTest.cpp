@@ -239,9 +239,8 @@ TEST_P(AFileThatEndsTheConnectionTest, CostsOnlyItsOwnDownload) {
   const QString asked = QStringLiteral("Request media data avatar for file: PIC-D1");
   const auto connections = [this] { return server->errorOutput().count(QRegularExpression("Client \\S+ connected")); };
   ASSERT_TRUE(waitUntil([&] { return countLines(asked) == 3; }, 60s));
-  EXPECT_TRUE(waitUntil([&] { return connections() == 4 && ServerCommunicationManager::shared()->connectionApproved(); },
-                        15s))
-      << "the link is back after the third end";
+  const auto linkIsBack = [&] { return connections() == 4 && ServerCommunicationManager::shared()->connectionApproved(); };
+  EXPECT_TRUE(waitUntil(linkIsBack, 15s)) << "the link is back after the third end";
   EXPECT_FALSE(waitUntil([&] { return countLines(asked) > 3; }, 5s));
   EXPECT_FALSE(QFile::exists(dataFile("PIC-D1.avatarImage.jpg")));
   EXPECT_FALSE(downloads->hasFailedForGood(Type::avatarFile, "PIC-D1"));

@@ -1,6 +1,7 @@
 #include "ui/settings/GeneralSettingsViewController.h"
 
 #include "core/FileStore.h"
+#include "core/Localization.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryLocalData.h"
 #include "model/ObjectLocalData.h"
@@ -347,6 +348,8 @@ TEST_F(GeneralSettingsScreenTest, TheSandboxOpensOnlyWithTheConfiguredCodeAndKee
   runRowAction({0, 1}, "Test server");
   dialog = alerts.dialog();
   ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(AlertsOnScreen::texts(dialog).contains(localizedString("sandboxModeAlertMessage", "Settings")));
+  Screenshots::saveAtPhoneSizes(alerts.window, "GeneralSettings", "switch-server");
   type(dialog, {"SANDBOX"});
   AlertsOnScreen::press(dialog, "OK");
   qunsetenv("GUIDE_SANDBOX_ACCESS_CODE");
