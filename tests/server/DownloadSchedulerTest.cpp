@@ -419,6 +419,27 @@ TEST_F(DownloadSchedulerTest, AnEntryWaitingAfterFailuresIsAskedAtOnceOnRequestO
   EXPECT_EQ(fake->ids(), QStringList({"BAD"}));
 }
 
+// The old server's refusals and waits do not hold for the new one, and an answer the old server still owed when the
+// user switched is not taken for the new server's.
+TEST_F(DownloadSchedulerTest, AServerSwitchForgetsTheOldServersRefusalsWaitsAndLateAnswers) {
+  declareObjects({{"REFUSED", 1}, {"WAITING", 2}, {"LATE", 3}});
+  approved = true;
+  downloads->tick();
+  ASSERT_EQ(fake->ids(), QStringList({"REFUSED", "WAITING", "LATE"}));
+  std::exchange(fake->calls[0].complete, nullptr)(DataRequestStatus::damaged);
+  std::exchange(fake->calls[1].complete, nullptr)(DataRequestStatus::failed);
+  const auto late = std::exchange(fake->calls[2].complete, nullptr);
+  drainMainQueue();
+  downloads->tick();
+  ASSERT_EQ(fake->calls.size(), 3u) << "refused, waiting and on its way";
+
+  downloads->forgetServer();
+  late(DataRequestStatus::failed);
+  drainMainQueue();
+  downloads->tick();
+  EXPECT_EQ(fake->ids(), QStringList({"REFUSED", "WAITING", "LATE", "REFUSED", "WAITING", "LATE"}));
+}
+
 // An object shown anew: it and its files are asked at once where they wait, what belongs to other objects keeps its
 // wait.
 TEST_F(DownloadSchedulerTest, ShowingAnObjectAsksAtOnceForItAndItsFilesWhereTheyWait) {
