@@ -429,7 +429,6 @@ bool DownloadsManager::isWanted(const QueueKey& key) const {
 
 void DownloadsManager::startDownloads() {
   if (!_isConnectionApproved()) return;
-  beginWaitsAfterReconnect();
   const auto runsAlone = [this](const QueueKey& key) { return connectionEndsInARow(key) > 1; };
   while (_processingKeys.size() < maxRunningDownloads &&
          std::none_of(_processingKeys.begin(), _processingKeys.end(), runsAlone)) {

@@ -727,10 +727,11 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
   const MessageInfo info = found->second;
   _committingMessages.erase(found);
   const auto textMessage = std::static_pointer_cast<CodableTextMessage>(info.message);
-  const auto fail = [&info] {
+  const auto failWith = [&info](const QString& line) {
     info.message->setCommitState(ServerCommitState::failed);
-    Log::print(QStringLiteral("Time out"));
+    Log::print(line);
   };
+  const auto fail = [&failWith] { failWith(QStringLiteral("Time out")); };
   const auto answer = Acknowledgement(items).record();
   const auto response = answer ? Acknowledgement::string(*answer, Acknowledgement::responseKey) : std::nullopt;
   if (!response) return fail();
@@ -746,11 +747,9 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
   // A change held back for approval is marked on disk before its server copy shows it: without the mark a kill
   // would leave the change nowhere the guide looks, and clearing would take the object while the server may still
   // refuse the change. Unmarked, it counts as failed, and the server copy does not take it, so the local edit stays.
-  if (isPending && !markPending(messageId, info.sender)) {
-    Log::print(QStringLiteral("Mark of the change held back for approval could not be saved; the local change stays"));
-    info.message->setCommitState(ServerCommitState::failed);
-    return;
-  }
+  if (isPending && !markPending(messageId, info.sender))
+    return failWith(
+        QStringLiteral("Mark of the change held back for approval could not be saved; the local change stays"));
   // The server copy must show the change before the sender re-aligns with it; a change it cannot take
   // counts as failed, so the local edit stays.
   const auto receiver =
@@ -763,11 +762,8 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
   }
   // The sender drops what its server copy now holds, so the server copy reaches its file first: a kill
   // before the next save must not leave the published values nowhere on disk.
-  if (!WorldServerData::shared()->saveObjects()) {
-    Log::print(QStringLiteral("Server copy of the change could not be saved; the local change stays"));
-    info.message->setCommitState(ServerCommitState::failed);
-    return;
-  }
+  if (!WorldServerData::shared()->saveObjects())
+    return failWith(QStringLiteral("Server copy of the change could not be saved; the local change stays"));
   info.message->setCommitState(isPending ? ServerCommitState::pending : ServerCommitState::commited);
 }
 
