@@ -103,6 +103,8 @@ class GeneralSettingsScreenTest : public SettingsScreenFixture {
         QStringList{"--content", fixturePath(QStringLiteral("settings-account")), "--ping-interval-ms", "500"});
     ASSERT_TRUE(server->isListening()) << server->errorOutput().toStdString();
     qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server->port()));
+    // The visitor took the server's terms on an earlier start, so that they do not stand over the screen.
+    SettingsManager::shared()->setConfirmedLicenseVersion("1.0");
     ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->connectionApproved(); }, 15s));
     addSettingsTestGroup("GROUP-A", "Art walk");
     addSettingsTestGroup("GROUP-B", "Book club", {}, true, false);
@@ -288,10 +290,6 @@ TEST_F(GeneralSettingsScreenTest, InvitationsAndLeavingReportEveryAnswer) {
 TEST_F(GeneralSettingsScreenTest, AGroupRowInvitesFromItsLeadingEdgeAndLeavesFromItsTrailingEdge) {
   grantRights({}, {{"GROUP-A", UserData::RightData({"admin"})}, {"GROUP-B", UserData::RightData({"member"})}});
   screen->reloadGroups();
-  // The server's terms come up first, over the rows.
-  CustomAlertView* terms = alerts.customAlert();
-  ASSERT_NE(terms, nullptr);
-  AlertsOnScreen::tap(AlertsOnScreen::cell(terms, "OK"));
   const IndexPath art{1, 1 + static_cast<int>(screen->subscribedGroupIds().indexOf("GROUP-A"))};
   const IndexPath book{1, 1 + static_cast<int>(screen->subscribedGroupIds().indexOf("GROUP-B"))};
   struct Case {
