@@ -55,12 +55,17 @@ function parseCount(name, text) {
   return value;
 }
 
-// A whole number of milliseconds, or a range [min, max] of them.
+// A whole number of milliseconds, or a range [min, max] of them; empty is off. Each bound is written out in digits,
+// so that "-5" is refused rather than read as the range 0-5.
 function parseSpan(name, value) {
+  if (value === '' || value === null) return [0, 0];
   const bounds = Array.isArray(value) ? value : String(value).split('-');
+  const isBound = (bound) => (typeof bound === 'number' ? Number.isInteger(bound) && bound >= 0 : /^\d+$/.test(bound));
   const numbers = bounds.map(Number);
-  const valid = numbers.length >= 1 && numbers.length <= 2 && numbers.every((n) => Number.isInteger(n) && n >= 0);
-  if (!valid || numbers[0] > numbers[numbers.length - 1]) throw new Error(`${name} needs <n> or <min>-<max>`);
+  const valid = bounds.length >= 1 && bounds.length <= 2 && bounds.every(isBound);
+  if (!valid || numbers[0] > numbers[numbers.length - 1]) {
+    throw new Error(`${name} needs <n> or <min>-<max> in whole milliseconds, not ${JSON.stringify(value)}`);
+  }
   return [numbers[0], numbers[numbers.length - 1]];
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace socket_i_o_client_test {
@@ -142,6 +143,44 @@ TEST_F(SocketIOClientTest, LostConnectionIsRestoredAndRaisesConnectAgain) {
     const auto calls = emitRecorded("echo", QJsonArray{"again"}, 5);
     EXPECT_TRUE(waitUntil([&] { return !calls->empty(); }));
     EXPECT_EQ(calls->front(), QJsonArray{"again"});
+  }
+}
+
+// A weak link is switched on with a time or a range; what is neither is refused, an empty value is off. "-5" is
+// no range from 0: it would drop each connection within milliseconds.
+TEST_F(SocketIOClientTest, TheWeakLinkSwitchTakesWholeMillisecondsAndNoNegativeSpan) {
+  for (const char* refused : {"-5", "5-", "1e3", "5-2"}) {
+    SCOPED_TRACE(refused);
+    ContentServerProcess server({"--disconnect-after-ms", refused});
+    EXPECT_FALSE(server.isListening());
+    EXPECT_TRUE(
+        waitUntil([&] { return server.errorOutput().contains("--disconnect-after-ms needs <n> or <min>-<max>"); }));
+  }
+
+  struct Case {
+    const char* name;
+    QStringList options;
+    std::optional<QJsonValue> setAfterConnecting;
+  };
+  const std::vector<Case> cases{
+      {"empty on the command line", {"--disconnect-after-ms", ""}, std::nullopt},
+      {"negative in a control line", {}, QJsonValue("-5")},
+      {"negative number in a control line", {}, QJsonValue(-5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    _connects = _disconnects = 0;
+    start(c.options);
+    connect();
+    if (c.setAfterConnecting) {
+      _server->send(QJsonObject{{"set", QJsonObject{{"disconnectAfterMs", *c.setAfterConnecting}}}});
+      EXPECT_TRUE(_server->errorOutput().contains("ignored: disconnectAfterMs needs"));
+      // The switch applies to the connections made after it.
+      _server->send(QJsonObject{{"disconnectAll", true}});
+      ASSERT_TRUE(waitUntil([this] { return _connects == 2 && _socket->isConnected(); }));
+    }
+    const int disconnects = _disconnects;
+    EXPECT_TRUE(holdsFor([&] { return _disconnects == disconnects; }, 1500ms)) << "the link stays up";
   }
 }
 
