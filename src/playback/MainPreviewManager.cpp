@@ -106,13 +106,15 @@ void MainPreviewManager::focusFirstObject() {
   if (!objectId) {
     if (const auto link = serverLink()) objectId = link->persistentData().rootObjectId;
   }
-  if (objectId) focusObject(*objectId, std::nullopt, true, false, true);
+  if (objectId) focus(selection(*objectId, std::nullopt, true, false, true));
 }
 
-void MainPreviewManager::focusObject(const QString& objectId, const std::optional<QString>& activatorId,
-                                     bool isManualMode, bool allowAutoPlay, bool useForBack) {
-  focus(SelectedObjectInfo{objectId, activatorId, isManualMode, allowAutoPlay, useForBack,
-                           QDateTime::currentDateTimeUtc()});
+MainPreviewManager::SelectedObjectInfo MainPreviewManager::selection(const QString& objectId,
+                                                                    const std::optional<QString>& activatorId,
+                                                                    bool isManualMode, bool allowAutoPlay,
+                                                                    bool useForBack) {
+  return SelectedObjectInfo{objectId, activatorId, isManualMode, allowAutoPlay, useForBack,
+                            QDateTime::currentDateTimeUtc()};
 }
 
 bool MainPreviewManager::focus(const SelectedObjectInfo& info) {
@@ -123,16 +125,11 @@ bool MainPreviewManager::focus(const SelectedObjectInfo& info) {
       world->findOrCreateLocalObject(*spotId);
   }
   AudioDataManager::shared()->stop();
-  const bool isNewFocus = !isFocusedOrPresented(info.objectId);
   _focusedObjectInfo = info;
   presentFocusedObject();
-  const auto downloads = DownloadsManager::shared();
-  // Whatever of a newly shown object waits after failures is asked for at once, as the visitor wants it now. The
-  // same object focused again, as a code in view may be many times, does not ask again.
-  if (isNewFocus) downloads->askAgainForObject(info.objectId);
   // The focused object, its files and its sub-objects come first; once the object and its group are known,
   // the pending selection is tried again.
-  downloads->setPriorityObject(
+  DownloadsManager::shared()->setPriorityObject(
       focusedDownloadKey, info.objectId, DownloadsManager::DownloadMode::objectRecursive,
       [weak = weakSelf()](const QString&) {
         if (const auto self = weak.lock()) self->presentFocusedObject();
@@ -141,10 +138,9 @@ bool MainPreviewManager::focus(const SelectedObjectInfo& info) {
   return true;
 }
 
-bool MainPreviewManager::isFocusedOrPresented(const QString& objectId) const {
-  const auto presented = presentedObjectData();
-  return (_focusedObjectInfo && _focusedObjectInfo->objectId == objectId) ||
-         (presented && presented->objectId() == objectId);
+bool MainPreviewManager::focusChosen(const SelectedObjectInfo& info) {
+  DownloadsManager::shared()->askAgainForObject(info.objectId);
+  return focus(info);
 }
 
 bool MainPreviewManager::presentFocusedObject() {
@@ -291,7 +287,7 @@ void MainPreviewManager::goBack(bool ignoreExclusiveSpot) {
   if (!canGoBack(ignoreExclusiveSpot)) return;
   const SelectedObjectInfo entry = _prevObjectInfos.back();
   _prevObjectInfos.pop_back();
-  focusObject(entry.objectId, entry.activatorId, entry.isManualMode, false, false);
+  focusChosen(selection(entry.objectId, entry.activatorId, entry.isManualMode, false, false));
 }
 
 void MainPreviewManager::goToRootObject(bool evenIfFocusPending, bool clearHistory) {
@@ -299,12 +295,12 @@ void MainPreviewManager::goToRootObject(bool evenIfFocusPending, bool clearHisto
   if (clearHistory) {
     _prevObjectInfos.clear();
   } else if (const auto spot = exclusiveSpotInfo()) {
-    focusObject(spot->objectId, std::nullopt, false, false, true);
+    focusChosen(selection(spot->objectId, std::nullopt, false, false, true));
     return;
   }
   const auto link = serverLink();
   const auto rootObjectId = link ? link->persistentData().rootObjectId : std::nullopt;
-  if (rootObjectId) focusObject(*rootObjectId, std::nullopt, true, false, true);
+  if (rootObjectId) focusChosen(selection(*rootObjectId, std::nullopt, true, false, true));
 }
 
 bool MainPreviewManager::isScannerEnabled() const {
@@ -778,7 +774,7 @@ void MainPreviewManager::handleCommandCode(const QString& line) {
       Log::print(QStringLiteral("Scanned object link ignored: no usable object id"));
       return;
     }
-    focusObject(link->argument, std::nullopt, false, true, true);
+    focus(selection(link->argument, std::nullopt, false, true, true));
   } else if (link->command == QLatin1String("login")) {
     handleLoginCode(link->argument);
   } else if (link->command == QLatin1String("join")) {
@@ -882,7 +878,7 @@ void MainPreviewManager::requestObjectForCode(const QString& code) {
                                     objects.begin(), objects.end(),
                                     [](const auto& a, const auto& b) { return a.second.rank < b.second.rank; });
                                 if (best != objects.end()) {
-                                  self->focusObject(best->first, std::nullopt, false, true, true);
+                                  self->focus(selection(best->first, std::nullopt, false, true, true));
                                   return;
                                 }
                                 MainQueue::async([weak, code] {
@@ -928,7 +924,7 @@ void MainPreviewManager::createOwnObjectForCode(const QString& userId, const QSt
   object->setLastAccessTime(QDateTime::currentDateTimeUtc());
   object->setWasUnlocked(true);
   object->markChanged(false, true);
-  focusObject(object->objectId(), std::nullopt, false, false, true);
+  focus(selection(object->objectId(), std::nullopt, false, false, true));
   AudioDataManager::shared()->stop();
   if (const auto screen = delegate()) screen->openObjectEditor(object);
 }

@@ -67,8 +67,13 @@ class MainPreviewManager : public ObservableObject {
   // Focus and presentation
 
   // Stops the audio, keeps the selection pending, tries to present it and has the object fetched first.
-  // Always true.
+  // Always true. What waits after failed downloads keeps its wait: a sensed focus (the camera's aim, a code in view,
+  // a beacon) may waver between objects, and each new ask for one whose request ends the connection would take the
+  // connection down again.
   bool focus(const SelectedObjectInfo& info);
+  // The visitor chose the object (a tile, a related object, back, home): whatever of it and of its group waits after
+  // failed downloads is asked for at once, then it is focused.
+  bool focusChosen(const SelectedObjectInfo& info);
   // True when the pending selection went on to the group subscription step.
   bool presentFocusedObject();
   bool canGoBack(bool ignoreExclusiveSpot) const;
@@ -141,9 +146,8 @@ class MainPreviewManager : public ObservableObject {
  private:
   std::weak_ptr<MainPreviewManager> weakSelf();
   void focusFirstObject();
-  bool isFocusedOrPresented(const QString& objectId) const;
-  void focusObject(const QString& objectId, const std::optional<QString>& activatorId, bool isManualMode,
-                   bool allowAutoPlay, bool useForBack);
+  static SelectedObjectInfo selection(const QString& objectId, const std::optional<QString>& activatorId,
+                                      bool isManualMode, bool allowAutoPlay, bool useForBack);
   static void activateIfInPlayingFilter(bool goOn, const std::weak_ptr<MainPreviewManager>& manager,
                                         const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info);
   // A chain that ended without showing its object no longer holds the focus, so the home button works.

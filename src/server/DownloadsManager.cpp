@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -38,8 +39,12 @@ constexpr std::chrono::milliseconds runInterval{1000};
 constexpr double progressBound = 100.0;
 constexpr double userGroupValue = 0.2;
 constexpr int objectListLimit = 1000;
-// Below every other value: a request lost with its connection opens the next one.
-constexpr double reopeningValue = -1.0;
+
+// A request lost with its connection opens the next one, ahead of every entry of its own band: the visitor's (what the
+// progress counts) or the background's.
+double reopeningValue(double value) {
+  return value < progressBound ? -1.0 : std::nextafter(progressBound, 0.0);
+}
 
 // Public ids are mapped by sensing; without it none is known.
 std::optional<QString> registeredObjectIdForPublicId(const QString& publicId) {
@@ -214,6 +219,7 @@ void DownloadsManager::forgetDownloaded() {
 
 void DownloadsManager::forgetServer() {
   ++_serverGeneration;
+  _toDownloadQueue.removeAll();
   _processingKeys.clear();
   _retries.clear();
   _damagedResponseKeys.clear();
@@ -392,7 +398,7 @@ void DownloadsManager::enqueueEntry(const QueueKey& key, const QStringList& list
     need = cached != _needUpdateMap.end() ? cached->second : (_needUpdateMap[key] = needsDownload(key));
   }
   if (!need) return;
-  _toDownloadQueue.push(key, list, connectionEndsInARow(key) == 1 ? reopeningValue : value);
+  _toDownloadQueue.push(key, list, connectionEndsInARow(key) == 1 ? reopeningValue(value) : value);
 }
 
 bool DownloadsManager::needsDownload(const QueueKey& key) {
@@ -459,7 +465,12 @@ bool DownloadsManager::startElement(const QueueKey& key, const QStringList& list
     return self->_serverGeneration == generation;
   };
   auto fileDone = [this, key, list, isCurrent](DataRequestStatus status, std::optional<QString>) {
-    if (isCurrent()) handleFileCompletion(key, list, status);
+    if (isCurrent()) {
+      handleFileCompletion(key, list, status);
+    } else if (status == DataRequestStatus::success) {
+      // The old server's file is on disk all the same, and those waiting for it can go on.
+      fileArrived(key, list);
+    }
   };
   switch (key.type) {
     case Type::object:
@@ -559,7 +570,17 @@ bool DownloadsManager::askAgainAtUsersRequest(EntryType type, const QString& id)
   return true;
 }
 
+bool DownloadsManager::isUnavailableForNow(EntryType type, const QString& id) const {
+  const QueueKey key{type, id};
+  if (_damagedResponseKeys.contains(key)) return true;
+  const auto retry = _retries.find(key);
+  return retry != _retries.end() && retry->second.lostWithConnection && retry->second.wait == longestLostWait &&
+         isWaitingToRetry(key);
+}
+
 void DownloadsManager::askAgainForObject(const QString& objectId) {
+  if (const auto object = findObjectInWorlds(objectId); object && object->userGroupId())
+    askAgainAtUsersRequest(Type::userGroup, *object->userGroupId());
   DownloadQueue entries;
   DownloadObjectExpansion(entries, _highPrioAllFilter).enqueueObject(objectId, 0);
   entries.forEachEntry([this, &objectId](const QueueKey& key, double, const QStringList& list) {
@@ -597,34 +618,36 @@ void DownloadsManager::finish(const QueueKey& key) {
 
 void DownloadsManager::handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status) {
   recordStatus(key, status);
-  if (_damagedResponseKeys.contains(key)) {
+  if (isUnavailableForNow(key.type, key.id)) {
     _delegates.invoke([&key](DownloadsManagerDelegate& delegate) { delegate.fileDownloadFailed(key.type, key.id); });
   }
-  if (status == DataRequestStatus::success && key.type == Type::sightFile) {
+  if (status == DataRequestStatus::success) fileArrived(key, list);
+  finish(key);
+}
+
+void DownloadsManager::fileArrived(const QueueKey& key, const QStringList& list) {
+  if (key.type == Type::sightFile) {
     if (const auto local = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(list[0])))
       local->setTriedReconstructImage(false);
   }
-  if (status == DataRequestStatus::success) {
-    _delegates.invoke([&key, &list](DownloadsManagerDelegate& delegate) {
-      switch (key.type) {
-        case Type::avatarFile:
-          delegate.avatarFileDownloaded(list[0], list[1], key.id);
-          break;
-        case Type::sightFile:
-          delegate.sightFileDownloaded(list[0], key.id, key.id);
-          break;
-        case Type::soundtrackFile:
-          delegate.soundtrackFileDownloaded(list[0], list[1], key.id);
-          break;
-        case Type::textFile:
-          delegate.textFileDownloaded(list[0], list[1], key.id);
-          break;
-        default:
-          break;
-      }
-    });
-  }
-  finish(key);
+  _delegates.invoke([&key, &list](DownloadsManagerDelegate& delegate) {
+    switch (key.type) {
+      case Type::avatarFile:
+        delegate.avatarFileDownloaded(list[0], list[1], key.id);
+        break;
+      case Type::sightFile:
+        delegate.sightFileDownloaded(list[0], key.id, key.id);
+        break;
+      case Type::soundtrackFile:
+        delegate.soundtrackFileDownloaded(list[0], list[1], key.id);
+        break;
+      case Type::textFile:
+        delegate.textFileDownloaded(list[0], list[1], key.id);
+        break;
+      default:
+        break;
+    }
+  });
 }
 
 void DownloadsManager::handleObjectCompletion(const QueueKey& key, DataRequestStatus status,

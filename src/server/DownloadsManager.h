@@ -33,8 +33,9 @@ class QTimer;
 // the link is approved again, when a weak link is least likely to drop. Lost a second time in a row, it is asked
 // alone, so that the one that ends the connection is found out while the others go on, and it waits ten seconds,
 // then ten times as long after each further end, up to ten minutes: never given up, and yet asked only rarely once
-// it has ended the connection a few times. Showing its object or pressing play asks for it at once. Everything
-// runs on the main thread.
+// it has ended the connection a few times. Reopening a connection goes ahead of the entries of the request's own
+// band only, so that lost background work never comes before what the visitor is shown. The visitor choosing its
+// object or pressing play asks for it at once. Everything runs on the main thread.
 class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
  public:
   enum class DownloadMode { objectNormal, objectRecursive, objectAllData, publicCode };
@@ -104,10 +105,15 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   bool isDownloadPending(EntryType type, const QString& id, bool raisePriority);
   // The server refused the entry or its answer could not be used: it will not be asked for again in this run.
   bool hasFailedForGood(EntryType type, const QString& id) const { return _damagedResponseKeys.contains({type, id}); }
+  // Failed for good, or lost with the connection so often that it waits the longest wait: whoever waits for it had
+  // better stop. Asking at the user's request still fetches it.
+  bool isUnavailableForNow(EntryType type, const QString& id) const;
   // The user asks for an entry that waits after failures: it is asked for at once (alone, when it was lost with the
-  // connection), and waits longer again if that fails too. False for an entry that does not wait.
+  // connection), and waits longer again if that fails too. False for an entry that does not wait, so that an entry
+  // is asked at most once per wait however often the user asks.
   bool askAgainAtUsersRequest(EntryType type, const QString& id);
-  // The object is shown anew: it and its files are asked for at once where they wait after failures.
+  // The visitor chose the object: it, its files and the group its presentation waits for are asked for at once where
+  // they wait after failures.
   void askAgainForObject(const QString& objectId);
   // Clearing and a server switch take objects, groups and the user's data out of the worlds: what they took counts as
   // never downloaded again, and is asked for as soon as something wants it.
@@ -171,6 +177,7 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   int connectionEndsInARow(const QueueKey& key) const;
   void handleObjectCompletion(const QueueKey& key, DataRequestStatus status, const std::optional<QString>& objectId);
   void handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status);
+  void fileArrived(const QueueKey& key, const QStringList& list);
   void updateProgress();
   std::vector<DownloadFilterInfo*> sourceEntries();
 

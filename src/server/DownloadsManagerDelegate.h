@@ -17,7 +17,7 @@ class DownloadsManagerDelegate {
   virtual void textFileDownloaded(const QString& objectId, const QString& mediaId, const QString& textFileId) = 0;
   virtual void userGroupDownloaded(const QString& groupId) = 0;
   virtual void userDownloaded(const QString& userId) = 0;
-  // The server refused the file or its answer could not be stored: it is not asked for again, so whoever
-  // waits for it can stop waiting.
+  // The server refused the file or its answer could not be stored, or its requests ended the connection so often
+  // that it waits the longest wait: it is not asked for again soon, so whoever waits for it can stop waiting.
   virtual void fileDownloadFailed(DownloadEntryType /*type*/, const QString& /*fileId*/) {}
 };

@@ -63,31 +63,91 @@ TEST_F(PreviewFocusTest, FocusingTheObjectOnScreenAgainClosesTheCameraButPresent
   ASSERT_EQ(manager()->prevObjectInfos().size(), 1u);
 }
 
-// An object the visitor is shown anew is asked for at once where it waits after a failure; the object on screen or on
-// its way there focused again, as a code held in view is many times, asks nothing.
-TEST_F(PreviewFocusTest, ShowingAnObjectAnewAsksAtOnceForItWhereItWaitsAfterAFailure) {
+// The visitor's choice of an object asks at once for what of it waits after a failure, the group its presentation
+// waits for among it; a sensed focus leaves the waits alone. Each wait is cut short once at most, however often the
+// visitor asks during it.
+TEST_F(PreviewFocusTest, TheVisitorsChoiceAsksAtOnceForTheObjectAndItsGroupWhereTheyWaitASensedFocusDoesNot) {
+  struct Case {
+    const char* name;
+    QString objectId;
+    QString event;
+    QString askedId;
+  };
+  const std::vector<Case> cases{
+      {"the object", "A", "objectData", "A"},
+      {"its group", "C", "getGroupData", "GW"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    downloadRequests->calls.clear();
+    // No time passes: a wait ends only when the visitor cuts it short.
+    const auto downloads = DownloadsManager::create(
+        downloadRequests, [] { return true; }, false, [] { return std::chrono::steady_clock::time_point(); });
+    SharedInstance<DownloadsManager>::replace(downloads);
+    addServerObject("B");
+    addServerObject("C", {{"UserGroupId", "GW"}});
+    const auto asked = [&] {
+      drainMainQueue();
+      downloads->tick();
+      for (auto& call : downloadRequests->calls) {
+        if (const auto complete = std::exchange(call.complete, nullptr)) complete(DataRequestStatus::failed);
+      }
+      drainMainQueue();
+      return downloadRequests->calledIds(c.event).count(c.askedId);
+    };
+    manager()->focusChosen(selection(c.objectId));
+    ASSERT_EQ(asked(), 1);
+    EXPECT_EQ(asked(), 1) << "it waits";
+    MainPreviewFocus sensing;
+    for (int waver = 0; waver < 3; ++waver) {
+      sensing.focusSensedObject("B", std::nullopt);
+      sensing.focusSensedObject(c.objectId, std::nullopt);
+    }
+    EXPECT_EQ(asked(), 1) << "a sensed focus keeps the wait";
+
+    manager()->focusChosen(selection("B"));
+    manager()->focusChosen(selection(c.objectId));
+    EXPECT_EQ(asked(), 2);
+    manager()->focusChosen(selection(c.objectId));
+    manager()->focusChosen(selection("B"));
+    manager()->focusChosen(selection(c.objectId));
+    EXPECT_EQ(asked(), 3) << "asked once in its next wait";
+  }
+}
+
+// The camera's aim may waver between the object on screen and one whose request ends the connection. That one is
+// asked for, lost, asked once more when the link is back, and then waits; no focus shortens the wait.
+TEST_F(PreviewFocusTest, ASensedFocusWaveringToAnObjectThatEndsTheConnectionAsksForItTwiceAtMost) {
+  // Shared with the scheduler, which may outlive the test.
+  const auto approved = std::make_shared<bool>(true);
   const auto downloads = DownloadsManager::create(
-      downloadRequests, [] { return true; }, false, [] { return std::chrono::steady_clock::time_point(); });
+      downloadRequests, [approved] { return *approved; }, false, [] { return std::chrono::steady_clock::time_point(); });
   SharedInstance<DownloadsManager>::replace(downloads);
-  addServerObject("B");
-  const auto askedForA = [this, &downloads] {
+  addServerObject("ON-SCREEN");
+  MainPreviewFocus sensing;
+  sensing.focusSensedObject("ON-SCREEN", std::nullopt);
+  ASSERT_EQ(screen->presentedIds(), QStringList{"ON-SCREEN"});
+  const auto run = [&] {
     drainMainQueue();
     downloads->tick();
     for (auto& call : downloadRequests->calls) {
-      if (const auto complete = std::exchange(call.complete, nullptr)) complete(DataRequestStatus::failed);
+      const auto complete = std::exchange(call.complete, nullptr);
+      if (!complete) continue;
+      // Its answer ends the connection, which is back at once.
+      *approved = call.id != "ENDS";
+      complete(*approved ? DataRequestStatus::nothingToDo : DataRequestStatus::failed);
+      *approved = true;
     }
     drainMainQueue();
-    return downloadRequests->calledIds("objectData").count("A");
   };
-  manager()->focus(selection("A"));
-  ASSERT_EQ(askedForA(), 1);
-  EXPECT_EQ(askedForA(), 1) << "it waits";
-  manager()->focus(selection("A"));
-  EXPECT_EQ(askedForA(), 1) << "the same focus";
-
-  manager()->focus(selection("B"));
-  manager()->focus(selection("A"));
-  EXPECT_EQ(askedForA(), 2);
+  for (int waver = 0; waver < 10; ++waver) {
+    sensing.focusSensedObject("ENDS", std::nullopt);
+    run();
+    sensing.focusSensedObject("ON-SCREEN", std::nullopt);
+    run();
+  }
+  EXPECT_EQ(downloadRequests->calledIds("objectData").count("ENDS"), 2);
+  EXPECT_TRUE(downloads->isDownloadPending(DownloadEntryType::object, "ENDS", false)) << "never given up";
 }
 
 TEST_F(PreviewFocusTest, TheBackHistoryGrowsWithEachPresentationAndIsCutAtAnObjectShownBefore) {

@@ -440,6 +440,63 @@ TEST_F(DownloadSchedulerTest, AServerSwitchForgetsTheOldServersRefusalsWaitsAndL
   EXPECT_EQ(fake->ids(), QStringList({"REFUSED", "WAITING", "LATE", "REFUSED", "WAITING", "LATE"}));
 }
 
+// A switch leaves nothing of the old server's queued. A file the old server still sent is on disk all the same, and
+// whoever waits for it hears that it came.
+TEST_F(DownloadSchedulerTest, AServerSwitchEmptiesTheQueueAndAFileTheOldServerStillSentIsAnnounced) {
+  class ArrivedFiles : public DownloadsManagerDelegate {
+   public:
+    void objectDownloaded(const QString&) override {}
+    void avatarFileDownloaded(const QString&, const QString&, const QString& fileId) override { fileIds.append(fileId); }
+    void sightFileDownloaded(const QString&, const QString&, const QString& fileId) override { fileIds.append(fileId); }
+    void soundtrackFileDownloaded(const QString&, const QString&, const QString& fileId) override {
+      fileIds.append(fileId);
+    }
+    void textFileDownloaded(const QString&, const QString&, const QString& fileId) override { fileIds.append(fileId); }
+    void userGroupDownloaded(const QString&) override {}
+    void userDownloaded(const QString&) override {}
+    QStringList fileIds;
+  };
+  const auto heard = std::make_shared<ArrivedFiles>();
+  downloads->delegates().setDelegate("Test", heard);
+  storeFixtureObject("media-object.json");
+  declareObjects({{"OBJ-M", 0}}, DownloadMode::objectAllData);
+  approved = true;
+  downloads->tick();
+  ASSERT_EQ(fake->calls.size(), DownloadsManager::maxRunningDownloads);
+  ASSERT_FALSE(downloads->toDownloadQueue().isEmpty());
+  const QString fileId = fake->calls.front().id;
+  const auto late = std::exchange(fake->calls.front().complete, nullptr);
+
+  downloads->forgetServer();
+  EXPECT_TRUE(downloads->toDownloadQueue().isEmpty());
+  late(DataRequestStatus::success);
+  drainMainQueue();
+  EXPECT_EQ(heard->fileIds, QStringList{fileId});
+}
+
+// Reopening the connection, a lost request goes ahead of its own band only: lost background work comes after the
+// objects the visitor is shown, and still ahead of the other background work.
+TEST_F(DownloadSchedulerTest, ALostRequestReopensTheConnectionAheadOfItsOwnBandOnly) {
+  declareObjects({{"BACK-LOST", 150}, {"SHOWN-LOST", 2}});
+  approved = true;
+  downloads->tick();
+  ASSERT_EQ(fake->ids(), QStringList({"SHOWN-LOST", "BACK-LOST"}));
+  approved = false;
+  for (auto& call : fake->calls) std::exchange(call.complete, nullptr)(DataRequestStatus::failed);
+  drainMainQueue();
+  fake->calls.clear();
+  declareObjects({{"SHOWN-1", 0}, {"SHOWN-2", 1}, {"SHOWN-3", 3}, {"BACK", 140}});
+
+  approved = true;
+  downloads->tick();
+  QStringList first = fake->ids();
+  first.sort();
+  EXPECT_EQ(first, QStringList({"SHOWN-1", "SHOWN-2", "SHOWN-3", "SHOWN-LOST"}));
+  for (auto& call : fake->calls) std::exchange(call.complete, nullptr)(DataRequestStatus::success);
+  drainMainQueue();
+  EXPECT_EQ(fake->ids().mid(4), QStringList({"BACK-LOST", "BACK"}));
+}
+
 // An object shown anew: it and its files are asked at once where they wait, what belongs to other objects keeps its
 // wait.
 TEST_F(DownloadSchedulerTest, ShowingAnObjectAsksAtOnceForItAndItsFilesWhereTheyWait) {

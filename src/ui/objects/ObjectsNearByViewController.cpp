@@ -39,7 +39,7 @@ std::shared_ptr<ObjectsNearByViewController> ObjectsNearByViewController::create
 ObjectsNearByViewController::ObjectsNearByViewController()
     : _nearObjectsSource(&ObjectTileViewModel::currentNearObjects),
       _focusHandler([](const MainPreviewManager::SelectedObjectInfo& info) {
-        return MainPreviewManager::shared()->focus(info);
+        return MainPreviewManager::shared()->focusChosen(info);
       }) {}
 
 ObjectsNearByViewController::~ObjectsNearByViewController() {

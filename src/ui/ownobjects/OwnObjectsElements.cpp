@@ -61,7 +61,7 @@ void OwnObjectsElements::openElements(const Elements& elements) {
   info.allowAutoPlay = false;
   info.useForBack = true;
   info.focusTime = QDateTime::currentDateTimeUtc();
-  MainPreviewManager::shared()->focus(info);
+  MainPreviewManager::shared()->focusChosen(info);
 }
 
 void OwnObjectsElements::cloneElements(const Elements& elements) {

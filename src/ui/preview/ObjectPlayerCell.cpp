@@ -439,7 +439,7 @@ void ObjectPlayerCell::onLectorButtonClicked() {
   const auto entry = player->object()->mediaContainer()->mediaEntry(*model->speakToPlayId());
   const auto lectorId = entry ? entry->tagValue(MediaEntryData::lectorObjectIdKey) : std::nullopt;
   if (!lectorId) return;
-  MainPreviewManager::shared()->focus(
+  MainPreviewManager::shared()->focusChosen(
       {*lectorId, std::nullopt, true, true, true, QDateTime::currentDateTimeUtc()});
 }
 

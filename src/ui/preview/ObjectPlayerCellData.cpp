@@ -84,7 +84,7 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
     const auto downloads = DownloadsManager::shared();
     // Pressing play is the user asking for the file: one that waits after failures is asked for at once.
     if (explicitly) downloads->askAgainAtUsersRequest(type, fileId);
-    if (downloads->hasFailedForGood(type, fileId)) {
+    if (downloads->isUnavailableForNow(type, fileId)) {
       markUnavailable(fileId);
       return;
     }

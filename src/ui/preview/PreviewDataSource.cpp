@@ -189,7 +189,7 @@ void PreviewDataSource::buildSections(const std::shared_ptr<ObjectPlayerCellData
     return [allowAutoPlay](const QString& objectId) {
       MainPreviewManager::SelectedObjectInfo info{objectId,     std::nullopt, true, allowAutoPlay, true,
                                                   QDateTime::currentDateTimeUtc()};
-      return MainPreviewManager::shared()->focus(info);
+      return MainPreviewManager::shared()->focusChosen(info);
     };
   };
 

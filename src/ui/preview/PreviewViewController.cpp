@@ -418,7 +418,8 @@ void PreviewViewController::openMediaEntry(const QString& mediaId) {
     if (link) openLink(QUrl(*link, QUrl::StrictMode), entry->tagValue(MediaEntryData::openingModeKey));
   } else if (type == QLatin1String("relatedObj")) {
     if (const auto relatedId = entry->tagValue(MediaEntryData::relatedObjectIdKey))
-      MainPreviewManager::shared()->focus({*relatedId, std::nullopt, false, true, true, QDateTime::currentDateTimeUtc()});
+      MainPreviewManager::shared()->focusChosen(
+          {*relatedId, std::nullopt, false, true, true, QDateTime::currentDateTimeUtc()});
   } else if (type == QLatin1String("textDoc") || type == QLatin1String("avatar") || type == QLatin1String("plan") ||
              type == QLatin1String("icon")) {
     return;

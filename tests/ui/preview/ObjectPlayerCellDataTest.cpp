@@ -1,18 +1,13 @@
-#include "core/CodingContext.h"
 #include "platform/app/SharedInstance.h"
-#include "model/UserGroupServerData.h"
 #include "playback/AudioDataManager.h"
 #include "server/DownloadsManager.h"
-#include "server/FakeDataRequest.h"
-#include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 #include "ui/preview/ChainAudio.h"
 #include "ui/preview/ObjectPlayerCellData.h"
 #include "ui/preview/PreviewObjects.h"
+#include "ui/preview/TextEndingTheConnection.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 namespace object_player_cell_data_test {
 
@@ -164,59 +159,25 @@ TEST_F(ObjectPlayerCellDataTest, AFileThatCanNeverArriveEndsTheWaitAndIsSaidOnce
   EXPECT_EQ(audio->played, QStringList({"T-1"}));
 }
 
-// The server ended the connection each time the text was asked for, so the downloads wait long before they ask again.
+// The server ended the connection each time the text was asked for, so the downloads wait long before they ask
+// again. Meanwhile the text cannot be played for now, and pressing play asks for it at once.
 TEST_F(ObjectPlayerCellDataTest, PressingPlayAsksAtOnceForAFileWaitingAfterItEndedTheConnection) {
-  QFile::remove(*MediaEntryData::textFileURL("T-3"));
-  const auto requests = std::make_shared<FakeDataRequest>();
-  // Shared with the scheduler, which may outlive the test.
-  struct Link {
-    bool approved = true;
-    std::chrono::steady_clock::time_point now;
-  };
-  const auto link = std::make_shared<Link>();
-  const auto downloads =
-      DownloadsManager::create(requests, [link] { return link->approved; }, false, [link] { return link->now; });
-  SharedInstance<DownloadsManager>::replace(downloads);
-  SettingsManager::shared()->setLanguages({{"en", "en"}});
-  SettingsManager::shared()->setCurrentLanguageId("en");
-  auto served = ObjectServerData::create();
-  served->decode(PreviewObjects::objectJson("SERVED", {{"UserGroupId", "G1"}},
-                                            {{"S", {{"MediaType", "speak"}, {"Language", "en"}}, "T-3"}}, {}),
-                 CodingContext::serverMessage());
-  WorldServerData::shared()->addObject(served);
-  WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId("G1"));
-  downloads->setPriorityObject("KEY", "SERVED", DownloadsManager::DownloadMode::objectAllData, nullptr, 0);
-  drainMainQueue();
-  // Every other request is answered; the text's ends the connection, which is back a second later.
-  const auto endConnectionOnText = [&] {
-    for (int second = 0; second < 120; ++second) {
-      link->now += std::chrono::seconds(1);
-      link->approved = true;
-      downloads->tick();
-      for (std::size_t index = 0; index < requests->calls.size(); ++index) {
-        auto complete = std::exchange(requests->calls[index].complete, nullptr);
-        if (!complete) continue;
-        link->approved = link->approved && requests->calls[index].id != "T-3";
-        complete(link->approved ? DataRequestStatus::nothingToDo : DataRequestStatus::failed);
-      }
-      drainMainQueue();
-    }
-  };
-  const auto asked = [&requests] { return requests->calledIds("getTextData").count("T-3"); };
-  endConnectionOnText();
-  ASSERT_EQ(asked(), 4) << "then it waits ten minutes";
-  EXPECT_FALSE(downloads->hasFailedForGood(DownloadEntryType::textFile, "T-3"));
+  TextEndingTheConnection server("T-3");
+  server.runTwoMinutes();
+  ASSERT_EQ(server.textAsked(), 4) << "then it waits ten minutes";
+  EXPECT_FALSE(server.downloads->hasFailedForGood(DownloadEntryType::textFile, "T-3"));
 
   player->setSpeakToPlay("S3");
   player->playMainSpeak(false);
-  EXPECT_EQ(player->isWaitingForFile(), "T-3");
-  endConnectionOnText();
-  EXPECT_EQ(asked(), 4) << "only the user asks at once";
+  EXPECT_EQ(player->isWaitingForFile(), std::nullopt);
+  EXPECT_EQ(player->unavailableFileId(), "T-3");
+  server.runTwoMinutes();
+  EXPECT_EQ(server.textAsked(), 4) << "only the user asks at once";
   start("S3");
   EXPECT_EQ(player->unavailableFileId(), std::nullopt);
   EXPECT_EQ(player->isWaitingForFile(), "T-3");
-  endConnectionOnText();
-  EXPECT_EQ(asked(), 5);
+  server.runTwoMinutes();
+  EXPECT_EQ(server.textAsked(), 5);
 }
 
 TEST_F(ObjectPlayerCellDataTest, ProgressReachesTheRowOnTheMainQueue) {

@@ -10,6 +10,7 @@
 #include "ui/preview/ChainAudio.h"
 #include "ui/preview/ObjectPlayerCell.h"
 #include "ui/preview/PreviewObjects.h"
+#include "ui/preview/TextEndingTheConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -329,6 +330,31 @@ TEST_F(ObjectPlayerCellTest, ARefusedFileTurnsTheSpinnerIntoAMessage) {
   cell->playPauseButton()->click();
   EXPECT_EQ(audio->played, QStringList({"T-2"}));
   EXPECT_TRUE(cell->unavailableLabel()->isHidden());
+}
+
+// A text whose request keeps ending the connection: the spinner turns into the message once the downloads wait their
+// longest wait for it, and the play button asks for it again at once.
+TEST_F(ObjectPlayerCellTest, AFileThatKeepsEndingTheConnectionStopsTheSpinnerUntilPlayIsPressedAgain) {
+  TextEndingTheConnection server("T-1");
+  const std::unique_ptr<ObjectPlayerCell> waiting(SmartCell::make<ObjectPlayerCell>());
+  waiting->bind(player);
+  setIds({"S1", "S2"});
+  waiting->playPauseButton()->click();
+  ASSERT_TRUE(waiting->activityIndicator());
+
+  server.runTwoMinutes();
+  ASSERT_EQ(server.textAsked(), 4);
+  EXPECT_FALSE(waiting->activityIndicator());
+  EXPECT_FALSE(waiting->unavailableLabel()->isHidden());
+
+  waiting->playPauseButton()->click();
+  EXPECT_TRUE(waiting->activityIndicator());
+  EXPECT_TRUE(waiting->unavailableLabel()->isHidden());
+  server.runTwoMinutes();
+  EXPECT_EQ(server.textAsked(), 5);
+  EXPECT_FALSE(waiting->activityIndicator());
+  EXPECT_FALSE(waiting->unavailableLabel()->isHidden());
+  EXPECT_TRUE(audio->played.isEmpty());
 }
 
 }  // namespace object_player_cell_test
