@@ -633,16 +633,16 @@ void ObjectLocalData::revertChildren() {
     container->setMaster(masterData->mediaContainer());
     container->performChanges(false, true, [&] { container->revertChanges(ChangeScope::all); });
   }
-  QStringList ids;
-  for (const auto& [activatorId, activator] : activators()) {
-    ids.append(activatorId);
+  // A new activator takes itself out of this object when it is reverted, so the walk goes over a copy.
+  const Activators reverted = activators();
+  for (const auto& [activatorId, activator] : reverted) {
     const auto local = std::dynamic_pointer_cast<ActivatorLocalData>(activator);
     if (!local) continue;
     local->revertChanges(ChangeScope::all);
     const auto masterActivator = masterData->activators().find(activatorId);
     local->deleteFiles(masterActivator != masterData->activators().end() ? masterActivator->second.get() : nullptr);
   }
-  for (const auto& activatorId : ids) eraseActivatorKey(activatorId);
+  for (const auto& [activatorId, activator] : reverted) eraseActivatorKey(activatorId);
 }
 
 void ObjectLocalData::revertChanges(ChangeScope scope) {

@@ -1,6 +1,8 @@
 #include "core/AlertQueue.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
+#include "model/AcquisitionInfo.h"
+#include "model/ActivatorLocalData.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
 #include "model/WorldLocalData.h"
@@ -129,6 +131,34 @@ TEST_F(ObjectDataPublishTest, RevertingRestoresAPublishedObjectAndDeletesANewOne
   drainMainQueue();
   EXPECT_FALSE(WorldLocalData::shared()->findObject(fresh->objectId()));
   EXPECT_EQ(navigation->topViewController(), homeScreen) << "the editor of a deleted object closes";
+}
+
+TEST_F(ObjectDataPublishTest, RevertingAPublishedObjectTakesOutItsNewPicturesWithTheirFilesAndKeepsTheServers) {
+  const auto published = editedCopy("Fountain at dusk");
+  // The server's activator has its picture on the device, as a download leaves it.
+  const QString serverPicture = *ActivatorData::sightImageURL("ACT-1");
+  writeFile(serverPicture, "server picture");
+  QImage photo(64, 48, QImage::Format_RGB32);
+  photo.fill(Qt::darkGreen);
+  QStringList newPictures;
+  for (const QString id : {"SIGHT-A", "SIGHT-B", "SIGHT-C"}) {
+    ASSERT_TRUE(published->addNewActivator(
+        ActivatorLocalData::initSightActivator(id, *AcquisitionInfo::create(), photo, 32, 24, 20)));
+    newPictures.append(*ActivatorData::sightImageURL(id));
+    ASSERT_TRUE(QFile::exists(newPictures.back()));
+  }
+  open(published);
+  dataTab().revertChanges();
+  const auto alert = currentAlert();
+  ASSERT_TRUE(alert);
+  alert->tapAction(1);
+  drainMainQueue();
+
+  QStringList activatorIds;
+  for (const auto& [activatorId, activator] : published->activators()) activatorIds.append(activatorId);
+  EXPECT_EQ(activatorIds, QStringList{"ACT-1"}) << "only the server's activator is left";
+  for (const QString& path : newPictures) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+  EXPECT_TRUE(QFile::exists(serverPicture)) << "the server's picture stays";
 }
 
 TEST_F(ObjectDataPublishTest, ANewObjectWithAPictureOfSeveralMegabytesIsPublishedWithIt) {
