@@ -3,7 +3,9 @@
 #include "core/AppUtilities.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/ui/GlobalColor.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/RowActionsView.h"
 #include "server/DownloadsManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/PlannedPlaceData.h"
@@ -174,6 +176,54 @@ TEST_F(SettingsTabsScreenTest, APlannedPlaceIsMadeWithTheMapEditedAndRemoved) {
   answerAlert("OK");
   EXPECT_TRUE(removed);
   EXPECT_TRUE(places.empty()) << "the swiped place went, wherever it stood by then";
+}
+
+// A planned place is edited from its leading edge, in the kit's orange, and removed from its trailing edge; its
+// menu offers both. The switch and the add row offer nothing.
+TEST_F(SettingsTabsScreenTest, APlannedPlaceIsEditedFromItsLeadingEdgeAndRemovedFromItsTrailingEdge) {
+  auto& places = SettingsManager::shared()->plannedPlaces();
+  for (const char* name : {"Harbour", "Orchard"}) {
+    places.push_back(DownloadsViewController::makeNewPlace());
+    places.back()->setDescription(name);
+  }
+  selectTab(2);
+  TableView& list = *tab<DownloadsViewController>(2)->tableView();
+  struct Case {
+    const char* name;
+    IndexPath row;
+    int dx;
+    QStringList buttons;
+  };
+  const std::vector<Case> cases{{"place, leading", {1, 1}, 80, {"Edit"}},
+                                {"place, trailing", {1, 1}, -80, {"Remove"}},
+                                {"add row, leading", {1, 2}, 80, {}},
+                                {"add row, trailing", {1, 2}, -80, {}},
+                                {"switch, leading", {0, 0}, 80, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(swipedButtons(list, c.row, c.dx), c.buttons);
+  }
+  EXPECT_EQ(menuTitles(list, {1, 1}), QStringList({"Edit", "Remove"}));
+
+  ASSERT_EQ(swipedButtons(list, {1, 1}, 80), QStringList{"Edit"});
+  EXPECT_EQ(list.actionsView()->edge(), RowActionsView::Edge::leading);
+  QPushButton* edit = list.actionsView()->buttons().front();
+  EXPECT_EQ(edit->grab().toImage().pixelColor(2, 2), GlobalColor::orangeColor());
+  Screenshots::save(alerts.window, "Downloads", "place-swipe-edit");
+  QTest::mouseClick(edit, Qt::LeftButton);
+  drainMainQueue();
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->plannedPlace, places[1]);
+  navigation->popViewController(false);
+  drainMainQueue();
+  EXPECT_EQ(places.size(), 2u) << "an edited place is not added again";
+
+  ASSERT_EQ(swipedButtons(list, {1, 0}, -80), QStringList{"Remove"});
+  QTest::mouseClick(list.actionsView()->buttons().front(), Qt::LeftButton);
+  drainMainQueue();
+  EXPECT_TRUE(answerAlert("OK").contains("Remove the planned place?"));
+  ASSERT_EQ(places.size(), 1u);
+  EXPECT_EQ(places[0]->description(), "Orchard");
 }
 
 TEST_F(SettingsTabsScreenTest, ARemovalAskedFromAnotherThreadAsksItsOwnQuestionAndRemoves) {
