@@ -9,3 +9,16 @@ DatePicker::DatePicker(Mode mode, QWidget* parent) : QDateTimeEdit(parent), _mod
   setCalendarPopup(mode != Mode::time);
   setDateTime(QDateTime::currentDateTime());
 }
+
+void DatePicker::setShownDateTime(const QDateTime& value) {
+  const Sections shown = displayedSections();
+  const int unit = shown & MSecSection     ? 1
+                   : shown & SecondSection ? 1000
+                   : shown & MinuteSection ? 60 * 1000
+                   : shown & HourSection   ? 3600 * 1000
+                                           : 24 * 3600 * 1000;
+  const int msecs = value.time().msecsSinceStartOfDay();
+  QDateTime shownValue = value;
+  shownValue.setTime(QTime::fromMSecsSinceStartOfDay(msecs - msecs % unit));
+  setDateTime(shownValue);
+}

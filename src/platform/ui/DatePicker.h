@@ -12,6 +12,9 @@ class DatePicker : public QDateTimeEdit {
   explicit DatePicker(Mode mode = Mode::date, QWidget* parent = nullptr);
 
   Mode mode() const { return _mode; }
+  // Shows the value without the parts the picker leaves out (the seconds of the moment a bound was made), so
+  // that what it gives back is what the user saw and set: a time picked as 9:00 is 9:00 to the millisecond.
+  void setShownDateTime(const QDateTime& value);
 
  private:
   Mode _mode;

@@ -5,6 +5,7 @@
 #include "core/SequencedAlert.h"
 #include "model/TaggableData.h"
 #include "platform/ui/AssetCatalog.h"
+#include "platform/ui/GlobalColor.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "server/DownloadsManager.h"
@@ -47,6 +48,10 @@ QWidget* DownloadsViewController::loadView() {
 }
 
 void DownloadsViewController::viewWillAppear(bool /*animated*/) { _tableView->reloadData(); }
+
+std::weak_ptr<DownloadsViewController> DownloadsViewController::weakSelf() {
+  return std::static_pointer_cast<DownloadsViewController>(shared_from_this());
+}
 
 int DownloadsViewController::placeCount() const {
   return static_cast<int>(SettingsManager::shared()->plannedPlaces().size());
@@ -138,19 +143,26 @@ void DownloadsViewController::prepare(const Segue& segue) {
   editor->delegate = std::dynamic_pointer_cast<PlannedPlaceViewControllerDelegate>(shared_from_this());
 }
 
+std::vector<TableRowAction> DownloadsViewController::leadingActions(TableView& /*table*/, const IndexPath& indexPath) {
+  if (!isPlaceRow(indexPath)) return {};
+  return {{localizedString(QStringLiteral("editTitle"), QStringLiteral("ObjectDataView")), TableRowAction::Style::normal,
+           [weak = weakSelf()](const IndexPath& path) {
+             if (const auto screen = weak.lock()) screen->editPlace(path.row);
+           },
+           GlobalColor::orangeColor()}};
+}
+
 std::vector<TableRowAction> DownloadsViewController::trailingActions(TableView& /*table*/, const IndexPath& indexPath) {
-  if (indexPath.section != static_cast<int>(Section::plannedPlaces) || indexPath.row >= placeCount()) return {};
-  const std::weak_ptr<ViewController> weakSelf = weak_from_this();
-  const auto self = [weakSelf] { return std::static_pointer_cast<DownloadsViewController>(weakSelf.lock()); };
+  if (!isPlaceRow(indexPath)) return {};
   return {{localizedString(QStringLiteral("removeTitle"), QStringLiteral("ObjectDataView")),
-           TableRowAction::Style::destructive,
-           [self](const IndexPath& path) {
-             if (const auto screen = self()) screen->confirmPlannedPlaceRemoval(path.row, [](bool) {});
-           }},
-          {localizedString(QStringLiteral("editTitle"), QStringLiteral("ObjectDataView")), TableRowAction::Style::normal,
-           [self](const IndexPath& path) {
-             if (const auto screen = self()) screen->editPlace(path.row);
+           TableRowAction::Style::destructive, [weak = weakSelf()](const IndexPath& path) {
+             if (const auto screen = weak.lock()) screen->confirmPlannedPlaceRemoval(path.row, [](bool) {});
            }}};
+}
+
+bool DownloadsViewController::isPlaceRow(const IndexPath& indexPath) const {
+  return indexPath.section == static_cast<int>(Section::plannedPlaces) && indexPath.row >= 0 &&
+         indexPath.row < placeCount();
 }
 
 void DownloadsViewController::confirmPlannedPlaceRemoval(int row, std::function<void(bool removed)> completion) {

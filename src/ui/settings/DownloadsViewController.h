@@ -55,6 +55,8 @@ class DownloadsViewController : public BaseViewController,
   bool hasHeader(TableView& table, int section) const override;
   ReusableView* viewForHeader(TableView& table, int section) override;
   void didSelectRow(TableView& table, const IndexPath& indexPath) override;
+  // A place row: editing at the leading edge, removing at the trailing edge.
+  std::vector<TableRowAction> leadingActions(TableView& table, const IndexPath& indexPath) override;
   std::vector<TableRowAction> trailingActions(TableView& table, const IndexPath& indexPath) override;
 
  protected:
@@ -66,6 +68,8 @@ class DownloadsViewController : public BaseViewController,
  private:
   void openEditor(std::shared_ptr<PlannedPlaceData> place, bool isNew);
   int placeCount() const;
+  bool isPlaceRow(const IndexPath& indexPath) const;
+  std::weak_ptr<DownloadsViewController> weakSelf();
 
   std::shared_ptr<PlannedPlaceData> _editedPlannedPlace;
   bool _isEditedNewPlace = false;

@@ -12,7 +12,7 @@ FilterDateCell::FilterDateCell(QWidget* parent)
     : BaseTableViewCell(parent),
       _textLabel(new QLabel),
       _detailTextLabel(new QLabel),
-      _picker(new DatePicker(DatePicker::Mode::date)),
+      _picker(new DatePicker(DatePicker::Mode::dateAndTime)),
       _doneAction(new QAction(localizedString(QStringLiteral("done"), QStringLiteral("Localizable")), this)),
       _cancelAction(new QAction(localizedString(QStringLiteral("cancel"), QStringLiteral("Localizable")), this)) {
   for (QLabel* label : {_textLabel, _detailTextLabel}) label->setTextFormat(Qt::PlainText);
@@ -34,8 +34,8 @@ FilterDateCell::FilterDateCell(QWidget* parent)
 bool FilterDateCell::isPickerOpen() const { return !_picker->isHidden(); }
 
 void FilterDateCell::openPicker() {
-  // Opening on the bound itself means that Done without a change keeps the bound as it is.
-  _picker->setDateTime(date ? date->toLocalTime() : QDateTime::currentDateTime());
+  // Opening on the bound itself means that Done without a change keeps the bound, to what the picker shows.
+  _picker->setShownDateTime(date ? date->toLocalTime() : QDateTime::currentDateTime());
   _detailTextLabel->hide();
   _picker->show();
   _picker->setFocus();

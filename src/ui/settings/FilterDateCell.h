@@ -13,9 +13,10 @@ class FilterData;
 class QAction;
 class QLabel;
 
-// One bound of a date range in a filter table: the bound's name on the left and its date on the right. A tap
-// opens a date picker on the bound (today while it has none) with Done and Cancel above it; Done hands the
-// picked date to the function the table installed, Cancel only closes the picker.
+// One bound of a date range in a filter table: the bound's name on the left and its date and time on the right.
+// A tap opens a date and time picker on the bound (now while it has none) with Done and Cancel above it; Done
+// hands the picked moment to the function the table installed, Cancel only closes the picker. A planned place's
+// window thus opens and closes at the hour the user chose.
 class FilterDateCell : public BaseTableViewCell {
   Q_OBJECT
 

@@ -237,7 +237,7 @@ GeneralFilterDataSource::Row GeneralFilterDataSource::dateRow(FilterType section
   date.text = filterLocalizableText(row == 0 ? "from" : "to") + QStringLiteral(": ");
   date.dateField = dateFieldOf(section, row);
   date.date = dateValue(*date.dateField);
-  date.detailText = date.date ? QLocale().toString(date.date->toLocalTime().date(), QStringLiteral("d MMM yyyy"))
+  date.detailText = date.date ? QLocale().toString(date.date->toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm"))
                               : filterLocalizableText("any");
   return date;
 }

@@ -76,8 +76,8 @@ TEST_F(FilterViewTest, EveryChangeOfTheFilterReachesTheScreen) {
   EXPECT_EQ(screen->changes, 1);
 }
 
-// A date row opens a picker on its bound, today while it has none; Cancel leaves the bound, Done sets it and the
-// row shows it.
+// A date row opens a picker on its bound, now while it has none; Cancel leaves the bound, Done sets it and the
+// row shows it with its time of day.
 TEST_F(FilterViewTest, ADateRowPicksItsBoundWithDoneAndLeavesItWithCancel) {
   FilterView view(host, filter);
   view.resize(360, 640);
@@ -104,6 +104,7 @@ TEST_F(FilterViewTest, ADateRowPicksItsBoundWithDoneAndLeavesItWithCancel) {
     ASSERT_TRUE(cell->isPickerOpen());
     EXPECT_EQ(cell->picker()->date(), step.opensOn);
     cell->picker()->setDate(picked);
+    const QString time = cell->picker()->time().toString(QStringLiteral("HH:mm"));
     step.done ? cell->doneButtonIsPressed() : cell->cancelButtonIsPressed();
     drainMainQueue();
     const auto bound = filter->minAccessingTime();
@@ -112,7 +113,7 @@ TEST_F(FilterViewTest, ADateRowPicksItsBoundWithDoneAndLeavesItWithCancel) {
     ASSERT_NE(cell, nullptr);
     EXPECT_FALSE(cell->isPickerOpen());
     EXPECT_EQ(cell->detailTextLabel()->text(),
-              step.bound ? QLocale().toString(*step.bound, QStringLiteral("d MMM yyyy")) : QStringLiteral("Any"));
+              step.bound ? QLocale().toString(*step.bound, QStringLiteral("d MMM yyyy, ")) + time : QStringLiteral("Any"));
   }
 }
 

@@ -147,15 +147,6 @@ class GeneralSettingsScreenTest : public SettingsScreenFixture {
     }
     drainMainQueue();
   }
-  // The titles of the buttons a swipe by dx reveals on the row, from the left.
-  QStringList swipedButtons(const IndexPath& indexPath, int dx) {
-    table().hideActions();
-    UserGestures::swipeRow(table(), indexPath, dx);
-    QStringList titles;
-    if (!table().actionsView()->isVisible()) return titles;
-    for (const auto* button : table().actionsView()->buttons()) titles.append(button->text());
-    return titles;
-  }
 
   // Switches with the configured code, as the developer section's row does, once the answers on their way are in.
   static void switchServer(bool toSandbox) {
@@ -243,8 +234,8 @@ TEST_F(GeneralSettingsScreenTest, InvitationsAndLeavingReportEveryAnswer) {
   drainMainQueue();
   const int artRow = 1 + static_cast<int>(screen->subscribedGroupIds().indexOf("GROUP-A"));
   const int bookRow = 1 + static_cast<int>(screen->subscribedGroupIds().indexOf("GROUP-B"));
-  EXPECT_EQ(swipedButtons({1, artRow}, -80), QStringList{"Leave"}) << "admin: the invitation stands at the other edge";
-  EXPECT_EQ(swipedButtons({1, bookRow}, -80), QStringList{"Leave"}) << "member: leave";
+  EXPECT_EQ(swipedButtons(table(), {1, artRow}, -80), QStringList{"Leave"}) << "admin: the invitation stands at the other edge";
+  EXPECT_EQ(swipedButtons(table(), {1, bookRow}, -80), QStringList{"Leave"}) << "member: leave";
   table().hideActions();
   EXPECT_EQ(infoCell(1, bookRow)->titleLabel()->text(), "Book club (private)");
 
@@ -305,16 +296,12 @@ TEST_F(GeneralSettingsScreenTest, AGroupRowInvitesFromItsLeadingEdgeAndLeavesFro
                                 {"user row, leading", {1, 0}, 80, {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(swipedButtons(c.row, c.dx), c.buttons);
+    EXPECT_EQ(swipedButtons(table(), c.row, c.dx), c.buttons);
   }
 
-  std::unique_ptr<QMenu> menu(table().makeContextMenu(art, nullptr));
-  ASSERT_NE(menu, nullptr);
-  QStringList offered;
-  for (const QAction* action : menu->actions()) offered.append(action->text());
-  EXPECT_EQ(offered, QStringList({"Invite", "Leave"}));
+  EXPECT_EQ(menuTitles(table(), art), QStringList({"Invite", "Leave"}));
 
-  ASSERT_EQ(swipedButtons(art, 80), QStringList{"Invite"});
+  ASSERT_EQ(swipedButtons(table(), art, 80), QStringList{"Invite"});
   EXPECT_EQ(table().actionsView()->edge(), RowActionsView::Edge::leading);
   QPushButton* invite = table().actionsView()->buttons().front();
   EXPECT_TRUE(invite->styleSheet().contains("background: " + GlobalColor::tealColor().name()));

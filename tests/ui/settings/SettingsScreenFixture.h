@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,23 @@ class SettingsScreenFixture : public ::testing::Test {
   }
   // Taps the row as a finger does.
   static void tap(TableView& table, const IndexPath& indexPath) { UserGestures::tapRow(table, indexPath); }
+  // The titles of the buttons a swipe by dx reveals on the row, from the left.
+  static QStringList swipedButtons(TableView& table, const IndexPath& indexPath, int dx) {
+    table.hideActions();
+    UserGestures::swipeRow(table, indexPath, dx);
+    QStringList titles;
+    if (!table.actionsView()->isVisible()) return titles;
+    for (const auto* button : table.actionsView()->buttons()) titles.append(button->text());
+    return titles;
+  }
+  // What the row's context menu offers, in its order.
+  static QStringList menuTitles(TableView& table, const IndexPath& indexPath) {
+    const std::unique_ptr<QMenu> menu(table.makeContextMenu(indexPath, nullptr));
+    QStringList titles;
+    if (!menu) return titles;
+    for (const QAction* action : menu->actions()) titles.append(action->text());
+    return titles;
+  }
   // Types into the dialog's text fields, in order.
   static void type(QDialog* dialog, const QStringList& texts) {
     const auto fields = dialog->findChildren<QLineEdit*>();

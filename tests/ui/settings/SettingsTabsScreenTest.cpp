@@ -3,7 +3,11 @@
 #include "core/AppUtilities.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/ui/AccessoryToolbar.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/GlobalColor.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/RowActionsView.h"
 #include "server/DownloadsManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/PlannedPlaceData.h"
@@ -14,6 +18,7 @@
 #include "ui/map/FilterMapViewController.h"
 #include "ui/objecteditor/PresetsSettingsViewController.h"
 #include "ui/settings/DownloadsViewController.h"
+#include "ui/settings/FilterDateCell.h"
 #include "ui/settings/GeneralFilterDataSource.h"
 #include "ui/settings/GeneralFilterTableView.h"
 #include "ui/settings/GeneralInfoCell.h"
@@ -57,6 +62,19 @@ class SettingsTabsScreenTest : public SettingsScreenFixture {
   static int sectionOf(const GeneralFilterDataSource& source, FilterType kind) {
     const auto& sections = source.displayedSections();
     return static_cast<int>(std::find(sections.begin(), sections.end(), kind) - sections.begin());
+  }
+
+  // Types the time into the picker as a user does: Tab to the hour, then two digits for each time part it shows.
+  static void typeTime(DatePicker& picker, const QTime& time) {
+    for (int step = 0; step < picker.sectionCount() && picker.currentSection() != QDateTimeEdit::HourSection; ++step)
+      QTest::keyClick(&picker, Qt::Key_Tab);
+    ASSERT_EQ(picker.currentSection(), QDateTimeEdit::HourSection) << picker.displayFormat().toStdString();
+    const std::pair<QDateTimeEdit::Section, int> parts[]{{QDateTimeEdit::HourSection, time.hour()},
+                                                         {QDateTimeEdit::MinuteSection, time.minute()},
+                                                         {QDateTimeEdit::SecondSection, time.second()}};
+    for (const auto& [section, value] : parts) {
+      if (picker.displayedSections() & section) QTest::keyClicks(&picker, QString::asprintf("%02d", value));
+    }
   }
 
   std::shared_ptr<SettingsTabBarController> tabs;
@@ -174,6 +192,102 @@ TEST_F(SettingsTabsScreenTest, APlannedPlaceIsMadeWithTheMapEditedAndRemoved) {
   answerAlert("OK");
   EXPECT_TRUE(removed);
   EXPECT_TRUE(places.empty()) << "the swiped place went, wherever it stood by then";
+}
+
+// A planned place is edited from its leading edge, in the kit's orange, and removed from its trailing edge; its
+// menu offers both. The switch and the add row offer nothing.
+TEST_F(SettingsTabsScreenTest, APlannedPlaceIsEditedFromItsLeadingEdgeAndRemovedFromItsTrailingEdge) {
+  auto& places = SettingsManager::shared()->plannedPlaces();
+  for (const char* name : {"Harbour", "Orchard"}) {
+    places.push_back(DownloadsViewController::makeNewPlace());
+    places.back()->setDescription(name);
+  }
+  selectTab(2);
+  TableView& list = *tab<DownloadsViewController>(2)->tableView();
+  struct Case {
+    const char* name;
+    IndexPath row;
+    int dx;
+    QStringList buttons;
+  };
+  const std::vector<Case> cases{{"place, leading", {1, 1}, 80, {"Edit"}},
+                                {"place, trailing", {1, 1}, -80, {"Remove"}},
+                                {"add row, leading", {1, 2}, 80, {}},
+                                {"add row, trailing", {1, 2}, -80, {}},
+                                {"switch, leading", {0, 0}, 80, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(swipedButtons(list, c.row, c.dx), c.buttons);
+  }
+  EXPECT_EQ(menuTitles(list, {1, 1}), QStringList({"Edit", "Remove"}));
+
+  ASSERT_EQ(swipedButtons(list, {1, 1}, 80), QStringList{"Edit"});
+  EXPECT_EQ(list.actionsView()->edge(), RowActionsView::Edge::leading);
+  QPushButton* edit = list.actionsView()->buttons().front();
+  EXPECT_EQ(edit->grab().toImage().pixelColor(2, 2), GlobalColor::orangeColor());
+  Screenshots::saveAtPhoneSizes(alerts.window, "Downloads", "place-swipe-edit");
+  QTest::mouseClick(edit, Qt::LeftButton);
+  drainMainQueue();
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->plannedPlace, places[1]);
+  navigation->popViewController(false);
+  drainMainQueue();
+  EXPECT_EQ(places.size(), 2u) << "an edited place is not added again";
+
+  ASSERT_EQ(swipedButtons(list, {1, 0}, -80), QStringList{"Remove"});
+  QTest::mouseClick(list.actionsView()->buttons().front(), Qt::LeftButton);
+  drainMainQueue();
+  EXPECT_TRUE(answerAlert("OK").contains("Remove the planned place?"));
+  ASSERT_EQ(places.size(), 1u);
+  EXPECT_EQ(places[0]->description(), "Orchard");
+}
+
+// A planned place's window starts and ends at an hour: the time typed into a bound's picker reaches the place
+// to the second, shows on the bound's row and comes back from the settings file.
+TEST_F(SettingsTabsScreenTest, APlannedPlacesWindowKeepsTheTimeOfDayTypedIntoItsPicker) {
+  auto& places = SettingsManager::shared()->plannedPlaces();
+  places.push_back(DownloadsViewController::makeNewPlace());
+  const auto place = places.back();
+  selectTab(2);
+  TableView& list = *tab<DownloadsViewController>(2)->tableView();
+  tap(list, {1, 0});
+  ASSERT_NE(editor(), nullptr);
+  const int window = sectionOf(*editor()->tableDataSource(), FilterType::activationTime);
+  struct Case {
+    const char* name;
+    int row;
+    QTime time;
+    std::function<std::optional<QDateTime>(const PlannedPlaceData&)> bound;
+  };
+  const std::vector<Case> cases{{"from", 0, QTime(9, 0), &PlannedPlaceData::minActivationTime},
+                                {"to", 1, QTime(17, 30), &PlannedPlaceData::maxActivationTime}};
+  std::vector<QDateTime> picked;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QDate day = c.bound(*place)->toLocalTime().date();
+    tap(*editor()->tableView(), {window, c.row});
+    auto* cell = dynamic_cast<FilterDateCell*>(editor()->tableView()->cellForRow({window, c.row}));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->isPickerOpen());
+    typeTime(*cell->picker(), c.time);
+    if (c.row == 0) Screenshots::saveAtPhoneSizes(alerts.window, "PlannedPlace", "window-picker");
+    QTest::mouseClick(AccessoryToolbar::of(cell->picker())->doneButton(), Qt::LeftButton);
+    drainMainQueue();
+    picked.push_back(QDateTime(day, c.time));
+    EXPECT_EQ(c.bound(*place), picked.back());
+    cell = dynamic_cast<FilterDateCell*>(editor()->tableView()->cellForRow({window, c.row}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->detailTextLabel()->text(),
+              QLocale().toString(day, QStringLiteral("d MMM yyyy")) + ", " + c.time.toString("HH:mm"));
+  }
+  navigation->popViewController(false);
+  drainMainQueue();
+
+  SettingsManager::shared()->save();
+  SettingsManager::shared()->load();
+  ASSERT_EQ(places.size(), 1u);
+  ASSERT_NE(places[0], place) << "read back from the file";
+  for (size_t index = 0; index < cases.size(); ++index) EXPECT_EQ(cases[index].bound(*places[0]), picked[index]);
 }
 
 TEST_F(SettingsTabsScreenTest, ARemovalAskedFromAnotherThreadAsksItsOwnQuestionAndRemoves) {
