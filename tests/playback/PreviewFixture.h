@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -120,6 +121,26 @@ class PreviewFixture : public ::testing::Test {
 
   static std::shared_ptr<ObjectLocalData> localObject(const QString& objectId) {
     return WorldLocalData::shared()->findOrCreateLocalObject(objectId);
+  }
+
+  // In place of the fixture's scheduler, one on an approved link whose clock stands still: a failed request waits
+  // until the visitor cuts its wait short. What was asked before is forgotten.
+  std::shared_ptr<DownloadsManager> useSchedulerOnAStoppedClock() {
+    downloadRequests->calls.clear();
+    const auto downloads = DownloadsManager::create(
+        downloadRequests, [] { return true; }, false, [] { return std::chrono::steady_clock::time_point(); });
+    SharedInstance<DownloadsManager>::replace(downloads);
+    return downloads;
+  }
+
+  // One run of the scheduler, in which every request fails.
+  void runFailingEveryRequest(DownloadsManager& downloads) {
+    drainMainQueue();
+    downloads.tick();
+    for (auto& call : downloadRequests->calls) {
+      if (const auto complete = std::exchange(call.complete, nullptr)) complete(DataRequestStatus::failed);
+    }
+    drainMainQueue();
   }
 
   std::shared_ptr<FakeDataRequest> requests = std::make_shared<FakeDataRequest>();

@@ -79,20 +79,11 @@ TEST_F(PreviewFocusTest, TheVisitorsChoiceAsksAtOnceForTheObjectAndItsGroupWhere
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    downloadRequests->calls.clear();
-    // No time passes: a wait ends only when the visitor cuts it short.
-    const auto downloads = DownloadsManager::create(
-        downloadRequests, [] { return true; }, false, [] { return std::chrono::steady_clock::time_point(); });
-    SharedInstance<DownloadsManager>::replace(downloads);
+    const auto downloads = useSchedulerOnAStoppedClock();
     addServerObject("B");
     addServerObject("C", {{"UserGroupId", "GW"}});
     const auto asked = [&] {
-      drainMainQueue();
-      downloads->tick();
-      for (auto& call : downloadRequests->calls) {
-        if (const auto complete = std::exchange(call.complete, nullptr)) complete(DataRequestStatus::failed);
-      }
-      drainMainQueue();
+      runFailingEveryRequest(*downloads);
       return downloadRequests->calledIds(c.event).count(c.askedId);
     };
     manager()->focusChosen(selection(c.objectId));

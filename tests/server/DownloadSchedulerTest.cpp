@@ -35,6 +35,23 @@ struct ConnectionEndingRun {
   QStringList answered;
 };
 
+// The files the scheduler reports as arrived and as failed.
+class FileReports : public DownloadsManagerDelegate {
+ public:
+  void objectDownloaded(const QString&) override {}
+  void avatarFileDownloaded(const QString&, const QString&, const QString& fileId) override { arrived.append(fileId); }
+  void sightFileDownloaded(const QString&, const QString&, const QString& fileId) override { arrived.append(fileId); }
+  void soundtrackFileDownloaded(const QString&, const QString&, const QString& fileId) override {
+    arrived.append(fileId);
+  }
+  void textFileDownloaded(const QString&, const QString&, const QString& fileId) override { arrived.append(fileId); }
+  void userGroupDownloaded(const QString&) override {}
+  void userDownloaded(const QString&) override {}
+  void fileDownloadFailed(Type, const QString& fileId) override { failed.append(fileId); }
+  QStringList arrived;
+  QStringList failed;
+};
+
 class DownloadSchedulerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -282,19 +299,7 @@ TEST_F(DownloadSchedulerTest, AFileRemovedAfterItsDownloadIsFetchedAgain) {
 }
 
 TEST_F(DownloadSchedulerTest, AFileTheServerRefusesIsReportedAndNeverAwaitedAgain) {
-  class FailedFiles : public DownloadsManagerDelegate {
-   public:
-    void objectDownloaded(const QString&) override {}
-    void avatarFileDownloaded(const QString&, const QString&, const QString&) override {}
-    void sightFileDownloaded(const QString&, const QString&, const QString&) override {}
-    void soundtrackFileDownloaded(const QString&, const QString&, const QString&) override {}
-    void textFileDownloaded(const QString&, const QString&, const QString&) override {}
-    void userGroupDownloaded(const QString&) override {}
-    void userDownloaded(const QString&) override {}
-    void fileDownloadFailed(Type, const QString& fileId) override { fileIds.append(fileId); }
-    QStringList fileIds;
-  };
-  const auto heard = std::make_shared<FailedFiles>();
+  const auto heard = std::make_shared<FileReports>();
   downloads->delegates().setDelegate("Test", heard);
   storeFixtureObject("media-object.json");
   declareObjects({{"OBJ-M", 0}}, DownloadMode::objectAllData);
@@ -311,7 +316,7 @@ TEST_F(DownloadSchedulerTest, AFileTheServerRefusesIsReportedAndNeverAwaitedAgai
   fake->calls[static_cast<size_t>(fake->ids().indexOf("TXT-D"))].complete(DataRequestStatus::notExist);
   fake->calls[static_cast<size_t>(fake->ids().indexOf("TXT-S"))].complete(DataRequestStatus::damaged);
   drainMainQueue();
-  EXPECT_EQ(heard->fileIds, QStringList({"TXT-S"}));
+  EXPECT_EQ(heard->failed, QStringList({"TXT-S"}));
   EXPECT_TRUE(downloads->hasFailedForGood(Type::textFile, "TXT-S"));
   EXPECT_FALSE(downloads->hasFailedForGood(Type::textFile, "TXT-D")) << "a file not there yet may come later";
 }
@@ -443,20 +448,7 @@ TEST_F(DownloadSchedulerTest, AServerSwitchForgetsTheOldServersRefusalsWaitsAndL
 // A switch leaves nothing of the old server's queued. A file the old server still sent is on disk all the same, and
 // whoever waits for it hears that it came.
 TEST_F(DownloadSchedulerTest, AServerSwitchEmptiesTheQueueAndAFileTheOldServerStillSentIsAnnounced) {
-  class ArrivedFiles : public DownloadsManagerDelegate {
-   public:
-    void objectDownloaded(const QString&) override {}
-    void avatarFileDownloaded(const QString&, const QString&, const QString& fileId) override { fileIds.append(fileId); }
-    void sightFileDownloaded(const QString&, const QString&, const QString& fileId) override { fileIds.append(fileId); }
-    void soundtrackFileDownloaded(const QString&, const QString&, const QString& fileId) override {
-      fileIds.append(fileId);
-    }
-    void textFileDownloaded(const QString&, const QString&, const QString& fileId) override { fileIds.append(fileId); }
-    void userGroupDownloaded(const QString&) override {}
-    void userDownloaded(const QString&) override {}
-    QStringList fileIds;
-  };
-  const auto heard = std::make_shared<ArrivedFiles>();
+  const auto heard = std::make_shared<FileReports>();
   downloads->delegates().setDelegate("Test", heard);
   storeFixtureObject("media-object.json");
   declareObjects({{"OBJ-M", 0}}, DownloadMode::objectAllData);
@@ -471,7 +463,7 @@ TEST_F(DownloadSchedulerTest, AServerSwitchEmptiesTheQueueAndAFileTheOldServerSt
   EXPECT_TRUE(downloads->toDownloadQueue().isEmpty());
   late(DataRequestStatus::success);
   drainMainQueue();
-  EXPECT_EQ(heard->fileIds, QStringList{fileId});
+  EXPECT_EQ(heard->arrived, QStringList{fileId});
 }
 
 // Reopening the connection, a lost request goes ahead of its own band only: lost background work comes after the

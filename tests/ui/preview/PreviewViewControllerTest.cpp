@@ -487,18 +487,9 @@ TEST_F(PreviewViewControllerTest, TheVisitorsChoicesAskAtOnceForWhatWaitsTheCame
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    downloadRequests->calls.clear();
-    // No time passes: a failed text waits until the visitor cuts the wait short.
-    const auto downloads = DownloadsManager::create(
-        downloadRequests, [] { return true; }, false, [] { return std::chrono::steady_clock::time_point(); });
-    SharedInstance<DownloadsManager>::replace(downloads);
+    const auto downloads = useSchedulerOnAStoppedClock();
     const auto textAsked = [&] {
-      drainMainQueue();
-      downloads->tick();
-      for (auto& call : downloadRequests->calls) {
-        if (const auto complete = std::exchange(call.complete, nullptr)) complete(DataRequestStatus::failed);
-      }
-      drainMainQueue();
+      runFailingEveryRequest(*downloads);
       return downloadRequests->calledIds("getTextData").count("T-LIFE");
     };
     for (const char* aimedAt : {"PAINTER", "PAINTING", "PAINTER", "PAINTING"}) {
