@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 namespace Screenshots {
@@ -30,12 +32,17 @@ QString save(QWidget& widget, const QString& screen, const QString& state) {
   return path;
 }
 
-void saveAtPhoneSizes(QWidget& widget, const QString& screen, const QString& state) {
-  if (qEnvironmentVariableIsEmpty("GUIDE_SCREENSHOT_DIR")) return;
+void saveAtPhoneSizes(QWidget& widget, const QString& screen, const QString& state,
+                      const std::function<void()>& check) {
+  if (qEnvironmentVariableIsEmpty("GUIDE_SCREENSHOT_DIR") && !check) return;
   const QSize before = widget.size();
   for (const QSize& size : phoneSizes()) {
     widget.resize(size);
     drainMainQueue();
+    if (check) {
+      SCOPED_TRACE(QStringLiteral("%1 %2 at %3x%4").arg(screen, state).arg(size.width()).arg(size.height()).toStdString());
+      check();
+    }
     save(widget, screen, state);
   }
   widget.resize(before);

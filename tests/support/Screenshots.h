@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -19,8 +20,10 @@ const std::vector<QSize>& phoneSizes();
 // or nothing when no picture is wanted.
 QString save(QWidget& widget, const QString& screen, const QString& state);
 
-// Gives the widget each phone size in turn, lets it lay itself out and saves one picture per size.
-void saveAtPhoneSizes(QWidget& widget, const QString& screen, const QString& state);
+// Gives the widget each phone size in turn, lets it lay itself out and saves one picture per size. The check,
+// where given, runs at each size whether pictures are wanted or not: it asserts what the picture shows.
+void saveAtPhoneSizes(QWidget& widget, const QString& screen, const QString& state,
+                      const std::function<void()>& check = {});
 
 // For a row or a bar: each phone's width at the height the widget needs there.
 void saveAtPhoneWidths(QWidget& widget, const QString& screen, const QString& state);

@@ -179,11 +179,14 @@ void ObjectsNearByViewController::updateTiles() {
   };
   auto tiles = makeTiles(_nearObjectsSource(), exclusiveMode, SettingsManager::shared()->currentLanguageId(), tap);
   _collectionLayout = &static_cast<TileFlowLayout&>(collectionView().collectionLayout());
-  _collectionLayout->setAspectRatio(exclusiveMode ? exclusiveAspectRatio : aspectRatio);
+  const float ratio = exclusiveMode ? exclusiveAspectRatio : aspectRatio;
+  // Tiles without context lines are the same in both modes, yet their shape changes with the mode.
+  const bool reshaped = _collectionLayout->aspectRatio() != ratio;
+  _collectionLayout->setAspectRatio(ratio);
   if (!_datasource)
     _datasource = std::make_unique<ObjectsInTilesDataSource>(collectionView(), ObjectsInTilesDataSource::Items{{}},
                                                              std::weak_ptr<ObjectChildrenCollectionViewCellDelegate>());
-  if (_datasource->updateItems({std::move(tiles)})) collectionView().reloadData();
+  if (_datasource->updateItems({std::move(tiles)}) || reshaped) collectionView().reloadData();
 }
 
 void ObjectsNearByViewController::observeShownObjects() {

@@ -6,6 +6,8 @@
 #include "platform/ui/GlobalIcon.h"
 #include "support/Contrast.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
+#include "support/TestSupport.h"
 
 #include <QLabel>
 #include <QTest>
@@ -171,6 +173,7 @@ TEST(HeaderViewTest, ACellShowsItsIconAndTitleInTheAccentAndInRedOnlyWhenItDestr
   EXPECT_TRUE(bare.icon()->pixmap().isNull());
 }
 
+// Four buttons in one row across the bar, in the order of their hues, each with its symbol over its whole title.
 TEST(HeaderViewTest, AppearsAsABarOfButtons) {
   HeaderView bar;
   bar.setDataSource({{"Delete", GlobalIcon::errorIcon(), QColor(220, 40, 40), QString("delete"), true},
@@ -178,8 +181,21 @@ TEST(HeaderViewTest, AppearsAsABarOfButtons) {
                      {"Filter", GlobalIcon::filterIcon(), QColor(30, 90, 200), QString("filter")},
                      {"Favourite", GlobalIcon::favouriteOn(), QColor(230, 160, 0), QString("favourite")}});
   for (const QSize& phone : Screenshots::phoneSizes()) {
+    SCOPED_TRACE(phone.width());
     bar.resize(phone.width(), 56);
     bar.show();
+    EXPECT_EQ(ShownText::inSight(bar), QStringList({"Filter", "Play", "Favourite", "Delete"}));
+    EXPECT_EQ(ShownText::cuts(bar), QStringList());
+    EXPECT_EQ(ShownText::elided(bar), QStringList());
+    const std::vector<QWidget*> cells(bar.cells().begin(), bar.cells().end());
+    EXPECT_EQ(ShownText::overlaps(cells), QStringList());
+    for (const HeaderButtonCollectionCell* cell : bar.cells()) {
+      SCOPED_TRACE(cell->title()->text().toStdString());
+      EXPECT_EQ(cell->geometry().top(), 0) << "one row";
+      EXPECT_TRUE(bar.rect().contains(cell->geometry()));
+      EXPECT_FALSE(cell->icon()->pixmap().isNull());
+      EXPECT_TRUE(cell->icon()->isVisible());
+    }
     Screenshots::save(bar, "HeaderView", "fourButtons");
   }
 }

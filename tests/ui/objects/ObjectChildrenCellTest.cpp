@@ -3,8 +3,10 @@
 #include "model/WorldLocalData.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ElidedLabel.h"
+#include "platform/ui/GlobalColor.h"
 #include "server/DownloadsManager.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "support/TestSupport.h"
 #include "ui/components/SmartCell.h"
 #include "ui/objects/ObjectTileCell.h"
@@ -149,7 +151,32 @@ TEST_F(ObjectChildrenCellTest, Pictures) {
   PreviewTable preview(model);
   section({"ROOM-1", "ROOM-2", "ROOM-3"});
   preview.table.reloadData();
-  Screenshots::saveAtPhoneSizes(preview.window, "PreviewChildren", "three-children");
+  // Two tiles side by side and one below, in the order of their keys: the first with its picture and its name on
+  // two whole lines, the locked one with its badge and a grey name.
+  Screenshots::saveAtPhoneSizes(preview.window, "PreviewChildren", "three-children", [&] {
+    EXPECT_EQ(ShownText::inSight(preview.window), QStringList({"Room of the old masters", "Sculpture garden", "Café"}));
+    EXPECT_EQ(ShownText::cuts(preview.window), QStringList());
+    EXPECT_EQ(ShownText::elided(preview.window), QStringList());
+    auto* children = dynamic_cast<ObjectChildrenCell*>(preview.table.cellForRow({0, 0}));
+    ASSERT_NE(children, nullptr);
+    std::vector<ObjectTileCell*> tiles;
+    for (int item = 0; item < 3; ++item) {
+      tiles.push_back(static_cast<ObjectTileCell*>(children->collectionView().cellForItem({0, item})));
+      ASSERT_NE(tiles.back(), nullptr);
+      EXPECT_FALSE(tiles.back()->imageView()->pixmap().isNull()) << "a picture or its place";
+    }
+    EXPECT_EQ(ShownText::overlaps({tiles.begin(), tiles.end()}), QStringList());
+    EXPECT_EQ(tiles[0]->y(), tiles[1]->y());
+    EXPECT_LT(tiles[0]->x(), tiles[1]->x());
+    EXPECT_GT(tiles[2]->y(), tiles[0]->y());
+    EXPECT_TRUE(tiles[0]->hasImage());
+    EXPECT_EQ(static_cast<ElidedLabel*>(tiles[0]->titleLabel())->shownText().count('\n'), 1) << "two lines";
+    EXPECT_FALSE(tiles[0]->lockOvelayView()->isVisible());
+    EXPECT_TRUE(tiles[1]->lockOvelayView()->isVisible());
+    EXPECT_FALSE(tiles[1]->lockOvelayView()->pixmap().isNull());
+    EXPECT_EQ(tiles[1]->titleLabel()->palette().color(QPalette::WindowText), GlobalColor::decentTextColor());
+    EXPECT_FALSE(tiles[2]->lockOvelayView()->isVisible());
+  });
 }
 
 }  // namespace object_children_cell_test

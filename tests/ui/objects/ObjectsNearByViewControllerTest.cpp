@@ -6,6 +6,7 @@
 #include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "support/TestSupport.h"
 #include "ui/objects/ObjectTileCell.h"
 #include "ui/objects/TileFlowLayout.h"
@@ -18,6 +19,8 @@
 #include <QStyleFactory>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace objects_near_by_view_controller_test {
 
@@ -198,12 +201,40 @@ TEST_F(ObjectsNearByTest, TheGridSettlesAlsoWhereScrollBarsTakeRoom) {
   }
 }
 
+// The heading over the three tiles, nearest first, each name whole under its picture and only the sculpture,
+// which its beacon can open, with a badge; in exclusive mode the same tiles, shorter.
 TEST_F(ObjectsNearByTest, Pictures) {
+  QWidget& view = *controller->view();
+  std::map<int, int> pictureHeights;
+  const auto showsTheTiles = [&](bool exclusive) {
+    EXPECT_EQ(ShownText::inSight(view), QStringList({"Nearby", "Thinker", "Sunflowers", "Old town"}));
+    EXPECT_EQ(ShownText::cuts(view), QStringList());
+    EXPECT_EQ(ShownText::elided(view), QStringList());
+    std::vector<QWidget*> tiles;
+    for (int item = 0; item < 3; ++item) {
+      SCOPED_TRACE(item);
+      auto* tile = static_cast<ObjectTileCell*>(controller->collectionView().cellForItem({0, item}));
+      ASSERT_NE(tile, nullptr);
+      tiles.push_back(tile);
+      EXPECT_FALSE(tile->imageView()->pixmap().isNull());
+      EXPECT_EQ(tile->lockOvelayView()->isVisible(), item == 0);
+      EXPECT_EQ(tile->lockOvelayView()->pixmap().isNull(), item != 0);
+    }
+    EXPECT_EQ(ShownText::overlaps(tiles), QStringList());
+    EXPECT_EQ(tiles[0]->y(), tiles[1]->y()) << "the nearest two side by side";
+    EXPECT_GT(tiles[2]->y(), tiles[0]->y());
+    const int height = static_cast<ObjectTileCell*>(tiles[0])->imageView()->height();
+    if (exclusive) {
+      EXPECT_LT(height, pictureHeights[view.width()]) << "shorter tiles in exclusive mode";
+    } else {
+      pictureHeights[view.width()] = height;
+    }
+  };
   controller->updateTiles();
-  Screenshots::saveAtPhoneSizes(*controller->view(), "ObjectsNearBy", "three-objects");
+  Screenshots::saveAtPhoneSizes(view, "ObjectsNearBy", "three-objects", [&] { showsTheTiles(false); });
   MainPreviewManager::shared()->setExclusiveSpotInfo(ObjectsNearByViewController::focusInfo("SPOT", {}));
   controller->updateTiles();
-  Screenshots::saveAtPhoneSizes(*controller->view(), "ObjectsNearBy", "exclusive-mode");
+  Screenshots::saveAtPhoneSizes(view, "ObjectsNearBy", "exclusive-mode", [&] { showsTheTiles(true); });
 }
 
 }  // namespace objects_near_by_view_controller_test

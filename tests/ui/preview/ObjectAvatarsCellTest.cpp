@@ -5,6 +5,7 @@
 #include "settings/SettingsManager.h"
 #include "support/Contrast.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "support/TestSupport.h"
 #include "ui/components/SmartCell.h"
 #include "ui/preview/PreviewObjects.h"
@@ -237,26 +238,55 @@ TEST_F(ObjectAvatarsCellTest, TheTitlesReadOverTheBrightestPicture) {
   }
 }
 
+// The strip shows the first picture with both titles whole over its lower edge and three dots; the picture
+// of the spoken text stands alone, without dots; text mode shows the whole text in place of the pictures.
 TEST_F(ObjectAvatarsCellTest, Pictures) {
   PreviewTable preview(model);
   const auto data = PreviewDataModel::CellData::create(PreviewDataModel::SectionType::avatar, object, model, true, nullptr);
   data->setIds({"AVATAR", "LINK", "RELATED"});
   model->appendSection(data);
   preview.table.reloadData();
-  Screenshots::saveAtPhoneSizes(preview.window, "PreviewAvatars", "strip");
+  const auto shown = [&] { return dynamic_cast<ObjectAvatarsCell*>(preview.table.cellForRow({0, 0})); };
+  const auto showsPicture = [&](const QStringList& titles, bool dots) {
+    EXPECT_EQ(ShownText::inSight(preview.window), titles);
+    EXPECT_EQ(ShownText::cuts(preview.window), QStringList());
+    EXPECT_EQ(ShownText::elided(preview.window), QStringList());
+    ObjectAvatarsCell* avatars = shown();
+    ASSERT_NE(avatars, nullptr);
+    EXPECT_TRUE(avatars->avatarView()->isVisible());
+    EXPECT_EQ(avatars->pageControl()->isVisible(), dots);
+    EXPECT_FALSE(avatars->playButton()->isVisible()) << "neither picture opens anything";
+    EXPECT_GT(avatars->majorLabel()->y(), avatars->avatarView()->height() / 2) << "the titles lie on the lower part";
+  };
+  Screenshots::saveAtPhoneSizes(preview.window, "PreviewAvatars", "strip", [&] {
+    showsPicture({"The painting", "Night watch"}, true);
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->pageControl()->numberOfPages(), 3);
+    EXPECT_EQ(shown()->pageControl()->currentPage(), 0);
+  });
   data->setSpeakToPlay("SPEAK");
   drainMainQueue();
-  Screenshots::saveAtPhoneSizes(preview.window, "PreviewAvatars", "picture-of-the-spoken-text");
+  Screenshots::saveAtPhoneSizes(preview.window, "PreviewAvatars", "picture-of-the-spoken-text", [&] {
+    showsPicture({"A detail", "Night watch"}, false);
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_TRUE(shown()->focusedAvatarView()->isVisible());
+    EXPECT_FALSE(shown()->focusedAvatarView()->pixmap().isNull());
+  });
   AttributedText text;
   text.append("The night watch\n\n", AttributedText::Attributes::description);
-  text.append(QString("Rembrandt painted the company of captain Frans Banninck Cocq in 1642. ").repeated(4),
-              AttributedText::Attributes::text);
+  const QString story = QString("Rembrandt painted the company of captain Frans Banninck Cocq in 1642. ").repeated(4);
+  text.append(story, AttributedText::Attributes::text);
   model->setCurrentSpeakAltText(text);
   model->setShowAltText(true);
   model->markChanged(false, false);
   drainMainQueue();
   preview.table.reloadData();
-  Screenshots::saveAtPhoneSizes(preview.window, "PreviewAvatars", "text-mode");
+  Screenshots::saveAtPhoneSizes(preview.window, "PreviewAvatars", "text-mode", [&] {
+    EXPECT_EQ(ShownText::inSight(preview.window), QStringList{"The night watch\n\n" + story.trimmed()});
+    EXPECT_EQ(ShownText::cuts(preview.window), QStringList()) << "the whole text, though it cannot scroll";
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_FALSE(shown()->avatarView()->isVisible());
+  });
 }
 
 }  // namespace object_avatars_cell_test

@@ -3,6 +3,7 @@
 #include "platform/ui/CollectionView.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "support/TestSupport.h"
 #include "ui/components/SmartCell.h"
 #include "ui/preview/ExternalLinkCollectionViewCell.h"
@@ -101,7 +102,25 @@ TEST_F(ObjectExternalLinkCellTest, Pictures) {
   section({webLink("A", {{"Description", "Homepage of the museum"}}), webLink("B", {{"Description", "Tickets"}}),
            webLink("C", {{"Description", QString("Opening times, prices and how to get here by train or bus")}})});
   preview.table.reloadData();
-  Screenshots::saveAtPhoneSizes(preview.window, "PreviewLinks", "three-links");
+  // One tile under the other, each as wide as the window lets it be; the long title wraps within its taller tile.
+  Screenshots::saveAtPhoneSizes(preview.window, "PreviewLinks", "three-links", [&] {
+    const QString longTitle = "Opening times, prices and how to get here by train or bus";
+    EXPECT_EQ(ShownText::inSight(preview.window), QStringList({"Homepage of the museum", "Tickets", longTitle}));
+    EXPECT_EQ(ShownText::cuts(preview.window), QStringList());
+    EXPECT_EQ(ShownText::elided(preview.window), QStringList());
+    auto* links = dynamic_cast<ObjectExternalLinkCell*>(preview.table.cellForRow({0, 0}));
+    ASSERT_NE(links, nullptr);
+    std::vector<QWidget*> tiles;
+    for (int item = 0; item < 3; ++item) {
+      tiles.push_back(links->collectionView().cellForItem({0, item}));
+      ASSERT_NE(tiles.back(), nullptr);
+      EXPECT_TRUE(preview.window.rect().contains(QRect(tiles.back()->mapTo(&preview.window, QPoint()), tiles.back()->size())));
+    }
+    EXPECT_EQ(ShownText::overlaps(tiles), QStringList());
+    EXPECT_LT(tiles[0]->y(), tiles[1]->y());
+    EXPECT_LT(tiles[1]->y(), tiles[2]->y());
+    EXPECT_GT(tiles[2]->height(), tiles[1]->height());
+  });
 }
 
 }  // namespace object_external_link_cell_test

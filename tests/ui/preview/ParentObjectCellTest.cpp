@@ -3,6 +3,7 @@
 #include "platform/ui/TableView.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "support/TestSupport.h"
 #include "ui/components/SmartCell.h"
 #include "ui/preview/ParentObjectDataSource.h"
@@ -11,6 +12,8 @@
 #include "ui/preview/PreviewTable.h"
 
 #include <QLabel>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -88,7 +91,30 @@ TEST_F(ParentObjectCellTest, Pictures) {
   PreviewTable preview(model);
   section({"ROOM", "WING", "MUSEUM"});
   preview.table.reloadData();
-  Screenshots::saveAtPhoneSizes(preview.window, "PreviewParents", "three-parents");
+  // Three bands one under the other, each with its arrow up and its whole title, indented further down the list.
+  Screenshots::saveAtPhoneSizes(preview.window, "PreviewParents", "three-parents", [&] {
+    EXPECT_EQ(ShownText::inSight(preview.window), QStringList({"Room 4", "Building", "Untitled"}));
+    EXPECT_EQ(ShownText::cuts(preview.window), QStringList());
+    EXPECT_EQ(ShownText::elided(preview.window), QStringList());
+    auto* parents = dynamic_cast<ParentObjectCell*>(preview.table.cellForRow({0, 0}));
+    ASSERT_NE(parents, nullptr);
+    int above = -1;
+    int indent = 0;
+    for (int row = 0; row < 3; ++row) {
+      SCOPED_TRACE(row);
+      auto* band = dynamic_cast<ParentObjectTableViewCell*>(parents->tableView().cellForRow({0, row}));
+      ASSERT_NE(band, nullptr);
+      EXPECT_GT(band->y(), above);
+      above = band->geometry().bottom();
+      const int titleLeft = band->titleLabel()->x();
+      EXPECT_GT(titleLeft, indent) << "further in than the band above";
+      indent = titleLeft;
+      const auto icons = band->findChildren<QLabel*>();
+      EXPECT_EQ(std::count_if(icons.begin(), icons.end(),
+                              [](const QLabel* label) { return label->isVisible() && !label->pixmap().isNull(); }),
+                1);
+    }
+  });
 }
 
 }  // namespace parent_object_cell_test

@@ -1,11 +1,14 @@
 #include "model/MediaEntryLocalData.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/FittedTextView.h"
+#include "platform/ui/PageIndicator.h"
 #include "server/DownloadsManager.h"
 #include "platform/ui/TableView.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "support/TestSupport.h"
+#include "ui/objects/ObjectTileCell.h"
 #include "ui/objects/ObjectsInTilesDataSource.h"
 #include "ui/preview/ExternalLinkObjectDataSource.h"
 #include "ui/preview/ParentObjectDataSource.h"
@@ -14,6 +17,7 @@
 
 #include <QTextEdit>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace preview_sections_test {
@@ -21,6 +25,7 @@ namespace preview_sections_test {
 namespace {
 
 using SectionType = PreviewDataModel::SectionType;
+using ::testing::IsSupersetOf;
 
 // A painting with an entry of every kind, in a chain of three parents, with two children and a related
 // painter, shown in the sections the preview builds for it (all but the player's).
@@ -121,11 +126,39 @@ TEST_F(PreviewSectionsTest, ARowGrowsWhenItsTextArrives) {
   EXPECT_GT(preview.table.rectForRow({1, 0}).height(), before + 60);
 }
 
+// At the top the painting's picture with its title and dots for its five pictures, the text and the two
+// children, the locked one with its badge; scrolled down the link, the three parents and the painter. No text is
+// cut or elided anywhere.
 TEST_F(PreviewSectionsTest, Pictures) {
+  const auto readsWhole = [this] {
+    EXPECT_EQ(ShownText::cuts(preview.window), QStringList());
+    EXPECT_EQ(ShownText::elided(preview.window), QStringList());
+  };
   preview.table.reloadData();
-  Screenshots::saveAtPhoneSizes(preview.window, "Preview", "every-kind-top");
+  Screenshots::saveAtPhoneSizes(preview.window, "Preview", "every-kind-top", [&] {
+    readsWhole();
+    EXPECT_THAT(ShownText::inSight(preview.window),
+                IsSupersetOf({"The night watch", "About the painting\n\nPainted in 1642 for the hall of the civic guard.",
+                              "The captain", "The lieutenant"}));
+    const auto* avatars = cell<ObjectAvatarsCell>(0);
+    ASSERT_NE(avatars, nullptr);
+    EXPECT_TRUE(avatars->pageControl()->isVisible());
+    EXPECT_EQ(avatars->pageControl()->numberOfPages(), 5);
+    EXPECT_FALSE(avatars->playButton()->isVisible()) << "the first picture opens nothing";
+    const auto* children = cell<ObjectChildrenCell>(2);
+    ASSERT_NE(children, nullptr);
+    const auto* locked = static_cast<ObjectTileCell*>(children->collectionView().cellForItem({0, 1}));
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(locked->titleLabel()->text(), "The lieutenant");
+    EXPECT_TRUE(locked->lockOvelayView()->isVisible());
+  });
   preview.table.scrollToRow({5, 0});
-  Screenshots::saveAtPhoneSizes(preview.window, "Preview", "every-kind-bottom");
+  Screenshots::saveAtPhoneSizes(preview.window, "Preview", "every-kind-bottom", [&] {
+    readsWhole();
+    EXPECT_THAT(ShownText::inSight(preview.window),
+                IsSupersetOf({"The museum's page", "Night watch room", "Gallery of honour", "Rijksmuseum",
+                              "Rembrandt van Rijn"}));
+  });
 }
 
 }  // namespace preview_sections_test

@@ -8,6 +8,8 @@
 #include "platform/app/SharedInstance.h"
 #include "platform/app/UrlOpener.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/EmptyStateView.h"
 #include "platform/ui/CustomAlertPresentationManager.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/location/ReplayDeviceSensors.h"
@@ -22,8 +24,10 @@
 #include "ui/settings/SettingsTabBarController.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "support/TestSupport.h"
 #include "ui/components/BottomSheetViewController.h"
+#include "ui/objects/ObjectTileCell.h"
 #include "ui/objects/ObjectsNearByViewController.h"
 #include "ui/preview/ChainAudio.h"
 #include "ui/ownobjects/WorldDataViewController.h"
@@ -41,8 +45,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace preview_view_controller_test {
@@ -51,6 +57,9 @@ namespace {
 
 using NearObjects = PhysicalObjectsManager::NearObjects;
 using NearObjectInfo = PhysicalObjectsManager::NearObjectInfo;
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
 
 // Stands in for the in-app browser, which would go to the internet.
 class BrowserStandIn : public ViewController {};
@@ -522,6 +531,9 @@ TEST_F(PreviewViewControllerTest, AnUnlockHintsPlaceIsOfferedToTheNavigationApps
   EXPECT_TRUE(opener->opened.isEmpty()) << "nothing opens before the visitor has chosen";
 }
 
+// The painting with the sheet of objects near by at rest, half open and open, the alert of a locked object, and
+// the home with nothing to show: each with the texts the visitor reads there, whole, and the bar's four
+// buttons side by side under them.
 TEST_F(PreviewViewControllerTest, PicturesOfThePreviewInItsMainStates) {
   PreviewObjects::writePicture("F-PAINTING", QColor(120, 80, 40));
   PreviewObjects::writeText("T-ABOUT", "Painted in 1642 for the hall of the civic guard.");
@@ -545,22 +557,80 @@ TEST_F(PreviewViewControllerTest, PicturesOfThePreviewInItsMainStates) {
   manager()->focus(selection("FULL", std::nullopt, true));
   drainMainQueue();
   preview->showObject(full, false, false);
-  Screenshots::saveAtPhoneSizes(window, "Preview", "object-sheet-collapsed");
+  const auto readsWhole = [this] {
+    EXPECT_EQ(ShownText::cuts(window), QStringList());
+    EXPECT_EQ(ShownText::elided(window), QStringList());
+  };
+  const auto barShows = [this](bool homeEnabled) {
+    auto buttons = preview->bottomView()->findChildren<QToolButton*>();
+    std::sort(buttons.begin(), buttons.end(), [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
+    QStringList titles;
+    for (QToolButton* button : buttons) {
+      titles.append(button->text());
+      EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
+      EXPECT_FALSE(button->isChecked()) << button->text().toStdString();
+      EXPECT_EQ(button->isEnabled(), button != preview->homeButton() || homeEnabled) << button->text().toStdString();
+    }
+    EXPECT_EQ(titles, QStringList({"Home", "History", "Settings", "Scan"}));
+    EXPECT_EQ(ShownText::overlaps({buttons.begin(), buttons.end()}), QStringList());
+  };
+  const auto tileOf = [this](int item) {
+    return static_cast<ObjectTileCell*>(preview->slideUpView()->collectionView().cellForItem({0, item}));
+  };
+  Screenshots::saveAtPhoneSizes(window, "Preview", "object-sheet-collapsed", [&] {
+    readsWhole();
+    barShows(true);
+    const QStringList shown = ShownText::inSight(window);
+    EXPECT_THAT(shown, IsSupersetOf({"Language: English", "The night watch", "Nearby", "Home", "History",
+                                     "Settings", "Scan"}));
+    EXPECT_THAT(shown, Not(Contains("Rembrandt"))) << "the sheet at rest shows its heading only";
+  });
   preview->dragSheet()->moveToState(preview->halfState(), false);
-  Screenshots::saveAtPhoneSizes(window, "Preview", "object-sheet-half");
+  Screenshots::saveAtPhoneSizes(window, "Preview", "object-sheet-half", [&] {
+    readsWhole();
+    barShows(true);
+    EXPECT_THAT(ShownText::inSight(window), IsSupersetOf({"The night watch", "Nearby", "Rembrandt", "Night watch room"}));
+  });
   preview->dragSheet()->moveToState(preview->expandedState(), false);
-  Screenshots::saveAtPhoneSizes(window, "Preview", "object-sheet-expanded");
+  Screenshots::saveAtPhoneSizes(window, "Preview", "object-sheet-expanded", [&] {
+    readsWhole();
+    barShows(true);
+    const QStringList shown = ShownText::inSight(window);
+    EXPECT_THAT(shown, IsSupersetOf({"Nearby", "Rembrandt", "Night watch room", "The vault"}));
+    EXPECT_THAT(shown, Not(Contains("The night watch"))) << "the open sheet covers the object";
+    ASSERT_NE(tileOf(2), nullptr);
+    EXPECT_EQ(tileOf(2)->titleLabel()->text(), "The vault");
+    EXPECT_TRUE(tileOf(2)->lockOvelayView()->isVisible());
+    EXPECT_FALSE(tileOf(2)->lockOvelayView()->pixmap().isNull());
+  });
   preview->dragSheet()->moveToState(preview->collapsedState(), false);
   manager()->focus(selection("VAULT", std::nullopt, true));
   drainMainQueue();
   presentNextCustomAlert();
-  Screenshots::saveAtPhoneSizes(window, "Preview", "locked-object");
+  Screenshots::saveAtPhoneSizes(window, "Preview", "locked-object", [&] {
+    readsWhole();
+    EXPECT_EQ(ShownText::inSight(window),
+              QStringList({"Locked object", "This object is still locked. Keep exploring to unlock it.", "Cancel"}));
+  });
   CustomAlertPresentationManager::shared()->dismiss();
   AlertQueue::custom().clear();
   near.clear();
   preview->nearObjectsChanged();
   preview->showObject(nullptr, false, false);
-  Screenshots::saveAtPhoneSizes(window, "Preview", "nothing-shown");
+  Screenshots::saveAtPhoneSizes(window, "Preview", "nothing-shown", [&] {
+    readsWhole();
+    barShows(false);
+    EXPECT_EQ(ShownText::inSight(window),
+              QStringList({"Welcome to the guide",
+                           "Nothing is shown yet. Tap Scan and point the camera at a picture or a code, or walk up to a "
+                           "piece: what the guide finds appears here.",
+                           "Home", "History", "Settings", "Scan"}));
+    const auto labels = preview->emptyView()->findChildren<QLabel*>();
+    EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
+                            [](const QLabel* label) { return label->isVisible() && !label->pixmap().isNull(); }),
+              1)
+        << "the scan symbol above the texts";
+  });
 }
 
 }  // namespace preview_view_controller_test

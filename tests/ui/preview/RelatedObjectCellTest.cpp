@@ -4,11 +4,15 @@
 #include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "support/TestSupport.h"
+#include "ui/components/RelatedObjectTableViewCell.h"
 #include "ui/components/SmartCell.h"
 #include "ui/preview/PickingSections.h"
 #include "ui/preview/PreviewObjects.h"
 #include "ui/preview/PreviewTable.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -147,7 +151,31 @@ TEST_F(RelatedObjectSectionTest, Pictures) {
   data->setIds({"A", "S", "L"});
   model->appendSection(data);
   preview.table.reloadData();
-  Screenshots::saveAtPhoneSizes(preview.window, "PreviewRelated", "three-relations");
+  // Three rows, each with its whole title and an arrow; the locked object with its lock and a faded arrow.
+  Screenshots::saveAtPhoneSizes(preview.window, "PreviewRelated", "three-relations", [&] {
+    EXPECT_EQ(ShownText::inSight(preview.window), QStringList({"Rembrandt", "Concept", "Hidden treasure"}));
+    EXPECT_EQ(ShownText::cuts(preview.window), QStringList());
+    EXPECT_EQ(ShownText::elided(preview.window), QStringList());
+    auto* related = dynamic_cast<RelatedObjectCell*>(preview.table.cellForRow({0, 0}));
+    ASSERT_NE(related, nullptr);
+    int above = -1;
+    for (int row = 0; row < 3; ++row) {
+      SCOPED_TRACE(row);
+      auto* line = dynamic_cast<RelatedObjectTableViewCell*>(related->tableView().cellForRow({0, row}));
+      ASSERT_NE(line, nullptr);
+      EXPECT_GT(line->y(), above);
+      above = line->geometry().bottom();
+      const bool locked = row == 2;
+      EXPECT_EQ(line->lockImageView()->isVisible(), locked);
+      EXPECT_EQ(line->lockImageView()->pixmap().isNull(), !locked);
+      EXPECT_EQ(line->arrowAlpha(), locked ? 0.5 : 1.0);
+      int arrows = 0;
+      for (const QLabel* label : line->findChildren<QLabel*>()) {
+        if (label != line->lockImageView() && label->isVisible() && !label->pixmap().isNull()) ++arrows;
+      }
+      EXPECT_EQ(arrows, 1);
+    }
+  });
 }
 
 }  // namespace related_object_cell_test
