@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QStringPrinting.h"
+
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -12,8 +14,6 @@
 #include <utility>
 #include <vector>
 
-// Readable texts in failure messages; lists of texts print through it as well.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // Paths of the tests' data files and of the source tree. Only the support library is compiled with the
 // checkout's folder, so that a clone in another folder reuses what the compiler cache holds for the tests.
