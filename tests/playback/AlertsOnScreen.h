@@ -72,13 +72,17 @@ class AlertsOnScreen {
     }
     return {};
   }
-  static void press(QDialog* dialog, const QString& title) {
+  // Clicks the button and lets nothing else run: what its action did at once is seen before any answer it asked for.
+  static void click(QDialog* dialog, const QString& title) {
     for (auto* button : dialog->findChildren<QPushButton*>()) {
       if (button->text() == title) {
         button->click();
         break;
       }
     }
+  }
+  static void press(QDialog* dialog, const QString& title) {
+    click(dialog, title);
     drainMainQueue();
   }
 

@@ -52,7 +52,9 @@ TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent), _actionsVie
   });
 }
 
-TableView::~TableView() = default;
+// The base class's destructor still takes the focus off the table and its rows, after the members that the
+// focus handler reads are gone.
+TableView::~TableView() { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
 
 void TableView::setDataSource(TableViewDataSource* dataSource) {
   _dataSource = dataSource;

@@ -486,15 +486,17 @@ TEST_F(GeneralSettingsScreenTest, ClearingAllObjectsKeepsTheUsersOwnWorkAndTheUs
   QDialog* dialog = alerts.dialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(AlertsOnScreen::texts(dialog).contains("Do you want to remove all local data?"));
-  AlertsOnScreen::press(dialog, "OK");
+  // The guide asks the server anew for the user's group at once, and its answer may come within a few events.
+  AlertsOnScreen::click(dialog, "OK");
+  EXPECT_TRUE(serverWorld->globalTags().empty());
+  EXPECT_TRUE(serverWorld->groups()->data().empty());
+  drainMainQueue();
 
   EXPECT_EQ(localWorld->findObject("SERVED"), nullptr);
   EXPECT_NE(localWorld->findObject("EDITED"), nullptr);
   EXPECT_NE(localWorld->findObject(own->objectId()), nullptr);
   EXPECT_EQ(serverWorld->findObject("SERVED"), nullptr);
   EXPECT_NE(serverWorld->findObject("EDITED"), nullptr) << "the master of a kept change";
-  EXPECT_TRUE(serverWorld->globalTags().empty());
-  EXPECT_TRUE(serverWorld->groups()->data().empty());
   EXPECT_TRUE(isSignedIn());
 }
 
