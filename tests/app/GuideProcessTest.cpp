@@ -182,6 +182,15 @@ std::map<QString, QString> demoWalk(quint16 port, const QString& spokenWav,
   return environment;
 }
 
+// The tour's camera for a walk that must recognise every picture on the way. A guide built with AddressSanitizer
+// searches a frame several times slower, and a picture that passes in fewer searches than the recogniser needs to
+// be sure of it is missed on every round of the tour; its camera goes slower in step.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int tourFrameRate = 1;
+#else
+constexpr int tourFrameRate = 4;
+#endif
+
 }  // namespace
 
 TEST(GuideProcessTest, LaunchesIntoAFreshHomeAndEndsCleanlyOnSigtermKeepingItsDeviceId) {
@@ -370,7 +379,7 @@ TEST(GuideProcessTest, TheBuiltInVisitorWalksTheTourAndTheGuideSpeaksItIntoTheWa
   GuideProcess guide(home.path(),
                      demoWalk(server.port(), spoken,
                               {{"GUIDE_GEOCODER_URL", QString("http://127.0.0.1:%1/reverse").arg(server.port())},
-                               {"GUIDE_CAMERA_FRAME_RATE", "4"}}));
+                               {"GUIDE_CAMERA_FRAME_RATE", QString::number(tourFrameRate)}}));
   EXPECT_FALSE(guide.waitForLine("Demo walk: the tour is walked", std::chrono::minutes(8)).isEmpty())
       << guide.output().toStdString();
   const QStringList lines = guide.output().split('\n');
