@@ -95,6 +95,17 @@ class DownloadSchedulerTest : public ::testing::Test {
     return storeObject(readFixture(name));
   }
 
+  // The media object's files requested on an approved link, with a listener of what becomes of them.
+  std::shared_ptr<FileReports> requestTheMediaObjectsFiles() {
+    auto heard = std::make_shared<FileReports>();
+    downloads->delegates().setDelegate("Test", heard);
+    storeFixtureObject("media-object.json");
+    declareObjects({{"OBJ-M", 0}}, DownloadMode::objectAllData);
+    approved = true;
+    downloads->tick();
+    return heard;
+  }
+
   static std::shared_ptr<ObjectServerData> storeObject(const QJsonObject& json) {
     auto object = ObjectServerData::create();
     object->decode(json, CodingContext::serverMessage());
@@ -299,12 +310,7 @@ TEST_F(DownloadSchedulerTest, AFileRemovedAfterItsDownloadIsFetchedAgain) {
 }
 
 TEST_F(DownloadSchedulerTest, AFileTheServerRefusesIsReportedAndNeverAwaitedAgain) {
-  const auto heard = std::make_shared<FileReports>();
-  downloads->delegates().setDelegate("Test", heard);
-  storeFixtureObject("media-object.json");
-  declareObjects({{"OBJ-M", 0}}, DownloadMode::objectAllData);
-  approved = true;
-  downloads->tick();
+  const auto heard = requestTheMediaObjectsFiles();
   // Whatever comes before the two texts is done with.
   for (size_t index = 0; index < fake->calls.size() && !(fake->ids().contains("TXT-S") && fake->ids().contains("TXT-D"));
        ++index) {
@@ -448,12 +454,7 @@ TEST_F(DownloadSchedulerTest, AServerSwitchForgetsTheOldServersRefusalsWaitsAndL
 // A switch leaves nothing of the old server's queued. A file the old server still sent is on disk all the same, and
 // whoever waits for it hears that it came.
 TEST_F(DownloadSchedulerTest, AServerSwitchEmptiesTheQueueAndAFileTheOldServerStillSentIsAnnounced) {
-  const auto heard = std::make_shared<FileReports>();
-  downloads->delegates().setDelegate("Test", heard);
-  storeFixtureObject("media-object.json");
-  declareObjects({{"OBJ-M", 0}}, DownloadMode::objectAllData);
-  approved = true;
-  downloads->tick();
+  const auto heard = requestTheMediaObjectsFiles();
   ASSERT_EQ(fake->calls.size(), DownloadsManager::maxRunningDownloads);
   ASSERT_FALSE(downloads->toDownloadQueue().isEmpty());
   const QString fileId = fake->calls.front().id;
