@@ -41,7 +41,10 @@ TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent), _actionsVie
   setFrameShape(QFrame::NoFrame);
   viewport()->setBackgroundRole(QPalette::Base);
   verticalScrollBar()->setSingleStep(20);
-  connect(_actionsView, &RowActionsView::actionTriggered, this, [this] { scheduleLayout(); });
+  connect(_actionsView, &RowActionsView::actionTriggered, this, [this] {
+    slideRows();
+    scheduleLayout();
+  });
   QInputMethod* inputMethod = QGuiApplication::inputMethod();
   const auto followInputPanel = [this, inputMethod] { setKeyboardFrame(inputPanelFrame(*inputMethod)); };
   connect(inputMethod, &QInputMethod::keyboardRectangleChanged, this, followInputPanel);
@@ -223,10 +226,27 @@ bool TableView::revealActions(const IndexPath& indexPath, std::vector<TableRowAc
   QRect rect = rectForRow(indexPath);
   rect.translate(0, -verticalScrollBar()->value());
   _actionsView->show(indexPath, std::move(actions), rect, edge);
+  slideRows();
   return true;
 }
 
-void TableView::hideActions() { _actionsView->hide(); }
+void TableView::hideActions() {
+  _actionsView->hide();
+  slideRows();
+}
+
+// The row whose actions are revealed slides aside by their width, as on the phone, so that the buttons never lie
+// over its text.
+int TableView::slideOf(int itemIndex) const {
+  if (!_actionsView->isVisible() || itemIndexOf(_actionsView->indexPath()) != itemIndex) return 0;
+  return _actionsView->edge() == RowActionsView::Edge::leading ? _actionsView->width() : -_actionsView->width();
+}
+
+void TableView::slideRows() {
+  for (const auto& [shown, view] : _visible) {
+    if (view) view->move(slideOf(shown), view->y());
+  }
+}
 
 void TableView::setEditing(bool editing) {
   _editing = editing;
@@ -439,16 +459,17 @@ bool TableView::placeVisibleItems() {
   }
   updateOffsets();
   const int width = viewportSize().width();
-  for (const auto& [shown, view] : _visible) {
-    if (!view) continue;
-    view->setGeometry(0, _offsets[static_cast<size_t>(shown)] - top, width, _items[static_cast<size_t>(shown)].height);
-    view->show();
-  }
   // Revealed actions stay on their row when the table takes a new width.
   if (_actionsView->isVisible()) {
     if (const auto shown = itemIndexOf(_actionsView->indexPath()))
       _actionsView->place(QRect(0, _offsets[static_cast<size_t>(*shown)] - top, width,
                                 _items[static_cast<size_t>(*shown)].height));
+  }
+  for (const auto& [shown, view] : _visible) {
+    if (!view) continue;
+    view->setGeometry(slideOf(shown), _offsets[static_cast<size_t>(shown)] - top, width,
+                      _items[static_cast<size_t>(shown)].height);
+    view->show();
   }
   _actionsView->raise();
   return heightsChanged;

@@ -119,6 +119,8 @@ class TableView : public QAbstractScrollArea {
   void updateOffsets();
   int itemIndexAt(int contentY) const;
   std::optional<int> itemIndexOf(const IndexPath& indexPath) const;
+  int slideOf(int itemIndex) const;
+  void slideRows();
   ReusableView* makeWidget(const Item& item);
   void recycle(ReusableView* view);
   void recycleAll();

@@ -8,6 +8,8 @@
 #include "support/Contrast.h"
 #include "support/OnScreenKeyboard.h"
 #include "support/Screenshots.h"
+#include "support/TestSupport.h"
+#include "support/UserGestures.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -324,6 +326,48 @@ TEST_F(TableViewTest, ASwipeToTheRightRevealsTheLeadingActionsAtTheLeadingEdge) 
   QStringList entries;
   for (const QAction* action : menu->actions()) entries.append(action->text());
   EXPECT_EQ(entries, (QStringList{"Edit", "Pin", "Delete", "Share"})) << "leading actions come first";
+}
+
+// The buttons never lie over the row's text: the row slides aside by their width, keeps to it as the table narrows,
+// and comes back when they close, by a touch beside them or by their own action.
+TEST_F(TableViewTest, ASwipedRowSlidesAsideByItsActionsAndBackWhenTheyClose) {
+  struct Case {
+    const char* name;
+    IndexPath row;
+    int dx;
+    int slideSign;
+  };
+  const std::vector<Case> cases{{"leading", {0, 0}, 60, 1}, {"trailing", {0, 2}, -60, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    show({numbered(5)});
+    const auto slidRows = [this] {
+      std::vector<int> slides;
+      for (int row = 0; row < 5; ++row) slides.push_back(cell({0, row})->x());
+      return slides;
+    };
+    const auto slidBy = [&](int width) {
+      std::vector<int> slides(5, 0);
+      slides[static_cast<size_t>(c.row.row)] = c.slideSign * width;
+      return slides;
+    };
+    UserGestures::swipeRow(table, c.row, c.dx);
+    ASSERT_TRUE(table.actionsView()->isVisible());
+    EXPECT_EQ(slidRows(), slidBy(table.actionsView()->width()));
+    EXPECT_FALSE(cell(c.row)->geometry().intersects(table.actionsView()->geometry()));
+
+    table.resize(200, table.height());
+    drainMainQueue();
+    ASSERT_TRUE(table.actionsView()->isVisible());
+    EXPECT_EQ(slidRows(), slidBy(table.actionsView()->width())) << "narrowed";
+
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, centreOf({0, 4}));
+    EXPECT_EQ(slidRows(), slidBy(0)) << "closed by a touch beside";
+
+    UserGestures::swipeRow(table, c.row, c.dx);
+    QTest::mouseClick(table.actionsView()->buttons().front(), Qt::LeftButton);
+    EXPECT_EQ(slidRows(), slidBy(0)) << "closed by its action";
+  }
 }
 
 // The actions of a row revealed on a wide window stay on it when the window narrows: within the row, a
