@@ -13,9 +13,9 @@ std::optional<QString> MainPreviewFocus::exclusiveSpotObjectId() const {
   return info->objectId;
 }
 
-void MainPreviewFocus::focusSensedObject(const QString& objectId, const std::optional<QString>& activatorId) {
-  MainPreviewManager::shared()->focus(MainPreviewManager::SelectedObjectInfo{objectId, activatorId, false, false, true,
-                                                                             QDateTime::currentDateTimeUtc()});
+void MainPreviewFocus::focusScannedObject(const QString& objectId, const std::optional<QString>& activatorId) {
+  MainPreviewManager::shared()->focusChosen(MainPreviewManager::SelectedObjectInfo{
+      objectId, activatorId, false, false, true, QDateTime::currentDateTimeUtc()});
 }
 
 void MainPreviewFocus::focusRootObject(const QString& objectId) {

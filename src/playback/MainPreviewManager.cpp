@@ -774,7 +774,7 @@ void MainPreviewManager::handleCommandCode(const QString& line) {
       Log::print(QStringLiteral("Scanned object link ignored: no usable object id"));
       return;
     }
-    focus(selection(link->argument, std::nullopt, false, true, true));
+    focusChosen(selection(link->argument, std::nullopt, false, true, true));
   } else if (link->command == QLatin1String("login")) {
     handleLoginCode(link->argument);
   } else if (link->command == QLatin1String("join")) {
@@ -878,7 +878,7 @@ void MainPreviewManager::requestObjectForCode(const QString& code) {
                                     objects.begin(), objects.end(),
                                     [](const auto& a, const auto& b) { return a.second.rank < b.second.rank; });
                                 if (best != objects.end()) {
-                                  self->focus(selection(best->first, std::nullopt, false, true, true));
+                                  self->focusChosen(selection(best->first, std::nullopt, false, true, true));
                                   return;
                                 }
                                 MainQueue::async([weak, code] {

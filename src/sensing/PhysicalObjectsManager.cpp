@@ -773,7 +773,7 @@ void PhysicalObjectsManager::handleScannedCode(const QString& code) {
 
 void PhysicalObjectsManager::focusObject(const QString& objectId, const std::optional<QString>& activatorId) const {
   if (const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get())
-    preview->focusSensedObject(objectId, activatorId);
+    preview->focusScannedObject(objectId, activatorId);
 }
 
 bool PhysicalObjectsManager::handleForeignCode(const QString& foldedText) {
@@ -795,6 +795,8 @@ bool PhysicalObjectsManager::handlePublicLink(const QString& text) {
     return true;
   }
   if (_ignoredPublicIds.contains(*publicId)) return true;
+  // A scan is the visitor's act: a lookup that waits after failures is asked for at once.
+  DownloadsManager::shared()->askAgainAtUsersRequest(DownloadEntryType::publicId, *publicId);
   DownloadsManager::shared()->setPriorityObject(
       activeObjectKey, *publicId, DownloadsManager::DownloadMode::publicCode,
       [weakSelf = weak_from_this(), publicId = *publicId](const QString& objectId) {

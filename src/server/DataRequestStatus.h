@@ -9,6 +9,8 @@ enum class DataRequestStatus {
   success,
   // No usable answer: time-out, malformed acknowledgement, missing "response".
   failed,
+  // A file cut short or garbled on its way: asked for again, and given up when it keeps coming so.
+  notWhole,
   // The server refused, or its data cannot be decoded, stored or accepted.
   damaged,
   notExist

@@ -2,6 +2,7 @@
 
 #include "model/ActivatorData.h"
 #include "model/FilterData.h"
+#include "model/MediaContainerData.h"
 #include "model/MediaEntryData.h"
 #include "model/ObjectData.h"
 #include "model/ObjectLocalData.h"
@@ -23,6 +24,7 @@
 #include "server/ServerDataRequest.h"
 #include "settings/SettingsManager.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QTimer>
 
@@ -88,6 +90,25 @@ std::optional<QString> filePath(const DownloadQueueKey& key) {
   }
 }
 
+// Whether the object holds the file of the entry: a trained picture by its activator, another file by a media entry.
+bool holdsFile(const ObjectData& object, const DownloadQueueKey& key) {
+  if (key.type == Type::sightFile) return object.activators().contains(key.id);
+  const auto& container = object.mediaContainer();
+  if (!container) return false;
+  const auto& entries = container->mediaEntryTable();
+  return std::any_of(entries.begin(), entries.end(), [&key](const auto& entry) {
+    return entry.second && (entry.second->fileId() == key.id || entry.second->textFileId() == key.id);
+  });
+}
+
+// Whether the object the file was asked for holds it, on the device or as its server copy.
+bool isHeldInTheWorlds(const DownloadQueueKey& key, const QString& objectId) {
+  const std::shared_ptr<ObjectData> copies[] = {WorldLocalData::shared()->findObject(objectId),
+                                                WorldServerData::shared()->findObject(objectId)};
+  return std::any_of(std::begin(copies), std::end(copies),
+                     [&key](const auto& object) { return object && holdsFile(*object, key); });
+}
+
 bool isFileEntry(Type type) {
   return type == Type::avatarFile || type == Type::sightFile || type == Type::soundtrackFile ||
          type == Type::textFile;
@@ -134,6 +155,12 @@ void DownloadsManager::PriorityObjectInfo::notifyIfReady(const ObjectData& objec
 
 std::shared_ptr<DownloadsManager> DownloadsManager::shared() {
   return SharedInstance<DownloadsManager>::get([] { return create(ServerDataRequest::create(), nullptr, true); });
+}
+
+std::optional<DownloadsManager::QueueKey> DownloadsManager::fileToPlay(const MediaEntryData& entry) {
+  if (!entry.fileId().isEmpty()) return QueueKey{Type::soundtrackFile, entry.fileId()};
+  if (!entry.textFileId().isEmpty()) return QueueKey{Type::textFile, entry.textFileId()};
+  return std::nullopt;
 }
 
 std::shared_ptr<DownloadsManager> DownloadsManager::create(std::shared_ptr<DataRequestProtocol> dataRequest,
@@ -224,6 +251,7 @@ void DownloadsManager::forgetServer() {
   _retries.clear();
   _damagedResponseKeys.clear();
   _needUpdateMap.clear();
+  _chosenObjectsAwaited.clear();
   updateObjectLists();
 }
 
@@ -468,8 +496,7 @@ bool DownloadsManager::startElement(const QueueKey& key, const QStringList& list
     if (isCurrent()) {
       handleFileCompletion(key, list, status);
     } else if (status == DataRequestStatus::success) {
-      // The old server's file is on disk all the same, and those waiting for it can go on.
-      fileArrived(key, list);
+      settleLateFile(key, list);
     }
   };
   switch (key.type) {
@@ -523,17 +550,32 @@ void DownloadsManager::recordStatus(const QueueKey& key, DataRequestStatus statu
   if (status == DataRequestStatus::success || status == DataRequestStatus::nothingToDo) _needUpdateMap[key] = false;
   if (status == DataRequestStatus::damaged) _damagedResponseKeys.insert(key);
   noteRetry(key, status);
+  giveUpAfterNotWholeAnswers(key);
+}
+
+// Each not-whole answer carries the whole file, up to the size limit: a server that holds the file damaged would
+// otherwise be asked for it every minute for as long as the application lives.
+void DownloadsManager::giveUpAfterNotWholeAnswers(const QueueKey& key) {
+  const auto retry = _retries.find(key);
+  if (retry == _retries.end() || retry->second.notWholeInARow < notWholeAnswersInARow) return;
+  Log::print(QStringLiteral("Download of %1 given up: its answer was not whole %2 times in a row")
+                 .arg(Log::outside(key.id))
+                 .arg(retry->second.notWholeInARow));
+  _retries.erase(retry);
+  _damagedResponseKeys.insert(key);
 }
 
 // A server that keeps failing one answer, or drops the connection whenever it is asked, would otherwise be
 // asked again every run for as long as the application lives.
 void DownloadsManager::noteRetry(const QueueKey& key, DataRequestStatus status) {
-  if (status != DataRequestStatus::failed && status != DataRequestStatus::notExist) {
+  if (status != DataRequestStatus::failed && status != DataRequestStatus::notExist &&
+      status != DataRequestStatus::notWhole) {
     _retries.erase(key);
     return;
   }
   auto& retry =
       _retries.try_emplace(key, Retry{ReconnectBackoff(firstRetryDelay, longestRetryDelay, 0.0)}).first->second;
+  retry.notWholeInARow = status == DataRequestStatus::notWhole ? retry.notWholeInARow + 1 : 0;
   // The link goes down before the requests it carried fail. Counted from the failure, the wait would pass while
   // the link comes back, and the request that ended the connection would be asked again at once each time.
   retry.lostWithConnection = !_isConnectionApproved();
@@ -574,13 +616,15 @@ bool DownloadsManager::isUnavailableForNow(EntryType type, const QString& id) co
   const QueueKey key{type, id};
   if (_damagedResponseKeys.contains(key)) return true;
   const auto retry = _retries.find(key);
-  return retry != _retries.end() && retry->second.lostWithConnection && retry->second.wait == longestLostWait &&
-         isWaitingToRetry(key);
+  if (retry == _retries.end() || !isWaitingToRetry(key)) return false;
+  return retry->second.wait == (retry->second.lostWithConnection ? longestLostWait : longestRetryDelay);
 }
 
 void DownloadsManager::askAgainForObject(const QString& objectId) {
-  if (const auto object = findObjectInWorlds(objectId); object && object->userGroupId())
-    askAgainAtUsersRequest(Type::userGroup, *object->userGroupId());
+  const auto object = findObjectInWorlds(objectId);
+  // Its group and files are known only once it is here: they are asked for then.
+  if (!object) _chosenObjectsAwaited.insert(objectId);
+  if (object && object->userGroupId()) askAgainAtUsersRequest(Type::userGroup, *object->userGroupId());
   DownloadQueue entries;
   DownloadObjectExpansion(entries, _highPrioAllFilter).enqueueObject(objectId, 0);
   entries.forEachEntry([this, &objectId](const QueueKey& key, double, const QStringList& list) {
@@ -623,6 +667,20 @@ void DownloadsManager::handleFileCompletion(const QueueKey& key, const QStringLi
   }
   if (status == DataRequestStatus::success) fileArrived(key, list);
   finish(key);
+}
+
+// The old server's file landed after the switch took away what it had to take. Where an object of the worlds holds
+// the file, those waiting for it can go on. Otherwise nothing would ever delete it, and a new server that used the
+// same id would be taken to have sent it.
+void DownloadsManager::settleLateFile(const QueueKey& key, const QStringList& list) {
+  if (isHeldInTheWorlds(key, list[0])) {
+    fileArrived(key, list);
+    return;
+  }
+  const auto path = filePath(key);
+  if (!path || !QFile::remove(*path)) return;
+  Log::print(QStringLiteral("File %1 of the server switched away from removed: no object holds it")
+                 .arg(Log::outside(key.id)));
 }
 
 void DownloadsManager::fileArrived(const QueueKey& key, const QStringList& list) {
@@ -675,6 +733,7 @@ void DownloadsManager::handleObjectCompletion(const QueueKey& key, DataRequestSt
     }
   }
   if (status == DataRequestStatus::success || status == DataRequestStatus::nothingToDo) {
+    if (_chosenObjectsAwaited.remove(*objectId)) askAgainForObject(*objectId);
     checkPriorityObjectsReady();
     _needUpdateMap[key] = false;
     if (status == DataRequestStatus::success)

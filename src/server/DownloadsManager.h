@@ -9,6 +9,7 @@
 #include "server/DownloadsProgressDelegate.h"
 #include "server/socketio/ReconnectBackoff.h"
 
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <unordered_set>
 
 class DataRequestProtocol;
+class MediaEntryData;
 class ObjectData;
 class QTimer;
 
@@ -55,6 +57,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   static constexpr std::chrono::milliseconds lostAgainWait{10000};
   static constexpr int lostWaitGrowth = 10;
   static constexpr std::chrono::milliseconds longestLostWait{600000};
+  // A file whose answer comes not whole this many times in a row is held so by the server: the answer is unusable.
+  static constexpr int notWholeAnswersInARow = 3;
 
   // One object declared important by a caller; a smaller priority value is fetched earlier. The ready handler
   // runs at most once, with the object id, as soon as the object and its group are known.
@@ -82,6 +86,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   using PriorityObjects = std::map<QString, std::shared_ptr<PriorityObjectInfo>>;
 
   static std::shared_ptr<DownloadsManager> shared();
+  // The file that playing the entry reads: its recording, else its text; none when it has neither.
+  static std::optional<QueueKey> fileToPlay(const MediaEntryData& entry);
   // Every request goes through the given data requests; downloads start only while the check answers true.
   // Without a check the server link's approval counts. The timer runs only when asked for; the clock times
   // the waits after failures.
@@ -105,15 +111,15 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   bool isDownloadPending(EntryType type, const QString& id, bool raisePriority);
   // The server refused the entry or its answer could not be used: it will not be asked for again in this run.
   bool hasFailedForGood(EntryType type, const QString& id) const { return _damagedResponseKeys.contains({type, id}); }
-  // Failed for good, or lost with the connection so often that it waits the longest wait: whoever waits for it had
-  // better stop. Asking at the user's request still fetches it.
+  // Failed for good, or failed so often, with the link up or lost with it, that it waits the longest wait: whoever
+  // waits for it had better stop. Asking at the user's request still fetches it.
   bool isUnavailableForNow(EntryType type, const QString& id) const;
   // The user asks for an entry that waits after failures: it is asked for at once (alone, when it was lost with the
   // connection), and waits longer again if that fails too. False for an entry that does not wait, so that an entry
   // is asked at most once per wait however often the user asks.
   bool askAgainAtUsersRequest(EntryType type, const QString& id);
   // The visitor chose the object: it, its files and the group its presentation waits for are asked for at once where
-  // they wait after failures.
+  // they wait after failures; for an object not on the device yet, its files and group as soon as it arrives.
   void askAgainForObject(const QString& objectId);
   // Clearing and a server switch take objects, groups and the user's data out of the worlds: what they took counts as
   // never downloaded again, and is asked for as soon as something wants it.
@@ -150,6 +156,7 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
     std::optional<std::chrono::steady_clock::time_point> notBefore{};
     bool lostWithConnection = false;
     int connectionEndsInARow = 0;
+    int notWholeInARow = 0;
   };
 
   void requestObjectLists();
@@ -171,12 +178,14 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   void recordStatus(const QueueKey& key, DataRequestStatus status);
   // Starts or lengthens the wait of an entry whose request failed; a usable answer ends it.
   void noteRetry(const QueueKey& key, DataRequestStatus status);
+  void giveUpAfterNotWholeAnswers(const QueueKey& key);
   static std::chrono::milliseconds lostWait(int connectionEndsInARow);
   bool isWaitingToRetry(const QueueKey& key) const;
   void beginWaitsAfterReconnect();
   int connectionEndsInARow(const QueueKey& key) const;
   void handleObjectCompletion(const QueueKey& key, DataRequestStatus status, const std::optional<QString>& objectId);
   void handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status);
+  void settleLateFile(const QueueKey& key, const QStringList& list);
   void fileArrived(const QueueKey& key, const QStringList& list);
   void updateProgress();
   std::vector<DownloadFilterInfo*> sourceEntries();
@@ -195,6 +204,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   std::unordered_set<QueueKey, DownloadQueueKeyHash> _damagedResponseKeys;
   std::unordered_map<QueueKey, bool, DownloadQueueKeyHash> _needUpdateMap;
   std::unordered_map<QueueKey, Retry, DownloadQueueKeyHash> _retries;
+  // Objects the visitor chose before they were on the device.
+  QSet<QString> _chosenObjectsAwaited;
   // Counts the server switches; a request belongs to the server of the count it started under.
   quint64 _serverGeneration = 0;
   double _oldDownloadProgressValue = 0;

@@ -12,8 +12,9 @@ class PreviewFocusDelegate {
   // The object of the exclusive spot the visitor is in; read on the capture queue, so it never makes the
   // preview.
   virtual std::optional<QString> exclusiveSpotObjectId() const = 0;
-  // Focused as sensed: activation roles apply, and it goes into the back history.
-  virtual void focusSensedObject(const QString& objectId, const std::optional<QString>& activatorId) = 0;
+  // Focused as a scanned code's object: activation roles apply, and it goes into the back history. A scan is the
+  // visitor's act, so what of the object waits after failed downloads is asked for at once.
+  virtual void focusScannedObject(const QString& objectId, const std::optional<QString>& activatorId) = 0;
   // Focused unless the visitor already has an object on screen or on its way there.
   virtual void focusRootObject(const QString& objectId) = 0;
   // False if the code's server differs from the one in use; the preview then asks the visitor.

@@ -106,7 +106,7 @@ bool refusedAsTooLarge(const QJsonArray& items, const QString& file, Kind kind, 
 // A file cut short or garbled on its way is not kept, and the scheduler asks for it again later.
 void reportNotWhole(const QString& file, const std::optional<QString>& message, const Completion& completion) {
   Log::print(QStringLiteral("%1 is not whole; it is asked for again later").arg(file));
-  completion(DataRequestStatus::failed, message);
+  completion(DataRequestStatus::notWhole, message);
 }
 
 void handleSightImage(const QJsonArray& items, const QString& activatorId, const QString& path,

@@ -89,10 +89,10 @@ TEST_F(PreviewFocusTest, TheVisitorsChoiceAsksAtOnceForTheObjectAndItsGroupWhere
     manager()->focusChosen(selection(c.objectId));
     ASSERT_EQ(asked(), 1);
     EXPECT_EQ(asked(), 1) << "it waits";
-    MainPreviewFocus sensing;
+    // The camera's aim wavering between the two.
     for (int waver = 0; waver < 3; ++waver) {
-      sensing.focusSensedObject("B", std::nullopt);
-      sensing.focusSensedObject(c.objectId, std::nullopt);
+      manager()->focus(selection("B"));
+      manager()->focus(selection(c.objectId));
     }
     EXPECT_EQ(asked(), 1) << "a sensed focus keeps the wait";
 
@@ -106,6 +106,29 @@ TEST_F(PreviewFocusTest, TheVisitorsChoiceAsksAtOnceForTheObjectAndItsGroupWhere
   }
 }
 
+// The visitor chose an object that is not on the device yet, and it arrives naming a group whose request waits after a
+// failure: the group is asked for at once, so that the object is not kept off the screen for the group's wait.
+TEST_F(PreviewFocusTest, AChosenObjectThatArrivesLaterHasItsWaitingGroupAskedAtOnce) {
+  const auto downloads = useSchedulerOnAStoppedClock();
+  const auto groupAsked = [&] { return downloadRequests->calledIds("getGroupData").count("GW"); };
+  addServerObject("KNOWN", {{"UserGroupId", "GW"}});
+  manager()->focusChosen(selection("KNOWN"));
+  runFailingEveryRequest(*downloads);
+  runFailingEveryRequest(*downloads);
+  ASSERT_EQ(groupAsked(), 1) << "the group waits";
+
+  manager()->focusChosen(selection("NEW"));
+  drainMainQueue();
+  downloads->tick();
+  const auto asked = std::find_if(downloadRequests->calls.begin(), downloadRequests->calls.end(),
+                                  [](const auto& call) { return call.id == "NEW" && call.complete; });
+  ASSERT_NE(asked, downloadRequests->calls.end());
+  addServerObject("NEW", {{"UserGroupId", "GW"}});
+  std::exchange(asked->complete, nullptr)(DataRequestStatus::success);
+  runFailingEveryRequest(*downloads);
+  EXPECT_EQ(groupAsked(), 2);
+}
+
 // The camera's aim may waver between the object on screen and one whose request ends the connection. That one is
 // asked for, lost, asked once more when the link is back, and then waits; no focus shortens the wait.
 TEST_F(PreviewFocusTest, ASensedFocusWaveringToAnObjectThatEndsTheConnectionAsksForItTwiceAtMost) {
@@ -115,8 +138,7 @@ TEST_F(PreviewFocusTest, ASensedFocusWaveringToAnObjectThatEndsTheConnectionAsks
       downloadRequests, [approved] { return *approved; }, false, [] { return std::chrono::steady_clock::time_point(); });
   SharedInstance<DownloadsManager>::replace(downloads);
   addServerObject("ON-SCREEN");
-  MainPreviewFocus sensing;
-  sensing.focusSensedObject("ON-SCREEN", std::nullopt);
+  manager()->focus(selection("ON-SCREEN"));
   ASSERT_EQ(screen->presentedIds(), QStringList{"ON-SCREEN"});
   const auto run = [&] {
     drainMainQueue();
@@ -132,9 +154,9 @@ TEST_F(PreviewFocusTest, ASensedFocusWaveringToAnObjectThatEndsTheConnectionAsks
     drainMainQueue();
   };
   for (int waver = 0; waver < 10; ++waver) {
-    sensing.focusSensedObject("ENDS", std::nullopt);
+    manager()->focus(selection("ENDS"));
     run();
-    sensing.focusSensedObject("ON-SCREEN", std::nullopt);
+    manager()->focus(selection("ON-SCREEN"));
     run();
   }
   EXPECT_EQ(downloadRequests->calledIds("objectData").count("ENDS"), 2);

@@ -12,6 +12,7 @@
 #include "sensing/CameraManager.h"
 #include "server/DataFileWriter.h"
 #include "server/FakeDataRequest.h"
+#include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 
@@ -391,6 +392,45 @@ TEST_F(DownloadSchedulerTest, AFailingEntryIsAskedAgainAfterWaitsThatGrowToAMinu
   }
 }
 
+// An answer that comes not whole carries the whole file each time; three in a row, and the server holds the file so.
+TEST_F(DownloadSchedulerTest, AFileAnsweredNotWholeThreeTimesInARowIsGivenUp) {
+  using Status = DataRequestStatus;
+  struct Case {
+    const char* name;
+    std::vector<Status> answers;
+    std::vector<int> askedAt;
+  };
+  const std::vector<Case> cases{
+      {"not whole each time", {Status::notWhole, Status::notWhole, Status::notWhole}, {0, 1, 3}},
+      {"a failure between starts the count anew",
+       {Status::notWhole, Status::notWhole, Status::failed, Status::notWhole, Status::notWhole, Status::notWhole},
+       {0, 1, 3, 7, 15, 31}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startAfresh();
+    const auto heard = requestTheMediaObjectsFiles();
+    const auto start = now;
+    std::vector<int> askedAt;
+    for (int second = 0; second <= 700 && askedAt.size() <= c.answers.size(); ++second) {
+      now = start + std::chrono::seconds(second);
+      downloads->tick();
+      for (size_t index = 0; index < fake->calls.size(); ++index) {
+        auto complete = std::exchange(fake->calls[index].complete, nullptr);
+        if (!complete) continue;
+        // The object's other files are refused, so that only the picture is asked again.
+        const bool picture = fake->calls[index].id == "PIC-M";
+        if (picture) askedAt.push_back(second);
+        complete(picture && askedAt.size() <= c.answers.size() ? c.answers[askedAt.size() - 1] : Status::damaged);
+        drainMainQueue();
+      }
+    }
+    EXPECT_EQ(askedAt, c.askedAt);
+    EXPECT_TRUE(downloads->hasFailedForGood(Type::avatarFile, "PIC-M"));
+    EXPECT_TRUE(heard->failed.contains("PIC-M")) << "whoever waits for it hears that it will not come";
+  }
+}
+
 // Whatever is in flight when the connection ends is lost with it, and one of those requests may have ended it: its
 // answer was over the message limit, or the server drops the connection rather than answer it. A weak link loses
 // requests just as well, so the entry is never given up: it is asked a few times and then only rarely.
@@ -451,20 +491,46 @@ TEST_F(DownloadSchedulerTest, AServerSwitchForgetsTheOldServersRefusalsWaitsAndL
   EXPECT_EQ(fake->ids(), QStringList({"REFUSED", "WAITING", "LATE", "REFUSED", "WAITING", "LATE"}));
 }
 
-// A switch leaves nothing of the old server's queued. A file the old server still sent is on disk all the same, and
-// whoever waits for it hears that it came.
-TEST_F(DownloadSchedulerTest, AServerSwitchEmptiesTheQueueAndAFileTheOldServerStillSentIsAnnounced) {
-  const auto heard = requestTheMediaObjectsFiles();
-  ASSERT_EQ(fake->calls.size(), DownloadsManager::maxRunningDownloads);
-  ASSERT_FALSE(downloads->toDownloadQueue().isEmpty());
-  const QString fileId = fake->calls.front().id;
-  const auto late = std::exchange(fake->calls.front().complete, nullptr);
+// A switch leaves nothing of the old server's queued. A file the old server still sent lands after the switch took
+// away what it takes: it stays, and whoever waits for it hears that it came, only where an object of the worlds holds
+// it; otherwise it would lie there for good, or pass for the new server's file of the same id.
+TEST_F(DownloadSchedulerTest, AServerSwitchEmptiesTheQueueAndKeepsAFileTheOldServerStillSentOnlyForAnObjectHoldingIt) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    bool kept;
+  };
+  const std::vector<Case> cases{
+      {"the switch takes the object away", [] {}, false},
+      {"the switch keeps the object the user changed",
+       [] { WorldLocalData::shared()->findOrCreateLocalObject("OBJ-M")->setTagValue("Comment", "The user's note"); },
+       true},
+  };
+  SharedInstance<ServerCommunicationManager>::replace(ServerCommunicationManager::create(false));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startAfresh();
+    const auto heard = requestTheMediaObjectsFiles();
+    ASSERT_EQ(fake->calls.size(), DownloadsManager::maxRunningDownloads);
+    ASSERT_FALSE(downloads->toDownloadQueue().isEmpty());
+    const QString fileId = "PIC-M";
+    ASSERT_TRUE(fake->ids().contains(fileId));
+    const auto complete = std::exchange(fake->calls[static_cast<size_t>(fake->ids().indexOf(fileId))].complete, nullptr);
 
-  downloads->forgetServer();
-  EXPECT_TRUE(downloads->toDownloadQueue().isEmpty());
-  late(DataRequestStatus::success);
-  drainMainQueue();
-  EXPECT_EQ(heard->arrived, QStringList{fileId});
+    c.before();
+    // As the switch does: what clearing keeps stays, then the new server's link begins.
+    ServerCommunicationManager::shared()->clearObjects();
+    downloads->forgetServer();
+    EXPECT_TRUE(downloads->toDownloadQueue().isEmpty());
+    // The old server's answer is written before its completion runs.
+    const QString path = *MediaEntryData::avatarImageFileURL(fileId);
+    ASSERT_TRUE(DataFileWriter::write(path, "old server's file", "Test write failed: "));
+    complete(DataRequestStatus::success);
+    drainMainQueue();
+    EXPECT_EQ(heard->arrived, c.kept ? QStringList{fileId} : QStringList{});
+    EXPECT_EQ(QFile::exists(path), c.kept);
+    QFile::remove(path);
+  }
 }
 
 // Reopening the connection, a lost request goes ahead of its own band only: lost background work comes after the

@@ -113,6 +113,44 @@ TEST_F(DownloadStandInTest, ATrainedPictureArrivingLetsTheLocalCopyBuildItsAvata
   EXPECT_TRUE(waitUntil([&] { return trained->avatarImage().has_value(); }, 15s));
 }
 
+// "DL-2"'s trained picture as the stand-in answers it from now on, and the visitor, signed in as its creator, holding a
+// local copy of it that waits for the picture to build its avatar.
+class TrainedPictureAnswerTest : public DownloadStandInTest {
+ protected:
+  std::shared_ptr<ObjectLocalData> askForTheTrainedPictureAnswered(const QByteArray& content) {
+    force("getSightImage",
+          {QJsonObject{{"response", "Ok"}, {"data", QString::fromLatin1(content.toBase64())}}});
+    SettingsManager::shared()->userData()->setUserId(QStringLiteral("U-CURATOR"));
+    const auto trained = ObjectLocalData::createLocalCopy(storeServedObject("DL-2"));
+    WorldLocalData::shared()->addObject(trained);
+    DownloadsManager::shared()->setPriorityObject("KEY", "DL-2", DownloadsManager::DownloadMode::objectAllData,
+                                                  nullptr, 0);
+    return trained;
+  }
+
+  const QByteArray photo = contentOf(fixturePath(QStringLiteral("content-downloads/data/ACT-D2.sight.jpg")));
+};
+
+// A phone's photo often carries more after its end marker: a motion photo's video, padding, a vendor's trailer.
+TEST_F(TrainedPictureAnswerTest, APhonesPhotoIsKeptWithWhatFollowsItsEndMarker) {
+  QByteArray video = QByteArray("\0\0\0\x18" "ftypmp42", 12);
+  for (int i = 0; i < 2048; ++i) video.append(char(i * 13));
+  const auto trained = askForTheTrainedPictureAnswered(photo + video);
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(dataFile("ACT-D2.sight.jpg")); }, 15s));
+  EXPECT_EQ(contentOf(dataFile("ACT-D2.sight.jpg")), photo + video);
+  EXPECT_TRUE(waitUntil([&] { return trained->avatarImage().has_value(); }, 15s));
+}
+
+// Each answer carries the whole file: one that the server holds cut short is asked for three times, then given up.
+TEST_F(TrainedPictureAnswerTest, AnAnswerThatStaysCutShortIsGivenUpForTheRun) {
+  askForTheTrainedPictureAnswered(photo.left(photo.size() * 2 / 3));
+  const auto downloads = DownloadsManager::shared();
+  ASSERT_TRUE(waitUntil([&] { return downloads->hasFailedForGood(Type::sightFile, "ACT-D2"); }, 15s));
+  EXPECT_EQ(payloadsOf("getSightImage").size(), 3);
+  EXPECT_TRUE(log.contains("Download of ACT-D2 given up: its answer was not whole 3 times in a row"));
+  EXPECT_FALSE(QFile::exists(dataFile("ACT-D2.sight.jpg")));
+}
+
 // Five objects declared with distinct priorities while the stand-in keeps its answers back: the four with the
 // smallest values are asked, in that order, and the fifth waits until a request has ended.
 TEST_F(DownloadStandInTest, FourRequestsRunAtATimeSmallestValueFirst) {

@@ -279,7 +279,7 @@ TEST_F(FileRequestsTest, AFileCutShortOrGarbledIsNotKeptAndIsStoredOnceAnsweredR
     MessageOutcome damaged;
     c.call(*request, c.id, damaged);
     ASSERT_TRUE(damaged.wait());
-    EXPECT_EQ(damaged.status(), DataRequestStatus::failed) << "asked for again later, not given up";
+    EXPECT_EQ(damaged.status(), DataRequestStatus::notWhole) << "asked for again later, not given up";
     EXPECT_FALSE(QFileInfo::exists(dataFile(c.file)));
     EXPECT_TRUE(log.lines().filter(c.id + " is not whole; it is asked for again later").size() > 0);
 

@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -164,6 +165,63 @@ bool boxesFillFile(const QByteArray& bytes) {
 
 bool isMpeg4File(const QByteArray& bytes) { return bytes.size() >= 8 && bytes.mid(4, 4) == "ftyp"; }
 
+// Markers without a length: the restart markers within scan data, and TEM.
+bool isStandaloneMarker(uchar code) { return (code >= 0xD0 && code <= 0xD7) || code == 0x01; }
+
+struct JpegMarker {
+  uchar code;
+  // Where the bytes after the marker begin.
+  qsizetype next;
+};
+
+// The first marker from `at` on, past the fill bytes before it; absent when the bytes end first.
+std::optional<JpegMarker> nextMarker(const QByteArray& bytes, qsizetype at) {
+  const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+  const qsizetype size = bytes.size();
+  if (at >= size) return std::nullopt;
+  const auto* found = static_cast<const uchar*>(std::memchr(data + at, 0xFF, static_cast<size_t>(size - at)));
+  if (!found) return std::nullopt;
+  at = found - data;
+  while (at < size && data[at] == 0xFF) ++at;
+  if (at >= size) return std::nullopt;
+  return JpegMarker{data[at], at + 1};
+}
+
+// The marker that ends the scan data from `at` on: scan data holds a 0xFF only as a stuffed zero or a restart marker.
+std::optional<JpegMarker> markerAfterScanData(const QByteArray& bytes, qsizetype at) {
+  auto marker = nextMarker(bytes, at);
+  while (marker && (marker->code == 0x00 || isStandaloneMarker(marker->code))) marker = nextMarker(bytes, marker->next);
+  return marker;
+}
+
+// A JPEG ends with its end marker after its last scan. Phones and editors often append more behind it (a motion
+// photo's video, padding, a trailer), so the bytes after it do not count; a picture cut short ends within a segment or
+// within scan data. The segments are walked by their lengths, so that the end marker of a thumbnail inside a metadata
+// segment is not taken for the picture's own. Stray bytes between segments are passed over, as the decoder does.
+bool jpegEndsAfterItsScans(const QByteArray& bytes) {
+  if (!bytes.startsWith("\xFF\xD8")) return false;
+  const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+  bool scanned = false;
+  auto marker = nextMarker(bytes, 2);
+  while (marker) {
+    if (marker->code == 0xD9) return scanned;
+    qsizetype at = marker->next;
+    if (marker->code != 0x00 && !isStandaloneMarker(marker->code)) {
+      if (bytes.size() - at < 2) return false;
+      const qsizetype length = qFromBigEndian<quint16>(data + at);
+      if (length < 2 || length > bytes.size() - at) return false;
+      at += length;
+    }
+    if (marker->code == 0xDA) {
+      scanned = true;
+      marker = markerAfterScanData(bytes, at);
+    } else {
+      marker = nextMarker(bytes, at);
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 namespace MediaFileCheck {
@@ -173,7 +231,7 @@ bool isWholePicture(const QByteArray& bytes) {
   buffer.setData(bytes);
   if (!buffer.open(QIODevice::ReadOnly)) return false;
   QImageReader reader(&buffer);
-  if (reader.format() == "jpeg" && !bytes.endsWith("\xFF\xD9")) return false;
+  if (reader.format() == "jpeg" && !jpegEndsAfterItsScans(bytes)) return false;
   return !reader.read().isNull();
 }
 

@@ -7,8 +7,8 @@
 // Safe on any thread.
 namespace MediaFileCheck {
 
-// Decodable by the picture readers; a JPEG must also end with its end marker, since one cut short still
-// decodes with its missing part painted grey.
+// Decodable by the picture readers; a JPEG must also reach its end marker after its scan data, since one cut short
+// still decodes with its missing part painted grey. What a JPEG carries after its end marker does not count.
 bool isWholePicture(const QByteArray& bytes);
 // An audio stream whose packets all decode, in a file as long as its own structure says (for MPEG-4 files).
 bool isWholeRecording(const QByteArray& bytes);

@@ -39,6 +39,7 @@ void countUse(const HierarchicalObject& item) {
 
 bool CameraSelectionModel::focusObject(const QString& objectId, const std::optional<QString>& activatorId,
                                        bool isManualMode) {
+  DownloadsManager::shared()->askAgainForObject(objectId);
   if (_currentPlayedObjectId == objectId) return false;
   if (_focusedObjectInfo && _focusedObjectInfo->objectId == objectId) return false;
   _focusedObjectInfo = CameraSelectedObjectInfo{objectId, activatorId, isManualMode, QDateTime::currentDateTimeUtc()};
@@ -64,6 +65,8 @@ bool CameraSelectionModel::applyFocusedObject(bool continuePlaying) {
       if (first) {
         playMainSpeek(first->mediaId, first->index, continuePlaying);
         started = true;
+      } else if (const auto refused = isFirstSpeakFileUnavailable(*local)) {
+        showUnavailableFile(*refused);
       } else {
         updateMatchedLabels(2.0, false);
       }
@@ -142,6 +145,10 @@ void CameraSelectionModel::clearSelection() {
   updateDownloadPriorities();
 }
 
+void CameraSelectionModel::askForSpeakFile(const QString& entryId) {
+  if (const auto file = speakFile(entryId)) DownloadsManager::shared()->askAgainAtUsersRequest(file->type, file->id);
+}
+
 void CameraSelectionModel::playMainSpeek(const QString& entryId, std::optional<int> index, bool continuePlaying) {
   const auto object = localObject();
   if (!object) return;
@@ -158,8 +165,19 @@ void CameraSelectionModel::playMainSpeek(const QString& entryId, std::optional<i
     return;
   }
   refreshAvatar(false);
-  object->mediaContainer()->playMedia(entryId, *earpiece, false, true, true);
+  if (const auto refused = isUnavailable(speakFile(entryId))) {
+    setTryContinueSpeekId(std::nullopt);
+    showUnavailableFile(*refused);
+  } else {
+    object->mediaContainer()->playMedia(entryId, *earpiece, false, true, true);
+  }
   updateControls();
+}
+
+std::optional<DownloadQueueKey> CameraSelectionModel::speakFile(const QString& entryId) const {
+  const auto object = localObject();
+  const auto entry = object ? object->mediaContainer()->mediaEntry(entryId) : nullptr;
+  return entry ? DownloadsManager::fileToPlay(*entry) : std::nullopt;
 }
 
 bool CameraSelectionModel::playNextSpeak(bool wrapAround, bool applyAutoPlayRule) {
@@ -218,15 +236,36 @@ CameraActionList CameraSelectionModel::actionList() const {
   return list;
 }
 
-bool CameraSelectionModel::isFirstSpeakFilePending(const ObjectData& object) const {
+std::optional<DownloadQueueKey> CameraSelectionModel::firstSpeakRecording(const ObjectData& object) {
   const auto& container = *object.mediaContainer();
   const auto filter = SettingsManager::shared()->playingFilter();
   const auto autoPlayable = container.orderedMediaEntries(MediaEntryData::MediaType::speak, filter.get(),
                                                           std::nullopt, std::nullopt, std::nullopt, true);
   const auto first = autoPlayable.isEmpty() ? nullptr : container.mediaEntry(autoPlayable.first());
+  if (!first || first->fileId().isEmpty()) return std::nullopt;
+  return DownloadQueueKey{DownloadEntryType::soundtrackFile, first->fileId()};
+}
+
+// A recording that does not come (refused, or waiting the longest wait after failures) is not waited for: the object is
+// shown without it, and the screen says why it does not play.
+bool CameraSelectionModel::isFirstSpeakFilePending(const ObjectData& object) const {
+  const auto file = firstSpeakRecording(object);
+  const auto downloads = DownloadsManager::shared();
   // Asking also moves the recording to the front of the queue.
-  return first && !first->fileId().isEmpty() &&
-         DownloadsManager::shared()->isDownloadPending(DownloadEntryType::soundtrackFile, first->fileId(), true);
+  return file && downloads->isDownloadPending(file->type, file->id, true) &&
+         !downloads->isUnavailableForNow(file->type, file->id);
+}
+
+std::optional<bool> CameraSelectionModel::isFirstSpeakFileUnavailable(const ObjectData& object) const {
+  return isUnavailable(firstSpeakRecording(object));
+}
+
+std::optional<bool> CameraSelectionModel::isUnavailable(const std::optional<DownloadQueueKey>& file) {
+  const auto downloads = DownloadsManager::shared();
+  if (!file || !downloads->isDownloadPending(file->type, file->id, false) ||
+      !downloads->isUnavailableForNow(file->type, file->id))
+    return std::nullopt;
+  return downloads->hasFailedForGood(file->type, file->id);
 }
 
 std::optional<bool> CameraSelectionModel::earpieceFlag() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/DownloadQueueKey.h"
 #include "ui/camera/CameraActionList.h"
 #include "ui/camera/CameraSelectedObjectInfo.h"
 
@@ -44,13 +45,17 @@ class CameraSelectionModel {
 
   virtual ~CameraSelectionModel() = default;
 
-  // False when the object already plays or already waits as the pending focus.
+  // Only the visitor's taps focus here, so what of the object and its group waits after failed downloads is asked
+  // for at once. False when the object already plays or already waits as the pending focus.
   bool focusObject(const QString& objectId, const std::optional<QString>& activatorId, bool isManualMode);
   // Turns the pending focus into the selection and plays its first main speak; false when nothing started.
   bool applyFocusedObject(bool continuePlaying);
   // False, with the selection cleared, when neither world holds the object.
   bool selectObject(const CameraSelectedObjectInfo& info);
   void clearSelection();
+  // The visitor asks to play the selected object's entry: its file is asked for at once where it waits.
+  void askForSpeakFile(const QString& entryId);
+  // A file that does not come is not played; the screen says why instead.
   void playMainSpeek(const QString& entryId, std::optional<int> index, bool continuePlaying);
   // True when a following speak was handed to playback or the headset warning shown.
   bool playNextSpeak(bool wrapAround, bool applyAutoPlayRule);
@@ -84,6 +89,8 @@ class CameraSelectionModel {
   virtual void refreshAvatar(bool /*showSilentWarning*/) {}
   virtual void updateMatchedLabels(double /*delay*/, bool /*keepVisible*/) {}
   virtual void stopCamera() {}
+  // The file of the speak to play does not come: refused by the server, or not for now.
+  virtual void showUnavailableFile(bool /*refused*/) {}
   // Whether the sound goes to a headset now; the audio output knows.
   virtual bool isHeadsetConnected() const = 0;
   // Where the answer about a group's subscription finds the screen again; none: the answer is dropped.
@@ -96,7 +103,14 @@ class CameraSelectionModel {
   void dropFocus();
   // The earpiece when the phone is held to the ear; none when a headset is required and missing.
   std::optional<bool> earpieceFlag();
+  static std::optional<DownloadQueueKey> firstSpeakRecording(const ObjectData& object);
   bool isFirstSpeakFilePending(const ObjectData& object) const;
+  // Whether the recording of the object's first speak does not come, and if so whether it was refused.
+  std::optional<bool> isFirstSpeakFileUnavailable(const ObjectData& object) const;
+  // The file that playing the selected object's entry reads.
+  std::optional<DownloadQueueKey> speakFile(const QString& entryId) const;
+  // Whether the file is missing and does not come, and if so whether it was refused.
+  static std::optional<bool> isUnavailable(const std::optional<DownloadQueueKey>& file);
   void countSelection(const ObjectLocalData& object, const CameraSelectedObjectInfo& info);
 
   std::optional<CameraSelectedObjectInfo> _focusedObjectInfo;

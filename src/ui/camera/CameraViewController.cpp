@@ -48,6 +48,7 @@
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/CameraStatusDisplay.h"
 #include "ui/camera/NextFrameRequests.h"
+#include "ui/components/UnavailableFileText.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/settings/PlayingFilterViewController.h"
 #include "ui/settings/SettingsTabBarController.h"
@@ -597,6 +598,13 @@ void CameraViewController::stopCamera() {
   updateControls();
 }
 
+// Said as a playback error is, while the object stays selected and its picture in sight.
+void CameraViewController::showUnavailableFile(bool refused) {
+  setCurrentPlayedObjectId(std::nullopt);
+  showMatchedText(unavailableFileText(refused), true, QString(), 5.0, false);
+  redrawOverlays();
+}
+
 void CameraViewController::handleProximityChange(bool isNear) {
   if (!isNear) {
     setTryContinueSpeekId(std::nullopt);
@@ -1136,6 +1144,7 @@ std::shared_ptr<MediaEntryData> CameraViewController::currentSpeakEntry() const 
 void CameraViewController::performAction(const ActionInfo& action) {
   switch (action.role) {
     case ActionRole::playMainSpeek:
+      askForSpeakFile(action.id);
       playMainSpeek(action.id, action.index.value_or(0), true);
       return;
     case ActionRole::linkWikipedia:

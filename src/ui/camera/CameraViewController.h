@@ -53,6 +53,7 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
 
   void startCamera();
   void stopCamera() override;
+  void showUnavailableFile(bool refused) override;
   void redrawOverlays() override;
   void updateControls() override;
   void updateActiveObjectsInfo();

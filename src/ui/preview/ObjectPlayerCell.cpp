@@ -19,6 +19,7 @@
 #include "sensing/DevicePositionManager.h"
 #include "sensing/DeviceProximityDelegate.h"
 #include "settings/SettingsManager.h"
+#include "ui/components/UnavailableFileText.h"
 #include "ui/preview/DownloadsListener.h"
 
 #include <QGridLayout>
@@ -78,7 +79,7 @@ ObjectPlayerCell::ObjectPlayerCell(QWidget* parent)
       _lectorImageView(new QLabel(_lectorFrame)),
       _lectorLabel(new QLabel(_lectorFrame)),
       _lectorButton(new QToolButton(_lectorFrame)),
-      _unavailableLabel(new QLabel(localizedString(QStringLiteral("cannotPlayError"), "Localizable"), this)),
+      _unavailableLabel(new QLabel(this)),
       _progressSlider(new QSlider(Qt::Horizontal, this)),
       _currentTimeLabel(new QLabel(QStringLiteral("-"), this)),
       _maxTimeLabel(new QLabel(QStringLiteral("-"), this)),
@@ -97,7 +98,7 @@ void ObjectPlayerCell::initializeCell() {
   _downloadsListener = DownloadsListener::create(this, _cellId);
   _downloadsListener->setPlayableFileHandler([this](const QString& fileId) {
     const auto player = playerData();
-    if (!player || player->isWaitingForFile() != fileId) return;
+    if (!player || !player->concerns(fileId)) return;
     player->fileArrived(fileId);
     updateView();
   });
@@ -277,6 +278,7 @@ void ObjectPlayerCell::updateView() {
   const auto entry = current && player->object() ? player->object()->mediaContainer()->mediaEntry(*current) : nullptr;
   const auto language = entry ? entry->language() : std::nullopt;
   setActivityIndicator(player->isWaitingForFile().has_value());
+  _unavailableLabel->setText(unavailableFileText(player->isUnavailableForGood()));
   _unavailableLabel->setVisible(player->unavailableFileId().has_value());
   _currentLanguageImageView->setPixmap(languageFlagImage(language.value_or(currentLanguageId())).pixmap(flagSize));
   updateLector(entry);

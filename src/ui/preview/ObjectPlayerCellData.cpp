@@ -10,6 +10,8 @@
 #include "sensing/DevicePositionManager.h"
 #include "server/DownloadsManager.h"
 
+#include <utility>
+
 ObjectPlayerCellData::ObjectPlayerCellData(std::shared_ptr<ObjectLocalData> object,
                                            const std::shared_ptr<PreviewDataModel>& common, bool isMainSection)
     : CellData(PreviewDataModel::SectionType::player, std::move(object), common, isMainSection, nullptr) {}
@@ -61,8 +63,8 @@ bool ObjectPlayerCellData::mustStaySilent() {
 
 void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
   _playedMainSpeakId.reset();
-  _isWaitingForFile.reset();
-  _unavailableFileId.reset();
+  _awaitedFile.reset();
+  _unavailableFile.reset();
   // Clearing the played id first keeps the finish report of this stop from moving the chain on.
   AudioDataManager::shared()->stop();
   _progressData->setPlayingPosition(0);
@@ -77,19 +79,16 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
   const auto entry = object()->mediaContainer()->mediaEntry(speakId);
   if (!entry) return;
 
-  const bool hasAudio = !entry->fileId().isEmpty();
-  const QString fileId = hasAudio ? entry->fileId() : entry->textFileId();
-  const auto type = hasAudio ? DownloadEntryType::soundtrackFile : DownloadEntryType::textFile;
-  if (!fileId.isEmpty()) {
+  if (const auto file = DownloadsManager::fileToPlay(*entry)) {
     const auto downloads = DownloadsManager::shared();
     // Pressing play is the user asking for the file: one that waits after failures is asked for at once.
-    if (explicitly) downloads->askAgainAtUsersRequest(type, fileId);
-    if (downloads->isUnavailableForNow(type, fileId)) {
-      markUnavailable(fileId);
+    if (explicitly) downloads->askAgainAtUsersRequest(file->type, file->id);
+    if (downloads->isUnavailableForNow(file->type, file->id)) {
+      markUnavailable(*file);
       return;
     }
-    if (downloads->isDownloadPending(type, fileId, true)) {
-      _isWaitingForFile = fileId;
+    if (downloads->isDownloadPending(file->type, file->id, true)) {
+      _awaitedFile = file;
       return;
     }
   }
@@ -117,19 +116,40 @@ void ObjectPlayerCellData::moveTo(const std::optional<QString>& target, bool isP
   AudioDataManager::shared()->stop();
 }
 
+std::optional<QString> ObjectPlayerCellData::isWaitingForFile() const {
+  if (!_awaitedFile) return std::nullopt;
+  return _awaitedFile->id;
+}
+
+std::optional<QString> ObjectPlayerCellData::unavailableFileId() const {
+  if (!_unavailableFile) return std::nullopt;
+  return _unavailableFile->file.id;
+}
+
+bool ObjectPlayerCellData::concerns(const QString& fileId) const {
+  return isWaitingForFile() == fileId || unavailableFileId() == fileId;
+}
+
 void ObjectPlayerCellData::fileArrived(const QString& fileId) {
-  if (_isWaitingForFile == fileId) playMainSpeak(false);
+  // The scheduler's own later try brought it: the player is as for any file on the device, and plays when asked.
+  if (unavailableFileId() == fileId) {
+    _unavailableFile.reset();
+    return;
+  }
+  if (isWaitingForFile() == fileId) playMainSpeak(false);
 }
 
 void ObjectPlayerCellData::fileFailed(const QString& fileId) {
-  if (_isWaitingForFile != fileId) return;
-  _isWaitingForFile.reset();
-  markUnavailable(fileId);
+  if (isWaitingForFile() != fileId) return;
+  const auto file = *std::exchange(_awaitedFile, std::nullopt);
+  markUnavailable(file);
 }
 
-void ObjectPlayerCellData::markUnavailable(const QString& fileId) {
-  _unavailableFileId = fileId;
-  Log::print(QStringLiteral("Player: the file %1 cannot be loaded").arg(Log::outside(fileId)));
+void ObjectPlayerCellData::markUnavailable(const DownloadQueueKey& file) {
+  const bool refused = DownloadsManager::shared()->hasFailedForGood(file.type, file.id);
+  _unavailableFile = UnavailableFile{file, refused};
+  Log::print(QStringLiteral("Player: the file %1 cannot be loaded%2")
+                 .arg(Log::outside(file.id), refused ? QString() : QStringLiteral(" for now")));
 }
 
 void ObjectPlayerCellData::didStartPlaying(const QString&, bool isUtterance, double duration) {

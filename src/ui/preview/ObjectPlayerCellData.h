@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/AudioPlayingManagerDelegate.h"
+#include "server/DownloadQueueKey.h"
 #include "ui/preview/ObjectPlayerProgressData.h"
 #include "ui/preview/PreviewDataModel.h"
 
@@ -31,9 +32,13 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
   const std::shared_ptr<ObjectPlayerProgressData>& progressData() const { return _progressData; }
   const std::optional<QString>& playedMainSpeakId() const { return _playedMainSpeakId; }
   void setPlayedMainSpeakId(std::optional<QString> id) { _playedMainSpeakId = std::move(id); }
-  const std::optional<QString>& isWaitingForFile() const { return _isWaitingForFile; }
-  // The file of the text to play that the server refused for good; the player says so instead of waiting.
-  const std::optional<QString>& unavailableFileId() const { return _unavailableFileId; }
+  std::optional<QString> isWaitingForFile() const;
+  // The file of the text to play that does not come: refused for good, or failed so often that the downloads wait
+  // their longest wait for it. The player says so instead of waiting.
+  std::optional<QString> unavailableFileId() const;
+  bool isUnavailableForGood() const { return _unavailableFile && _unavailableFile->refused; }
+  // Whether the player waits for the file or says that it does not come.
+  bool concerns(const QString& fileId) const;
 
   // The spoken text the player is on: the one to play, else the first of the chain.
   std::optional<QString> currentSpeakId() const;
@@ -50,7 +55,7 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
   // text: the playback stops and nothing plays.
   void movePrevious(bool isPlaying);
   void moveNext(bool isPlaying);
-  // The awaited file arrived: the text it belongs to starts.
+  // The awaited file arrived: the text it belongs to starts. A file said not to come takes its message with it.
   void fileArrived(const QString& fileId);
   // The awaited file will never come: the player stops waiting for it.
   void fileFailed(const QString& fileId);
@@ -68,14 +73,19 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
 
  private:
   void moveTo(const std::optional<QString>& target, bool isPlaying);
-  void markUnavailable(const QString& fileId);
+  struct UnavailableFile {
+    DownloadQueueKey file;
+    bool refused;
+  };
+
+  void markUnavailable(const DownloadQueueKey& file);
   void notifyProgressLater();
   std::shared_ptr<ObjectPlayerCellData> self();
 
   const std::shared_ptr<ObjectPlayerProgressData> _progressData = ObjectPlayerProgressData::create();
   std::optional<QString> _playedMainSpeakId;
-  std::optional<QString> _isWaitingForFile;
-  std::optional<QString> _unavailableFileId;
+  std::optional<DownloadQueueKey> _awaitedFile;
+  std::optional<UnavailableFile> _unavailableFile;
   // The length last found, by the file it was found for: opening a file at every redraw would cost.
   mutable std::optional<std::pair<QString, double>> _expectedSeconds;
 };

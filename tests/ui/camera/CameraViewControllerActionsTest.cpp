@@ -21,6 +21,8 @@
 #include "platform/ui/Window.h"
 #include "playback/AudioDataManager.h"
 #include "sensing/PhysicalObjectsFixture.h"
+#include "server/DownloadsManager.h"
+#include "server/FakeDataRequest.h"
 #include "server/ServerCommunicationManager.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
@@ -384,6 +386,103 @@ TEST_F(CameraActionsTest, PerformActionReachesTheEffectOfEachRole) {
     if (c.action.role != ActionRole::playMainSpeek) {
       EXPECT_EQ(audio->stops > stops, CameraActionList::isGoToRole(c.action.role));
     }
+  }
+}
+
+// The downloads on a clock of the test's, on a link that stays up; every request is answered at once, a failing one
+// as the test says.
+class FailingDownloads {
+ public:
+  FailingDownloads() { SharedInstance<DownloadsManager>::replace(downloads); }
+
+  // Runs second by second until the entry has been asked for at least once and then meets the condition, or ten
+  // minutes have passed; the entry's request gets the answer, every other request nothing to do.
+  bool runUntil(const QString& failingId, DataRequestStatus answer, const std::function<bool()>& condition) {
+    for (int second = 0; second < 600; ++second) {
+      *now += std::chrono::seconds(1);
+      downloads->tick();
+      for (auto& call : requests->calls) {
+        if (const auto complete = std::exchange(call.complete, nullptr))
+          complete(call.id == failingId ? answer : DataRequestStatus::nothingToDo);
+      }
+      drainMainQueue();
+      if (requests->ids().contains(failingId) && condition()) return true;
+    }
+    return false;
+  }
+
+  const std::shared_ptr<FakeDataRequest> requests = std::make_shared<FakeDataRequest>();
+  const std::shared_ptr<std::chrono::steady_clock::time_point> now =
+      std::make_shared<std::chrono::steady_clock::time_point>();
+  const std::shared_ptr<DownloadsManager> downloads = DownloadsManager::create(
+      requests, [] { return true; }, false, [clock = now] { return *clock; });
+};
+
+// A child of "SEL" that speaks through a recording, which is not on the device.
+void addChildSpeakingThrough(const QString& objectId, const QString& recordingId) {
+  const QJsonObject speak{{"mediaId", "CM"},
+                          {"serverRevision", 1},
+                          {"creationTime", 1000},
+                          {"rank", QJsonValue::Null},
+                          {"fileId", recordingId},
+                          {"tags", QJsonObject{{"MediaType", "speak"}, {"Language", "en"}}}};
+  auto object = ObjectServerData::create();
+  object->decode(QJsonObject{{"objectId", objectId},
+                             {"serverRevision", 1},
+                             {"creationTime", 1000},
+                             {"rank", QJsonValue::Null},
+                             {"tags", CameraWorld::tagsJson(titled(objectId, {{parentTag, "SEL"}}))},
+                             {"activators", QJsonObject{}},
+                             {"mediaEntries", QJsonObject{{"CM", speak}}}},
+                 CodingContext::file());
+  WorldServerData::shared()->addObject(object);
+}
+
+// A child's first speak plays a recording that does not come: the server refused it, or it failed so often that the
+// downloads wait their longest wait. Going to the child asks at once for a recording that may still come, then selects
+// the child without it and says why its speak does not play.
+TEST_F(CameraActionsTest, GoingToAnObjectWhoseRecordingDoesNotComeSelectsItAndSaysWhy) {
+  struct Case {
+    const char* name;
+    QString objectId;
+    QString recordingId;
+    DataRequestStatus answer;
+    QString said;
+    int askedByTheTap;
+  };
+  const std::vector<Case> cases{
+      {"refused", "C-REFUSED", "REC-REFUSED", DataRequestStatus::damaged, "This content cannot be played.", 0},
+      {"waiting its longest wait", "C-WAITING", "REC-WAITING", DataRequestStatus::failed,
+       "This content cannot be loaded for now. Try again later.", 1},
+  };
+  buildMuseum();
+  FailingDownloads downloads;
+  show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    addChildSpeakingThrough(c.objectId, c.recordingId);
+    const auto fileUnavailable = [&] {
+      return downloads.downloads->isUnavailableForNow(DownloadEntryType::soundtrackFile, c.recordingId);
+    };
+    downloads.downloads->setPriorityObject("KEY", c.objectId, DownloadsManager::DownloadMode::objectAllData, nullptr,
+                                           0);
+    ASSERT_TRUE(downloads.runUntil(c.recordingId, c.answer, fileUnavailable));
+    downloads.downloads->removePriorityObject("KEY");
+    const auto asked = [&] { return downloads.requests->calledIds("getMediaData").count(c.recordingId); };
+    const auto askedBefore = asked();
+    select("SEL");
+    drainMainQueue();
+    audio->played.clear();
+
+    screen->performAction(actionOf(ActionRole::goToChild, c.objectId));
+    ASSERT_TRUE(downloads.runUntil(c.recordingId, c.answer, [&] {
+      return screen->selectedObjectInfo() && screen->selectedObjectInfo()->objectId == c.objectId;
+    }));
+    EXPECT_EQ(asked(), askedBefore + c.askedByTheTap);
+    EXPECT_TRUE(fileUnavailable());
+    EXPECT_TRUE(audio->played.isEmpty());
+    const auto labels = screen->view()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* label) { return label->text() == c.said; }));
   }
 }
 

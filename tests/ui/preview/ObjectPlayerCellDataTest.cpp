@@ -5,7 +5,7 @@
 #include "ui/preview/ChainAudio.h"
 #include "ui/preview/ObjectPlayerCellData.h"
 #include "ui/preview/PreviewObjects.h"
-#include "ui/preview/TextEndingTheConnection.h"
+#include "ui/preview/FailingText.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +162,7 @@ TEST_F(ObjectPlayerCellDataTest, AFileThatCanNeverArriveEndsTheWaitAndIsSaidOnce
 // The server ended the connection each time the text was asked for, so the downloads wait long before they ask
 // again. Meanwhile the text cannot be played for now, and pressing play asks for it at once.
 TEST_F(ObjectPlayerCellDataTest, PressingPlayAsksAtOnceForAFileWaitingAfterItEndedTheConnection) {
-  TextEndingTheConnection server("T-3");
+  FailingText server("T-3", FailingText::Failure::endsTheConnection);
   server.runTwoMinutes();
   ASSERT_EQ(server.textAsked(), 4) << "then it waits ten minutes";
   EXPECT_FALSE(server.downloads->hasFailedForGood(DownloadEntryType::textFile, "T-3"));

@@ -10,7 +10,7 @@
 #include "ui/preview/ChainAudio.h"
 #include "ui/preview/ObjectPlayerCell.h"
 #include "ui/preview/PreviewObjects.h"
-#include "ui/preview/TextEndingTheConnection.h"
+#include "ui/preview/FailingText.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +51,14 @@ class ObjectPlayerCellTest : public PreviewFixture {
     player->setIds(ids);
     player->markChanged(false, false);
     drainMainQueue();
+  }
+  // A row of its own, made after the downloads, whose play button is pressed on the two texts.
+  std::unique_ptr<ObjectPlayerCell> pressPlayOnARowOfItsOwn() {
+    std::unique_ptr<ObjectPlayerCell> row(SmartCell::make<ObjectPlayerCell>());
+    row->bind(player);
+    setIds({"S1", "S2"});
+    row->playPauseButton()->click();
+    return row;
   }
 
   TemporaryHome home;
@@ -335,11 +343,8 @@ TEST_F(ObjectPlayerCellTest, ARefusedFileTurnsTheSpinnerIntoAMessage) {
 // A text whose request keeps ending the connection: the spinner turns into the message once the downloads wait their
 // longest wait for it, and the play button asks for it again at once.
 TEST_F(ObjectPlayerCellTest, AFileThatKeepsEndingTheConnectionStopsTheSpinnerUntilPlayIsPressedAgain) {
-  TextEndingTheConnection server("T-1");
-  const std::unique_ptr<ObjectPlayerCell> waiting(SmartCell::make<ObjectPlayerCell>());
-  waiting->bind(player);
-  setIds({"S1", "S2"});
-  waiting->playPauseButton()->click();
+  FailingText server("T-1", FailingText::Failure::endsTheConnection);
+  const auto waiting = pressPlayOnARowOfItsOwn();
   ASSERT_TRUE(waiting->activityIndicator());
 
   server.runTwoMinutes();
@@ -355,6 +360,57 @@ TEST_F(ObjectPlayerCellTest, AFileThatKeepsEndingTheConnectionStopsTheSpinnerUnt
   EXPECT_FALSE(waiting->activityIndicator());
   EXPECT_FALSE(waiting->unavailableLabel()->isHidden());
   EXPECT_TRUE(audio->played.isEmpty());
+}
+
+// A text that does not come: once the downloads give it up or wait their longest wait for it, the spinner turns into a
+// message that says which. Play asks at once for a text that may still come; when the scheduler's own later try brings
+// it, the message goes and the row is as for any text on the device.
+TEST_F(ObjectPlayerCellTest, AFileThatDoesNotComeStopsTheSpinnerWithItsReasonAndItsMessageGoesWhenItComes) {
+  const QString refusedText = "This content cannot be played.";
+  const QString forNowText = "This content cannot be loaded for now. Try again later.";
+  struct Case {
+    const char* name;
+    FailingText::Failure failure;
+    qsizetype askedInTwoMinutes;
+    QString message;
+  };
+  const std::vector<Case> cases{
+      {"refused", FailingText::Failure::refused, 1, refusedText},
+      {"ending the connection", FailingText::Failure::endsTheConnection, 4, forNowText},
+      {"failing with the link up", FailingText::Failure::failsWithTheLinkUp, 7, forNowText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingText server("T-1", c.failure);
+    audio->stop();
+    audio->played.clear();
+    player = ObjectPlayerCellData::create(object, model, true);
+    audio->setPlayingDelegate(player);
+    const auto waiting = pressPlayOnARowOfItsOwn();
+    ASSERT_TRUE(waiting->activityIndicator());
+
+    server.runTwoMinutes();
+    ASSERT_EQ(server.textAsked(), c.askedInTwoMinutes);
+    EXPECT_FALSE(waiting->activityIndicator());
+    EXPECT_FALSE(waiting->unavailableLabel()->isHidden());
+    EXPECT_EQ(waiting->unavailableLabel()->text(), c.message);
+    if (c.failure == FailingText::Failure::refused) continue;
+
+    waiting->playPauseButton()->click();
+    server.run(std::chrono::seconds(5));
+    EXPECT_EQ(server.textAsked(), c.askedInTwoMinutes + 1) << "play asks at once";
+    ASSERT_FALSE(waiting->unavailableLabel()->isHidden());
+
+    server.letItCome();
+    for (int round = 0; round < 66 && server.textAsked() == c.askedInTwoMinutes + 1; ++round)
+      server.run(std::chrono::seconds(10));
+    EXPECT_EQ(server.textAsked(), c.askedInTwoMinutes + 2);
+    EXPECT_TRUE(waiting->unavailableLabel()->isHidden());
+    EXPECT_FALSE(waiting->activityIndicator());
+    EXPECT_TRUE(audio->played.isEmpty()) << "nobody asked it to play meanwhile";
+    waiting->playPauseButton()->click();
+    EXPECT_EQ(audio->played, QStringList({"T-1"}));
+  }
 }
 
 }  // namespace object_player_cell_test

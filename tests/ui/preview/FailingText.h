@@ -17,9 +17,10 @@
 #include <chrono>
 #include <memory>
 
-// A server object "SERVED" with one spoken text, whose file is not on the device and whose request ends the
-// connection each time it is asked; every other request is answered. The scheduler runs on a clock of the test's.
-class TextEndingTheConnection {
+// A server object "SERVED" with one spoken text, whose file is not on the device and whose request fails each time it
+// is asked: the server refuses it, or it ends the connection, or it fails while the link stays up. Every other request
+// is answered. The scheduler runs on a clock of the test's.
+class FailingText {
   // Shared with the scheduler, which may outlive the test.
   struct Link {
     bool approved = true;
@@ -29,10 +30,12 @@ class TextEndingTheConnection {
   const std::shared_ptr<Link> _link = std::make_shared<Link>();
 
  public:
+  enum class Failure { refused, endsTheConnection, failsWithTheLinkUp };
+
   static inline const QString objectId = QStringLiteral("SERVED");
   static inline const QString speakId = QStringLiteral("S");
 
-  explicit TextEndingTheConnection(QString textFileId) : _textFileId(std::move(textFileId)) {
+  FailingText(QString textFileId, Failure failure) : _textFileId(std::move(textFileId)), _failure(failure) {
     QFile::remove(*MediaEntryData::textFileURL(_textFileId));
     SharedInstance<DownloadsManager>::replace(downloads);
     SettingsManager::shared()->setLanguages({{"en", "en"}});
@@ -48,25 +51,44 @@ class TextEndingTheConnection {
     drainMainQueue();
   }
 
-  // Two minutes, second by second; the connection is back a second after it ended.
-  void runTwoMinutes() {
-    for (int second = 0; second < 120; ++second) {
+  // Two minutes, second by second; a connection that ended is back a second later.
+  void runTwoMinutes() { run(std::chrono::seconds(120)); }
+
+  void run(std::chrono::seconds duration) {
+    for (int second = 0; second < duration.count(); ++second) {
       _link->now += std::chrono::seconds(1);
       _link->approved = true;
       downloads->tick();
       for (std::size_t index = 0; index < requests->calls.size(); ++index) {
         auto complete = std::exchange(requests->calls[index].complete, nullptr);
-        if (!complete) continue;
-        _link->approved = _link->approved && requests->calls[index].id != _textFileId;
-        complete(_link->approved ? DataRequestStatus::nothingToDo : DataRequestStatus::failed);
+        if (complete) complete(answer(requests->calls[index].id));
       }
       drainMainQueue();
     }
   }
+
+  // From now on the server sends the text when it is asked.
+  void letItCome() { _comes = true; }
 
   qsizetype textAsked() const { return requests->calledIds("getTextData").count(_textFileId); }
 
   const std::shared_ptr<FakeDataRequest> requests = std::make_shared<FakeDataRequest>();
   const std::shared_ptr<DownloadsManager> downloads = DownloadsManager::create(
       requests, [link = _link] { return link->approved; }, false, [link = _link] { return link->now; });
+
+ private:
+  DataRequestStatus answer(const QString& id) {
+    // What a connection that ended carried besides is lost with it.
+    if (id != _textFileId) return _link->approved ? DataRequestStatus::nothingToDo : DataRequestStatus::failed;
+    if (_comes) {
+      PreviewObjects::writeText(_textFileId, "It came after all.");
+      return DataRequestStatus::success;
+    }
+    if (_failure == Failure::refused) return DataRequestStatus::damaged;
+    if (_failure == Failure::endsTheConnection) _link->approved = false;
+    return DataRequestStatus::failed;
+  }
+
+  const Failure _failure;
+  bool _comes = false;
 };

@@ -1,0 +1,85 @@
+#include "platform/media/MediaFileCheck.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace media_file_check_test {
+
+namespace {
+
+// A picture with enough detail that its scan data is long and holds stuffed bytes.
+QByteArray jpeg(bool progressive, QSize size = QSize(320, 240)) {
+  QImage image(size, QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.fillRect(image.rect(), QColor(40, 90, 160));
+  for (int i = 0; i < 60; ++i)
+    painter.fillRect(QRect((i * 37) % size.width(), (i * 53) % size.height(), 30, 20), QColor::fromHsv(i * 6, 200, 230));
+  painter.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(90);
+  writer.setProgressiveScanWrite(progressive);
+  EXPECT_TRUE(writer.write(image));
+  return bytes;
+}
+
+// Where the picture's first scan begins (its start-of-scan marker).
+qsizetype firstScan(const QByteArray& picture) { return picture.indexOf("\xFF\xDA"); }
+
+// The picture with an Exif segment right after its start marker that holds a thumbnail, which ends with an end marker
+// of its own, as a camera writes it.
+QByteArray withThumbnail(const QByteArray& picture) {
+  const QByteArray payload = QByteArray("Exif\0\0", 6) + jpeg(false, QSize(32, 24));
+  const auto length = static_cast<quint16>(payload.size() + 2);
+  QByteArray segment("\xFF\xE1");
+  segment.append(char(length >> 8)).append(char(length & 0xFF)).append(payload);
+  return picture.left(2) + segment + picture.mid(2);
+}
+
+// What phones append after the end marker: a motion photo's video, padding, a vendor's trailer.
+QByteArray motionVideo() {
+  QByteArray video = QByteArray("\0\0\0\x18" "ftypmp42", 12);
+  for (int i = 0; i < 4096; ++i) video.append(char(i * 31 + 7));
+  return video + "\xFF\xD8\xFF\xD9";
+}
+
+}  // namespace
+
+TEST(MediaFileCheckTest, AJpegIsWholeWhenItsEndMarkerFollowsItsScanDataWhateverComesAfter) {
+  const QByteArray baseline = jpeg(false);
+  const QByteArray progressive = jpeg(true);
+  const qsizetype progressiveSecondScan = progressive.indexOf("\xFF\xDA", firstScan(progressive) + 2);
+  ASSERT_GT(progressiveSecondScan, 0) << "a progressive picture has several scans";
+  const qsizetype middleOfScan = (firstScan(baseline) + baseline.size()) / 2;
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool whole;
+  };
+  const std::vector<Case> cases{
+      {"as written", baseline, true},
+      {"a motion photo's video after it", baseline + motionVideo(), true},
+      {"padding after it", baseline + QByteArray(8192, '\0'), true},
+      {"a trailer of fill bytes after it", baseline + QByteArray(64, '\xFF'), true},
+      {"progressive, with a trailer", progressive + motionVideo(), true},
+      {"with an Exif thumbnail and a trailer", withThumbnail(baseline) + motionVideo(), true},
+      {"cut inside its scan data", baseline.left(middleOfScan), false},
+      {"cut just before its end marker", baseline.left(baseline.size() - 2), false},
+      {"cut inside its scan data behind an Exif thumbnail", withThumbnail(baseline).left(middleOfScan + 200), false},
+      {"cut inside a segment before its scan", baseline.left(firstScan(baseline) - 10), false},
+      {"progressive, cut between its scans", progressive.left(progressiveSecondScan), false},
+      {"progressive, cut inside a later scan", progressive.left(progressiveSecondScan + 300), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MediaFileCheck::isWholePicture(c.bytes), c.whole);
+  }
+}
+
+}  // namespace media_file_check_test
