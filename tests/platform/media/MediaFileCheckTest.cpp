@@ -42,11 +42,11 @@ QByteArray withThumbnail(const QByteArray& picture) {
   return picture.left(2) + segment + picture.mid(2);
 }
 
-// What phones append after the end marker: a motion photo's video, padding, a vendor's trailer.
+// A motion photo's video, as phones append it after the end marker; it holds the bytes of JPEG markers too.
 QByteArray motionVideo() {
   QByteArray video = QByteArray("\0\0\0\x18" "ftypmp42", 12);
   for (int i = 0; i < 4096; ++i) video.append(char(i * 31 + 7));
-  return video + "\xFF\xD8\xFF\xD9";
+  return video + "\xFF\xD8\xFF\xD9" + "mdat";
 }
 
 }  // namespace
