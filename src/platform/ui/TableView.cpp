@@ -55,9 +55,12 @@ TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent), _actionsVie
   });
 }
 
-// The base class's destructor still takes the focus off the table and its rows, after the members that the
-// focus handler reads are gone.
-TableView::~TableView() { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
+// The base classes' destructors still take the focus off the rows, and a field going with them takes the input
+// panel down: the handlers must hear of neither, since they read members that are gone by then.
+TableView::~TableView() {
+  disconnect(QGuiApplication::inputMethod(), nullptr, this, nullptr);
+  disconnect(qApp, nullptr, this, nullptr);
+}
 
 void TableView::setDataSource(TableViewDataSource* dataSource) {
   _dataSource = dataSource;

@@ -15,6 +15,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QInputMethod>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -528,6 +529,45 @@ TEST_F(TableViewTest, TheTableFollowsTheKeyboardThatQtReportsWhileAFieldLowInThe
 
   inputMethod.hide();
   EXPECT_EQ(table.bottomInset(), 0);
+}
+
+// A screen closed while its table's field is edited over an on-screen keyboard: the field goes with the table and
+// takes the keyboard down on its way, when the table is already half destroyed.
+TEST(TableViewLifetimeTest, ATableDestroyedWhileItsFieldIsEditedOverTheKeyboardLetsTheKeyboardGoDown) {
+  struct Case {
+    const char* name;
+    bool closesTheScreen;
+  };
+  const std::vector<Case> cases{{"the table", false}, {"the screen holding it", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Texts texts;
+    texts.sections = {numbered(20)};
+    QWidget window;
+    window.resize(360, 440);
+    auto* screen = new QWidget(&window);
+    screen->setGeometry(window.rect());
+    auto* table = new TableView(screen);
+    table->setGeometry(screen->rect());
+    table->registerCell(textCellId, [] { return new TextCell; });
+    table->setDataSource(&texts);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    table->layoutRows();
+    auto* field = new QLineEdit(table->cellForRow({0, 1}));
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    const KeyboardOfHeight keyboard(200);
+    QGuiApplication::inputMethod()->show();
+    ASSERT_GT(table->bottomInset(), 0);
+
+    delete (c.closesTheScreen ? screen : static_cast<QWidget*>(table));
+
+    EXPECT_FALSE(QGuiApplication::inputMethod()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+  }
 }
 
 TEST_F(TableViewTest, AnEmptyTableShowsNothing) {
