@@ -238,10 +238,13 @@ void TableView::hideActions() {
   slideRows();
 }
 
+// Revealed also while the table is out of sight: its rows are laid out then as well, and the buttons come back with it.
+bool TableView::actionsRevealed() const { return !_actionsView->isHidden(); }
+
 // The row whose actions are revealed slides aside by their width, as on the phone, so that the buttons never lie
 // over its text.
 int TableView::slideOf(int itemIndex) const {
-  if (!_actionsView->isVisible() || itemIndexOf(_actionsView->indexPath()) != itemIndex) return 0;
+  if (!actionsRevealed() || itemIndexOf(_actionsView->indexPath()) != itemIndex) return 0;
   return _actionsView->edge() == RowActionsView::Edge::leading ? _actionsView->width() : -_actionsView->width();
 }
 
@@ -463,7 +466,7 @@ bool TableView::placeVisibleItems() {
   updateOffsets();
   const int width = viewportSize().width();
   // Revealed actions stay on their row when the table takes a new width.
-  if (_actionsView->isVisible()) {
+  if (actionsRevealed()) {
     if (const auto shown = itemIndexOf(_actionsView->indexPath()))
       _actionsView->place(QRect(0, _offsets[static_cast<size_t>(*shown)] - top, width,
                                 _items[static_cast<size_t>(*shown)].height));
@@ -516,7 +519,7 @@ void TableView::scheduleLayout() {
 }
 
 bool TableView::handlePress(const QPoint& position) {
-  if (_actionsView->isVisible()) {
+  if (actionsRevealed()) {
     // A touch beside revealed actions only closes them.
     hideActions();
     _pressPosition.reset();

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace table_view_test {
@@ -368,6 +369,51 @@ TEST_F(TableViewTest, ASwipedRowSlidesAsideByItsActionsAndBackWhenTheyClose) {
     UserGestures::swipeRow(table, c.row, c.dx);
     QTest::mouseClick(table.actionsView()->buttons().front(), Qt::LeftButton);
     EXPECT_EQ(slidRows(), slidBy(0)) << "closed by its action";
+  }
+}
+
+// Buttons left open on a table that goes out of sight come back with it, beside their row, whatever laid the rows
+// out while the table was hidden.
+TEST_F(TableViewTest, ARowSwipedOpenComesBackBesideItsButtonsAfterALayoutWhileTheTableWasHidden) {
+  struct Case {
+    const char* name;
+    std::function<void()> hideAndLayOut;
+  };
+  const IndexPath swiped{0, 2};
+  const std::vector<Case> cases{
+      {"the row grows as the table hides",
+       [&] {
+         cell(swiped)->label->setText(QString("word ").repeated(30));
+         // The row asks the table for its new height; the table lays it out at its next turn.
+         for (int round = 0; round < 2; ++round) QCoreApplication::sendPostedEvents();
+         table.hide();
+         drainMainQueue();
+       }},
+      {"resized while hidden",
+       [&] {
+         table.hide();
+         table.resize(300, table.height());
+         drainMainQueue();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table.resize(360, 440);
+    show({numbered(5)});
+    UserGestures::swipeRow(table, swiped, -60);
+    ASSERT_TRUE(table.actionsView()->isVisible());
+
+    c.hideAndLayOut();
+    table.show();
+    drainMainQueue();
+
+    ASSERT_TRUE(table.actionsView()->isVisible());
+    const QRect row = cell(swiped)->geometry();
+    const QRect buttons = table.actionsView()->geometry();
+    EXPECT_EQ(row.x(), -buttons.width()) << "slid aside by the buttons";
+    EXPECT_FALSE(row.intersects(buttons));
+    EXPECT_EQ(buttons.top(), row.top());
+    EXPECT_EQ(buttons.height(), row.height());
   }
 }
 
