@@ -20,7 +20,8 @@
 //            fault switches delay or drop every acknowledgement alike. A missing ackFn gives a function that
 //            does nothing.
 //
-// Control channel: one JSON object a line on stdin; after each line the log reads "Control line <n> done".
+// Control channel: one JSON object a line on stdin; after each line the log reads "Control line <n> done", or
+// "Control line <n> done, ignored: <why>" for a line with a bad part, of which nothing then takes effect.
 //   {"push": "<event>", "items": [...]}    emit the event with the items to every connected client
 //   {"disconnectAll": true}                drop every client's connection as a network fault would
 //   {"set": {"ackDelayMs": n, "fileAckDelayMs": n, "dropAcks": ["event"] | "all", "refuseHandshake": bool,
@@ -55,6 +56,10 @@ function parseCount(name, text) {
   return value;
 }
 
+// Node fires a timer set for longer than this after 1 ms instead: a span beyond it would drop each connection as it
+// opens. Digits too many for a double read as Infinity or lose their last places, both beyond it as well.
+const longestTimerMs = 2147483647;
+
 // A whole number of milliseconds, or a range [min, max] of them; empty is off. Each bound is written out in digits,
 // so that "-5" is refused rather than read as the range 0-5.
 function parseSpan(name, value) {
@@ -62,9 +67,11 @@ function parseSpan(name, value) {
   const bounds = Array.isArray(value) ? value : String(value).split('-');
   const isBound = (bound) => (typeof bound === 'number' ? Number.isInteger(bound) && bound >= 0 : /^\d+$/.test(bound));
   const numbers = bounds.map(Number);
-  const valid = bounds.length >= 1 && bounds.length <= 2 && bounds.every(isBound);
+  const valid = bounds.length >= 1 && bounds.length <= 2 && bounds.every(isBound) &&
+                numbers.every((number) => number <= longestTimerMs);
   if (!valid || numbers[0] > numbers[numbers.length - 1]) {
-    throw new Error(`${name} needs <n> or <min>-<max> in whole milliseconds, not ${JSON.stringify(value)}`);
+    throw new Error(`${name} needs <n> or <min>-<max> in whole milliseconds up to ${longestTimerMs}, ` +
+                    `not ${JSON.stringify(value)}`);
   }
   return [numbers[0], numbers[numbers.length - 1]];
 }
@@ -207,29 +214,38 @@ function onConnection(socket) {
   });
 }
 
-function applySet(values) {
+// The switches a "set" names, with the values they take; throws on the first bad one.
+function readSet(values) {
   if (typeof values !== 'object' || values === null || Array.isArray(values)) throw new Error('"set" needs an object');
+  const switches = {};
   for (const [key, value] of Object.entries(values)) {
     switch (key) {
-      case 'refuseHandshake': options.refuseHandshake = value === true; break;
-      case 'ackDelayMs': options.ackDelayMs = Math.max(0, Number(value) || 0); break;
-      case 'fileAckDelayMs': options.fileAckDelayMs = Math.max(0, Number(value) || 0); break;
-      case 'dropAcks': options.dropAcks = parseDropAcks(value); break;
-      case 'disconnectAfterMs': options.disconnectAfterMs = parseSpan('disconnectAfterMs', value); break;
+      case 'refuseHandshake': switches.refuseHandshake = value === true; break;
+      case 'ackDelayMs': switches.ackDelayMs = Math.max(0, Number(value) || 0); break;
+      case 'fileAckDelayMs': switches.fileAckDelayMs = Math.max(0, Number(value) || 0); break;
+      case 'dropAcks': switches.dropAcks = parseDropAcks(value); break;
+      case 'disconnectAfterMs': switches.disconnectAfterMs = parseSpan('disconnectAfterMs', value); break;
       default: throw new Error(`unknown switch "${key}"`);
     }
   }
+  return switches;
 }
 
+// The items a "push" sends; throws when the line does not make one.
+function readPushItems(control) {
+  if (typeof control.push !== 'string') throw new Error('"push" needs an event name');
+  const items = control.items ?? [];
+  if (!Array.isArray(items)) throw new Error('"items" needs an array');
+  return items;
+}
+
+// The whole line is read before any of it takes effect: a line logged as ignored has changed nothing.
 function applyControl(io, control) {
   if (typeof control !== 'object' || control === null || Array.isArray(control)) throw new Error('not a JSON object');
-  if ('set' in control) applySet(control.set);
-  if ('push' in control) {
-    if (typeof control.push !== 'string') throw new Error('"push" needs an event name');
-    const items = control.items ?? [];
-    if (!Array.isArray(items)) throw new Error('"items" needs an array');
-    io.emit(control.push, ...items);
-  }
+  const switches = 'set' in control ? readSet(control.set) : {};
+  const pushItems = 'push' in control ? readPushItems(control) : null;
+  Object.assign(options, switches);
+  if (pushItems) io.emit(control.push, ...pushItems);
   if (control.disconnectAll === true) {
     for (const socket of io.sockets.sockets.values()) socket.conn.close();
   }

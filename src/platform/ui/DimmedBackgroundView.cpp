@@ -11,6 +11,10 @@ DimmedBackgroundView::DimmedBackgroundView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("dimmedBackground"));
 }
 
+// A shade may go while it is shown: the base class's destructor still moves the focus off what the shade holds, and
+// the focus handler belongs to the part of the shade that is gone by then.
+DimmedBackgroundView::~DimmedBackgroundView() { disconnect(_focusGuard); }
+
 void DimmedBackgroundView::setLevel(double level) {
   _level = level;
   update();

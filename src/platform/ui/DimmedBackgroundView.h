@@ -11,6 +11,7 @@ class DimmedBackgroundView : public QWidget {
 
  public:
   explicit DimmedBackgroundView(QWidget* parent = nullptr);
+  ~DimmedBackgroundView() override;
 
   double level() const { return _level; }
   void setLevel(double level);

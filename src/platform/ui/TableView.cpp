@@ -55,9 +55,12 @@ TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent), _actionsVie
   });
 }
 
-// The base class's destructor still takes the focus off the table and its rows, after the members that the
-// focus handler reads are gone.
-TableView::~TableView() { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
+// The base classes' destructors still take the focus off the rows, and a field going with them takes the input
+// panel down: the handlers must hear of neither, since they read members that are gone by then.
+TableView::~TableView() {
+  disconnect(QGuiApplication::inputMethod(), nullptr, this, nullptr);
+  disconnect(qApp, nullptr, this, nullptr);
+}
 
 void TableView::setDataSource(TableViewDataSource* dataSource) {
   _dataSource = dataSource;
@@ -235,10 +238,13 @@ void TableView::hideActions() {
   slideRows();
 }
 
+// Revealed also while the table is out of sight: its rows are laid out then as well, and the buttons come back with it.
+bool TableView::actionsRevealed() const { return !_actionsView->isHidden(); }
+
 // The row whose actions are revealed slides aside by their width, as on the phone, so that the buttons never lie
 // over its text.
 int TableView::slideOf(int itemIndex) const {
-  if (!_actionsView->isVisible() || itemIndexOf(_actionsView->indexPath()) != itemIndex) return 0;
+  if (!actionsRevealed() || itemIndexOf(_actionsView->indexPath()) != itemIndex) return 0;
   return _actionsView->edge() == RowActionsView::Edge::leading ? _actionsView->width() : -_actionsView->width();
 }
 
@@ -460,7 +466,7 @@ bool TableView::placeVisibleItems() {
   updateOffsets();
   const int width = viewportSize().width();
   // Revealed actions stay on their row when the table takes a new width.
-  if (_actionsView->isVisible()) {
+  if (actionsRevealed()) {
     if (const auto shown = itemIndexOf(_actionsView->indexPath()))
       _actionsView->place(QRect(0, _offsets[static_cast<size_t>(*shown)] - top, width,
                                 _items[static_cast<size_t>(*shown)].height));
@@ -513,7 +519,7 @@ void TableView::scheduleLayout() {
 }
 
 bool TableView::handlePress(const QPoint& position) {
-  if (_actionsView->isVisible()) {
+  if (actionsRevealed()) {
     // A touch beside revealed actions only closes them.
     hideActions();
     _pressPosition.reset();

@@ -119,6 +119,7 @@ class TableView : public QAbstractScrollArea {
   void updateOffsets();
   int itemIndexAt(int contentY) const;
   std::optional<int> itemIndexOf(const IndexPath& indexPath) const;
+  bool actionsRevealed() const;
   int slideOf(int itemIndex) const;
   void slideRows();
   ReusableView* makeWidget(const Item& item);

@@ -15,6 +15,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QInputMethod>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace table_view_test {
@@ -370,6 +372,51 @@ TEST_F(TableViewTest, ASwipedRowSlidesAsideByItsActionsAndBackWhenTheyClose) {
   }
 }
 
+// Buttons left open on a table that goes out of sight come back with it, beside their row, whatever laid the rows
+// out while the table was hidden.
+TEST_F(TableViewTest, ARowSwipedOpenComesBackBesideItsButtonsAfterALayoutWhileTheTableWasHidden) {
+  struct Case {
+    const char* name;
+    std::function<void()> hideAndLayOut;
+  };
+  const IndexPath swiped{0, 2};
+  const std::vector<Case> cases{
+      {"the row grows as the table hides",
+       [&] {
+         cell(swiped)->label->setText(QString("word ").repeated(30));
+         // The row asks the table for its new height; the table lays it out at its next turn.
+         for (int round = 0; round < 2; ++round) QCoreApplication::sendPostedEvents();
+         table.hide();
+         drainMainQueue();
+       }},
+      {"resized while hidden",
+       [&] {
+         table.hide();
+         table.resize(300, table.height());
+         drainMainQueue();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table.resize(360, 440);
+    show({numbered(5)});
+    UserGestures::swipeRow(table, swiped, -60);
+    ASSERT_TRUE(table.actionsView()->isVisible());
+
+    c.hideAndLayOut();
+    table.show();
+    drainMainQueue();
+
+    ASSERT_TRUE(table.actionsView()->isVisible());
+    const QRect row = cell(swiped)->geometry();
+    const QRect buttons = table.actionsView()->geometry();
+    EXPECT_EQ(row.x(), -buttons.width()) << "slid aside by the buttons";
+    EXPECT_FALSE(row.intersects(buttons));
+    EXPECT_EQ(buttons.top(), row.top());
+    EXPECT_EQ(buttons.height(), row.height());
+  }
+}
+
 // The actions of a row revealed on a wide window stay on it when the window narrows: within the row, a
 // finger wide each, their titles readable on the kit's colours.
 TEST_F(TableViewTest, RevealedActionsStayWithinTheirRowAtEveryWidth) {
@@ -528,6 +575,45 @@ TEST_F(TableViewTest, TheTableFollowsTheKeyboardThatQtReportsWhileAFieldLowInThe
 
   inputMethod.hide();
   EXPECT_EQ(table.bottomInset(), 0);
+}
+
+// A screen closed while its table's field is edited over an on-screen keyboard: the field goes with the table and
+// takes the keyboard down on its way, when the table is already half destroyed.
+TEST(TableViewLifetimeTest, ATableDestroyedWhileItsFieldIsEditedOverTheKeyboardLetsTheKeyboardGoDown) {
+  struct Case {
+    const char* name;
+    bool closesTheScreen;
+  };
+  const std::vector<Case> cases{{"the table", false}, {"the screen holding it", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Texts texts;
+    texts.sections = {numbered(20)};
+    QWidget window;
+    window.resize(360, 440);
+    auto* screen = new QWidget(&window);
+    screen->setGeometry(window.rect());
+    auto* table = new TableView(screen);
+    table->setGeometry(screen->rect());
+    table->registerCell(textCellId, [] { return new TextCell; });
+    table->setDataSource(&texts);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    table->layoutRows();
+    auto* field = new QLineEdit(table->cellForRow({0, 1}));
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    const KeyboardOfHeight keyboard(200);
+    QGuiApplication::inputMethod()->show();
+    ASSERT_GT(table->bottomInset(), 0);
+
+    delete (c.closesTheScreen ? screen : static_cast<QWidget*>(table));
+
+    EXPECT_FALSE(QGuiApplication::inputMethod()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+  }
 }
 
 TEST_F(TableViewTest, AnEmptyTableShowsNothing) {

@@ -147,10 +147,13 @@ TEST_F(SocketIOClientTest, LostConnectionIsRestoredAndRaisesConnectAgain) {
 }
 
 // A weak link is switched on with a time or a range; what is neither is refused, an empty value is off. "-5" is
-// no range from 0: it would drop each connection within milliseconds.
-TEST_F(SocketIOClientTest, TheWeakLinkSwitchTakesWholeMillisecondsAndNoNegativeSpan) {
-  for (const char* refused : {"-5", "5-", "1e3", "5-2"}) {
-    SCOPED_TRACE(refused);
+// no range from 0, and a span beyond the longest timer Node keeps (2147483647 ms) is no long one: either would drop
+// each connection within milliseconds.
+TEST_F(SocketIOClientTest, TheWeakLinkSwitchTakesWholeMillisecondsWithinTheTimersReachAndNoNegativeSpan) {
+  const QStringList refusedSpans{"-5", "5-", "1e3", "5-2", "2147483648", "1000-2147483648", "99999999999999999999",
+                                 QString(400, '9')};
+  for (const QString& refused : refusedSpans) {
+    SCOPED_TRACE(refused.left(24).toStdString());
     ContentServerProcess server({"--disconnect-after-ms", refused});
     EXPECT_FALSE(server.isListening());
     EXPECT_TRUE(
@@ -166,6 +169,10 @@ TEST_F(SocketIOClientTest, TheWeakLinkSwitchTakesWholeMillisecondsAndNoNegativeS
       {"empty on the command line", {"--disconnect-after-ms", ""}, std::nullopt},
       {"negative in a control line", {}, QJsonValue("-5")},
       {"negative number in a control line", {}, QJsonValue(-5)},
+      {"the longest timer on the command line", {"--disconnect-after-ms", "2147483647"}, std::nullopt},
+      {"past the longest timer in a control line", {}, QJsonValue(2147483648.0)},
+      {"an upper bound past the longest timer in a control line", {}, QJsonArray{1000, 2147483648.0}},
+      {"a bound read as nearly infinite in a control line", {}, QJsonArray{0, 1e300}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,6 +188,31 @@ TEST_F(SocketIOClientTest, TheWeakLinkSwitchTakesWholeMillisecondsAndNoNegativeS
     }
     const int disconnects = _disconnects;
     EXPECT_TRUE(holdsFor([&] { return _disconnects == disconnects; }, 1500ms)) << "the link stays up";
+  }
+}
+
+// A control line is applied whole or not at all: one whose last part is bad changes no switch that comes before it.
+TEST_F(SocketIOClientTest, AControlLineWithOneBadPartChangesNoSwitch) {
+  struct Case {
+    const char* name;
+    QJsonObject control;
+  };
+  const std::vector<Case> cases{
+      {"an unknown switch", {{"set", QJsonObject{{"dropAcks", QJsonArray{"echo"}}, {"dropAllAcks", true}}}}},
+      {"a negative weak-link span", {{"set", QJsonObject{{"ackDelayMs", 5000}, {"disconnectAfterMs", "-5"}}}}},
+      {"a push without an event name", {{"set", QJsonObject{{"dropAcks", "all"}}}, {"push", 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    connect();
+
+    _server->send(c.control);
+
+    EXPECT_TRUE(_server->errorOutput().contains("Control line 1 done, ignored: "));
+    const auto calls = emitRecorded("echo", QJsonArray{"unchanged"}, 2);
+    ASSERT_TRUE(waitUntil([&] { return !calls->empty(); }));
+    EXPECT_EQ(calls->front(), QJsonArray{"unchanged"}) << "answered at once, as before the line";
   }
 }
 
