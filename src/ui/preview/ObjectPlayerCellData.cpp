@@ -81,8 +81,6 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
 
   if (const auto file = DownloadsManager::fileToPlay(*entry)) {
     const auto downloads = DownloadsManager::shared();
-    // Pressing play is the user asking for the file: one that waits after failures is asked for at once.
-    if (explicitly) downloads->askAgainAtUsersRequest(file->type, file->id);
     if (downloads->isUnavailableForNow(file->type, file->id)) {
       markUnavailable(*file);
       return;
@@ -96,6 +94,14 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
 
   const bool earpiece = DevicePositionManager::shared()->isProximityOn() || MainPreviewManager::shared()->requiresHeadset();
   object()->mediaContainer()->playMedia(speakId, earpiece, false, true, true);
+}
+
+void ObjectPlayerCellData::askForFileToPlay() {
+  const auto model = common();
+  if (!model || !model->speakToPlayId() || !object()) return;
+  const auto entry = object()->mediaContainer()->mediaEntry(*model->speakToPlayId());
+  const auto file = entry ? DownloadsManager::fileToPlay(*entry) : std::nullopt;
+  if (file) DownloadsManager::shared()->askAgainAtUsersRequest(file->type, file->id);
 }
 
 void ObjectPlayerCellData::movePrevious(bool isPlaying) {
