@@ -96,12 +96,14 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
   object()->mediaContainer()->playMedia(speakId, earpiece, false, true, true);
 }
 
-void ObjectPlayerCellData::askForFileToPlay() {
+void ObjectPlayerCellData::askForFilesToPlay() {
   const auto model = common();
-  if (!model || !model->speakToPlayId() || !object()) return;
-  const auto entry = object()->mediaContainer()->mediaEntry(*model->speakToPlayId());
-  const auto file = entry ? DownloadsManager::fileToPlay(*entry) : std::nullopt;
-  if (file) DownloadsManager::shared()->askAgainAtUsersRequest(file->type, file->id);
+  if (!model || !object()) return;
+  for (const auto& speakId : {model->speakToPlayId(), model->selectedMainSpeakId()}) {
+    const auto entry = speakId ? object()->mediaContainer()->mediaEntry(*speakId) : nullptr;
+    const auto file = entry ? DownloadsManager::fileToPlay(*entry) : std::nullopt;
+    if (file) DownloadsManager::shared()->askAgainAtUsersRequest(file->type, file->id);
+  }
 }
 
 void ObjectPlayerCellData::movePrevious(bool isPlaying) {

@@ -310,7 +310,7 @@ void PreviewDataSource::selectMainSpeakBody(const QString& mediaId, bool play, b
   updatePlayerIds();
   if (!play) return;
   player->setSpeakToPlay(player->nextSpeakId());
-  if (atVisitorsRequest) player->askForFileToPlay();
+  if (atVisitorsRequest) player->askForFilesToPlay();
   player->playMainSpeak(true);
 }
 

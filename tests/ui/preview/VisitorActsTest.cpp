@@ -246,12 +246,12 @@ TEST_F(VisitorActsTest, EachActOfTheVisitorAsksAtOnceForWhatWaitsSensingDoesNot)
        [this] { return shows("T"); }, everyTextOfT},
       {"home", [this] { show("HALL"); }, [this] { home->homeButton()->click(); }, [this] { return shows("T"); },
        everyTextOfT},
-      // The player holds the main spoken text once its file is here; until then it stands on the text that follows.
+      // The player leaves the main spoken text out until its file is here and stands on the text that follows.
       {"play", [this] { show("T"); },
        [this] {
          touchHomeRow<ObjectPlayerCell>(SectionType::player, [](auto& row) { row.playPauseButton()->click(); });
        },
-       [this] { return home->dataSource()->mainPlayerSectionData()->isWaitingForFile() == "T-MORE"; }, {"T-MORE"}},
+       [this] { return home->dataSource()->mainPlayerSectionData()->isWaitingForFile() == "T-MORE"; }, everyTextOfT},
       {"a row of the camera screen's object list",
        [this] {
          cameraScreen = CameraViewController::create();
