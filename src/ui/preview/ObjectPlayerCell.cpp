@@ -216,6 +216,7 @@ void ObjectPlayerCell::didDetectProximity() {
     audio->resume();
   } else {
     player->setSpeakToPlay(player->currentSpeakId());
+    player->askForFilesToPlay();
     player->playMainSpeak(true);
   }
   _playPauseButton->setChecked(true);
@@ -409,6 +410,7 @@ void ObjectPlayerCell::onPlayPauseButtonClicked() {
     _playPauseButton->setChecked(true);
   } else {
     player->setSpeakToPlay(player->currentSpeakId());
+    player->askForFilesToPlay();
     player->playMainSpeak(true);
     _playPauseButton->setChecked(true);
   }

@@ -81,8 +81,6 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
 
   if (const auto file = DownloadsManager::fileToPlay(*entry)) {
     const auto downloads = DownloadsManager::shared();
-    // Pressing play is the user asking for the file: one that waits after failures is asked for at once.
-    if (explicitly) downloads->askAgainAtUsersRequest(file->type, file->id);
     if (downloads->isUnavailableForNow(file->type, file->id)) {
       markUnavailable(*file);
       return;
@@ -96,6 +94,16 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
 
   const bool earpiece = DevicePositionManager::shared()->isProximityOn() || MainPreviewManager::shared()->requiresHeadset();
   object()->mediaContainer()->playMedia(speakId, earpiece, false, true, true);
+}
+
+void ObjectPlayerCellData::askForFilesToPlay() {
+  const auto model = common();
+  if (!model || !object()) return;
+  for (const auto& speakId : {model->speakToPlayId(), model->selectedMainSpeakId()}) {
+    const auto entry = speakId ? object()->mediaContainer()->mediaEntry(*speakId) : nullptr;
+    const auto file = entry ? DownloadsManager::fileToPlay(*entry) : std::nullopt;
+    if (file) DownloadsManager::shared()->askAgainAtUsersRequest(file->type, file->id);
+  }
 }
 
 void ObjectPlayerCellData::movePrevious(bool isPlaying) {

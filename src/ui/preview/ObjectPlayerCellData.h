@@ -47,9 +47,14 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
   std::optional<QString> nextSpeakId() const;
   std::optional<QString> previousSpeakId() const;
 
-  // Starts the spoken text to play. explicitly: the visitor asked for it, so a text that may not start by
-  // itself starts all the same. A file still on its way is waited for instead.
+  // Starts the spoken text to play. explicitly: the text is wanted now (the visitor asked for it, or its object was
+  // presented to be heard), so a text that may not start by itself starts all the same. A file still on its way is
+  // waited for instead.
   void playMainSpeak(bool explicitly);
+  // The visitor asks to hear the object: the file of the text to play, and that of the main spoken text, which the chain
+  // leaves out until it is here, are asked for at once where they wait after failed downloads. Asked before the text
+  // starts, so that a file at its longest wait is waited for instead of said not to come.
+  void askForFilesToPlay();
   // Previous and next of the player: a text played for a while restarts first; while playing the target
   // plays, otherwise the player stops there. Back from the first text, or on from the last, leads to no
   // text: the playback stops and nothing plays.

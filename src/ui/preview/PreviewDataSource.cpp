@@ -278,17 +278,20 @@ void PreviewDataSource::chooseMainSpeak(bool play) {
     const auto entry = container->mediaEntry(mediaId);
     if (!entry) continue;
     if (!ignoresLanguage(*entry) && container->entryLanguage(mediaId) != languageId) continue;
-    if (mediaId != _previewDataModel->selectedMainSpeakId()) selectMainSpeak(mediaId, play);
+    // The presentation starts it, not the visitor: a presentation that the camera's aim brought about leaves the
+    // waits of failed downloads as they are.
+    if (mediaId != _previewDataModel->selectedMainSpeakId())
+      _previewDataModel->performChanges(false, true, [&] { selectMainSpeakBody(mediaId, play, false); });
     return;
   }
 }
 
 void PreviewDataSource::selectMainSpeak(const QString& mediaId, bool play) {
   if (!_presentedObjectData || !_presentedObjectData->mediaContainer()->mediaEntry(mediaId)) return;
-  _previewDataModel->performChanges(false, true, [&] { selectMainSpeakBody(mediaId, play); });
+  _previewDataModel->performChanges(false, true, [&] { selectMainSpeakBody(mediaId, play, true); });
 }
 
-void PreviewDataSource::selectMainSpeakBody(const QString& mediaId, bool play) {
+void PreviewDataSource::selectMainSpeakBody(const QString& mediaId, bool play, bool atVisitorsRequest) {
   _previewDataModel->setSelectedMainSpeakId(mediaId);
   _previewDataModel->setSpeakToPlayId(std::nullopt);
   const auto entry = _presentedObjectData->mediaContainer()->mediaEntry(mediaId);
@@ -307,6 +310,7 @@ void PreviewDataSource::selectMainSpeakBody(const QString& mediaId, bool play) {
   updatePlayerIds();
   if (!play) return;
   player->setSpeakToPlay(player->nextSpeakId());
+  if (atVisitorsRequest) player->askForFilesToPlay();
   player->playMainSpeak(true);
 }
 

@@ -47,6 +47,8 @@ class PreviewDataSource : public TableViewDataSource,
   }
 
   void presentObject(const std::shared_ptr<ObjectLocalData>& object, bool play);
+  // The visitor chooses the main spoken text; to play it, its file and the one the player starts with are asked for at
+  // once where they wait after failed downloads.
   void selectMainSpeak(const QString& mediaId, bool play);
   // Builds the sections again for the same object. The main spoken text, the text the player is on and the
   // player itself survive, so a rebuild never interrupts what is being listened to.
@@ -88,7 +90,7 @@ class PreviewDataSource : public TableViewDataSource,
   void updateChildren();
 
   void chooseMainSpeak(bool play);
-  void selectMainSpeakBody(const QString& mediaId, bool play);
+  void selectMainSpeakBody(const QString& mediaId, bool play, bool atVisitorsRequest);
   void updatePlayerIds();
   void updateSpeakAltText();
   // The text of a spoken entry for the text mode; the flag tells whether the entry has a text at all.

@@ -58,14 +58,6 @@ class NewCameraViewControllerTest : public ScriptedCameraFixture {
     return info ? std::optional(info->objectId) : std::nullopt;
   }
 
-  // A camera whose frames the test hands over one by one; the clock decides which of them are sampled.
-  std::shared_ptr<ScriptedFrameSource> useScriptedCamera(CameraManager::Clock clock) {
-    const auto source = ScriptedFrameSource::create();
-    camera = CameraManager::create(source, std::move(clock));
-    SharedInstance<CameraManager>::replace(camera);
-    return source;
-  }
-
   // The object "PICTURED" whose trained picture the recogniser searches for, shown without asking.
   void trainPicturedObject() {
     addServerObject("PICTURED", {}, {{"S1", {{"ActivatorType", "sight"}}, acquisitionAtOrigin()}});
@@ -73,28 +65,6 @@ class NewCameraViewControllerTest : public ScriptedCameraFixture {
     ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("S1"); }));
     (*WorldServerData::shared()->groups())[groupId]->setTagValue(UserGroupData::subscribeQuietKey, "true");
     MainPreviewManager::shared()->setDelegate(presentations);
-  }
-
-  // A frame of the tour with the trained picture at the point (the aim is at 360, 640).
-  static QImage pictureAt(cv::Point2d centre) {
-    static const auto pictureMat = TestPictures::pictureMatrix(3);
-    TestPictures::Placement placement;
-    placement.center = centre;
-    placement.scale = 0.9;
-    return TestPictures::frame(21, &pictureMat, placement);
-  }
-
-  // Every frame is sampled.
-  std::shared_ptr<ScriptedFrameSource> useSampledCamera() {
-    const auto ticks = std::make_shared<int>(0);
-    return useScriptedCamera(
-        [ticks] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(++*ticks); });
-  }
-
-  // The first frame of a started camera turns it upright.
-  static void turnUpright(ScriptedFrameSource& source) {
-    source.push(TestPictures::frame(11));
-    drainMainQueue();
   }
 
   // The screen as the home presents it, on a clock the test sets for its idleness.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture/ImageFolderFrameSource.h"
+#include "platform/capture/ScriptedFrameSource.h"
 #include "platform/location/ReplayDeviceSensors.h"
 #include "platform/ui/Window.h"
 #include "sensing/CameraManager.h"
@@ -96,6 +97,36 @@ class ScriptedCameraFixture : public PhysicalObjectsFixture {
     manager->setNearObjectsDelegate(nearDelegate);
     sensors->deliverUntil(0);
     drainMainQueue();
+  }
+
+  // A camera whose frames the test hands over one by one; the clock decides which of them are sampled.
+  std::shared_ptr<ScriptedFrameSource> useScriptedCamera(CameraManager::Clock clock) {
+    const auto source = ScriptedFrameSource::create();
+    camera = CameraManager::create(source, std::move(clock));
+    SharedInstance<CameraManager>::replace(camera);
+    return source;
+  }
+
+  // Every frame is sampled.
+  std::shared_ptr<ScriptedFrameSource> useSampledCamera() {
+    const auto ticks = std::make_shared<int>(0);
+    return useScriptedCamera(
+        [ticks] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(++*ticks); });
+  }
+
+  // The first frame of a started camera turns it upright.
+  static void turnUpright(ScriptedFrameSource& source) {
+    source.push(TestPictures::frame(11));
+    drainMainQueue();
+  }
+
+  // A frame of the tour with the trained picture 3 at the point (the aim is at 360, 640).
+  static QImage pictureAt(cv::Point2d centre) {
+    static const auto pictureMat = TestPictures::pictureMatrix(3);
+    TestPictures::Placement placement;
+    placement.center = centre;
+    placement.scale = 0.9;
+    return TestPictures::frame(21, &pictureMat, placement);
   }
 
   std::shared_ptr<CameraManager> camera;

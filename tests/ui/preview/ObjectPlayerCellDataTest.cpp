@@ -31,8 +31,10 @@ class ObjectPlayerCellDataTest : public ::testing::Test {
   }
   void TearDown() override { SharedInstance<AudioDataManager>::reset(); }
 
+  // As the play button starts it.
   void start(const std::optional<QString>& id) {
     player->setSpeakToPlay(id);
+    player->askForFilesToPlay();
     player->playMainSpeak(true);
   }
 

@@ -1,5 +1,4 @@
 #include "core/AlertQueue.h"
-#include "core/CodingContext.h"
 #include "playback/AlertsOnScreen.h"
 #include "playback/PreviewFixture.h"
 #include "model/UserGroupData.h"
@@ -32,7 +31,6 @@
 #include "ui/preview/ChainAudio.h"
 #include "ui/ownobjects/WorldDataViewController.h"
 #include "ui/preview/PreviewDataSource.h"
-#include "ui/preview/PreviewMainHeader.h"
 #include "ui/preview/PreviewObjects.h"
 #include "ui/preview/PreviewViewController.h"
 
@@ -460,59 +458,6 @@ TEST_F(PreviewViewControllerTest, ALockedObjectNearByIsShownLockedAndStaysClosed
   EXPECT_TRUE(AlertQueue::custom().isPending(MainPreviewManager::objectLockedAlertId));
   EXPECT_EQ(preview->objectData(), painting);
   AlertQueue::custom().clear();
-}
-
-// The visitor's choices on the home screen (a tile, a related object, home, back) ask at once for what of the chosen
-// object waits after a failed download. The camera's aim, coming back to that object, leaves the wait as it is.
-TEST_F(PreviewViewControllerTest, TheVisitorsChoicesAskAtOnceForWhatWaitsTheCamerasAimDoesNot) {
-  ServerCommunicationManager::shared()->persistentData().rootObjectId = "PAINTER";
-  WorldLocalData::shared()->removeObject("PAINTER");
-  auto painter = ObjectServerData::create();
-  painter->decode(PreviewObjects::objectJson("PAINTER", {{"Description", "Rembrandt"}},
-                                             {{"LIFE", {{"MediaType", "speak"}, {"Language", "en"}}, "T-LIFE"}}, {}),
-                  CodingContext::serverMessage());
-  WorldServerData::shared()->addObject(painter);
-  struct Case {
-    const char* name;
-    std::function<void()> choose;
-  };
-  const std::vector<Case> cases{
-      {"a tile",
-       [this] {
-         near = {{"PAINTER", NearObjectInfo::create("AREA", 5)}};
-         preview->nearObjectsChanged();
-         ASSERT_EQ(preview->slideUpView()->tiles().size(), 1u);
-         preview->slideUpView()->tiles().front().select();
-       }},
-      {"a related object", [this] { preview->openMediaEntry("BY"); }},
-      {"home", [this] { preview->homeButton()->click(); }},
-      {"back",
-       [this] {
-         auto* header = preview->view()->findChild<PreviewMainHeader*>();
-         ASSERT_NE(header, nullptr);
-         ASSERT_TRUE(header->backButton()->isEnabled());
-         header->backButton()->click();
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto downloads = useSchedulerOnAStoppedClock();
-    const auto textAsked = [&] {
-      runFailingEveryRequest(*downloads);
-      return downloadRequests->calledIds("getTextData").count("T-LIFE");
-    };
-    for (const char* aimedAt : {"PAINTER", "PAINTING", "PAINTER", "PAINTING"}) {
-      manager()->focus(selection(aimedAt));
-      drainMainQueue();
-      ASSERT_EQ(preview->objectData()->objectId(), aimedAt);
-      ASSERT_EQ(textAsked(), 1);
-    }
-
-    c.choose();
-    drainMainQueue();
-    EXPECT_EQ(preview->objectData()->objectId(), "PAINTER");
-    EXPECT_EQ(textAsked(), 2);
-  }
 }
 
 // The place of an unlock hint goes to the picker of navigation apps, which offers at least the desktop's map.

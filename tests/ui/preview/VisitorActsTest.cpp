@@ -1,0 +1,327 @@
+#include "core/CodingContext.h"
+#include "core/SequencedAlert.h"
+#include "platform/app/DefaultsStore.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "server/FakeDataRequest.h"
+#include "server/ServerCommunicationManager.h"
+#include "support/TestSupport.h"
+#include "ui/camera/CameraViewController.h"
+#include "ui/camera/NewCameraViewController.h"
+#include "ui/camera/ScriptedCameraFixture.h"
+#include "ui/objects/ObjectChildrenCell.h"
+#include "ui/objects/ObjectsNearByViewController.h"
+#include "ui/preview/ChainAudio.h"
+#include "ui/preview/ObjectPlayerCell.h"
+#include "ui/preview/ParentObjectCell.h"
+#include "ui/preview/PreviewDataSource.h"
+#include "ui/preview/PreviewMainHeader.h"
+#include "ui/preview/PreviewObjects.h"
+#include "ui/preview/PreviewViewController.h"
+#include "ui/preview/RelatedObjectCell.h"
+
+#include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+namespace visitor_acts_test {
+
+namespace {
+
+using SectionType = PreviewDataModel::SectionType;
+
+const QString admin = QStringLiteral("https://admin.example.org");
+// The group that the objects the server sends only when they are chosen belong to.
+const QString waitingGroupId = QStringLiteral("GN");
+// What waits after failed downloads: the spoken texts of "T", neither of them on the device, and that group.
+const QStringList waitingIds{QStringLiteral("T-LIFE"), QStringLiteral("T-MORE"), waitingGroupId};
+// The objects the server holds and the device does not: they come when asked for, in the waiting group.
+const QStringList sentWhenAskedIds{QStringLiteral("NEW-LINK"), QStringLiteral("NEW-CODE")};
+
+// The home with the sensing chain behind it: the camera's frames, the sensors and beacons, the scanned codes; the scan
+// screen and the camera screen stand in a window of their own. "T", the object the visitor's acts lead to, is the child
+// of "HALL", the parent of "SKETCH" and the author of "PAINTING"; it speaks "LIFE", followed by "MORE", and is found by
+// its picture, its beacon, its code and its public link. "OTHER" lies in the waiting group, which failed on its way.
+class VisitorActsTest : public ScriptedCameraFixture {
+ protected:
+  void SetUp() override {
+    ScriptedCameraFixture::SetUp();
+    SharedInstance<DownloadsManager>::replace(DownloadsManager::create(server, [] { return false; }));
+    SharedInstance<MainPreviewManager>::replace(MainPreviewManager::create(server));
+    SharedInstance<AudioDataManager>::replace(audio);
+    const auto group = UserGroupServerData::initWithGroupId(UserGroupData::noGroupId);
+    group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
+    group->setTagValue(UserGroupData::subscribeQuietKey, QStringLiteral("true"));
+    WorldServerData::shared()->groups()->insert(group);
+    SettingsManager::shared()->setCurrentLanguageId("en");
+    SettingsManager::shared()->playingFilter()->setLanguageEnabled("en", true);
+    DefaultsStore::shared()->setValue("links/adminLinkPrefix", admin);
+    ASSERT_NO_FATAL_FAILURE(buildWorld());
+    startChain(uprightAtOrigin());
+    frames = useSampledCamera();
+    ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("S1"); }));
+    ServerCommunicationManager::shared()->persistentData().rootObjectId = "T";
+    homeWindow.setRootViewController(home);
+    homeWindow.resize(360, 640);
+    homeWindow.show();
+    drainMainQueue();
+  }
+
+  void TearDown() override {
+    homeWindow.close();
+    ScriptedCameraFixture::TearDown();
+    SharedInstance<AudioDataManager>::reset();
+  }
+
+  static void publish(const QJsonObject& json) {
+    auto object = ObjectServerData::create();
+    object->decode(json, CodingContext::serverMessage());
+    WorldServerData::shared()->addObject(object);
+  }
+
+  static void publishInWaitingGroup(const QString& objectId) {
+    publish(PreviewObjects::objectJson(objectId, {{"Description", objectId}, {"UserGroupId", waitingGroupId}}, {}, {}));
+  }
+
+  static void buildWorld() {
+    auto target = PreviewObjects::objectJson(
+        "T", {{"Description", "Rembrandt"}, {"ParentObjectId", "HALL"}, {"PublicId", "PUB-T"}},
+        {{"LIFE", {{"MediaType", "speak"}, {"Language", "en"}}, "T-LIFE"},
+         {"MORE", {{"MediaType", "speak"}, {"Language", "en"}, {"ParentSoundtrack", "LIFE"}}, "T-MORE"}},
+        {{"S1", {{"ActivatorType", "sight"}}},
+         {"B1", {{"ActivatorType", "location"}, {"BeaconId", "100"}}},
+         {"C1", {{"ActivatorType", "code"}, {"ForeignCode", "T-CODE"}}}});
+    auto activators = target["activators"].toObject();
+    auto sight = activators["S1"].toObject();
+    sight["acquisitionData"] = acquisitionAtOrigin();
+    activators["S1"] = sight;
+    target["activators"] = activators;
+    publish(target);
+    ASSERT_TRUE(TestPictures::picture(3).save(*ActivatorData::sightImageURL("S1")));
+    publish(PreviewObjects::objectJson("HALL", {{"Description", "Night watch room"}}, {}, {}));
+    publish(PreviewObjects::objectJson("SKETCH", {{"Description", "Sketch"}, {"ParentObjectId", "T"}}, {}, {}));
+    publish(PreviewObjects::objectJson(
+        "PAINTING", {{"Description", "The night watch"}},
+        {{"BY", {{"MediaType", "relatedObj"}, {"RelatedObjectId", "T"}, {"RelationType", "author"}}}}, {}));
+    publishInWaitingGroup("OTHER");
+  }
+
+  // A scheduler on an approved link whose clock stands still, so that a failed request waits until a visitor's act
+  // cuts its wait short. It wants "T" and "OTHER" all along: a request that comes again comes because its wait was cut.
+  // Each of the waiting entries has been asked for once and has failed; what was asked before is forgotten.
+  void makeEverythingWait() {
+    server->calls.clear();
+    downloads = DownloadsManager::create(
+        server, [] { return true; }, false, [] { return std::chrono::steady_clock::time_point(); });
+    SharedInstance<DownloadsManager>::replace(downloads);
+    for (const QString objectId : {"T", "OTHER"})
+      downloads->setPriorityObject(objectId, objectId, DownloadsManager::DownloadMode::objectAllData, nullptr, 1);
+    runScheduler();
+    ASSERT_EQ(askedAgain(), (QStringList{waitingGroupId, "T-LIFE", "T-MORE"}));
+    server->calls.clear();
+  }
+
+  // One run of the scheduler: the objects that the server holds and the device does not come, every other request
+  // fails.
+  void runScheduler() {
+    drainMainQueue();
+    downloads->tick();
+    for (std::size_t index = 0; index < server->calls.size(); ++index) {
+      const auto complete = std::exchange(server->calls[index].complete, nullptr);
+      if (!complete) continue;
+      const QString id = server->calls[index].id;
+      const bool comes = server->calls[index].event == "objectData" && sentWhenAskedIds.contains(id);
+      if (comes) publishInWaitingGroup(id);
+      complete(comes ? DataRequestStatus::success : DataRequestStatus::failed);
+    }
+    drainMainQueue();
+  }
+
+  // The waiting entries asked for since the waits began, in order of their ids.
+  QStringList askedAgain() const {
+    QStringList asked;
+    for (const QString& id : server->ids())
+      if (waitingIds.contains(id)) asked.append(id);
+    asked.sort();
+    return asked;
+  }
+
+  // The home shows the object as after a sensed focus.
+  void show(const QString& objectId) {
+    MainPreviewManager::shared()->focus({objectId, std::nullopt, false, false, true, QDateTime::currentDateTimeUtc()});
+    drainMainQueue();
+    ASSERT_TRUE(shows(objectId));
+  }
+
+  bool shows(const QString& objectId) const { return home->objectData() && home->objectData()->objectId() == objectId; }
+
+  // The visitor scrolls the home's row of that section into sight and touches it.
+  template <class Cell>
+  void touchHomeRow(SectionType type, const std::function<void(Cell&)>& touch) const {
+    const auto& sections = home->dataSource()->previewDataModel()->sections();
+    const auto found = std::find_if(sections.begin(), sections.end(),
+                                    [type](const auto& section) { return section->type() == type; });
+    ASSERT_NE(found, sections.end());
+    const IndexPath row{static_cast<int>(found - sections.begin()), 0};
+    home->tableView()->scrollToRow(row);
+    home->tableView()->layoutRows();
+    auto* cell = dynamic_cast<Cell*>(home->tableView()->cellForRow(row));
+    ASSERT_NE(cell, nullptr);
+    touch(*cell);
+  }
+
+  bool isNear(const QString& objectId) const {
+    const auto& tiles = home->slideUpView()->tiles();
+    return std::any_of(tiles.begin(), tiles.end(), [&](const auto& tile) { return tile.objectId == objectId; });
+  }
+
+  static bool isFocused(const QString& objectId) {
+    const auto& focused = MainPreviewManager::shared()->focusedObjectInfo();
+    return focused && focused->objectId == objectId;
+  }
+
+  const std::shared_ptr<FakeDataRequest> server = std::make_shared<FakeDataRequest>();
+  std::shared_ptr<DownloadsManager> downloads;
+  const std::shared_ptr<ChainAudio> audio = std::make_shared<ChainAudio>();
+  std::shared_ptr<ScriptedFrameSource> frames;
+  Window homeWindow;
+  const std::shared_ptr<PreviewViewController> home = PreviewViewController::create();
+  std::shared_ptr<NewCameraViewController> scanScreen;
+  std::shared_ptr<CameraViewController> cameraScreen;
+};
+
+}  // namespace
+
+// Every deliberate act of the visitor asks at once for what it needs of the object it leads to (the object, its group,
+// the file to play) where that waits after failed downloads, once however often the act is repeated within the wait;
+// an object not on the device yet has its group asked for as soon as it arrives. What the sensors report as they go
+// (the camera's aim, a beacon) leaves the waits as they are.
+TEST_F(VisitorActsTest, EachActOfTheVisitorAsksAtOnceForWhatWaitsSensingDoesNot) {
+  const QStringList everyTextOfT{"T-LIFE", "T-MORE"};
+  struct Case {
+    const char* name;
+    std::function<void()> scene;
+    std::function<void()> act;
+    std::function<bool()> done;
+    QStringList asks;
+  };
+  const std::vector<Case> cases{
+      {"a tile of the objects near by", [this] { rangeBeacons({{100, -50}}); },
+       [this] {
+         const auto& tiles = home->slideUpView()->tiles();
+         ASSERT_EQ(tiles.size(), 1u);
+         tiles.front().select();
+       },
+       [this] { return shows("T"); }, everyTextOfT},
+      {"a related object", [] {},
+       [this] {
+         touchHomeRow<RelatedObjectCell>(SectionType::relatedObject, [](auto& row) { row.tableView().tapRow({0, 0}); });
+       },
+       [this] { return shows("T"); }, everyTextOfT},
+      {"a child", [this] { show("HALL"); },
+       [this] {
+         touchHomeRow<ObjectChildrenCell>(SectionType::childrenObject,
+                                          [](auto& row) { row.collectionView().selectItem({0, 0}); });
+       },
+       [this] { return shows("T"); }, everyTextOfT},
+      {"a parent", [this] { show("SKETCH"); },
+       [this] {
+         touchHomeRow<ParentObjectCell>(SectionType::parentObject, [](auto& row) { row.tableView().tapRow({0, 0}); });
+       },
+       [this] { return shows("T"); }, everyTextOfT},
+      {"back",
+       [this] {
+         show("T");
+         show("HALL");
+       },
+       [this] {
+         auto* header = home->view()->findChild<PreviewMainHeader*>();
+         ASSERT_NE(header, nullptr);
+         header->backButton()->click();
+       },
+       [this] { return shows("T"); }, everyTextOfT},
+      {"home", [this] { show("HALL"); }, [this] { home->homeButton()->click(); }, [this] { return shows("T"); },
+       everyTextOfT},
+      // The player leaves the main spoken text out until its file is here and stands on the text that follows.
+      {"play", [this] { show("T"); },
+       [this] {
+         touchHomeRow<ObjectPlayerCell>(SectionType::player, [](auto& row) { row.playPauseButton()->click(); });
+       },
+       [this] { return home->dataSource()->mainPlayerSectionData()->isWaitingForFile() == "T-MORE"; }, everyTextOfT},
+      {"a row of the camera screen's object list",
+       [this] {
+         cameraScreen = CameraViewController::create();
+         window.setRootViewController(cameraScreen);
+         window.show();
+         ASSERT_TRUE(cameraScreen->focusObject("PAINTING", std::nullopt, true));
+         cameraScreen->applyFocusedObject(false);
+       },
+       [this] {
+         const auto list = cameraScreen->makeObjectListMenu();
+         for (const auto& row : list->actions())
+           if (row->title() == "By Rembrandt") row->perform();
+       },
+       [this] { return cameraScreen->selectedObjectInfo() && cameraScreen->selectedObjectInfo()->objectId == "T"; },
+       everyTextOfT},
+      {"a scanned command link", [] {}, [this] { manager->handleScannedCode(admin + "/play/T"); },
+       [this] { return shows("T"); }, everyTextOfT},
+      {"a scanned code the server answers", [this] { server->lists["Code Pointed"] = {{"T", {}}}; },
+       [this] { manager->handleScannedCode("SHELF-7"); }, [this] { return shows("T"); }, everyTextOfT},
+      {"a scanned code of the object", [] {}, [this] { manager->handleScannedCode("T-CODE"); },
+       [this] { return shows("T"); }, everyTextOfT},
+      {"a scanned public link", [] {}, [this] { manager->handleScannedCode("http://127.0.0.1/p/PUB-T"); },
+       [this] { return shows("T"); }, everyTextOfT},
+      {"a scanned command link to an object not on the device yet", [] {},
+       [this] { manager->handleScannedCode(admin + "/activate/NEW-LINK"); }, [] { return isFocused("NEW-LINK"); },
+       {waitingGroupId}},
+      {"a scanned code the server answers with an object not on the device yet",
+       [this] { server->lists["Code Pointed"] = {{"NEW-CODE", {}}}; },
+       [this] { manager->handleScannedCode("SHELF-8"); }, [] { return isFocused("NEW-CODE"); }, {waitingGroupId}},
+      {"the camera's aim",
+       [this] {
+         scanScreen = NewCameraViewController::create();
+         window.setRootViewController(scanScreen);
+         window.show();
+         turnUpright(*frames);
+         frames->push(pictureAt({360, 1000}));
+         drainMainQueue();
+       },
+       [this] {
+         frames->push(pictureAt({360, 640}));
+         drainMainQueue();
+       },
+       [this] { return shows("T"); }, {}},
+      {"a beacon", [this] { rangeBeacons({}); }, [this] { rangeBeacons({{100, -50}}); },
+       [this] { return isNear("T"); }, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeEverythingWait();
+    const auto setScene = [&] {
+      show("PAINTING");
+      c.scene();
+      drainMainQueue();
+    };
+    setScene();
+    runScheduler();
+    ASSERT_EQ(askedAgain(), QStringList()) << "everything waits";
+
+    c.act();
+    drainMainQueue();
+    EXPECT_TRUE(c.done()) << "the act was carried out";
+    // The visitor comes back and does it again before anything was asked: the wait is cut once.
+    setScene();
+    c.act();
+    drainMainQueue();
+    // An object that comes when chosen arrives in the first run, its group is asked for in the second.
+    runScheduler();
+    runScheduler();
+    EXPECT_EQ(askedAgain(), c.asks);
+  }
+}
+
+}  // namespace visitor_acts_test
