@@ -40,7 +40,11 @@ class FilterLocationNameTest : public ::testing::Test {
   void SetUp() override {
     SharedInstance<LocationServices>::replace(LocationServices::create([this] { return geocoder; }));
   }
-  void TearDown() override { SharedInstance<LocationServices>::reset(); }
+  // The held completions hold the geocoder that keeps them: a service that ends drops what it did not answer.
+  void TearDown() override {
+    geocoder->requests.clear();
+    SharedInstance<LocationServices>::reset();
+  }
 
   std::shared_ptr<HeldGeocoder> geocoder = std::make_shared<HeldGeocoder>();
   std::shared_ptr<FilterData> filter = FilterData::create();

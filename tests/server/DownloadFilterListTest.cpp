@@ -150,6 +150,11 @@ class DownloadListRunTest : public DownloadFilterListTest {
     downloads = DownloadsManager::create(fake, [this] { return approved; });
     SharedInstance<DownloadsManager>::replace(downloads);
   }
+  // The requests the fake still holds hold the scheduler that holds the fake: a closed connection drops them.
+  void TearDown() override {
+    fake->calls.clear();
+    DownloadFilterListTest::TearDown();
+  }
 
   static std::shared_ptr<ObjectServerData> storeServerObject(const QString& objectId, qint64 revision,
                                                              const QJsonObject& tags = {}) {

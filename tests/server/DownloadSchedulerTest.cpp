@@ -64,6 +64,8 @@ class DownloadSchedulerTest : public ::testing::Test {
   }
   void TearDown() override {
     drainMainQueue();
+    // The requests the fake still holds hold the scheduler that holds the fake: a closed connection drops them.
+    fake->calls.clear();
     SharedInstances::resetAll();
   }
 

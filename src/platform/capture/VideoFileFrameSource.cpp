@@ -30,7 +30,15 @@ class VideoFileFrameSource::Reader {
  public:
   Reader(QString path, bool loops) : _path(std::move(path)), _loops(loops) {}
 
-  bool open() { return _capture.open(_path.toStdString()) && _capture.isOpened(); }
+  // Only the decoders of files read it. Left to choose, OpenCV also hands a file it cannot decode to its camera
+  // backends, and gPhoto2 then searches the USB bus for a camera named like the file.
+  bool open() {
+    const std::string path = _path.toStdString();
+    for (const int backend : {cv::CAP_FFMPEG, cv::CAP_GSTREAMER}) {
+      if (_capture.open(path, backend) && _capture.isOpened()) return true;
+    }
+    return false;
+  }
   double framesPerSecond() const { return _capture.get(cv::CAP_PROP_FPS); }
 
   // The frame with that number, counted from the start of play across loops; none after the end.

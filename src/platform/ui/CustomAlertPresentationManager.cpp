@@ -110,10 +110,12 @@ void CustomAlertPresentationManager::finishDismissal(Completion completion) {
     alert->hide();
     alert->deleteLater();
   }
+  // The shade goes with its alert: kept for the next one, it would outlive the window and the manager, whose
+  // reset would leave it behind as a window of its own that nothing deletes.
   if (_dimmedBlackView) {
-    _dimmedBlackView->setBacking({}, 0);
     _dimmedBlackView->hide();
-    _dimmedBlackView->cover(nullptr);
+    _dimmedBlackView->deleteLater();
+    _dimmedBlackView = nullptr;
   }
   if (completion) completion();
   if (disappeared) disappeared();

@@ -63,8 +63,9 @@ void ZoomableImageView::keepCovered() {
   if (_image.isNull()) return;
   const QRectF frame(frameRect());
   const QRectF shown = imageRect();
-  _offset.setX(std::clamp(_offset.x(), frame.right() + 1 - shown.width(), frame.left()));
-  _offset.setY(std::clamp(_offset.y(), frame.bottom() + 1 - shown.height(), frame.top()));
+  // A QRectF's right and bottom lie past its last pixel, not on it.
+  _offset.setX(std::clamp(_offset.x(), frame.right() - shown.width(), frame.left()));
+  _offset.setY(std::clamp(_offset.y(), frame.bottom() - shown.height(), frame.top()));
 }
 
 QImage ZoomableImageView::croppedImage() const {

@@ -18,6 +18,9 @@ class DragSheetViewController::PanFilter : public QObject {
   explicit PanFilter(DragSheetViewController& sheet) : _sheet(sheet) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // A screen being destroyed sends its last events after its children, the sheet's view among them, are gone:
+    // asking for the view then would load the sheet anew, with a filter of its own in place of this one.
+    if (!_sheet.isViewLoaded()) return false;
     if (event->type() == QEvent::Resize && watched == _sheet.view()->parentWidget()) {
       _sheet.followScreen(static_cast<QResizeEvent*>(event)->oldSize().height());
       return false;

@@ -18,6 +18,7 @@
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -214,7 +215,7 @@ TEST_F(CustomAlertPresentationTest, TheShadeAndTheAlertFollowTheWindowsSize) {
     EXPECT_EQ(alert->geometry(), manager->shownGeometry());
     EXPECT_EQ(manager->dimmedBlackView()->backing(), alert->geometry());
     manager->dismiss();
-    EXPECT_TRUE(manager->dimmedBlackView()->backing().isEmpty());
+    EXPECT_FALSE(manager->dimmedBlackView() && !manager->dimmedBlackView()->backing().isEmpty()) << "no plate stays";
   }
 }
 
@@ -264,6 +265,22 @@ TEST_F(CustomAlertPresentationTest, ATapRunsTheHandlerThenDismissesAndTellsTheQu
   EXPECT_EQ(log, (std::vector<QString>{"ok while shown", "disappeared"}));
   EXPECT_EQ(manager->currentAlert(), nullptr);
   EXPECT_FALSE(manager->dimmedBlackView() && manager->dimmedBlackView()->isVisible());
+}
+
+// The shade is a widget of its own: left behind after its alert, it would outlive the window it covered.
+TEST_F(CustomAlertPresentationTest, TheShadeGoesWithItsAlert) {
+  const auto shades = [] {
+    int count = 0;
+    for (QWidget* widget : QApplication::allWidgets()) count += qobject_cast<DimmedBackgroundView*>(widget) != nullptr;
+    return count;
+  };
+  for (const AlertStyle style : {AlertStyle::alert, AlertStyle::sheet}) {
+    ASSERT_TRUE(manager->present(makeAlert(style)));
+    EXPECT_EQ(shades(), 1);
+    manager->dismiss();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shades(), 0) << (style == AlertStyle::alert ? "card" : "sheet");
+  }
 }
 
 TEST_F(CustomAlertPresentationTest, AnInactiveCellIgnoresTapsAndACellThatDoesNotDismissLeavesTheAlert) {

@@ -84,7 +84,8 @@ TEST(CellBasesTest, ACodeBuiltCellRunsBothHooksOnceInOrder) {
 TEST(CellBasesTest, ACollectionItemMadeByItsRegistrationBuildsItselfOnce) {
   CollectionView collection;
   SmartCell::registerCell<TileItem>(collection);
-  auto* item = SmartCell::dequeueCell<TileItem>(collection, IndexPath{0, 0});
+  // Dequeued and never placed, the item is the test's own.
+  std::unique_ptr<TileItem> item(SmartCell::dequeueCell<TileItem>(collection, IndexPath{0, 0}));
   item->setUp();
   EXPECT_EQ(item->setups, 1);
 }

@@ -206,6 +206,11 @@ TEST_F(DragSheetTest, ATallerScreenKeepsARestingSheetOnItsStateAndADraggedOneAtI
   EXPECT_EQ(sheet->sheetGeometry(), QRect(0, 190, 360, 450)) << "between states, where the user left it";
 }
 
+TEST_F(DragSheetTest, AScreenThatGoesTakesTheSheetsViewForGood) {
+  screen.reset();
+  EXPECT_FALSE(sheet->isViewLoaded()) << "the screen's last events loaded the sheet anew";
+}
+
 TEST(DragSheetHandleTest, ThePinShowsWhereTheOptionsPutIt) {
   struct Case {
     DragSheetHandleOptions options;
