@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <limits>
+
 using namespace std::chrono_literals;
 
 void DataRequestFixture::SetUp() {
@@ -106,4 +108,7 @@ void DataRequestFixture::signInWithEveryRight() {
   const auto user = SettingsManager::shared()->userData();
   user->setUserId(userId);
   user->setGroupRights({{"", UserData::RightData::initFromIdList("read;create;remove;edit;extend")}});
+  // Newer than the stand-in's record of the user, whose rights are fewer: the downloads' next run would otherwise
+  // ask for the user's status and take those rights instead, at a moment that depends on the machine's load.
+  user->setServerRevision(std::numeric_limits<qint64>::max());
 }
