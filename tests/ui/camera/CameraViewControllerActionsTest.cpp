@@ -184,6 +184,8 @@ class CameraActionsTest : public PhysicalObjectsFixture {
       done = true;
     });
     EXPECT_TRUE(waitUntil([&] { return done.load(); }));
+    // A wait cut short must not leave the worker waiting for the main thread while the test waits for the worker.
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     worker.join();
     drainMainQueue();
   }
