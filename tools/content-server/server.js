@@ -57,23 +57,44 @@ function parseCount(name, text) {
 }
 
 // Node fires a timer set for longer than this after 1 ms instead: a span beyond it would drop each connection as it
-// opens. Digits too many for a double read as Infinity or lose their last places, both beyond it as well.
+// opens, a delay beyond it would answer at once. Digits too many for a double read as Infinity or lose their last places, both beyond it as well.
 const longestTimerMs = 2147483647;
 
-// A whole number of milliseconds, or a range [min, max] of them; empty is off. Each bound is written out in digits,
-// so that "-5" is refused rather than read as the range 0-5.
+// A whole number of milliseconds that a timer can hold, written out in digits or given as a number; undefined when it
+// is not one. Digits are required so that "-5" is refused rather than read as the range 0-5, and "1e3" as 1000.
+function wholeMilliseconds(value) {
+  const isWhole = typeof value === 'number' ? Number.isInteger(value) && value >= 0
+                                            : typeof value === 'string' && /^\d+$/.test(value);
+  return isWhole && Number(value) <= longestTimerMs ? Number(value) : undefined;
+}
+
+// A whole number of milliseconds, or a range [min, max] of them; empty is off.
 function parseSpan(name, value) {
   if (value === '' || value === null) return [0, 0];
   const bounds = Array.isArray(value) ? value : String(value).split('-');
-  const isBound = (bound) => (typeof bound === 'number' ? Number.isInteger(bound) && bound >= 0 : /^\d+$/.test(bound));
-  const numbers = bounds.map(Number);
-  const valid = bounds.length >= 1 && bounds.length <= 2 && bounds.every(isBound) &&
-                numbers.every((number) => number <= longestTimerMs);
-  if (!valid || numbers[0] > numbers[numbers.length - 1]) {
+  const numbers = bounds.map(wholeMilliseconds);
+  if (bounds.length < 1 || bounds.length > 2 || numbers.includes(undefined) || numbers[0] > numbers[numbers.length - 1]) {
     throw new Error(`${name} needs <n> or <min>-<max> in whole milliseconds up to ${longestTimerMs}, ` +
                     `not ${JSON.stringify(value)}`);
   }
   return [numbers[0], numbers[numbers.length - 1]];
+}
+
+function parseDelay(name, value) {
+  const delay = wholeMilliseconds(value);
+  if (delay === undefined) {
+    throw new Error(`${name} needs a whole number of milliseconds up to ${longestTimerMs}, not ${JSON.stringify(value)}`);
+  }
+  return delay;
+}
+
+// A command line option's value read by one of the parsers above; a bad one ends the stand-in with its usage.
+function parseOption(parse, name, value) {
+  try {
+    return parse(name, value);
+  } catch (error) {
+    usage(error.message);
+  }
 }
 
 function parseDropAcks(value) {
@@ -101,16 +122,10 @@ function parseArguments(argv) {
       case '--port': settings.port = parseCount(name, value()); break;
       case '--content': settings.content = path.resolve(value()); break;
       case '--refuse-handshake': settings.options.refuseHandshake = true; break;
-      case '--ack-delay-ms': settings.options.ackDelayMs = parseCount(name, value()); break;
-      case '--file-ack-delay-ms': settings.options.fileAckDelayMs = parseCount(name, value()); break;
+      case '--ack-delay-ms': settings.options.ackDelayMs = parseOption(parseDelay, name, value()); break;
+      case '--file-ack-delay-ms': settings.options.fileAckDelayMs = parseOption(parseDelay, name, value()); break;
       case '--drop-acks': settings.options.dropAcks = parseDropAcks(value()); break;
-      case '--disconnect-after-ms':
-        try {
-          settings.options.disconnectAfterMs = parseSpan(name, value());
-        } catch (error) {
-          usage(error.message);
-        }
-        break;
+      case '--disconnect-after-ms': settings.options.disconnectAfterMs = parseOption(parseSpan, name, value()); break;
       case '--ping-interval-ms': settings.pingIntervalMs = parseCount(name, value()); break;
       case '--ping-timeout-ms': settings.pingTimeoutMs = parseCount(name, value()); break;
       default: usage(`Unknown option ${name}`);
@@ -160,8 +175,9 @@ function dropsAck(eventName) {
 
 const fileEvents = ['getMediaData', 'getTextData', 'getSightImage'];
 
+// Two delays that each fit a timer can add up past it, which Node would fire after 1 ms: the longest stands for them.
 function ackDelayMs(eventName) {
-  return options.ackDelayMs + (fileEvents.includes(eventName) ? options.fileAckDelayMs : 0);
+  return Math.min(longestTimerMs, options.ackDelayMs + (fileEvents.includes(eventName) ? options.fileAckDelayMs : 0));
 }
 
 function ack(eventName, ackFn) {
@@ -221,8 +237,8 @@ function readSet(values) {
   for (const [key, value] of Object.entries(values)) {
     switch (key) {
       case 'refuseHandshake': switches.refuseHandshake = value === true; break;
-      case 'ackDelayMs': switches.ackDelayMs = Math.max(0, Number(value) || 0); break;
-      case 'fileAckDelayMs': switches.fileAckDelayMs = Math.max(0, Number(value) || 0); break;
+      case 'ackDelayMs': switches.ackDelayMs = parseDelay('ackDelayMs', value); break;
+      case 'fileAckDelayMs': switches.fileAckDelayMs = parseDelay('fileAckDelayMs', value); break;
       case 'dropAcks': switches.dropAcks = parseDropAcks(value); break;
       case 'disconnectAfterMs': switches.disconnectAfterMs = parseSpan('disconnectAfterMs', value); break;
       default: throw new Error(`unknown switch "${key}"`);

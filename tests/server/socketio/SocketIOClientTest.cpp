@@ -216,6 +216,39 @@ TEST_F(SocketIOClientTest, AControlLineWithOneBadPartChangesNoSwitch) {
   }
 }
 
+// A delay of the answers beyond the longest timer Node keeps would answer at once instead: it is refused as the
+// weak-link span is, and two delays that add up past it hold a file's answer back as the longest one does.
+TEST_F(SocketIOClientTest, TheAnswersDelayTakesWholeMillisecondsWithinTheTimersReach) {
+  for (const QString option : {"--ack-delay-ms", "--file-ack-delay-ms"}) {
+    for (const QString refused : {"2147483648", "-5", "1e3", ""}) {
+      SCOPED_TRACE((option + " " + refused).toStdString());
+      ContentServerProcess server({option, refused});
+      EXPECT_FALSE(server.isListening());
+      EXPECT_TRUE(waitUntil(
+          [&] { return server.errorOutput().contains(option + " needs a whole number of milliseconds up to 2147483647"); }));
+    }
+  }
+
+  const std::vector<std::pair<const char*, QJsonValue>> refusedInAControlLine{
+      {"ackDelayMs", 2147483648.0}, {"ackDelayMs", "abc"}, {"ackDelayMs", -5}, {"fileAckDelayMs", 1e300}};
+  start();
+  connect();
+  for (const auto& [key, refused] : refusedInAControlLine) {
+    SCOPED_TRACE(key);
+    _server->send(QJsonObject{{"set", QJsonObject{{key, refused}}}});
+    EXPECT_TRUE(_server->errorOutput().contains(QStringLiteral("ignored: %1 needs a whole number").arg(key)));
+  }
+  const auto echoed = emitRecorded("echo", QJsonArray{"at once"}, 2);
+  ASSERT_TRUE(waitUntil([&] { return !echoed->empty(); }));
+  EXPECT_EQ(echoed->front(), QJsonArray{"at once"});
+
+  start({"--ack-delay-ms", "2147483000", "--file-ack-delay-ms", "1000"});
+  connect();
+  const auto answers = emitRecorded("getMediaData", QJsonArray{QJsonObject{{"fileId", "any"}}}, 1);
+  ASSERT_TRUE(waitUntil([&] { return !answers->empty(); }));
+  EXPECT_EQ(answers->front(), SocketIOClient::noAckItems()) << "held back past the client's own time-out";
+}
+
 TEST_F(SocketIOClientTest, AcknowledgementInFlightCompletesWhenItsConnectionIsLost) {
   start({"--ack-delay-ms", "3000"});
   connect();
