@@ -215,9 +215,7 @@ void ObjectPlayerCell::didDetectProximity() {
   if (audio->state() == AudioDataManager::State::paused) {
     audio->resume();
   } else {
-    player->setSpeakToPlay(player->currentSpeakId());
-    player->askForFilesToPlay();
-    player->playMainSpeak(true);
+    player->playAtVisitorsRequest();
   }
   _playPauseButton->setChecked(true);
 }
@@ -409,9 +407,7 @@ void ObjectPlayerCell::onPlayPauseButtonClicked() {
     audio->resume();
     _playPauseButton->setChecked(true);
   } else {
-    player->setSpeakToPlay(player->currentSpeakId());
-    player->askForFilesToPlay();
-    player->playMainSpeak(true);
+    player->playAtVisitorsRequest();
     _playPauseButton->setChecked(true);
   }
   _playPrevButton->setEnabled(true);

@@ -86,7 +86,7 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
       return;
     }
     if (downloads->isDownloadPending(file->type, file->id, true)) {
-      _awaitedFile = file;
+      _awaitedFile = AwaitedFile{*file, explicitly};
       return;
     }
   }
@@ -104,6 +104,13 @@ void ObjectPlayerCellData::askForFilesToPlay() {
     const auto file = entry ? DownloadsManager::fileToPlay(*entry) : std::nullopt;
     if (file) DownloadsManager::shared()->askAgainAtUsersRequest(file->type, file->id);
   }
+}
+
+void ObjectPlayerCellData::playAtVisitorsRequest() {
+  const auto model = common();
+  setSpeakToPlay(ids().isEmpty() && model ? model->selectedMainSpeakId() : currentSpeakId());
+  askForFilesToPlay();
+  playMainSpeak(true);
 }
 
 void ObjectPlayerCellData::movePrevious(bool isPlaying) {
@@ -126,7 +133,7 @@ void ObjectPlayerCellData::moveTo(const std::optional<QString>& target, bool isP
 
 std::optional<QString> ObjectPlayerCellData::isWaitingForFile() const {
   if (!_awaitedFile) return std::nullopt;
-  return _awaitedFile->id;
+  return _awaitedFile->file.id;
 }
 
 std::optional<QString> ObjectPlayerCellData::unavailableFileId() const {
@@ -144,13 +151,13 @@ void ObjectPlayerCellData::fileArrived(const QString& fileId) {
     _unavailableFile.reset();
     return;
   }
-  if (isWaitingForFile() == fileId) playMainSpeak(false);
+  if (isWaitingForFile() == fileId) playMainSpeak(_awaitedFile->explicitly);
 }
 
 void ObjectPlayerCellData::fileFailed(const QString& fileId) {
   if (isWaitingForFile() != fileId) return;
-  const auto file = *std::exchange(_awaitedFile, std::nullopt);
-  markUnavailable(file);
+  const auto awaited = *std::exchange(_awaitedFile, std::nullopt);
+  markUnavailable(awaited.file);
 }
 
 void ObjectPlayerCellData::markUnavailable(const DownloadQueueKey& file) {

@@ -55,12 +55,16 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
   // leaves out until it is here, are asked for at once where they wait after failed downloads. Asked before the text
   // starts, so that a file at its longest wait is waited for instead of said not to come.
   void askForFilesToPlay();
+  // Play pressed (or the phone raised to the ear) with nothing playing: the player starts where it stands, or on the
+  // main spoken text while the chain is empty because that text's file is not here yet, and waits for it then.
+  void playAtVisitorsRequest();
   // Previous and next of the player: a text played for a while restarts first; while playing the target
   // plays, otherwise the player stops there. Back from the first text, or on from the last, leads to no
   // text: the playback stops and nothing plays.
   void movePrevious(bool isPlaying);
   void moveNext(bool isPlaying);
-  // The awaited file arrived: the text it belongs to starts. A file said not to come takes its message with it.
+  // The awaited file arrived: the text it belongs to starts, as wanted when it was awaited. A file said not to come
+  // takes its message with it.
   void fileArrived(const QString& fileId);
   // The awaited file will never come: the player stops waiting for it.
   void fileFailed(const QString& fileId);
@@ -78,6 +82,10 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
 
  private:
   void moveTo(const std::optional<QString>& target, bool isPlaying);
+  struct AwaitedFile {
+    DownloadQueueKey file;
+    bool explicitly;
+  };
   struct UnavailableFile {
     DownloadQueueKey file;
     bool refused;
@@ -89,7 +97,7 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
 
   const std::shared_ptr<ObjectPlayerProgressData> _progressData = ObjectPlayerProgressData::create();
   std::optional<QString> _playedMainSpeakId;
-  std::optional<DownloadQueueKey> _awaitedFile;
+  std::optional<AwaitedFile> _awaitedFile;
   std::optional<UnavailableFile> _unavailableFile;
   // The length last found, by the file it was found for: opening a file at every redraw would cost.
   mutable std::optional<std::pair<QString, double>> _expectedSeconds;

@@ -413,4 +413,40 @@ TEST_F(ObjectPlayerCellTest, AFileThatDoesNotComeStopsTheSpinnerWithItsReasonAnd
   }
 }
 
+// Play pressed while the text to start with is still on its way: the spinner shows at once, and the text starts when
+// its file comes, as pressed, even where the main text is left out of the chain until then, or may not start by itself.
+TEST_F(ObjectPlayerCellTest, PlayPressedBeforeTheTextsFileIsHereStartsItWhenItComes) {
+  struct Case {
+    const char* name;
+    QStringList chain;
+    std::optional<QString> allowAutoPlay;
+  };
+  const std::vector<Case> cases{
+      {"the main text, out of the chain until its file is here", {}, std::nullopt},
+      {"a text that may not start by itself", {"S1", "S2"}, TaggableData::falseValue},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingText server("T-1", FailingText::Failure::failsWithTheLinkUp);
+    audio->stop();
+    audio->played.clear();
+    object->mediaContainer()->mediaEntry("S1")->setTagValue(MediaEntryData::allowAutoPlayKey, c.allowAutoPlay);
+    player = ObjectPlayerCellData::create(object, model, true);
+    audio->setPlayingDelegate(player);
+    model->setSelectedMainSpeakId("S1");
+    model->setSpeakToPlayId(std::nullopt);
+    std::unique_ptr<ObjectPlayerCell> row(SmartCell::make<ObjectPlayerCell>());
+    row->bind(player);
+    setIds(c.chain);
+
+    row->playPauseButton()->click();
+    EXPECT_TRUE(row->activityIndicator());
+    server.letItCome();
+    server.run(std::chrono::seconds(5));
+
+    EXPECT_EQ(audio->played, QStringList({"T-1"}));
+    EXPECT_FALSE(row->activityIndicator());
+  }
+}
+
 }  // namespace object_player_cell_test
