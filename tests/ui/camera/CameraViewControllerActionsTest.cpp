@@ -26,6 +26,7 @@
 #include "server/ServerCommunicationManager.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "ui/camera/CameraPreviewLayers.h"
 #include "ui/camera/CameraViewController.h"
 #include "ui/camera/CameraWorld.h"
@@ -483,8 +484,10 @@ TEST_F(CameraActionsTest, GoingToAnObjectWhoseRecordingDoesNotComeSelectsItAndSa
     EXPECT_EQ(asked(), askedBefore + c.askedByTheTap);
     EXPECT_TRUE(fileUnavailable());
     EXPECT_TRUE(audio->played.isEmpty());
-    const auto labels = screen->view()->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* label) { return label->text() == c.said; }));
+    Screenshots::saveAtPhoneSizes(window, "CameraViewController", QStringLiteral("recording %1").arg(c.name), [&] {
+      EXPECT_TRUE(ShownText::inSight(window).contains(c.said));
+      EXPECT_EQ(ShownText::cuts(window), QStringList());
+    });
   }
 }
 

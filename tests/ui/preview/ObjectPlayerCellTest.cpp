@@ -5,6 +5,8 @@
 #include "playback/PreviewFixture.h"
 #include "sensing/DevicePositionManager.h"
 #include "settings/SettingsManager.h"
+#include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "support/TestSupport.h"
 #include "ui/components/SmartCell.h"
 #include "ui/preview/ChainAudio.h"
@@ -394,6 +396,8 @@ TEST_F(ObjectPlayerCellTest, AFileThatDoesNotComeStopsTheSpinnerWithItsReasonAnd
     EXPECT_FALSE(waiting->activityIndicator());
     EXPECT_FALSE(waiting->unavailableLabel()->isHidden());
     EXPECT_EQ(waiting->unavailableLabel()->text(), c.message);
+    Screenshots::saveAtPhoneWidths(*waiting, "ObjectPlayerCell", c.name);
+    EXPECT_EQ(ShownText::cuts(*waiting), QStringList());
     if (c.failure == FailingText::Failure::refused) continue;
 
     waiting->playPauseButton()->click();
