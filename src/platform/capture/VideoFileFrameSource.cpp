@@ -31,10 +31,11 @@ class VideoFileFrameSource::Reader {
   Reader(QString path, bool loops) : _path(std::move(path)), _loops(loops) {}
 
   // Only the decoders of files read it. Left to choose, OpenCV also hands a file it cannot decode to its camera
-  // backends, and gPhoto2 then searches the USB bus for a camera named like the file.
+  // backends, and gPhoto2 then searches the USB bus for a camera named like the file. OpenCV's own MJPEG reader
+  // comes last: it reads only Motion JPEG, but it is there where OpenCV was built without FFmpeg and GStreamer.
   bool open() {
     const std::string path = _path.toStdString();
-    for (const int backend : {cv::CAP_FFMPEG, cv::CAP_GSTREAMER}) {
+    for (const int backend : {cv::CAP_FFMPEG, cv::CAP_GSTREAMER, cv::CAP_OPENCV_MJPEG}) {
       if (_capture.open(path, backend) && _capture.isOpened()) return true;
     }
     return false;

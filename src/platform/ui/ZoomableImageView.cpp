@@ -11,6 +11,16 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// At the smallest scale the shown side can round a hair below the frame's, which puts the bound from the far
+// edge past the bound from the near one; std::clamp takes reversed bounds as undefined.
+double clampBetween(double value, double oneBound, double otherBound) {
+  return std::clamp(value, std::min(oneBound, otherBound), std::max(oneBound, otherBound));
+}
+
+}  // namespace
+
 ZoomableImageView::ZoomableImageView(QWidget* parent) : QWidget(parent) {
   grabGesture(Qt::PinchGesture);
   setCursor(Qt::OpenHandCursor);
@@ -64,8 +74,8 @@ void ZoomableImageView::keepCovered() {
   const QRectF frame(frameRect());
   const QRectF shown = imageRect();
   // A QRectF's right and bottom lie past its last pixel, not on it.
-  _offset.setX(std::clamp(_offset.x(), frame.right() - shown.width(), frame.left()));
-  _offset.setY(std::clamp(_offset.y(), frame.bottom() - shown.height(), frame.top()));
+  _offset.setX(clampBetween(_offset.x(), frame.right() - shown.width(), frame.left()));
+  _offset.setY(clampBetween(_offset.y(), frame.bottom() - shown.height(), frame.top()));
 }
 
 QImage ZoomableImageView::croppedImage() const {

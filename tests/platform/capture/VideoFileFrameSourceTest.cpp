@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace video_file_frame_source_test {
@@ -43,6 +44,25 @@ TEST(VideoFileFrameSourceTest, PlaysALandscapeVideoAsPortraitFrames) {
   std::lock_guard lock(mutex);
   EXPECT_LE(sizes.size(), 5u);
   for (const QSize& size : sizes) EXPECT_EQ(size, QSize(720, 1280));
+}
+
+// OpenCV reads which video backends it may use once, at its first video: the check runs in a process of its own,
+// where FFmpeg and GStreamer are turned off before then, as on a system whose OpenCV was built without them.
+TEST(VideoFileFrameSourceTest, AMotionJpegVideoOpensWithoutFFmpegAndGStreamer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto opens = [] {
+    qputenv("OPENCV_VIDEOIO_PRIORITY_FFMPEG", "0");
+    qputenv("OPENCV_VIDEOIO_PRIORITY_GSTREAMER", "0");
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath(QStringLiteral("walk.avi")).toStdString();
+    cv::VideoWriter writer(path, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25,
+                           cv::Size(64, 48));
+    if (!writer.isOpened()) return 2;
+    for (int i = 0; i < 3; ++i) writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(60 * i, 80, 160)));
+    writer.release();
+    return VideoFileFrameSource::create(QString::fromStdString(path), std::nullopt, false) ? 0 : 1;
+  };
+  EXPECT_EXIT(std::_Exit(opens()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(VideoFileFrameSourceTest, AFileThatIsNoVideoIsNoCamera) {

@@ -62,4 +62,34 @@ TEST_F(ZoomableImageViewTest, ADragNeverUncoversTheFrame) {
   EXPECT_NEAR(view.croppedImage().width(), 200, 1);
 }
 
+// At the smallest scale the shown side can come out a hair below the frame's (328 / 534 * 534 is not 328 in
+// doubles): the picture still covers the frame, wherever it is dragged.
+TEST(ZoomableImageViewSizesTest, EveryWindowAndPictureSizeKeepsThePictureOverTheFrame) {
+  struct Case {
+    QSize window;
+    QSize picture;
+  };
+  const Case cases[] = {
+      {{360, 640}, {534, 900}},  {{360, 640}, {900, 605}},   {{360, 640}, {1068, 1068}}, {{430, 932}, {622, 480}},
+      {{430, 932}, {4000, 3000}}, {{300, 300}, {400, 200}}, {{640, 360}, {534, 534}},   {{360, 640}, {12, 20}},
+  };
+  for (const auto& [window, picture] : cases) {
+    SCOPED_TRACE(QStringLiteral("window %1 x %2, picture %3 x %4")
+                     .arg(window.width()).arg(window.height()).arg(picture.width()).arg(picture.height()).toStdString());
+    ZoomableImageView view;
+    view.resize(window);
+    QImage image(picture, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    view.setImage(image);
+    const int side = std::min(picture.width(), picture.height());
+    for (const QPointF delta : {QPointF(900, 0), QPointF(-1800, 0), QPointF(0, 900), QPointF(0, -1800)}) {
+      view.pan(delta);
+      view.zoom(0.5, QPointF(window.width() / 2.0, window.height() / 2.0));
+      const QImage chosen = view.croppedImage();
+      EXPECT_NEAR(chosen.width(), side, 1);
+      EXPECT_NEAR(chosen.height(), side, 1);
+    }
+  }
+}
+
 }  // namespace zoomable_image_view_test
