@@ -139,6 +139,13 @@ bool CameraSelectionModel::selectObject(const CameraSelectedObjectInfo& info) {
   return true;
 }
 
+// A spoken text is not waited for, so the object may have been selected while its file was still on its way.
+void CameraSelectionModel::fileFailed(const DownloadQueueKey& file) {
+  const auto object = localObject();
+  if (!object || _lastPlayedMainSpeekId || _focusedObjectInfo || firstSpeakFile(*object) != file) return;
+  if (const auto refused = isUnavailable(file)) showUnavailableFile(*refused);
+}
+
 void CameraSelectionModel::clearSelection() {
   if (!_selectedObjectInfo) return;
   _selectedObjectInfo.reset();
@@ -236,28 +243,33 @@ CameraActionList CameraSelectionModel::actionList() const {
   return list;
 }
 
-std::optional<DownloadQueueKey> CameraSelectionModel::firstSpeakRecording(const ObjectData& object) {
+std::shared_ptr<MediaEntryData> CameraSelectionModel::firstSpeak(const ObjectData& object) {
   const auto& container = *object.mediaContainer();
   const auto filter = SettingsManager::shared()->playingFilter();
   const auto autoPlayable = container.orderedMediaEntries(MediaEntryData::MediaType::speak, filter.get(),
                                                           std::nullopt, std::nullopt, std::nullopt, true);
-  const auto first = autoPlayable.isEmpty() ? nullptr : container.mediaEntry(autoPlayable.first());
-  if (!first || first->fileId().isEmpty()) return std::nullopt;
-  return DownloadQueueKey{DownloadEntryType::soundtrackFile, first->fileId()};
+  return autoPlayable.isEmpty() ? nullptr : container.mediaEntry(autoPlayable.first());
 }
 
-// A recording that does not come (refused, or waiting the longest wait after failures) is not waited for: the object is
-// shown without it, and the screen says why it does not play.
+std::optional<DownloadQueueKey> CameraSelectionModel::firstSpeakFile(const ObjectData& object) {
+  const auto first = firstSpeak(object);
+  return first ? DownloadsManager::fileToPlay(*first) : std::nullopt;
+}
+
+// Only a recording on its way is waited for. A file that does not come (refused, or waiting the longest wait after
+// failures) is not waited for: the object is shown without it, and the screen says why it does not play.
 bool CameraSelectionModel::isFirstSpeakFilePending(const ObjectData& object) const {
-  const auto file = firstSpeakRecording(object);
+  const auto first = firstSpeak(object);
+  if (!first || first->fileId().isEmpty()) return false;
+  const DownloadQueueKey recording{DownloadEntryType::soundtrackFile, first->fileId()};
   const auto downloads = DownloadsManager::shared();
   // Asking also moves the recording to the front of the queue.
-  return file && downloads->isDownloadPending(file->type, file->id, true) &&
-         !downloads->isUnavailableForNow(file->type, file->id);
+  return downloads->isDownloadPending(recording.type, recording.id, true) &&
+         !downloads->isUnavailableForNow(recording.type, recording.id);
 }
 
 std::optional<bool> CameraSelectionModel::isFirstSpeakFileUnavailable(const ObjectData& object) const {
-  return isUnavailable(firstSpeakRecording(object));
+  return isUnavailable(firstSpeakFile(object));
 }
 
 std::optional<bool> CameraSelectionModel::isUnavailable(const std::optional<DownloadQueueKey>& file) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class MediaEntryData;
 class ObjectData;
 class ObjectLocalData;
 
@@ -50,6 +51,8 @@ class CameraSelectionModel {
   bool focusObject(const QString& objectId, const std::optional<QString>& activatorId, bool isManualMode);
   // Turns the pending focus into the selection and plays its first main speak; false when nothing started.
   bool applyFocusedObject(bool continuePlaying);
+  // A file that the downloads do not bring: a selected object that stayed silent for want of it says why.
+  void fileFailed(const DownloadQueueKey& file);
   // False, with the selection cleared, when neither world holds the object.
   bool selectObject(const CameraSelectedObjectInfo& info);
   void clearSelection();
@@ -103,9 +106,12 @@ class CameraSelectionModel {
   void dropFocus();
   // The earpiece when the phone is held to the ear; none when a headset is required and missing.
   std::optional<bool> earpieceFlag();
-  static std::optional<DownloadQueueKey> firstSpeakRecording(const ObjectData& object);
+  // The first auto-playable main speak under the playing filter.
+  static std::shared_ptr<MediaEntryData> firstSpeak(const ObjectData& object);
+  // The file that it plays: its recording, else its text.
+  static std::optional<DownloadQueueKey> firstSpeakFile(const ObjectData& object);
   bool isFirstSpeakFilePending(const ObjectData& object) const;
-  // Whether the recording of the object's first speak does not come, and if so whether it was refused.
+  // Whether the file of the object's first speak does not come, and if so whether it was refused.
   std::optional<bool> isFirstSpeakFileUnavailable(const ObjectData& object) const;
   // The file that playing the selected object's entry reads.
   std::optional<DownloadQueueKey> speakFile(const QString& entryId) const;

@@ -166,7 +166,11 @@ class CameraViewController::EventHandler : public PreviewImageDelegate,
   }
   void userGroupDownloaded(const QString& /*groupId*/) override { applyFocus(); }
   void userDownloaded(const QString& /*userId*/) override {}
-  void fileDownloadFailed(DownloadEntryType /*type*/, const QString& /*fileId*/) override { applyFocus(); }
+  void fileDownloadFailed(DownloadEntryType type, const QString& fileId) override {
+    onScreen([file = DownloadQueueKey{type, fileId}](CameraViewController& screen) {
+      if (!screen.applyFocusedObject(false)) screen.fileFailed(file);
+    });
+  }
 
   void onProximityOn() override {
     onScreen([](CameraViewController& screen) { screen.handleProximityChange(true); });

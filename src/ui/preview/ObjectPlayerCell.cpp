@@ -104,7 +104,7 @@ void ObjectPlayerCell::initializeCell() {
   });
   _downloadsListener->setFailedFileHandler([this](const QString& fileId) {
     const auto player = playerData();
-    if (!player || player->isWaitingForFile() != fileId) return;
+    if (!player || !player->concerns(fileId)) return;
     player->fileFailed(fileId);
     updateView();
   });

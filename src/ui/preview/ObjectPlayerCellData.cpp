@@ -96,20 +96,18 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
   object()->mediaContainer()->playMedia(speakId, earpiece, false, true, true);
 }
 
-void ObjectPlayerCellData::askForFilesToPlay() {
+void ObjectPlayerCellData::askForFileToPlay() {
   const auto model = common();
-  if (!model || !object()) return;
-  for (const auto& speakId : {model->speakToPlayId(), model->selectedMainSpeakId()}) {
-    const auto entry = speakId ? object()->mediaContainer()->mediaEntry(*speakId) : nullptr;
-    const auto file = entry ? DownloadsManager::fileToPlay(*entry) : std::nullopt;
-    if (file) DownloadsManager::shared()->askAgainAtUsersRequest(file->type, file->id);
-  }
+  const auto speakId = model ? model->speakToPlayId() : std::nullopt;
+  const auto entry = speakId && object() ? object()->mediaContainer()->mediaEntry(*speakId) : nullptr;
+  const auto file = entry ? DownloadsManager::fileToPlay(*entry) : std::nullopt;
+  if (file) DownloadsManager::shared()->askAgainAtUsersRequest(file->type, file->id);
 }
 
 void ObjectPlayerCellData::playAtVisitorsRequest() {
   const auto model = common();
   setSpeakToPlay(ids().isEmpty() && model ? model->selectedMainSpeakId() : currentSpeakId());
-  askForFilesToPlay();
+  askForFileToPlay();
   playMainSpeak(true);
 }
 
@@ -155,9 +153,15 @@ void ObjectPlayerCellData::fileArrived(const QString& fileId) {
 }
 
 void ObjectPlayerCellData::fileFailed(const QString& fileId) {
-  if (isWaitingForFile() != fileId) return;
-  const auto awaited = *std::exchange(_awaitedFile, std::nullopt);
-  markUnavailable(awaited.file);
+  if (isWaitingForFile() == fileId) {
+    const auto awaited = *std::exchange(_awaitedFile, std::nullopt);
+    markUnavailable(awaited.file);
+    return;
+  }
+  // Said not to come for now, the file may since have been refused or given up: the message turns to that.
+  if (unavailableFileId() != fileId || _unavailableFile->refused) return;
+  const auto file = _unavailableFile->file;
+  if (DownloadsManager::shared()->hasFailedForGood(file.type, file.id)) markUnavailable(file);
 }
 
 void ObjectPlayerCellData::markUnavailable(const DownloadQueueKey& file) {

@@ -51,12 +51,12 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
   // presented to be heard), so a text that may not start by itself starts all the same. A file still on its way is
   // waited for instead.
   void playMainSpeak(bool explicitly);
-  // The visitor asks to hear the object: the file of the text to play, and that of the main spoken text, which the chain
-  // leaves out until it is here, are asked for at once where they wait after failed downloads. Asked before the text
-  // starts, so that a file at its longest wait is waited for instead of said not to come.
-  void askForFilesToPlay();
+  // The visitor asks to hear the object: the file of the text to play is asked for at once where it waits after failed
+  // downloads. Asked before the text starts, so that a file at its longest wait is waited for instead of said not to
+  // come.
+  void askForFileToPlay();
   // Play pressed (or the phone raised to the ear) with nothing playing: the player starts where it stands, or on the
-  // main spoken text while the chain is empty because that text's file is not here yet, and waits for it then.
+  // main spoken text where the chain is empty because the downloads gave that text's file up, and says so then.
   void playAtVisitorsRequest();
   // Previous and next of the player: a text played for a while restarts first; while playing the target
   // plays, otherwise the player stops there. Back from the first text, or on from the last, leads to no
@@ -66,7 +66,8 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData, public AudioPlay
   // The awaited file arrived: the text it belongs to starts, as wanted when it was awaited. A file said not to come
   // takes its message with it.
   void fileArrived(const QString& fileId);
-  // The awaited file will never come: the player stops waiting for it.
+  // The awaited file does not come: the player stops waiting for it. A file already said not to come for now may
+  // since have been refused, which the player then says.
   void fileFailed(const QString& fileId);
 
   void didStartPlaying(const QString& fileName, bool isUtterance, double duration) override;

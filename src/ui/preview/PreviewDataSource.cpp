@@ -66,6 +66,14 @@ bool ignoresLanguage(const MediaEntryData& entry) {
   return entry.tagValue(TaggableData::ignoreLangKey) == TaggableData::trueValue;
 }
 
+// A main text whose file is still on its way stays at the head of the chain, so that play waits for it instead of
+// starting what follows it; only a file the downloads gave up leaves it out.
+bool isPlayable(const MediaEntryData& entry) {
+  if (entry.isContentAvailable()) return true;
+  const auto file = DownloadsManager::fileToPlay(entry);
+  return file && !DownloadsManager::shared()->hasFailedForGood(file->type, file->id);
+}
+
 }  // namespace
 
 std::shared_ptr<PreviewDataSource> PreviewDataSource::create(TableView& table) {
@@ -310,7 +318,7 @@ void PreviewDataSource::selectMainSpeakBody(const QString& mediaId, bool play, b
   updatePlayerIds();
   if (!play) return;
   player->setSpeakToPlay(player->nextSpeakId());
-  if (atVisitorsRequest) player->askForFilesToPlay();
+  if (atVisitorsRequest) player->askForFileToPlay();
   player->playMainSpeak(true);
 }
 
@@ -319,8 +327,7 @@ void PreviewDataSource::updatePlayerIds() {
   const auto selected = _previewDataModel->selectedMainSpeakId();
   if (!player || !selected) return;
   auto ids = orderedEntries(MediaType::speak, std::nullopt, selected);
-  if (const auto entry = _presentedObjectData->mediaContainer()->mediaEntry(*selected);
-      entry && entry->isContentAvailable())
+  if (const auto entry = _presentedObjectData->mediaContainer()->mediaEntry(*selected); entry && isPlayable(*entry))
     ids.prepend(*selected);
   player->setIds(ids);
   player->markChanged(false, false);

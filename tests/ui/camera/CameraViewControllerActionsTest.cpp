@@ -421,13 +421,14 @@ class FailingDownloads {
       requests, [] { return true; }, false, [clock = now] { return *clock; });
 };
 
-// A child of "SEL" that speaks through a recording, which is not on the device.
-void addChildSpeakingThrough(const QString& objectId, const QString& recordingId) {
+// A child of "SEL" that speaks through a file which is not on the device: a recording ("fileId") or a text read out
+// ("textFileId").
+void addChildSpeakingThrough(const QString& objectId, const QString& fileKey, const QString& fileId) {
   const QJsonObject speak{{"mediaId", "CM"},
                           {"serverRevision", 1},
                           {"creationTime", 1000},
                           {"rank", QJsonValue::Null},
-                          {"fileId", recordingId},
+                          {fileKey, fileId},
                           {"tags", QJsonObject{{"MediaType", "speak"}, {"Language", "en"}}}};
   auto object = ObjectServerData::create();
   object->decode(QJsonObject{{"objectId", objectId},
@@ -441,50 +442,57 @@ void addChildSpeakingThrough(const QString& objectId, const QString& recordingId
   WorldServerData::shared()->addObject(object);
 }
 
-// A child's first speak plays a recording that does not come: the server refused it, or it failed so often that the
-// downloads wait their longest wait. Going to the child asks at once for a recording that may still come, then selects
-// the child without it and says why its speak does not play.
-TEST_F(CameraActionsTest, GoingToAnObjectWhoseRecordingDoesNotComeSelectsItAndSaysWhy) {
+// A child's first speak plays a file that does not come, a recording or a text: the server refused it, or it failed so
+// often that the downloads wait their longest wait. Going to the child asks at once for a file that may still come, then
+// selects the child without it and says why its speak does not play.
+TEST_F(CameraActionsTest, GoingToAnObjectWhoseSpokenFileDoesNotComeSelectsItAndSaysWhy) {
+  const QString refused = "This content cannot be played.";
+  const QString forNow = "This content cannot be loaded for now. Try again later.";
   struct Case {
     const char* name;
     QString objectId;
-    QString recordingId;
+    DownloadEntryType fileType;
     DataRequestStatus answer;
     QString said;
     int askedByTheTap;
   };
   const std::vector<Case> cases{
-      {"refused", "C-REFUSED", "REC-REFUSED", DataRequestStatus::damaged, "This content cannot be played.", 0},
-      {"waiting its longest wait", "C-WAITING", "REC-WAITING", DataRequestStatus::failed,
-       "This content cannot be loaded for now. Try again later.", 1},
+      {"recording refused", "C-REFUSED", DownloadEntryType::soundtrackFile, DataRequestStatus::damaged, refused, 0},
+      {"recording waiting its longest wait", "C-WAITING", DownloadEntryType::soundtrackFile, DataRequestStatus::failed,
+       forNow, 1},
+      {"text refused", "C-TEXT-REFUSED", DownloadEntryType::textFile, DataRequestStatus::damaged, refused, 0},
+      {"text waiting its longest wait", "C-TEXT-WAITING", DownloadEntryType::textFile, DataRequestStatus::failed,
+       forNow, 1},
   };
   buildMuseum();
   FailingDownloads downloads;
   show();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    addChildSpeakingThrough(c.objectId, c.recordingId);
-    const auto fileUnavailable = [&] {
-      return downloads.downloads->isUnavailableForNow(DownloadEntryType::soundtrackFile, c.recordingId);
-    };
+    const bool isRecording = c.fileType == DownloadEntryType::soundtrackFile;
+    const QString fileId = QStringLiteral("FILE-") + c.objectId;
+    addChildSpeakingThrough(c.objectId, isRecording ? "fileId" : "textFileId", fileId);
+    const auto fileUnavailable = [&] { return downloads.downloads->isUnavailableForNow(c.fileType, fileId); };
     downloads.downloads->setPriorityObject("KEY", c.objectId, DownloadsManager::DownloadMode::objectAllData, nullptr,
                                            0);
-    ASSERT_TRUE(downloads.runUntil(c.recordingId, c.answer, fileUnavailable));
+    ASSERT_TRUE(downloads.runUntil(fileId, c.answer, fileUnavailable));
     downloads.downloads->removePriorityObject("KEY");
-    const auto asked = [&] { return downloads.requests->calledIds("getMediaData").count(c.recordingId); };
+    const auto asked = [&] {
+      return downloads.requests->calledIds(isRecording ? "getMediaData" : "getTextData").count(fileId);
+    };
     const auto askedBefore = asked();
     select("SEL");
     drainMainQueue();
     audio->played.clear();
 
     screen->performAction(actionOf(ActionRole::goToChild, c.objectId));
-    ASSERT_TRUE(downloads.runUntil(c.recordingId, c.answer, [&] {
+    ASSERT_TRUE(downloads.runUntil(fileId, c.answer, [&] {
       return screen->selectedObjectInfo() && screen->selectedObjectInfo()->objectId == c.objectId;
     }));
     EXPECT_EQ(asked(), askedBefore + c.askedByTheTap);
     EXPECT_TRUE(fileUnavailable());
     EXPECT_TRUE(audio->played.isEmpty());
-    Screenshots::saveAtPhoneSizes(window, "CameraViewController", QStringLiteral("recording %1").arg(c.name), [&] {
+    Screenshots::saveAtPhoneSizes(window, "CameraViewController", QString::fromLatin1(c.name), [&] {
       EXPECT_TRUE(ShownText::inSight(window).contains(c.said));
       EXPECT_EQ(ShownText::cuts(window), QStringList());
     });

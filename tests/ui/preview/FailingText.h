@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 // A server object "SERVED" with one spoken text, whose file is not on the device and whose request fails each time it
 // is asked: the server refuses it, or it ends the connection, or it fails while the link stays up. Every other request
@@ -69,6 +70,8 @@ class FailingText {
 
   // From now on the server sends the text when it is asked.
   void letItCome() { _comes = true; }
+  // From now on the server answers the text's requests so.
+  void answerFromNow(DataRequestStatus status) { _laterAnswer = status; }
 
   qsizetype textAsked() const { return requests->calledIds("getTextData").count(_textFileId); }
 
@@ -84,6 +87,7 @@ class FailingText {
       PreviewObjects::writeText(_textFileId, "It came after all.");
       return DataRequestStatus::success;
     }
+    if (_laterAnswer) return *_laterAnswer;
     if (_failure == Failure::refused) return DataRequestStatus::damaged;
     if (_failure == Failure::endsTheConnection) _link->approved = false;
     return DataRequestStatus::failed;
@@ -91,4 +95,5 @@ class FailingText {
 
   const Failure _failure;
   bool _comes = false;
+  std::optional<DataRequestStatus> _laterAnswer;
 };

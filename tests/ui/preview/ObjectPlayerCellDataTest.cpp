@@ -34,7 +34,7 @@ class ObjectPlayerCellDataTest : public ::testing::Test {
   // As the play button starts it.
   void start(const std::optional<QString>& id) {
     player->setSpeakToPlay(id);
-    player->askForFilesToPlay();
+    player->askForFileToPlay();
     player->playMainSpeak(true);
   }
 

@@ -417,6 +417,38 @@ TEST_F(ObjectPlayerCellTest, AFileThatDoesNotComeStopsTheSpinnerWithItsReasonAnd
   }
 }
 
+// A text said not to come for now that the downloads later refuse, or give up because its answers are never whole: the
+// message turns to the refusal's.
+TEST_F(ObjectPlayerCellTest, AFileSaidNotToComeForNowThatIsLaterRefusedSaysSo) {
+  const QString refusedText = "This content cannot be played.";
+  struct Case {
+    const char* name;
+    DataRequestStatus laterAnswer;
+  };
+  const std::vector<Case> cases{
+      {"refused", DataRequestStatus::damaged},
+      {"given up, its answers never whole", DataRequestStatus::notWhole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingText server("T-1", FailingText::Failure::failsWithTheLinkUp);
+    player = ObjectPlayerCellData::create(object, model, true);
+    audio->setPlayingDelegate(player);
+    const auto waiting = pressPlayOnARowOfItsOwn();
+    server.runTwoMinutes();
+    ASSERT_EQ(waiting->unavailableLabel()->text(), "This content cannot be loaded for now. Try again later.");
+
+    server.answerFromNow(c.laterAnswer);
+    for (int round = 0; round < 60 && !server.downloads->hasFailedForGood(DownloadEntryType::textFile, "T-1"); ++round)
+      server.run(std::chrono::seconds(10));
+    ASSERT_TRUE(server.downloads->hasFailedForGood(DownloadEntryType::textFile, "T-1"));
+    EXPECT_FALSE(waiting->unavailableLabel()->isHidden());
+    EXPECT_EQ(waiting->unavailableLabel()->text(), refusedText);
+    EXPECT_FALSE(waiting->activityIndicator());
+    EXPECT_TRUE(audio->played.isEmpty());
+  }
+}
+
 // Play pressed while the text to start with is still on its way: the spinner shows at once, and the text starts when
 // its file comes, as pressed, even where the main text is left out of the chain until then, or may not start by itself.
 TEST_F(ObjectPlayerCellTest, PlayPressedBeforeTheTextsFileIsHereStartsItWhenItComes) {

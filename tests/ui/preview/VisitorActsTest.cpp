@@ -246,12 +246,12 @@ TEST_F(VisitorActsTest, EachActOfTheVisitorAsksAtOnceForWhatWaitsSensingDoesNot)
        [this] { return shows("T"); }, everyTextOfT},
       {"home", [this] { show("HALL"); }, [this] { home->homeButton()->click(); }, [this] { return shows("T"); },
        everyTextOfT},
-      // The player leaves the main spoken text out until its file is here and stands on the text that follows.
+      // Play starts with the main spoken text: it waits for that text's file, not for the one that follows it.
       {"play", [this] { show("T"); },
        [this] {
          touchHomeRow<ObjectPlayerCell>(SectionType::player, [](auto& row) { row.playPauseButton()->click(); });
        },
-       [this] { return home->dataSource()->mainPlayerSectionData()->isWaitingForFile() == "T-MORE"; }, everyTextOfT},
+       [this] { return home->dataSource()->mainPlayerSectionData()->isWaitingForFile() == "T-LIFE"; }, {"T-LIFE"}},
       {"a row of the camera screen's object list",
        [this] {
          cameraScreen = CameraViewController::create();
