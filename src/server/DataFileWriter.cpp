@@ -39,7 +39,7 @@ DataFileWriter::Outcome storeNow(DataFileWriter::Kind kind, QJsonObject& record,
   if (!content) return Outcome::undecodable;
   if (kind == Kind::picture && !MediaFileCheck::isWholePicture(*content)) return Outcome::notWhole;
   if (kind == Kind::recording && !MediaFileCheck::isWholeRecording(*content)) return Outcome::notWhole;
-  if (QFileInfo::exists(path)) return Outcome::written;
+  if (QFileInfo::exists(path)) return Outcome::alreadyThere;
   return FileStore::writeAtomically(path, *content) ? Outcome::written : Outcome::unwritable;
 }
 

@@ -21,7 +21,10 @@ class DataFileWriter {
     undecodable,
     // Cut short or garbled on its way: worth asking for again.
     notWhole,
-    unwritable
+    unwritable,
+    // Another writer put the file there first; it is left as it is. Whoever removes what an answer wrote must tell
+    // this apart from written.
+    alreadyThere
   };
   using Done = std::function<void(Outcome)>;
 

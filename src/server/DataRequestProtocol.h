@@ -54,6 +54,8 @@ class DataRequestProtocol {
   virtual void getPendingMessageIds(const UserData& user, MessageIdsCompletion completion) = 0;
   // The id may also be an object's public id.
   virtual void objectData(const QString& objectId, ObjectCompletion completion) = 0;
+  // A file request succeeds only when its answer wrote the file; a file that is there already, when asked for or by
+  // the time the answer is stored, is nothing to do.
   virtual void getSightImage(const QString& objectId, const QString& activatorId, Completion completion) = 0;
   virtual void getMediaData(const QString& objectId, const QString& mediaEntryId, MediaEntryData::MediaType mediaType,
                             const QString& fileId, Completion completion) = 0;

@@ -101,12 +101,17 @@ bool holdsFile(const ObjectData& object, const DownloadQueueKey& key) {
   });
 }
 
-// Whether the object the file was asked for holds it, on the device or as its server copy.
-bool isHeldInTheWorlds(const DownloadQueueKey& key, const QString& objectId) {
-  const std::shared_ptr<ObjectData> copies[] = {WorldLocalData::shared()->findObject(objectId),
-                                                WorldServerData::shared()->findObject(objectId)};
-  return std::any_of(std::begin(copies), std::end(copies),
-                     [&key](const auto& object) { return object && holdsFile(*object, key); });
+// Whether any object holds the file, on the device or as a server copy. Not only the object it was asked for: files
+// are shared by id, so an object kept by a switch or sent by the new server may use it as well.
+bool isHeldInTheWorlds(const DownloadQueueKey& key) {
+  bool held = false;
+  const auto look = [&key, &held](const std::shared_ptr<ObjectData>& object, bool& stop) {
+    held = object && holdsFile(*object, key);
+    stop = held;
+  };
+  WorldLocalData::shared()->forEachObject(true, look);
+  if (!held) WorldServerData::shared()->forEachObject(true, look);
+  return held;
 }
 
 bool isFileEntry(Type type) {
@@ -669,11 +674,12 @@ void DownloadsManager::handleFileCompletion(const QueueKey& key, const QStringLi
   finish(key);
 }
 
-// The old server's file landed after the switch took away what it had to take. Where an object of the worlds holds
-// the file, those waiting for it can go on. Otherwise nothing would ever delete it, and a new server that used the
-// same id would be taken to have sent it.
+// The old server's answer wrote its file after the switch took away what it had to take; an answer that found the file
+// there did not succeed and never comes here, so that nobody else's file is removed. Where an object of the worlds
+// holds the file, those waiting for it can go on. Otherwise nothing would ever delete it, and a new server that used
+// the same id would be taken to have sent it.
 void DownloadsManager::settleLateFile(const QueueKey& key, const QStringList& list) {
-  if (isHeldInTheWorlds(key, list[0])) {
+  if (isHeldInTheWorlds(key)) {
     fileArrived(key, list);
     return;
   }

@@ -135,6 +135,8 @@ void handleSightImage(const QJsonArray& items, const QString& activatorId, const
       case Outcome::unwritable:
         Log::print(QStringLiteral("Got exception during writing of sight image to ") + path);
         return completion(DataRequestStatus::damaged, message);
+      case Outcome::alreadyThere:
+        return completion(DataRequestStatus::nothingToDo, message);
       case Outcome::written:
         break;
     }
@@ -191,6 +193,8 @@ void handleMediaData(const QJsonArray& items, const FileRequest& request, const 
       case Outcome::unwritable:
         Log::print(QStringLiteral("Got exception during writing media data to ") + request.path);
         return completion(DataRequestStatus::damaged, message);
+      case Outcome::alreadyThere:
+        return completion(DataRequestStatus::nothingToDo, message);
       case Outcome::written:
         break;
     }
@@ -220,6 +224,7 @@ void handleTextData(const QJsonArray& items, const FileRequest& request, const C
     return;
   }
   DataFileWriter::store(Kind::text, std::move(answer->record), request.path, [=](Outcome outcome) {
+    if (outcome == Outcome::alreadyThere) return completion(DataRequestStatus::nothingToDo, message);
     if (outcome != Outcome::written) {
       Log::print(QStringLiteral("Got exception during writing of utterance data to ") + request.path);
       return completion(DataRequestStatus::damaged, message);

@@ -1,10 +1,13 @@
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
+#include "model/UserGroupServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
 #include "server/DataRequestFixture.h"
 #include "server/DataFileWriter.h"
 #include "server/DownloadsManager.h"
+#include "server/RequestOutcome.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "server/ServerObjectJson.h"
@@ -20,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 
 namespace download_stand_in_test {
 
@@ -27,6 +31,18 @@ namespace {
 
 using namespace std::chrono_literals;
 using Type = DownloadsManager::EntryType;
+
+// The stand-in's object as a server copy already on the device.
+std::shared_ptr<ObjectServerData> storeServedObject(const QString& objectId) {
+  QFile file(fixturePath(QStringLiteral("content-downloads/objects/")) + objectId + QStringLiteral(".json"));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << objectId.toStdString();
+  const QJsonObject served = QJsonDocument::fromJson(file.readAll()).object();
+  const auto object = ObjectServerData::create();
+  object->decode(served["object"].toObject(), CodingContext::serverMessage());
+  object->setServerRevision(served["revision"].toInt());
+  WorldServerData::shared()->addObject(object);
+  return object;
+}
 
 // The stand-in holds "DL-1" at revision 3, without group, with a spoken entry (recording "REC-D1", text
 // "TXT-D1") and its main picture "PIC-D1"; the device holds an older copy at revision 1 that the visitor
@@ -49,18 +65,6 @@ class DownloadStandInTest : public DataRequestFixture {
   bool holdsEveryFile() const {
     return QFile::exists(dataFile("REC-D1.m4a")) && QFile::exists(dataFile("TXT-D1.txt")) &&
            QFile::exists(dataFile("PIC-D1.avatarImage.jpg"));
-  }
-
-  // The stand-in's object as a server copy already on the device.
-  static std::shared_ptr<ObjectServerData> storeServedObject(const QString& objectId) {
-    QFile file(fixturePath(QStringLiteral("content-downloads/objects/")) + objectId + QStringLiteral(".json"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << objectId.toStdString();
-    const QJsonObject served = QJsonDocument::fromJson(file.readAll()).object();
-    const auto object = ObjectServerData::create();
-    object->decode(served["object"].toObject(), CodingContext::serverMessage());
-    object->setServerRevision(served["revision"].toInt());
-    WorldServerData::shared()->addObject(object);
-    return object;
   }
 
   int countLines(const QString& line) const { return static_cast<int>(log.lines().count(line)); }
@@ -290,6 +294,123 @@ INSTANTIATE_TEST_SUITE_P(Endings, AFileThatEndsTheConnectionTest,
                          ::testing::Values(ConnectionEnding{"AnswerOverTheLimit", true},
                                            ConnectionEnding{"ConnectionDroppedInstead", false}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The text files the scheduler reports as arrived.
+class TextArrivals : public DownloadsManagerDelegate {
+ public:
+  void objectDownloaded(const QString&) override {}
+  void avatarFileDownloaded(const QString&, const QString&, const QString&) override {}
+  void sightFileDownloaded(const QString&, const QString&, const QString&) override {}
+  void soundtrackFileDownloaded(const QString&, const QString&, const QString&) override {}
+  void textFileDownloaded(const QString&, const QString&, const QString& textFileId) override {
+    arrived.append(textFileId);
+  }
+  void userGroupDownloaded(const QString&) override {}
+  void userDownloaded(const QString&) override {}
+  QStringList arrived;
+};
+
+// A server object other than "DL-1" whose spoken entry reads "DL-1"'s text "TXT-D1".
+std::shared_ptr<ObjectServerData> storeObjectReadingTheText(const QString& objectId) {
+  QJsonObject json = serverObjectJson(objectId, {{"Description", "Bell"}});
+  const QJsonObject tags{{"MediaType", "speak"}, {"Language", "en"}};
+  json["mediaEntries"] = QJsonObject{{"M9", QJsonObject{{"mediaId", "M9"},
+                                                        {"fileId", "REC-" + objectId},
+                                                        {"textFileId", "TXT-D1"},
+                                                        {"creationTime", QJsonValue()},
+                                                        {"tags", tags}}}};
+  const auto object = ObjectServerData::create();
+  object->decode(json, CodingContext::serverMessage());
+  WorldServerData::shared()->addObject(object);
+  return object;
+}
+
+struct LateText {
+  const char* name;
+  std::function<void()> beforeSwitch;
+  std::function<void()> afterSwitch;
+  // The text written once the switch is done, before the old server's answer is stored; empty for none.
+  QByteArray onDisk;
+  bool kept;
+  bool announced;
+};
+
+void PrintTo(const LateText& late, std::ostream* os) { *os << late.name; }
+
+// "DL-1"'s text "TXT-D1" is on its way from the stand-in when the user switches servers, and "DL-1" leaves the worlds.
+// The scheduler asks only while the test approves the link, and answers are handled on the main thread only: the test
+// sets the worlds and the disk between the request and its answer without a race.
+class ALateTextAnswerTest : public DataRequestFixture, public ::testing::WithParamInterface<LateText> {
+ protected:
+  QString contentFolder() const override { return fixturePath(QStringLiteral("content-downloads")); }
+
+  void SetUp() override {
+    DataRequestFixture::SetUp();
+    SettingsManager::shared()->setCurrentLanguageId("en");
+    downloads = DownloadsManager::create(request, [this] { return approved; });
+    SharedInstance<DownloadsManager>::replace(downloads);
+    downloads->delegates().setDelegate("Test", heard);
+  }
+
+  // The stand-in answers in order and files are stored one at a time: once a file asked for later is stored, the
+  // answers asked for before it have been settled.
+  void settleTheAnswersOnTheirWay() {
+    MessageOutcome later;
+    request->getSightImage("DL-2", "ACT-D2", later.handler());
+    ASSERT_TRUE(later.wait());
+    ASSERT_EQ(later.status(), DataRequestStatus::success);
+  }
+
+  std::shared_ptr<DownloadsManager> downloads;
+  std::shared_ptr<TextArrivals> heard = std::make_shared<TextArrivals>();
+  bool approved = false;
+};
+
+// A text shared by id may belong to another object, the new server's copy among them, or may have been there before the
+// answer: only one that the answer wrote itself and that nothing reads is its own to remove.
+TEST_P(ALateTextAnswerTest, RemovesOnlyATextItWroteThatNoObjectHolds) {
+  const auto& c = GetParam();
+  storeServedObject("DL-1");
+  // Its files are asked for once its group is known; it has none.
+  WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId(""));
+  c.beforeSwitch();
+  downloads->setPriorityObject("KEY", "DL-1", DownloadsManager::DownloadMode::objectAllData, nullptr, 0);
+  drainMainQueue();
+  approved = true;
+  downloads->tick();
+  ASSERT_TRUE(downloads->processingKeys().contains({Type::textFile, "TXT-D1"}));
+
+  // As the switch does; the new server's link is not approved yet.
+  approved = false;
+  ServerCommunicationManager::shared()->clearObjects();
+  downloads->forgetServer();
+  ASSERT_FALSE(WorldServerData::shared()->findObject("DL-1"));
+  c.afterSwitch();
+  if (!c.onDisk.isEmpty()) writeFile(dataFile("TXT-D1.txt"), c.onDisk);
+  settleTheAnswersOnTheirWay();
+
+  const QByteArray served = contentOf(fixturePath(QStringLiteral("content-downloads/data/TXT-D1.txt")));
+  const QByteArray written = c.onDisk.isEmpty() ? served : c.onDisk;
+  EXPECT_EQ(QFile::exists(dataFile("TXT-D1.txt")), c.kept);
+  EXPECT_EQ(contentOf(dataFile("TXT-D1.txt")), c.kept ? written : QByteArray());
+  EXPECT_EQ(heard->arrived.contains("TXT-D1"), c.announced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worlds, ALateTextAnswerTest,
+    ::testing::Values(
+        LateText{"TheNewServersCopyIsThereAlready", [] {}, [] { storeObjectReadingTheText("NEW-1"); },
+                 "The new server's text", true, false},
+        LateText{"AnotherObjectTheSwitchKeepsReadsIt",
+                 [] {
+                   const auto kept = ObjectLocalData::createLocalCopy(storeObjectReadingTheText("OWN-1"));
+                   kept->setTagValue("Comment", "The user's note");
+                   WorldLocalData::shared()->addObject(kept);
+                 },
+                 [] {}, {}, true, true},
+        LateText{"NoObjectReadsIt", [] {}, [] {}, {}, false, false},
+        LateText{"NoObjectReadsTheTextThatWasThereAlready", [] {}, [] {}, "A file of its own", true, false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 

@@ -209,14 +209,16 @@ TEST_F(FileRequestsTest, AnEmptyTextIsAText) {
   EXPECT_EQ(QFileInfo(dataFile("EMPTY.txt")).size(), 0);
 }
 
-TEST_F(FileRequestsTest, AFileThatAppearedMeanwhileIsNotOverwritten) {
+// The answer did not write the file, and must not be taken to have: whoever removes what an answer wrote would remove
+// another's file.
+TEST_F(FileRequestsTest, AFileThatAppearedMeanwhileIsNotOverwrittenNorReportedAsWritten) {
   server->send({{"set", QJsonObject{{"ackDelayMs", 1000}}}});
   MessageOutcome outcome;
   sightImage(*request, "ACT-1", outcome);
   ASSERT_EQ(payloadOf("getSightImage").value("activatorId"), "ACT-1");
   writeFile(dataFile("ACT-1.sight.jpg"), "written meanwhile");
   ASSERT_TRUE(outcome.wait());
-  EXPECT_EQ(outcome.status(), DataRequestStatus::success);
+  EXPECT_EQ(outcome.status(), DataRequestStatus::nothingToDo);
   EXPECT_EQ(contentOf(dataFile("ACT-1.sight.jpg")), "written meanwhile");
 }
 
