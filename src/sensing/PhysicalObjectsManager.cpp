@@ -795,8 +795,9 @@ bool PhysicalObjectsManager::handlePublicLink(const QString& text) {
     return true;
   }
   if (_ignoredPublicIds.contains(*publicId)) return true;
-  // A scan is the visitor's act: a lookup that waits after failures is asked for at once.
-  DownloadsManager::shared()->askAgainAtUsersRequest(DownloadEntryType::publicId, *publicId);
+  // A scan is the visitor's act: a lookup that waits after failures is asked for at once, and so is what of its object
+  // waits once it comes.
+  DownloadsManager::shared()->askAgainForPublicId(*publicId);
   DownloadsManager::shared()->setPriorityObject(
       activeObjectKey, *publicId, DownloadsManager::DownloadMode::publicCode,
       [weakSelf = weak_from_this(), publicId = *publicId](const QString& objectId) {

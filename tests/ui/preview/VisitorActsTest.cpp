@@ -40,7 +40,8 @@ const QString waitingGroupId = QStringLiteral("GN");
 // What waits after failed downloads: the spoken texts of "T", neither of them on the device, and that group.
 const QStringList waitingIds{QStringLiteral("T-LIFE"), QStringLiteral("T-MORE"), waitingGroupId};
 // The objects the server holds and the device does not: they come when asked for, in the waiting group.
-const QStringList sentWhenAskedIds{QStringLiteral("NEW-LINK"), QStringLiteral("NEW-CODE")};
+const QStringList sentWhenAskedIds{QStringLiteral("NEW-LINK"), QStringLiteral("NEW-CODE"),
+                                   QStringLiteral("NEW-PUBLIC")};
 
 // The home with the sensing chain behind it: the camera's frames, the sensors and beacons, the scanned codes; the scan
 // screen and the camera screen stand in a window of their own. "T", the object the visitor's acts lead to, is the child
@@ -83,8 +84,10 @@ class VisitorActsTest : public ScriptedCameraFixture {
     WorldServerData::shared()->addObject(object);
   }
 
+  // The server answers a public id with the object of that id, so each of these carries its id as its public id.
   static void publishInWaitingGroup(const QString& objectId) {
-    publish(PreviewObjects::objectJson(objectId, {{"Description", objectId}, {"UserGroupId", waitingGroupId}}, {}, {}));
+    publish(PreviewObjects::objectJson(
+        objectId, {{"Description", objectId}, {"UserGroupId", waitingGroupId}, {"PublicId", objectId}}, {}, {}));
   }
 
   static void buildWorld() {
@@ -177,6 +180,13 @@ class VisitorActsTest : public ScriptedCameraFixture {
   bool isNear(const QString& objectId) const {
     const auto& tiles = home->slideUpView()->tiles();
     return std::any_of(tiles.begin(), tiles.end(), [&](const auto& tile) { return tile.objectId == objectId; });
+  }
+
+  // The scheduler looks the public id up for a scan.
+  bool isLookedUp(const QString& publicId) const {
+    const auto& wanted = downloads->priorityObjectsMap();
+    const auto entry = wanted.find(PhysicalObjectsManager::activeObjectKey);
+    return entry != wanted.end() && entry->second->id == publicId;
   }
 
   static bool isFocused(const QString& objectId) {
@@ -281,6 +291,9 @@ TEST_F(VisitorActsTest, EachActOfTheVisitorAsksAtOnceForWhatWaitsSensingDoesNot)
       {"a scanned code the server answers with an object not on the device yet",
        [this] { server->lists["Code Pointed"] = {{"NEW-CODE", {}}}; },
        [this] { manager->handleScannedCode("SHELF-8"); }, [] { return isFocused("NEW-CODE"); }, {waitingGroupId}},
+      {"a scanned public link to an object not on the device yet", [] {},
+       [this] { manager->handleScannedCode("http://127.0.0.1/p/NEW-PUBLIC"); },
+       [this] { return isLookedUp("NEW-PUBLIC"); }, {waitingGroupId}},
       {"the camera's aim",
        [this] {
          scanScreen = NewCameraViewController::create();
