@@ -62,8 +62,7 @@ class VisitorActsTest : public ScriptedCameraFixture {
     SettingsManager::shared()->playingFilter()->setLanguageEnabled("en", true);
     DefaultsStore::shared()->setValue("links/adminLinkPrefix", admin);
     ASSERT_NO_FATAL_FAILURE(buildWorld());
-    startChain(uprightAtOrigin());
-    frames = useSampledCamera();
+    ASSERT_NO_FATAL_FAILURE(frames = startSampledChain(uprightAtOrigin()));
     ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("S1"); }));
     ServerCommunicationManager::shared()->persistentData().rootObjectId = "T";
     homeWindow.setRootViewController(home);
