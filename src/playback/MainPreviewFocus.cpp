@@ -4,6 +4,15 @@
 #include "platform/app/SharedInstance.h"
 #include "playback/MainPreviewManager.h"
 
+namespace {
+
+MainPreviewManager::SelectedObjectInfo codeSelection(const QString& objectId,
+                                                     const std::optional<QString>& activatorId) {
+  return {objectId, activatorId, false, false, true, QDateTime::currentDateTimeUtc()};
+}
+
+}  // namespace
+
 // Making the preview focuses an object, which belongs to the main thread, and the recogniser reads the spot
 // on the capture queue.
 std::optional<QString> MainPreviewFocus::exclusiveSpotObjectId() const {
@@ -14,8 +23,11 @@ std::optional<QString> MainPreviewFocus::exclusiveSpotObjectId() const {
 }
 
 void MainPreviewFocus::focusScannedObject(const QString& objectId, const std::optional<QString>& activatorId) {
-  MainPreviewManager::shared()->focusChosen(MainPreviewManager::SelectedObjectInfo{
-      objectId, activatorId, false, false, true, QDateTime::currentDateTimeUtc()});
+  MainPreviewManager::shared()->focusChosen(codeSelection(objectId, activatorId));
+}
+
+void MainPreviewFocus::focusSensedObject(const QString& objectId, const std::optional<QString>& activatorId) {
+  MainPreviewManager::shared()->focus(codeSelection(objectId, activatorId));
 }
 
 void MainPreviewFocus::focusRootObject(const QString& objectId) {

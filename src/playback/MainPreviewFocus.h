@@ -8,6 +8,7 @@ class MainPreviewFocus : public PreviewFocusDelegate {
  public:
   std::optional<QString> exclusiveSpotObjectId() const override;
   void focusScannedObject(const QString& objectId, const std::optional<QString>& activatorId) override;
+  void focusSensedObject(const QString& objectId, const std::optional<QString>& activatorId) override;
   void focusRootObject(const QString& objectId) override;
   bool checkCodeServerMode(bool isSandboxCode) override;
   void handleCommandCode(const QString& line) override;

@@ -771,42 +771,71 @@ void PhysicalObjectsManager::handleScannedCode(const QString& code) {
   if (const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get()) preview->requestObjectForCode(code);
 }
 
-void PhysicalObjectsManager::focusObject(const QString& objectId, const std::optional<QString>& activatorId) const {
-  if (const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get())
+// A code read again while the scan screen stays open is sensed, as a picture in the aim is: its object is focused, or
+// looked up, again, and whatever waits after failed downloads keeps its wait. Commands and codes the server answers
+// closed the screen at the first reading.
+void PhysicalObjectsManager::handleSensedCode(const QString& code) {
+  if (const auto target = foreignCodeTarget(foldedCode(code))) {
+    focusObject(target->first, target->second, CodeReading::sensing);
+    return;
+  }
+  const auto link = publicLinkOf(code);
+  if (link && link->isSandboxCode == SettingsManager::shared()->isSandboxModeEnabled())
+    openPublicId(link->publicId, CodeReading::sensing);
+}
+
+void PhysicalObjectsManager::focusObject(const QString& objectId, const std::optional<QString>& activatorId,
+                                         CodeReading reading) const {
+  const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get();
+  if (!preview) return;
+  if (reading == CodeReading::scan) {
     preview->focusScannedObject(objectId, activatorId);
+  } else {
+    preview->focusSensedObject(objectId, activatorId);
+  }
 }
 
 bool PhysicalObjectsManager::handleForeignCode(const QString& foldedText) {
   const auto target = _foreignCodeToObjectIdMap.find(foldedText);
   if (target == _foreignCodeToObjectIdMap.end()) return false;
-  focusObject(target->second.objectId, target->second.activatorId);
+  focusObject(target->second.objectId, target->second.activatorId, CodeReading::scan);
   return true;
 }
 
-bool PhysicalObjectsManager::handlePublicLink(const QString& text) {
+std::optional<PhysicalObjectsManager::PublicLink> PhysicalObjectsManager::publicLinkOf(const QString& text) {
   auto publicId = ServerCommunicationManager::publicCodeServers(text);
   const bool isSandboxCode = !publicId;
   if (!publicId) publicId = ServerCommunicationManager::publicSbCodeServers(text);
-  if (!publicId || publicId->isEmpty()) return false;
+  if (!publicId || publicId->isEmpty()) return std::nullopt;
+  return PublicLink{*publicId, isSandboxCode};
+}
+
+bool PhysicalObjectsManager::handlePublicLink(const QString& text) {
+  const auto link = publicLinkOf(text);
+  if (!link) return false;
   const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get();
-  if (!preview || !preview->checkCodeServerMode(isSandboxCode)) return true;
-  if (const auto objectId = objectIdForPublicId(*publicId)) {
-    focusObject(*objectId, std::nullopt);
-    return true;
+  if (preview && preview->checkCodeServerMode(link->isSandboxCode)) openPublicId(link->publicId, CodeReading::scan);
+  return true;
+}
+
+void PhysicalObjectsManager::openPublicId(const QString& publicId, CodeReading reading) {
+  if (const auto objectId = objectIdForPublicId(publicId)) {
+    focusObject(*objectId, std::nullopt, reading);
+    return;
   }
-  if (_ignoredPublicIds.contains(*publicId)) return true;
-  // A scan is the visitor's act: a lookup that waits after failures is asked for at once.
-  DownloadsManager::shared()->askAgainAtUsersRequest(DownloadEntryType::publicId, *publicId);
+  if (_ignoredPublicIds.contains(publicId)) return;
+  // A scan is the visitor's act: a lookup that waits after failures is asked for at once, and so is what of its object
+  // waits once it comes.
+  if (reading == CodeReading::scan) DownloadsManager::shared()->askAgainForPublicId(publicId);
   DownloadsManager::shared()->setPriorityObject(
-      activeObjectKey, *publicId, DownloadsManager::DownloadMode::publicCode,
-      [weakSelf = weak_from_this(), publicId = *publicId](const QString& objectId) {
+      activeObjectKey, publicId, DownloadsManager::DownloadMode::publicCode,
+      [weakSelf = weak_from_this(), publicId, reading](const QString& objectId) {
         const auto self = weakSelf.lock();
         if (!self) return;
         self->mapPublicId(publicId, objectId);
-        self->focusObject(objectId, std::nullopt);
+        self->focusObject(objectId, std::nullopt, reading);
       },
       0);
-  return true;
 }
 
 bool PhysicalObjectsManager::handleCommandLink(const QString& text) {

@@ -148,6 +148,8 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
 
   // What a scanned code means: a foreign code, a public short link, a command link or an unknown code.
   virtual void handleScannedCode(const QString& code);
+  // A code the scan screen reads again while it stays open; main thread.
+  void handleSensedCode(const QString& code);
   std::shared_ptr<ObjectLocalData> createOwnObject(ObjectData::ObjectClass objectClass, const QString& creatorId);
 
   // Fields
@@ -246,9 +248,18 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   bool beaconReportNeedsRebuild(const std::map<int, BeaconInfo>& beacons) const;
   bool trainAndSaveModel(const QImage& picture, const QString& modelId, QPointF center, float radius);
 
-  void focusObject(const QString& objectId, const std::optional<QString>& activatorId) const;
+  // A scan is the visitor's act; a code read again is sensing.
+  enum class CodeReading { scan, sensing };
+  struct PublicLink {
+    QString publicId;
+    bool isSandboxCode;
+  };
+  void focusObject(const QString& objectId, const std::optional<QString>& activatorId, CodeReading reading) const;
   bool handleForeignCode(const QString& foldedText);
+  static std::optional<PublicLink> publicLinkOf(const QString& text);
   bool handlePublicLink(const QString& text);
+  // Focuses the public id's object, or has it looked up and focused once it is here.
+  void openPublicId(const QString& publicId, CodeReading reading);
   bool handleCommandLink(const QString& text);
   // A picture of the frame as the user's activator; the frame's pose becomes the last one seen.
   std::shared_ptr<ActivatorLocalData> newSightActivator(const QImage& picture, const QString& modelId,

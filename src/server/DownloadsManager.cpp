@@ -257,6 +257,7 @@ void DownloadsManager::forgetServer() {
   _damagedResponseKeys.clear();
   _needUpdateMap.clear();
   _chosenObjectsAwaited.clear();
+  _chosenPublicIdsAwaited.clear();
   updateObjectLists();
 }
 
@@ -640,6 +641,11 @@ void DownloadsManager::askAgainForObject(const QString& objectId) {
   });
 }
 
+void DownloadsManager::askAgainForPublicId(const QString& publicId) {
+  _chosenPublicIdsAwaited.insert(publicId);
+  askAgainAtUsersRequest(Type::publicId, publicId);
+}
+
 bool DownloadsManager::isWaitingToRetry(const QueueKey& key) const {
   const auto retry = _retries.find(key);
   return retry != _retries.end() && (!retry->second.notBefore || _clock() < *retry->second.notBefore);
@@ -739,7 +745,9 @@ void DownloadsManager::handleObjectCompletion(const QueueKey& key, DataRequestSt
     }
   }
   if (status == DataRequestStatus::success || status == DataRequestStatus::nothingToDo) {
-    if (_chosenObjectsAwaited.remove(*objectId)) askAgainForObject(*objectId);
+    const bool wasChosen = _chosenObjectsAwaited.remove(*objectId);
+    const bool wasScanned = key.type == Type::publicId && _chosenPublicIdsAwaited.remove(key.id);
+    if (wasChosen || wasScanned) askAgainForObject(*objectId);
     checkPriorityObjectsReady();
     _needUpdateMap[key] = false;
     if (status == DataRequestStatus::success)

@@ -121,6 +121,9 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   // The visitor chose the object: it, its files and the group its presentation waits for are asked for at once where
   // they wait after failures; for an object not on the device yet, its files and group as soon as it arrives.
   void askAgainForObject(const QString& objectId);
+  // The visitor scanned the public link of an object the device does not know yet: the lookup is asked for at once
+  // where it waits, and the object, its files and group as soon as the lookup brings it.
+  void askAgainForPublicId(const QString& publicId);
   // Clearing and a server switch take objects, groups and the user's data out of the worlds: what they took counts as
   // never downloaded again, and is asked for as soon as something wants it.
   void forgetDownloaded();
@@ -206,6 +209,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   std::unordered_map<QueueKey, Retry, DownloadQueueKeyHash> _retries;
   // Objects the visitor chose before they were on the device.
   QSet<QString> _chosenObjectsAwaited;
+  // Public links the visitor scanned before the device knew their objects.
+  QSet<QString> _chosenPublicIdsAwaited;
   // Counts the server switches; a request belongs to the server of the count it started under.
   quint64 _serverGeneration = 0;
   double _oldDownloadProgressValue = 0;

@@ -15,6 +15,9 @@ class PreviewFocusDelegate {
   // Focused as a scanned code's object: activation roles apply, and it goes into the back history. A scan is the
   // visitor's act, so what of the object waits after failed downloads is asked for at once.
   virtual void focusScannedObject(const QString& objectId, const std::optional<QString>& activatorId) = 0;
+  // Focused as a scanned code's object whose code the scan screen reads again while it stays open: that is sensing,
+  // which keeps the waits.
+  virtual void focusSensedObject(const QString& objectId, const std::optional<QString>& activatorId) = 0;
   // Focused unless the visitor already has an object on screen or on its way there.
   virtual void focusRootObject(const QString& objectId) = 0;
   // False if the code's server differs from the one in use; the preview then asks the visitor.

@@ -29,6 +29,7 @@
 
 #include <QDateTime>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -46,6 +47,13 @@ MainPreviewManager::SelectedObjectInfo pointedFocus(const QString& objectId, std
   info.useForBack = true;
   info.focusTime = QDateTime::currentDateTimeUtc();
   return info;
+}
+
+// The recognised picture in the aim: its sighting may become the object's best picture, and the object is focused.
+void focusPointedObject(const QString& objectId, const VisibleObjectData& pointed, const std::optional<QImage>& frame) {
+  if (const auto object = WorldLocalData::shared()->findOrCreateLocalObject(objectId); object && frame)
+    object->updateBestRecognition(*frame, pointed.quality(), pointed.position.x(), pointed.position.y(), pointed.size);
+  MainPreviewManager::shared()->focus(pointedFocus(objectId, pointed.activatorId));
 }
 
 // The focused object, else the one the home shows, while it exists.
@@ -89,6 +97,9 @@ class NewCameraViewController::FrameHandler : public PreviewImageDelegate,
   std::mutex _frameMutex;
   std::optional<QImage> _lastFrameImage;
   QString _lastVisibleId;
+  // The codes read since the screen opened: only the first reading of each is the visitor's scan. The home makes a
+  // new screen for each press of Scan.
+  QSet<QString> _readCodes;
 };
 
 NewCameraViewController::NewCameraViewController(CameraActivity::Clock clock)
@@ -342,29 +353,33 @@ void NewCameraViewController::FrameHandler::createObject(const QImage& image,
 void NewCameraViewController::FrameHandler::visibleObjectsChanged(
     const std::map<QString, std::shared_ptr<VisibleObjectData>>& visibleObjects) {
   const auto manager = CameraManager::shared();
-  auto pointedKey = PointedObjectFinder::pointedObject(visibleObjects, manager->lastFrameSize(),
-                                                       manager->lastFrameCenter(), manager->aimRelativeSize());
-  const QString pointedId = pointedKey.value_or(QString());
+  const QString pointedId = PointedObjectFinder::pointedObject(visibleObjects, manager->lastFrameSize(),
+                                                               manager->lastFrameCenter(), manager->aimRelativeSize())
+                                .value_or(QString());
+  std::shared_ptr<VisibleObjectData> pointed;
   std::optional<QImage> frame;
+  bool isScan = false;
   {
     std::lock_guard lock(_frameMutex);
-    if (pointedId == _lastVisibleId) pointedKey.reset();
+    if (!pointedId.isEmpty() && pointedId != _lastVisibleId) pointed = visibleObjects.at(pointedId);
     _lastVisibleId = pointedId;
     frame = _lastFrameImage;
+    if (pointed && pointed->type != VisibleObjectData::ObjectType::physicalObject) {
+      isScan = !_readCodes.contains(pointedId);
+      _readCodes.insert(pointedId);
+    }
   }
-  std::shared_ptr<VisibleObjectData> pointed;
-  if (pointedKey && !pointedId.isEmpty()) pointed = visibleObjects.at(pointedId);
   // The model and the home preview live on the main thread: the pointed object is handed over in the order
   // it was seen, before the overlay is redrawn.
-  MainQueue::async([screen = _screen, pointedId, pointed, frame] {
+  MainQueue::async([screen = _screen, pointedId, pointed, frame, isScan] {
     if (pointed) {
       if (pointed->type == VisibleObjectData::ObjectType::physicalObject) {
-        if (const auto object = WorldLocalData::shared()->findOrCreateLocalObject(pointedId); object && frame)
-          object->updateBestRecognition(*frame, pointed->quality(), pointed->position.x(), pointed->position.y(),
-                                        pointed->size);
-        MainPreviewManager::shared()->focus(pointedFocus(pointedId, pointed->activatorId));
-      } else {
+        focusPointedObject(pointedId, *pointed, frame);
+      } else if (isScan) {
         PhysicalObjectsManager::shared()->handleScannedCode(pointedId);
+      } else {
+        // A code whose reading drops out (blur, distance) and comes back is still the scan it was.
+        PhysicalObjectsManager::shared()->handleSensedCode(pointedId);
       }
       Log::print(QStringLiteral("Start pointing at ") + Log::outside(pointedId));
     }

@@ -21,8 +21,9 @@
 
 // The scan screen the home preview opens: the camera picture with a breathing aim, circles around what
 // recognition sees (white for the focused object, else the one the home shows; blue for the others), and the
-// object in the aim focused for the home preview; a code in the aim is handled as scanned. Entitled users
-// make an object of the picture (long press on the create button), developers keep a frame (Ctrl+Shift+S).
+// object in the aim focused for the home preview; a code in the aim is handled as scanned the first time it comes into
+// the aim while the screen is open, and as sensed each time it comes back. Entitled users make an object of the
+// picture (long press on the create button), developers keep a frame (Ctrl+Shift+S).
 // It closes on its button, on a downward swipe or after 20 s in which nothing visible changed.
 //
 // Frames arrive on the capture queue "Preview Images" and are searched there; whatever the search finds

@@ -78,6 +78,26 @@ class ScriptedCameraFixture : public PhysicalObjectsFixture {
 
   // The chain is built once the frames are there.
   void startChain(const QString& sensorScript) {
+    ASSERT_NO_FATAL_FAILURE(startSensors(sensorScript));
+    // Every frame is due: the sampling interval is covered by the clock, not by waiting.
+    const auto ticks = std::make_shared<std::atomic<int>>(0);
+    const auto source = ImageFolderFrameSource::create(home.filePath(QStringLiteral("frames")), 20, true);
+    camera = CameraManager::create(
+        source, [ticks] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(++*ticks); });
+    SharedInstance<CameraManager>::replace(camera);
+    startManager();
+  }
+
+  // The chain over a camera whose frames the test hands over one by one, each of them sampled. The manager is made
+  // after the camera, so that it reads the codes in these frames.
+  std::shared_ptr<ScriptedFrameSource> startSampledChain(const QString& sensorScript) {
+    startSensors(sensorScript);
+    const auto source = useSampledCamera();
+    startManager();
+    return source;
+  }
+
+  void startSensors(const QString& sensorScript) {
     QFile script(home.filePath(QStringLiteral("sensors.jsonl")));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write(sensorScript.toUtf8());
@@ -85,12 +105,9 @@ class ScriptedCameraFixture : public PhysicalObjectsFixture {
     sensors = ReplayDeviceSensors::create(script.fileName());
     positions = DevicePositionManager::create(sensors, DevicePositionManager::defaultSpotBeaconUuid);
     SharedInstance<DevicePositionManager>::replace(positions);
-    // Every frame is due: the sampling interval is covered by the clock, not by waiting.
-    const auto ticks = std::make_shared<std::atomic<int>>(0);
-    const auto source = ImageFolderFrameSource::create(home.filePath(QStringLiteral("frames")), 20, true);
-    camera = CameraManager::create(
-        source, [ticks] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(++*ticks); });
-    SharedInstance<CameraManager>::replace(camera);
+  }
+
+  void startManager() {
     manager = CountingPhysicalObjectsManager::create();
     SharedInstance<PhysicalObjectsManager>::replace(manager);
     // Location reports reach the manager only while somebody follows the near objects.

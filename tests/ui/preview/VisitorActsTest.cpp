@@ -21,6 +21,7 @@
 #include "ui/preview/PreviewViewController.h"
 #include "ui/preview/RelatedObjectCell.h"
 
+#include <QPainter>
 #include <QToolButton>
 
 #include <algorithm>
@@ -39,13 +40,21 @@ const QString admin = QStringLiteral("https://admin.example.org");
 const QString waitingGroupId = QStringLiteral("GN");
 // What waits after failed downloads: the spoken texts of "T", neither of them on the device, and that group.
 const QStringList waitingIds{QStringLiteral("T-LIFE"), QStringLiteral("T-MORE"), waitingGroupId};
+// The printed codes of the test fixtures: the code of "T", and a public link
+// ("https://example.org/guide/OBJ-TEST-0002") to an object the server holds under that public id.
+const QString printedCodeFile = QStringLiteral("qr-object-id.png");
+const QString printedCode = QStringLiteral("OBJ-TEST-0001");
+const QString printedLinkFile = QStringLiteral("qr-https-link.png");
+const QString printedPublicId = QStringLiteral("OBJ-TEST-0002");
 // The objects the server holds and the device does not: they come when asked for, in the waiting group.
-const QStringList sentWhenAskedIds{QStringLiteral("NEW-LINK"), QStringLiteral("NEW-CODE")};
+const QStringList sentWhenAskedIds{QStringLiteral("NEW-LINK"), QStringLiteral("NEW-CODE"),
+                                   QStringLiteral("NEW-PUBLIC")};
 
 // The home with the sensing chain behind it: the camera's frames, the sensors and beacons, the scanned codes; the scan
 // screen and the camera screen stand in a window of their own. "T", the object the visitor's acts lead to, is the child
 // of "HALL", the parent of "SKETCH" and the author of "PAINTING"; it speaks "LIFE", followed by "MORE", and is found by
-// its picture, its beacon, its code and its public link. "OTHER" lies in the waiting group, which failed on its way.
+// its picture, its beacon, its codes (one of them printed) and its public link. "OTHER" lies in the waiting group,
+// which failed on its way.
 class VisitorActsTest : public ScriptedCameraFixture {
  protected:
   void SetUp() override {
@@ -61,8 +70,7 @@ class VisitorActsTest : public ScriptedCameraFixture {
     SettingsManager::shared()->playingFilter()->setLanguageEnabled("en", true);
     DefaultsStore::shared()->setValue("links/adminLinkPrefix", admin);
     ASSERT_NO_FATAL_FAILURE(buildWorld());
-    startChain(uprightAtOrigin());
-    frames = useSampledCamera();
+    ASSERT_NO_FATAL_FAILURE(frames = startSampledChain(uprightAtOrigin()));
     ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("S1"); }));
     ServerCommunicationManager::shared()->persistentData().rootObjectId = "T";
     homeWindow.setRootViewController(home);
@@ -83,8 +91,10 @@ class VisitorActsTest : public ScriptedCameraFixture {
     WorldServerData::shared()->addObject(object);
   }
 
+  // The server answers a public id with the object of that id, so each of these carries its id as its public id.
   static void publishInWaitingGroup(const QString& objectId) {
-    publish(PreviewObjects::objectJson(objectId, {{"Description", objectId}, {"UserGroupId", waitingGroupId}}, {}, {}));
+    publish(PreviewObjects::objectJson(
+        objectId, {{"Description", objectId}, {"UserGroupId", waitingGroupId}, {"PublicId", objectId}}, {}, {}));
   }
 
   static void buildWorld() {
@@ -94,7 +104,8 @@ class VisitorActsTest : public ScriptedCameraFixture {
          {"MORE", {{"MediaType", "speak"}, {"Language", "en"}, {"ParentSoundtrack", "LIFE"}}, "T-MORE"}},
         {{"S1", {{"ActivatorType", "sight"}}},
          {"B1", {{"ActivatorType", "location"}, {"BeaconId", "100"}}},
-         {"C1", {{"ActivatorType", "code"}, {"ForeignCode", "T-CODE"}}}});
+         {"C1", {{"ActivatorType", "code"}, {"ForeignCode", "T-CODE"}}},
+         {"C2", {{"ActivatorType", "code"}, {"ForeignCode", printedCode}}}});
     auto activators = target["activators"].toObject();
     auto sight = activators["S1"].toObject();
     sight["acquisitionData"] = acquisitionAtOrigin();
@@ -177,6 +188,32 @@ class VisitorActsTest : public ScriptedCameraFixture {
   bool isNear(const QString& objectId) const {
     const auto& tiles = home->slideUpView()->tiles();
     return std::any_of(tiles.begin(), tiles.end(), [&](const auto& tile) { return tile.objectId == objectId; });
+  }
+
+  // The printed code of the fixture file comes into the aim; without one, the code in the aim fades out of it with the
+  // manager's clock.
+  void aimAt(const QString& codeFile) {
+    QImage frame = TestPictures::frame(11).convertToFormat(QImage::Format_RGB32);
+    if (codeFile.isEmpty()) {
+      clockTime = clockTime.addSecs(3);
+    } else {
+      QImage code(fixturePath(QStringLiteral("codes/")) + codeFile);
+      code = code.scaled(code.size() * 2);
+      QPainter(&frame).drawImage(QPoint(360, 640) - QPoint(code.width() / 2, code.height() / 2), code);
+    }
+    frames->push(frame);
+    drainMainQueue();
+  }
+
+  std::shared_ptr<NewCameraViewController> openedScanScreen() const {
+    return std::dynamic_pointer_cast<NewCameraViewController>(home->presentedViewController());
+  }
+
+  // The scheduler looks the public id up for a scan.
+  bool isLookedUp(const QString& publicId) const {
+    const auto& wanted = downloads->priorityObjectsMap();
+    const auto entry = wanted.find(PhysicalObjectsManager::activeObjectKey);
+    return entry != wanted.end() && entry->second->id == publicId;
   }
 
   static bool isFocused(const QString& objectId) {
@@ -281,6 +318,9 @@ TEST_F(VisitorActsTest, EachActOfTheVisitorAsksAtOnceForWhatWaitsSensingDoesNot)
       {"a scanned code the server answers with an object not on the device yet",
        [this] { server->lists["Code Pointed"] = {{"NEW-CODE", {}}}; },
        [this] { manager->handleScannedCode("SHELF-8"); }, [] { return isFocused("NEW-CODE"); }, {waitingGroupId}},
+      {"a scanned public link to an object not on the device yet", [] {},
+       [this] { manager->handleScannedCode("http://127.0.0.1/p/NEW-PUBLIC"); },
+       [this] { return isLookedUp("NEW-PUBLIC"); }, {waitingGroupId}},
       {"the camera's aim",
        [this] {
          scanScreen = NewCameraViewController::create();
@@ -322,6 +362,61 @@ TEST_F(VisitorActsTest, EachActOfTheVisitorAsksAtOnceForWhatWaitsSensingDoesNot)
     runScheduler();
     EXPECT_EQ(askedAgain(), c.asks);
   }
+}
+
+// A code held in the scan screen's aim is one scan: its first reading in an opening of the screen asks at once for what
+// waits, and the code coming back into the aim while the screen stays open is sensed, which keeps the waits. Pressing
+// Scan again opens a new scan. The code is the public link of an object the device does not know, whose lookup fails,
+// so the screen stays open.
+TEST_F(VisitorActsTest, ACodeComingBackIntoTheAimOfTheOpenScanScreenIsSensedAndPressingScanAgainScansItAnew) {
+  WorldServerData::shared()->setGlobalTags({{"PublicCodeServers", "https://example.org/guide"}});
+  manager->setClock([this] { return clockTime; });
+  makeEverythingWait();
+  show("PAINTING");
+  const auto lookups = [&] { return server->calledIds("objectData").count(printedPublicId); };
+  const auto pressScan = [&] {
+    home->scanButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return openedScanScreen() && openedScanScreen()->isVisible(); }));
+    turnUpright(*frames);
+  };
+  ASSERT_NO_FATAL_FAILURE(pressScan());
+  for (int flicker = 0; flicker < 5; ++flicker) {
+    SCOPED_TRACE(flicker);
+    aimAt(printedLinkFile);
+    ASSERT_TRUE(isLookedUp(printedPublicId));
+    aimAt({});
+    runScheduler();
+  }
+  EXPECT_EQ(lookups(), 1) << "one scan, and the lookup waits";
+  EXPECT_EQ(askedAgain(), QStringList());
+  ASSERT_TRUE(openedScanScreen());
+
+  openedScanScreen()->closeButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return !openedScanScreen(); }));
+  ASSERT_NO_FATAL_FAILURE(pressScan());
+  aimAt(printedLinkFile);
+  runScheduler();
+  EXPECT_EQ(lookups(), 2) << "a new scan";
+}
+
+// The code of an object coming back into the aim of a scan screen that stays open focuses the object again, as the aim
+// focuses a picture, and asks nothing more: the first reading was the scan.
+TEST_F(VisitorActsTest, AnObjectsCodeComingBackIntoTheAimIsFocusedAgainAndAsksNothingMore) {
+  manager->setClock([this] { return clockTime; });
+  makeEverythingWait();
+  scanScreen = NewCameraViewController::create();
+  window.setRootViewController(scanScreen);
+  window.show();
+  turnUpright(*frames);
+  for (int flicker = 0; flicker < 5; ++flicker) {
+    SCOPED_TRACE(flicker);
+    show("PAINTING");
+    aimAt(printedCodeFile);
+    EXPECT_TRUE(shows("T"));
+    aimAt({});
+    runScheduler();
+  }
+  EXPECT_EQ(askedAgain(), (QStringList{"T-LIFE", "T-MORE"}));
 }
 
 }  // namespace visitor_acts_test
