@@ -75,7 +75,11 @@ TEST(ZoomableImageViewSizesTest, EveryWindowAndPictureSizeKeepsThePictureOverThe
   };
   for (const auto& [window, picture] : cases) {
     SCOPED_TRACE(QStringLiteral("window %1 x %2, picture %3 x %4")
-                     .arg(window.width()).arg(window.height()).arg(picture.width()).arg(picture.height()).toStdString());
+                     .arg(window.width())
+                     .arg(window.height())
+                     .arg(picture.width())
+                     .arg(picture.height())
+                     .toStdString());
     ZoomableImageView view;
     view.resize(window);
     QImage image(picture, QImage::Format_RGB32);

@@ -1,8 +1,8 @@
-#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "playback/PreviewFixture.h"
 #include "support/TestSupport.h"
 #include "ui/preview/ChainAudio.h"
+#include "ui/preview/HomeRow.h"
 #include "ui/preview/ObjectPlayerCell.h"
 #include "ui/preview/PreviewDataSource.h"
 #include "ui/preview/PreviewObjects.h"
@@ -73,16 +73,7 @@ class PlayOrderTest : public PreviewFixture {
 
   // The visitor scrolls the home's player into sight and presses its play button.
   void pressPlay() const {
-    const auto& sections = home->dataSource()->previewDataModel()->sections();
-    const auto found = std::find_if(sections.begin(), sections.end(),
-                                    [](const auto& section) { return section->type() == SectionType::player; });
-    ASSERT_NE(found, sections.end());
-    const IndexPath row{static_cast<int>(found - sections.begin()), 0};
-    home->tableView()->scrollToRow(row);
-    home->tableView()->layoutRows();
-    auto* cell = dynamic_cast<ObjectPlayerCell*>(home->tableView()->cellForRow(row));
-    ASSERT_NE(cell, nullptr);
-    cell->playPauseButton()->click();
+    touchHomeRow<ObjectPlayerCell>(*home, SectionType::player, [](auto& row) { row.playPauseButton()->click(); });
     drainMainQueue();
   }
 

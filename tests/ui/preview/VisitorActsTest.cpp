@@ -13,6 +13,7 @@
 #include "ui/objects/ObjectChildrenCell.h"
 #include "ui/objects/ObjectsNearByViewController.h"
 #include "ui/preview/ChainAudio.h"
+#include "ui/preview/HomeRow.h"
 #include "ui/preview/ObjectPlayerCell.h"
 #include "ui/preview/ParentObjectCell.h"
 #include "ui/preview/PreviewDataSource.h"
@@ -170,21 +171,6 @@ class VisitorActsTest : public ScriptedCameraFixture {
 
   bool shows(const QString& objectId) const { return home->objectData() && home->objectData()->objectId() == objectId; }
 
-  // The visitor scrolls the home's row of that section into sight and touches it.
-  template <class Cell>
-  void touchHomeRow(SectionType type, const std::function<void(Cell&)>& touch) const {
-    const auto& sections = home->dataSource()->previewDataModel()->sections();
-    const auto found = std::find_if(sections.begin(), sections.end(),
-                                    [type](const auto& section) { return section->type() == type; });
-    ASSERT_NE(found, sections.end());
-    const IndexPath row{static_cast<int>(found - sections.begin()), 0};
-    home->tableView()->scrollToRow(row);
-    home->tableView()->layoutRows();
-    auto* cell = dynamic_cast<Cell*>(home->tableView()->cellForRow(row));
-    ASSERT_NE(cell, nullptr);
-    touch(*cell);
-  }
-
   bool isNear(const QString& objectId) const {
     const auto& tiles = home->slideUpView()->tiles();
     return std::any_of(tiles.begin(), tiles.end(), [&](const auto& tile) { return tile.objectId == objectId; });
@@ -256,18 +242,20 @@ TEST_F(VisitorActsTest, EachActOfTheVisitorAsksAtOnceForWhatWaitsSensingDoesNot)
        [this] { return shows("T"); }, everyTextOfT},
       {"a related object", [] {},
        [this] {
-         touchHomeRow<RelatedObjectCell>(SectionType::relatedObject, [](auto& row) { row.tableView().tapRow({0, 0}); });
+         touchHomeRow<RelatedObjectCell>(*home, SectionType::relatedObject,
+                                         [](auto& row) { row.tableView().tapRow({0, 0}); });
        },
        [this] { return shows("T"); }, everyTextOfT},
       {"a child", [this] { show("HALL"); },
        [this] {
-         touchHomeRow<ObjectChildrenCell>(SectionType::childrenObject,
+         touchHomeRow<ObjectChildrenCell>(*home, SectionType::childrenObject,
                                           [](auto& row) { row.collectionView().selectItem({0, 0}); });
        },
        [this] { return shows("T"); }, everyTextOfT},
       {"a parent", [this] { show("SKETCH"); },
        [this] {
-         touchHomeRow<ParentObjectCell>(SectionType::parentObject, [](auto& row) { row.tableView().tapRow({0, 0}); });
+         touchHomeRow<ParentObjectCell>(*home, SectionType::parentObject,
+                                        [](auto& row) { row.tableView().tapRow({0, 0}); });
        },
        [this] { return shows("T"); }, everyTextOfT},
       {"back",
@@ -286,7 +274,8 @@ TEST_F(VisitorActsTest, EachActOfTheVisitorAsksAtOnceForWhatWaitsSensingDoesNot)
       // Play starts with the main spoken text: it waits for that text's file, not for the one that follows it.
       {"play", [this] { show("T"); },
        [this] {
-         touchHomeRow<ObjectPlayerCell>(SectionType::player, [](auto& row) { row.playPauseButton()->click(); });
+         touchHomeRow<ObjectPlayerCell>(*home, SectionType::player,
+                                        [](auto& row) { row.playPauseButton()->click(); });
        },
        [this] { return home->dataSource()->mainPlayerSectionData()->isWaitingForFile() == "T-LIFE"; }, {"T-LIFE"}},
       {"a row of the camera screen's object list",
