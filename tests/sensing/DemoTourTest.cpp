@@ -60,15 +60,7 @@ QStringList tourFrames() {
   return paths;
 }
 
-class DemoTourTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    while (!ModelImageDetector::pictureModels().empty())
-      ModelImageDetector::removeModel(QString::fromUtf8(ModelImageDetector::pictureModels().begin()->first));
-  }
-};
-
-TEST_F(DemoTourTest, ThePicturesOnTheWayAreRecognisedAndNoOther) {
+TEST(DemoTourTest, ThePicturesOnTheWayAreRecognisedAndNoOther) {
   const QSet<QString> onTheWay{"Harbour at Dusk", "Orchard in Spring", "Roman Mosaic Floor"};
   const std::vector<DemoActivator> sights = activatorsOfType(QStringLiteral("sight"));
   ASSERT_GT(sights.size(), size_t(onTheWay.size()));
@@ -96,7 +88,7 @@ TEST_F(DemoTourTest, ThePicturesOnTheWayAreRecognisedAndNoOther) {
   }
 }
 
-TEST_F(DemoTourTest, TheLanternsCodeIsReadFromTheTourAndFromItsPrintedCard) {
+TEST(DemoTourTest, TheLanternsCodeIsReadFromTheTourAndFromItsPrintedCard) {
   const std::vector<DemoActivator> codes = activatorsOfType(QStringLiteral("code"));
   ASSERT_EQ(codes.size(), 1u);
   const QString code = codes.front().tag("ForeignCode");
@@ -117,7 +109,7 @@ TEST_F(DemoTourTest, TheLanternsCodeIsReadFromTheTourAndFromItsPrintedCard) {
 
 // The walk's sensor script replays whole, and on its way the visitor comes right up to the demo's spot
 // beacon and stands inside the area of a location-triggered object.
-TEST_F(DemoTourTest, TheSensorScriptReplaysWholeAndReachesTheSpotAndAPlace) {
+TEST(DemoTourTest, TheSensorScriptReplaysWholeAndReachesTheSpotAndAPlace) {
   const QString script = demo.filePath(QStringLiteral("tour/sensors.jsonl"));
   {
     LogCapture log;

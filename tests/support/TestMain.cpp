@@ -5,6 +5,7 @@
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/GuideStyle.h"
 #include "playback/LowerLayerDelegates.h"
+#include "sensing/recognition/ModelImageDetector.h"
 #include "support/OnScreenKeyboard.h"
 #include "support/TestSupport.h"
 
@@ -29,10 +30,17 @@ class ProcessStateReset : public ::testing::EmptyTestEventListener {
     for (QWidget* widget : QApplication::topLevelWidgets()) widget->close();
     drainMainQueue();
     SharedInstances::resetAll();
+    removePictureModels();
     AlertQueue::sequenced().clear();
     AlertQueue::custom().clear();
     drainMainQueue();
     Log::setSink({});
+  }
+
+  // The recogniser's trained pictures are the process's: one left behind is found in place of a later test's own.
+  static void removePictureModels() {
+    while (!ModelImageDetector::pictureModels().empty())
+      ModelImageDetector::removeModel(QString::fromUtf8(ModelImageDetector::pictureModels().begin()->first));
   }
 };
 
