@@ -12,6 +12,7 @@
 #include "sensing/CameraManager.h"
 #include "server/DataFileWriter.h"
 #include "server/FakeDataRequest.h"
+#include "server/FileReports.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
@@ -34,23 +35,6 @@ struct ConnectionEndingRun {
   // How many other requests ran beside "BAD" each time it was asked.
   std::vector<std::size_t> runningWithBad;
   QStringList answered;
-};
-
-// The files the scheduler reports as arrived and as failed.
-class FileReports : public DownloadsManagerDelegate {
- public:
-  void objectDownloaded(const QString&) override {}
-  void avatarFileDownloaded(const QString&, const QString&, const QString& fileId) override { arrived.append(fileId); }
-  void sightFileDownloaded(const QString&, const QString&, const QString& fileId) override { arrived.append(fileId); }
-  void soundtrackFileDownloaded(const QString&, const QString&, const QString& fileId) override {
-    arrived.append(fileId);
-  }
-  void textFileDownloaded(const QString&, const QString&, const QString& fileId) override { arrived.append(fileId); }
-  void userGroupDownloaded(const QString&) override {}
-  void userDownloaded(const QString&) override {}
-  void fileDownloadFailed(Type, const QString& fileId) override { failed.append(fileId); }
-  QStringList arrived;
-  QStringList failed;
 };
 
 class DownloadSchedulerTest : public ::testing::Test {

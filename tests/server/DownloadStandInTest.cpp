@@ -7,6 +7,7 @@
 #include "server/DataRequestFixture.h"
 #include "server/DataFileWriter.h"
 #include "server/DownloadsManager.h"
+#include "server/FileReports.h"
 #include "server/RequestOutcome.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
@@ -295,21 +296,6 @@ INSTANTIATE_TEST_SUITE_P(Endings, AFileThatEndsTheConnectionTest,
                                            ConnectionEnding{"ConnectionDroppedInstead", false}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// The text files the scheduler reports as arrived.
-class TextArrivals : public DownloadsManagerDelegate {
- public:
-  void objectDownloaded(const QString&) override {}
-  void avatarFileDownloaded(const QString&, const QString&, const QString&) override {}
-  void sightFileDownloaded(const QString&, const QString&, const QString&) override {}
-  void soundtrackFileDownloaded(const QString&, const QString&, const QString&) override {}
-  void textFileDownloaded(const QString&, const QString&, const QString& textFileId) override {
-    arrived.append(textFileId);
-  }
-  void userGroupDownloaded(const QString&) override {}
-  void userDownloaded(const QString&) override {}
-  QStringList arrived;
-};
-
 // A server object other than "DL-1" whose spoken entry reads "DL-1"'s text "TXT-D1".
 std::shared_ptr<ObjectServerData> storeObjectReadingTheText(const QString& objectId) {
   QJsonObject json = serverObjectJson(objectId, {{"Description", "Bell"}});
@@ -362,7 +348,7 @@ class ALateTextAnswerTest : public DataRequestFixture, public ::testing::WithPar
   }
 
   std::shared_ptr<DownloadsManager> downloads;
-  std::shared_ptr<TextArrivals> heard = std::make_shared<TextArrivals>();
+  std::shared_ptr<FileReports> heard = std::make_shared<FileReports>();
   bool approved = false;
 };
 

@@ -243,29 +243,24 @@ CameraActionList CameraSelectionModel::actionList() const {
   return list;
 }
 
-std::shared_ptr<MediaEntryData> CameraSelectionModel::firstSpeak(const ObjectData& object) {
+std::optional<DownloadQueueKey> CameraSelectionModel::firstSpeakFile(const ObjectData& object) {
   const auto& container = *object.mediaContainer();
   const auto filter = SettingsManager::shared()->playingFilter();
   const auto autoPlayable = container.orderedMediaEntries(MediaEntryData::MediaType::speak, filter.get(),
                                                           std::nullopt, std::nullopt, std::nullopt, true);
-  return autoPlayable.isEmpty() ? nullptr : container.mediaEntry(autoPlayable.first());
-}
-
-std::optional<DownloadQueueKey> CameraSelectionModel::firstSpeakFile(const ObjectData& object) {
-  const auto first = firstSpeak(object);
+  const auto first = autoPlayable.isEmpty() ? nullptr : container.mediaEntry(autoPlayable.first());
   return first ? DownloadsManager::fileToPlay(*first) : std::nullopt;
 }
 
 // Only a recording on its way is waited for. A file that does not come (refused, or waiting the longest wait after
 // failures) is not waited for: the object is shown without it, and the screen says why it does not play.
 bool CameraSelectionModel::isFirstSpeakFilePending(const ObjectData& object) const {
-  const auto first = firstSpeak(object);
-  if (!first || first->fileId().isEmpty()) return false;
-  const DownloadQueueKey recording{DownloadEntryType::soundtrackFile, first->fileId()};
+  const auto file = firstSpeakFile(object);
+  if (!file || file->type != DownloadEntryType::soundtrackFile) return false;
   const auto downloads = DownloadsManager::shared();
   // Asking also moves the recording to the front of the queue.
-  return downloads->isDownloadPending(recording.type, recording.id, true) &&
-         !downloads->isUnavailableForNow(recording.type, recording.id);
+  return downloads->isDownloadPending(file->type, file->id, true) &&
+         !downloads->isUnavailableForNow(file->type, file->id);
 }
 
 std::optional<bool> CameraSelectionModel::isFirstSpeakFileUnavailable(const ObjectData& object) const {

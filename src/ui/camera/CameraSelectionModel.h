@@ -11,7 +11,6 @@
 #include <optional>
 #include <vector>
 
-class MediaEntryData;
 class ObjectData;
 class ObjectLocalData;
 
@@ -106,9 +105,7 @@ class CameraSelectionModel {
   void dropFocus();
   // The earpiece when the phone is held to the ear; none when a headset is required and missing.
   std::optional<bool> earpieceFlag();
-  // The first auto-playable main speak under the playing filter.
-  static std::shared_ptr<MediaEntryData> firstSpeak(const ObjectData& object);
-  // The file that it plays: its recording, else its text.
+  // The file that the first auto-playable main speak under the playing filter plays: its recording, else its text.
   static std::optional<DownloadQueueKey> firstSpeakFile(const ObjectData& object);
   bool isFirstSpeakFilePending(const ObjectData& object) const;
   // Whether the file of the object's first speak does not come, and if so whether it was refused.

@@ -477,8 +477,8 @@ void PreviewDataSource::textFileDownloaded(const QString& objectId, const QStrin
   later([objectId, mediaId](PreviewDataSource& self) { self.spokenFileArrived(objectId, mediaId); });
 }
 
-// A main spoken text chosen before its file had come is left out of the player, which then has nothing to
-// play, and its text cannot be read: once the file is here, both take it in. Nothing starts playing.
+// The text of a spoken text chosen before its file had come cannot be read, nor its length shown: once the file is here,
+// the text mode and the player take it in. Nothing starts playing.
 void PreviewDataSource::spokenFileArrived(const QString& objectId, const QString& mediaId) {
   if (!_presentedObjectData || _presentedObjectData->objectId() != objectId) return;
   const auto selected = _previewDataModel->selectedMainSpeakId();
