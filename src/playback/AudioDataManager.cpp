@@ -368,13 +368,12 @@ double AudioDataManager::expectedSpeakingSeconds(QByteArrayView utf8) {
   return double(words) / wordsPerSecond;
 }
 
-QString AudioDataManager::positionText(double position) const {
-  double seconds = position;
-  if (_isUtteranceMode) {
-    const double spoken = _currentPlayingDuration > 0 ? position / _currentPlayingDuration : 0.0;
-    seconds = spoken * _utteranceSeconds;
-  }
-  return timeText(seconds);
+QString AudioDataManager::positionText(double position) const { return timeText(positionSeconds(position)); }
+
+double AudioDataManager::positionSeconds(double position) const {
+  if (!_isUtteranceMode) return position;
+  const double spoken = _currentPlayingDuration > 0 ? position / _currentPlayingDuration : 0.0;
+  return spoken * _utteranceSeconds;
 }
 
 QString AudioDataManager::timeText(double seconds) {
@@ -444,5 +443,9 @@ void AudioDataManager::speechDidFinish() {
 }
 
 void AudioDataManager::seek(double seconds) {
-  if (_audioPlayer) _audioPlayer->setCurrentTime(seconds);
+  if (!_audioPlayer) return;
+  _audioPlayer->setCurrentTime(seconds);
+  // Playing, the status timer reports the new place; paused, the delegate would go on showing the old one.
+  if (_state != State::paused) return;
+  if (const auto delegate = playingDelegate()) delegate->didPausePlaying(_currentFileName, _audioPlayer->currentTime());
 }

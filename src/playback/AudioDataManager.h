@@ -72,6 +72,8 @@ class AudioDataManager {
   // positions are places in the text, the time the voice takes to come there. A listener counts in time,
   // whatever is spoken, and a bare number says nothing.
   QString positionText(double position) const;
+  // The same position in seconds.
+  double positionSeconds(double position) const;
   // Seconds as minutes and seconds, "1:05".
   static QString timeText(double seconds);
   // How long playing a recording (or speaking a text) of that name will take, once it is on the device.

@@ -379,9 +379,11 @@ void DownloadsManager::rebuildSourceQueues() {
 }
 
 void DownloadsManager::tick() {
+  const bool approved = _isConnectionApproved();
+  noteLink(approved);
   // The waits of requests lost with the connection begin with the approval, so that those without one are queued at
   // once, ahead of everything else.
-  if (_isConnectionApproved()) beginWaitsAfterReconnect();
+  if (approved) beginWaitsAfterReconnect();
   rebuildSourceQueues();
   for (auto* entry : sourceEntries()) mergeQueue(entry->queue);
   startDownloads();
@@ -624,6 +626,17 @@ bool DownloadsManager::isUnavailableForNow(EntryType type, const QString& id) co
   const auto retry = _retries.find(key);
   if (retry == _retries.end() || !isWaitingToRetry(key)) return false;
   return retry->second.wait == (retry->second.lostWithConnection ? longestLostWait : longestRetryDelay);
+}
+
+bool DownloadsManager::isOnItsWay(EntryType type, const QString& id) const {
+  const QueueKey key{type, id};
+  return _isConnectionApproved() && !_damagedResponseKeys.contains(key) && !isWaitingToRetry(key);
+}
+
+void DownloadsManager::noteLink(bool approved) {
+  const bool lost = _isLinkUp && !approved;
+  _isLinkUp = approved;
+  if (lost) _delegates.invoke([](DownloadsManagerDelegate& delegate) { delegate.linkLost(); });
 }
 
 void DownloadsManager::askAgainForObject(const QString& objectId) {

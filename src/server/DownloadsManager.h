@@ -114,6 +114,9 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   // Failed for good, or failed so often, with the link up or lost with it, that it waits the longest wait: whoever
   // waits for it had better stop. Asking at the user's request still fetches it.
   bool isUnavailableForNow(EntryType type, const QString& id) const;
+  // Whether a missing entry is fetched now or at the next run: the link is up, and it was neither given up nor waits
+  // after failures. Whoever needs it may wait for it; otherwise nothing fetches it for a while.
+  bool isOnItsWay(EntryType type, const QString& id) const;
   // The user asks for an entry that waits after failures: it is asked for at once (alone, when it was lost with the
   // connection), and waits longer again if that fails too. False for an entry that does not wait, so that an entry
   // is asked at most once per wait however often the user asks.
@@ -185,6 +188,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   static std::chrono::milliseconds lostWait(int connectionEndsInARow);
   bool isWaitingToRetry(const QueueKey& key) const;
   void beginWaitsAfterReconnect();
+  // Tells the delegates when the link went down since the last run.
+  void noteLink(bool approved);
   int connectionEndsInARow(const QueueKey& key) const;
   void handleObjectCompletion(const QueueKey& key, DataRequestStatus status, const std::optional<QString>& objectId);
   void handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status);
@@ -213,6 +218,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   QSet<QString> _chosenPublicIdsAwaited;
   // Counts the server switches; a request belongs to the server of the count it started under.
   quint64 _serverGeneration = 0;
+  // As the last run found the link.
+  bool _isLinkUp = false;
   double _oldDownloadProgressValue = 0;
   DownloadFilterInfo _highPrioFilter;
   DownloadFilterInfo _highPrioAllFilter;

@@ -20,4 +20,6 @@ class DownloadsManagerDelegate {
   // The server refused the file or its answer could not be stored, or its requests ended the connection so often
   // that it waits the longest wait: it is not asked for again soon, so whoever waits for it can stop waiting.
   virtual void fileDownloadFailed(DownloadEntryType /*type*/, const QString& /*fileId*/) {}
+  // The link to the server went down: nothing is fetched until it is back, so whoever waits for a file can stop.
+  virtual void linkLost() {}
 };

@@ -20,7 +20,6 @@
 #include "sensing/DeviceProximityDelegate.h"
 #include "settings/SettingsManager.h"
 #include "ui/components/UnavailableFileText.h"
-#include "ui/preview/DownloadsListener.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,7 +27,6 @@
 #include <QPointer>
 #include <QSlider>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -89,26 +87,9 @@ ObjectPlayerCell::ObjectPlayerCell(QWidget* parent)
       _playPauseButton(makeButton(this, GlobalIcon::playIcon())),
       _playNextButton(makeButton(this, GlobalIcon::playNextIcon())),
       _activityIndicator(new ActivityIndicator(this)),
-      _cellId(QStringLiteral("PlayerCell_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
       _proximityRelay(std::make_shared<ProximityRelay>(this)) {}
 
 ObjectPlayerCell::~ObjectPlayerCell() = default;
-
-void ObjectPlayerCell::initializeCell() {
-  _downloadsListener = DownloadsListener::create(this, _cellId);
-  _downloadsListener->setPlayableFileHandler([this](const QString& fileId) {
-    const auto player = playerData();
-    if (!player || !player->concerns(fileId)) return;
-    player->fileArrived(fileId);
-    updateView();
-  });
-  _downloadsListener->setFailedFileHandler([this](const QString& fileId) {
-    const auto player = playerData();
-    if (!player || !player->concerns(fileId)) return;
-    player->fileFailed(fileId);
-    updateView();
-  });
-}
 
 void ObjectPlayerCell::setUpSubviews() {
   QIcon playPause;
@@ -443,9 +424,11 @@ void ObjectPlayerCell::onLectorButtonClicked() {
       {*lectorId, std::nullopt, true, true, true, QDateTime::currentDateTimeUtc()});
 }
 
+// A paused recording stays paused while the visitor drags: pausing what does not play would end it.
 void ObjectPlayerCell::sliderPressed() {
   _wasPlayingWhenPressed = _playPauseButton->isChecked();
-  AudioDataManager::shared()->pause();
+  const auto audio = AudioDataManager::shared();
+  if (audio->state() == AudioDataManager::State::playing) audio->pause();
 }
 
 void ObjectPlayerCell::sliderMoved(int value) {

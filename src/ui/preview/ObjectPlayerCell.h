@@ -9,7 +9,6 @@
 #include <optional>
 
 class ActivityIndicator;
-class DownloadsListener;
 class FittedTextView;
 class DeviceProximityDelegate;
 class MediaEntryData;
@@ -70,7 +69,6 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   static std::shared_ptr<SequencedAlert> makeSilentPlayAlert();
 
  protected:
-  void initializeCell() override;
   void setUpSubviews() override;
   void setupCell() override;
   void modelChanged() override;
@@ -112,7 +110,5 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   std::optional<QString> _displayedSpeakId;
   bool _activityIndicatorShown = false;
   bool _wasPlayingWhenPressed = false;
-  const QString _cellId;
-  std::shared_ptr<DownloadsListener> _downloadsListener;
   std::shared_ptr<DeviceProximityDelegate> _proximityRelay;
 };

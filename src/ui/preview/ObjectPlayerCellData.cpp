@@ -10,11 +10,14 @@
 #include "sensing/DevicePositionManager.h"
 #include "server/DownloadsManager.h"
 
+#include <QUuid>
+
 #include <utility>
 
 ObjectPlayerCellData::ObjectPlayerCellData(std::shared_ptr<ObjectLocalData> object,
                                            const std::shared_ptr<PreviewDataModel>& common, bool isMainSection)
-    : CellData(PreviewDataModel::SectionType::player, std::move(object), common, isMainSection, nullptr) {}
+    : CellData(PreviewDataModel::SectionType::player, std::move(object), common, isMainSection, nullptr),
+      _downloadsId(QStringLiteral("PlayerData_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {}
 
 std::shared_ptr<ObjectPlayerCellData> ObjectPlayerCellData::self() {
   return std::static_pointer_cast<ObjectPlayerCellData>(shared_from_this());
@@ -62,14 +65,16 @@ bool ObjectPlayerCellData::mustStaySilent() {
 }
 
 void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
+  ++_starts;
   _playedMainSpeakId.reset();
   _awaitedFile.reset();
-  _unavailableFile.reset();
   // Clearing the played id first keeps the finish report of this stop from moving the chain on.
   AudioDataManager::shared()->stop();
   _progressData->setPlayingPosition(0);
   _progressData->setPlayingDuration(0);
   _progressData->markChanged(false, false);
+  // The row follows the wait and the message.
+  markChanged(false, false);
 
   if (mustStaySilent()) return;
 
@@ -79,21 +84,38 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
   const auto entry = object()->mediaContainer()->mediaEntry(speakId);
   if (!entry) return;
 
-  if (const auto file = DownloadsManager::fileToPlay(*entry)) {
+  const auto file = DownloadsManager::fileToPlay(*entry);
+  if (file) {
     const auto downloads = DownloadsManager::shared();
-    if (downloads->isUnavailableForNow(file->type, file->id)) {
-      markUnavailable(*file);
-      return;
-    }
     if (downloads->isDownloadPending(file->type, file->id, true)) {
+      if (!downloads->isOnItsWay(file->type, file->id)) {
+        passOver(speakId, *file);
+        return;
+      }
       _awaitedFile = AwaitedFile{*file, explicitly};
+      listenToDownloads();
       return;
     }
   }
   if (!explicitly && entry->tagValue(MediaEntryData::allowAutoPlayKey) == TaggableData::falseValue) return;
 
   const bool earpiece = DevicePositionManager::shared()->isProximityOn() || MainPreviewManager::shared()->requiresHeadset();
+  _playingFile = file ? std::optional(file->id) : std::nullopt;
+  // Whoever starts a playback hears its reports; another screen may have held them since this one last played.
+  AudioDataManager::shared()->setPlayingDelegate(self());
   object()->mediaContainer()->playMedia(speakId, earpiece, false, true, true);
+}
+
+void ObjectPlayerCellData::passOver(const QString& speakId, const DownloadQueueKey& file) {
+  markUnavailable(file);
+  const auto container = object()->mediaContainer();
+  for (auto position = ids().indexOf(speakId) + 1; position < ids().size(); ++position) {
+    const auto entry = container->mediaEntry(ids().at(position));
+    if (!entry || !entry->isContentAvailable()) continue;
+    setSpeakToPlay(ids().at(position));
+    playMainSpeak(false);
+    return;
+  }
 }
 
 void ObjectPlayerCellData::askForFileToPlay() {
@@ -106,6 +128,7 @@ void ObjectPlayerCellData::askForFileToPlay() {
 
 void ObjectPlayerCellData::playAtVisitorsRequest() {
   const auto model = common();
+  leaveText();
   setSpeakToPlay(ids().isEmpty() && model ? model->selectedMainSpeakId() : currentSpeakId());
   askForFileToPlay();
   playMainSpeak(true);
@@ -113,20 +136,31 @@ void ObjectPlayerCellData::playAtVisitorsRequest() {
 
 void ObjectPlayerCellData::movePrevious(bool isPlaying) {
   // Before the first text there is none: playback stops there and the player falls back on the first text.
-  moveTo(_progressData->playingPosition() > restartPosition ? currentSpeakId() : previousSpeakId(), isPlaying);
+  const double seconds = AudioDataManager::shared()->positionSeconds(_progressData->playingPosition());
+  moveTo(seconds > restartPosition ? currentSpeakId() : previousSpeakId(), isPlaying);
 }
 
 void ObjectPlayerCellData::moveNext(bool isPlaying) { moveTo(nextSpeakId(), isPlaying); }
 
 void ObjectPlayerCellData::moveTo(const std::optional<QString>& target, bool isPlaying) {
+  // Waiting for a file, the player is about to play in the visitor's eyes: the spinner stands in for pause.
+  const bool wanted = isPlaying || _awaitedFile;
+  leaveText();
   setSpeakToPlay(target);
-  if (isPlaying) {
+  if (wanted) {
     playMainSpeak(false);
     return;
   }
   // A paused text ends here without the chain moving on.
   _playedMainSpeakId.reset();
   AudioDataManager::shared()->stop();
+}
+
+void ObjectPlayerCellData::leaveText() {
+  if (!_awaitedFile && !_unavailableFile) return;
+  _awaitedFile.reset();
+  _unavailableFile.reset();
+  markChanged(false, false);
 }
 
 std::optional<QString> ObjectPlayerCellData::isWaitingForFile() const {
@@ -139,41 +173,73 @@ std::optional<QString> ObjectPlayerCellData::unavailableFileId() const {
   return _unavailableFile->file.id;
 }
 
-bool ObjectPlayerCellData::concerns(const QString& fileId) const {
-  return isWaitingForFile() == fileId || unavailableFileId() == fileId;
+void ObjectPlayerCellData::listenToDownloads() {
+  DownloadsManager::shared()->delegates().setDelegate(_downloadsId, self());
 }
 
+void ObjectPlayerCellData::soundtrackFileDownloaded(const QString&, const QString&, const QString& fileId) {
+  later([fileId](ObjectPlayerCellData& player) { player.fileArrived(fileId); });
+}
+
+void ObjectPlayerCellData::textFileDownloaded(const QString&, const QString&, const QString& textFileId) {
+  later([textFileId](ObjectPlayerCellData& player) { player.fileArrived(textFileId); });
+}
+
+void ObjectPlayerCellData::fileDownloadFailed(DownloadEntryType type, const QString& fileId) {
+  if (type != DownloadEntryType::soundtrackFile && type != DownloadEntryType::textFile) return;
+  later([fileId](ObjectPlayerCellData& player) { player.fileFailed(fileId); });
+}
+
+void ObjectPlayerCellData::linkLost() {
+  later([](ObjectPlayerCellData& player) {
+    const auto model = player.common();
+    if (!player._awaitedFile || !model || !model->speakToPlayId()) return;
+    const auto awaited = *std::exchange(player._awaitedFile, std::nullopt);
+    player.passOver(*model->speakToPlayId(), awaited.file);
+  });
+}
+
+// Whatever plays goes on: the message of a file that came goes, and the visitor's next play starts with its text.
 void ObjectPlayerCellData::fileArrived(const QString& fileId) {
-  // The scheduler's own later try brought it: the player is as for any file on the device, and plays when asked.
   if (unavailableFileId() == fileId) {
     _unavailableFile.reset();
-    return;
+    markChanged(false, false);
   }
   if (isWaitingForFile() == fileId) playMainSpeak(_awaitedFile->explicitly);
 }
 
 void ObjectPlayerCellData::fileFailed(const QString& fileId) {
-  if (isWaitingForFile() == fileId) {
+  const auto model = common();
+  if (isWaitingForFile() == fileId && model && model->speakToPlayId()) {
     const auto awaited = *std::exchange(_awaitedFile, std::nullopt);
-    markUnavailable(awaited.file);
+    passOver(*model->speakToPlayId(), awaited.file);
     return;
   }
   // Said not to come for now, the file may since have been refused or given up: the message turns to that.
   if (unavailableFileId() != fileId || _unavailableFile->refused) return;
   const auto file = _unavailableFile->file;
-  if (DownloadsManager::shared()->hasFailedForGood(file.type, file.id)) markUnavailable(file);
+  if (!DownloadsManager::shared()->hasFailedForGood(file.type, file.id)) return;
+  markUnavailable(file);
+  markChanged(false, false);
 }
 
 void ObjectPlayerCellData::markUnavailable(const DownloadQueueKey& file) {
   const bool refused = DownloadsManager::shared()->hasFailedForGood(file.type, file.id);
   _unavailableFile = UnavailableFile{file, refused};
+  listenToDownloads();
   Log::print(QStringLiteral("Player: the file %1 cannot be loaded%2")
                  .arg(Log::outside(file.id), refused ? QString() : QStringLiteral(" for now")));
 }
 
-void ObjectPlayerCellData::didStartPlaying(const QString&, bool isUtterance, double duration) {
+void ObjectPlayerCellData::later(std::function<void(ObjectPlayerCellData&)> body) {
+  MainQueue::async([weak = std::weak_ptr(self()), body = std::move(body)] {
+    if (const auto player = weak.lock()) body(*player);
+  });
+}
+
+void ObjectPlayerCellData::didStartPlaying(const QString& fileName, bool isUtterance, double duration) {
   const auto model = common();
-  if (!model || !ids().contains(model->speakToPlayId().value_or(QString()))) return;
+  if (!isOwnReport(fileName) || !model || !ids().contains(model->speakToPlayId().value_or(QString()))) return;
   _playedMainSpeakId = model->selectedMainSpeakId();
   _progressData->setSynthMode(isUtterance);
   _progressData->setPlayingPosition(0);
@@ -181,28 +247,32 @@ void ObjectPlayerCellData::didStartPlaying(const QString&, bool isUtterance, dou
   notifyProgressLater();
 }
 
-void ObjectPlayerCellData::didPausePlaying(const QString&, double position) {
+void ObjectPlayerCellData::didPausePlaying(const QString& fileName, double position) {
+  if (!isOwnReport(fileName)) return;
   _progressData->setPlayingPosition(position);
   notifyProgressLater();
 }
 
-void ObjectPlayerCellData::playingProgress(const QString&, double position) {
+void ObjectPlayerCellData::playingProgress(const QString& fileName, double position) {
+  if (!isOwnReport(fileName)) return;
   _progressData->setPlayingPosition(position);
   notifyProgressLater();
 }
 
-void ObjectPlayerCellData::didFinishPlaying(const QString&, bool successfully) {
+void ObjectPlayerCellData::didFinishPlaying(const QString& fileName, bool successfully) {
+  if (!isOwnReport(fileName)) return;
+  _playingFile.reset();
   _progressData->setPlayingPosition(0);
   _progressData->setPlayingDuration(0);
   _progressData->setSynthMode(false);
   notifyProgressLater();
   const auto model = common();
   if (!model || !_playedMainSpeakId || _playedMainSpeakId != model->selectedMainSpeakId()) return;
-  MainQueue::async([weak = std::weak_ptr(self()), successfully] {
-    const auto cellData = weak.lock();
-    if (!cellData) return;
-    cellData->setSpeakToPlay(cellData->nextSpeakId());
-    if (successfully) cellData->playMainSpeak(false);
+  // A start in the meantime (the visitor tapped the text again, say) has taken the chain's next step itself.
+  later([starts = _starts, successfully](ObjectPlayerCellData& player) {
+    if (player._starts != starts) return;
+    player.setSpeakToPlay(player.nextSpeakId());
+    if (successfully) player.playMainSpeak(false);
   });
 }
 

@@ -66,6 +66,14 @@ bool ignoresLanguage(const MediaEntryData& entry) {
   return entry.tagValue(TaggableData::ignoreLangKey) == TaggableData::trueValue;
 }
 
+// A text of no particular language is for everyone, whatever language the guide speaks.
+bool speaksTo(const MediaContainerData& container, const QString& mediaId, const QString& languageId) {
+  const auto entry = container.mediaEntry(mediaId);
+  if (!entry) return false;
+  const auto language = container.entryLanguage(mediaId);
+  return ignoresLanguage(*entry) || !language || *language == languageId || *language == independentLanguage;
+}
+
 // A main text whose file is still on its way stays at the head of the chain, so that play waits for it instead of
 // starting what follows it; only a file the downloads gave up leaves it out.
 bool isPlayable(const MediaEntryData& entry) {
@@ -211,7 +219,6 @@ void PreviewDataSource::buildSections(const std::shared_ptr<ObjectPlayerCellData
     auto player = keptPlayer ? keptPlayer : ObjectPlayerCellData::create(_presentedObjectData, _previewDataModel, true);
     player->setObject(_presentedObjectData);
     player->setIds({});
-    AudioDataManager::shared()->setPlayingDelegate(player);
     _previewDataModel->appendSection(player);
     _mainPlayerSectionData = player;
     if (speaks.size() >= 2) addSection(SectionType::soundtrack, speaks, openEntry);
@@ -282,14 +289,15 @@ void PreviewDataSource::chooseMainSpeak(bool play) {
   if (!_presentedObjectData) return;
   const auto container = _presentedObjectData->mediaContainer();
   const QString& languageId = SettingsManager::shared()->currentLanguageId();
+  // The visitor's choice stands while it speaks the guide's language: choosing a text of another language switches the
+  // guide to it, and the switch must not take the chosen text away for the first of that language.
+  if (const auto selected = _previewDataModel->selectedMainSpeakId(); selected && speaksTo(*container, *selected, languageId))
+    return;
   for (const auto& mediaId : orderedEntries(MediaType::speak, std::nullopt)) {
-    const auto entry = container->mediaEntry(mediaId);
-    if (!entry) continue;
-    if (!ignoresLanguage(*entry) && container->entryLanguage(mediaId) != languageId) continue;
+    if (!speaksTo(*container, mediaId, languageId)) continue;
     // The presentation starts it, not the visitor: a presentation that the camera's aim brought about leaves the
     // waits of failed downloads as they are.
-    if (mediaId != _previewDataModel->selectedMainSpeakId())
-      _previewDataModel->performChanges(false, true, [&] { selectMainSpeakBody(mediaId, play, false); });
+    _previewDataModel->performChanges(false, true, [&] { selectMainSpeakBody(mediaId, play, false); });
     return;
   }
 }
@@ -315,6 +323,7 @@ void PreviewDataSource::selectMainSpeakBody(const QString& mediaId, bool play, b
   updateSpeakAltText();
   const auto player = _mainPlayerSectionData.lock();
   if (!player) return;
+  player->leaveText();
   updatePlayerIds();
   if (!play) return;
   player->setSpeakToPlay(player->nextSpeakId());

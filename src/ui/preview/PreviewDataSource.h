@@ -47,8 +47,8 @@ class PreviewDataSource : public TableViewDataSource,
   }
 
   void presentObject(const std::shared_ptr<ObjectLocalData>& object, bool play);
-  // The visitor chooses the main spoken text; to play it, its file and the one the player starts with are asked for at
-  // once where they wait after failed downloads.
+  // The visitor chooses the main spoken text; to play it, its file is asked for at once where it waits after failed
+  // downloads.
   void selectMainSpeak(const QString& mediaId, bool play);
   // Builds the sections again for the same object. The main spoken text, the text the player is on and the
   // player itself survive, so a rebuild never interrupts what is being listened to.

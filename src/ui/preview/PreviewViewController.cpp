@@ -209,6 +209,8 @@ void PreviewViewController::viewWillAppear(bool animated) {
   PhysicalObjectsManager::shared()->setNearObjectsDelegate(std::dynamic_pointer_cast<NearObjectsDelegate>(shared_from_this()));
   // The objects near by are only as good as the location they are found from.
   DevicePositionManager::shared()->setAccuracyRequest(accuracyRequestId, true, false);
+  // The screens shown over the home take the audio's reports for their own players: its player hears them again.
+  if (const auto player = _datasource->mainPlayerSectionData()) AudioDataManager::shared()->setPlayingDelegate(player);
   _tableView->reloadData();
   nearObjectsChanged();
   DownloadsManager::shared()->setProgressDelegate(std::dynamic_pointer_cast<DownloadsProgressDelegate>(shared_from_this()));

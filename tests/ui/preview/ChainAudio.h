@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 // An audio manager that plays nothing: it remembers what it was asked to play and tells the playing
 // delegate as the real one would, and a test says when a text has been heard to its end.
 class ChainAudio : public AudioDataManager {
@@ -30,13 +32,11 @@ class ChainAudio : public AudioDataManager {
   void stop() override {
     ++stops;
     if (current.isEmpty()) return;
-    current.clear();
-    if (const auto delegate = playingDelegate()) delegate->didFinishPlaying({}, false);
+    if (const auto delegate = playingDelegate()) delegate->didFinishPlaying(std::exchange(current, {}), false);
   }
   State state() const override { return current.isEmpty() ? State::idle : State::playing; }
   void finish() {
-    current.clear();
-    if (const auto delegate = playingDelegate()) delegate->didFinishPlaying({}, true);
+    if (const auto delegate = playingDelegate()) delegate->didFinishPlaying(std::exchange(current, {}), true);
     drainMainQueue();
   }
 

@@ -1,6 +1,7 @@
 #include "platform/app/SharedInstance.h"
 #include "playback/AudioDataManager.h"
 #include "server/DownloadsManager.h"
+#include "server/FakeDataRequest.h"
 #include "support/TestSupport.h"
 #include "ui/preview/ChainAudio.h"
 #include "ui/preview/ObjectPlayerCellData.h"
@@ -18,6 +19,7 @@ class ObjectPlayerCellDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SharedInstance<AudioDataManager>::replace(audio);
+    SharedInstance<DownloadsManager>::replace(DownloadsManager::create(requests, [] { return true; }));
     for (const char* id : {"T-1", "T-2", "T-3", "T-4"}) PreviewObjects::writeText(id, "Some words.");
     object = PreviewObjects::add("STOP", {{"Description", "Tour stop"}},
                                  {{"S1", {{"MediaType", "speak"}, {"Language", "en"}}, "T-1"},
@@ -34,10 +36,11 @@ class ObjectPlayerCellDataTest : public ::testing::Test {
   // As the play button starts it.
   void start(const std::optional<QString>& id) {
     player->setSpeakToPlay(id);
-    player->askForFileToPlay();
-    player->playMainSpeak(true);
+    player->playAtVisitorsRequest();
   }
 
+  // The scheduler on an approved link: a missing file is on its way.
+  const std::shared_ptr<FakeDataRequest> requests = std::make_shared<FakeDataRequest>();
   TemporaryHome home;
   std::shared_ptr<ChainAudio> audio = std::make_shared<ChainAudio>();
   std::shared_ptr<ObjectLocalData> object;
@@ -141,9 +144,11 @@ TEST_F(ObjectPlayerCellDataTest, AMissingFileIsAwaitedAndPlaysWhenItArrives) {
   EXPECT_TRUE(audio->played.isEmpty());
 
   PreviewObjects::writeText("T-3", "Now it is here.");
-  player->fileArrived("T-OTHER");
+  player->textFileDownloaded("STOP", "OTHER", "T-OTHER");
+  drainMainQueue();
   EXPECT_TRUE(audio->played.isEmpty());
-  player->fileArrived("T-3");
+  player->textFileDownloaded("STOP", "S3", "T-3");
+  drainMainQueue();
   EXPECT_EQ(audio->played, QStringList({"T-3"}));
   EXPECT_EQ(player->isWaitingForFile(), std::nullopt);
 }
@@ -151,9 +156,11 @@ TEST_F(ObjectPlayerCellDataTest, AMissingFileIsAwaitedAndPlaysWhenItArrives) {
 TEST_F(ObjectPlayerCellDataTest, AFileThatCanNeverArriveEndsTheWaitAndIsSaidOnce) {
   QFile::remove(*MediaEntryData::textFileURL("T-3"));
   start("S3");
-  player->fileFailed("T-OTHER");
+  player->fileDownloadFailed(DownloadEntryType::textFile, "T-OTHER");
+  drainMainQueue();
   EXPECT_EQ(player->isWaitingForFile(), "T-3");
-  player->fileFailed("T-3");
+  player->fileDownloadFailed(DownloadEntryType::textFile, "T-3");
+  drainMainQueue();
   EXPECT_EQ(player->isWaitingForFile(), std::nullopt);
   EXPECT_EQ(player->unavailableFileId(), "T-3");
   start("S1");
@@ -184,7 +191,7 @@ TEST_F(ObjectPlayerCellDataTest, PressingPlayAsksAtOnceForAFileWaitingAfterItEnd
 
 TEST_F(ObjectPlayerCellDataTest, ProgressReachesTheRowOnTheMainQueue) {
   start("S1");
-  player->playingProgress({}, 12.5);
+  player->playingProgress("T-1", 12.5);
   EXPECT_EQ(player->progressData()->playingPosition(), 12.5);
   EXPECT_EQ(player->progressData()->playingDuration(), 100);
   EXPECT_TRUE(player->progressData()->isSynthMode());

@@ -54,9 +54,12 @@ class ObjectPlayerCellTest : public PreviewFixture {
     player->markChanged(false, false);
     drainMainQueue();
   }
-  // A row of its own, made after the downloads, whose play button is pressed on the two texts.
+  // A row of its own, made after the downloads, whose play button is pressed on the two texts, the first one the main
+  // text.
   std::unique_ptr<ObjectPlayerCell> pressPlayOnARowOfItsOwn() {
     std::unique_ptr<ObjectPlayerCell> row(SmartCell::make<ObjectPlayerCell>());
+    model->setSelectedMainSpeakId("S1");
+    model->setSpeakToPlayId(std::nullopt);
     row->bind(player);
     setIds({"S1", "S2"});
     row->playPauseButton()->click();
@@ -107,7 +110,7 @@ TEST_F(ObjectPlayerCellTest, ThePlayButtonStartsTheChainAndTheRowFollowsIt) {
   cell->playPauseButton()->click();
   EXPECT_EQ(audio->played, QStringList({"T-1"}));
   EXPECT_TRUE(cell->playPauseButton()->isChecked());
-  player->playingProgress({}, 30);
+  player->playingProgress("T-1", 30);
   drainMainQueue();
   EXPECT_EQ(cell->progressSlider()->value(), 30 * ObjectPlayerCell::sliderScale);
 
@@ -158,7 +161,7 @@ TEST_F(ObjectPlayerCellTest, TheTimesShowTheLengthBeforePlayingAndThePositionWhi
   cell->bind(player);
   setIds({"S1"});
   cell->playPauseButton()->click();
-  player->playingProgress({}, 65);
+  player->playingProgress("T-1", 65);
   drainMainQueue();
   EXPECT_EQ(cell->currentTimeLabel()->text(), "1:05");
   EXPECT_EQ(cell->maxTimeLabel()->text(), "1:40");
@@ -308,7 +311,7 @@ TEST_F(ObjectPlayerCellTest, AHeadsetOnlyTextNeverSoundsFromTheLoudspeaker) {
 TEST_F(ObjectPlayerCellTest, PreviousOnTheFirstTextStopsThePlayback) {
   setIds({"S1", "S2"});
   cell->playPauseButton()->click();
-  player->playingProgress({}, 2);
+  player->playingProgress("T-1", 2);
   drainMainQueue();
   ASSERT_TRUE(cell->playPrevButton()->isEnabled()) << "something plays";
 
@@ -322,24 +325,27 @@ TEST_F(ObjectPlayerCellTest, PreviousOnTheFirstTextStopsThePlayback) {
   EXPECT_FALSE(cell->playPauseButton()->isChecked());
 }
 
-TEST_F(ObjectPlayerCellTest, ARefusedFileTurnsTheSpinnerIntoAMessage) {
-  QFile::remove(*MediaEntryData::textFileURL("T-1"));
-  setIds({"S1", "S2"});
-  cell->playPauseButton()->click();
-  EXPECT_TRUE(cell->activityIndicator());
-  EXPECT_TRUE(cell->unavailableLabel()->isHidden());
+// A text refused while the player waits for it: the spinner turns into the refusal's message, and the chain goes on at
+// once with the text that is here. Moving on to another text leaves the message behind.
+TEST_F(ObjectPlayerCellTest, ARefusedFileTurnsTheSpinnerIntoAMessageAndTheChainGoesOn) {
+  FailingText server("T-1", FailingText::Failure::refused);
+  const auto waiting = pressPlayOnARowOfItsOwn();
+  EXPECT_TRUE(waiting->activityIndicator());
+  EXPECT_TRUE(waiting->unavailableLabel()->isHidden());
 
-  DownloadsManager::shared()->delegates().invoke(
-      [](DownloadsManagerDelegate& delegate) { delegate.fileDownloadFailed(DownloadEntryType::textFile, "T-1"); });
-  drainMainQueue();
-  EXPECT_FALSE(cell->activityIndicator());
-  EXPECT_FALSE(cell->unavailableLabel()->isHidden());
-  EXPECT_TRUE(audio->played.isEmpty());
-
-  cell->playNextButton()->click();
-  cell->playPauseButton()->click();
+  server.run(std::chrono::seconds(1));
+  EXPECT_FALSE(waiting->activityIndicator());
+  EXPECT_FALSE(waiting->unavailableLabel()->isHidden());
+  EXPECT_EQ(waiting->unavailableLabel()->text(), "This content cannot be played.");
   EXPECT_EQ(audio->played, QStringList({"T-2"}));
-  EXPECT_TRUE(cell->unavailableLabel()->isHidden());
+  EXPECT_EQ(waiting->soundtrackIndicatorLabel()->text(), "2/2");
+
+  audio->finish();
+  EXPECT_FALSE(waiting->unavailableLabel()->isHidden()) << "the chain's end is no reason to forget why";
+  waiting->playNextButton()->click();
+  drainMainQueue();
+  EXPECT_TRUE(waiting->unavailableLabel()->isHidden());
+  EXPECT_EQ(audio->played, QStringList({"T-2"}));
 }
 
 // A text whose request keeps ending the connection: the spinner turns into the message once the downloads wait their
@@ -353,6 +359,8 @@ TEST_F(ObjectPlayerCellTest, AFileThatKeepsEndingTheConnectionStopsTheSpinnerUnt
   ASSERT_EQ(server.textAsked(), 4);
   EXPECT_FALSE(waiting->activityIndicator());
   EXPECT_FALSE(waiting->unavailableLabel()->isHidden());
+  EXPECT_EQ(audio->played, QStringList({"T-2"})) << "the text that is here plays meanwhile";
+  audio->finish();
 
   waiting->playPauseButton()->click();
   EXPECT_TRUE(waiting->activityIndicator());
@@ -361,7 +369,7 @@ TEST_F(ObjectPlayerCellTest, AFileThatKeepsEndingTheConnectionStopsTheSpinnerUnt
   EXPECT_EQ(server.textAsked(), 5);
   EXPECT_FALSE(waiting->activityIndicator());
   EXPECT_FALSE(waiting->unavailableLabel()->isHidden());
-  EXPECT_TRUE(audio->played.isEmpty());
+  EXPECT_EQ(audio->played, QStringList({"T-2", "T-2"}));
 }
 
 // A text that does not come: once the downloads give it up or wait their longest wait for it, the spinner turns into a
@@ -398,12 +406,15 @@ TEST_F(ObjectPlayerCellTest, AFileThatDoesNotComeStopsTheSpinnerWithItsReasonAnd
     EXPECT_EQ(waiting->unavailableLabel()->text(), c.message);
     Screenshots::saveAtPhoneWidths(*waiting, "ObjectPlayerCell", c.name);
     EXPECT_EQ(ShownText::cuts(*waiting), QStringList());
+    EXPECT_EQ(audio->played, QStringList({"T-2"})) << "the text that is here plays meanwhile";
+    audio->finish();
     if (c.failure == FailingText::Failure::refused) continue;
 
     waiting->playPauseButton()->click();
     server.run(std::chrono::seconds(5));
     EXPECT_EQ(server.textAsked(), c.askedInTwoMinutes + 1) << "play asks at once";
     ASSERT_FALSE(waiting->unavailableLabel()->isHidden());
+    EXPECT_EQ(audio->played, QStringList({"T-2", "T-2"}));
 
     server.letItCome();
     for (int round = 0; round < 66 && server.textAsked() == c.askedInTwoMinutes + 1; ++round)
@@ -411,9 +422,10 @@ TEST_F(ObjectPlayerCellTest, AFileThatDoesNotComeStopsTheSpinnerWithItsReasonAnd
     EXPECT_EQ(server.textAsked(), c.askedInTwoMinutes + 2);
     EXPECT_TRUE(waiting->unavailableLabel()->isHidden());
     EXPECT_FALSE(waiting->activityIndicator());
-    EXPECT_TRUE(audio->played.isEmpty()) << "nobody asked it to play meanwhile";
+    EXPECT_EQ(audio->current, "T-2") << "what plays is not cut off";
+    audio->finish();
     waiting->playPauseButton()->click();
-    EXPECT_EQ(audio->played, QStringList({"T-1"}));
+    EXPECT_EQ(audio->played, QStringList({"T-2", "T-2", "T-1"})) << "play starts with the text that came";
   }
 }
 
@@ -432,6 +444,7 @@ TEST_F(ObjectPlayerCellTest, AFileSaidNotToComeForNowThatIsLaterRefusedSaysSo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FailingText server("T-1", FailingText::Failure::failsWithTheLinkUp);
+    audio->played.clear();
     player = ObjectPlayerCellData::create(object, model, true);
     audio->setPlayingDelegate(player);
     const auto waiting = pressPlayOnARowOfItsOwn();
@@ -445,12 +458,13 @@ TEST_F(ObjectPlayerCellTest, AFileSaidNotToComeForNowThatIsLaterRefusedSaysSo) {
     EXPECT_FALSE(waiting->unavailableLabel()->isHidden());
     EXPECT_EQ(waiting->unavailableLabel()->text(), refusedText);
     EXPECT_FALSE(waiting->activityIndicator());
-    EXPECT_TRUE(audio->played.isEmpty());
+    EXPECT_EQ(audio->played, QStringList({"T-2"}));
+    audio->finish();
   }
 }
 
 // Play pressed while the text to start with is still on its way: the spinner shows at once, and the text starts when
-// its file comes, as pressed, even where the main text is left out of the chain until then, or may not start by itself.
+// its file comes, as pressed, even where it may not start by itself.
 TEST_F(ObjectPlayerCellTest, PlayPressedBeforeTheTextsFileIsHereStartsItWhenItComes) {
   struct Case {
     const char* name;
@@ -458,8 +472,8 @@ TEST_F(ObjectPlayerCellTest, PlayPressedBeforeTheTextsFileIsHereStartsItWhenItCo
     std::optional<QString> allowAutoPlay;
   };
   const std::vector<Case> cases{
-      {"the main text, out of the chain until its file is here", {}, std::nullopt},
-      {"a text that may not start by itself", {"S1", "S2"}, TaggableData::falseValue},
+      {"the main text, at the head of the chain while its file is on its way", {"S1", "S2"}, std::nullopt},
+      {"a main text that may not start by itself", {"S1", "S2"}, TaggableData::falseValue},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
