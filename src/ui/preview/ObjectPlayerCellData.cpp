@@ -108,6 +108,7 @@ void ObjectPlayerCellData::playMainSpeak(bool explicitly) {
 
 void ObjectPlayerCellData::passOver(const QString& speakId, const DownloadQueueKey& file) {
   markUnavailable(file);
+  if (!object()) return;
   const auto container = object()->mediaContainer();
   for (auto position = ids().indexOf(speakId) + 1; position < ids().size(); ++position) {
     const auto entry = container->mediaEntry(ids().at(position));

@@ -66,7 +66,8 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData,
   // the playback stops and nothing plays.
   void movePrevious(bool isPlaying);
   void moveNext(bool isPlaying);
-  // The visitor leaves the text the player is on for another one: its wait and its message end with it.
+  // The visitor leaves the text the player is on, for another text, another object or another screen: its wait and its
+  // message end with it.
   void leaveText();
 
   void didStartPlaying(const QString& fileName, bool isUtterance, double duration) override;

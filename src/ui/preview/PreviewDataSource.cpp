@@ -139,6 +139,8 @@ void PreviewDataSource::startObserving() {
 void PreviewDataSource::presentObject(const std::shared_ptr<ObjectLocalData>& object, bool play) {
   stopObserving();
   _presentedObjectData = object;
+  // A row not bound anew yet may keep the old player alive for a while: it must not start its text when its file comes.
+  if (const auto player = _mainPlayerSectionData.lock()) player->leaveText();
   _mainPlayerSectionData.reset();
   _mainChildrenSectionData.reset();
   _previewDataModel->performChanges(false, true, [this] { buildSections(nullptr); });

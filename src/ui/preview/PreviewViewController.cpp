@@ -234,6 +234,8 @@ void PreviewViewController::viewWillDisappear(bool animated) {
   if (const auto player = _datasource->mainPlayerSectionData()) {
     player->setPlayedMainSpeakId(std::nullopt);
     AudioDataManager::shared()->stop();
+    // A file that comes while another screen is shown must not start the home's text over it.
+    player->leaveText();
   }
   // Withdrawing needs no sensors started for it.
   if (const auto position = SharedInstance<DevicePositionManager>::existing())
