@@ -75,7 +75,7 @@ GROUPS = {
 }
 
 # name, class, English and German titles, English and German texts, room (or None for the museum), how it is
-# activated, group, extras
+# activated, group, extras (follow_up: per language the title and text spoken after the object's own text)
 OBJECTS = [
     dict(name="museum", cls="museum", en="City Museum", de="Stadtmuseum",
          text_en="Welcome to the City Museum. The house shows paintings, sculptures and floors from two thousand "
@@ -93,7 +93,11 @@ OBJECTS = [
     dict(name="orchard", cls="painting", en="Orchard in Spring", de="Obstgarten im Frühling",
          text_en="White blossom over green grass: the painter set up the easel in the same orchard every April.",
          text_de="Weiße Blüten über grünem Gras: Der Maler stellte die Staffelei jeden April im selben Garten auf.",
-         activation="sight", seed=12, room="gallery", palette="spring", next="portrait"),
+         activation="sight", seed=12, room="gallery", palette="spring", next="portrait",
+         follow_up={"en": ("The orchard today", "The orchard still blooms behind the south gate, and the painter's "
+                                                "bench stands under its oldest tree."),
+                    "de": ("Der Obstgarten heute", "Der Obstgarten blüht noch heute hinter dem Südtor, und die Bank "
+                                                   "des Malers steht unter seinem ältesten Baum.")}),
     dict(name="portrait", cls="painting", en="Portrait of a Merchant", de="Bildnis eines Kaufmanns",
          text_en="The merchant holds a letter from abroad. His ships made the town rich.",
          text_de="Der Kaufmann hält einen Brief aus der Fremde. Seine Schiffe machten die Stadt reich.",
@@ -363,6 +367,14 @@ def build_object(piece, place, data, pictures):
         (data / f"{text_file}.txt").write_text(piece[f"text_{language}"] + "\n", encoding="utf-8")
         media[media_id] = media_entry(media_id, {"MediaType": "speak", "Language": language,
                                                  "Description": piece[language]}, textFileId=text_file)
+        if "follow_up" in piece:
+            title, text = piece["follow_up"][language]
+            follow_up_id = ident("media", name, "follow-up", language)
+            follow_up_file = ident("text", name, "follow-up", language)
+            (data / f"{follow_up_file}.txt").write_text(text + "\n", encoding="utf-8")
+            media[follow_up_id] = media_entry(follow_up_id, {"MediaType": "speak", "Language": language,
+                                                             "Description": title, "ParentSoundtrack": media_id},
+                                              textFileId=follow_up_file)
     if "recording" in piece:
         language, title, text = piece["recording"]
         media_id = ident("media", name, "recording")

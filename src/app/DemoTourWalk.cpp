@@ -1,6 +1,8 @@
 #include "app/DemoTourWalk.h"
 
 #include "core/Localization.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryData.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldQueries.h"
 #include "platform/app/Log.h"
@@ -10,6 +12,8 @@
 #include "playback/AudioDataManager.h"
 #include "playback/MainPreviewManager.h"
 #include "ui/preview/ObjectPlayerCell.h"
+#include "ui/preview/ObjectPlayerCellData.h"
+#include "ui/preview/PreviewDataSource.h"
 #include "ui/preview/PreviewViewController.h"
 
 #include <QAbstractButton>
@@ -25,6 +29,7 @@ constexpr qint64 longestScanMilliseconds = 60000;
 constexpr qint64 longestPresentationMilliseconds = 5000;
 // A picture's object speaks at once; a code's object waits for play, pressed after this pause.
 constexpr qint64 playPressAfterMilliseconds = 3000;
+// Also the longest pause between two texts of a chain, in which the next one's file may still be on its way.
 constexpr qint64 longestWaitForSpeechMilliseconds = 15000;
 constexpr int mostPresses = 60;
 
@@ -46,6 +51,13 @@ QString DemoTourWalk::nameOf(const QString& objectId) {
 }
 
 bool DemoTourWalk::scanScreenIsOpen() const { return _home->presentedViewController() != nullptr; }
+
+// The text of the home's player chain that plays or comes next; none once the chain has ended.
+std::optional<QString> DemoTourWalk::textToPlay() const {
+  const auto player = _home->dataSource()->mainPlayerSectionData();
+  const auto model = player ? player->common() : nullptr;
+  return model ? model->speakToPlayId() : std::nullopt;
+}
 
 void DemoTourWalk::step() {
   answerFirstStartQuestion();
@@ -142,22 +154,25 @@ void DemoTourWalk::watchPresentation() {
     ++_fruitlessPresses;
   }
   _speakingName.clear();
+  _spokenText.reset();
   _playPressed = false;
   _phase = Phase::speaking;
   _inPhase.restart();
 }
 
-// What the home presents is heard to its end before the next press.
+// What the home presents is heard to its end before the next press: its text and those that follow it, which the
+// home's player starts one after the other.
 void DemoTourWalk::watchSpeech() {
-  const bool playing = AudioDataManager::shared()->state() == AudioDataManager::State::playing;
-  if (playing) {
-    if (_speakingName.isEmpty() && _home->objectData()) {
-      _speakingName = nameOf(_home->objectData()->objectId());
-      say(QStringLiteral("speaking: ") + _speakingName);
-    }
+  const auto text = textToPlay();
+  if (AudioDataManager::shared()->state() == AudioDataManager::State::playing) {
+    noteSpokenText(text);
+    // From here on the wait counts from the last moment something was heard.
+    _inPhase.restart();
     return;
   }
   if (!_speakingName.isEmpty()) {
+    // Between one text's end and the next one's start the audio is idle while the chain still names a text.
+    if (text && _inPhase.elapsed() < longestWaitForSpeechMilliseconds) return;
     say(QStringLiteral("finished speaking: ") + _speakingName);
     pressScan();
     return;
@@ -177,6 +192,20 @@ void DemoTourWalk::watchSpeech() {
     }
   }
   if (waited > longestWaitForSpeechMilliseconds) pressScan();
+}
+
+void DemoTourWalk::noteSpokenText(const std::optional<QString>& mediaId) {
+  const auto shown = _home->objectData();
+  if (!shown || (!_speakingName.isEmpty() && mediaId == _spokenText)) return;
+  _speakingName = nameOf(shown->objectId());
+  _spokenText = mediaId;
+  const auto entry = mediaId ? shown->mediaContainer()->mediaEntry(*mediaId) : nullptr;
+  if (!entry) {
+    say(QStringLiteral("speaking: ") + _speakingName);
+    return;
+  }
+  const auto title = entry->descriptionText(std::nullopt);
+  say(QStringLiteral("speaking: %1, text \"%2\"").arg(_speakingName, title ? Log::outside(*title) : *mediaId));
 }
 
 void DemoTourWalk::finish() {

@@ -14,9 +14,10 @@ class PreviewViewController;
 
 // A visitor for a guide that nobody can touch (the run command without a display): accepts the terms and turns
 // on the group that the first start asks about, then presses Scan, lets the guide present what it found and
-// speak it to the end (pressing play where a code's object waits for it), and presses Scan again, until the
-// presses bring nothing new. The presses are the buttons a visitor would press, and every step is a plain log
-// line, so that what the guide does without a screen can be read and heard afterwards.
+// speak it to the end, the texts that follow the object's own included (pressing play where a code's object
+// waits for it), and presses Scan again, until the presses bring nothing new. The presses are the buttons a
+// visitor would press, and every step is a plain log line, so that what the guide does without a screen can be
+// read and heard afterwards.
 class DemoTourWalk {
  public:
   static constexpr const char* enablingVariable = "GUIDE_DEMO_WALK";
@@ -40,8 +41,10 @@ class DemoTourWalk {
   void watchScan();
   void watchPresentation();
   void watchSpeech();
+  void noteSpokenText(const std::optional<QString>& mediaId);
   void finish();
   bool scanScreenIsOpen() const;
+  std::optional<QString> textToPlay() const;
   static QString nameOf(const QString& objectId);
   static void say(const QString& line);
 
@@ -53,6 +56,7 @@ class DemoTourWalk {
   std::optional<QString> _shownBeforePress;
   QSet<QString> _presented;
   QString _speakingName;
+  std::optional<QString> _spokenText;
   bool _newlyPresented = false;
   bool _playPressed = false;
   int _fruitlessPresses = 0;

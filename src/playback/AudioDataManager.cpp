@@ -72,7 +72,7 @@ AudioDataManager::AudioDataManager(std::shared_ptr<AudioSession> session, std::s
   _speechSynthesizer->setDelegate({.didStart = {},
                                    .didPause = [this] { speechDidPause(); },
                                    .didContinue = [this] { speechDidContinue(); },
-                                   .didFinish = [this] { speechDidFinish(); },
+                                   .didFinish = [this](bool successfully) { speechDidFinish(successfully); },
                                    .willSpeakRange = [this](int location, int length) {
                                      speechWillSpeakRange(location, length);
                                    }});
@@ -261,9 +261,8 @@ bool AudioDataManager::playUtterance(const QString& languageId) {
   const std::shared_ptr<QFile> file = path ? FileStore::openForReading(*path) : nullptr;
   const auto text = file ? mappedUtf8Text(*file) : std::nullopt;
   if (!text) return false;
-  _utteranceLength = utf16Length(*text);
   _utteranceSeconds = expectedSpeakingSeconds(*text);
-  enterPlaying(_utteranceLength);
+  enterPlaying(utf16Length(*text));
   if (_state != State::playing) return false;
   // The copy the voice reads is made on its own thread, from the mapping that the file keeps.
   const auto source = [file, text = *text] { return text.toByteArray(); };
@@ -438,9 +437,10 @@ void AudioDataManager::speechWillSpeakRange(int location, int length) {
     delegate->playingProgress(_currentFileName, location + length * 0.5);
 }
 
-void AudioDataManager::speechDidFinish() {
-  finishPlaying(std::floor(_currentUtterancePos) + 1 >= _utteranceLength);
-}
+// The synthesiser tells whether the text was heard to its end: the places in the text cannot, as the voice's last
+// word ends before the punctuation, blanks and line breaks that close a text. A stop reports itself in stop(), as
+// the synthesiser says nothing of it.
+void AudioDataManager::speechDidFinish(bool successfully) { finishPlaying(successfully); }
 
 void AudioDataManager::seek(double seconds) {
   if (!_audioPlayer) return;

@@ -117,7 +117,7 @@ class AudioDataManager {
   void playerDidFinish(bool successfully);
   void speechDidPause();
   void speechDidContinue();
-  void speechDidFinish();
+  void speechDidFinish(bool successfully);
   void speechWillSpeakRange(int location, int length);
 
   std::weak_ptr<AudioRecordingManagerDelegate> _recordingDelegate;
@@ -137,7 +137,6 @@ class AudioDataManager {
   std::optional<bool> _currentPlayingMode;
   double _currentPlayingDuration = 0;
   double _currentUtterancePos = 0;
-  int _utteranceLength = 0;
   double _utteranceSeconds = 0;
   QMap<QString, QString> _speechVoices;
   // Posted work finds out through it whether the manager still exists.

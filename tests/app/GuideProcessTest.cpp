@@ -370,7 +370,8 @@ TEST(GuideProcessTest, AFreshHomeFillsItselfWithTheDemoContent) {
 
 // Without a display the run command asks for the built-in visitor: it answers the first start, walks the tour
 // with the scan button, and every piece of the tour is presented and heard in the WAV file, the lantern's code
-// after a press on play. The log tells the walk, and place names come from the stand-in, not from the internet.
+// after a press on play, and the orchard's text followed by the text that follows it, started by the guide. The
+// log tells the walk, and place names come from the stand-in, not from the internet.
 TEST(GuideProcessTest, TheBuiltInVisitorWalksTheTourAndTheGuideSpeaksItIntoTheWavFile) {
   TemporaryHome home;
   ContentServerProcess server;
@@ -384,13 +385,22 @@ TEST(GuideProcessTest, TheBuiltInVisitorWalksTheTourAndTheGuideSpeaksItIntoTheWa
       << guide.output().toStdString();
   const QStringList lines = guide.output().split('\n');
   QStringList missing;
-  for (const char* piece : {"Harbour at Dusk", "Orchard in Spring", "Night Watchman's Lantern", "Roman Mosaic Floor"}) {
-    for (const char* step : {"object recognised: ", "object presented: ", "speaking: "}) {
-      if (!lines.contains(QString("Demo walk: ") + step + piece)) missing.append(step + QString(piece));
+  for (const QString piece :
+       {"Harbour at Dusk", "Orchard in Spring", "Night Watchman's Lantern", "Roman Mosaic Floor"}) {
+    for (const QString& step : {"object recognised: " + piece, "object presented: " + piece,
+                                "speaking: " + piece + ", text \"" + piece + "\""}) {
+      if (!lines.contains("Demo walk: " + step)) missing.append(step);
     }
   }
   if (!lines.contains("Demo walk: play pressed")) missing.append("play pressed");
   EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString() << "\n" << guide.output().toStdString();
+  // The follow-up starts after the orchard's own text with no press in between, and the walk scans on only after it.
+  const QStringList orchard{"Demo walk: speaking: Orchard in Spring, text \"Orchard in Spring\"",
+                            "Demo walk: speaking: Orchard in Spring, text \"The orchard today\"",
+                            "Demo walk: finished speaking: Orchard in Spring", "Demo walk: Scan pressed"};
+  const QStringList walk = lines.filter("Demo walk: ");
+  const qsizetype orchardAt = walk.indexOf(orchard.first());
+  EXPECT_EQ(walk.mid(orchardAt, orchard.size()), orchard) << guide.output().toStdString();
   EXPECT_GT(audibleWavSeconds(spoken), 10.0);
   EXPECT_FALSE(guide.output().contains("Reverse geocoding failed")) << guide.output().toStdString();
   ASSERT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();

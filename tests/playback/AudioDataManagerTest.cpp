@@ -203,14 +203,19 @@ TEST_F(AudioDataManagerTest, SpeechWithARealClockTakesAboutAsLongAsItsSound) {
   EXPECT_EQ(delegate->calls.last(), "finish T1 1");
 }
 
-TEST_F(AudioDataManagerTest, SpeechIsSuccessfulOnlyWhenItsLastWordReachedTheEndOfTheText) {
-  const std::vector<std::pair<QByteArray, bool>> cases{{"Hello world.", true}, {"Hello world.      ", false}};
-  for (const auto& [text, successfully] : cases) {
+// Text files end as their editors leave them; whatever closes a text, a text heard to its end lets the chain go on.
+// A text stopped mid-speech is unsuccessful (PausedSpeechIsSilentAtOnceAndResumesWhereItStopped).
+TEST_F(AudioDataManagerTest, SpeechHeardToItsEndIsSuccessfulHoweverItsTextEnds) {
+  const std::vector<QByteArray> texts{"Hello world.",       "Hello world.\n",      "Hello world.\r\n",
+                                      "Hello world.      ", "Hello world.\t \n\n", "Are you there?!\n\n",
+                                      "Hello world...\n",   "Hello world"};
+  for (const auto& text : texts) {
     delegate->calls.clear();
     writeText("T1", text);
     ASSERT_TRUE(manager->play("T1", true, "en", false));
     playToTheEnd();
-    EXPECT_EQ(delegate->calls.last(), QStringLiteral("finish T1 %1").arg(successfully)) << text.constData();
+    EXPECT_EQ(delegate->log(), QStringLiteral("start T1 speech %1 | finish T1 1").arg(text.size()).toStdString())
+        << QByteArray(text).replace('\n', "\\n").replace('\r', "\\r").constData();
   }
 }
 

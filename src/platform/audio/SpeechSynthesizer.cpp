@@ -152,11 +152,7 @@ bool SpeechSynthesizer::speak(std::function<QByteArray()> utf8, const QString& v
   stopSpeaking();
   const auto stream = AudioOutput::makeStream();
   _clip = _output->start(
-      stream, 0, [this](int index) { wordReached(index); },
-      [this] {
-        _clip = 0;
-        if (_delegate.didFinish) _delegate.didFinish();
-      });
+      stream, 0, [this](int index) { wordReached(index); }, [this, stream] { didFinish(stream); });
   if (_clip == 0) return false;
   _words = std::make_shared<Words>();
   _synthesis->addOperations({BlockOperation::create([stream, words = _words, utf8 = std::move(utf8), voice, volume] {
@@ -176,6 +172,12 @@ bool SpeechSynthesizer::speak(std::function<QByteArray()> utf8, const QString& v
   })});
   if (_delegate.didStart) _delegate.didStart();
   return true;
+}
+
+// The synthesis has already said why it failed.
+void SpeechSynthesizer::didFinish(const std::shared_ptr<AudioStream>& stream) {
+  _clip = 0;
+  if (_delegate.didFinish) _delegate.didFinish(!stream->failure());
 }
 
 void SpeechSynthesizer::wordReached(int index) {

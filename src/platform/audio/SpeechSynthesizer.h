@@ -32,12 +32,14 @@ class SpeechSynthesizer {
     PcmAudio audio;
     std::vector<Word> words;
   };
-  // Every handler is called on the main thread; didPause and didContinue confirm a pause or continue.
+  // Every handler is called on the main thread; didPause and didContinue confirm a pause or continue. didFinish
+  // comes once the last of the sound has been heard: successfully when the whole text was synthesised, not when
+  // the synthesis failed.
   struct Delegate {
     std::function<void()> didStart;
     std::function<void()> didPause;
     std::function<void()> didContinue;
-    std::function<void()> didFinish;
+    std::function<void(bool successfully)> didFinish;
     std::function<void(int location, int length)> willSpeakRange;
   };
 
@@ -57,7 +59,7 @@ class SpeechSynthesizer {
   void setDelegate(Delegate delegate) { _delegate = std::move(delegate); }
   // Speaks the valid UTF-8 that utf8 answers. It is asked on the synthesis thread, so that a long text is
   // neither read nor copied on the caller's. Answers false when the output refuses to play. A voice that
-  // cannot be used ends the speech at once, with a log line.
+  // cannot be used ends the speech at once, unsuccessfully, with a log line.
   bool speak(std::function<QByteArray()> utf8, const QString& voice, double volume);
   void pauseSpeaking();
   void continueSpeaking();
@@ -72,6 +74,7 @@ class SpeechSynthesizer {
 
   bool ownsOutput() const;
   void wordReached(int index);
+  void didFinish(const std::shared_ptr<AudioStream>& stream);
 
   std::shared_ptr<AudioOutput> _output;
   std::shared_ptr<OperationQueue> _synthesis;

@@ -63,7 +63,7 @@ TEST(SpeechSynthesizerTest, SpeakingReportsWordsAsTheyAreHeardAndPausesAtOnce) {
   synthesizer.setDelegate({.didStart = [&] { events.append("start"); },
                            .didPause = [&] { events.append("pause"); },
                            .didContinue = [&] { events.append("continue"); },
-                           .didFinish = [&] { events.append("finish"); },
+                           .didFinish = [&](bool successfully) { events.append(successfully ? "end" : "cut"); },
                            .willSpeakRange = [&](int location, int length) {
                              events.append(QStringLiteral("%1+%2").arg(location).arg(length));
                            }});
@@ -78,7 +78,7 @@ TEST(SpeechSynthesizerTest, SpeakingReportsWordsAsTheyAreHeardAndPausesAtOnce) {
   EXPECT_TRUE(synthesizer.isSpeaking());
   synthesizer.continueSpeaking();
   clock.advance(*output, 10000);
-  EXPECT_EQ(events, QStringList({"start", "0+3", "pause", "continue", "4+3", "8+5", "finish"}));
+  EXPECT_EQ(events, QStringList({"start", "0+3", "pause", "continue", "4+3", "8+5", "end"}));
   EXPECT_FALSE(synthesizer.isSpeaking());
 }
 
@@ -88,12 +88,30 @@ TEST(SpeechSynthesizerTest, StoppingEndsWithoutAFinish) {
   SpeechSynthesizer synthesizer(output);
   int finished = 0;
   SpeechSynthesizer::Delegate delegate;
-  delegate.didFinish = [&] { ++finished; };
+  delegate.didFinish = [&](bool) { ++finished; };
   synthesizer.setDelegate(delegate);
   ASSERT_TRUE(synthesizer.speak([] { return QByteArray("One two three."); }, "en-us", 0.8));
   synthesizer.stopSpeaking();
   clock.advance(*output, 10000);
   EXPECT_EQ(finished, 0);
+  EXPECT_FALSE(synthesizer.isSpeaking());
+}
+
+// Whoever plays a chain of texts goes on only after a text that was heard whole.
+TEST(SpeechSynthesizerTest, ASpeechWhoseVoiceCannotBeUsedFinishesUnsuccessfully) {
+  ManualClock clock;
+  const auto output = SilentAudioOutput::create(clock.clock());
+  SpeechSynthesizer synthesizer(output);
+  std::vector<bool> finishes;
+  SpeechSynthesizer::Delegate delegate;
+  delegate.didFinish = [&](bool successfully) { finishes.push_back(successfully); };
+  synthesizer.setDelegate(delegate);
+  ASSERT_TRUE(synthesizer.speak([] { return QByteArray("One two three."); }, "zz", 0.8));
+  ASSERT_TRUE(waitUntil([&] {
+    clock.advance(*output, 10);
+    return !finishes.empty();
+  }));
+  EXPECT_EQ(finishes, std::vector<bool>{false});
   EXPECT_FALSE(synthesizer.isSpeaking());
 }
 

@@ -24,18 +24,19 @@ namespace {
 constexpr qint64 wavHeaderBytes = 44;
 
 // The player row over the real audio manager, whose speech goes into a WAV file instead of a loudspeaker:
-// a tour stop with two spoken texts in a chain.
+// a tour stop with a main text and its follow-up, whose files end in a line break as written files do.
 class ObjectPlayerSpeechTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SettingsManager::shared()->setLanguages({{"en", "en-US"}});
     SettingsManager::shared()->setCurrentLanguageId("en");
     SharedInstance<AudioDataManager>::replace(audio);
-    PreviewObjects::writeText("T-1", "Welcome to the museum.");
-    PreviewObjects::writeText("T-2", "The painter lived in this house.");
-    const auto object = PreviewObjects::add("STOP", {{"Description", "Tour stop"}},
-                                            {{"S1", {{"MediaType", "speak"}, {"Language", "en"}}, "T-1"},
-                                             {"S2", {{"MediaType", "speak"}, {"Language", "en"}}, "T-2"}});
+    PreviewObjects::writeText("T-1", "Welcome to the museum.\n");
+    PreviewObjects::writeText("T-2", "The painter lived in this house.\n");
+    const auto object = PreviewObjects::add(
+        "STOP", {{"Description", "Tour stop"}},
+        {{"S1", {{"MediaType", "speak"}, {"Language", "en"}}, "T-1"},
+         {"S2", {{"MediaType", "speak"}, {"Language", "en"}, {"ParentSoundtrack", "S1"}}, "T-2"}});
     player = ObjectPlayerCellData::create(object, model, true);
     player->setIds({"S1", "S2"});
     model->setSelectedMainSpeakId("S1");
@@ -77,13 +78,13 @@ class ObjectPlayerSpeechTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ObjectPlayerSpeechTest, ThePlayButtonSpeaksTheChainTextAfterText) {
+TEST_F(ObjectPlayerSpeechTest, ThePlayButtonSpeaksTheMainTextAndThenItsFollowUpByItself) {
   cell->playPauseButton()->click();
   ASSERT_EQ(audio->state(), AudioDataManager::State::playing);
   EXPECT_EQ(cell->soundtrackIndicatorLabel()->text(), "1/2");
   listenToTheEnd();
   const QByteArray first = heard();
-  EXPECT_GT(loudest(first), 3000) << "the first text was spoken";
+  EXPECT_GT(loudest(first), 3000) << "the main text was spoken";
 
   ASSERT_EQ(audio->state(), AudioDataManager::State::playing) << "the chain went on by itself";
   EXPECT_EQ(model->speakToPlayId(), "S2");
@@ -91,7 +92,7 @@ TEST_F(ObjectPlayerSpeechTest, ThePlayButtonSpeaksTheChainTextAfterText) {
   listenToTheEnd();
   const QByteArray both = heard();
   ASSERT_GT(both.size(), first.size());
-  EXPECT_GT(loudest(both.mid(first.size())), 3000) << "the second text followed it";
+  EXPECT_GT(loudest(both.mid(first.size())), 3000) << "its follow-up was spoken after it";
 
   EXPECT_EQ(audio->state(), AudioDataManager::State::idle);
   EXPECT_EQ(model->speakToPlayId(), std::nullopt) << "the chain ends after its last text";
