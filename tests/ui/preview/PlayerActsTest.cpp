@@ -1,0 +1,563 @@
+#include "platform/app/SharedInstance.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/ManualClock.h"
+#include "platform/audio/WavFileAudioOutput.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "playback/AudioDataManager.h"
+#include "playback/PreviewFixture.h"
+#include "support/TestSupport.h"
+#include "ui/camera/CameraViewController.h"
+#include "model/MediaEntryLocalData.h"
+#include "ui/components/PlayRecordView.h"
+#include "ui/medialist/MediaListModel.h"
+#include "ui/objecteditor/MediaContainerViewController.h"
+#include "ui/objecteditor/MediaEntryListCell.h"
+#include "ui/objecteditor/ObjectTabBarController.h"
+#include "ui/ownobjects/WorldDataViewController.h"
+#include "ui/preview/HomeRow.h"
+#include "ui/preview/ObjectPlayerCell.h"
+#include "ui/preview/PreviewDataSource.h"
+#include "ui/preview/PreviewObjects.h"
+#include "ui/preview/PreviewViewController.h"
+
+#include <QLabel>
+#include <QSlider>
+#include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace player_acts_test {
+
+namespace {
+
+using SectionType = PreviewDataModel::SectionType;
+using State = AudioDataManager::State;
+
+const QString forNow = QStringLiteral("This content cannot be loaded for now. Try again later.");
+const QString refused = QStringLiteral("This content cannot be played.");
+
+// The guide's own audio manager, its sound going into a WAV file on a clock of the test's; it remembers what it was
+// asked to play.
+class HeardAudio : public AudioDataManager {
+ public:
+  using AudioDataManager::AudioDataManager;
+  bool play(const QString& name, bool isUtterance, const QString& languageId, bool playingMode) override {
+    played.append(name);
+    return AudioDataManager::play(name, isUtterance, languageId, playingMode);
+  }
+  QStringList played;
+};
+
+// The link to the server as the scheduler sees it, and the scheduler's clock, which moves only when the test says.
+struct Link {
+  bool up = true;
+  std::chrono::steady_clock::time_point now;
+};
+
+// An act of the visitor, what it plays (the files the audio manager was asked for, in order) and what the player
+// shows after it.
+struct Row {
+  const char* act;
+  std::function<void()> perform;
+  QStringList plays;
+  QString shows;
+};
+
+// The home in a phone-sized window over the real scheduler, whose requests stay on their way until the test answers
+// them, and the real audio manager with real speech. Its objects speak as real content does, each text file ending
+// with a line break: "STOP" a main text in English followed by one more, and two main texts in German; "SIGN" one text
+// of no particular language; "BELLS" a recording followed by a text; "HALL" nothing.
+class PlayerActsTest : public PreviewFixture {
+ protected:
+  void SetUp() override {
+    PreviewFixture::SetUp();
+    SettingsManager::shared()->setLanguages({{"en", "en-US"}, {"de", "de-DE"}});
+    SettingsManager::shared()->setCurrentLanguageId("en");
+    for (const char* language : {"en", "de"})
+      SettingsManager::shared()->playingFilter()->setLanguageEnabled(language, true);
+    downloads = DownloadsManager::create(
+        downloadRequests, [link = link] { return link->up; }, false, [link = link] { return link->now; });
+    SharedInstance<DownloadsManager>::replace(downloads);
+    audio = std::make_shared<HeardAudio>(std::make_shared<AudioSession>(), output);
+    SharedInstance<AudioDataManager>::replace(audio);
+    CameraViewController::setObjectsScreenFactory([] { return WorldDataViewController::create(); });
+    ASSERT_NO_FATAL_FAILURE(publishTour());
+    homeNavigation->setNavigationBarHidden(true);
+    window.setRootViewController(homeNavigation);
+    window.resize(360, 640);
+    window.show();
+    drainMainQueue();
+  }
+  void TearDown() override {
+    window.close();
+    drainMainQueue();
+    CameraViewController::setObjectsScreenFactory({});
+    SharedInstance<AudioDataManager>::reset();
+  }
+
+  static void publish(const QString& objectId, const QString& description,
+                      const std::vector<PreviewObjects::Entry>& entries) {
+    auto object = ObjectServerData::create();
+    object->decode(PreviewObjects::objectJson(objectId, {{"Description", description}, {"UserGroupId", "G1"}}, entries, {}),
+                   CodingContext::serverMessage());
+    WorldServerData::shared()->addObject(object);
+  }
+  static PreviewObjects::Entry spoken(const QString& mediaId, const QString& language, const QString& title,
+                                      const QString& textFileId, const std::optional<QString>& mainText = {}) {
+    TaggableData::Tags tags{{"MediaType", "speak"}, {"Language", language}, {"Description", title}};
+    if (mainText) tags.emplace("ParentSoundtrack", *mainText);
+    return {mediaId, tags, textFileId};
+  }
+
+  static void publishTour() {
+    PreviewObjects::writeText("T-MAIN", "Welcome to the house of the painter.\n");
+    PreviewObjects::writeText("T-MORE", "He lived here for twenty years and painted the river.\n");
+    PreviewObjects::writeText("T-DE-1", "Willkommen im Haus.\n");
+    PreviewObjects::writeText("T-DE-2", "Der Maler lebte hier.\n");
+    PreviewObjects::writeText("T-SIGN", "Eighteen eighty nine.\n");
+    PreviewObjects::writeText("T-RINGERS", "The bells ring at noon.\n");
+    const QString recording = *AudioDataManager::recordingFileUrl("F-BELLS");
+    QFile::remove(recording);
+    ASSERT_TRUE(QFile::copy(fixturePath("audio/tone-12000Hz-stereo-1s.m4a"), recording));
+    publish("STOP", "Tour stop",
+            {spoken("MAIN", "en", "Introduction", "T-MAIN"), spoken("MORE", "en", "More", "T-MORE", "MAIN"),
+             spoken("DE-1", "de", "Erster", "T-DE-1"), spoken("DE-2", "de", "Zweiter", "T-DE-2")});
+    publish("SIGN", "Sign", {spoken("YEAR", "independent", "Year", "T-SIGN")});
+    auto bells = spoken("R1", "en", "Bells", {});
+    bells.fileId = "F-BELLS";
+    publish("BELLS", "Bells", {bells, spoken("R2", "en", "Ringers", "T-RINGERS", "R1")});
+    publish("HALL", "Hall", {});
+  }
+
+  // A new object "FAR-n" whose main text's file "T-FAR-n" is not on the device yet, followed by a text that is
+  // ("T-NEAR-n"); its main text in German ("T-FERN-n") is here too. The visitor chooses it, and the scheduler asks for
+  // the missing file. Before the player stands a page of text: the player's row lies out of sight.
+  void showFarObject(bool behindAPage = false) {
+    far = QString::number(++farObjects);
+    PreviewObjects::writeText("T-NEAR-" + far, "Look at the river.\n");
+    PreviewObjects::writeText("T-FERN-" + far, "Sieh den Fluss.\n");
+    std::vector<PreviewObjects::Entry> entries{spoken("FAR", "en", "Far away", farFile()),
+                                               spoken("NEAR", "en", "Nearer", "T-NEAR-" + far, "FAR"),
+                                               spoken("FERN", "de", "Fern", "T-FERN-" + far)};
+    if (behindAPage) {
+      PreviewObjects::writeText("T-PAGE-" + far, QString("A line of the page.\n").repeated(300));
+      entries.push_back({"PAGE", {{"MediaType", "textDoc"}, {"Language", "en"}}, "T-PAGE-" + far});
+    }
+    publish("FAR-" + far, "Far", entries);
+    show("FAR-" + far, behindAPage);
+    runScheduler();
+  }
+  QString farFile() const { return "T-FAR-" + far; }
+
+  // The visitor chooses the object, as from a tile; what played before stops.
+  void show(const QString& objectId, bool autoplay = false) {
+    manager()->focusChosen(selection(objectId, std::nullopt, true, autoplay));
+    drainMainQueue();
+  }
+  // A beacon or the location brings the object to be heard.
+  void sense(const QString& objectId) {
+    manager()->focus(selection(objectId, std::nullopt, false, true));
+    drainMainQueue();
+  }
+
+  // One run of the scheduler on its clock, moved on by that much.
+  void runScheduler(std::chrono::seconds later = std::chrono::seconds(0)) {
+    link->now += later;
+    drainMainQueue();
+    downloads->tick();
+    drainMainQueue();
+  }
+  // The server's answer to the request for that text file, which is on its way; a text that comes is stored first.
+  void answer(const QString& fileId, DataRequestStatus status) {
+    const auto call = std::find_if(downloadRequests->calls.begin(), downloadRequests->calls.end(), [&](const auto& c) {
+      return c.event == "getTextData" && c.id == fileId && c.complete;
+    });
+    ASSERT_NE(call, downloadRequests->calls.end()) << fileId.toStdString() << " is not on its way";
+    if (status == DataRequestStatus::success) PreviewObjects::writeText(fileId, "It came after all.\n");
+    std::exchange(call->complete, nullptr)(status);
+    drainMainQueue();
+  }
+
+  void touchPlayer(const std::function<void(ObjectPlayerCell&)>& touch) {
+    touchHomeRow<ObjectPlayerCell>(*home, SectionType::player, touch);
+    drainMainQueue();
+  }
+  void pressPlay() {
+    touchPlayer([](ObjectPlayerCell& row) { row.playPauseButton()->click(); });
+  }
+  void pressNext() {
+    touchPlayer([](ObjectPlayerCell& row) { row.playNextButton()->click(); });
+  }
+  void pressPrevious() {
+    touchPlayer([](ObjectPlayerCell& row) { row.playPrevButton()->click(); });
+  }
+  // A tap on a spoken text in the list below the player.
+  void tap(const QString& mediaId) {
+    home->openMediaEntry(mediaId);
+    drainMainQueue();
+  }
+  // The visitor opens History, goes back to the camera screen below it and closes that: back on the home.
+  void visitHistory() {
+    QToolButton* history = nullptr;
+    for (auto* button : home->view()->findChildren<QToolButton*>())
+      if (button->text() == "History") history = button;
+    ASSERT_NE(history, nullptr);
+    history->click();
+    drainMainQueue();
+    const auto stack = std::dynamic_pointer_cast<NavigationController>(home->presentedViewController());
+    ASSERT_NE(stack, nullptr);
+    stack->navigationBar()->backButton()->click();
+    drainMainQueue();
+    const auto camera = std::dynamic_pointer_cast<CameraViewController>(stack->topViewController());
+    ASSERT_NE(camera, nullptr);
+    camera->closeButton()->click();
+    drainMainQueue();
+    ASSERT_EQ(home->presentedViewController(), nullptr);
+  }
+
+  // The visitor opens the editor of the object shown, plays a main spoken text in its media tab to its end and goes
+  // back to the home.
+  void playInTheEditor(const QString& mediaId) {
+    ASSERT_TRUE(home->performSegue(PreviewViewController::objectEditorSegue));
+    drainMainQueue();
+    const auto editor = std::dynamic_pointer_cast<ObjectTabBarController>(homeNavigation->topViewController());
+    ASSERT_NE(editor, nullptr);
+    editor->tabButtons()[ObjectTabBarController::mediaTab]->click();
+    drainMainQueue();
+    auto& media = *std::static_pointer_cast<MediaContainerViewController>(
+        editor->viewControllers()[ObjectTabBarController::mediaTab]);
+    media.table()->layoutRows();
+    MediaEntryListCell* cell = nullptr;
+    for (int section = 0; section < media.model().numberOfSections(); ++section) {
+      if (const auto entry = media.model().entry({section, 0}); entry && entry->mediaId() == mediaId)
+        cell = dynamic_cast<MediaEntryListCell*>(media.table()->cellForRow({section, 0}));
+    }
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseClick(cell->contentArea(), Qt::LeftButton);
+    ASSERT_EQ(audio->state(), State::playing);
+    listenToTheEnd();
+    homeNavigation->popViewController(false);
+    drainMainQueue();
+    ASSERT_EQ(homeNavigation->topViewController(), home);
+  }
+
+  void listen(qint64 milliseconds) {
+    clock.advance(*output, milliseconds);
+    drainMainQueue();
+  }
+  // Until what plays has ended and the chain has taken its next step.
+  void listenToTheEnd() {
+    for (int step = 0; step < 3000 && audio->state() == State::playing; ++step) clock.advance(*output, 10);
+    drainMainQueue();
+  }
+
+  // What the player row shows: where in the chain it stands, the text's title, whether its button pauses (something
+  // plays), and the spinner and the message where they show.
+  QString shown() {
+    QString text;
+    touchPlayer([&text](ObjectPlayerCell& row) {
+      text = QStringLiteral("%1 %2, %3")
+                 .arg(row.soundtrackIndicatorLabel()->text(), row.majorLabel()->text(),
+                      row.playPauseButton()->isChecked() ? "playing" : "not playing");
+      if (row.activityIndicator()) text += ", waiting";
+      if (!row.unavailableLabel()->isHidden()) text += ", says: " + row.unavailableLabel()->text();
+    });
+    return text;
+  }
+  // Each row starts on the home showing "HALL", in English, on a link that is up, with nothing heard yet.
+  void runRows(const std::vector<Row>& rows) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.act);
+      SettingsManager::shared()->setCurrentLanguageId("en");
+      link->up = true;
+      show("HALL");
+      audio->played.clear();
+      row.perform();
+      EXPECT_EQ(audio->played, row.plays);
+      EXPECT_EQ(shown(), row.shows);
+    }
+  }
+
+  std::shared_ptr<ObjectPlayerCellData> player() const { return home->dataSource()->mainPlayerSectionData(); }
+  std::shared_ptr<PreviewDataModel> model() const { return home->dataSource()->previewDataModel(); }
+
+  const Animations::Disabled noAnimations;
+  TemporaryHome temporaryHome;
+  const std::shared_ptr<Link> link = std::make_shared<Link>();
+  std::shared_ptr<DownloadsManager> downloads;
+  ManualClock clock;
+  const std::shared_ptr<WavFileAudioOutput> output =
+      WavFileAudioOutput::create(temporaryHome.filePath("guide.wav"), clock.clock());
+  std::shared_ptr<HeardAudio> audio;
+  Window window;
+  const std::shared_ptr<PreviewViewController> home = PreviewViewController::create();
+  const std::shared_ptr<NavigationController> homeNavigation = NavigationController::create(home);
+  int farObjects = 0;
+  QString far;
+};
+
+}  // namespace
+
+// Each act of the visitor plays the text it names, the chain goes on after it by itself, and the player shows it.
+TEST_F(PlayerActsTest, EachActOfTheVisitorPlaysWhatItNames) {
+  const std::vector<Row> rows{
+      {"Play after a visit to History",
+       [this] {
+         show("STOP");
+         visitHistory();
+         pressPlay();
+         listen(1500);
+         touchPlayer([](ObjectPlayerCell& row) {
+           EXPECT_GT(row.progressSlider()->value(), 0) << "the slider follows the voice";
+         });
+         listenToTheEnd();
+       },
+       {"T-MAIN", "T-MORE"},
+       "2/2 More, playing"},
+      {"Play after the editor's recording panel played a text",
+       [this] {
+         show("STOP");
+         playInTheEditor("MAIN");
+         pressPlay();
+         listen(1500);
+         touchPlayer([](ObjectPlayerCell& row) {
+           EXPECT_GT(row.progressSlider()->value(), 0) << "the slider follows the voice";
+         });
+         listenToTheEnd();
+       },
+       {"T-MAIN", "T-MAIN", "T-MORE"},
+       "2/2 More, playing"},
+      {"the playing main text tapped",
+       [this] {
+         show("STOP");
+         pressPlay();
+         listen(1000);
+         tap("MAIN");
+         listenToTheEnd();
+       },
+       {"T-MAIN", "T-MAIN", "T-MORE"},
+       "2/2 More, playing"},
+      {"a main text in another language tapped, not that language's first",
+       [this] {
+         show("STOP");
+         tap("DE-2");
+         listen(500);
+         EXPECT_EQ(model()->selectedMainSpeakId(), "DE-2");
+         EXPECT_EQ(SettingsManager::shared()->currentLanguageId(), "de");
+       },
+       {"T-DE-2"},
+       "1/1 Zweiter, playing"},
+      {"Play on a text of no particular language",
+       [this] {
+         show("SIGN");
+         pressPlay();
+         listen(500);
+       },
+       {"T-SIGN"},
+       "1/1 Year, playing"},
+      {"the slider of a paused recording moved, then Play",
+       [this] {
+         show("BELLS");
+         pressPlay();
+         listen(300);
+         pressPlay();
+         ASSERT_EQ(audio->state(), State::paused);
+         touchPlayer([](ObjectPlayerCell& row) {
+           row.progressSlider()->setSliderDown(true);
+           row.progressSlider()->setSliderPosition(7 * ObjectPlayerCell::sliderScale / 10);
+           row.progressSlider()->setSliderDown(false);
+         });
+         // The seek follows the release a moment later.
+         EXPECT_TRUE(waitUntil([this] { return std::abs(player()->progressData()->playingPosition() - 0.7) < 0.01; }));
+         EXPECT_EQ(audio->state(), State::paused);
+         EXPECT_EQ(model()->speakToPlayId(), "R1");
+         pressPlay();
+         listen(100);
+         EXPECT_NEAR(output->position(), 0.8, 0.05) << "on from the chosen time";
+       },
+       {"F-BELLS"},
+       "1/2 Bells, playing"},
+      {"Previous a moment into the second text",
+       [this] {
+         show("STOP");
+         pressPlay();
+         listen(300);
+         pressNext();
+         listen(1500);
+         pressPrevious();
+         listen(300);
+       },
+       {"T-MAIN", "T-MORE", "T-MAIN"},
+       "1/2 Introduction, playing"},
+  };
+  runRows(rows);
+}
+
+// A main text whose file cannot come now is not waited for: the player says why and goes on at once with the text
+// that follows it, which is here. A file on its way is waited for, and the visitor's Play sends it on its way.
+TEST_F(PlayerActsTest, AMainTextThatCannotComeIsNotWaitedFor) {
+  const QString waiting = "1/2 Far away, not playing, waiting";
+  const QString saysRefused = "2/2 Nearer, playing, says: " + refused;
+  const QString saysForNow = "2/2 Nearer, playing, says: " + forNow;
+  const std::vector<Row> rows{
+      {"refused while awaited",
+       [&] {
+         showFarObject();
+         pressPlay();
+         EXPECT_EQ(shown(), waiting);
+         answer(farFile(), DataRequestStatus::damaged);
+         listen(300);
+       },
+       {"T-NEAR-1"},
+       saysRefused},
+      {"given up while awaited, its answers never whole",
+       [&] {
+         showFarObject();
+         pressPlay();
+         answer(farFile(), DataRequestStatus::notWhole);
+         EXPECT_EQ(shown(), waiting) << "it is asked again in a moment";
+         runScheduler(std::chrono::seconds(1));
+         answer(farFile(), DataRequestStatus::notWhole);
+         runScheduler(std::chrono::seconds(2));
+         answer(farFile(), DataRequestStatus::notWhole);
+         listen(300);
+       },
+       {"T-NEAR-2"},
+       saysRefused},
+      {"the link lost while awaited",
+       [&] {
+         showFarObject();
+         pressPlay();
+         link->up = false;
+         runScheduler();
+         listen(300);
+       },
+       {"T-NEAR-3"},
+       saysForNow},
+      {"Play while the link is down",
+       [&] {
+         showFarObject();
+         link->up = false;
+         runScheduler();
+         pressPlay();
+         listen(300);
+       },
+       {"T-NEAR-4"},
+       saysForNow},
+      {"a beacon presents it while its download waits after a failure",
+       [&] {
+         showFarObject();
+         answer(farFile(), DataRequestStatus::failed);
+         show("HALL");
+         sense("FAR-" + far);
+         listen(300);
+       },
+       {"T-NEAR-5"},
+       saysForNow},
+      {"Play while its download waits after a failure",
+       [&] {
+         showFarObject();
+         answer(farFile(), DataRequestStatus::failed);
+         pressPlay();
+         EXPECT_EQ(downloadRequests->calledIds("getTextData").count(farFile()), 1) << "asked again at once";
+       },
+       {},
+       waiting},
+  };
+  runRows(rows);
+}
+
+// Going to another text ends the wait for the text left, and its message.
+TEST_F(PlayerActsTest, MovingToAnotherTextEndsTheWaitOfTheTextLeft) {
+  const std::vector<Row> rows{
+      {"Next while waiting",
+       [&] {
+         showFarObject();
+         pressPlay();
+         pressNext();
+         listen(300);
+       },
+       {"T-NEAR-1"},
+       "2/2 Nearer, playing"},
+      {"the guide's language switched while waiting",
+       [&] {
+         showFarObject();
+         pressPlay();
+         SettingsManager::shared()->setCurrentLanguageId("de");
+         SettingsManager::shared()->markChanged(false, false);
+         drainMainQueue();
+       },
+       {},
+       "1/1 Fern, not playing"},
+      {"another main text tapped after the message",
+       [&] {
+         showFarObject();
+         link->up = false;
+         runScheduler();
+         pressPlay();
+         tap("FERN");
+         listen(300);
+       },
+       {"T-NEAR-3", "T-FERN-3"},
+       "1/1 Fern, playing"},
+  };
+  runRows(rows);
+}
+
+// The file of a main text said not to come arrives while the text after it plays: the message goes, what plays goes on,
+// and the visitor's next Play starts with the main text.
+TEST_F(PlayerActsTest, AMainTextThatComesLaterTakesItsMessageAndPlayStartsWithIt) {
+  showFarObject();
+  link->up = false;
+  runScheduler();
+  pressPlay();
+  listen(300);
+  ASSERT_EQ(shown(), "2/2 Nearer, playing, says: " + forNow);
+
+  // The request on its way when the link went down was lost with it; back up, the link brings the file.
+  answer(farFile(), DataRequestStatus::failed);
+  link->up = true;
+  runScheduler();
+  answer(farFile(), DataRequestStatus::success);
+  EXPECT_EQ(shown(), "2/2 Nearer, playing");
+  EXPECT_EQ(audio->played, QStringList({"T-NEAR-1"})) << "nothing playing is cut off";
+
+  listenToTheEnd();
+  EXPECT_EQ(shown(), "1/2 Far away, not playing");
+  pressPlay();
+  listen(300);
+  EXPECT_EQ(audio->played, QStringList({"T-NEAR-1", "T-FAR-1"}));
+  EXPECT_EQ(shown(), "1/2 Far away, playing");
+}
+
+// The player hears of its file while its row lies out of sight below a page of text: presented to be heard, the main
+// text starts when its file comes, and when it is refused the text after it plays.
+TEST_F(PlayerActsTest, ThePlayerHearsOfItsFileWhileItsRowIsOutOfSight) {
+  const std::vector<std::pair<DataRequestStatus, QString>> answers{{DataRequestStatus::success, "T-FAR-1"},
+                                                                   {DataRequestStatus::damaged, "T-NEAR-2"}};
+  for (const auto& [status, plays] : answers) {
+    SCOPED_TRACE(plays.toStdString());
+    show("HALL");
+    audio->played.clear();
+    showFarObject(true);
+    const auto& sections = model()->sections();
+    const auto found = std::find_if(sections.begin(), sections.end(),
+                                    [](const auto& section) { return section->type() == SectionType::player; });
+    ASSERT_NE(found, sections.end());
+    ASSERT_EQ(home->tableView()->cellForRow({static_cast<int>(found - sections.begin()), 0}), nullptr);
+    ASSERT_EQ(player()->isWaitingForFile(), farFile());
+
+    answer(farFile(), status);
+    listen(300);
+    EXPECT_EQ(audio->played, QStringList({plays}));
+  }
+}
+
+}  // namespace player_acts_test
