@@ -461,6 +461,16 @@ TEST_F(PlayerActsTest, AMainTextThatCannotComeIsNotWaitedFor) {
        },
        {"T-NEAR-5"},
        saysForNow},
+      {"Play while the link is down and nothing after it is here",
+       [&] {
+         showFarObject();
+         QFile::remove(*MediaEntryData::textFileURL("T-NEAR-" + far));
+         link->up = false;
+         runScheduler();
+         pressPlay();
+       },
+       {},
+       "1/2 Far away, not playing, says: " + forNow},
       {"Play while its download waits after a failure",
        [&] {
          showFarObject();
