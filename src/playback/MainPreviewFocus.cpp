@@ -6,9 +6,9 @@
 
 namespace {
 
-MainPreviewManager::SelectedObjectInfo codeSelection(const QString& objectId,
-                                                     const std::optional<QString>& activatorId) {
-  return {objectId, activatorId, false, false, true, QDateTime::currentDateTimeUtc()};
+MainPreviewManager::SelectedObjectInfo codeSelection(const QString& objectId, const std::optional<QString>& activatorId,
+                                                     bool isScan) {
+  return {objectId, activatorId, false, false, true, QDateTime::currentDateTimeUtc(), isScan};
 }
 
 }  // namespace
@@ -23,11 +23,11 @@ std::optional<QString> MainPreviewFocus::exclusiveSpotObjectId() const {
 }
 
 void MainPreviewFocus::focusScannedObject(const QString& objectId, const std::optional<QString>& activatorId) {
-  MainPreviewManager::shared()->focusChosen(codeSelection(objectId, activatorId));
+  MainPreviewManager::shared()->focusChosen(codeSelection(objectId, activatorId, true));
 }
 
 void MainPreviewFocus::focusSensedObject(const QString& objectId, const std::optional<QString>& activatorId) {
-  MainPreviewManager::shared()->focus(codeSelection(objectId, activatorId));
+  MainPreviewManager::shared()->focus(codeSelection(objectId, activatorId, false));
 }
 
 void MainPreviewFocus::focusRootObject(const QString& objectId) {

@@ -99,6 +99,11 @@ std::weak_ptr<MainPreviewManager> MainPreviewManager::weakSelf() {
   return std::static_pointer_cast<MainPreviewManager>(shared_from_this());
 }
 
+bool MainPreviewManager::isPresented(const QString& objectId) const {
+  const auto presented = _presentedObjectData.lock();
+  return presented && presented->objectId() == objectId;
+}
+
 // Focus and presentation
 
 void MainPreviewManager::focusFirstObject() {
@@ -124,7 +129,8 @@ bool MainPreviewManager::focus(const SelectedObjectInfo& info) {
     if (const auto spotId = activator ? activator->tagValue(ActivatorData::activationObjectIdKey) : std::nullopt)
       world->findOrCreateLocalObject(*spotId);
   }
-  AudioDataManager::shared()->stop();
+  // Sensing may bring the object on screen back again and again while it speaks: a scan or another object stops it.
+  if (info.isScan || !isPresented(info.objectId)) AudioDataManager::shared()->stop();
   _focusedObjectInfo = info;
   presentFocusedObject();
   // The focused object, its files and its sub-objects come first; once the object and its group are known,
@@ -231,12 +237,14 @@ void MainPreviewManager::activate(const std::shared_ptr<ObjectLocalData>& object
 
 void MainPreviewManager::present(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info,
                                  bool marksUnlocked) {
-  if (_presentedObjectData.lock() == object) return;
+  const bool isOnScreen = _presentedObjectData.lock() == object;
+  // Presented anew for a scan only, so that it is heard again; it is not its own way back.
+  if (isOnScreen && !info.isScan) return;
   object->setLastAccessTime(QDateTime::currentDateTimeUtc());
   if (marksUnlocked) object->setWasUnlocked(true);
   object->markChanged(false, true);
   SettingsManager::shared()->setLastShownObjectId(info.objectId);
-  if (info.useForBack && _presentedObjectInfo) {
+  if (info.useForBack && _presentedObjectInfo && !isOnScreen) {
     const auto known =
         std::find_if(_prevObjectInfos.begin(), _prevObjectInfos.end(),
                      [&info](const SelectedObjectInfo& entry) { return entry.objectId == info.objectId; });

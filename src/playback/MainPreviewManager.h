@@ -40,6 +40,9 @@ class MainPreviewManager : public ObservableObject {
     // Presenting it puts the selection it replaces into the back history.
     bool useForBack = false;
     QDateTime focusTime;
+    // The visitor's scan brought it: the scan screen found its code or picture for the first time since Scan was
+    // pressed. A scan of the object on screen presents it again, to be heard; sensing it again changes nothing.
+    bool isScan = false;
   };
   using Continuation = std::function<void(bool goOn)>;
 
@@ -66,10 +69,10 @@ class MainPreviewManager : public ObservableObject {
 
   // Focus and presentation
 
-  // Stops the audio, keeps the selection pending, tries to present it and has the object fetched first.
-  // Always true. What waits after failed downloads keeps its wait: a sensed focus (the camera's aim, a code in view,
-  // a beacon) may waver between objects, and each new ask for one whose request ends the connection would take the
-  // connection down again.
+  // Stops the audio unless sensing brings the object on screen again, keeps the selection pending, tries to present
+  // it and has the object fetched first. Always true. What waits after failed downloads keeps its wait: a sensed focus
+  // (the camera's aim, a code in view, a beacon) may waver between objects, and each new ask for one whose request
+  // ends the connection would take the connection down again.
   bool focus(const SelectedObjectInfo& info);
   // The visitor chose the object (a tile, a related object, back, home): whatever of it and of its group waits after
   // failed downloads is asked for at once, then it is focused.
@@ -145,6 +148,7 @@ class MainPreviewManager : public ObservableObject {
 
  private:
   std::weak_ptr<MainPreviewManager> weakSelf();
+  bool isPresented(const QString& objectId) const;
   void focusFirstObject();
   static SelectedObjectInfo selection(const QString& objectId, const std::optional<QString>& activatorId,
                                       bool isManualMode, bool allowAutoPlay, bool useForBack);

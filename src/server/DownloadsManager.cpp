@@ -90,28 +90,41 @@ std::optional<QString> filePath(const DownloadQueueKey& key) {
   }
 }
 
-// Whether the object holds the file of the entry: a trained picture by its activator, another file by a media entry.
-bool holdsFile(const ObjectData& object, const DownloadQueueKey& key) {
-  if (key.type == Type::sightFile) return object.activators().contains(key.id);
+// An object that holds a file, and its entry that reads it: a media entry, or the activator of a trained picture.
+struct FileHolder {
+  QString objectId;
+  QString entryId;
+  bool operator==(const FileHolder&) const = default;
+};
+
+// The entries of the object that read the file of the entry: a trained picture's activator, else its media entries.
+QStringList holdingEntryIds(const ObjectData& object, const DownloadQueueKey& key) {
+  if (key.type == Type::sightFile) return object.activators().contains(key.id) ? QStringList{key.id} : QStringList{};
+  QStringList entryIds;
   const auto& container = object.mediaContainer();
-  if (!container) return false;
-  const auto& entries = container->mediaEntryTable();
-  return std::any_of(entries.begin(), entries.end(), [&key](const auto& entry) {
-    return entry.second && (entry.second->fileId() == key.id || entry.second->textFileId() == key.id);
-  });
+  if (!container) return entryIds;
+  for (const auto& [mediaId, entry] : container->mediaEntryTable()) {
+    if (entry && (entry->fileId() == key.id || entry->textFileId() == key.id)) entryIds.append(mediaId);
+  }
+  return entryIds;
 }
 
-// Whether any object holds the file, on the device or as a server copy. Not only the object it was asked for: files
-// are shared by id, so an object kept by a switch or sent by the new server may use it as well.
-bool isHeldInTheWorlds(const DownloadQueueKey& key) {
-  bool held = false;
-  const auto look = [&key, &held](const std::shared_ptr<ObjectData>& object, bool& stop) {
-    held = object && holdsFile(*object, key);
-    stop = held;
+// Every object that holds the file, on the device or as a server copy, once for each entry that reads it. Not only the
+// object it was asked for: files are shared by id, so an object kept by a switch or sent by the new server may use it
+// as well.
+std::vector<FileHolder> holdersInTheWorlds(const DownloadQueueKey& key) {
+  std::vector<FileHolder> holders;
+  const auto look = [&key, &holders](const std::shared_ptr<ObjectData>& object, bool&) {
+    if (!object) return;
+    for (const auto& entryId : holdingEntryIds(*object, key)) {
+      FileHolder holder{object->objectId(), entryId};
+      // A local copy and its server copy read the file through the same entry.
+      if (std::find(holders.begin(), holders.end(), holder) == holders.end()) holders.push_back(std::move(holder));
+    }
   };
   WorldLocalData::shared()->forEachObject(true, look);
-  if (!held) WorldServerData::shared()->forEachObject(true, look);
-  return held;
+  WorldServerData::shared()->forEachObject(true, look);
+  return holders;
 }
 
 bool isFileEntry(Type type) {
@@ -504,7 +517,7 @@ bool DownloadsManager::startElement(const QueueKey& key, const QStringList& list
     if (isCurrent()) {
       handleFileCompletion(key, list, status);
     } else if (status == DataRequestStatus::success) {
-      settleLateFile(key, list);
+      settleLateFile(key);
     }
   };
   switch (key.type) {
@@ -689,17 +702,18 @@ void DownloadsManager::handleFileCompletion(const QueueKey& key, const QStringLi
   if (isUnavailableForNow(key.type, key.id)) {
     _delegates.invoke([&key](DownloadsManagerDelegate& delegate) { delegate.fileDownloadFailed(key.type, key.id); });
   }
-  if (status == DataRequestStatus::success) fileArrived(key, list);
+  if (status == DataRequestStatus::success) fileArrived(key, list[0], key.type == Type::sightFile ? key.id : list[1]);
   finish(key);
 }
 
 // The old server's answer wrote its file after the switch took away what it had to take; an answer that found the file
 // there did not succeed and never comes here, so that nobody else's file is removed. Where an object of the worlds
-// holds the file, those waiting for it can go on. Otherwise nothing would ever delete it, and a new server that used
-// the same id would be taken to have sent it.
-void DownloadsManager::settleLateFile(const QueueKey& key, const QStringList& list) {
-  if (isHeldInTheWorlds(key)) {
-    fileArrived(key, list);
+// holds the file, those waiting for it can go on: it is announced for those objects, since the one it was asked for
+// may be gone. Otherwise nothing would ever delete it, and a new server that used the same id would be taken to have
+// sent it.
+void DownloadsManager::settleLateFile(const QueueKey& key) {
+  if (const auto holders = holdersInTheWorlds(key); !holders.empty()) {
+    for (const auto& holder : holders) fileArrived(key, holder.objectId, holder.entryId);
     return;
   }
   const auto path = filePath(key);
@@ -708,24 +722,24 @@ void DownloadsManager::settleLateFile(const QueueKey& key, const QStringList& li
                  .arg(Log::outside(key.id)));
 }
 
-void DownloadsManager::fileArrived(const QueueKey& key, const QStringList& list) {
+void DownloadsManager::fileArrived(const QueueKey& key, const QString& objectId, const QString& entryId) {
   if (key.type == Type::sightFile) {
-    if (const auto local = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(list[0])))
+    if (const auto local = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId)))
       local->setTriedReconstructImage(false);
   }
-  _delegates.invoke([&key, &list](DownloadsManagerDelegate& delegate) {
+  _delegates.invoke([&key, &objectId, &entryId](DownloadsManagerDelegate& delegate) {
     switch (key.type) {
       case Type::avatarFile:
-        delegate.avatarFileDownloaded(list[0], list[1], key.id);
+        delegate.avatarFileDownloaded(objectId, entryId, key.id);
         break;
       case Type::sightFile:
-        delegate.sightFileDownloaded(list[0], key.id, key.id);
+        delegate.sightFileDownloaded(objectId, entryId, key.id);
         break;
       case Type::soundtrackFile:
-        delegate.soundtrackFileDownloaded(list[0], list[1], key.id);
+        delegate.soundtrackFileDownloaded(objectId, entryId, key.id);
         break;
       case Type::textFile:
-        delegate.textFileDownloaded(list[0], list[1], key.id);
+        delegate.textFileDownloaded(objectId, entryId, key.id);
         break;
       default:
         break;

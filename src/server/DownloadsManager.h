@@ -193,8 +193,9 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   int connectionEndsInARow(const QueueKey& key) const;
   void handleObjectCompletion(const QueueKey& key, DataRequestStatus status, const std::optional<QString>& objectId);
   void handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status);
-  void settleLateFile(const QueueKey& key, const QStringList& list);
-  void fileArrived(const QueueKey& key, const QStringList& list);
+  void settleLateFile(const QueueKey& key);
+  // entryId: the media entry that reads the file, or the activator of a trained picture.
+  void fileArrived(const QueueKey& key, const QString& objectId, const QString& entryId);
   void updateProgress();
   std::vector<DownloadFilterInfo*> sourceEntries();
 

@@ -1,6 +1,7 @@
 #include "playback/PreviewFixture.h"
 
 #include "core/AlertQueue.h"
+#include "playback/AudioDataManager.h"
 #include "playback/MainPreviewFocus.h"
 #include "server/ServerCommunicationManager.h"
 
@@ -348,6 +349,89 @@ TEST_F(PreviewWithServerLinkTest, AnAutomaticPresentationCountsTheObjectAndItsAc
   });
   ASSERT_NE(activatorCounts, counts.end());
   EXPECT_EQ(activatorCounts->second.callCounter, 2);
+}
+
+// Plays nothing and counts the stops.
+class StopCountingAudio : public AudioDataManager {
+ public:
+  void stop() override { ++stops; }
+  int stops = 0;
+};
+
+class ObjectOnScreenTest : public PreviewWithServerLinkTest {
+ protected:
+  void SetUp() override {
+    PreviewWithServerLinkTest::SetUp();
+    SharedInstance<AudioDataManager>::replace(audio);
+  }
+  void TearDown() override {
+    SharedInstance<AudioDataManager>::reset();
+    PreviewWithServerLinkTest::TearDown();
+  }
+
+  int uses(const QString& objectId) const {
+    const auto& counts = link->persistentData().userExperienceData;
+    const auto count = counts.find("object:" + objectId);
+    return count == counts.end() ? 0 : count->second.callCounter;
+  }
+
+  std::shared_ptr<StopCountingAudio> audio = std::make_shared<StopCountingAudio>();
+};
+
+// "T" is on screen, shown after "A". A scan is the visitor's act: one that brings "T" presents it again with the
+// scan's autoplay, so that it is heard again, and counts its use, but "T" does not become its own way back. Sensing
+// that brings it again starts and stops nothing. Another object stops what plays, scanned or sensed, and "T" is the
+// way back to it.
+TEST_F(ObjectOnScreenTest, AScanPresentsItAgainToBeHeardSensingLeavesItAndItsSoundAlone) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::optional<QString> presented;
+    bool autoPlay;
+    int stops;
+    std::size_t history;
+  };
+  Info aimed = selection("T", std::nullopt, false, true);
+  aimed.isScan = true;
+  const std::vector<Case> cases{
+      {"its code scanned", [] { MainPreviewFocus().focusScannedObject("T", QString("CODE")); }, "T", false, 1, 1},
+      {"its picture in the scan screen's aim", [&] { manager()->focus(aimed); }, "T", true, 1, 1},
+      {"its code read again while the scan screen stays open",
+       [] { MainPreviewFocus().focusSensedObject("T", QString("CODE")); }, std::nullopt, false, 0, 1},
+      {"a sensed focus of it", [this] { manager()->focus(selection("T")); }, std::nullopt, false, 0, 1},
+      {"another object's code scanned", [] { MainPreviewFocus().focusScannedObject("B", std::nullopt); }, "B", false, 1,
+       2},
+      {"a sensed focus of another object", [this] { manager()->focus(selection("B")); }, "B", false, 1, 2},
+  };
+  const QString autoPlaying = " with autoplay";
+  const auto presentations = [&] {
+    QStringList shown;
+    for (const auto& shownOnce : screen->presentations)
+      shown.append(shownOnce.objectId + (shownOnce.allowAutoPlay ? autoPlaying : ""));
+    return shown;
+  };
+  addServerObject("A");
+  addServerObject("B");
+  addServerObject("T", {}, {{"CODE", {{"ActivatorType", "code"}, {"ForeignCode", "t"}}}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedInstance<MainPreviewManager>::replace(MainPreviewManager::create(requests));
+    manager()->setDelegate(screen);
+    manager()->focus(selection("A"));
+    manager()->focus(selection("T"));
+    ASSERT_EQ(manager()->prevObjectInfos().size(), 1u);
+    screen->presentations.clear();
+    audio->stops = 0;
+    const QString counted = c.presented.value_or("T");
+    const int usesBefore = uses(counted);
+
+    c.act();
+    const QString expected = c.presented.value_or(QString()) + (c.autoPlay ? autoPlaying : "");
+    EXPECT_EQ(presentations(), c.presented ? QStringList{expected} : QStringList{});
+    EXPECT_EQ(audio->stops, c.stops);
+    EXPECT_EQ(manager()->prevObjectInfos().size(), c.history);
+    EXPECT_EQ(uses(counted), usesBefore + (c.presented ? 1 : 0));
+  }
 }
 
 TEST_F(PreviewWithServerLinkTest, TheHomeButtonGoesToTheSpotOrTheRootObjectUnlessAFocusIsPending) {

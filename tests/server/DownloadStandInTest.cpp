@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, AFileThatEndsTheConnectionTest,
                                            ConnectionEnding{"ConnectionDroppedInstead", false}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// A server object other than "DL-1" whose spoken entry reads "DL-1"'s text "TXT-D1".
+// A server object other than "DL-1" whose spoken entry "M9" reads "DL-1"'s text "TXT-D1".
 std::shared_ptr<ObjectServerData> storeObjectReadingTheText(const QString& objectId) {
   QJsonObject json = serverObjectJson(objectId, {{"Description", "Bell"}});
   const QJsonObject tags{{"MediaType", "speak"}, {"Language", "en"}};
@@ -311,6 +311,13 @@ std::shared_ptr<ObjectServerData> storeObjectReadingTheText(const QString& objec
   return object;
 }
 
+// Such an object with a change of the user's, which a server switch keeps.
+void keepObjectReadingTheText(const QString& objectId) {
+  const auto kept = ObjectLocalData::createLocalCopy(storeObjectReadingTheText(objectId));
+  kept->setTagValue("Comment", "The user's note");
+  WorldLocalData::shared()->addObject(kept);
+}
+
 struct LateText {
   const char* name;
   std::function<void()> beforeSwitch;
@@ -318,7 +325,8 @@ struct LateText {
   // The text written once the switch is done, before the old server's answer is stored; empty for none.
   QByteArray onDisk;
   bool kept;
-  bool announced;
+  // The objects and media entries the arrival is told for, as "object id/media id", in order.
+  QStringList announcedFor;
 };
 
 void PrintTo(const LateText& late, std::ostream* os) { *os << late.name; }
@@ -379,23 +387,26 @@ TEST_P(ALateTextAnswerTest, RemovesOnlyATextItWroteThatNoObjectHolds) {
   const QByteArray written = c.onDisk.isEmpty() ? served : c.onDisk;
   EXPECT_EQ(QFile::exists(dataFile("TXT-D1.txt")), c.kept);
   EXPECT_EQ(contentOf(dataFile("TXT-D1.txt")), c.kept ? written : QByteArray());
-  EXPECT_EQ(heard->arrived.contains("TXT-D1"), c.announced);
+  QStringList announcedFor = heard->arrivedFor["TXT-D1"];
+  announcedFor.sort();
+  EXPECT_EQ(announcedFor, c.announcedFor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Worlds, ALateTextAnswerTest,
     ::testing::Values(
         LateText{"TheNewServersCopyIsThereAlready", [] {}, [] { storeObjectReadingTheText("NEW-1"); },
-                 "The new server's text", true, false},
-        LateText{"AnotherObjectTheSwitchKeepsReadsIt",
+                 "The new server's text", true, {}},
+        LateText{"AnotherObjectTheSwitchKeepsReadsIt", [] { keepObjectReadingTheText("OWN-1"); }, [] {}, {}, true,
+                 {"OWN-1/M9"}},
+        LateText{"TwoObjectsTheSwitchKeepsReadIt",
                  [] {
-                   const auto kept = ObjectLocalData::createLocalCopy(storeObjectReadingTheText("OWN-1"));
-                   kept->setTagValue("Comment", "The user's note");
-                   WorldLocalData::shared()->addObject(kept);
+                   keepObjectReadingTheText("OWN-1");
+                   keepObjectReadingTheText("OWN-2");
                  },
-                 [] {}, {}, true, true},
-        LateText{"NoObjectReadsIt", [] {}, [] {}, {}, false, false},
-        LateText{"NoObjectReadsTheTextThatWasThereAlready", [] {}, [] {}, "A file of its own", true, false}),
+                 [] {}, {}, true, {"OWN-1/M9", "OWN-2/M9"}},
+        LateText{"NoObjectReadsIt", [] {}, [] {}, {}, false, {}},
+        LateText{"NoObjectReadsTheTextThatWasThereAlready", [] {}, [] {}, "A file of its own", true, {}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -38,7 +38,8 @@
 
 namespace {
 
-MainPreviewManager::SelectedObjectInfo pointedFocus(const QString& objectId, std::optional<QString> activatorId) {
+MainPreviewManager::SelectedObjectInfo pointedFocus(const QString& objectId, std::optional<QString> activatorId,
+                                                     bool isScan) {
   MainPreviewManager::SelectedObjectInfo info;
   info.objectId = objectId;
   info.activatorId = std::move(activatorId);
@@ -46,14 +47,16 @@ MainPreviewManager::SelectedObjectInfo pointedFocus(const QString& objectId, std
   info.allowAutoPlay = true;
   info.useForBack = true;
   info.focusTime = QDateTime::currentDateTimeUtc();
+  info.isScan = isScan;
   return info;
 }
 
 // The recognised picture in the aim: its sighting may become the object's best picture, and the object is focused.
-void focusPointedObject(const QString& objectId, const VisibleObjectData& pointed, const std::optional<QImage>& frame) {
+void focusPointedObject(const QString& objectId, const VisibleObjectData& pointed, const std::optional<QImage>& frame,
+                        bool isScan) {
   if (const auto object = WorldLocalData::shared()->findOrCreateLocalObject(objectId); object && frame)
     object->updateBestRecognition(*frame, pointed.quality(), pointed.position.x(), pointed.position.y(), pointed.size);
-  MainPreviewManager::shared()->focus(pointedFocus(objectId, pointed.activatorId));
+  MainPreviewManager::shared()->focus(pointedFocus(objectId, pointed.activatorId, isScan));
 }
 
 // The focused object, else the one the home shows, while it exists.
@@ -97,9 +100,9 @@ class NewCameraViewController::FrameHandler : public PreviewImageDelegate,
   std::mutex _frameMutex;
   std::optional<QImage> _lastFrameImage;
   QString _lastVisibleId;
-  // The codes read since the screen opened: only the first reading of each is the visitor's scan. The home makes a
-  // new screen for each press of Scan.
-  QSet<QString> _readCodes;
+  // The codes and pictures found since the screen opened: only the first finding of each is the visitor's scan. The
+  // home makes a new screen for each press of Scan.
+  QSet<QString> _scannedIds;
 };
 
 NewCameraViewController::NewCameraViewController(CameraActivity::Clock clock)
@@ -343,7 +346,8 @@ void NewCameraViewController::FrameHandler::createObject(const QImage& image,
   if (!object) return;
   MainQueue::async([objectId = object->objectId()] {
     const auto preview = MainPreviewManager::shared();
-    if (!preview->focus(pointedFocus(objectId, std::nullopt))) return;
+    // Made at the visitor's press, as a scan is.
+    if (!preview->focus(pointedFocus(objectId, std::nullopt, true))) return;
     AudioDataManager::shared()->stop();
     const auto created = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
     if (const auto screen = preview->delegate(); screen && created) screen->openObjectEditor(created);
@@ -364,9 +368,9 @@ void NewCameraViewController::FrameHandler::visibleObjectsChanged(
     if (!pointedId.isEmpty() && pointedId != _lastVisibleId) pointed = visibleObjects.at(pointedId);
     _lastVisibleId = pointedId;
     frame = _lastFrameImage;
-    if (pointed && pointed->type != VisibleObjectData::ObjectType::physicalObject) {
-      isScan = !_readCodes.contains(pointedId);
-      _readCodes.insert(pointedId);
+    if (pointed) {
+      isScan = !_scannedIds.contains(pointedId);
+      _scannedIds.insert(pointedId);
     }
   }
   // The model and the home preview live on the main thread: the pointed object is handed over in the order
@@ -374,7 +378,7 @@ void NewCameraViewController::FrameHandler::visibleObjectsChanged(
   MainQueue::async([screen = _screen, pointedId, pointed, frame, isScan] {
     if (pointed) {
       if (pointed->type == VisibleObjectData::ObjectType::physicalObject) {
-        focusPointedObject(pointedId, *pointed, frame);
+        focusPointedObject(pointedId, *pointed, frame, isScan);
       } else if (isScan) {
         PhysicalObjectsManager::shared()->handleScannedCode(pointedId);
       } else {

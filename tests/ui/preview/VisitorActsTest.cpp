@@ -408,4 +408,48 @@ TEST_F(VisitorActsTest, AnObjectsCodeComingBackIntoTheAimIsFocusedAgainAndAsksNo
   EXPECT_EQ(askedAgain(), (QStringList{"T-LIFE", "T-MORE"}));
 }
 
+// The home shows "T" speaking when the visitor presses Scan, which stops it. The scan screen brings "T" again: the
+// scan presents it again and counts its use, and its text is spoken again where the scan lets it play by itself, as a
+// picture in the aim does; a code's object waits for play, as it does for any code.
+TEST_F(VisitorActsTest, AScanThatBringsTheObjectOnScreenPresentsItAgainToBeHeard) {
+  struct Case {
+    const char* name;
+    std::function<void()> bringT;
+    QStringList played;
+  };
+  const std::vector<Case> cases{
+      {"its picture in the aim", [this] { frames->push(pictureAt({360, 640})); }, {"T-LIFE", "T-LIFE"}},
+      {"its printed code", [this] { aimAt(printedCodeFile); }, {"T-LIFE"}},
+  };
+  manager->setClock([this] { return clockTime; });
+  PreviewObjects::writeText("T-LIFE", "Rembrandt painted the night watch.");
+  const auto uses = [] {
+    const auto& counts = ServerCommunicationManager::shared()->persistentData().userExperienceData;
+    const auto count = counts.find("object:T");
+    return count == counts.end() ? 0 : count->second.callCounter;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // What the aim found in the case before has faded.
+    clockTime = clockTime.addSecs(3);
+    show("PAINTING");
+    audio->played.clear();
+    MainPreviewManager::shared()->focus({"T", std::nullopt, false, true, true, QDateTime::currentDateTimeUtc(), true});
+    drainMainQueue();
+    ASSERT_EQ(audio->played, QStringList{"T-LIFE"});
+    const int usesBefore = uses();
+
+    home->scanButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return openedScanScreen() && openedScanScreen()->isVisible(); }));
+    EXPECT_TRUE(audio->current.isEmpty()) << "the scan screen stops what the home says";
+    turnUpright(*frames);
+    c.bringT();
+    ASSERT_TRUE(waitUntil([&] { return !openedScanScreen(); }));
+    drainMainQueue();
+    EXPECT_TRUE(shows("T"));
+    EXPECT_EQ(uses(), usesBefore + 1);
+    EXPECT_EQ(audio->played, c.played);
+  }
+}
+
 }  // namespace visitor_acts_test
