@@ -117,9 +117,9 @@ void MainPreviewManager::focusFirstObject() {
 MainPreviewManager::SelectedObjectInfo MainPreviewManager::selection(const QString& objectId,
                                                                     const std::optional<QString>& activatorId,
                                                                     bool isManualMode, bool allowAutoPlay,
-                                                                    bool useForBack) {
-  return SelectedObjectInfo{objectId, activatorId, isManualMode, allowAutoPlay, useForBack,
-                            QDateTime::currentDateTimeUtc()};
+                                                                    bool useForBack, bool isScan) {
+  return SelectedObjectInfo{objectId,   activatorId, isManualMode, allowAutoPlay, useForBack,
+                            QDateTime::currentDateTimeUtc(), isScan};
 }
 
 bool MainPreviewManager::focus(const SelectedObjectInfo& info) {
@@ -782,7 +782,7 @@ void MainPreviewManager::handleCommandCode(const QString& line) {
       Log::print(QStringLiteral("Scanned object link ignored: no usable object id"));
       return;
     }
-    focusChosen(selection(link->argument, std::nullopt, false, true, true));
+    focusChosen(selection(link->argument, std::nullopt, false, true, true, true));
   } else if (link->command == QLatin1String("login")) {
     handleLoginCode(link->argument);
   } else if (link->command == QLatin1String("join")) {
@@ -886,7 +886,7 @@ void MainPreviewManager::requestObjectForCode(const QString& code) {
                                     objects.begin(), objects.end(),
                                     [](const auto& a, const auto& b) { return a.second.rank < b.second.rank; });
                                 if (best != objects.end()) {
-                                  self->focusChosen(selection(best->first, std::nullopt, false, true, true));
+                                  self->focusChosen(selection(best->first, std::nullopt, false, true, true, true));
                                   return;
                                 }
                                 MainQueue::async([weak, code] {

@@ -40,8 +40,8 @@ class MainPreviewManager : public ObservableObject {
     // Presenting it puts the selection it replaces into the back history.
     bool useForBack = false;
     QDateTime focusTime;
-    // The visitor's scan brought it: the scan screen found its code or picture for the first time since Scan was
-    // pressed. A scan of the object on screen presents it again, to be heard; sensing it again changes nothing.
+    // The visitor's scan brought it: a code, a link or a picture the scan screen found for the first time since Scan
+    // was pressed. A scan of the object on screen presents it again, to be heard; sensing it again changes nothing.
     bool isScan = false;
   };
   using Continuation = std::function<void(bool goOn)>;
@@ -151,7 +151,7 @@ class MainPreviewManager : public ObservableObject {
   bool isPresented(const QString& objectId) const;
   void focusFirstObject();
   static SelectedObjectInfo selection(const QString& objectId, const std::optional<QString>& activatorId,
-                                      bool isManualMode, bool allowAutoPlay, bool useForBack);
+                                      bool isManualMode, bool allowAutoPlay, bool useForBack, bool isScan = false);
   static void activateIfInPlayingFilter(bool goOn, const std::weak_ptr<MainPreviewManager>& manager,
                                         const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info);
   // A chain that ended without showing its object no longer holds the focus, so the home button works.

@@ -166,6 +166,18 @@ class PlayerActsTest : public PreviewFixture {
     manager()->focus(selection(objectId, std::nullopt, false, true));
     drainMainQueue();
   }
+  // The visitor presses Scan, and the scan screen finds the object's picture in its aim.
+  void scan(const QString& objectId) {
+    home->scanButton()->click();
+    drainMainQueue();
+    ASSERT_NE(home->presentedViewController(), nullptr);
+    EXPECT_EQ(audio->state(), State::idle) << "the scan screen covers the home, which falls silent";
+    auto found = selection(objectId, std::nullopt, false, true);
+    found.isScan = true;
+    manager()->focus(found);
+    drainMainQueue();
+    ASSERT_EQ(home->presentedViewController(), nullptr);
+  }
 
   // One run of the scheduler on its clock, moved on by that much.
   void runScheduler(std::chrono::seconds later = std::chrono::seconds(0)) {
@@ -308,6 +320,26 @@ class PlayerActsTest : public PreviewFixture {
 // Each act of the visitor plays the text it names, the chain goes on after it by itself, and the player shows it.
 TEST_F(PlayerActsTest, EachActOfTheVisitorPlaysWhatItNames) {
   const std::vector<Row> rows{
+      {"Scan, and the picture of the object shown is found",
+       [this] {
+         show("STOP");
+         pressPlay();
+         listen(1000);
+         scan("STOP");
+         listen(500);
+       },
+       {"T-MAIN", "T-MAIN"},
+       "1/2 Introduction, playing"},
+      {"a beacon brings the object shown while it speaks",
+       [this] {
+         show("STOP");
+         pressPlay();
+         listen(1000);
+         sense("STOP");
+         listen(500);
+       },
+       {"T-MAIN"},
+       "1/2 Introduction, playing"},
       {"Play after a visit to History",
        [this] {
          show("STOP");
