@@ -12,11 +12,13 @@
 #include "server/FakeDataRequest.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
+#include "ui/preview/PreviewObjects.h"
 
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -140,6 +142,17 @@ class PreviewFixture : public ::testing::Test {
     for (auto& call : downloadRequests->calls) {
       if (const auto complete = std::exchange(call.complete, nullptr)) complete(DataRequestStatus::failed);
     }
+    drainMainQueue();
+  }
+
+  // The server's answer to the request for that text file, which is on its way; a text that comes is stored first.
+  void answerText(const QString& fileId, DataRequestStatus status) {
+    const auto call = std::find_if(downloadRequests->calls.begin(), downloadRequests->calls.end(), [&](const auto& c) {
+      return c.event == "getTextData" && c.id == fileId && c.complete;
+    });
+    ASSERT_NE(call, downloadRequests->calls.end()) << fileId.toStdString() << " is not on its way";
+    if (status == DataRequestStatus::success) PreviewObjects::writeText(fileId, "Words of " + fileId + ".\n");
+    std::exchange(call->complete, nullptr)(status);
     drainMainQueue();
   }
 

@@ -16,6 +16,7 @@
 #include "ui/ownobjects/ObjectsListView.h"
 #include "ui/ownobjects/WorldDataViewController.h"
 #include "ui/preview/ChainAudio.h"
+#include "ui/preview/HomeWindow.h"
 #include "ui/preview/PreviewViewController.h"
 #include "ui/settings/PlayingFilterViewController.h"
 #include "ui/settings/SettingsTabBarController.h"
@@ -38,37 +39,20 @@ class HomeHistoryTest : public PreviewFixture {
   void SetUp() override {
     PreviewFixture::SetUp();
     SharedInstance<AudioDataManager>::replace(audio);
-    CameraViewController::setObjectsScreenFactory([] { return WorldDataViewController::create(); });
     SettingsManager::shared()->userData()->setUserId(userId);
     sketch = ObjectLocalData::create();
     sketch->setTagValue(TaggableData::creatorIdKey, userId);
     sketch->setTagValue(TaggableData::descriptionKey, "Sketch of the gate");
     sketch->setLastAccessTime(QDateTime::currentDateTimeUtc());
     WorldLocalData::shared()->addObject(sketch);
-    homeNavigation->setNavigationBarHidden(true);
-    window.setRootViewController(homeNavigation);
-    window.resize(360, 640);
-    window.show();
-    drainMainQueue();
+    shown.open();
   }
   void TearDown() override {
-    window.close();
-    drainMainQueue();
-    CameraViewController::setObjectsScreenFactory({});
+    shown.close();
     SharedInstance<AudioDataManager>::reset();
   }
 
-  // Presses the home's history button, as the user does, and answers the stack it showed.
-  std::shared_ptr<NavigationController> pressHistory() {
-    QToolButton* history = nullptr;
-    for (auto* button : preview->view()->findChildren<QToolButton*>())
-      if (button->text() == "History") history = button;
-    EXPECT_NE(history, nullptr);
-    if (!history) return nullptr;
-    history->click();
-    drainMainQueue();
-    return std::dynamic_pointer_cast<NavigationController>(preview->presentedViewController());
-  }
+  std::shared_ptr<NavigationController> pressHistory() const { return shown.pressHistory(); }
   static std::shared_ptr<CameraViewController> cameraOf(const NavigationController& stack) {
     return std::dynamic_pointer_cast<CameraViewController>(stack.viewControllers().front());
   }
@@ -81,9 +65,9 @@ class HomeHistoryTest : public PreviewFixture {
   TemporaryHome home;
   std::shared_ptr<ChainAudio> audio = std::make_shared<ChainAudio>();
   std::shared_ptr<ObjectLocalData> sketch;
-  Window window;
-  std::shared_ptr<PreviewViewController> preview = PreviewViewController::create();
-  std::shared_ptr<NavigationController> homeNavigation = NavigationController::create(preview);
+  HomeWindow shown;
+  Window& window = shown.window;
+  const std::shared_ptr<PreviewViewController>& preview = shown.home;
 };
 
 TEST_F(HomeHistoryTest, HistoryShowsTheOwnObjectsOverTheCameraScreenWhichBackLeadsToAndCloseLeaves) {

@@ -60,16 +60,6 @@ class PlayOrderTest : public PreviewFixture {
     drainMainQueue();
   }
 
-  // The server's answer to the request for that text file, which is on its way; a text that comes is stored first.
-  void answer(const QString& fileId, DataRequestStatus status) {
-    const auto call = std::find_if(downloadRequests->calls.begin(), downloadRequests->calls.end(), [&](const auto& c) {
-      return c.event == "getTextData" && c.id == fileId && c.complete;
-    });
-    ASSERT_NE(call, downloadRequests->calls.end()) << fileId.toStdString() << " is not on its way";
-    if (status == DataRequestStatus::success) PreviewObjects::writeText(fileId, "Words of " + fileId);
-    std::exchange(call->complete, nullptr)(status);
-    drainMainQueue();
-  }
 
   // The visitor scrolls the home's player into sight and presses its play button.
   void pressPlay() const {
@@ -122,7 +112,7 @@ TEST_F(PlayOrderTest, PlayStartsWithTheMainTextEvenWhileItsFileIsOnItsWay) {
       const QString followFile = "T-FOLLOW-" + number;
       if (c.followUpHere) PreviewObjects::writeText(followFile, "More.");
       publish(objectId, mainFile, followFile);
-      if (c.mainRefused) answer(mainFile, DataRequestStatus::damaged);
+      if (c.mainRefused) answerText(mainFile, DataRequestStatus::damaged);
       audio->stop();
       audio->played.clear();
       home->showObject(localObject(objectId), true, false);
@@ -136,11 +126,11 @@ TEST_F(PlayOrderTest, PlayStartsWithTheMainTextEvenWhileItsFileIsOnItsWay) {
       EXPECT_EQ(audio->played, QStringList()) << "nothing starts ahead of the main text";
       EXPECT_EQ(awaitedFile(), mainFile);
       if (!c.followUpHere) {
-        answer(followFile, DataRequestStatus::success);
+        answerText(followFile, DataRequestStatus::success);
         EXPECT_EQ(audio->played, QStringList()) << "the follow-up's file came first";
         EXPECT_EQ(awaitedFile(), mainFile);
       }
-      answer(mainFile, DataRequestStatus::success);
+      answerText(mainFile, DataRequestStatus::success);
       EXPECT_EQ(audio->played, QStringList({mainFile}));
       audio->finish();
       EXPECT_EQ(audio->played, QStringList({mainFile, followFile}));

@@ -5,7 +5,6 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
 #include "playback/AudioDataManager.h"
 #include "playback/PreviewFixture.h"
 #include "support/TestSupport.h"
@@ -16,8 +15,8 @@
 #include "ui/objecteditor/MediaContainerViewController.h"
 #include "ui/objecteditor/MediaEntryListCell.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
-#include "ui/ownobjects/WorldDataViewController.h"
 #include "ui/preview/HomeRow.h"
+#include "ui/preview/HomeWindow.h"
 #include "ui/preview/ObjectPlayerCell.h"
 #include "ui/preview/PreviewDataSource.h"
 #include "ui/preview/PreviewObjects.h"
@@ -87,18 +86,11 @@ class PlayerActsTest : public PreviewFixture {
     SharedInstance<DownloadsManager>::replace(downloads);
     audio = std::make_shared<HeardAudio>(std::make_shared<AudioSession>(), output);
     SharedInstance<AudioDataManager>::replace(audio);
-    CameraViewController::setObjectsScreenFactory([] { return WorldDataViewController::create(); });
     ASSERT_NO_FATAL_FAILURE(publishTour());
-    homeNavigation->setNavigationBarHidden(true);
-    window.setRootViewController(homeNavigation);
-    window.resize(360, 640);
-    window.show();
-    drainMainQueue();
+    homeWindow.open();
   }
   void TearDown() override {
-    window.close();
-    drainMainQueue();
-    CameraViewController::setObjectsScreenFactory({});
+    homeWindow.close();
     SharedInstance<AudioDataManager>::reset();
   }
 
@@ -186,16 +178,6 @@ class PlayerActsTest : public PreviewFixture {
     downloads->tick();
     drainMainQueue();
   }
-  // The server's answer to the request for that text file, which is on its way; a text that comes is stored first.
-  void answer(const QString& fileId, DataRequestStatus status) {
-    const auto call = std::find_if(downloadRequests->calls.begin(), downloadRequests->calls.end(), [&](const auto& c) {
-      return c.event == "getTextData" && c.id == fileId && c.complete;
-    });
-    ASSERT_NE(call, downloadRequests->calls.end()) << fileId.toStdString() << " is not on its way";
-    if (status == DataRequestStatus::success) PreviewObjects::writeText(fileId, "It came after all.\n");
-    std::exchange(call->complete, nullptr)(status);
-    drainMainQueue();
-  }
 
   void touchPlayer(const std::function<void(ObjectPlayerCell&)>& touch) {
     touchHomeRow<ObjectPlayerCell>(*home, SectionType::player, touch);
@@ -217,13 +199,7 @@ class PlayerActsTest : public PreviewFixture {
   }
   // The visitor opens History, goes back to the camera screen below it and closes that: back on the home.
   void visitHistory() {
-    QToolButton* history = nullptr;
-    for (auto* button : home->view()->findChildren<QToolButton*>())
-      if (button->text() == "History") history = button;
-    ASSERT_NE(history, nullptr);
-    history->click();
-    drainMainQueue();
-    const auto stack = std::dynamic_pointer_cast<NavigationController>(home->presentedViewController());
+    const auto stack = homeWindow.pressHistory();
     ASSERT_NE(stack, nullptr);
     stack->navigationBar()->backButton()->click();
     drainMainQueue();
@@ -239,7 +215,7 @@ class PlayerActsTest : public PreviewFixture {
   void playInTheEditor(const QString& mediaId) {
     ASSERT_TRUE(home->performSegue(PreviewViewController::objectEditorSegue));
     drainMainQueue();
-    const auto editor = std::dynamic_pointer_cast<ObjectTabBarController>(homeNavigation->topViewController());
+    const auto editor = std::dynamic_pointer_cast<ObjectTabBarController>(homeWindow.navigation->topViewController());
     ASSERT_NE(editor, nullptr);
     editor->tabButtons()[ObjectTabBarController::mediaTab]->click();
     drainMainQueue();
@@ -255,9 +231,9 @@ class PlayerActsTest : public PreviewFixture {
     QTest::mouseClick(cell->contentArea(), Qt::LeftButton);
     ASSERT_EQ(audio->state(), State::playing);
     listenToTheEnd();
-    homeNavigation->popViewController(false);
+    homeWindow.navigation->popViewController(false);
     drainMainQueue();
-    ASSERT_EQ(homeNavigation->topViewController(), home);
+    ASSERT_EQ(homeWindow.navigation->topViewController(), home);
   }
 
   void listen(qint64 milliseconds) {
@@ -308,9 +284,8 @@ class PlayerActsTest : public PreviewFixture {
   const std::shared_ptr<WavFileAudioOutput> output =
       WavFileAudioOutput::create(temporaryHome.filePath("guide.wav"), clock.clock());
   std::shared_ptr<HeardAudio> audio;
-  Window window;
-  const std::shared_ptr<PreviewViewController> home = PreviewViewController::create();
-  const std::shared_ptr<NavigationController> homeNavigation = NavigationController::create(home);
+  HomeWindow homeWindow;
+  const std::shared_ptr<PreviewViewController>& home = homeWindow.home;
   int farObjects = 0;
   QString far;
 };
@@ -444,7 +419,7 @@ TEST_F(PlayerActsTest, AMainTextThatCannotComeIsNotWaitedFor) {
          showFarObject();
          pressPlay();
          EXPECT_EQ(shown(), waiting);
-         answer(farFile(), DataRequestStatus::damaged);
+         answerText(farFile(), DataRequestStatus::damaged);
          listen(300);
        },
        {"T-NEAR-1"},
@@ -453,12 +428,12 @@ TEST_F(PlayerActsTest, AMainTextThatCannotComeIsNotWaitedFor) {
        [&] {
          showFarObject();
          pressPlay();
-         answer(farFile(), DataRequestStatus::notWhole);
+         answerText(farFile(), DataRequestStatus::notWhole);
          EXPECT_EQ(shown(), waiting) << "it is asked again in a moment";
          runScheduler(std::chrono::seconds(1));
-         answer(farFile(), DataRequestStatus::notWhole);
+         answerText(farFile(), DataRequestStatus::notWhole);
          runScheduler(std::chrono::seconds(2));
-         answer(farFile(), DataRequestStatus::notWhole);
+         answerText(farFile(), DataRequestStatus::notWhole);
          listen(300);
        },
        {"T-NEAR-2"},
@@ -486,7 +461,7 @@ TEST_F(PlayerActsTest, AMainTextThatCannotComeIsNotWaitedFor) {
       {"a beacon presents it while its download waits after a failure",
        [&] {
          showFarObject();
-         answer(farFile(), DataRequestStatus::failed);
+         answerText(farFile(), DataRequestStatus::failed);
          show("HALL");
          sense("FAR-" + far);
          listen(300);
@@ -506,7 +481,7 @@ TEST_F(PlayerActsTest, AMainTextThatCannotComeIsNotWaitedFor) {
       {"Play while its download waits after a failure",
        [&] {
          showFarObject();
-         answer(farFile(), DataRequestStatus::failed);
+         answerText(farFile(), DataRequestStatus::failed);
          pressPlay();
          EXPECT_EQ(downloadRequests->calledIds("getTextData").count(farFile()), 1) << "asked again at once";
        },
@@ -564,10 +539,10 @@ TEST_F(PlayerActsTest, AMainTextThatComesLaterTakesItsMessageAndPlayStartsWithIt
   ASSERT_EQ(shown(), "2/2 Nearer, playing, says: " + forNow);
 
   // The request on its way when the link went down was lost with it; back up, the link brings the file.
-  answer(farFile(), DataRequestStatus::failed);
+  answerText(farFile(), DataRequestStatus::failed);
   link->up = true;
   runScheduler();
-  answer(farFile(), DataRequestStatus::success);
+  answerText(farFile(), DataRequestStatus::success);
   EXPECT_EQ(shown(), "2/2 Nearer, playing");
   EXPECT_EQ(audio->played, QStringList({"T-NEAR-1"})) << "nothing playing is cut off";
 
@@ -596,7 +571,7 @@ TEST_F(PlayerActsTest, ThePlayerHearsOfItsFileWhileItsRowIsOutOfSight) {
     ASSERT_EQ(home->tableView()->cellForRow({static_cast<int>(found - sections.begin()), 0}), nullptr);
     ASSERT_EQ(player()->isWaitingForFile(), farFile());
 
-    answer(farFile(), status);
+    answerText(farFile(), status);
     listen(300);
     EXPECT_EQ(audio->played, QStringList({plays}));
   }
