@@ -92,6 +92,8 @@ class PlayerActsTest : public PreviewFixture {
   void TearDown() override {
     homeWindow.close();
     SharedInstance<AudioDataManager>::reset();
+    // A request never answered holds the scheduler, which holds the requests.
+    downloadRequests->calls.clear();
   }
 
   static void publish(const QString& objectId, const QString& description,
