@@ -1,6 +1,7 @@
 #include "server/ObjectListSelection.h"
 
 #include "core/AppUtilities.h"
+#include "model/ActivatorData.h"
 #include "model/FilterData.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryData.h"
@@ -41,8 +42,12 @@ QSet<QString> ObjectListSelection::matchingServerObjectIds(const FilterData& fil
   QSet<QString> ids;
   const std::optional<QStringList> languages =
       filter.isFilterSet(FilterType::language) ? std::optional(enabledLanguages(filter)) : std::nullopt;
+  const std::optional<QJsonObject> box = locationBox(filter);
+  const std::optional<QStringList> beaconIds = beaconTexts(filter);
   WorldServerData::shared()->forEachObject(false, [&](const std::shared_ptr<ObjectData>& object, bool&) {
     if (!isAskedFor(*object, filter, languages)) return;
+    if (box && !liesInBox(*object, *box)) return;
+    if (beaconIds && !hasFirstBeaconAmong(*object, *beaconIds)) return;
     const auto score = object->filterScore(filter, true).score;
     if (!score || *score > 0) ids.insert(object->objectId());
   });
@@ -50,10 +55,11 @@ QSet<QString> ObjectListSelection::matchingServerObjectIds(const FilterData& fil
 }
 
 // The answer prunes every obligatory id it does not list, so only objects that the selection itself asks for
-// may be obligatory; the local filter is wider in two ways. It passes the named parents themselves and all
-// their descendants, while "parentIds" asks for the objects whose parent is named. And it keeps an object whose
-// spoken entries are all in languages the visitor does not read, which "languages" leaves out. Such objects
-// (among them the one the visitor is at) would otherwise leave the world after every list and be fetched again.
+// may be obligatory; the local filter is wider than the selection, for places and beacons (below) and for parents
+// and languages. It passes the named parents themselves and all their descendants, while "parentIds" asks for the
+// objects whose parent is named. And it keeps an object whose spoken entries are all in languages the visitor does
+// not read, which "languages" leaves out. Such objects (among them the one the visitor is at) would otherwise leave
+// the world after every list and be fetched again.
 bool ObjectListSelection::isAskedFor(const ObjectData& object, const FilterData& filter,
                                      const std::optional<QStringList>& languages) {
   const auto& parentIds = filter.parentObjectIds();
@@ -70,6 +76,40 @@ bool ObjectListSelection::isAskedFor(const ObjectData& object, const FilterData&
     namesLanguage = true;
   }
   return !namesLanguage;
+}
+
+// The server places an object at one point, its own or else one of its activators', and lists it for a box only
+// when that point lies inside. The local filter passes an object whose area, or any activator's area, overlaps the
+// circle, which reaches past the box by the radii, and places a picture where it was taken, which the server does
+// not know. Which activator the server takes for an object without a point of its own is its affair, so all of
+// them must lie inside. The bounds are compared as the server compares them, with the numbers sent.
+bool ObjectListSelection::liesInBox(const ObjectData& object, const QJsonObject& box) {
+  const auto inside = [&box](const LocationArea& point) {
+    return point.latitude >= box.value(QStringLiteral("minLat")).toDouble() &&
+           point.latitude <= box.value(QStringLiteral("maxLat")).toDouble() &&
+           point.longitude >= box.value(QStringLiteral("minLong")).toDouble() &&
+           point.longitude <= box.value(QStringLiteral("maxLong")).toDouble();
+  };
+  // Objects and activators name their point with the same tag.
+  if (const auto own = object.locationArea(ActivatorData::objectCoordsKey)) return inside(*own);
+  bool placed = false;
+  for (const auto& [activatorId, activator] : object.activators()) {
+    const auto point = activator ? activator->locationArea(ActivatorData::objectCoordsKey) : std::nullopt;
+    if (!point) continue;
+    if (!inside(*point)) return false;
+    placed = true;
+  }
+  return placed;
+}
+
+// The server lists an object for beacons by the first beacon of its activators' ranges alone, as the text it was
+// given, while the local filter passes every beacon of a range; an object seen by another beacon of its range
+// would otherwise leave the world while the visitor stands by it.
+bool ObjectListSelection::hasFirstBeaconAmong(const ObjectData& object, const QStringList& beaconIds) {
+  return std::any_of(object.activators().begin(), object.activators().end(), [&beaconIds](const auto& entry) {
+    const auto first = entry.second ? entry.second->tagValue(ActivatorData::beaconIdKey) : std::nullopt;
+    return first && beaconIds.contains(*first);
+  });
 }
 
 QStringList ObjectListSelection::enabledLanguages(const FilterData& filter) {
@@ -106,25 +146,33 @@ void ObjectListSelection::addOwnCriteria(QJsonObject& select) const {
   if (_filter->enabledOnly()) select.insert(QStringLiteral("enabledOnly"), true);
   if (const auto& code = _filter->foreignCode()) select.insert(QStringLiteral("foreignCode"), *code);
   if (const auto& creators = _filter->creatorIds()) select.insert(QStringLiteral("creators"), arrayOf(*creators));
-  if (const auto& beacons = _filter->beaconIds()) {
-    QList<int> numbers(beacons->begin(), beacons->end());
-    std::sort(numbers.begin(), numbers.end());
-    QJsonArray texts;
-    for (const int number : numbers) texts.append(QString::number(number));
-    select.insert(QStringLiteral("beaconIds"), texts);
-  }
+  if (const auto beacons = beaconTexts(*_filter))
+    select.insert(QStringLiteral("beaconIds"), QJsonArray::fromStringList(*beacons));
 }
 
 void ObjectListSelection::addLocationBox(QJsonObject& select) const {
-  const auto& area = _filter->locationArea();
-  if (!area) return;
+  if (auto box = locationBox(*_filter)) select.insert(QStringLiteral("locationBox"), *std::move(box));
+}
+
+std::optional<QStringList> ObjectListSelection::beaconTexts(const FilterData& filter) {
+  const auto& beacons = filter.beaconIds();
+  if (!beacons) return std::nullopt;
+  QList<int> numbers(beacons->begin(), beacons->end());
+  std::sort(numbers.begin(), numbers.end());
+  QStringList texts;
+  for (const int number : numbers) texts.append(QString::number(number));
+  return texts;
+}
+
+std::optional<QJsonObject> ObjectListSelection::locationBox(const FilterData& filter) {
+  const auto& area = filter.locationArea();
+  if (!area) return std::nullopt;
   const double latitudeHalfWidth = area->radius * latitudeDegreesPerMetre;
   const double halfWidth = longitudeHalfWidth(area->latitude, area->radius);
-  select.insert(QStringLiteral("locationBox"),
-                QJsonObject{{QStringLiteral("minLat"), std::max(area->latitude - latitudeHalfWidth, -90.0)},
-                            {QStringLiteral("maxLat"), std::min(area->latitude + latitudeHalfWidth, 90.0)},
-                            {QStringLiteral("minLong"), area->longitude - halfWidth},
-                            {QStringLiteral("maxLong"), area->longitude + halfWidth}});
+  return QJsonObject{{QStringLiteral("minLat"), std::max(area->latitude - latitudeHalfWidth, -90.0)},
+                     {QStringLiteral("maxLat"), std::min(area->latitude + latitudeHalfWidth, 90.0)},
+                     {QStringLiteral("minLong"), area->longitude - halfWidth},
+                     {QStringLiteral("maxLong"), area->longitude + halfWidth}};
 }
 
 void ObjectListSelection::addGroups(QJsonObject& select) const {

@@ -13,7 +13,8 @@ class FilterData;
 class ObjectData;
 
 // The payload of "getObjectList": the filter as the server's selection, and the ids of the server objects
-// the client holds that match it ("obligatoryIds"), so that one answer both updates and prunes them.
+// the client holds that match it and that the selection could list ("obligatoryIds"), so that one answer both
+// updates and prunes them.
 class ObjectListSelection {
  public:
   ObjectListSelection(std::shared_ptr<FilterData> filter, std::optional<int> limit);
@@ -31,6 +32,12 @@ class ObjectListSelection {
                          const std::optional<QStringList>& languages);
   // The languages the selection names, in the settings' order.
   static QStringList enabledLanguages(const FilterData& filter);
+  // The box the selection sends for the filter's location area; absent without an area.
+  static std::optional<QJsonObject> locationBox(const FilterData& filter);
+  // The beacon numbers the selection sends, as decimal texts in ascending order; absent without beacons.
+  static std::optional<QStringList> beaconTexts(const FilterData& filter);
+  static bool liesInBox(const ObjectData& object, const QJsonObject& box);
+  static bool hasFirstBeaconAmong(const ObjectData& object, const QStringList& beaconIds);
   QJsonObject select() const;
   void addOwnCriteria(QJsonObject& select) const;
   void addLocationBox(QJsonObject& select) const;

@@ -1,6 +1,8 @@
 #include "server/ObjectListSelection.h"
 
 #include "core/FileSystemManager.h"
+#include "model/AcquisitionInfo.h"
+#include "model/ActivatorData.h"
 #include "model/FilterData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserGroupServerData.h"
@@ -11,6 +13,9 @@
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
+
+#include <cmath>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +37,47 @@ QStringList sorted(const QJsonValue& value) {
   return texts;
 }
 
+// Where the lists of places below stand, with a radius of 100 m.
+constexpr double centreLatitude = 48.2;
+constexpr double centreLongitude = 11.6;
+
+// An area as "ObjectCoords" gives it, so many metres north and east of the centre.
+QString placeAt(double metresNorth, double metresEast, double radius) {
+  const double metresPerLongitudeDegree =
+      std::cos(centreLatitude * std::numbers::pi / 180) / ObjectListSelection::latitudeDegreesPerMetre;
+  return LocationArea{centreLatitude + metresNorth * ObjectListSelection::latitudeDegreesPerMetre,
+                      centreLongitude + metresEast / metresPerLongitudeDegree, radius}
+      .tagText();
+}
+
+// Activators as the server sends them, without their ids.
+QJsonObject activatorTagged(const QJsonObject& tags) { return {{"tags", tags}, {"acquisitionData", QJsonValue()}}; }
+
+QJsonObject activatorAt(double metresNorth, double metresEast, double radius) {
+  return activatorTagged({{"ObjectCoords", placeAt(metresNorth, metresEast, radius)}});
+}
+
+// Placed only by where its picture was taken: at the centre.
+QJsonObject activatorOfAPictureTakenAtTheCentre() {
+  auto info = AcquisitionInfo::create();
+  info->deviceLocation = ApproxLocation::create();
+  info->deviceLocation->latitude = centreLatitude;
+  info->deviceLocation->longitude = centreLongitude;
+  info->opticalAxis = Vector3d{0, 1, 0};
+  info->objectFovSize = 0.5;
+  QJsonObject acquisition;
+  ActivatorData::AcquisitionData::create(*info, QPointF(320, 240), 100.0F)->encode(acquisition);
+  return {{"tags", QJsonObject()}, {"acquisitionData", acquisition}};
+}
+
+// An object of one of the tables below, held under its name.
+struct HeldObject {
+  const char* name;
+  QJsonObject tags;
+  std::vector<QJsonObject> activators;
+  bool obligatory;
+};
+
 class ObjectListSelectionTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -44,6 +90,32 @@ class ObjectListSelectionTest : public ::testing::Test {
     auto object = ObjectServerData::create();
     object->decode(serverObjectJson(objectId, tags), CodingContext::serverMessage());
     WorldServerData::shared()->addObject(object);
+  }
+
+  static void addServerObjects(const std::vector<HeldObject>& objects) {
+    for (const auto& held : objects) {
+      QJsonObject activators;
+      for (QJsonObject activator : held.activators) {
+        const QString activatorId = QStringLiteral("%1-%2").arg(held.name).arg(activators.size());
+        activator.insert("activatorId", activatorId);
+        activator.insert("creationTime", QJsonValue());
+        activator.insert("rank", QJsonValue());
+        activators.insert(activatorId, activator);
+      }
+      QJsonObject json = serverObjectJson(held.name, held.tags);
+      json.insert("activators", activators);
+      auto object = ObjectServerData::create();
+      object->decode(json, CodingContext::serverMessage());
+      WorldServerData::shared()->addObject(object);
+    }
+  }
+
+  static void expectObligatory(const std::shared_ptr<FilterData>& filter, const std::vector<HeldObject>& objects) {
+    const ObjectListSelection selection(filter, std::nullopt);
+    for (const auto& held : objects) {
+      SCOPED_TRACE(held.name);
+      EXPECT_EQ(selection.obligatoryIds().contains(held.name), held.obligatory);
+    }
   }
 
   static void addGroup(const QString& groupId, bool isPublic) {
@@ -236,6 +308,52 @@ TEST_F(ObjectListSelectionTest, AnObjectSpeakingOnlyUnselectedLanguagesIsNotObli
   const ObjectListSelection selection(filter, std::nullopt);
   EXPECT_EQ(selection.obligatoryIds(), (QSet<QString>{"GERMAN", "BOTH", "ANYONE", "SILENT"}));
   EXPECT_EQ(selection.payload().value("select").toObject().value("languages"), QJsonArray{"de"});
+}
+
+// The server lists an object for a box by one point, its own or else an activator's, while the local filter passes
+// any object whose area or activators' areas overlap the circle. Only what the box could bring is obligatory: an
+// answer does not list the rest, and would prune it at every list.
+TEST_F(ObjectListSelectionTest, AListOfAPlaceHoldsObligatoryOnlyWhatItsBoxHolds) {
+  addGroup("", true);
+  const QJsonObject nearby = activatorAt(20, 0, 5);
+  const std::vector<HeldObject> objects{
+      {"own point inside", {{"ObjectCoords", placeAt(60, 0, 10)}}, {}, true},
+      {"own point in a corner of the box, beyond the circle", {{"ObjectCoords", placeAt(95, 95, 40)}}, {}, true},
+      {"own point just outside, its area overlapping", {{"ObjectCoords", placeAt(108, 0, 15)}}, {}, false},
+      {"own point just outside, an activator's inside", {{"ObjectCoords", placeAt(108, 0, 15)}}, {nearby}, false},
+      {"an activator's point inside", {}, {nearby}, true},
+      {"an activator's point just outside, its area overlapping", {}, {activatorAt(0, -110, 20)}, false},
+      {"one activator's point inside, another's just outside", {}, {nearby, activatorAt(-110, 0, 20)}, false},
+      {"placed only by where its picture was taken", {}, {activatorOfAPictureTakenAtTheCentre()}, false},
+      {"far away", {{"ObjectCoords", placeAt(500, 0, 10)}}, {}, false},
+  };
+  addServerObjects(objects);
+  auto filter = blankFilter();
+  filter->setLocationArea(LocationArea{centreLatitude, centreLongitude, 100});
+  expectObligatory(filter, objects);
+}
+
+// The local filter passes an activator for every beacon of its range, while the server matches the range's first
+// beacon alone, as the text it is sent.
+TEST_F(ObjectListSelectionTest, AListOfBeaconsHoldsObligatoryOnlyObjectsWhoseFirstBeaconItSends) {
+  addGroup("", true);
+  const std::vector<HeldObject> objects{
+      {"first beacon sent", {}, {activatorTagged({{"BeaconId", "41"}})}, true},
+      {"first beacon sent, among others",
+       {},
+       {activatorTagged({{"BeaconId", "12"}}), activatorTagged({{"BeaconId", "41"}})},
+       true},
+      {"beacon sent inside a range that begins below it",
+       {},
+       {activatorTagged({{"BeaconId", "40"}, {"BeaconsCount", "3"}})},
+       false},
+      {"first beacon sent, written otherwise", {}, {activatorTagged({{"BeaconId", "041"}})}, false},
+      {"another beacon", {}, {activatorTagged({{"BeaconId", "12"}})}, false},
+  };
+  addServerObjects(objects);
+  auto filter = blankFilter();
+  filter->setBeaconIds(QSet<int>{41});
+  expectObligatory(filter, objects);
 }
 
 }  // namespace
