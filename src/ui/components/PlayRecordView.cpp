@@ -58,7 +58,6 @@ PlayRecordView::PlayRecordView(QWidget* parent)
   _progressBar->setTextVisible(false);
   _progressBar->setMaximumHeight(6);
   _talkAlertLabel->setStyleSheet(QStringLiteral("color: %1").arg(GlobalColor::redColor().name()));
-  _textToSpeechEditView->setPlaceholderText(QString());
 
   auto* times = new QHBoxLayout;
   times->setContentsMargins(0, 0, 0, 0);
@@ -137,6 +136,8 @@ void PlayRecordView::updateButtons() {
   if (_textToSpeechEditView->toPlainText() != _model->text()) _textToSpeechEditView->setPlainText(_model->text());
   _showingModel = false;
   _textToSpeechEditView->setReadOnly(!_model->isTextEditable());
+  _textToSpeechEditView->setPlaceholderText(
+      _model->isTextMissing() ? localizedString(QStringLiteral("recordingTextNotHere"), homeView) : QString());
   _startTimeLabel->setText(_model->startLabel());
   _endTimeLabel->setText(_model->endLabel());
   _progressBar->setValue(int(std::lround(std::clamp(_model->progress(), 0.0, 1.0) * 1000)));

@@ -79,10 +79,13 @@ void PlayRecordViewModel::playMediaEntry(const std::shared_ptr<MediaContainerLoc
 
 void PlayRecordViewModel::reloadText() {
   _text.clear();
+  _isTextMissing = false;
   const auto entry = _mediaContainer && _currentSpeekId ? _mediaContainer->mediaEntry(*_currentSpeekId) : nullptr;
   if (entry && !entry->textFileId().isEmpty()) {
     const auto path = MediaEntryData::textFileURL(entry->textFileId());
-    if (const auto bytes = path ? FileStore::read(*path) : std::nullopt) _text = QString::fromUtf8(*bytes);
+    const auto bytes = path ? FileStore::read(*path) : std::nullopt;
+    if (bytes) _text = QString::fromUtf8(*bytes);
+    _isTextMissing = !bytes;
   }
   changed();
 }
@@ -135,19 +138,26 @@ std::shared_ptr<MediaEntryLocalData> PlayRecordViewModel::addNewEntry(
   return entry;
 }
 
+// A text that has not reached this device was never on the panel: the empty text there is no edit of it, and the
+// entry keeps the text the server has. The old text goes only once the new one is stored.
+bool PlayRecordViewModel::storeText(MediaEntryLocalData& entry) const {
+  if (_isTextMissing) return true;
+  if (_text.isEmpty()) {
+    entry.setTextFileId(QString());
+    return true;
+  }
+  const auto textId = writeText(_text);
+  if (textId) entry.setTextFileId(*textId);
+  return textId.has_value();
+}
+
 void PlayRecordViewModel::createButtonIsPressed() {
   if (!_mediaContainer || !_mediaType) return;
   Log::print(QStringLiteral("User edited text overtaken"));
   std::shared_ptr<MediaEntryLocalData> entry;
   if (_currentSpeekId) {
     entry = currentEntry();
-    if (entry && _text.isEmpty()) {
-      entry->setTextFileId(QString());
-    } else if (entry) {
-      const auto textId = writeText(_text);
-      if (textId) entry->setTextFileId(*textId);
-      if (!textId) entry.reset();
-    }
+    if (entry && !storeText(*entry)) entry.reset();
   } else if (!_text.isEmpty()) {
     if (const auto textId = writeText(_text)) entry = addNewEntry(_mediaContainer, *_mediaType, QString(), *textId);
   }
@@ -272,12 +282,7 @@ void PlayRecordViewModel::endRecording(QString fileName, double duration,
     if (!discarded) entry = std::dynamic_pointer_cast<MediaEntryLocalData>(container->mediaEntry(*_currentSpeekId));
     if (entry) {
       entry->setFileId(fileName);
-      // The old text goes only once the new one is stored.
-      if (_text.isEmpty()) {
-        entry->setTextFileId(QString());
-      } else if (const auto textId = writeText(_text)) {
-        entry->setTextFileId(*textId);
-      }
+      storeText(*entry);
     }
   } else {
     const QString textId = _text.isEmpty() ? QString() : writeText(_text).value_or(QString());

@@ -65,7 +65,9 @@ class PlayRecordViewModel : public AudioPlayingManagerDelegate,
   void setText(const QString& text) { _text = text; }
 
   const QString& text() const { return _text; }
-  bool isTextEditable() const { return _textEditable; }
+  // The entry names a text file that is not on this device (yet): nothing can be edited in its place.
+  bool isTextMissing() const { return _isTextMissing; }
+  bool isTextEditable() const { return _textEditable && !_isTextMissing; }
   const QString& startLabel() const { return _startLabel; }
   const QString& endLabel() const { return _endLabel; }
   double progress() const { return _progress; }
@@ -94,6 +96,8 @@ class PlayRecordViewModel : public AudioPlayingManagerDelegate,
   std::shared_ptr<MediaEntryLocalData> addNewEntry(const std::shared_ptr<MediaContainerLocalData>& container,
                                                    MediaType mediaType, const QString& fileName,
                                                    const QString& textFileId);
+  // Puts the panel's text into the entry; false when it could not be stored.
+  bool storeText(MediaEntryLocalData& entry) const;
   void resetProgress();
   void showProgress(double position, const QString& label);
   void changed();
@@ -109,6 +113,7 @@ class PlayRecordViewModel : public AudioPlayingManagerDelegate,
 
   QString _text;
   bool _textEditable = false;
+  bool _isTextMissing = false;
   QString _startLabel;
   QString _endLabel;
   double _progress = 0;

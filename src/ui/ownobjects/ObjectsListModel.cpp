@@ -12,6 +12,7 @@
 #include "ui/components/ServerAlertViewControllers.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectEditorTabBase.h"
+#include "ui/ownobjects/WorldDataViewModel.h"
 #include "ui/settings/SelectionManager.h"
 
 #include <algorithm>
@@ -142,15 +143,16 @@ std::vector<ObjectsListModel::SwipeAction> ObjectsListModel::trailingActions(int
   if (!object) return {};
   std::vector<SwipeAction> actions{object->isFavourite() ? SwipeAction::favouriteOff : SwipeAction::favouriteOn};
   // Reverting and removing change the user's content: like every editor they need the editing setting and
-  // the right. Clearing only takes an unchanged copy off this device.
+  // the right. Clearing only takes off this device a copy whose changes the server has accepted for good.
   const bool editing = SettingsManager::shared()->isEditingEnabled();
   const auto rights = object->currentUserRights();
-  switch (ServerCommunicationManager::shared()->syncState(object)) {
+  const auto link = ServerCommunicationManager::shared();
+  switch (link->syncState(object)) {
     case listSyncChangesToCommit:
       if (editing && mayEdit(*object)) actions.push_back(SwipeAction::revert);
       break;
     case listSyncNothingToCommit:
-      if (!rights || !rights->canCooperate()) actions.push_back(SwipeAction::clear);
+      if ((!rights || !rights->canCooperate()) && !link->keepsOnClearing(*object)) actions.push_back(SwipeAction::clear);
       if (editing && !object->isToBeDeleted() && rights && rights->canRemove()) actions.push_back(SwipeAction::remove);
       break;
     default: break;
@@ -218,9 +220,7 @@ void ObjectsListModel::perform(SwipeAction action, int row, const Completion& co
       break;
     case SwipeAction::clear:
       confirm("clear", object,
-              [](const std::shared_ptr<ObjectLocalData>& cleared) {
-                ServerCommunicationManager::removeLocalObjects({cleared});
-              },
+              [](const std::shared_ptr<ObjectLocalData>& cleared) { WorldDataViewModel::clearObjects({cleared}); },
               completion);
       break;
     case SwipeAction::remove:

@@ -149,7 +149,8 @@ WorldDataViewModel::Objects WorldDataViewModel::objectsToRevert(const Objects& o
 }
 
 WorldDataViewModel::Objects WorldDataViewModel::objectsToClear(const Objects& objects) {
-  return keepObjects(objects, [](const auto& object) { return syncState(object) == 0; });
+  const auto link = ServerCommunicationManager::shared();
+  return keepObjects(objects, [&link](const auto& object) { return !link->keepsOnClearing(*object); });
 }
 
 WorldDataViewModel::Objects WorldDataViewModel::objectsToRemove(const Objects& objects) {
@@ -174,7 +175,10 @@ void WorldDataViewModel::mergeObjects(const Objects& objects) {
   });
 }
 
-void WorldDataViewModel::clearObjects(const Objects& objects) { ServerCommunicationManager::removeLocalObjects(objects); }
+// Asked again at the user's answer: a change published meanwhile may be held back for approval by now.
+void WorldDataViewModel::clearObjects(const Objects& objects) {
+  ServerCommunicationManager::removeLocalObjects(objectsToClear(objects));
+}
 
 void WorldDataViewModel::removeObjects(const Objects& objects) {
   for (const auto& object : objects) {

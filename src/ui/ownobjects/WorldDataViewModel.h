@@ -68,7 +68,7 @@ class WorldDataViewModel {
   // What each action takes of the objects of a tap: never an object whose messages are being sent.
   static Objects objectsToPublish(const Objects& objects);
   static Objects objectsToRevert(const Objects& objects);
-  // Local copies that hold nothing unsent.
+  // What clearing all objects takes too: local copies whose changes the server has accepted for good.
   static Objects objectsToClear(const Objects& objects);
   static Objects objectsToRemove(const Objects& objects);
 

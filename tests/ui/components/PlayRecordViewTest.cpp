@@ -236,6 +236,39 @@ TEST_F(PlayRecordViewTest, ATextThatCannotBeWrittenKeepsTheOldOne) {
   EXPECT_EQ(existing->fileId(), "NEW");
 }
 
+// An entry without a text, by no text file or an empty one, takes the text typed on the panel with a new take. An
+// entry whose text file has not reached this device offers nothing to type in its place and keeps its text file.
+TEST_F(PlayRecordViewTest, ATakeStoresATypedTextOnlyWhereTheEntrysTextIsHere) {
+  writeFile(dataPath("EMPTY", "txt"), "");
+  struct Case {
+    const char* name;
+    std::optional<QString> textFileId;
+    bool textHere;
+  };
+  PlayRecordView view;
+  for (const Case& c : {Case{"no text file", std::nullopt, true}, Case{"an empty text file", "EMPTY", true},
+                        Case{"a text file not here yet", "AWAY", false}}) {
+    SCOPED_TRACE(c.name);
+    const auto entry = MediaEntryLocalData::initNew(MediaType::speak, std::nullopt, c.textFileId);
+    media->addMediaEntry(entry);
+    view.model()->setup(media, MediaType::speak, entry->mediaId(), std::nullopt);
+    EXPECT_EQ(view.textToSpeechEditView()->isReadOnly(), !c.textHere);
+    EXPECT_EQ(view.textToSpeechEditView()->placeholderText().isEmpty(), c.textHere);
+    QTest::keyClicks(view.textToSpeechEditView(), "Typed.");
+    const QString recording = entry->mediaId();
+    writeFile(*AudioDataManager::recordingFileUrl(recording), "new recording");
+    view.model()->didFinishRecording(recording, 5);
+    drainMainQueue();
+
+    EXPECT_EQ(entry->fileId(), recording);
+    if (c.textHere) {
+      EXPECT_EQ(content(dataPath(entry->textFileId(), "txt")), "Typed.");
+    } else {
+      EXPECT_EQ(entry->textFileId(), "AWAY");
+    }
+  }
+}
+
 TEST_F(PlayRecordViewTest, ATypedTextBecomesAnEntryOrReplacesTheEntrysText) {
   struct Case {
     const char* name;

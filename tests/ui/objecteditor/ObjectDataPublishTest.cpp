@@ -12,6 +12,9 @@
 #include "server/DataRequestFixture.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
+#include "support/Screenshots.h"
+#include "ui/components/PlayRecordView.h"
+#include "ui/objecteditor/MediaEntryDataViewController.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
@@ -19,6 +22,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
 
 namespace object_data_publish_test {
@@ -32,6 +37,8 @@ namespace {
 class ObjectDataPublishTest : public ObjectEditorFixture<DataRequestFixture> {
  protected:
   void SetUp() override {
+    // The terms were accepted on an earlier start: no alert covers the editor.
+    SettingsManager::shared()->setConfirmedLicenseVersion(QStringLiteral("1.0"));
     DataRequestFixture::SetUp();
     signInWithEveryRight();
     WorldLocalData::shared()->linkObjectsToServerWorld();
@@ -191,6 +198,61 @@ TEST_F(ObjectDataPublishTest, ANewObjectWithAPictureOfSeveralMegabytesIsPublishe
   ASSERT_TRUE(waitUntil([&] { return downloaded.has_value(); }, 15s));
   EXPECT_EQ(downloaded, DataRequestStatus::success);
   EXPECT_TRUE(contentOf(path) == picture) << "the server serves the whole file back";
+}
+
+// The stand-in's "OBJ-1" has a spoken entry "M1" whose text "TXT-1" is still on its way to this device. Until it is
+// here, the panel offers no text to edit in its place, and neither a new take nor a tap on the panel's button takes
+// the text off the entry: publishing leaves the server's text as it is.
+TEST_F(ObjectDataPublishTest, AnEntrysTextNotHereYetStaysTheServersThroughATakeAndPublishing) {
+  // A download of the text, whenever the scheduler starts one, stays on its way.
+  dropAcks({"getTextData"});
+  useToneAsAudioInput(home.filePath("input.wav"));
+  const auto object = editedCopy("Fountain at dusk");
+  const auto spoken = std::dynamic_pointer_cast<MediaEntryLocalData>(object->mediaContainer()->mediaEntry("M1"));
+  ASSERT_TRUE(spoken);
+  ASSERT_EQ(spoken->textFileId(), "TXT-1");
+  ASSERT_FALSE(QFile::exists(*MediaEntryData::textFileURL("TXT-1")));
+  open(object);
+  const auto heldEntry = [this] {
+    return serverContent("OBJ-1").value("mediaEntries").toObject().value("M1").toObject();
+  };
+  struct Case {
+    const char* name;
+    bool recorded;
+  };
+  for (const Case& c : {Case{"a new take", true}, Case{"a tap on the button", false}}) {
+    SCOPED_TRACE(c.name);
+    const QString heldRecording = heldEntry().value("fileId").toString();
+    const auto entryEditor = MediaEntryDataViewController::create();
+    entryEditor->setObjectData(object);
+    entryEditor->setEditedData({spoken});
+    navigation->pushViewController(entryEditor, false);
+    drainMainQueue();
+    entryEditor->perform(MediaEntryEditorModel::Action::record);
+    PlayRecordView& panel = *entryEditor->recordingPanel();
+    EXPECT_TRUE(panel.textToSpeechEditView()->isReadOnly());
+    EXPECT_EQ(panel.textToSpeechEditView()->placeholderText(), localizedString("recordingTextNotHere", "HomeView"));
+    Screenshots::saveAtPhoneSizes(window, "MediaEntryEditor", "text-not-here");
+    if (c.recorded) {
+      ASSERT_NO_FATAL_FAILURE(recordWithPanel(panel, PlayRecordViewModel::mainEntryMaxDuration));
+    } else {
+      QTest::mouseClick(panel.createButton(), Qt::LeftButton);
+      drainMainQueue();
+    }
+    EXPECT_EQ(spoken->textFileId(), "TXT-1");
+    navigation->popViewController(false);
+    // Something to publish in every case, the tap's included.
+    object->setTagValue("Description", QString("Fountain after ") + c.name);
+    ASSERT_NO_FATAL_FAILURE(publish(c.name));
+    const auto notice = currentAlert();
+    ASSERT_TRUE(notice);
+    notice->tapAction(0);
+    ASSERT_TRUE(allAnswered());
+
+    const QJsonObject held = heldEntry();
+    EXPECT_EQ(held.value("textFileId").toString(), "TXT-1") << server->errorOutput().right(1000).toStdString();
+    EXPECT_EQ(held.value("fileId").toString() != heldRecording, c.recorded) << "a take goes out as the new recording";
+  }
 }
 
 }  // namespace object_data_publish_test

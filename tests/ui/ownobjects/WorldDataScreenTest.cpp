@@ -7,6 +7,7 @@
 #include "model/UserGroupServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/TableView.h"
 #include "ui/camera/CameraSelectionModel.h"
 #include "ui/map/MapWorld.h"
+#include "ui/ownobjects/ObjectListCell.h"
 #include "ui/ownobjects/ObjectsListView.h"
 #include "ui/map/FilterMapViewController.h"
 #include "ui/map/ObjectsMapView.h"
@@ -143,6 +145,37 @@ class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
     WorldLocalData::shared()->addObject(object);
     drainMainQueue();
     return object;
+  }
+
+  // The picture of the object's row that tells its sync state; empty when the list shows no such row.
+  QString syncIcon(const QString& objectId) const {
+    drainMainQueue();
+    const int row = rowOf(objectId);
+    if (row < 0) return {};
+    list().scrollToRow({0, row});
+    list().layoutRows();
+    const auto* cell = dynamic_cast<ObjectListCell*>(list().cellForRow({0, row}));
+    return cell ? cell->syncStateImageName() : QString();
+  }
+  int rowOf(const QString& objectId) const {
+    const auto& view = *static_cast<ObjectsListView*>(screen->tabView(WorldDataViewModel::TabIndex::objects));
+    return static_cast<int>(view.model()->objectIds().indexOf(objectId));
+  }
+  // A new process on the same home, as after a quit: the worlds and the server link come anew from their files,
+  // and the history button opens a new screen.
+  void restart() {
+    navigation->popViewController(false);
+    drainMainQueue();
+    WorldLocalData::shared()->save();
+    SharedInstance<ServerCommunicationManager>::reset();
+    SharedInstance<WorldLocalData>::reset();
+    SharedInstance<WorldServerData>::reset();
+    WorldLocalData::shared()->load();
+    WorldServerData::shared()->load();
+    WorldLocalData::shared()->linkObjectsToServerWorld();
+    ServerCommunicationManager::shared()->loadPersistentData();
+    screen = WorldDataViewController::create();
+    push(screen, Window::openingSize);
   }
 
   std::shared_ptr<ObjectLocalData> copy;
@@ -457,6 +490,46 @@ TEST_F(WorldDataScreenTest, SwipesActOnTheirRowAndCloneOpensTheCopy) {
   ASSERT_TRUE(screen->objectData());
   EXPECT_NE(screen->objectData(), sketch);
   EXPECT_EQ(screen->objectData()->tagValue("Description"), "Copy of Sketch of the gate");
+}
+
+// The server may still refuse a change it holds back for approval: Clear, from the header or a row, leaves such an
+// object on the device as clearing all objects does, and its mark shows in the list again after a quit.
+TEST_F(WorldDataScreenTest, ClearLeavesAnObjectWhoseChangeAwaitsApproval) {
+  // The user's objects on the server are listed here too, so that a cleared one would come back as published.
+  SettingsManager::shared()->setShowMyObjectsEnabled(true);
+  server->send({{"changeAnswers", QJsonObject{{"addNew", "Pending"}}}});
+  const auto link = ServerCommunicationManager::shared();
+  ASSERT_EQ(link->commitChanges({sketch}, "The gate in spring"), ServerCommunicationManager::CommitResult::sent);
+  ASSERT_TRUE(waitUntil([&link] { return link->committingMessages().empty(); }, 15s));
+  ASSERT_EQ(link->pendingMessageSenders().size(), 1u);
+  const auto notice = currentAlert();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->message(), "The change waits for approval");
+  confirmAlert();
+  const QString sketchId = sketch->objectId();
+  screen->tabSelected(0);
+  ASSERT_EQ(syncIcon(sketchId), "pending_changes_icon");
+
+  swipeRow(rowOf(sketchId), -80);
+  QStringList swiped;
+  for (const auto* button : list().actionsView()->buttons()) swiped << button->text();
+  EXPECT_FALSE(swiped.contains("Clear")) << swiped.join(", ").toStdString();
+  list().hideActions();
+
+  selectObjects({copy, sketch});
+  tapHeader("clear");
+  confirmAlert();
+  EXPECT_FALSE(WorldLocalData::shared()->findObject("OBJ-1")) << "the unchanged copy left the device";
+  EXPECT_EQ(WorldLocalData::shared()->findObject(sketchId), sketch) << "the sketch awaiting approval stays";
+  // Shown again, as when the user comes back from an object, the list copies the user's objects from the server.
+  navigation->pushViewController(std::make_shared<ViewController>(), false);
+  navigation->popViewController(false);
+  drainMainQueue();
+  EXPECT_EQ(syncIcon(sketchId), "pending_changes_icon");
+
+  restart();
+  EXPECT_EQ(syncIcon(sketchId), "pending_changes_icon") << "the mark outlives a quit";
+  EXPECT_EQ(ServerCommunicationManager::shared()->pendingMessageSenders().size(), 1u);
 }
 
 TEST_F(WorldDataScreenTest, AddingAPlainObjectAsksForADescriptionAndOpensIt) {
