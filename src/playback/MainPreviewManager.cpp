@@ -781,6 +781,7 @@ void MainPreviewManager::switchServerMode(bool isSandboxMode) {
     settings->resetServerData();
     // What clearing keeps stays; the new server's copies replace the rest.
     ServerCommunicationManager::shared()->clearObjects();
+    if (const auto preview = SharedInstance<MainPreviewManager>::existing()) preview->forgetServer();
     // A crash before the next save would otherwise start in the old mode with the stores already emptied.
     settings->save();
     ServerCommunicationManager::recreateShared();
@@ -788,6 +789,15 @@ void MainPreviewManager::switchServerMode(bool isSandboxMode) {
     Log::print(isSandboxMode ? QStringLiteral("Switched to the sandbox server")
                              : QStringLiteral("Switched to the production server"));
   });
+}
+
+void MainPreviewManager::forgetServer() {
+  _focusedObjectInfo.reset();
+  _prevObjectInfos.clear();
+  _presentedObjectInfo.reset();
+  if (exclusiveSpotInfo()) performChanges(false, false, [this] { leaveExclusiveSpot(); });
+  // The header's back button follows the history.
+  markChanged(false, true);
 }
 
 void MainPreviewManager::handleCommandCode(const QString& line) {

@@ -140,6 +140,9 @@ class MainPreviewManager : public ObservableObject {
   // objects stay), keeps the new mode at once, connects to the server of the mode and rebuilds the activators.
   // Callers have checked the access code.
   static void switchServerMode(bool isSandboxMode);
+  // The server was switched: the selection on its way, the back history and the exclusive spot belong to the server
+  // left. The object on screen stays until another comes, but it is no way back.
+  void forgetServer();
   // Carries out an "activate", "play", "login" or "join" link of the configured admin hosts.
   virtual void handleCommandCode(const QString& line);
   // Asks the server for the object that carries a code no local object knows; offers to make one if none.

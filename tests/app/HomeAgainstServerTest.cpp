@@ -6,9 +6,11 @@
 #include "platform/ui/Animations.h"
 #include "playback/MainPreviewManager.h"
 #include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
 #include "support/ContentServerProcess.h"
 #include "support/TestSupport.h"
 #include "ui/preview/PreviewViewController.h"
+#include "ui/settings/GeneralSettingsViewController.h"
 
 #include <QDialog>
 #include <QJsonArray>
@@ -58,13 +60,14 @@ void press(QDialog* dialog, const QString& title) {
   drainMainQueue();
 }
 
-// The guide, started as main starts it on a home of its own, against the stand-in. The server's root object is "HALL";
-// it also holds "ROOM" and "VASE", and "CLOSED-TILE" of a group it does not give out. Every group given out is shown
-// without asking.
+// The guide, started as main starts it on a home of its own, against two stand-ins. The production server's root
+// object is "HALL"; it also holds "ROOM" and "VASE", and "CLOSED-TILE" of a group it does not give out. The sandbox's
+// root object is "SB-HALL"; it also holds "SB-ROOM". Every group given out is shown without asking.
 class HomeAgainstServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(production.isListening()) << production.errorOutput().toStdString();
+    ASSERT_TRUE(sandbox.isListening()) << sandbox.errorOutput().toStdString();
   }
   void TearDown() override {
     if (startup) quit();
@@ -108,13 +111,46 @@ class HomeAgainstServerTest : public ::testing::Test {
   TemporaryHome temporaryHome;
   ContentServerProcess production{
       QStringList{"--content", fixturePath("home-production"), "--ping-interval-ms", "500"}};
+  ContentServerProcess sandbox{QStringList{"--content", fixturePath("home-sandbox"), "--ping-interval-ms", "500"}};
   ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(production.port())},
+                                {"GUIDE_SANDBOX_SOCKET_PORT", QString::number(sandbox.port())},
+                                {"GUIDE_SANDBOX_ACCESS_CODE", "SANDBOX"},
                                 {"GUIDE_CAMERA_SOURCE", "none"},
                                 {"LANGUAGE", "en"}};
   const Animations::Disabled noAnimations;
   FirstStartVisitor visitor;
   std::optional<AppStartup> startup;
 };
+
+// The object on screen and the way back belong to the server left: the next start opens on the new server's root
+// object, and the home button leads there.
+TEST_F(HomeAgainstServerTest, AfterASwitchOfServerTheNextStartShowsTheNewServersRootObjectAndHomeLeadsThere) {
+  start();
+  ASSERT_TRUE(shows("HALL")) << shownId().toStdString();
+  for (const char* objectId : {"ROOM", "VASE"}) {
+    choose(objectId);
+    ASSERT_TRUE(shows(objectId)) << shownId().toStdString();
+  }
+  ASSERT_TRUE(MainPreviewManager::shared()->canGoBack(false));
+
+  ASSERT_TRUE(GeneralSettingsViewController::applySandboxCode(false, "SANDBOX"));
+  ASSERT_TRUE(waitUntil([] {
+    return SettingsManager::shared()->isSandboxModeEnabled() &&
+           ServerCommunicationManager::shared()->connectionApproved();
+  }, 15s));
+  EXPECT_FALSE(MainPreviewManager::shared()->canGoBack(false)) << "the way back leads to the server left";
+  quit();
+
+  start();
+  ASSERT_TRUE(shows("SB-HALL")) << shownId().toStdString() << ", waiting for "
+                                << focusedId().value_or("nothing").toStdString();
+  EXPECT_FALSE(home().homeButton()->isEnabled()) << "the home is shown";
+  choose("SB-ROOM");
+  ASSERT_TRUE(shows("SB-ROOM")) << shownId().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return home().homeButton()->isEnabled(); }));
+  home().homeButton()->click();
+  EXPECT_TRUE(shows("SB-HALL")) << shownId().toStdString();
+}
 
 // The visitor, in the map room, chooses an object that will not come in this run: the visitor is told, and the home
 // button leads home. One that waits for a link that is down keeps waiting, and keeps the home button from leaving it.

@@ -519,6 +519,29 @@ TEST_F(PreviewWithServerLinkTest, AFocusThatCannotComeLetsTheHomeButtonGoAndOnly
   }
 }
 
+// Nothing that leads to the server left outlives a switch: neither the focus on its way, nor the back history, nor the
+// spot, nor the object shown last; the object on screen never becomes a way back to it.
+TEST_F(PreviewWithServerLinkTest, ASwitchOfServerForgetsTheFocusOnItsWayTheBackHistoryTheSpotAndTheObjectShownLast) {
+  for (const char* id : {"A", "B"}) addServerObject(id);
+  manager()->focus(selection("A"));
+  manager()->focus(selection("B"));
+  manager()->setExclusiveSpotInfo(selection("B"));
+  manager()->focus(selection("ON-ITS-WAY"));
+  ASSERT_TRUE(manager()->canGoBack(true));
+
+  MainPreviewManager::switchServerMode(true);
+  EXPECT_FALSE(manager()->focusedObjectInfo());
+  EXPECT_FALSE(manager()->canGoBack(true));
+  EXPECT_FALSE(manager()->exclusiveSpotInfo());
+  EXPECT_FALSE(SettingsManager::shared()->lastShownObjectId());
+
+  addGroup(QString(), quietly);
+  addServerObject("NEW-SERVERS");
+  manager()->focus(selection("NEW-SERVERS"));
+  EXPECT_EQ(screen->presentedIds().last(), "NEW-SERVERS");
+  EXPECT_FALSE(manager()->canGoBack(true));
+}
+
 TEST_F(PreviewWithServerLinkTest, TheFirstUseFocusesTheLastShownObjectElseTheRootObjectElseNothing) {
   struct Case {
     std::optional<QString> lastShown;
