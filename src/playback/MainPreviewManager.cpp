@@ -122,7 +122,9 @@ MainPreviewManager::SelectedObjectInfo MainPreviewManager::selection(const QStri
                             QDateTime::currentDateTimeUtc(), isScan};
 }
 
-bool MainPreviewManager::focus(const SelectedObjectInfo& info) {
+bool MainPreviewManager::focus(const SelectedObjectInfo& info) { return focus(info, info.isScan); }
+
+bool MainPreviewManager::focus(const SelectedObjectInfo& info, bool isVisitorsChoice) {
   const auto world = WorldLocalData::shared();
   if (const auto local = world->findOrCreateLocalObject(info.objectId); local && info.activatorId) {
     const auto activator = local->findActivator(*info.activatorId);
@@ -140,13 +142,33 @@ bool MainPreviewManager::focus(const SelectedObjectInfo& info) {
       [weak = weakSelf()](const QString&) {
         if (const auto self = weak.lock()) self->presentFocusedObject();
       },
-      focusedPriority);
+      focusedPriority,
+      [weak = weakSelf(), info, isVisitorsChoice](const QString&) {
+        if (const auto self = weak.lock()) self->focusedObjectUnavailable(info, isVisitorsChoice);
+      });
   return true;
 }
 
 bool MainPreviewManager::focusChosen(const SelectedObjectInfo& info) {
   DownloadsManager::shared()->askAgainForObject(info.objectId);
-  return focus(info);
+  return focus(info, true);
+}
+
+// A selection waiting for what will not come would hold the home button for good. Sensing is not told: it may bring the
+// same object again and again.
+void MainPreviewManager::focusedObjectUnavailable(const SelectedObjectInfo& info, bool isVisitorsChoice) {
+  if (!dropPendingFocus(info)) return;
+  Log::print(QStringLiteral("Focus on object %1 dropped: it cannot be loaded").arg(Log::outside(info.objectId)));
+  if (isVisitorsChoice) enqueueSequencedAlert(objectUnavailableAlertId, [] { return makeObjectUnavailableAlert(); });
+}
+
+std::shared_ptr<SequencedAlert> MainPreviewManager::makeObjectUnavailableAlert() {
+  auto alert = SequencedAlert::alertControllerWithTitle(
+      localizedString(QStringLiteral("attention"), localizableTable),
+      localizedString(QStringLiteral("cannotPlayError"), localizableTable), SequencedAlert::Style::alert);
+  alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizableTable),
+                                                  SequencedAlert::Action::Style::defaultStyle, nullptr));
+  return alert;
 }
 
 bool MainPreviewManager::presentFocusedObject() {
@@ -176,10 +198,12 @@ bool MainPreviewManager::isInPlayingFilter(const ObjectData& object) {
   return !score || *score > 0;
 }
 
-void MainPreviewManager::dropPendingFocus(const SelectedObjectInfo& info) {
-  if (_focusedObjectInfo && _focusedObjectInfo->objectId == info.objectId &&
-      _focusedObjectInfo->focusTime == info.focusTime)
-    _focusedObjectInfo.reset();
+bool MainPreviewManager::dropPendingFocus(const SelectedObjectInfo& info) {
+  if (!_focusedObjectInfo || _focusedObjectInfo->objectId != info.objectId ||
+      _focusedObjectInfo->focusTime != info.focusTime)
+    return false;
+  _focusedObjectInfo.reset();
+  return true;
 }
 
 bool MainPreviewManager::isUnlockedByNearActivator(ObjectData& object, const std::optional<QString>& activatorId,
@@ -757,6 +781,7 @@ void MainPreviewManager::switchServerMode(bool isSandboxMode) {
     settings->resetServerData();
     // What clearing keeps stays; the new server's copies replace the rest.
     ServerCommunicationManager::shared()->clearObjects();
+    if (const auto preview = SharedInstance<MainPreviewManager>::existing()) preview->forgetServer();
     // A crash before the next save would otherwise start in the old mode with the stores already emptied.
     settings->save();
     ServerCommunicationManager::recreateShared();
@@ -764,6 +789,15 @@ void MainPreviewManager::switchServerMode(bool isSandboxMode) {
     Log::print(isSandboxMode ? QStringLiteral("Switched to the sandbox server")
                              : QStringLiteral("Switched to the production server"));
   });
+}
+
+void MainPreviewManager::forgetServer() {
+  _focusedObjectInfo.reset();
+  _prevObjectInfos.clear();
+  _presentedObjectInfo.reset();
+  if (exclusiveSpotInfo()) performChanges(false, false, [this] { leaveExclusiveSpot(); });
+  // The header's back button follows the history.
+  markChanged(false, true);
 }
 
 void MainPreviewManager::handleCommandCode(const QString& line) {

@@ -57,6 +57,7 @@ class MainPreviewManager : public ObservableObject {
   static inline const QString joinGroupFailedAlertId = QStringLiteral("JoinGroupFailed");
   static inline const QString languageSelectionAlertId = QStringLiteral("LangSelection");
   static inline const QString requestSandboxAlertId = QStringLiteral("RequestSandbox");
+  static inline const QString objectUnavailableAlertId = QStringLiteral("ObjectUnavailable");
 
   // Made on first use; it focuses the object shown last, else the server's root object.
   static std::shared_ptr<MainPreviewManager> shared();
@@ -72,10 +73,11 @@ class MainPreviewManager : public ObservableObject {
   // Stops the audio unless sensing brings the object on screen again, keeps the selection pending, tries to present
   // it and has the object fetched first. Always true. What waits after failed downloads keeps its wait: a sensed focus
   // (the camera's aim, a code in view, a beacon) may waver between objects, and each new ask for one whose request
-  // ends the connection would take the connection down again.
+  // ends the connection would take the connection down again. A selection whose object or group the server refused
+  // is no longer pending; a scan tells the visitor so.
   bool focus(const SelectedObjectInfo& info);
   // The visitor chose the object (a tile, a related object, back, home): whatever of it and of its group waits after
-  // failed downloads is asked for at once, then it is focused.
+  // failed downloads is asked for at once, then it is focused. The visitor is told when it cannot come.
   bool focusChosen(const SelectedObjectInfo& info);
   // True when the pending selection went on to the group subscription step.
   bool presentFocusedObject();
@@ -138,6 +140,9 @@ class MainPreviewManager : public ObservableObject {
   // objects stay), keeps the new mode at once, connects to the server of the mode and rebuilds the activators.
   // Callers have checked the access code.
   static void switchServerMode(bool isSandboxMode);
+  // The server was switched: the selection on its way, the back history and the exclusive spot belong to the server
+  // left. The object on screen stays until another comes, but it is no way back.
+  void forgetServer();
   // Carries out an "activate", "play", "login" or "join" link of the configured admin hosts.
   virtual void handleCommandCode(const QString& line);
   // Asks the server for the object that carries a code no local object knows; offers to make one if none.
@@ -150,12 +155,17 @@ class MainPreviewManager : public ObservableObject {
   std::weak_ptr<MainPreviewManager> weakSelf();
   bool isPresented(const QString& objectId) const;
   void focusFirstObject();
+  // isVisitorsChoice: the visitor is told when the object cannot come.
+  bool focus(const SelectedObjectInfo& info, bool isVisitorsChoice);
+  // The object or its group will not come in this run.
+  void focusedObjectUnavailable(const SelectedObjectInfo& info, bool isVisitorsChoice);
   static SelectedObjectInfo selection(const QString& objectId, const std::optional<QString>& activatorId,
                                       bool isManualMode, bool allowAutoPlay, bool useForBack, bool isScan = false);
   static void activateIfInPlayingFilter(bool goOn, const std::weak_ptr<MainPreviewManager>& manager,
                                         const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info);
-  // A chain that ended without showing its object no longer holds the focus, so the home button works.
-  void dropPendingFocus(const SelectedObjectInfo& info);
+  // A chain that ended without showing its object no longer holds the focus, so the home button works. True when the
+  // selection was still pending.
+  bool dropPendingFocus(const SelectedObjectInfo& info);
   void activate(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info);
   // marksUnlocked is false for a locked object that only developer mode let through.
   void present(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info,
@@ -198,6 +208,7 @@ class MainPreviewManager : public ObservableObject {
                                         const QString& languageId);
 
   static std::shared_ptr<SequencedAlert> makeSandboxModeAlert(bool isSandboxCode);
+  static std::shared_ptr<SequencedAlert> makeObjectUnavailableAlert();
   void handleLoginCode(const QString& argument);
   void showQrLoginRequest(const QString& email, const QString& passwordHash,
                           const std::shared_ptr<UserServerData>& user);

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -166,9 +167,14 @@ void DownloadsManager::PriorityObjectInfo::notifyIfReady(const ObjectData& objec
   if (!readyHandler) return;
   if (!WorldServerData::shared()->groups()->data().count(object.userGroupId().value_or(QString()))) return;
   // Cleared before the call, so that a handler that declares the object again is not called twice.
-  const auto handler = std::move(readyHandler);
-  readyHandler = nullptr;
+  const auto handler = std::exchange(readyHandler, nullptr);
+  failureHandler = nullptr;
   handler(object.objectId());
+}
+
+void DownloadsManager::PriorityObjectInfo::notifyFailure() {
+  readyHandler = nullptr;
+  if (const auto handler = std::exchange(failureHandler, nullptr)) handler(id);
 }
 
 std::shared_ptr<DownloadsManager> DownloadsManager::shared() {
@@ -216,14 +222,10 @@ DownloadsManager::DownloadsManager(std::shared_ptr<DataRequestProtocol> dataRequ
 DownloadsManager::~DownloadsManager() = default;
 
 void DownloadsManager::setPriorityObject(const QString& key, const QString& id, DownloadMode mode,
-                                         ReadyHandler readyHandler, double priority) {
-  const auto info = PriorityObjectInfo::create(id, priority, mode, std::move(readyHandler));
+                                         ReadyHandler readyHandler, double priority, FailureHandler failureHandler) {
+  const auto info = PriorityObjectInfo::create(id, priority, mode, std::move(readyHandler), std::move(failureHandler));
   _priorityObjectsMap[key] = info;
-  std::optional<QString> objectId = id;
-  if (mode == DownloadMode::publicCode) objectId = registeredObjectIdForPublicId(id);
-  if (objectId) {
-    if (const auto object = findObjectInWorlds(*objectId)) info->notifyIfReady(*object);
-  }
+  checkPriorityObject(*info);
   updateObjectLists();
 }
 
@@ -235,14 +237,25 @@ void DownloadsManager::removePriorityObject(const QString& key) {
 void DownloadsManager::checkPriorityObjectsReady() {
   // A handler may change the map; the snapshot keeps the walk valid.
   const auto priorityObjects = _priorityObjectsMap;
-  for (const auto& [key, info] : priorityObjects) {
-    if (!info->readyHandler) continue;
-    std::optional<QString> objectId = info->id;
-    if (info->mode == DownloadMode::publicCode)
-      objectId = registeredObjectIdForPublicId(info->id);
-    if (!objectId) continue;
-    if (const auto object = findObjectInWorlds(*objectId)) info->notifyIfReady(*object);
-  }
+  for (const auto& [key, info] : priorityObjects) checkPriorityObject(*info);
+}
+
+void DownloadsManager::checkPriorityObject(PriorityObjectInfo& info) {
+  if (!info.readyHandler) return;
+  std::optional<QString> objectId = info.id;
+  if (info.mode == DownloadMode::publicCode) objectId = registeredObjectIdForPublicId(info.id);
+  const auto object = objectId ? findObjectInWorlds(*objectId) : nullptr;
+  if (object) info.notifyIfReady(*object);
+  // Without a failure handler the ready handler stays: a server switch forgets what was given up.
+  if (info.failureHandler && isGivenUp(info, objectId, object.get())) info.notifyFailure();
+}
+
+// An object on the device needs nothing more of itself, only its group.
+bool DownloadsManager::isGivenUp(const PriorityObjectInfo& info, const std::optional<QString>& objectId,
+                                 const ObjectData* object) const {
+  if (info.mode == DownloadMode::publicCode && hasFailedForGood(Type::publicId, info.id)) return true;
+  if (object) return hasFailedForGood(Type::userGroup, object->userGroupId().value_or(QString()));
+  return objectId && hasFailedForGood(Type::object, *objectId);
 }
 
 bool DownloadsManager::isDownloadPending(EntryType type, const QString& id, bool raisePriority) {
@@ -569,9 +582,14 @@ bool DownloadsManager::startElement(const QueueKey& key, const QStringList& list
 
 void DownloadsManager::recordStatus(const QueueKey& key, DataRequestStatus status) {
   if (status == DataRequestStatus::success || status == DataRequestStatus::nothingToDo) _needUpdateMap[key] = false;
-  if (status == DataRequestStatus::damaged) _damagedResponseKeys.insert(key);
+  if (status == DataRequestStatus::damaged) giveUp(key);
   noteRetry(key, status);
   giveUpAfterNotWholeAnswers(key);
+}
+
+void DownloadsManager::giveUp(const QueueKey& key) {
+  _damagedResponseKeys.insert(key);
+  if (!isFileEntry(key.type)) checkPriorityObjectsReady();
 }
 
 // Each not-whole answer carries the whole file, up to the size limit: a server that holds the file damaged would
@@ -583,7 +601,7 @@ void DownloadsManager::giveUpAfterNotWholeAnswers(const QueueKey& key) {
                  .arg(Log::outside(key.id))
                  .arg(retry->second.notWholeInARow));
   _retries.erase(retry);
-  _damagedResponseKeys.insert(key);
+  giveUp(key);
 }
 
 // A server that keeps failing one answer, or drops the connection whenever it is asked, would otherwise be
@@ -751,7 +769,7 @@ void DownloadsManager::handleObjectCompletion(const QueueKey& key, DataRequestSt
                                               const std::optional<QString>& objectId) {
   noteRetry(key, status);
   if (!objectId) {
-    if (status == DataRequestStatus::damaged) _damagedResponseKeys.insert(key);
+    if (status == DataRequestStatus::damaged) giveUp(key);
     finish(key);
     return;
   }
@@ -760,7 +778,7 @@ void DownloadsManager::handleObjectCompletion(const QueueKey& key, DataRequestSt
     if (object && object->tagValue(QStringLiteral("PublicId")) != key.id) {
       Log::print(QStringLiteral("Error: Object returned for public ID ") + Log::outside(key.id) +
                  QStringLiteral(" has not the right tag inside"));
-      _damagedResponseKeys.insert(key);
+      giveUp(key);
       finish(key);
       return;
     }
@@ -780,7 +798,7 @@ void DownloadsManager::handleObjectCompletion(const QueueKey& key, DataRequestSt
     if (status == DataRequestStatus::success)
       _delegates.invoke([&objectId](DownloadsManagerDelegate& delegate) { delegate.objectDownloaded(*objectId); });
   }
-  if (status == DataRequestStatus::damaged) _damagedResponseKeys.insert(key);
+  if (status == DataRequestStatus::damaged) giveUp(key);
   finish(key);
 }
 

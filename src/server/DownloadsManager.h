@@ -44,6 +44,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   using EntryType = DownloadEntryType;
   using QueueKey = DownloadQueueKey;
   using ReadyHandler = std::function<void(const QString& objectId)>;
+  // Told the id the caller declared.
+  using FailureHandler = std::function<void(const QString& id)>;
   using ApprovalCheck = std::function<bool()>;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -61,26 +63,36 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   static constexpr int notWholeAnswersInARow = 3;
 
   // One object declared important by a caller; a smaller priority value is fetched earlier. The ready handler
-  // runs at most once, with the object id, as soon as the object and its group are known.
+  // runs at most once, with the object id, as soon as the object and its group are known. The failure handler runs
+  // in its place, at most once, when the object, its lookup or its group was given up: it will not come in this run.
   class PriorityObjectInfo {
    public:
     static std::shared_ptr<PriorityObjectInfo> create(QString id, double priority, DownloadMode mode,
-                                                      ReadyHandler readyHandler = nullptr) {
+                                                      ReadyHandler readyHandler = nullptr,
+                                                      FailureHandler failureHandler = nullptr) {
       return std::shared_ptr<PriorityObjectInfo>(
-          new PriorityObjectInfo(std::move(id), priority, mode, std::move(readyHandler)));
+          new PriorityObjectInfo(std::move(id), priority, mode, std::move(readyHandler), std::move(failureHandler)));
     }
-    // Calls the handler, and drops it, when the object's group is known.
+    // Calls the ready handler, and drops both, when the object's group is known.
     void notifyIfReady(const ObjectData& object);
+    // Calls the failure handler, and drops both.
+    void notifyFailure();
 
     // An object id, or a public id in mode publicCode.
     QString id;
     double priority;
     DownloadMode mode;
     ReadyHandler readyHandler;
+    FailureHandler failureHandler;
 
    private:
-    PriorityObjectInfo(QString id_, double priority_, DownloadMode mode_, ReadyHandler readyHandler_)
-        : id(std::move(id_)), priority(priority_), mode(mode_), readyHandler(std::move(readyHandler_)) {}
+    PriorityObjectInfo(QString id_, double priority_, DownloadMode mode_, ReadyHandler readyHandler_,
+                       FailureHandler failureHandler_)
+        : id(std::move(id_)),
+          priority(priority_),
+          mode(mode_),
+          readyHandler(std::move(readyHandler_)),
+          failureHandler(std::move(failureHandler_)) {}
   };
 
   using PriorityObjects = std::map<QString, std::shared_ptr<PriorityObjectInfo>>;
@@ -100,12 +112,13 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   // and then call updateObjectLists.
   PriorityObjects& priorityObjectsMap() { return _priorityObjectsMap; }
 
-  // Replaces what the key held. A public id is resolved through the recognition's public-id map; the handler
-  // runs at once when the object and its group are known already, else when they arrive.
+  // Replaces what the key held. A public id is resolved through the recognition's public-id map; the ready handler
+  // runs at once when the object and its group are known already, else when they arrive; the failure handler at once
+  // when one of them was given up already, else when it is.
   void setPriorityObject(const QString& key, const QString& id, DownloadMode mode, ReadyHandler readyHandler,
-                         double priority);
+                         double priority, FailureHandler failureHandler = nullptr);
   void removePriorityObject(const QString& key);
-  // Runs the waiting ready handlers whose objects have arrived.
+  // Runs the waiting ready handlers whose objects have arrived, and the failure handlers of those given up.
   void checkPriorityObjectsReady();
   // Whether the entry still waits for its download; with raisePriority a queued entry moves to the front.
   bool isDownloadPending(EntryType type, const QString& id, bool raisePriority);
@@ -182,6 +195,11 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   bool startElement(const QueueKey& key, const QStringList& list);
   void finish(const QueueKey& key);
   void recordStatus(const QueueKey& key, DataRequestStatus status);
+  // Nothing asks for the entry again in this run; whoever waits for it as a priority object hears so.
+  void giveUp(const QueueKey& key);
+  void checkPriorityObject(PriorityObjectInfo& info);
+  bool isGivenUp(const PriorityObjectInfo& info, const std::optional<QString>& objectId,
+                 const ObjectData* object) const;
   // Starts or lengthens the wait of an entry whose request failed; a usable answer ends it.
   void noteRetry(const QueueKey& key, DataRequestStatus status);
   void giveUpAfterNotWholeAnswers(const QueueKey& key);

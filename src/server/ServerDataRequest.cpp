@@ -304,7 +304,8 @@ void handleGroupData(const QJsonArray& items, const QString& groupId,
   const auto group = record ? GroupDataAnswer::makeGroup(groupId, *record) : nullptr;
   if (!group) {
     Log::print(QStringLiteral("Requesting user group data for ID: %1 gone wrong").arg(Log::outside(groupId)));
-    completion(DataRequestStatus::failed, std::nullopt, nullptr);
+    // A record that is no group is the server's answer for it, a refusal among them: asked again, it says the same.
+    completion(record ? DataRequestStatus::damaged : DataRequestStatus::failed, std::nullopt, nullptr);
     return;
   }
   storeGroup(group);

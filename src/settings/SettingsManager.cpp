@@ -213,6 +213,8 @@ void SettingsManager::resetServerData() {
   serverWorld->setGlobalTags({});
   serverWorld->groups()->removeAll();
   serverWorld->markChanged(false, true);
+  // The next start would wait for it on a server that may not hold it, and never show that server's root object.
+  _lastShownObjectId.reset();
 }
 
 std::optional<QString> SettingsManager::sandboxAccessCode() {

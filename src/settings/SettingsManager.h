@@ -125,8 +125,8 @@ class SettingsManager : public ObservableObject {
   virtual bool isObjectCreationAllowed() const;
   // The presets' group when the user may create there, else the first such group of the user.
   virtual std::optional<QString> defaultGroupIdForNewObjects() const;
-  // Forgets the user and the server's global tags and groups (after a switch of server); the preferences stay. The
-  // objects are cleared by the server link, which knows which of them are the user's work.
+  // Forgets the user, the server's global tags and groups and the object shown last (after a switch of server); the
+  // preferences stay. The objects are cleared by the server link, which knows which of them are the user's work.
   virtual void resetServerData();
   // The code that lets a user switch to the sandbox server: GUIDE_SANDBOX_ACCESS_CODE, else the user default
   // "settings/sandboxAccessCode". Nothing is built in; without a configured code the sandbox stays closed.

@@ -465,6 +465,83 @@ TEST_F(PreviewWithServerLinkTest, TheHomeButtonGoesToTheSpotOrTheRootObjectUnles
   }
 }
 
+// A focus whose object or group the server refused no longer holds the home button; the visitor who chose or scanned
+// it is told, sensing is not. A focus waiting for a link that is down keeps waiting, and the home button waits too.
+TEST_F(PreviewWithServerLinkTest, AFocusThatCannotComeLetsTheHomeButtonGoAndOnlyTheVisitorsOwnIsTold) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    QString askedId;
+    DataRequestStatus answer;
+    bool linkStaysUp;
+    bool dropped;
+    bool told;
+  };
+  Info scanned = selection("HELD");
+  scanned.isScan = true;
+  const std::vector<Case> cases{
+      {"a tile chosen, the object refused", [this] { manager()->focusChosen(selection("NEW")); }, "NEW",
+       DataRequestStatus::damaged, true, true, true},
+      {"a code scanned, its group refused", [&] { manager()->focus(scanned); }, "GW", DataRequestStatus::damaged, true,
+       true, true},
+      {"sensed, the object refused", [this] { manager()->focus(selection("NEW")); }, "NEW", DataRequestStatus::damaged,
+       true, true, false},
+      {"a tile chosen, the link down", [this] { manager()->focusChosen(selection("NEW")); }, "NEW",
+       DataRequestStatus::failed, false, false, false},
+  };
+  link->persistentData().rootObjectId = "ROOT";
+  addServerObject("HELD", {{"UserGroupId", "GW"}});
+  // Shared with the scheduler, which may outlive the test.
+  const auto approved = std::make_shared<bool>(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlertQueue::sequenced().clear();
+    const auto downloads = DownloadsManager::create(downloadRequests, [approved] { return *approved; });
+    SharedInstance<DownloadsManager>::replace(downloads);
+    *approved = true;
+    c.act();
+    drainMainQueue();
+    downloads->tick();
+    const auto call = std::find_if(downloadRequests->calls.begin(), downloadRequests->calls.end(),
+                                   [&c](const auto& asked) { return asked.id == c.askedId && asked.complete; });
+    ASSERT_NE(call, downloadRequests->calls.end());
+    *approved = c.linkStaysUp;
+    std::exchange(call->complete, nullptr)(c.answer);
+    drainMainQueue();
+    EXPECT_EQ(!manager()->focusedObjectInfo(), c.dropped);
+    EXPECT_EQ(AlertQueue::sequenced().isPending(MainPreviewManager::objectUnavailableAlertId), c.told);
+
+    manager()->goToRootObject(false, false);
+    ASSERT_TRUE(manager()->focusedObjectInfo());
+    EXPECT_EQ(manager()->focusedObjectInfo()->objectId, c.dropped ? "ROOT" : c.askedId);
+    // A request never answered holds the scheduler, which holds the requests.
+    downloadRequests->calls.clear();
+  }
+}
+
+// Nothing that leads to the server left outlives a switch: neither the focus on its way, nor the back history, nor the
+// spot, nor the object shown last; the object on screen never becomes a way back to it.
+TEST_F(PreviewWithServerLinkTest, ASwitchOfServerForgetsTheFocusOnItsWayTheBackHistoryTheSpotAndTheObjectShownLast) {
+  for (const char* id : {"A", "B"}) addServerObject(id);
+  manager()->focus(selection("A"));
+  manager()->focus(selection("B"));
+  manager()->setExclusiveSpotInfo(selection("B"));
+  manager()->focus(selection("ON-ITS-WAY"));
+  ASSERT_TRUE(manager()->canGoBack(true));
+
+  MainPreviewManager::switchServerMode(true);
+  EXPECT_FALSE(manager()->focusedObjectInfo());
+  EXPECT_FALSE(manager()->canGoBack(true));
+  EXPECT_FALSE(manager()->exclusiveSpotInfo());
+  EXPECT_FALSE(SettingsManager::shared()->lastShownObjectId());
+
+  addGroup(QString(), quietly);
+  addServerObject("NEW-SERVERS");
+  manager()->focus(selection("NEW-SERVERS"));
+  EXPECT_EQ(screen->presentedIds().last(), "NEW-SERVERS");
+  EXPECT_FALSE(manager()->canGoBack(true));
+}
+
 TEST_F(PreviewWithServerLinkTest, TheFirstUseFocusesTheLastShownObjectElseTheRootObjectElseNothing) {
   struct Case {
     std::optional<QString> lastShown;

@@ -417,6 +417,63 @@ TEST_F(DownloadSchedulerTest, AFileAnsweredNotWholeThreeTimesInARowIsGivenUp) {
   }
 }
 
+// A priority object that will not come in this run, its object or its group given up, is reported to its caller once,
+// at once to a caller that declares it later, and is never ready. What fails for now, with the link up or lost with
+// it, and what has not come not whole often enough yet, keeps the caller waiting.
+TEST_F(DownloadSchedulerTest, APriorityObjectWhoseObjectOrGroupIsGivenUpIsReportedOnceWhatFailsForNowKeepsItsWait) {
+  using Status = DataRequestStatus;
+  struct Case {
+    const char* name;
+    // "NEW" is not on the device; "HELD" is, in the group "GW" that is not.
+    QString objectId;
+    QString askedId;
+    std::vector<Status> answers;
+    bool linkStaysUp;
+    bool givenUp;
+  };
+  const std::vector<Case> cases{
+      {"the object refused", "NEW", "NEW", {Status::damaged}, true, true},
+      {"the object failed", "NEW", "NEW", {Status::failed}, true, false},
+      {"the object lost with the link", "NEW", "NEW", {Status::failed}, false, false},
+      {"its group refused", "HELD", "GW", {Status::damaged}, true, true},
+      {"its group not whole three times in a row", "HELD", "GW", {Status::notWhole, Status::notWhole, Status::notWhole},
+       true, true},
+      {"its group not whole twice", "HELD", "GW", {Status::notWhole, Status::notWhole}, true, false},
+      {"its group failed", "HELD", "GW", {Status::failed}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startAfresh();
+    const auto held = ObjectServerData::create("HELD");
+    held->setTagValue(ObjectData::userGroupIdTag, "GW");
+    WorldServerData::shared()->addObject(held);
+    QStringList heard;
+    const auto declare = [&](const QString& key) {
+      downloads->setPriorityObject(
+          key, c.objectId, DownloadMode::objectNormal, [&heard](const QString& id) { heard.append("ready " + id); }, 0,
+          [&heard](const QString& id) { heard.append("given up " + id); });
+    };
+    declare("KEY");
+    drainMainQueue();
+    for (const Status answer : c.answers) {
+      // Past any wait after a failure.
+      now += DownloadsManager::longestRetryDelay;
+      approved = true;
+      downloads->tick();
+      const auto call = std::find_if(fake->calls.begin(), fake->calls.end(),
+                                     [&c](const auto& asked) { return asked.id == c.askedId && asked.complete; });
+      ASSERT_NE(call, fake->calls.end());
+      approved = c.linkStaysUp;
+      std::exchange(call->complete, nullptr)(answer);
+      drainMainQueue();
+    }
+    const QStringList givenUp{"given up " + c.objectId};
+    EXPECT_EQ(heard, c.givenUp ? givenUp : QStringList{});
+    declare("LATER");
+    EXPECT_EQ(heard, c.givenUp ? givenUp + givenUp : QStringList{});
+  }
+}
+
 // Whatever is in flight when the connection ends is lost with it, and one of those requests may have ended it: its
 // answer was over the message limit, or the server drops the connection rather than answer it. A weak link loses
 // requests just as well, so the entry is never given up: it is asked a few times and then only rarely.

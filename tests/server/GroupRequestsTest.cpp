@@ -66,9 +66,10 @@ TEST_F(GroupRequestsTest, TheEmptyGroupIsAskedForAsUnassigned) {
   EXPECT_EQ(stored("unassigned"), nullptr);
 }
 
-TEST_F(GroupRequestsTest, AnUnknownGroupStoresNothing) {
+// The server answers for the group, and asking again would bring the same answer: the download gives it up.
+TEST_F(GroupRequestsTest, AnUnknownGroupIsRefusedAndStoresNothing) {
   const auto outcome = fetch("NOPE");
-  EXPECT_EQ(outcome.status(), DataRequestStatus::failed);
+  EXPECT_EQ(outcome.status(), DataRequestStatus::damaged);
   EXPECT_EQ(outcome.get<2>(), nullptr);
   EXPECT_EQ(stored("NOPE"), nullptr);
   EXPECT_FALSE(ServerCommunicationManager::shared()->someGroupChanged());

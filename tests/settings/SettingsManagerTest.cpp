@@ -460,10 +460,12 @@ TEST_F(SettingsManagerTest, ResettingServerDataForgetsTheUserAndTheServerButKeep
   settings->userData()->setUserId("U-7");
   settings->userData()->setServerRevision(12);
   WorldServerData::shared()->setGlobalTags({{"LicenseVersion", "3"}});
+  settings->setLastShownObjectId("OBJ-1");
 
   settings->resetServerData();
 
   EXPECT_FALSE(settings->userData()->userId());
+  EXPECT_FALSE(settings->lastShownObjectId()) << "the next start would wait for it on the new server";
   EXPECT_EQ(settings->userData()->serverRevision(), 0);
   EXPECT_TRUE(WorldServerData::shared()->globalTags().empty());
   EXPECT_TRUE(settings->isSilentModeEnabled());

@@ -1,0 +1,207 @@
+#include "app/AppStartup.h"
+
+#include "app/FirstStartVisitor.h"
+#include "app/ScopedEnvironment.h"
+#include "platform/app/SharedInstance.h"
+#include "platform/ui/Animations.h"
+#include "playback/MainPreviewManager.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
+#include "support/ContentServerProcess.h"
+#include "support/TestSupport.h"
+#include "ui/preview/PreviewViewController.h"
+#include "ui/settings/GeneralSettingsViewController.h"
+
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace home_against_server_test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QStringList texts(QDialog* dialog) {
+  QStringList found;
+  for (auto* label : dialog->findChildren<QLabel*>()) {
+    if (!label->text().isEmpty()) found.append(label->text());
+  }
+  return found;
+}
+
+// The platform alert that shows this text once it is on screen; the alerts before it (a machine without a location
+// source asks for location access) are closed unread.
+QDialog* dialogShowing(QWidget& window, const QString& text, std::chrono::milliseconds limit) {
+  QDialog* found = nullptr;
+  waitUntil([&] {
+    for (auto* dialog : window.findChildren<QDialog*>()) {
+      if (!dialog->isVisible()) continue;
+      if (texts(dialog).contains(text)) found = dialog;
+      else dialog->reject();
+    }
+    return found != nullptr;
+  }, limit);
+  return found;
+}
+
+void press(QDialog* dialog, const QString& title) {
+  for (auto* button : dialog->findChildren<QPushButton*>()) {
+    if (button->text() == title) button->click();
+  }
+  drainMainQueue();
+}
+
+// The guide, started as main starts it on a home of its own, against two stand-ins. The production server's root
+// object is "HALL"; it also holds "ROOM" and "VASE", and "CLOSED-TILE" of a group it does not give out. The sandbox's
+// root object is "SB-HALL"; it also holds "SB-ROOM". Every group given out is shown without asking.
+class HomeAgainstServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(production.isListening()) << production.errorOutput().toStdString();
+    ASSERT_TRUE(sandbox.isListening()) << sandbox.errorOutput().toStdString();
+  }
+  void TearDown() override {
+    if (startup) quit();
+  }
+
+  void start() {
+    startup.emplace(std::make_shared<AppServices>());
+    startup->start();
+  }
+  // As the visitor ends the guide: what it keeps is saved, and the next start reads it.
+  void quit() {
+    emit startup->lifecycle().willTerminate();
+    startup->window().close();
+    drainMainQueue();
+    startup.reset();
+    SharedInstances::resetAll();
+  }
+
+  PreviewViewController& home() { return *startup->home(); }
+  QString shownId() {
+    const auto shown = home().objectData();
+    return shown ? shown->objectId() : QStringLiteral("nothing");
+  }
+  // Waits until the home shows the object, accepting the terms of a first start on the way.
+  bool shows(const QString& objectId) {
+    return waitUntil([&] {
+      visitor.answer();
+      return shownId() == objectId;
+    }, 30s);
+  }
+  // As a tap on its tile does.
+  static void choose(const QString& objectId) {
+    MainPreviewManager::shared()->focusChosen(
+        {objectId, std::nullopt, true, true, true, QDateTime::currentDateTimeUtc()});
+  }
+  static std::optional<QString> focusedId() {
+    const auto& focused = MainPreviewManager::shared()->focusedObjectInfo();
+    return focused ? std::optional(focused->objectId) : std::nullopt;
+  }
+
+  TemporaryHome temporaryHome;
+  ContentServerProcess production{
+      QStringList{"--content", fixturePath("home-production"), "--ping-interval-ms", "500"}};
+  ContentServerProcess sandbox{QStringList{"--content", fixturePath("home-sandbox"), "--ping-interval-ms", "500"}};
+  ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(production.port())},
+                                {"GUIDE_SANDBOX_SOCKET_PORT", QString::number(sandbox.port())},
+                                {"GUIDE_SANDBOX_ACCESS_CODE", "SANDBOX"},
+                                {"GUIDE_CAMERA_SOURCE", "none"},
+                                {"LANGUAGE", "en"}};
+  const Animations::Disabled noAnimations;
+  FirstStartVisitor visitor;
+  std::optional<AppStartup> startup;
+};
+
+// The object on screen and the way back belong to the server left: the next start opens on the new server's root
+// object, and the home button leads there.
+TEST_F(HomeAgainstServerTest, AfterASwitchOfServerTheNextStartShowsTheNewServersRootObjectAndHomeLeadsThere) {
+  start();
+  ASSERT_TRUE(shows("HALL")) << shownId().toStdString();
+  for (const char* objectId : {"ROOM", "VASE"}) {
+    choose(objectId);
+    ASSERT_TRUE(shows(objectId)) << shownId().toStdString();
+  }
+  ASSERT_TRUE(MainPreviewManager::shared()->canGoBack(false));
+
+  ASSERT_TRUE(GeneralSettingsViewController::applySandboxCode(false, "SANDBOX"));
+  ASSERT_TRUE(waitUntil([] {
+    return SettingsManager::shared()->isSandboxModeEnabled() &&
+           ServerCommunicationManager::shared()->connectionApproved();
+  }, 15s));
+  EXPECT_FALSE(MainPreviewManager::shared()->canGoBack(false)) << "the way back leads to the server left";
+  quit();
+
+  start();
+  ASSERT_TRUE(shows("SB-HALL")) << shownId().toStdString() << ", waiting for "
+                                << focusedId().value_or("nothing").toStdString();
+  EXPECT_FALSE(home().homeButton()->isEnabled()) << "the home is shown";
+  choose("SB-ROOM");
+  ASSERT_TRUE(shows("SB-ROOM")) << shownId().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return home().homeButton()->isEnabled(); }));
+  home().homeButton()->click();
+  EXPECT_TRUE(shows("SB-HALL")) << shownId().toStdString();
+}
+
+// The visitor, in the map room, chooses an object that will not come in this run: the visitor is told, and the home
+// button leads home. One that waits for a link that is down keeps waiting, and keeps the home button from leaving it.
+TEST_F(HomeAgainstServerTest, AChosenObjectThatCannotComeIsToldAndLetsTheHomeButtonGoOneBehindALinkDownWaits) {
+  struct Case {
+    const char* name;
+    QString objectId;
+    std::function<void()> before;
+    bool waits;
+  };
+  const std::vector<Case> cases{
+      {"the server does not hold it", "GONE", [] {}, false},
+      {"its group is not given out", "CLOSED-TILE", [] {}, false},
+      {"its answer cannot be read",
+       "MANGLED",
+       [this] {
+         const QJsonObject cutShort{{"response", "Ok"}, {"revision", 1}, {"data", "{\"objectId\": \"MANGLED\""}};
+         production.send({{"forceAnswer", QJsonObject{{"objectData", QJsonArray{cutShort}}}}});
+       },
+       false},
+      {"the link is down",
+       "ELSEWHERE",
+       [this] {
+         production.send({{"set", QJsonObject{{"refuseHandshake", true}}}});
+         production.send({{"disconnectAll", true}});
+         ASSERT_TRUE(waitUntil([] { return !ServerCommunicationManager::shared()->connectionApproved(); }));
+       },
+       true},
+  };
+  start();
+  ASSERT_TRUE(shows("HALL")) << shownId().toStdString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    choose("ROOM");
+    ASSERT_TRUE(shows("ROOM")) << shownId().toStdString();
+    c.before();
+    choose(c.objectId);
+    const bool dropped = waitUntil([] { return !focusedId(); }, c.waits ? 3s : 15s);
+    EXPECT_EQ(dropped, !c.waits) << "waiting for " << focusedId().value_or("nothing").toStdString();
+    QDialog* told = dialogShowing(startup->window(), "This content cannot be played.", c.waits ? 1s : 5s);
+    EXPECT_EQ(told != nullptr, !c.waits);
+    if (told) {
+      EXPECT_EQ(texts(told).value(0), "Attention");
+      press(told, "OK");
+    }
+    home().homeButton()->click();
+    EXPECT_TRUE(shows(c.waits ? "ROOM" : "HALL")) << shownId().toStdString();
+    EXPECT_EQ(focusedId(), c.waits ? std::optional(c.objectId) : std::nullopt);
+  }
+}
+
+}  // namespace
+
+}  // namespace home_against_server_test
