@@ -40,6 +40,16 @@ void DataRequestFixture::TearDown() {
   pointServersAtClosedPort();
 }
 
+void DataRequestFixture::relaunchFromFiles() {
+  SharedInstance<ServerCommunicationManager>::reset();
+  SharedInstance<WorldLocalData>::reset();
+  SharedInstance<WorldServerData>::reset();
+  WorldLocalData::shared()->load();
+  WorldServerData::shared()->load();
+  WorldLocalData::shared()->linkObjectsToServerWorld();
+  ServerCommunicationManager::shared()->loadPersistentData();
+}
+
 bool DataRequestFixture::received(const QString& event) {
   return server->errorOutput().contains(QStringLiteral("Payload of %1: ").arg(event));
 }

@@ -15,6 +15,11 @@
 // One stand-in per test, serving the content of tests/fixtures/content-requests, with the server link of
 // a fresh application home pointed at it. The stand-in logs every request's payload.
 class DataRequestFixture : public ::testing::Test {
+ public:
+  // What a new process on the same home finds: the worlds and the server link made anew from their files, in the
+  // order of a launch. The settings, the user among them, stay as they are.
+  static void relaunchFromFiles();
+
  protected:
   static inline const QString userId = QStringLiteral("0123456789abcdef0123456789abcdef");
   static inline const QString passwordHash = QStringLiteral("5f4dcc3b5aa765d61d8327deb882cf99");

@@ -167,13 +167,7 @@ class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
     navigation->popViewController(false);
     drainMainQueue();
     WorldLocalData::shared()->save();
-    SharedInstance<ServerCommunicationManager>::reset();
-    SharedInstance<WorldLocalData>::reset();
-    SharedInstance<WorldServerData>::reset();
-    WorldLocalData::shared()->load();
-    WorldServerData::shared()->load();
-    WorldLocalData::shared()->linkObjectsToServerWorld();
-    ServerCommunicationManager::shared()->loadPersistentData();
+    relaunchFromFiles();
     screen = WorldDataViewController::create();
     push(screen, Window::openingSize);
   }

@@ -11,6 +11,7 @@
 #include "model/WorldServerData.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/SharedInstance.h"
+#include "server/DataRequestFixture.h"
 #include "server/DataRequestProtocol.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
@@ -154,17 +155,6 @@ class GeneralSettingsScreenTest : public SettingsScreenFixture {
     ASSERT_TRUE(GeneralSettingsViewController::applySandboxCode(!toSandbox, "SANDBOX"));
     qunsetenv("GUIDE_SANDBOX_ACCESS_CODE");
     ASSERT_TRUE(waitUntil([toSandbox] { return SettingsManager::shared()->isSandboxModeEnabled() == toSandbox; }, 15s));
-  }
-  // What a new process on the same home finds: the worlds and the server link made anew from their files, in the
-  // order of a launch. The settings, the user among them, stay as they are.
-  static void restart() {
-    SharedInstance<ServerCommunicationManager>::reset();
-    SharedInstance<WorldLocalData>::reset();
-    SharedInstance<WorldServerData>::reset();
-    WorldLocalData::shared()->load();
-    WorldServerData::shared()->load();
-    WorldLocalData::shared()->linkObjectsToServerWorld();
-    ServerCommunicationManager::shared()->loadPersistentData();
   }
   // Fetches the object from the server the link is connected to, as a download does.
   static bool fetch(const QString& objectId) {
@@ -452,14 +442,14 @@ TEST_F(GeneralSettingsScreenTest, AChangeHeldBackForApprovalStaysTheUsersWorkOve
     grantRights({"developer"});
     // Entering the background writes the user's objects; nothing else is written before the process dies.
     WorldLocalData::shared()->save();
-    restart();
+    DataRequestFixture::relaunchFromFiles();
     keptWithItsRecording();
     ASSERT_EQ(ServerCommunicationManager::shared()->pendingMessageSenders().size(), 1u);
   }
   server->send({{"settlePending", true}});
   EXPECT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->pendingMessageSenders().empty(); }, 30s))
       << "the guide asked again and heard the server let the change go";
-  restart();
+  DataRequestFixture::relaunchFromFiles();
   EXPECT_TRUE(ServerCommunicationManager::shared()->pendingMessageSenders().empty()) << "and so does its file";
   server->send({{"changeAnswers", QJsonObject{{"addNew", QJsonValue()}}}});
   qunsetenv("GUIDE_SANDBOX_SOCKET_PORT");
