@@ -53,6 +53,11 @@ constexpr qsizetype sandboxAdminPrefixIndex = 1;
 
 bool isTagTrue(const TaggableData& item, const QString& key) { return item.tagValue(key) == trueValue; }
 
+std::shared_ptr<SequencedAlert::Action> okAction() {
+  return SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizableTable),
+                                        SequencedAlert::Action::Style::defaultStyle, nullptr);
+}
+
 // The server link, when one was made: it holds the root object id and the usage counters. Asking for it
 // never makes one, so the preview does not connect to a server on its own.
 std::shared_ptr<ServerCommunicationManager> serverLink() {
@@ -166,8 +171,7 @@ std::shared_ptr<SequencedAlert> MainPreviewManager::makeObjectUnavailableAlert()
   auto alert = SequencedAlert::alertControllerWithTitle(
       localizedString(QStringLiteral("attention"), localizableTable),
       localizedString(QStringLiteral("cannotPlayError"), localizableTable), SequencedAlert::Style::alert);
-  alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizableTable),
-                                                  SequencedAlert::Action::Style::defaultStyle, nullptr));
+  alert->addAction(okAction());
   return alert;
 }
 
@@ -860,12 +864,8 @@ void MainPreviewManager::showQrLoginRequest(const QString& email, const QString&
 // A refused login (a wrong or outdated code) is shown like a failed one: the user must learn that it did not work.
 void MainPreviewManager::handleLoginResult(DataRequestStatus status, const std::optional<QString>& message,
                                            const std::shared_ptr<UserServerData>& user) {
-  const auto okAction = [] {
-    return SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizableTable),
-                                          SequencedAlert::Action::Style::defaultStyle, nullptr);
-  };
   if (status == DataRequestStatus::success) {
-    enqueueSequencedAlert(QStringLiteral("LoginSuccess"), [user, okAction] {
+    enqueueSequencedAlert(QStringLiteral("LoginSuccess"), [user] {
       const QString name = user->nickname().isEmpty() ? user->email() : user->nickname();
       auto alert = SequencedAlert::alertControllerWithTitle(
           localizedString(QStringLiteral("loginWelcomeAlertFormat"), settingsTable).arg(name), QString(),
@@ -874,7 +874,7 @@ void MainPreviewManager::handleLoginResult(DataRequestStatus status, const std::
       return alert;
     });
   } else if (status == DataRequestStatus::failed || status == DataRequestStatus::damaged) {
-    enqueueSequencedAlert(QStringLiteral("LoginError"), [message, okAction] {
+    enqueueSequencedAlert(QStringLiteral("LoginError"), [message] {
       auto alert = SequencedAlert::alertControllerWithTitle(
           localizedString(QStringLiteral("loginErrorAlertLabel"), settingsTable), message.value_or(QString()),
           SequencedAlert::Style::alert);
@@ -979,8 +979,7 @@ void MainPreviewManager::showAlreadyMemberAlert(const std::shared_ptr<UserGroupS
         localizedString(QStringLiteral("joinGroupAlertLabel"), settingsTable),
         localizedString(QStringLiteral("alreadyGroupMemberFormat"), settingsTable).arg(group->nameAndAccessText()),
         SequencedAlert::Style::alert);
-    alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizableTable),
-                                                    SequencedAlert::Action::Style::defaultStyle, nullptr));
+    alert->addAction(okAction());
     return alert;
   });
 }
@@ -1015,12 +1014,8 @@ void MainPreviewManager::sendJoinRequest(const std::shared_ptr<UserGroupServerDa
 }
 
 void MainPreviewManager::handleJoinResult(DataRequestStatus status, const std::optional<QString>& message) {
-  const auto okAction = [] {
-    return SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizableTable),
-                                          SequencedAlert::Action::Style::defaultStyle, nullptr);
-  };
   if (status == DataRequestStatus::success) {
-    enqueueSequencedAlert(joinGroupSentAlertId, [okAction] {
+    enqueueSequencedAlert(joinGroupSentAlertId, [] {
       auto alert = SequencedAlert::alertControllerWithTitle(
           localizedString(QStringLiteral("joinRequestSentLabel"), settingsTable), QString(),
           SequencedAlert::Style::alert);
@@ -1028,7 +1023,7 @@ void MainPreviewManager::handleJoinResult(DataRequestStatus status, const std::o
       return alert;
     });
   } else if (status == DataRequestStatus::failed) {
-    enqueueSequencedAlert(joinGroupFailedAlertId, [message, okAction] {
+    enqueueSequencedAlert(joinGroupFailedAlertId, [message] {
       auto alert = SequencedAlert::alertControllerWithTitle(
           localizedString(QStringLiteral("joinErrorAlertLabel"), settingsTable), message.value_or(QString()),
           SequencedAlert::Style::alert);
