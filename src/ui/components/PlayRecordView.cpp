@@ -136,8 +136,12 @@ void PlayRecordView::updateButtons() {
   if (_textToSpeechEditView->toPlainText() != _model->text()) _textToSpeechEditView->setPlainText(_model->text());
   _showingModel = false;
   _textToSpeechEditView->setReadOnly(!_model->isTextEditable());
+  const bool textMissing = _model->isTextMissing();
   _textToSpeechEditView->setPlaceholderText(
-      _model->isTextMissing() ? localizedString(QStringLiteral("recordingTextNotHere"), homeView) : QString());
+      textMissing ? localizedString(QStringLiteral("recordingTextNotHere"), homeView) : QString());
+  // Nothing can be typed in place of a text that is not here: the hint offers only the recording.
+  _recordingHintLabel->setText(localizedString(
+      textMissing ? QStringLiteral("recordingHintTextNotHere") : QStringLiteral("recordingHint"), homeView));
   _startTimeLabel->setText(_model->startLabel());
   _endTimeLabel->setText(_model->endLabel());
   _progressBar->setValue(int(std::lround(std::clamp(_model->progress(), 0.0, 1.0) * 1000)));

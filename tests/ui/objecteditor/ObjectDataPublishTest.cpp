@@ -232,6 +232,7 @@ TEST_F(ObjectDataPublishTest, AnEntrysTextNotHereYetStaysTheServersThroughATakeA
     PlayRecordView& panel = *entryEditor->recordingPanel();
     EXPECT_TRUE(panel.textToSpeechEditView()->isReadOnly());
     EXPECT_EQ(panel.textToSpeechEditView()->placeholderText(), localizedString("recordingTextNotHere", "HomeView"));
+    EXPECT_EQ(panel.recordingHintLabel()->text(), localizedString("recordingHintTextNotHere", "HomeView"));
     Screenshots::saveAtPhoneSizes(window, "MediaEntryEditor", "text-not-here");
     if (c.recorded) {
       ASSERT_NO_FATAL_FAILURE(recordWithPanel(panel, PlayRecordViewModel::mainEntryMaxDuration));
