@@ -147,10 +147,8 @@ class PreviewFixture : public ::testing::Test {
 
   // The server's answer to the request for that text file, which is on its way; a text that comes is stored first.
   void answerText(const QString& fileId, DataRequestStatus status) {
-    const auto call = std::find_if(downloadRequests->calls.begin(), downloadRequests->calls.end(), [&](const auto& c) {
-      return c.event == "getTextData" && c.id == fileId && c.complete;
-    });
-    ASSERT_NE(call, downloadRequests->calls.end()) << fileId.toStdString() << " is not on its way";
+    const auto call = downloadRequests->pending(fileId, "getTextData");
+    ASSERT_NE(call, nullptr) << fileId.toStdString() << " is not on its way";
     if (status == DataRequestStatus::success) PreviewObjects::writeText(fileId, "Words of " + fileId + ".\n");
     std::exchange(call->complete, nullptr)(status);
     drainMainQueue();

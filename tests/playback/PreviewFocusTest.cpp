@@ -121,9 +121,8 @@ TEST_F(PreviewFocusTest, AChosenObjectThatArrivesLaterHasItsWaitingGroupAskedAtO
   manager()->focusChosen(selection("NEW"));
   drainMainQueue();
   downloads->tick();
-  const auto asked = std::find_if(downloadRequests->calls.begin(), downloadRequests->calls.end(),
-                                  [](const auto& call) { return call.id == "NEW" && call.complete; });
-  ASSERT_NE(asked, downloadRequests->calls.end());
+  const auto asked = downloadRequests->pending("NEW");
+  ASSERT_NE(asked, nullptr);
   addServerObject("NEW", {{"UserGroupId", "GW"}});
   std::exchange(asked->complete, nullptr)(DataRequestStatus::success);
   runFailingEveryRequest(*downloads);
@@ -502,9 +501,8 @@ TEST_F(PreviewWithServerLinkTest, AFocusThatCannotComeLetsTheHomeButtonGoAndOnly
     c.act();
     drainMainQueue();
     downloads->tick();
-    const auto call = std::find_if(downloadRequests->calls.begin(), downloadRequests->calls.end(),
-                                   [&c](const auto& asked) { return asked.id == c.askedId && asked.complete; });
-    ASSERT_NE(call, downloadRequests->calls.end());
+    const auto call = downloadRequests->pending(c.askedId);
+    ASSERT_NE(call, nullptr);
     *approved = c.linkStaysUp;
     std::exchange(call->complete, nullptr)(c.answer);
     drainMainQueue();

@@ -460,9 +460,8 @@ TEST_F(DownloadSchedulerTest, APriorityObjectWhoseObjectOrGroupIsGivenUpIsReport
       now += DownloadsManager::longestRetryDelay;
       approved = true;
       downloads->tick();
-      const auto call = std::find_if(fake->calls.begin(), fake->calls.end(),
-                                     [&c](const auto& asked) { return asked.id == c.askedId && asked.complete; });
-      ASSERT_NE(call, fake->calls.end());
+      const auto call = fake->pending(c.askedId);
+      ASSERT_NE(call, nullptr);
       approved = c.linkStaysUp;
       std::exchange(call->complete, nullptr)(answer);
       drainMainQueue();

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
@@ -86,6 +87,14 @@ class FakeDataRequest : public DataRequestProtocol {
       if (call.event == event) result.append(call.id);
     }
     return result;
+  }
+
+  // The request for the id that still waits for its answer, of the event when one is named; null when none does.
+  Call* pending(const QString& id, const QString& event = QString()) {
+    const auto call = std::find_if(calls.begin(), calls.end(), [&](const Call& c) {
+      return c.id == id && c.complete && (event.isEmpty() || c.event == event);
+    });
+    return call == calls.end() ? nullptr : &*call;
   }
 
   std::vector<Call> calls;
