@@ -195,6 +195,46 @@ TEST_F(TagEditorScreenTest, TheDateCellComposesPrefixEraAndValue) {
   EXPECT_EQ(written, "about BC 1850");
 }
 
+// A value typed, then a list opened and cancelled: the list's choice goes, the typed value stays in its field and is
+// written when the field is left.
+TEST_F(TagEditorScreenTest, CancellingTheDateCellsListKeepsTheTypedValue) {
+  const auto object = own("DATE", {{"Dating", "BC 300"}});
+  const std::vector<std::pair<const char*, ListPicker* (DatePickerTagCell::*)() const>> lists{
+      {"prefix", &DatePickerTagCell::prefixPicker}, {"era", &DatePickerTagCell::suffixPicker}};
+  for (const auto& [name, list] : lists) {
+    SCOPED_TRACE(name);
+    DatePickerTagCell dating;
+    std::optional<QString> written;
+    dating.setWriteHandler([&written](const std::optional<QString>& value) {
+      written = value;
+      return true;
+    });
+    dating.setup({object}, QString("Dating"));
+    dating.resize(360, 44);
+    dating.show();
+    QApplication::setActiveWindow(&dating);
+    dating.editField()->setFocus();
+    QTest::keyClick(dating.editField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dating.editField(), "1850");
+    ListPicker* picker = (dating.*list)();
+    QToolButton* opener = picker == dating.prefixPicker() ? dating.prefixButton() : dating.suffixButton();
+    QTest::mouseClick(opener, Qt::LeftButton);
+    ASSERT_TRUE(picker->isVisible());
+    picker->list()->setCurrentRow(1);
+    QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(dating.editField()->text(), "1850");
+    EXPECT_EQ(dating.prefixButton()->text(), DatePickerTagModel::localizedText(DatePickerTagModel::PrefixSelector::empty));
+    EXPECT_EQ(dating.suffixButton()->text(), "BC");
+
+    QApplication::setActiveWindow(&dating);
+    dating.editField()->setFocus();
+    QTest::keyClick(dating.editField(), Qt::Key_Return);
+    drainMainQueue();
+    EXPECT_EQ(written, "BC 1850");
+  }
+}
+
 TEST_F(TagEditorScreenTest, TwoObjectsShowWhatTheyShareAndEveryEditReachesBoth) {
   const auto first = own("TWO-1", {{"Description", "North gate"}, {"IsEnabled", "false"}, {"ContentFlag_fun", "true"}});
   const auto second = own("TWO-2", {{"Description", "South gate"}, {"ContentFlag_fun", "true"}});
