@@ -17,10 +17,6 @@
 
 namespace {
 
-void removeFile(const std::optional<QString>& path) {
-  if (path) FileStore::remove(*path);
-}
-
 void copyFile(const std::optional<QString>& from, const std::optional<QString>& to) {
   if (from && to) QFile::copy(*from, *to);
 }
@@ -109,7 +105,7 @@ QString MediaEntryLocalData::fileId() const {
 
 void MediaEntryLocalData::setTextFileId(const QString& textFileId) {
   if (textFileId == this->textFileId()) return;
-  if (const auto& own = ownTextFileId(); own && !own->isEmpty()) removeFile(textFileURL(*own));
+  if (const auto& own = ownTextFileId(); own && !own->isEmpty()) replaceFile(*own, textFileURL(*own));
   const auto server = serverMaster();
   const bool isMasters = textFileId == (server ? server->ownTextFileId().value_or(QString()) : QString());
   setOwnTextFileId(isMasters ? std::nullopt : std::optional(textFileId));
@@ -118,7 +114,7 @@ void MediaEntryLocalData::setTextFileId(const QString& textFileId) {
 
 void MediaEntryLocalData::setFileId(const QString& fileId) {
   if (fileId == this->fileId()) return;
-  if (const auto& own = ownFileId(); own && !own->isEmpty()) removeFile(mediaFileURL(*own));
+  if (const auto& own = ownFileId(); own && !own->isEmpty()) replaceFile(*own, mediaFileURL(*own));
   const auto server = serverMaster();
   const bool isMasters = fileId == (server ? server->ownFileId().value_or(QString()) : QString());
   setOwnFileId(isMasters ? std::nullopt : std::optional(fileId));
@@ -138,7 +134,7 @@ bool MediaEntryLocalData::setAvatarImage(const std::optional<QImage>& image) {
       return false;
     }
   }
-  if (const auto& own = ownFileId(); own && !own->isEmpty()) removeFile(avatarImageFileURL(*own));
+  if (const auto& own = ownFileId(); own && !own->isEmpty()) replaceFile(*own, avatarImageFileURL(*own));
   setOwnFileId(pictureFileId);
   setStoredAvatarImage(image);
   markChanged(false, true);
@@ -331,11 +327,11 @@ void MediaEntryLocalData::revertChanges(ChangeScope scope) {
     if (!coversOwnData(scope)) return;
     mutableTags().clear();
     if (const auto& own = ownFileId(); own && !own->isEmpty()) {
-      removeFile(mediaFileURL(*own));
+      replaceFile(*own, mediaFileURL(*own));
       setOwnFileId(std::nullopt);
     }
     if (const auto& own = ownTextFileId(); own && !own->isEmpty()) {
-      removeFile(textFileURL(*own));
+      replaceFile(*own, textFileURL(*own));
       setOwnTextFileId(std::nullopt);
     }
     markChanged(false, true);
