@@ -1,6 +1,7 @@
 #include "model/MediaEntryLocalData.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
@@ -141,6 +142,14 @@ bool MediaEntryLocalData::setAvatarImage(const std::optional<QImage>& image) {
   return true;
 }
 
+bool MediaEntryLocalData::lacksOwnFile() const {
+  const auto missing = [](const std::optional<QString>& path) { return !path || !QFileInfo::exists(*path); };
+  const auto& file = ownFileId();
+  const auto& text = ownTextFileId();
+  return (file && !file->isEmpty() && missing(mediaFileURL(*file))) ||
+         (text && !text->isEmpty() && missing(textFileURL(*text)));
+}
+
 void MediaEntryLocalData::encode(QJsonObject& json, const CodingContext& context) const {
   MediaEntryData::encode(json, context);
   if (!context.isServerMessage) return;
@@ -171,6 +180,8 @@ ConsistencyState MediaEntryLocalData::checkConsistency(ChangeScope scope,
   const auto error = [&](const QString& key) {
     return Protocol::reportIssue(report, result, {ConsistencyState::error, Protocol::issueMessage(key, *this), {}, this});
   };
+  // Nothing mends a lost file here: the author records or picks it again, or removes the entry.
+  if (lacksOwnFile()) result = error("consistOwnFileMissingFormat");
 
   if (const auto kind = tagValue(mediaTypeKey)) {
     if (*kind == rawValue(MediaType::avatar))

@@ -16,12 +16,15 @@
 #include "ui/components/ImageEditViewController.h"
 #include "ui/components/ImagePicker.h"
 #include "ui/components/PlayRecordView.h"
+#include "ui/objecteditor/MediaContainerViewController.h"
 #include "ui/objecteditor/MediaEntryDataViewController.h"
+#include "ui/objecteditor/MediaEntryListCell.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPlainTextEdit>
@@ -318,6 +321,50 @@ TEST_F(ObjectDataPublishTest, ANewTakeTextOrPictureLeavesTheEntryItsOldContentUn
     EXPECT_EQ(held.value(spoken->mediaId()).toObject().value("textFileId").toString(), text);
     EXPECT_EQ(held.value(picture->mediaId()).toObject().value("fileId").toString(), shown);
   }
+}
+
+// An own entry whose recording is not on the device, however that came to be: the editor's media tab says so on its
+// row, the data tab offers the check of the object in place of publishing, and a publish all the same names the
+// entry rather than failing without a word; nothing reaches the server.
+TEST_F(ObjectDataPublishTest, AnOwnEntryWhoseFileIsMissingIsShownSoAndAPublishNamesIt) {
+  const auto fresh = ObjectLocalData::create();
+  fresh->setTagValue(TaggableData::creatorIdKey, userId);
+  fresh->setTagValue("Description", "Harbour bell");
+  WorldLocalData::shared()->addObject(fresh);
+  const auto container = std::dynamic_pointer_cast<MediaContainerLocalData>(fresh->mediaContainer());
+  const auto bell = MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, "REC-GONE", std::nullopt);
+  bell->setTagValue("Language", "en");
+  bell->setTagValue("Description", "The bell at noon");
+  ASSERT_TRUE(container->addNewMediaEntry(bell, std::nullopt));
+  const QString name = bell->displayText(TaggableData::DisplayType::overview, std::nullopt);
+  open(fresh);
+
+  editor->tabButtons().at(ObjectTabBarController::mediaTab)->click();
+  drainMainQueue();
+  const auto mediaTab = std::dynamic_pointer_cast<MediaContainerViewController>(editor->selectedViewController());
+  ASSERT_TRUE(mediaTab);
+  QStringList rows;
+  for (const IndexPath& row : mediaTab->table()->visibleRows()) {
+    if (const auto* cell = dynamic_cast<MediaEntryListCell*>(mediaTab->table()->cellForRow(row)))
+      rows.append(cell->descriptionLabel()->text() + " / " + cell->typeLabel()->text());
+  }
+  EXPECT_TRUE(rows.contains(name + " / Recording, its file is missing")) << rows.join("\n").toStdString();
+  Screenshots::saveAtPhoneSizes(window, "MediaContainer", "entry-file-missing");
+
+  editor->tabButtons().at(ObjectTabBarController::dataTab)->click();
+  drainMainQueue();
+  const auto& buttons = dataTab().shownBarButtons();
+  EXPECT_NE(std::find(buttons.begin(), buttons.end(), ObjectDataTabModel::BarButton::repairError), buttons.end());
+  EXPECT_EQ(std::find(buttons.begin(), buttons.end(), ObjectDataTabModel::BarButton::save), buttons.end())
+      << "nothing that cannot go out whole is offered for publishing";
+
+  ASSERT_NO_FATAL_FAILURE(publish("The bell"));
+  const auto notice = currentAlert();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->message(), localizedString("publishFileMissingFormat", "ObjectDataView").arg("“" + name + "”"));
+  notice->tapAction(0);
+  ASSERT_TRUE(allAnswered());
+  EXPECT_TRUE(serverContent(fresh->objectId()).isEmpty());
 }
 
 // A new take with a new text of the server's entry "M1", published: once the server copy's file names the new files,
