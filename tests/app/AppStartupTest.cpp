@@ -30,6 +30,7 @@
 #include "settings/SettingsManager.h"
 #include "app/FirstStartVisitor.h"
 #include "app/ScopedEnvironment.h"
+#include "app/StillSensorScript.h"
 #include "support/ContentServerProcess.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
@@ -258,12 +259,7 @@ TEST(AppStartupTest, ATapOnAnOwnObjectOpensItOnTheCameraScreenHoweverTheOwnObjec
   for (const auto& [route, reach] : routes) {
     SCOPED_TRACE(route);
     TemporaryHome home;
-    // Where the system's position source is missing, the camera screen would first ask for access to the location.
-    QFile script(home.filePath("sensors.jsonl"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(R"({"t": 0.0, "heading": {"trueHeading": 90.0, "headingAccuracy": 10.0}})" "\n");
-    script.close();
-    const ScopedEnvironment environment{{"GUIDE_CAMERA_SOURCE", "none"}, {"GUIDE_SENSOR_SCRIPT", script.fileName()}};
+    const ScopedEnvironment environment{{"GUIDE_CAMERA_SOURCE", "none"}, {"GUIDE_SENSOR_SCRIPT", stillSensorScript(home)}};
     {
       AppStartup startup(std::make_shared<AppServices>());
       startup.start();

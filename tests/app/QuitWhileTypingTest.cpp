@@ -1,5 +1,6 @@
 #include "app/AppStartup.h"
 #include "app/ScopedEnvironment.h"
+#include "app/StillSensorScript.h"
 
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
@@ -16,7 +17,6 @@
 #include "ui/tageditor/TaggableDataTableView.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -82,12 +82,7 @@ TEST(QuitWhileTypingTest, WhatIsBeingTypedIsWrittenBeforeTheQuitOrTheBackgroundS
     SCOPED_TRACE(ending);
     TemporaryHome home;
     QString objectId;
-    // Where the system's position source is missing, the guide would first ask for access to the location.
-    QFile script(home.filePath("sensors.jsonl"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(R"({"t": 0.0, "heading": {"trueHeading": 90.0, "headingAccuracy": 10.0}})" "\n");
-    script.close();
-    const ScopedEnvironment environment{{"GUIDE_CAMERA_SOURCE", "none"}, {"GUIDE_SENSOR_SCRIPT", script.fileName()}};
+    const ScopedEnvironment environment{{"GUIDE_CAMERA_SOURCE", "none"}, {"GUIDE_SENSOR_SCRIPT", stillSensorScript(home)}};
     {
       Guide guide;
       SettingsManager::shared()->userData()->setUserId(userId);

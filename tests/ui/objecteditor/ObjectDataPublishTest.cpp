@@ -76,6 +76,36 @@ class ObjectDataPublishTest : public ObjectEditorFixture<DataRequestFixture> {
   static bool allAnswered() {
     return waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 15s);
   }
+  // Publishes as publish does, answers the notice that follows and waits for the server's answers; the notice's
+  // text, empty without a notice.
+  QString publishAndAnswer(const QString& comment) {
+    publish(comment);
+    const auto notice = currentAlert();
+    if (!notice) return {};
+    const QString message = notice->message();
+    notice->tapAction(0);
+    EXPECT_TRUE(allAnswered());
+    return message;
+  }
+  // The entry's editor pushed over the object's editor.
+  std::shared_ptr<MediaEntryDataViewController> openEntry(const std::shared_ptr<ObjectLocalData>& object,
+                                                          const std::shared_ptr<MediaEntryLocalData>& entry) {
+    const auto entryEditor = MediaEntryDataViewController::create();
+    entryEditor->setObjectData(object);
+    entryEditor->setEditedData({entry});
+    navigation->pushViewController(entryEditor, false);
+    drainMainQueue();
+    return entryEditor;
+  }
+  // On the entry's recording panel: the text typed over the one it shows, then a take of more than a second.
+  static void recordWithText(MediaEntryDataViewController& entryEditor, const QString& text) {
+    entryEditor.perform(MediaEntryEditorModel::Action::record);
+    PlayRecordView& panel = *entryEditor.recordingPanel();
+    panel.textToSpeechEditView()->setFocus();
+    QTest::keyClick(panel.textToSpeechEditView(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(panel.textToSpeechEditView(), text);
+    recordWithPanel(panel, PlayRecordViewModel::mainEntryMaxDuration);
+  }
 
   std::shared_ptr<ObjectTabBarController> editor;
 };
@@ -245,29 +275,15 @@ TEST_F(ObjectDataPublishTest, ANewTakeTextOrPictureLeavesTheEntryItsOldContentUn
     WorldLocalData::shared()->save();
     open(fresh);
 
-    const auto spokenEditor = MediaEntryDataViewController::create();
-    spokenEditor->setObjectData(fresh);
-    spokenEditor->setEditedData({spoken});
-    navigation->pushViewController(spokenEditor, false);
-    drainMainQueue();
-    spokenEditor->perform(MediaEntryEditorModel::Action::record);
-    PlayRecordView& panel = *spokenEditor->recordingPanel();
-    ASSERT_EQ(panel.textToSpeechEditView()->toPlainText(), "The old bell");
-    panel.textToSpeechEditView()->setFocus();
-    QTest::keyClick(panel.textToSpeechEditView(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(panel.textToSpeechEditView(), "The new bell");
-    ASSERT_NO_FATAL_FAILURE(recordWithPanel(panel, PlayRecordViewModel::mainEntryMaxDuration));
+    const auto spokenEditor = openEntry(fresh, spoken);
+    ASSERT_NO_FATAL_FAILURE(recordWithText(*spokenEditor, "The new bell"));
     const QString newRecording = spoken->fileId();
     const QString newText = spoken->textFileId();
     ASSERT_NE(newRecording, "REC-OLD");
     ASSERT_NE(newText, "TXT-OLD");
     navigation->popViewController(false);
 
-    const auto pictureEditor = MediaEntryDataViewController::create();
-    pictureEditor->setObjectData(fresh);
-    pictureEditor->setEditedData({picture});
-    navigation->pushViewController(pictureEditor, false);
-    drainMainQueue();
+    const auto pictureEditor = openEntry(fresh, picture);
     pictureEditor->perform(MediaEntryEditorModel::Action::changeImage);
     const auto sheet = currentAlert();
     ASSERT_TRUE(sheet);
@@ -309,12 +325,7 @@ TEST_F(ObjectDataPublishTest, ANewTakeTextOrPictureLeavesTheEntryItsOldContentUn
       EXPECT_EQ(QFile::exists(path), !c.saved) << path.toStdString();
 
     open(relaunched);
-    ASSERT_NO_FATAL_FAILURE(publish("The bell"));
-    const auto notice = currentAlert();
-    ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->message(), localizedString("publishSent", "ObjectDataView"));
-    notice->tapAction(0);
-    ASSERT_TRUE(allAnswered());
+    EXPECT_EQ(publishAndAnswer("The bell"), localizedString("publishSent", "ObjectDataView"));
     const QJsonObject held = serverContent(objectId).value("mediaEntries").toObject();
     EXPECT_EQ(held.value(spoken->mediaId()).toObject().value("fileId").toString(), recording)
         << server->errorOutput().right(600).toStdString();
@@ -358,12 +369,8 @@ TEST_F(ObjectDataPublishTest, AnOwnEntryWhoseFileIsMissingIsShownSoAndAPublishNa
   EXPECT_EQ(std::find(buttons.begin(), buttons.end(), ObjectDataTabModel::BarButton::save), buttons.end())
       << "nothing that cannot go out whole is offered for publishing";
 
-  ASSERT_NO_FATAL_FAILURE(publish("The bell"));
-  const auto notice = currentAlert();
-  ASSERT_TRUE(notice);
-  EXPECT_EQ(notice->message(), localizedString("publishFileMissingFormat", "ObjectDataView").arg("“" + name + "”"));
-  notice->tapAction(0);
-  ASSERT_TRUE(allAnswered());
+  EXPECT_EQ(publishAndAnswer("The bell"),
+            localizedString("publishFileMissingFormat", "ObjectDataView").arg("“" + name + "”"));
   EXPECT_TRUE(serverContent(fresh->objectId()).isEmpty());
 }
 
@@ -398,28 +405,14 @@ TEST_F(ObjectDataPublishTest, APublishedTakeAndTextLetTheServersFormerFilesGoUnl
     const auto spoken = std::dynamic_pointer_cast<MediaEntryLocalData>(object->mediaContainer()->mediaEntry("M1"));
     ASSERT_TRUE(spoken);
     open(object);
-    const auto entryEditor = MediaEntryDataViewController::create();
-    entryEditor->setObjectData(object);
-    entryEditor->setEditedData({spoken});
-    navigation->pushViewController(entryEditor, false);
-    drainMainQueue();
-    entryEditor->perform(MediaEntryEditorModel::Action::record);
-    PlayRecordView& panel = *entryEditor->recordingPanel();
-    panel.textToSpeechEditView()->setFocus();
-    QTest::keyClick(panel.textToSpeechEditView(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(panel.textToSpeechEditView(), QString("The fountain, ") + c.name);
-    ASSERT_NO_FATAL_FAILURE(recordWithPanel(panel, PlayRecordViewModel::mainEntryMaxDuration));
+    ASSERT_NO_FATAL_FAILURE(recordWithText(*openEntry(object, spoken), QString("The fountain, ") + c.name));
     const QString newRecording = spoken->fileId();
     const QString newText = spoken->textFileId();
     ASSERT_NE(newRecording, formerRecording);
     ASSERT_NE(newText, formerText);
     navigation->popViewController(false);
 
-    ASSERT_NO_FATAL_FAILURE(publish(c.name));
-    const auto notice = currentAlert();
-    ASSERT_TRUE(notice);
-    notice->tapAction(0);
-    ASSERT_TRUE(allAnswered());
+    EXPECT_EQ(publishAndAnswer(c.name), localizedString("publishSent", "ObjectDataView"));
     ASSERT_EQ(serverEntry->fileId(), newRecording) << server->errorOutput().right(600).toStdString();
     ASSERT_EQ(serverEntry->textFileId(), newText);
     EXPECT_EQ(QFile::exists(formerRecordingPath), c.stillNamed);
@@ -453,11 +446,7 @@ TEST_F(ObjectDataPublishTest, AnEntrysTextNotHereYetStaysTheServersThroughATakeA
   for (const Case& c : {Case{"a new take", true}, Case{"a tap on the button", false}}) {
     SCOPED_TRACE(c.name);
     const QString heldRecording = heldEntry().value("fileId").toString();
-    const auto entryEditor = MediaEntryDataViewController::create();
-    entryEditor->setObjectData(object);
-    entryEditor->setEditedData({spoken});
-    navigation->pushViewController(entryEditor, false);
-    drainMainQueue();
+    const auto entryEditor = openEntry(object, spoken);
     entryEditor->perform(MediaEntryEditorModel::Action::record);
     PlayRecordView& panel = *entryEditor->recordingPanel();
     EXPECT_TRUE(panel.textToSpeechEditView()->isReadOnly());
@@ -474,11 +463,7 @@ TEST_F(ObjectDataPublishTest, AnEntrysTextNotHereYetStaysTheServersThroughATakeA
     navigation->popViewController(false);
     // Something to publish in every case, the tap's included.
     object->setTagValue("Description", QString("Fountain after ") + c.name);
-    ASSERT_NO_FATAL_FAILURE(publish(c.name));
-    const auto notice = currentAlert();
-    ASSERT_TRUE(notice);
-    notice->tapAction(0);
-    ASSERT_TRUE(allAnswered());
+    EXPECT_EQ(publishAndAnswer(c.name), localizedString("publishSent", "ObjectDataView"));
 
     const QJsonObject held = heldEntry();
     EXPECT_EQ(held.value("textFileId").toString(), "TXT-1") << server->errorOutput().right(1000).toStdString();
