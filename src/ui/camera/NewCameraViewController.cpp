@@ -132,8 +132,7 @@ QWidget* NewCameraViewController::loadView() {
   _noCameraView = new EmptyStateView(QIcon::fromTheme(QStringLiteral("camera-off")),
                                      localizedString(QStringLiteral("noCameraTitle"), QStringLiteral("HomeView")),
                                      localizedString(QStringLiteral("noCameraMessage"), QStringLiteral("HomeView")));
-  GuideStyle::setOverPicture(*_noCameraView->titleLabel(), GuideStyle::OverPicture::text);
-  GuideStyle::setOverPicture(*_noCameraView->messageLabel(), GuideStyle::OverPicture::text);
+  _noCameraView->setOverPicture();
   _noCameraView->hide();
   controls->addWidget(_noCameraView, 1);
   controls->addStretch();

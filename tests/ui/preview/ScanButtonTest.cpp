@@ -12,6 +12,7 @@
 #include "ui/camera/ScriptedCameraFixture.h"
 #include "ui/preview/ChainAudio.h"
 #include "ui/preview/HomeWindow.h"
+#include "ui/preview/OfflineManagers.h"
 #include "ui/preview/PreviewObjects.h"
 #include "ui/preview/PreviewViewController.h"
 
@@ -43,17 +44,7 @@ class ScanButtonTest : public ScriptedCameraFixture {
  protected:
   void SetUp() override {
     ScriptedCameraFixture::SetUp();
-    SharedInstance<DownloadsManager>::replace(DownloadsManager::create(server, [] { return false; }));
-    SharedInstance<MainPreviewManager>::replace(MainPreviewManager::create(server));
-    SharedInstance<AudioDataManager>::replace(audio);
-    for (const auto& id : {UserGroupData::noGroupId, groupId}) {
-      const auto group = UserGroupServerData::initWithGroupId(id);
-      group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
-      group->setTagValue(UserGroupData::subscribeQuietKey, QStringLiteral("true"));
-      WorldServerData::shared()->groups()->insert(group);
-    }
-    SettingsManager::shared()->setCurrentLanguageId("en");
-    SettingsManager::shared()->playingFilter()->setLanguageEnabled("en", true);
+    OfflineManagers::install(server, audio);
     ASSERT_NO_FATAL_FAILURE(publishT());
     ASSERT_NO_FATAL_FAILURE(frames = startSampledChain(uprightAtOrigin()));
     ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("S1"); }));
@@ -271,10 +262,11 @@ TEST_F(ScanButtonTest, WithoutAUsableCameraTheScanScreenSaysSoAndClosesWhenIdle)
     QWidget& screen = *scanScreen()->view();
     EXPECT_TRUE(ShownText::inSight(screen).contains(noCameraTitle));
     EXPECT_TRUE(ShownText::cuts(screen).isEmpty()) << ShownText::cuts(screen).join('\n').toStdString();
-    for (QLabel* label : screen.findChildren<QLabel*>()) {
-      if (label->text() != noCameraMessage) continue;
-      const QImage shown = homeWindow.window.grab().toImage();
-      EXPECT_GE(Contrast::inArea(shown, QRect(label->mapTo(&homeWindow.window, QPoint()), label->size())), 4.5);
+    // The picture, the title and the message, each over the black where the camera's picture would be.
+    const QImage shown = homeWindow.window.grab().toImage();
+    for (QLabel* label : scanScreen()->noCameraView()->findChildren<QLabel*>()) {
+      EXPECT_GE(Contrast::inArea(shown, QRect(label->mapTo(&homeWindow.window, QPoint()), label->size())), 4.5)
+          << label->text().toStdString();
     }
     const auto& layers = scanScreen()->previewView()->shapeLayers();
     EXPECT_TRUE(layers[CameraPreviewLayers::aim].hidden);
