@@ -278,10 +278,12 @@ void NewCameraViewController::closeIdle() {
 void NewCameraViewController::showCameraState() {
   if (!_previewView) return;
   const bool usable = CameraManager::shared()->isCaptureDeviceUsable();
+  if (_noCameraView->isHidden() == usable) return;
   _noCameraView->setVisible(!usable);
-  // An aim over nothing would promise a search that cannot happen.
+  // An aim over nothing, or a button for the next frame, would promise what cannot happen.
   for (const auto layer : {CameraPreviewLayers::aimBlack, CameraPreviewLayers::aim})
     _previewView->setShapeLayerHidden(layer, !usable);
+  updateCreateButton();
 }
 
 void NewCameraViewController::updateCreateButton() {
@@ -292,7 +294,8 @@ void NewCameraViewController::updateCreateButton() {
 }
 
 bool NewCameraViewController::isCreateButtonShown() const {
-  if (!CameraManager::shared()->isCameraActive()) return false;
+  const auto camera = CameraManager::shared();
+  if (!camera->isCameraActive() || !camera->isCaptureDeviceUsable()) return false;
   // A picture or a code for an object needs no place of its own: the object has one.
   if (_pictureTargetId || _codeRead) return true;
   const auto settings = SettingsManager::shared();

@@ -252,13 +252,20 @@ TEST_F(ScanButtonTest, WithoutAUsableCameraTheScanScreenSaysSoAndClosesWhenIdle)
     bool hasCamera;
   };
   useIdleClock();
+  // The visitor may make objects here: the create button stands under a working camera.
+  signIn();
+  ASSERT_TRUE(waitUntil([&] { return manager->locationAccuracyClass() == PhysicalObjectsManager::AccuracyClass::precise; }));
   for (const auto& c : {Case{"no camera", false}, Case{"a camera that another program takes over", true}}) {
     SCOPED_TRACE(c.name);
     idleClock = {};
     SharedInstance<CameraManager>::replace(c.hasCamera ? camera : CameraManager::create(nullptr));
     ASSERT_NO_FATAL_FAILURE(pressScan());
-    if (c.hasCamera) frames->fail();
+    if (c.hasCamera) {
+      ASSERT_TRUE(scanScreen()->createButton()->isVisible());
+      frames->fail();
+    }
     ASSERT_TRUE(waitUntil([&] { return ShownText::inSight(*scanScreen()->view()).contains(noCameraMessage); }));
+    EXPECT_FALSE(scanScreen()->createButton()->isVisible()) << "no frame will come to make an object of";
     QWidget& screen = *scanScreen()->view();
     EXPECT_TRUE(ShownText::inSight(screen).contains(noCameraTitle));
     EXPECT_TRUE(ShownText::cuts(screen).isEmpty()) << ShownText::cuts(screen).join('\n').toStdString();
