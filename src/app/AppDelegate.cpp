@@ -19,12 +19,14 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+  commitFieldBeingEdited();
   saveData();
   BackgroundTaskManager::shared()->scheduleRefresh();
 }
 
 void AppDelegate::applicationWillTerminate() {
   // A desktop may quit without ever entering the background, so what that would have saved is saved here.
+  commitFieldBeingEdited();
   saveData();
   _services->stopCamera();
   _services->stopAudio();
@@ -64,6 +66,11 @@ void AppDelegate::handleBackgroundRefresh(const std::shared_ptr<BackgroundTask>&
   const auto refresh = BlockOperation::create(
       [services = _services] { MainQueue::sync([&services] { services->refreshActivators(); }); });
   BackgroundTaskManager::shared()->runTask(task, {refresh});
+}
+
+// A field hands its text on only when it is left, and a window may go or the guide end while one is being typed in.
+void AppDelegate::commitFieldBeingEdited() {
+  if (_window) _window->endEditing();
 }
 
 // The usage counts and likes go with the rest, so that a killed process loses no more than the last stretch.

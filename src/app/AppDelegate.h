@@ -27,6 +27,8 @@ class AppDelegate {
   void handleBackgroundRefresh(const std::shared_ptr<BackgroundTask>& task);
 
  private:
+  // What the saves must find written: the text of the field being typed in, handed on as leaving it would.
+  void commitFieldBeingEdited();
   void saveData();
 
   QPointer<Window> _window;

@@ -419,6 +419,21 @@ void MediaEntryData::deleteFiles(const TaggableData* keeping) {
   if (_textFileId && !_textFileId->isEmpty() && _textFileId != keptTextFileId && !isFileStillUsed(*_textFileId)) {
     if (const auto path = textFileURL(*_textFileId)) FileStore::remove(*path);
   }
+  for (const auto& replaced : std::exchange(_replacedFiles, {})) {
+    if (replaced.fileId != keptFileId && replaced.fileId != keptTextFileId && !isFileStillUsed(replaced.fileId))
+      FileStore::remove(replaced.path);
+  }
+}
+
+void MediaEntryData::replaceFile(const QString& fileId, const std::optional<QString>& path) {
+  if (!fileId.isEmpty() && path) _replacedFiles.push_back({fileId, *path});
+}
+
+void MediaEntryData::deleteReplacedFiles() {
+  for (const auto& replaced : std::exchange(_replacedFiles, {})) {
+    if (replaced.fileId == fileId() || replaced.fileId == textFileId() || isFileStillUsed(replaced.fileId)) continue;
+    FileStore::remove(replaced.path);
+  }
 }
 
 void MediaEntryData::decode(const QJsonObject& json, const CodingContext& context) {

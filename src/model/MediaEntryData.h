@@ -125,8 +125,11 @@ class MediaEntryData : public TaggableData {
   void copyTags(const TaggableData& other) override;
   // The flag for sub-items does not apply to an entry.
   FilterConformity filterScore(const FilterData& filter, bool withSubitems) const override;
-  // Keeps the files whose ids the replacing entry holds itself.
+  // Keeps the files whose ids the replacing entry holds itself. The files the entry replaced go with it.
   void deleteFiles(const TaggableData* keeping) override;
+  // The object's file has just been written: the files the entry replaced since the last one are named by no
+  // file any more and go, unless the entry names one again or it is still in use.
+  void deleteReplacedFiles();
 
   // Reads the legacy keys "soundtrackId", "soundtrackFileId" and "mimeType" but never writes them.
   void decode(const QJsonObject& json, const CodingContext& context) override;
@@ -138,6 +141,10 @@ class MediaEntryData : public TaggableData {
 
   // Asked by deleteFiles for each file that the replacing entry does not keep.
   virtual bool isFileStillUsed(const QString& /*fileId*/) const { return false; }
+
+  // The entry no longer names the file, but the object's file does until it is written again, and the file goes
+  // only then (deleteReplacedFiles): deleted at once, a crash in between would leave the entry without any content.
+  void replaceFile(const QString& fileId, const std::optional<QString>& path);
 
   void setOwnTextFileId(std::optional<QString> textFileId) { _textFileId = std::move(textFileId); }
   void setOwnFileId(std::optional<QString> fileId) { _fileId = std::move(fileId); }
@@ -155,6 +162,11 @@ class MediaEntryData : public TaggableData {
   std::optional<QString> _fileId;
   mutable std::optional<QImage> _avatarImage;
   mutable std::optional<QString> _avatarImageId;
+  struct ReplacedFile {
+    QString fileId;
+    QString path;
+  };
+  std::vector<ReplacedFile> _replacedFiles;
 };
 
 // Kinds order by their texts, not by declaration.

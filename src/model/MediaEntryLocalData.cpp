@@ -1,6 +1,7 @@
 #include "model/MediaEntryLocalData.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
@@ -16,10 +17,6 @@
 #include "platform/app/Log.h"
 
 namespace {
-
-void removeFile(const std::optional<QString>& path) {
-  if (path) FileStore::remove(*path);
-}
 
 void copyFile(const std::optional<QString>& from, const std::optional<QString>& to) {
   if (from && to) QFile::copy(*from, *to);
@@ -109,7 +106,7 @@ QString MediaEntryLocalData::fileId() const {
 
 void MediaEntryLocalData::setTextFileId(const QString& textFileId) {
   if (textFileId == this->textFileId()) return;
-  if (const auto& own = ownTextFileId(); own && !own->isEmpty()) removeFile(textFileURL(*own));
+  if (const auto& own = ownTextFileId(); own && !own->isEmpty()) replaceFile(*own, textFileURL(*own));
   const auto server = serverMaster();
   const bool isMasters = textFileId == (server ? server->ownTextFileId().value_or(QString()) : QString());
   setOwnTextFileId(isMasters ? std::nullopt : std::optional(textFileId));
@@ -118,7 +115,7 @@ void MediaEntryLocalData::setTextFileId(const QString& textFileId) {
 
 void MediaEntryLocalData::setFileId(const QString& fileId) {
   if (fileId == this->fileId()) return;
-  if (const auto& own = ownFileId(); own && !own->isEmpty()) removeFile(mediaFileURL(*own));
+  if (const auto& own = ownFileId(); own && !own->isEmpty()) replaceFile(*own, mediaFileURL(*own));
   const auto server = serverMaster();
   const bool isMasters = fileId == (server ? server->ownFileId().value_or(QString()) : QString());
   setOwnFileId(isMasters ? std::nullopt : std::optional(fileId));
@@ -138,11 +135,19 @@ bool MediaEntryLocalData::setAvatarImage(const std::optional<QImage>& image) {
       return false;
     }
   }
-  if (const auto& own = ownFileId(); own && !own->isEmpty()) removeFile(avatarImageFileURL(*own));
+  if (const auto& own = ownFileId(); own && !own->isEmpty()) replaceFile(*own, avatarImageFileURL(*own));
   setOwnFileId(pictureFileId);
   setStoredAvatarImage(image);
   markChanged(false, true);
   return true;
+}
+
+bool MediaEntryLocalData::lacksOwnFile() const {
+  const auto missing = [](const std::optional<QString>& path) { return !path || !QFileInfo::exists(*path); };
+  const auto& file = ownFileId();
+  const auto& text = ownTextFileId();
+  return (file && !file->isEmpty() && missing(mediaFileURL(*file))) ||
+         (text && !text->isEmpty() && missing(textFileURL(*text)));
 }
 
 void MediaEntryLocalData::encode(QJsonObject& json, const CodingContext& context) const {
@@ -175,6 +180,8 @@ ConsistencyState MediaEntryLocalData::checkConsistency(ChangeScope scope,
   const auto error = [&](const QString& key) {
     return Protocol::reportIssue(report, result, {ConsistencyState::error, Protocol::issueMessage(key, *this), {}, this});
   };
+  // Nothing mends a lost file here: the author records or picks it again, or removes the entry.
+  if (lacksOwnFile()) result = error("consistOwnFileMissingFormat");
 
   if (const auto kind = tagValue(mediaTypeKey)) {
     if (*kind == rawValue(MediaType::avatar))
@@ -331,11 +338,11 @@ void MediaEntryLocalData::revertChanges(ChangeScope scope) {
     if (!coversOwnData(scope)) return;
     mutableTags().clear();
     if (const auto& own = ownFileId(); own && !own->isEmpty()) {
-      removeFile(mediaFileURL(*own));
+      replaceFile(*own, mediaFileURL(*own));
       setOwnFileId(std::nullopt);
     }
     if (const auto& own = ownTextFileId(); own && !own->isEmpty()) {
-      removeFile(textFileURL(*own));
+      replaceFile(*own, textFileURL(*own));
       setOwnTextFileId(std::nullopt);
     }
     markChanged(false, true);

@@ -39,6 +39,10 @@ class MediaEntryLocalData : public MediaEntryData, public ServerChangeSenderProt
   // the entry unchanged, when the picture could not be stored.
   virtual bool setAvatarImage(const std::optional<QImage>& image);
 
+  // Whether a file that the entry names by its own id is not on the device: its content is lost here, and no
+  // message can carry it to the server.
+  bool lacksOwnFile() const;
+
   // Server messages also carry the contents of the files the entry names itself, as "fileData" (Base64) and
   // "textData"; a named file that cannot be read makes the encoding throw, so that nothing empty is published.
   void encode(QJsonObject& json, const CodingContext& context) const override;

@@ -59,12 +59,14 @@ void MediaEntryServerData::applyMessage(const std::shared_ptr<IncomingMessagePro
     throw MessageApplicationError(QStringLiteral("Media entry %1 does not apply '%2'").arg(mediaId(), command));
 }
 
-// The new id goes into the object's file too, so the change is announced like any other.
+// The new id goes into the object's file too, so the change is announced like any other; the former file goes once
+// that file no longer names it.
 void MediaEntryServerData::applyTextData(const QString& fileId, const QString& messageText) {
   Log::print(QStringLiteral("Received command 'setTextData' for file ID ") + fileId);
   if (const auto path = fileId.isEmpty() ? std::nullopt : fileToWrite(textFileURL(fileId), fileId))
     write(*path, messageText.toUtf8(), fileId);
   if (ownTextFileId() == fileId) return;
+  if (const auto former = ownTextFileId()) replaceFile(*former, textFileURL(*former));
   setOwnTextFileId(fileId);
   markChanged(false, true);
 }
@@ -77,6 +79,7 @@ void MediaEntryServerData::applyMediaData(const QString& fileId, const QString& 
     write(*path, *decoded, fileId);
   }
   if (ownFileId() == fileId) return;
+  if (const auto former = ownFileId()) replaceFile(*former, mediaFileURL(*former));
   setOwnFileId(fileId);
   markChanged(false, true);
 }

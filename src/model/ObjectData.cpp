@@ -203,6 +203,9 @@ bool ObjectData::saveToFile() {
   encode(json, CodingContext::file());
   if (!FileStore::writeAtomically(*path, QJsonDocument(json).toJson(QJsonDocument::Compact))) return false;
   _isSyncWithFile = true;
+  for (const auto& [mediaId, entry] : _mediaContainer->mediaEntryTable()) {
+    if (entry) entry->deleteReplacedFiles();
+  }
   return true;
 }
 

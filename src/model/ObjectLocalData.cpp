@@ -224,6 +224,15 @@ void ObjectLocalData::reconstructBestRecognition() const {
   }
 }
 
+std::vector<std::shared_ptr<MediaEntryLocalData>> ObjectLocalData::entriesLackingOwnFile() const {
+  std::vector<std::shared_ptr<MediaEntryLocalData>> lacking;
+  for (const auto& [mediaId, entry] : mediaContainer()->mediaEntryTable()) {
+    if (auto own = std::dynamic_pointer_cast<MediaEntryLocalData>(entry); own && own->lacksOwnFile())
+      lacking.push_back(std::move(own));
+  }
+  return lacking;
+}
+
 // Avatar and favourites
 
 bool ObjectLocalData::setAvatarImage(const std::optional<QImage>& image) {

@@ -52,6 +52,9 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   bool isFavourite() const;
   void setFavourite(bool isFavourite);
 
+  // The own entries that name a file of their own which is not on the device.
+  std::vector<std::shared_ptr<MediaEntryLocalData>> entriesLackingOwnFile() const;
+
   std::optional<QImage> avatarImage() const override;
   // Without a picture the avatar entry goes; false when the picture could not be stored or the user may not
   // add media.

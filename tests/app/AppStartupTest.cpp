@@ -18,6 +18,8 @@
 #include "platform/ui/CustomAlertPresentationManager.h"
 #include "platform/ui/CustomAlertView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "playback/MainPreviewManager.h"
 #include "sensing/CameraManager.h"
@@ -28,13 +30,16 @@
 #include "settings/SettingsManager.h"
 #include "app/FirstStartVisitor.h"
 #include "app/ScopedEnvironment.h"
+#include "app/StillSensorScript.h"
 #include "support/ContentServerProcess.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
+#include "support/UserGestures.h"
 #include "ui/camera/CameraViewController.h"
 #include "ui/camera/NewCameraViewController.h"
 #include "ui/components/BottomSheetViewController.h"
 #include "ui/objects/ObjectsNearByViewController.h"
+#include "ui/ownobjects/ObjectsListView.h"
 #include "ui/ownobjects/WorldDataViewController.h"
 #include "ui/preview/ObjectPlayerCell.h"
 #include "ui/preview/ObjectPlayerCellData.h"
@@ -42,6 +47,7 @@
 #include "ui/preview/PreviewViewController.h"
 #include "ui/settings/GeneralSettingsViewController.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +57,8 @@
 #include <QLabel>
 #include <QPointF>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -195,6 +203,113 @@ TEST(AppStartupTest, TheCameraScreenUnderTheHistoryLeadsBackToTheOwnObjects) {
   SharedInstances::resetAll();
 }
 
+namespace {
+
+QToolButton* historyButton(PreviewViewController& home) {
+  for (auto* button : home.view()->findChildren<QToolButton*>()) {
+    if (button->text() == localizedString("historyTab", "HomeView")) return button;
+  }
+  return nullptr;
+}
+
+// Taps the button of that title in the alert on the window, once it has come.
+void tapAlertButton(QWidget& window, const QString& title) {
+  QPushButton* button = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (auto* dialog : window.findChildren<QDialog*>()) {
+      if (!dialog->isVisible()) continue;
+      for (auto* shown : dialog->findChildren<QPushButton*>()) {
+        if (shown->text() == title) button = shown;
+      }
+    }
+    return button != nullptr;
+  })) << title.toStdString();
+  QTest::mouseClick(button, Qt::LeftButton);
+  drainMainQueue();
+}
+
+// A drag to the left across the camera screen, as a finger swipes.
+void swipeLeft(QWidget* view) {
+  const QPoint start(view->width() * 3 / 4, view->height() / 2);
+  const QPoint end = start - QPoint(view->width() / 2, 0);
+  QTest::mousePress(view, Qt::LeftButton, {}, start);
+  QTest::mouseMove(view, end);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, end);
+  drainMainQueue();
+}
+
+}  // namespace
+
+// A tap on one of the own objects opens it on the camera screen below them, however the visitor reached them: the
+// home's history button, or the camera screen's objects row or its swipe. The tap takes the own-objects screen off
+// the stack from inside its own list; nothing but the application holds that screen, which lives until the tap is
+// done and goes then.
+TEST(AppStartupTest, ATapOnAnOwnObjectOpensItOnTheCameraScreenHoweverTheOwnObjectsWereReached) {
+  const QString userId = QStringLiteral("USER-1");
+  using Reach = std::function<void(QWidget& window, CameraViewController&)>;
+  const std::vector<std::pair<const char*, Reach>> routes{
+      {"the history button", nullptr},
+      {"the camera screen's objects row",
+       [](QWidget& window, CameraViewController& camera) {
+         QTest::mouseClick(camera.settingsButton(), Qt::LeftButton);
+         tapAlertButton(window, localizedString("gotoObjectsHistory", "HomeView"));
+       }},
+      {"the camera screen's swipe", [](QWidget&, CameraViewController& camera) { swipeLeft(camera.view()); }},
+  };
+  for (const auto& [route, reach] : routes) {
+    SCOPED_TRACE(route);
+    TemporaryHome home;
+    const ScopedEnvironment environment{{"GUIDE_CAMERA_SOURCE", "none"}, {"GUIDE_SENSOR_SCRIPT", stillSensorScript(home)}};
+    {
+      AppStartup startup(std::make_shared<AppServices>());
+      startup.start();
+      SettingsManager::shared()->userData()->setUserId(userId);
+      // The sketch's group is known and followed, so that the camera screen may present it.
+      const auto group = UserGroupServerData::initWithGroupId("G");
+      group->setTagValue(UserGroupData::subscribeQuietKey, "true");
+      group->setTagValue(UserGroupData::accessibilityKey, "public");
+      WorldServerData::shared()->groups()->insert(group);
+      const auto sketch = ObjectLocalData::create();
+      sketch->setTagValue(ObjectData::userGroupIdTag, "G");
+      sketch->setTagValue(TaggableData::creatorIdKey, userId);
+      sketch->setTagValue(TaggableData::descriptionKey, "Sketch of the gate");
+      sketch->setLastAccessTime(QDateTime::currentDateTimeUtc());
+      WorldLocalData::shared()->addObject(sketch);
+      const auto& preview = startup.home();
+      QToolButton* history = historyButton(*preview);
+      ASSERT_NE(history, nullptr);
+      QTest::mouseClick(history, Qt::LeftButton);
+      const auto stack = std::dynamic_pointer_cast<NavigationController>(preview->presentedViewController());
+      ASSERT_TRUE(stack);
+      const auto camera = std::dynamic_pointer_cast<CameraViewController>(stack->viewControllers().front());
+      ASSERT_TRUE(camera);
+      if (reach) {
+        ASSERT_TRUE(waitUntil([&] { return stack->topViewController()->isVisible(); }));
+        QTest::mouseClick(stack->navigationBar()->backButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return camera->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(reach(startup.window(), *camera));
+      }
+      std::weak_ptr<WorldDataViewController> objects =
+          std::dynamic_pointer_cast<WorldDataViewController>(stack->topViewController());
+      ASSERT_FALSE(objects.expired());
+      ASSERT_TRUE(waitUntil([&] { return objects.lock()->isVisible(); }));
+      TableView* list =
+          static_cast<ObjectsListView*>(objects.lock()->tabView(WorldDataViewController::TabIndex::objects))->table();
+      ASSERT_EQ(list->numberOfRows(0), 1);
+
+      UserGestures::tapRow(*list, {0, 0});
+      EXPECT_TRUE(objects.expired()) << "the own objects go once the tap is done";
+      EXPECT_EQ(stack->topViewController(), camera);
+      ASSERT_TRUE(camera->selectedObjectInfo());
+      EXPECT_EQ(camera->selectedObjectInfo()->objectId, sketch->objectId());
+      EXPECT_EQ(preview->presentedViewController(), stack) << "the camera screen stays";
+      startup.window().close();
+      drainMainQueue();
+    }
+    SharedInstances::resetAll();
+  }
+}
+
 // The launch loads what the last run left before the home comes up: the guide opens again on the object shown
 // last, and without its server on the root object the server named before.
 TEST(AppStartupTest, TheGuideReopensOnTheObjectShownLastElseOfflineOnTheStoredRootObject) {
@@ -215,6 +330,7 @@ TEST(AppStartupTest, TheGuideReopensOnTheObjectShownLastElseOfflineOnTheStoredRo
       const auto group = UserGroupServerData::initWithGroupId("MUSEUM");
       group->setTagValue(UserGroupData::accessibilityKey, "public");
       group->setTagValue(UserGroupData::subscribeQuietKey, "true");
+      group->setTagValue(UserGroupData::accessibilityKey, "public");
       WorldServerData::shared()->groups()->insert(group);
       for (const char* objectId : {"LAST", "ROOT"}) {
         const auto object = ObjectServerData::create(objectId);

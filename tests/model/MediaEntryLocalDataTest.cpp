@@ -124,7 +124,9 @@ TEST_F(MediaEntryLocalDataTest, ALocalCopyHoldsNothingOfItsOwnAndReadsThrough) {
   EXPECT_FALSE(copy->hasChangesToCommit(ChangeScope::all, false));
 }
 
-TEST_F(MediaEntryLocalDataTest, SettingAFileIdDeletesOnlyTheOwnFileItReplaces) {
+// A replaced own file stays until the object's file, which names it, is written again: a crash in between finds the
+// entry's content where the object's file says. The master's files are never deleted.
+TEST_F(MediaEntryLocalDataTest, SettingAFileIdDeletesOnlyTheOwnFileItReplacesOnceTheObjectsFileIsWritten) {
   struct Case {
     const char* name;
     QString mediaId;
@@ -159,9 +161,19 @@ TEST_F(MediaEntryLocalDataTest, SettingAFileIdDeletesOnlyTheOwnFileItReplaces) {
     testCase.set(*copy, testCase.masterId);
     drainMainQueue();
     EXPECT_FALSE(testCase.own(*copy));
+    EXPECT_TRUE(QFile::exists(*testCase.file("B"))) << "the object's file still names it";
+    ASSERT_TRUE(localObject->saveToFile());
     EXPECT_FALSE(QFile::exists(*testCase.file("B")));
     EXPECT_TRUE(QFile::exists(*testCase.file(testCase.masterId)));
     EXPECT_EQ(observer->calls().size(), 2U);
+
+    // A file replaced and then named again stays.
+    writeFile(testCase.file("C"), "mine again");
+    testCase.set(*copy, "C");
+    testCase.set(*copy, testCase.masterId);
+    testCase.set(*copy, "C");
+    ASSERT_TRUE(localObject->saveToFile());
+    EXPECT_TRUE(QFile::exists(*testCase.file("C")));
   }
 }
 
@@ -185,6 +197,8 @@ TEST_F(MediaEntryLocalDataTest, SettingAPictureStoresItUnderANewIdAndRemovingItH
   EXPECT_EQ(picture->fileId(), "");
   EXPECT_FALSE(picture->avatarImage());
   EXPECT_TRUE(picture->hasChangesToCommit(ChangeScope::all, false));
+  EXPECT_TRUE(QFile::exists(*MediaEntryData::avatarImageFileURL(firstId))) << "the object's file still names it";
+  ASSERT_TRUE(localObject->saveToFile());
   EXPECT_FALSE(QFile::exists(*MediaEntryData::avatarImageFileURL(firstId)));
   EXPECT_TRUE(QFile::exists(*MediaEntryData::avatarImageFileURL("SRV-P")));
 }
@@ -439,6 +453,8 @@ TEST_F(MediaEntryLocalDataTest, RevertingALocalCopyRestoresTheServersStateAndRem
   EXPECT_TRUE(copy->tags().empty());
   EXPECT_FALSE(copy->ownFileId());
   EXPECT_FALSE(copy->ownTextFileId());
+  EXPECT_TRUE(QFile::exists(*AudioDataManager::recordingFileUrl("F-OWN"))) << "the object's file still names it";
+  ASSERT_TRUE(localObject->saveToFile());
   EXPECT_FALSE(QFile::exists(*AudioDataManager::recordingFileUrl("F-OWN")));
   EXPECT_FALSE(QFile::exists(*MediaEntryData::textFileURL("T-OWN")));
   EXPECT_TRUE(QFile::exists(*AudioDataManager::recordingFileUrl("SRV-F")));

@@ -46,6 +46,7 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
   _pages->removeWidget(popped->view());
   popped->view()->setParent(nullptr);
   popped->_navigationController.reset();
+  holdUntilEventDone(popped);
   return popped;
 }
 
@@ -59,6 +60,7 @@ void NavigationController::popToRootViewController(bool animated) {
     _pages->removeWidget(covered->view());
     covered->view()->setParent(nullptr);
     covered->_navigationController.reset();
+    holdUntilEventDone(covered);
   }
   popViewController(animated);
 }

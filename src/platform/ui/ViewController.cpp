@@ -1,6 +1,7 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PresentationLayer.h"
 #include "platform/ui/TabBarController.h"
@@ -41,6 +42,15 @@ std::shared_ptr<NavigationController> ViewController::navigationController() con
 
 void ViewController::navigationItemChanged() {
   if (const auto navigation = _navigationController.lock()) navigation->updateBar();
+}
+
+void ViewController::holdUntilEventDone(std::shared_ptr<ViewController> screen) {
+  if (_heldUntilEventDone.empty()) {
+    MainQueue::async([weakSelf = weak_from_this()] {
+      if (const auto self = weakSelf.lock()) self->_heldUntilEventDone.clear();
+    });
+  }
+  _heldUntilEventDone.push_back(std::move(screen));
 }
 
 void ViewController::beginAppearance(bool appearing, bool animated) {
@@ -156,6 +166,7 @@ void ViewController::dismiss(bool animated, Completion completion) {
     if (coversPresenter) self->endAppearance();
     presented->_presenting.reset();
     self->_presented.reset();
+    self->holdUntilEventDone(presented);
     if (completion) completion();
   };
   if (layer) {

@@ -94,6 +94,10 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   virtual void prepare(const Segue& /*segue*/) {}
   // The title or bar buttons changed; the navigation bar shows them anew.
   void navigationItemChanged();
+  // A screen taken off a stack or dismissed is often taken off from inside one of its own handlers (a tap on its
+  // list, a button of its own), whose widgets are still at work below the call: it is held until the event in hand
+  // is done, as the phone holds a screen through its transition, and goes then unless someone else holds it.
+  void holdUntilEventDone(std::shared_ptr<ViewController> screen);
 
  private:
   friend class NavigationController;
@@ -120,4 +124,5 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
     Factory destination;
   };
   QHash<QString, RegisteredSegue> _segues;
+  std::vector<std::shared_ptr<ViewController>> _heldUntilEventDone;
 };

@@ -4,6 +4,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <QAbstractAnimation>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -54,6 +55,13 @@ std::vector<QPointer<QAbstractAnimation>> Window::runningAnimations() const {
     if (animation->state() != QAbstractAnimation::Stopped) running.emplace_back(animation);
   }
   return running;
+}
+
+void Window::endEditing() {
+  while (QWidget* popup = QApplication::activePopupWidget()) {
+    if (!popup->close()) break;
+  }
+  if (QWidget* field = focusWidget()) field->clearFocus();
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> root) {

@@ -29,6 +29,10 @@ class Window : public QMainWindow {
   QWidget* navigationBar() const { return _navigationBar; }
   QLabel* titleLabel() const { return _titleLabel; }
 
+  // The field being typed in ends its editing as leaving it would, so that what it holds is handed on; a list
+  // opened over the window closes first, giving the keyboard back to the field it came from.
+  void endEditing();
+
   void setBackgroundColor(const QColor& color);
   // Takes the navigation bar's colours from the shared Appearance.
   void applyAppearance();

@@ -137,6 +137,8 @@ void MediaEntryListCell::updateTexts() {
     const auto type = entry->mediaType();
     const auto key = MediaEntryEditorModel::titleKey(type);
     typeTitle = key ? localizedString(*key, QStringLiteral("TaggableData")) : QString();
+    if (entry->lacksOwnFile())
+      typeTitle = localizedString(QStringLiteral("entryFileMissingFormat"), QStringLiteral("ObjectDataView")).arg(typeTitle);
     if (type == MediaEntryData::MediaType::avatar) {
       if (const auto object = _objectData.lock()) {
         const QString avatarId =

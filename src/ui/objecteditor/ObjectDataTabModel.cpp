@@ -1,7 +1,9 @@
 #include "ui/objecteditor/ObjectDataTabModel.h"
 
+#include "core/Localization.h"
 #include "model/AccessRightsProtocol.h"
 #include "model/MediaContainerLocalData.h"
+#include "model/MediaEntryLocalData.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
 #include "platform/app/Log.h"
@@ -87,6 +89,17 @@ ObjectDataTabModel::PublishOutcome ObjectDataTabModel::publish(const QString& co
     case ServerCommunicationManager::CommitResult::failed: break;
   }
   return PublishOutcome::failed;
+}
+
+QString ObjectDataTabModel::publishFailedText(const std::vector<std::shared_ptr<ObjectLocalData>>& objects) {
+  const QString table = QStringLiteral("ObjectDataView");
+  QStringList lacking;
+  for (const auto& object : objects) {
+    for (const auto& entry : object->entriesLackingOwnFile())
+      lacking.append(QStringLiteral("“%1”").arg(entry->displayText(TaggableData::DisplayType::overview, std::nullopt)));
+  }
+  if (lacking.isEmpty()) return localizedString(QStringLiteral("publishFailed"), table);
+  return localizedString(QStringLiteral("publishFileMissingFormat"), table).arg(lacking.join(QStringLiteral(", ")));
 }
 
 ObjectDataTabModel::RevertOutcome ObjectDataTabModel::revert() const {

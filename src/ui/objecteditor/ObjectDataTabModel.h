@@ -52,6 +52,9 @@ class ObjectDataTabModel {
   // A never published object has no server copy; reverting it deletes it.
   bool isPublished() const;
   PublishOutcome publish(const QString& comment) const;
+  // What the user hears of a publish that failed: the entries that lack their files, where there are some, since
+  // nothing of them can go out; else that the changes stay here.
+  static QString publishFailedText(const std::vector<std::shared_ptr<ObjectLocalData>>& objects);
   RevertOutcome revert() const;
 
  private:

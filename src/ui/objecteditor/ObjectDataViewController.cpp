@@ -263,7 +263,9 @@ void ObjectDataViewController::publishConfirmed(const QString& comment) {
     // The bar loses its publish and revert buttons; the curator also hears that the changes are on their way.
     case ObjectDataTabModel::PublishOutcome::sent: queueNotice(objectDataText("publishSent")); break;
     case ObjectDataTabModel::PublishOutcome::nothingToSend: queueNotice(objectDataText("publishNothingToSend")); break;
-    case ObjectDataTabModel::PublishOutcome::failed: queueNotice(objectDataText("publishFailed")); break;
+    case ObjectDataTabModel::PublishOutcome::failed:
+      if (const auto object = objectData()) queueNotice(ObjectDataTabModel::publishFailedText({object}));
+      break;
     case ObjectDataTabModel::PublishOutcome::notAllowed: queueNotice(objectDataText("publishNotAllowed")); break;
   }
   updateBarButtons();

@@ -10,6 +10,7 @@
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "ui/components/ServerAlertViewControllers.h"
+#include "ui/objecteditor/ObjectDataTabModel.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectEditorTabBase.h"
 #include "ui/ownobjects/WorldDataViewModel.h"
@@ -258,7 +259,7 @@ void ObjectsListModel::publish(const std::shared_ptr<ObjectLocalData>& object, c
           if (!allowed)
             ObjectEditorTabBase::queueNotice(listObjectDataText("publishNotAllowed"));
           else if (result == ServerCommunicationManager::CommitResult::failed)
-            ObjectEditorTabBase::queueNotice(listObjectDataText("publishFailed"));
+            ObjectEditorTabBase::queueNotice(ObjectDataTabModel::publishFailedText({object}));
           else if (result == ServerCommunicationManager::CommitResult::nothingToSend)
             ObjectEditorTabBase::queueNotice(listObjectDataText("publishNothingToSend"));
           if (reload) reload();

@@ -16,6 +16,7 @@
 #include "ui/components/ServerAlertViewControllers.h"
 #include "ui/map/FilterMapViewController.h"
 #include "ui/map/ObjectsMapView.h"
+#include "ui/objecteditor/ObjectDataTabModel.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/ownobjects/FilterView.h"
 #include "ui/ownobjects/ObjectsListView.h"
@@ -404,7 +405,7 @@ void WorldDataViewController::publishObjects(const Objects& objects) {
       if (!self || !confirmed || !comment) return;
       // A failed run keeps the selection, so that the user can try the same objects again.
       if (WorldDataViewModel::publishObjects(kept, *comment) == ServerCommunicationManager::CommitResult::failed) {
-        self->showPublishFailure();
+        self->showPublishFailure(ObjectDataTabModel::publishFailedText(kept));
       } else {
         self->setMultiSelectionMode(false);
       }
@@ -414,11 +415,10 @@ void WorldDataViewController::publishObjects(const Objects& objects) {
   scheduleNextSequencedAlert();
 }
 
-void WorldDataViewController::showPublishFailure() {
-  enqueueSequencedAlert(publishFailedAlertId, [] {
+void WorldDataViewController::showPublishFailure(const QString& message) {
+  enqueueSequencedAlert(publishFailedAlertId, [message] {
     auto alert = SequencedAlert::alertControllerWithTitle(objectDataViewText(QStringLiteral("publishFailedTitle")),
-                                                          objectDataViewText(QStringLiteral("publishFailed")),
-                                                          SequencedAlert::Style::alert);
+                                                          message, SequencedAlert::Style::alert);
     alert->addAction(SequencedAlert::Action::create(localizableText("ok"), SequencedAlert::Action::Style::defaultStyle, {}));
     return alert;
   });

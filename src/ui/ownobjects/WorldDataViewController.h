@@ -128,7 +128,7 @@ class WorldDataViewController : public BaseViewController,
   BarButtonItem resetAllButton();
   // Asks before the action, under the alert's own id, and acts on the objects of the tap.
   void confirm(const QString& titleKey, const QString& messageKey, std::function<void()> action);
-  void showPublishFailure();
+  void showPublishFailure(const QString& message);
 
   WorldDataViewModel _model;
   QPointer<QStackedWidget> _objectsView;

@@ -117,10 +117,9 @@ void DatePickerTagCell::suffixDoneButtonIsPressed(int row) {
   commit();
 }
 
-void DatePickerTagCell::cancelButtonIsPressed() {
-  _model.cancel();
-  updateView();
-}
+// The list's choice never reached the model: the lists show its words again, and a value typed before the list
+// opened stays in its field, to be written when the field is left.
+void DatePickerTagCell::cancelButtonIsPressed() { updateView(); }
 
 void DatePickerTagCell::commit() {
   const auto pending = _model.pendingWrite();

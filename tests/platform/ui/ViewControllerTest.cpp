@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -315,6 +316,48 @@ TEST_F(ViewControllerTest, TabsShowOneScreenAtATime) {
   tabs->setSelectedIndex(5);
   EXPECT_EQ(tabs->selectedIndex(), 1);
   EXPECT_TRUE(takeJournal().isEmpty());
+}
+
+// A screen that leaves from its own button's handler (popped, popped with the screens above its root, dismissed)
+// lives until the tap is done, nothing else holding it, and goes then: its widgets are still in use below the handler.
+TEST_F(ViewControllerTest, AScreenThatLeavesFromItsOwnHandlerLivesUntilTheTapIsDone) {
+  using Leave = std::function<void(ViewController& leaving)>;
+  const std::vector<std::pair<const char*, Leave>> ways{
+      {"popped", [](ViewController& leaving) { leaving.navigationController()->popViewController(true); }},
+      {"popped to the root", [](ViewController& leaving) { leaving.navigationController()->popToRootViewController(true); }},
+      {"dismissed", [](ViewController& leaving) { leaving.dismiss(true); }},
+  };
+  for (const auto& [way, leave] : ways) {
+    SCOPED_TRACE(way);
+    const auto home = screen("Home");
+    const auto navigation = NavigationController::create(home);
+    window.setRootViewController(navigation);
+    window.show();
+    std::weak_ptr<ViewController> leaving;
+    QPushButton* button = nullptr;
+    {
+      const auto covered = screen("Covered");
+      const auto top = std::make_shared<ViewController>();
+      button = new QPushButton(QStringLiteral("Done"), top->view());
+      leaving = top;
+      if (QString(way) == "dismissed") {
+        home->present(top, ViewController::Presentation::fullScreen, false);
+      } else {
+        navigation->pushViewController(covered, false);
+        navigation->pushViewController(top, false);
+      }
+    }
+    ASSERT_FALSE(leaving.expired());
+    bool livedThroughTheTap = false;
+    QObject::connect(button, &QPushButton::clicked, [&, leave = leave] {
+      leave(*leaving.lock());
+      livedThroughTheTap = !leaving.expired();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(livedThroughTheTap);
+    drainMainQueue();
+    EXPECT_TRUE(leaving.expired()) << "nothing holds it once the tap is done";
+  }
 }
 
 TEST_F(ViewControllerTest, TheWindowOpensPortraitAndGoesNoSmallerThanThePhone) {

@@ -208,6 +208,8 @@ TEST_F(PlayRecordViewTest, TheEndOfARecordingStoresItOrLeavesEverythingAsItWas) 
         EXPECT_EQ(checked->tagValue("Language"), "en");
       }
     }
+    EXPECT_TRUE(QFile::exists(dataPath("OLDF", "m4a"))) << "the object's file still names it";
+    object->saveToFile();
     EXPECT_EQ(QFile::exists(dataPath("OLDF", "m4a")), !stored || !testCase.existingEntry);
     EXPECT_EQ(QFile::exists(dataPath("NEW", "m4a")), testCase.seconds > 1.0);
     if (stored && testCase.existingEntry) {
@@ -306,9 +308,11 @@ TEST_F(PlayRecordViewTest, ATypedTextBecomesAnEntryOrReplacesTheEntrysText) {
       EXPECT_EQ(entry->fileId(), "");
     }
   }
+  object->saveToFile();
   const QStringList texts = QDir(FileSystemManager::shared()->directoryPath(FileSystemManager::FileType::data))
                                 .entryList({"*.txt"}, QDir::Files);
-  // The new entry's: the refused entry's text went with it, and the edits replaced the old text.
+  // The new entry's: the refused entry's text went with it, and the edits replaced the old text, which went once
+  // the object's file no longer named it.
   EXPECT_EQ(texts.size(), 1) << texts.join(", ").toStdString();
 }
 
@@ -399,6 +403,8 @@ TEST_F(PlayRecordViewTest, ThePanelRecordsStopsPlaysAndClearsOffscreen) {
   view.textToSpeechEditView()->clear();
   QTest::mouseClick(view.createButton(), Qt::LeftButton);
   EXPECT_EQ(existing->textFileId(), "");
+  EXPECT_TRUE(QFile::exists(dataPath("OLDT", "txt"))) << "the object's file still names it";
+  ASSERT_TRUE(object->saveToFile());
   EXPECT_FALSE(QFile::exists(dataPath("OLDT", "txt")));
   EXPECT_EQ(existing->fileId(), "OLDF") << "the recording stays";
 }

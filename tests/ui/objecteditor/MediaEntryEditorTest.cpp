@@ -285,6 +285,8 @@ TEST_F(MediaEntryEditorTest, APictureFromAFileGoesIntoEveryPictureEntryAndCanBeR
   sheet->tapAction(2);
   drainMainQueue();
   EXPECT_EQ(entry("MAP")->fileId(), "");
+  EXPECT_TRUE(QFile::exists(*MediaEntryData::avatarImageFileURL(mapFile))) << "the object's file still names it";
+  ASSERT_TRUE(object->saveToFile());
   EXPECT_FALSE(QFile::exists(*MediaEntryData::avatarImageFileURL(mapFile))) << "no picture is left behind";
   EXPECT_EQ(editor->typeIconName(), "map_icon");
   EXPECT_FALSE(editor->showsLargePicture());

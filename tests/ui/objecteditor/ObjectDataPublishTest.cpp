@@ -13,18 +13,24 @@
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
+#include "ui/components/ImageEditViewController.h"
+#include "ui/components/ImagePicker.h"
 #include "ui/components/PlayRecordView.h"
+#include "ui/objecteditor/MediaContainerViewController.h"
 #include "ui/objecteditor/MediaEntryDataViewController.h"
+#include "ui/objecteditor/MediaEntryListCell.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTest>
 
 namespace object_data_publish_test {
 
@@ -69,6 +75,36 @@ class ObjectDataPublishTest : public ObjectEditorFixture<DataRequestFixture> {
   }
   static bool allAnswered() {
     return waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 15s);
+  }
+  // Publishes as publish does, answers the notice that follows and waits for the server's answers; the notice's
+  // text, empty without a notice.
+  QString publishAndAnswer(const QString& comment) {
+    publish(comment);
+    const auto notice = currentAlert();
+    if (!notice) return {};
+    const QString message = notice->message();
+    notice->tapAction(0);
+    EXPECT_TRUE(allAnswered());
+    return message;
+  }
+  // The entry's editor pushed over the object's editor.
+  std::shared_ptr<MediaEntryDataViewController> openEntry(const std::shared_ptr<ObjectLocalData>& object,
+                                                          const std::shared_ptr<MediaEntryLocalData>& entry) {
+    const auto entryEditor = MediaEntryDataViewController::create();
+    entryEditor->setObjectData(object);
+    entryEditor->setEditedData({entry});
+    navigation->pushViewController(entryEditor, false);
+    drainMainQueue();
+    return entryEditor;
+  }
+  // On the entry's recording panel: the text typed over the one it shows, then a take of more than a second.
+  static void recordWithText(MediaEntryDataViewController& entryEditor, const QString& text) {
+    entryEditor.perform(MediaEntryEditorModel::Action::record);
+    PlayRecordView& panel = *entryEditor.recordingPanel();
+    panel.textToSpeechEditView()->setFocus();
+    QTest::keyClick(panel.textToSpeechEditView(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(panel.textToSpeechEditView(), text);
+    recordWithPanel(panel, PlayRecordViewModel::mainEntryMaxDuration);
   }
 
   std::shared_ptr<ObjectTabBarController> editor;
@@ -200,6 +236,193 @@ TEST_F(ObjectDataPublishTest, ANewObjectWithAPictureOfSeveralMegabytesIsPublishe
   EXPECT_TRUE(contentOf(path) == picture) << "the server serves the whole file back";
 }
 
+// A never-published object with a spoken entry (recording and text) and a picture entry, as its file names them. On
+// the recording panel the author types a new text and makes a new take, and picks a new picture for the picture
+// entry. Then either the guide dies before anything is saved, or the object is saved: started again from the files,
+// each entry has its old content or its new one, never neither, and the object goes to the server whole. The files
+// the new ones replaced go only once the object's file no longer names them.
+TEST_F(ObjectDataPublishTest, ANewTakeTextOrPictureLeavesTheEntryItsOldContentUntilTheObjectsFileNamesTheNew) {
+  useToneAsAudioInput(home.filePath("input.wav"));
+  const QString pictureFile = home.filePath("lighthouse.png");
+  QImage picked(80, 60, QImage::Format_RGB32);
+  picked.fill(Qt::darkBlue);
+  ASSERT_TRUE(picked.save(pictureFile));
+  struct Case {
+    const char* name;
+    bool saved;
+  };
+  for (const Case& c : {Case{"the guide dies before a save", false}, Case{"the object is saved", true}}) {
+    SCOPED_TRACE(c.name);
+    const auto fresh = ObjectLocalData::create();
+    const QString objectId = fresh->objectId();
+    fresh->setTagValue(TaggableData::creatorIdKey, userId);
+    fresh->setTagValue("Description", QString("Harbour bell, ") + c.name);
+    WorldLocalData::shared()->addObject(fresh);
+    const auto container = std::dynamic_pointer_cast<MediaContainerLocalData>(fresh->mediaContainer());
+    const auto spoken = MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, "REC-OLD", "TXT-OLD");
+    spoken->setTagValue("Language", "en");
+    const auto picture = MediaEntryLocalData::initNew(MediaEntryData::MediaType::plan, "PIC-OLD", std::nullopt);
+    ASSERT_TRUE(container->addNewMediaEntry(spoken, std::nullopt));
+    ASSERT_TRUE(container->addNewMediaEntry(picture, std::nullopt));
+    const QString oldRecording = *spoken->mediaFileURL("REC-OLD");
+    const QString oldText = *MediaEntryData::textFileURL("TXT-OLD");
+    const QString oldPicture = *picture->mediaFileURL("PIC-OLD");
+    writeFile(oldRecording, "the old take");
+    writeFile(oldText, "The old bell");
+    QImage old(40, 30, QImage::Format_RGB32);
+    old.fill(Qt::darkGreen);
+    ASSERT_TRUE(old.save(oldPicture, "JPG"));
+    WorldLocalData::shared()->save();
+    open(fresh);
+
+    const auto spokenEditor = openEntry(fresh, spoken);
+    ASSERT_NO_FATAL_FAILURE(recordWithText(*spokenEditor, "The new bell"));
+    const QString newRecording = spoken->fileId();
+    const QString newText = spoken->textFileId();
+    ASSERT_NE(newRecording, "REC-OLD");
+    ASSERT_NE(newText, "TXT-OLD");
+    navigation->popViewController(false);
+
+    const auto pictureEditor = openEntry(fresh, picture);
+    pictureEditor->perform(MediaEntryEditorModel::Action::changeImage);
+    const auto sheet = currentAlert();
+    ASSERT_TRUE(sheet);
+    pictureEditor->imagePicker()->chooseFile = [pictureFile] { return pictureFile; };
+    sheet->tapAction(1);
+    drainMainQueue();
+    const auto framing = std::dynamic_pointer_cast<ImageEditViewController>(pictureEditor->presentedViewController());
+    ASSERT_TRUE(framing);
+    QTest::mouseClick(framing->chooseButton(), Qt::LeftButton);
+    drainMainQueue();
+    const QString newPicture = picture->fileId();
+    ASSERT_NE(newPicture, "PIC-OLD");
+    navigation->popViewController(false);
+    navigation->popViewController(false);
+    drainMainQueue();
+    for (const QString& path : {oldRecording, oldText, oldPicture})
+      EXPECT_TRUE(QFile::exists(path)) << "the object's file still names " << path.toStdString();
+
+    if (c.saved) WorldLocalData::shared()->save();
+    relaunchFromFiles();
+    const auto relaunched = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
+    ASSERT_TRUE(relaunched);
+    const auto entryAfter = [&](const QString& mediaId) {
+      return std::dynamic_pointer_cast<MediaEntryLocalData>(relaunched->mediaContainer()->mediaEntry(mediaId));
+    };
+    const auto spokenAfter = entryAfter(spoken->mediaId());
+    const auto pictureAfter = entryAfter(picture->mediaId());
+    ASSERT_TRUE(spokenAfter && pictureAfter);
+    const QString recording = c.saved ? newRecording : "REC-OLD";
+    const QString text = c.saved ? newText : "TXT-OLD";
+    const QString shown = c.saved ? newPicture : "PIC-OLD";
+    EXPECT_EQ(spokenAfter->fileId(), recording);
+    EXPECT_EQ(spokenAfter->textFileId(), text);
+    EXPECT_EQ(pictureAfter->fileId(), shown);
+    EXPECT_TRUE(QFile::exists(*spokenAfter->mediaFileURL(recording)));
+    EXPECT_EQ(contentOf(*MediaEntryData::textFileURL(text)), c.saved ? "The new bell" : "The old bell");
+    EXPECT_TRUE(QFile::exists(*pictureAfter->mediaFileURL(shown)));
+    for (const QString& path : {oldRecording, oldText, oldPicture})
+      EXPECT_EQ(QFile::exists(path), !c.saved) << path.toStdString();
+
+    open(relaunched);
+    EXPECT_EQ(publishAndAnswer("The bell"), localizedString("publishSent", "ObjectDataView"));
+    const QJsonObject held = serverContent(objectId).value("mediaEntries").toObject();
+    EXPECT_EQ(held.value(spoken->mediaId()).toObject().value("fileId").toString(), recording)
+        << server->errorOutput().right(600).toStdString();
+    EXPECT_EQ(held.value(spoken->mediaId()).toObject().value("textFileId").toString(), text);
+    EXPECT_EQ(held.value(picture->mediaId()).toObject().value("fileId").toString(), shown);
+  }
+}
+
+// An own entry whose recording is not on the device, however that came to be: the editor's media tab says so on its
+// row, the data tab offers the check of the object in place of publishing, and a publish all the same names the
+// entry rather than failing without a word; nothing reaches the server.
+TEST_F(ObjectDataPublishTest, AnOwnEntryWhoseFileIsMissingIsShownSoAndAPublishNamesIt) {
+  const auto fresh = ObjectLocalData::create();
+  fresh->setTagValue(TaggableData::creatorIdKey, userId);
+  fresh->setTagValue("Description", "Harbour bell");
+  WorldLocalData::shared()->addObject(fresh);
+  const auto container = std::dynamic_pointer_cast<MediaContainerLocalData>(fresh->mediaContainer());
+  const auto bell = MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, "REC-GONE", std::nullopt);
+  bell->setTagValue("Language", "en");
+  bell->setTagValue("Description", "The bell at noon");
+  ASSERT_TRUE(container->addNewMediaEntry(bell, std::nullopt));
+  const QString name = bell->displayText(TaggableData::DisplayType::overview, std::nullopt);
+  open(fresh);
+
+  editor->tabButtons().at(ObjectTabBarController::mediaTab)->click();
+  drainMainQueue();
+  const auto mediaTab = std::dynamic_pointer_cast<MediaContainerViewController>(editor->selectedViewController());
+  ASSERT_TRUE(mediaTab);
+  QStringList rows;
+  for (const IndexPath& row : mediaTab->table()->visibleRows()) {
+    if (const auto* cell = dynamic_cast<MediaEntryListCell*>(mediaTab->table()->cellForRow(row)))
+      rows.append(cell->descriptionLabel()->text() + " / " + cell->typeLabel()->text());
+  }
+  EXPECT_TRUE(rows.contains(name + " / Recording, its file is missing")) << rows.join("\n").toStdString();
+  Screenshots::saveAtPhoneSizes(window, "MediaContainer", "entry-file-missing");
+
+  editor->tabButtons().at(ObjectTabBarController::dataTab)->click();
+  drainMainQueue();
+  const auto& buttons = dataTab().shownBarButtons();
+  EXPECT_NE(std::find(buttons.begin(), buttons.end(), ObjectDataTabModel::BarButton::repairError), buttons.end());
+  EXPECT_EQ(std::find(buttons.begin(), buttons.end(), ObjectDataTabModel::BarButton::save), buttons.end())
+      << "nothing that cannot go out whole is offered for publishing";
+
+  EXPECT_EQ(publishAndAnswer("The bell"),
+            localizedString("publishFileMissingFormat", "ObjectDataView").arg("“" + name + "”"));
+  EXPECT_TRUE(serverContent(fresh->objectId()).isEmpty());
+}
+
+// A new take with a new text of the server's entry "M1", published: once the server copy's file names the new files,
+// the server copy's former recording and text go, unless one of the user's own objects still names them.
+TEST_F(ObjectDataPublishTest, APublishedTakeAndTextLetTheServersFormerFilesGoUnlessAnOwnObjectNamesThem) {
+  useToneAsAudioInput(home.filePath("input.wav"));
+  struct Case {
+    const char* name;
+    bool stillNamed;
+  };
+  for (const Case& c : {Case{"named by nothing else", false}, Case{"named by an own object", true}}) {
+    SCOPED_TRACE(c.name);
+    const auto object = editedCopy(QString("Fountain, ") + c.name);
+    const auto serverEntry = WorldServerData::shared()->findObject("OBJ-1")->mediaContainer()->mediaEntry("M1");
+    ASSERT_TRUE(serverEntry);
+    const QString formerRecording = serverEntry->fileId();
+    const QString formerText = serverEntry->textFileId();
+    const QString formerRecordingPath = *serverEntry->mediaFileURL(formerRecording);
+    const QString formerTextPath = *MediaEntryData::textFileURL(formerText);
+    if (!QFile::exists(formerRecordingPath)) writeFile(formerRecordingPath, "the server's take");
+    if (!QFile::exists(formerTextPath)) writeFile(formerTextPath, "The fountain");
+    if (c.stillNamed) {
+      const auto keeper = ObjectLocalData::create();
+      keeper->setTagValue(TaggableData::creatorIdKey, userId);
+      WorldLocalData::shared()->addObject(keeper);
+      ASSERT_TRUE(std::dynamic_pointer_cast<MediaContainerLocalData>(keeper->mediaContainer())
+                      ->addNewMediaEntry(MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak,
+                                                                      formerRecording, formerText),
+                                         std::nullopt));
+    }
+    const auto spoken = std::dynamic_pointer_cast<MediaEntryLocalData>(object->mediaContainer()->mediaEntry("M1"));
+    ASSERT_TRUE(spoken);
+    open(object);
+    ASSERT_NO_FATAL_FAILURE(recordWithText(*openEntry(object, spoken), QString("The fountain, ") + c.name));
+    const QString newRecording = spoken->fileId();
+    const QString newText = spoken->textFileId();
+    ASSERT_NE(newRecording, formerRecording);
+    ASSERT_NE(newText, formerText);
+    navigation->popViewController(false);
+
+    EXPECT_EQ(publishAndAnswer(c.name), localizedString("publishSent", "ObjectDataView"));
+    ASSERT_EQ(serverEntry->fileId(), newRecording) << server->errorOutput().right(600).toStdString();
+    ASSERT_EQ(serverEntry->textFileId(), newText);
+    EXPECT_EQ(QFile::exists(formerRecordingPath), c.stillNamed);
+    EXPECT_EQ(QFile::exists(formerTextPath), c.stillNamed);
+    EXPECT_TRUE(QFile::exists(*serverEntry->mediaFileURL(newRecording)));
+    EXPECT_TRUE(QFile::exists(*MediaEntryData::textFileURL(newText)));
+    EXPECT_EQ(spoken->fileId(), newRecording);
+  }
+}
+
 // The stand-in's "OBJ-1" has a spoken entry "M1" whose text "TXT-1" is still on its way to this device. Until it is
 // here, the panel offers no text to edit in its place, and neither a new take nor a tap on the panel's button takes
 // the text off the entry: publishing leaves the server's text as it is.
@@ -223,11 +446,7 @@ TEST_F(ObjectDataPublishTest, AnEntrysTextNotHereYetStaysTheServersThroughATakeA
   for (const Case& c : {Case{"a new take", true}, Case{"a tap on the button", false}}) {
     SCOPED_TRACE(c.name);
     const QString heldRecording = heldEntry().value("fileId").toString();
-    const auto entryEditor = MediaEntryDataViewController::create();
-    entryEditor->setObjectData(object);
-    entryEditor->setEditedData({spoken});
-    navigation->pushViewController(entryEditor, false);
-    drainMainQueue();
+    const auto entryEditor = openEntry(object, spoken);
     entryEditor->perform(MediaEntryEditorModel::Action::record);
     PlayRecordView& panel = *entryEditor->recordingPanel();
     EXPECT_TRUE(panel.textToSpeechEditView()->isReadOnly());
@@ -244,11 +463,7 @@ TEST_F(ObjectDataPublishTest, AnEntrysTextNotHereYetStaysTheServersThroughATakeA
     navigation->popViewController(false);
     // Something to publish in every case, the tap's included.
     object->setTagValue("Description", QString("Fountain after ") + c.name);
-    ASSERT_NO_FATAL_FAILURE(publish(c.name));
-    const auto notice = currentAlert();
-    ASSERT_TRUE(notice);
-    notice->tapAction(0);
-    ASSERT_TRUE(allAnswered());
+    EXPECT_EQ(publishAndAnswer(c.name), localizedString("publishSent", "ObjectDataView"));
 
     const QJsonObject held = heldEntry();
     EXPECT_EQ(held.value("textFileId").toString(), "TXT-1") << server->errorOutput().right(1000).toStdString();

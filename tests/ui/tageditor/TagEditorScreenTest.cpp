@@ -110,6 +110,19 @@ class TagEditorScreenTest : public TagEditorFixture {
     QTest::keyClick(field, Qt::Key_Return);
     drainMainQueue();
   }
+  // The date cell on its own over the item's "Dating", shown; what it writes goes into written.
+  static std::unique_ptr<DatePickerTagCell> datingCell(const std::shared_ptr<TaggableData>& item,
+                                                       std::optional<QString>& written) {
+    auto dating = std::make_unique<DatePickerTagCell>();
+    dating->setWriteHandler([&written](const std::optional<QString>& value) {
+      written = value;
+      return true;
+    });
+    dating->setup({item}, QString("Dating"));
+    dating->resize(360, 44);
+    dating->show();
+    return dating;
+  }
   void pick(ListPicker* picker, const QString& title) {
     const auto found = picker->list()->findItems(title, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << title.toStdString();
@@ -172,16 +185,9 @@ TEST_F(TagEditorScreenTest, OneObjectShowsItsSectionsAndEveryKindOfRowWritesBack
 
 // The date cell on its own: prefix and era from their lists, the value typed.
 TEST_F(TagEditorScreenTest, TheDateCellComposesPrefixEraAndValue) {
-  const auto object = own("DATE", {{"Dating", "BC 300"}});
-  DatePickerTagCell dating;
   std::optional<QString> written;
-  dating.setWriteHandler([&written](const std::optional<QString>& value) {
-    written = value;
-    return true;
-  });
-  dating.setup({object}, QString("Dating"));
-  dating.resize(360, 44);
-  dating.show();
+  const auto cell = datingCell(own("DATE", {{"Dating", "BC 300"}}), written);
+  DatePickerTagCell& dating = *cell;
   EXPECT_EQ(dating.editField()->text(), "300");
   EXPECT_EQ(dating.suffixButton()->text(), "BC");
   QTest::mouseClick(dating.prefixButton(), Qt::LeftButton);
@@ -193,6 +199,40 @@ TEST_F(TagEditorScreenTest, TheDateCellComposesPrefixEraAndValue) {
   QTest::keyClick(dating.editField(), Qt::Key_Return);
   drainMainQueue();
   EXPECT_EQ(written, "about BC 1850");
+}
+
+// A value typed, then a list opened and cancelled: the list's choice goes, the typed value stays in its field and is
+// written when the field is left.
+TEST_F(TagEditorScreenTest, CancellingTheDateCellsListKeepsTheTypedValue) {
+  const auto object = own("DATE", {{"Dating", "BC 300"}});
+  const std::vector<std::pair<const char*, ListPicker* (DatePickerTagCell::*)() const>> lists{
+      {"prefix", &DatePickerTagCell::prefixPicker}, {"era", &DatePickerTagCell::suffixPicker}};
+  for (const auto& [name, list] : lists) {
+    SCOPED_TRACE(name);
+    std::optional<QString> written;
+    const auto cell = datingCell(object, written);
+    DatePickerTagCell& dating = *cell;
+    QApplication::setActiveWindow(&dating);
+    dating.editField()->setFocus();
+    QTest::keyClick(dating.editField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dating.editField(), "1850");
+    ListPicker* picker = (dating.*list)();
+    QToolButton* opener = picker == dating.prefixPicker() ? dating.prefixButton() : dating.suffixButton();
+    QTest::mouseClick(opener, Qt::LeftButton);
+    ASSERT_TRUE(picker->isVisible());
+    picker->list()->setCurrentRow(1);
+    QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(dating.editField()->text(), "1850");
+    EXPECT_EQ(dating.prefixButton()->text(), DatePickerTagModel::localizedText(DatePickerTagModel::PrefixSelector::empty));
+    EXPECT_EQ(dating.suffixButton()->text(), "BC");
+
+    QApplication::setActiveWindow(&dating);
+    dating.editField()->setFocus();
+    QTest::keyClick(dating.editField(), Qt::Key_Return);
+    drainMainQueue();
+    EXPECT_EQ(written, "BC 1850");
+  }
 }
 
 TEST_F(TagEditorScreenTest, TwoObjectsShowWhatTheyShareAndEveryEditReachesBoth) {
