@@ -8,7 +8,8 @@
 
 #include <memory>
 
-// Runs the application's launch, its entry into the background and its termination.
+// Runs the application's launch, its entry into the background and its termination, and gives the automatic save
+// the steps that write each store.
 class AppDelegate {
  public:
   explicit AppDelegate(std::shared_ptr<AppServices> services);
@@ -27,6 +28,7 @@ class AppDelegate {
   void handleBackgroundRefresh(const std::shared_ptr<BackgroundTask>& task);
 
  private:
+  void addSaveSteps();
   void saveData();
 
   QPointer<Window> _window;

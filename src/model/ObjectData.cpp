@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/AppUtilities.h"
+#include "core/AutoSave.h"
 #include "core/DecodingError.h"
 #include "core/DecodingReport.h"
 #include "core/FileStore.h"
@@ -195,13 +196,34 @@ std::optional<QString> ObjectData::filePath() const {
   return FileSystemManager::shared()->filePath(FileSystemManager::FileType::objects, _objectId, *extension);
 }
 
+void ObjectData::setSyncWithFile(bool isSyncWithFile) {
+  _isSyncWithFile = isSyncWithFile;
+  if (!isSyncWithFile) AutoSave::noteChange(autoSaveKey);
+}
+
+QByteArray ObjectData::fileContent() const {
+  QJsonObject json;
+  encode(json, CodingContext::file());
+  return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
 bool ObjectData::saveToFile() {
   if (_isSyncWithFile) return false;
   const auto path = filePath();
   if (!path) return false;
-  QJsonObject json;
-  encode(json, CodingContext::file());
-  if (!FileStore::writeAtomically(*path, QJsonDocument(json).toJson(QJsonDocument::Compact))) return false;
+  if (!FileStore::writeAtomically(*path, fileContent())) return false;
+  _isSyncWithFile = true;
+  return true;
+}
+
+bool ObjectData::saveToFileInBackground(const QString& after) {
+  if (_isSyncWithFile) return false;
+  const auto path = filePath();
+  if (!path) return false;
+  const std::weak_ptr<ObservableObject> weakSelf = weak_from_this();
+  FileStore::writeInBackground(*path, fileContent(), [weakSelf] {
+    if (const auto self = std::static_pointer_cast<ObjectData>(weakSelf.lock())) self->setSyncWithFile(false);
+  }, after);
   _isSyncWithFile = true;
   return true;
 }
@@ -526,7 +548,7 @@ void ObjectData::decode(const QJsonObject& json, const CodingContext& context) {
   _objectId = std::move(objectId);
   _activators = std::move(activators);
   _mediaContainer = std::move(container);
-  _isSyncWithFile = false;
+  setSyncWithFile(false);
   _avatarImage.reset();
   _avatarImageFileId.reset();
   linkChildren();
@@ -562,7 +584,7 @@ std::shared_ptr<HierarchicalObject> ObjectData::child(const QString& pathCompone
 
 void ObjectData::markChanged(bool fromChild, bool isUserAction) {
   HierarchicalObject::markChanged(fromChild, isUserAction);
-  if (isUserAction) _isSyncWithFile = false;
+  if (isUserAction) setSyncWithFile(false);
 }
 
 size_t qHash(const ObjectData& object, size_t seed) { return qHash(object.objectId(), seed); }

@@ -40,7 +40,8 @@ DataFileWriter::Outcome storeNow(DataFileWriter::Kind kind, QJsonObject& record,
   if (kind == Kind::picture && !MediaFileCheck::isWholePicture(*content)) return Outcome::notWhole;
   if (kind == Kind::recording && !MediaFileCheck::isWholeRecording(*content)) return Outcome::notWhole;
   if (QFileInfo::exists(path)) return Outcome::alreadyThere;
-  return FileStore::writeAtomically(path, *content) ? Outcome::written : Outcome::unwritable;
+  if (FileStore::writeAtomically(path, *content)) return Outcome::written;
+  return FileStore::lacksRoomFor(path, content->size()) ? Outcome::noRoom : Outcome::unwritable;
 }
 
 }  // namespace

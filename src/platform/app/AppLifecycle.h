@@ -7,7 +7,7 @@
 class QSocketNotifier;
 
 // The application's life on a desktop: launch, entering the background (no window of the application
-// left on screen: each is hidden or minimised) and termination (a quit, SIGTERM or SIGINT).
+// left on screen: each is hidden or minimised) and termination (a quit, SIGTERM, SIGINT or SIGHUP).
 class AppLifecycle : public QObject {
   Q_OBJECT
 
