@@ -67,7 +67,7 @@ void BackgroundFileWriter::work() {
     _runningPath = job.path;
     const bool mayWrite = job.after.isEmpty() || !_failedPaths.contains(job.after);
     lock.unlock();
-    const bool written = mayWrite && FileStore::writeFile(job.path, job.data);
+    const bool written = mayWrite && FileStore::writeFile(job.path, job.data) == FileStore::WriteResult::written;
     lock.lock();
     if (written)
       _failedPaths.remove(job.path);

@@ -13,7 +13,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -64,10 +63,15 @@ void settleBackgroundWrites(const QString& path, bool dropWaiting) {
 namespace FileStore {
 
 bool writeAtomically(const QString& path, const QByteArray& data) {
+  return tryWriteAtomically(path, data) == WriteResult::written;
+}
+
+WriteResult tryWriteAtomically(const QString& path, const QByteArray& data) {
   settleBackgroundWrites(path, true);
-  if (!writeFile(path, data)) return false;
+  const WriteResult result = writeFile(path, data);
+  if (result != WriteResult::written) return result;
   if (const auto writer = BackgroundFileWriter::existing()) writer->noteWritten(path);
-  return true;
+  return result;
 }
 
 void writeInBackground(const QString& path, QByteArray data, std::function<void()> failed, const QString& after) {
@@ -84,22 +88,17 @@ void waitForBackgroundWrites() {
   if (const auto writer = BackgroundFileWriter::existing()) writer->waitForAll();
 }
 
-bool lacksRoomFor(const QString& path, qint64 bytes) {
-  struct statvfs disk {};
-  if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &disk) != 0) return false;
-  return qint64(disk.f_bavail) * qint64(disk.f_frsize) < bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& data) {
+// Qt reports a full disk (ENOSPC) as a resource error.
+WriteResult writeFile(const QString& path, const QByteArray& data) {
   QSaveFile file(path);
   // The content waits in the file's buffer until the flush, and a flush that finds the disk full would not stop the
   // commit: the file would be replaced by a part of its content, or by nothing.
   if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush() || !file.commit()) {
     Log::print(QStringLiteral("Could not write file ") + shownName(path) + QStringLiteral(": ") + file.errorString());
-    return false;
+    return file.error() == QFileDevice::ResourceError ? WriteResult::diskFull : WriteResult::failed;
   }
   syncDirectoryOf(path);
-  return true;
+  return WriteResult::written;
 }
 
 std::unique_ptr<QFile> openForReading(const QString& path) {

@@ -18,9 +18,14 @@ namespace FileStore {
 // Whether a save waits for its files to be on disk or hands them to the background writer.
 enum class Writing { now, inBackground };
 
+// How a write ended: a full disk is told apart, for those who wait for room rather than give up.
+enum class WriteResult { written, diskFull, failed };
+
 // Logs and answers false when the file could not be written; the old content then stays in place.
 // A directory that cannot be synced afterwards is logged only: the new content is in place.
 bool writeAtomically(const QString& path, const QByteArray& data);
+// The same, answering why a write failed.
+WriteResult tryWriteAtomically(const QString& path, const QByteArray& data);
 // Hands the content to the background writer, which writes it atomically after every file handed over before it.
 // failed runs on the main thread when it could not be written (logged), or was not written because the file named
 // by after failed its last write: what this file holds relies on that one being on disk.
@@ -31,9 +36,7 @@ bool write(const QString& path, QByteArray data, Writing writing, std::function<
 // Returns once every file handed to the background writer was written or given up.
 void waitForBackgroundWrites();
 // The atomic write itself, without looking at the background writer: only that writer calls it.
-bool writeFile(const QString& path, const QByteArray& data);
-// Whether the disk of the path has less room than the given number of bytes, as after a write that found it full.
-bool lacksRoomFor(const QString& path, qint64 bytes);
+WriteResult writeFile(const QString& path, const QByteArray& data);
 // Answers nothing for a missing file. Only regular files are opened: anything else in the file's place
 // (a FIFO would block for ever, a device never end) is set aside, as is a file that can never be opened.
 std::optional<QByteArray> read(const QString& path);

@@ -342,6 +342,29 @@ void recordWithPanel(PlayRecordView& panel, double maxDuration) {
   drainMainQueue();
 }
 
+// A curator's session against the stand-in, on an empty home at the harbour wall, with the application as main
+// starts it.
+class AuthoringEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+    ASSERT_NO_FATAL_FAILURE(surroundings.prepare());
+  }
+
+  // Launches, signs the curator in and opens the editor of a new piece made from the scan screen's frame.
+  void openEditor(bool keepPictures) {
+    startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
+    ASSERT_NO_FATAL_FAILURE(openEditorOfANewPiece(*startup, surroundings.frame(), keepPictures, editor));
+  }
+
+  TemporaryHome home;
+  ContentServerProcess server{QStringList{"--ping-interval-ms", "500"}};
+  CuratorsSurroundings surroundings{home, server};
+  const Animations::Disabled noAnimations;
+  std::unique_ptr<AppStartup> startup;
+  std::shared_ptr<ObjectTabBarController> editor;
+};
+
 }  // namespace
 
 // A curator authors a new piece of the museum on the demo content with the application as main starts it,
@@ -349,16 +372,8 @@ void recordWithPanel(PlayRecordView& panel, double maxDuration) {
 // piece made from the scan screen's frame, titled, given a recording, a picture, a link, a code and a place,
 // and published. It outlives a restart; from the own objects a clone, an edit and the clone's removal are
 // published; and the demo guest's first start recognises the piece and speaks its recording.
-TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesARestart) {
-  TemporaryHome home;
-  ContentServerProcess server({"--ping-interval-ms", "500"});
-  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
-  CuratorsSurroundings surroundings(home, server);
-  ASSERT_NO_FATAL_FAILURE(surroundings.prepare());
-  const Animations::Disabled noAnimations;
-  auto startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
-  std::shared_ptr<ObjectTabBarController> editor;
-  ASSERT_NO_FATAL_FAILURE(openEditorOfANewPiece(*startup, surroundings.frame(), true, editor));
+TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesARestart) {
+  ASSERT_NO_FATAL_FAILURE(openEditor(true));
   std::shared_ptr<PreviewViewController> preview = startup->home();
   const auto created = std::dynamic_pointer_cast<ObjectLocalData>(
       WorldLocalData::shared()->findObject(preview->objectData()->objectId()));
@@ -652,16 +667,8 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
 
 // The application ends while the curator still holds the recording panel's button for a new spoken entry: the take
 // ends before the last save, so that the object file names it. No file of the take is left that nothing names.
-TEST(AuthoringEndToEndTest, ATakeBeingRecordedWhenTheApplicationEndsIsNamedByTheSavedObject) {
-  TemporaryHome home;
-  ContentServerProcess server({"--ping-interval-ms", "500"});
-  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
-  CuratorsSurroundings surroundings(home, server);
-  ASSERT_NO_FATAL_FAILURE(surroundings.prepare());
-  const Animations::Disabled noAnimations;
-  auto startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
-  std::shared_ptr<ObjectTabBarController> editor;
-  ASSERT_NO_FATAL_FAILURE(openEditorOfANewPiece(*startup, surroundings.frame(), false, editor));
+TEST_F(AuthoringEndToEndTest, ATakeBeingRecordedWhenTheApplicationEndsIsNamedByTheSavedObject) {
+  ASSERT_NO_FATAL_FAILURE(openEditor(false));
   const QString objectId = startup->home()->objectData()->objectId();
   const auto created = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
   ASSERT_TRUE(created);

@@ -179,10 +179,10 @@ TEST_F(FileStoreTest, AWriteThatFindsTheDiskFullFailsAndLeavesTheOldContent) {
   ASSERT_TRUE(FileStore::writeAtomically(file, "old"));
   ASSERT_GT(disk.fill("filler"), 0);
 
+  EXPECT_EQ(FileStore::tryWriteAtomically(file, QByteArray(5000, 'n')), FileStore::WriteResult::diskFull);
+  EXPECT_EQ(FileStore::read(file), QByteArray("old"));
   EXPECT_FALSE(FileStore::writeAtomically(file, QByteArray(5000, 'n')));
   EXPECT_EQ(FileStore::read(file), QByteArray("old"));
-  EXPECT_TRUE(FileStore::lacksRoomFor(file, 5000));
-  EXPECT_FALSE(FileStore::lacksRoomFor(path("elsewhere.json"), 5000));
 }
 
 }  // namespace file_store_test
