@@ -1,14 +1,19 @@
 #include "app/AppDelegate.h"
 
+#include "core/AutoSave.h"
 #include "core/BackgroundTaskManager.h"
 #include "core/FileSystemManager.h"
+#include "model/ObjectData.h"
+#include "model/WorldServerData.h"
 #include "platform/app/BackgroundTaskScheduler.h"
 #include "platform/app/DeviceIdentity.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/ui/Appearance.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
 
-AppDelegate::AppDelegate(std::shared_ptr<AppServices> services) : _services(std::move(services)) {}
+AppDelegate::AppDelegate(std::shared_ptr<AppServices> services) : _services(std::move(services)) { addSaveSteps(); }
 
 bool AppDelegate::applicationDidFinishLaunching() {
   configureAppearance();
@@ -25,11 +30,14 @@ void AppDelegate::applicationDidEnterBackground() {
 }
 
 void AppDelegate::applicationWillTerminate() {
-  // A desktop may quit without ever entering the background, so what that would have saved is saved here.
   commitFieldBeingEdited();
-  saveData();
+  // A take being recorded ends before the save, and so does what its end hands the main queue: the object file then
+  // names the take's file.
   _services->stopCamera();
   _services->stopAudio();
+  MainQueue::runPending();
+  // A desktop may quit without ever entering the background, so what that would have saved is saved here.
+  saveData();
   _services->sendAppStopped();
   Log::print(QStringLiteral("App terminated"));
 }
@@ -73,12 +81,16 @@ void AppDelegate::commitFieldBeingEdited() {
   if (_window) _window->endEditing();
 }
 
-// The usage counts and likes go with the rest, so that a killed process loses no more than the last stretch.
-// The server copies go first: a local copy drops what its server copy holds, so a kill between the two
-// writes must find the published values in the server copy's file.
-void AppDelegate::saveData() {
-  _services->saveServerWorld();
-  _services->saveLocalObjects();
-  _services->saveSettings();
-  _services->saveServerLinkData();
+// The steps run in this order. The server copies go before the local copies: a local copy drops what its server copy
+// holds, so a kill between the two writes must find the published values in the server copy's file.
+void AppDelegate::addSaveSteps() {
+  const auto autoSave = AutoSave::shared();
+  const auto services = _services;
+  autoSave->addStep(WorldServerData::groupCacheAutoSaveKey, [services] { services->saveGroupCache(); });
+  autoSave->addStep(ObjectData::autoSaveKey, [services] { services->saveObjects(); });
+  autoSave->addStep(SettingsManager::autoSaveKey, [services] { services->saveSettings(); });
+  autoSave->addStep(ServerCommunicationManager::autoSaveKey, [services] { services->saveServerLinkData(); });
 }
+
+// Everything, changed or not, and on disk when it returns.
+void AppDelegate::saveData() { AutoSave::shared()->saveAll(); }

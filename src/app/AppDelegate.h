@@ -8,7 +8,8 @@
 
 #include <memory>
 
-// Runs the application's launch, its entry into the background and its termination.
+// Runs the application's launch, its entry into the background and its termination, and gives the automatic save
+// the steps that write each store.
 class AppDelegate {
  public:
   explicit AppDelegate(std::shared_ptr<AppServices> services);
@@ -29,6 +30,7 @@ class AppDelegate {
  private:
   // What the saves must find written: the text of the field being typed in, handed on as leaving it would.
   void commitFieldBeingEdited();
+  void addSaveSteps();
   void saveData();
 
   QPointer<Window> _window;

@@ -19,11 +19,11 @@ void AppServices::linkWorlds() { WorldLocalData::shared()->linkObjectsToServerWo
 
 void AppServices::loadServerLinkData() { ServerCommunicationManager::shared()->loadPersistentData(); }
 
-void AppServices::saveLocalObjects() { WorldLocalData::shared()->save(); }
+void AppServices::saveGroupCache() { WorldServerData::shared()->saveGroupCache(FileStore::Writing::inBackground); }
 
-void AppServices::saveServerWorld() { WorldServerData::shared()->save(); }
+void AppServices::saveObjects() { WorldLocalData::shared()->saveInBackground(); }
 
-void AppServices::saveSettings() { SettingsManager::shared()->save(); }
+void AppServices::saveSettings() { SettingsManager::shared()->save(FileStore::Writing::inBackground); }
 
 // A frame still being searched uses the other managers, which go with the application.
 void AppServices::stopCamera() {
@@ -39,6 +39,8 @@ void AppServices::stopAudio() {
 
 void AppServices::sendAppStopped() { ServerCommunicationManager::shared()->sendAppStopped(); }
 
-void AppServices::saveServerLinkData() { ServerCommunicationManager::shared()->savePersistentData(); }
+void AppServices::saveServerLinkData() {
+  ServerCommunicationManager::shared()->savePersistentData(FileStore::Writing::inBackground);
+}
 
 void AppServices::refreshActivators() { PhysicalObjectsManager::shared()->refreshActivators(); }

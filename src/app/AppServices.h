@@ -13,8 +13,10 @@ class AppServices {
   virtual void linkWorlds();
   virtual void loadServerLinkData();
 
-  virtual void saveLocalObjects();
-  virtual void saveServerWorld();
+  // The saves, in the order they run, each handing its files to the background writer: the group cache, the objects
+  // (each server copy before the local copy that reads through it), the settings and the server link's data.
+  virtual void saveGroupCache();
+  virtual void saveObjects();
   virtual void saveSettings();
 
   // Only a camera manager that exists is stopped: making one here would open the camera just to close it.

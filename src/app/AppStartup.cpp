@@ -24,6 +24,13 @@ void AppStartup::start() {
   showHome();
 }
 
+void AppStartup::bringToFront() {
+  _window.setWindowState(_window.windowState() & ~Qt::WindowMinimized);
+  _window.show();
+  _window.raise();
+  _window.activateWindow();
+}
+
 void AppStartup::showHome() {
   // The guide opens on its home, the preview of the object in focus.
   _navigation = NavigationController::create(_home);

@@ -21,6 +21,8 @@ class AppStartup {
 
   // Starts watching the life cycle, launches, then shows the window.
   void start();
+  // Shows the window in front of the others, also when it was minimised.
+  void bringToFront();
 
   Window& window() { return _window; }
   AppDelegate& delegate() { return _delegate; }

@@ -63,7 +63,10 @@ void DemoTourWalk::step() {
   answerFirstStartQuestion();
   switch (_phase) {
     case Phase::waitingForHome:
-      if (_home->objectData() && _home->scanButton()->isEnabled() && !scanScreenIsOpen()) pressScan();
+      if (_home->objectData() && _home->scanButton()->isEnabled() && !scanScreenIsOpen()) {
+        say(QStringLiteral("the home shows ") + nameOf(_home->objectData()->objectId()));
+        pressScan();
+      }
       break;
     case Phase::scanning:
       watchScan();

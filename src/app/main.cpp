@@ -2,6 +2,9 @@
 #include "app/AppStartup.h"
 #include "app/DemoTourWalk.h"
 #include "core/AppUtilities.h"
+#include "platform/app/AppHome.h"
+#include "platform/app/HomeLock.h"
+#include "platform/app/Log.h"
 #include "platform/app/OperationQueue.h"
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/GuideStyle.h"
@@ -20,12 +23,29 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   identifyApplication();
+  // Two guides on one home would write over each other's files: a second start hands over to the first and ends.
+  HomeLock homeLock(appHomePath());
+  switch (homeLock.acquire()) {
+    case HomeLock::Outcome::holding:
+      break;
+    case HomeLock::Outcome::handedOver:
+      Log::print(
+          QStringLiteral("The guide already runs on the home %1: it was brought to the front, and this start ends")
+              .arg(homeLock.homePath()));
+      return 0;
+    case HomeLock::Outcome::refused:
+      Log::print(QStringLiteral("Another guide runs on the home %1 and does not answer: this start ends, so that two "
+                                "guides never write the same files")
+                     .arg(homeLock.homePath()));
+      return 1;
+  }
   AssetCatalog::useIconTheme();
   GuideStyle::install();
   LowerLayerDelegates::registerAll();
 
   {
     AppStartup startup(std::make_shared<AppServices>());
+    QObject::connect(&homeLock, &HomeLock::anotherStart, [&startup] { startup.bringToFront(); });
     startup.start();
     // Without a display nobody presses anything: the run command asks for a visitor who walks the tour.
     std::unique_ptr<DemoTourWalk> walk;

@@ -1,5 +1,6 @@
 #include "core/FileStore.h"
 
+#include "core/BackgroundFileWriter.h"
 #include "platform/app/Log.h"
 
 #include <QBuffer>
@@ -52,21 +53,59 @@ bool isLastingOpenError(int error) {
   return error == EACCES || error == EPERM || error == ELOOP || error == ENXIO || error == EISDIR;
 }
 
+// A read waits for the writes of the file still to come; a write or a removal makes them pointless.
+void settleBackgroundWrites(const QString& path, bool dropWaiting) {
+  if (const auto writer = BackgroundFileWriter::existing()) writer->settle(path, dropWaiting);
+}
+
 }  // namespace
 
 namespace FileStore {
 
 bool writeAtomically(const QString& path, const QByteArray& data) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-    Log::print(QStringLiteral("Could not write file ") + shownName(path) + QStringLiteral(": ") + file.errorString());
-    return false;
-  }
-  syncDirectoryOf(path);
+  return tryWriteAtomically(path, data) == WriteResult::written;
+}
+
+WriteResult tryWriteAtomically(const QString& path, const QByteArray& data) {
+  settleBackgroundWrites(path, true);
+  const WriteResult result = writeFile(path, data);
+  if (result != WriteResult::written) return result;
+  if (const auto writer = BackgroundFileWriter::existing()) writer->noteWritten(path);
+  return result;
+}
+
+void writeInBackground(const QString& path, QByteArray data, std::function<void(bool written)> done,
+                       const QString& after) {
+  BackgroundFileWriter::shared()->write(path, std::move(data), std::move(done), after);
+}
+
+bool write(const QString& path, QByteArray data, Writing writing, std::function<void()> failed) {
+  if (writing == Writing::now) return writeAtomically(path, data);
+  writeInBackground(path, std::move(data), [failed = std::move(failed)](bool written) {
+    if (!written && failed) failed();
+  });
   return true;
 }
 
+void waitForBackgroundWrites() {
+  if (const auto writer = BackgroundFileWriter::existing()) writer->waitForAll();
+}
+
+// Qt reports a full disk (ENOSPC) as a resource error.
+WriteResult writeFile(const QString& path, const QByteArray& data) {
+  QSaveFile file(path);
+  // The content waits in the file's buffer until the flush, and a flush that finds the disk full would not stop the
+  // commit: the file would be replaced by a part of its content, or by nothing.
+  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush() || !file.commit()) {
+    Log::print(QStringLiteral("Could not write file ") + shownName(path) + QStringLiteral(": ") + file.errorString());
+    return file.error() == QFileDevice::ResourceError ? WriteResult::diskFull : WriteResult::failed;
+  }
+  syncDirectoryOf(path);
+  return WriteResult::written;
+}
+
 std::unique_ptr<QFile> openForReading(const QString& path) {
+  settleBackgroundWrites(path, false);
   // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes; regular files ignore the flag.
   Descriptor descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (descriptor.fd() < 0) {
@@ -109,6 +148,7 @@ std::optional<QByteArray> read(const QString& path) {
 }
 
 void setAsideDamaged(const QString& path, const QString& reason) {
+  settleBackgroundWrites(path, true);
   const QString damaged = path + QStringLiteral(".damaged");
   QFile::remove(damaged);
   const bool moved = QFile::rename(path, damaged);
@@ -125,7 +165,10 @@ void keepDamagedCopy(const QString& path, const QByteArray& original, const QStr
                      : QStringLiteral("), its original could not be copied aside")));
 }
 
-bool remove(const QString& path) { return QFile::remove(path) || !QFileInfo::exists(path); }
+bool remove(const QString& path) {
+  settleBackgroundWrites(path, true);
+  return QFile::remove(path) || !QFileInfo::exists(path);
+}
 
 QByteArray jpegData(const QImage& image) {
   QByteArray jpeg;

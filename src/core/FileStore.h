@@ -5,17 +5,38 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 // Whole-file reads and writes of the application's data. Writes are atomic (a temporary file renamed
 // over the old one, then the directory synced), so neither a crash nor a power cut leaves half a file;
-// a file that cannot be used is set aside as "<name>.damaged" and never deleted.
+// a file that cannot be used is set aside as "<name>.damaged" and never deleted. Writes may also be handed to
+// the background writer; every function here first waits for what that writer still has of the same file.
 namespace FileStore {
+
+// Whether a save waits for its files to be on disk or hands them to the background writer.
+enum class Writing { now, inBackground };
+
+// How a write ended: a full disk is told apart, for those who wait for room rather than give up.
+enum class WriteResult { written, diskFull, failed };
 
 // Logs and answers false when the file could not be written; the old content then stays in place.
 // A directory that cannot be synced afterwards is logged only: the new content is in place.
 bool writeAtomically(const QString& path, const QByteArray& data);
+// The same, answering why a write failed.
+WriteResult tryWriteAtomically(const QString& path, const QByteArray& data);
+// Hands the content to the background writer, which writes it atomically after every file handed over before it.
+// done is told on the main thread whether it was written; it was not when the write failed (logged) or when the
+// file named by after failed its last write: what this file holds relies on that one being on disk.
+void writeInBackground(const QString& path, QByteArray data, std::function<void(bool written)> done,
+                       const QString& after = {});
+// Writes now (answering whether it could) or hands the content to the background writer (answering true).
+bool write(const QString& path, QByteArray data, Writing writing, std::function<void()> failed = {});
+// Returns once every file handed to the background writer was written or given up.
+void waitForBackgroundWrites();
+// The atomic write itself, without looking at the background writer: only that writer calls it.
+WriteResult writeFile(const QString& path, const QByteArray& data);
 // Answers nothing for a missing file. Only regular files are opened: anything else in the file's place
 // (a FIFO would block for ever, a device never end) is set aside, as is a file that can never be opened.
 std::optional<QByteArray> read(const QString& path);

@@ -429,11 +429,17 @@ void MediaEntryData::replaceFile(const QString& fileId, const std::optional<QStr
   if (!fileId.isEmpty() && path) _replacedFiles.push_back({fileId, *path});
 }
 
-void MediaEntryData::deleteReplacedFiles() {
-  for (const auto& replaced : std::exchange(_replacedFiles, {})) {
+void MediaEntryData::deleteReplacedFiles() { deleteReplacedFiles(takeReplacedFiles()); }
+
+void MediaEntryData::deleteReplacedFiles(const std::vector<ReplacedFile>& files) const {
+  for (const auto& replaced : files) {
     if (replaced.fileId == fileId() || replaced.fileId == textFileId() || isFileStillUsed(replaced.fileId)) continue;
     FileStore::remove(replaced.path);
   }
+}
+
+void MediaEntryData::keepReplacedFiles(const std::vector<ReplacedFile>& files) {
+  _replacedFiles.insert(_replacedFiles.begin(), files.begin(), files.end());
 }
 
 void MediaEntryData::decode(const QJsonObject& json, const CodingContext& context) {

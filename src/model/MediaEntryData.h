@@ -127,9 +127,20 @@ class MediaEntryData : public TaggableData {
   FilterConformity filterScore(const FilterData& filter, bool withSubitems) const override;
   // Keeps the files whose ids the replacing entry holds itself. The files the entry replaced go with it.
   void deleteFiles(const TaggableData* keeping) override;
+  // A file the entry no longer names but its object's file on disk may.
+  struct ReplacedFile {
+    QString fileId;
+    QString path;
+  };
   // The object's file has just been written: the files the entry replaced since the last one are named by no
   // file any more and go, unless the entry names one again or it is still in use.
   void deleteReplacedFiles();
+  // For an object's file written later: the files replaced until it was handed over go once it is on disk
+  // (deleteReplacedFiles(files)); if it could not be written, the object's file on disk may still name them
+  // (keepReplacedFiles).
+  std::vector<ReplacedFile> takeReplacedFiles() { return std::exchange(_replacedFiles, {}); }
+  void deleteReplacedFiles(const std::vector<ReplacedFile>& files) const;
+  void keepReplacedFiles(const std::vector<ReplacedFile>& files);
 
   // Reads the legacy keys "soundtrackId", "soundtrackFileId" and "mimeType" but never writes them.
   void decode(const QJsonObject& json, const CodingContext& context) override;
@@ -162,10 +173,6 @@ class MediaEntryData : public TaggableData {
   std::optional<QString> _fileId;
   mutable std::optional<QImage> _avatarImage;
   mutable std::optional<QString> _avatarImageId;
-  struct ReplacedFile {
-    QString fileId;
-    QString path;
-  };
   std::vector<ReplacedFile> _replacedFiles;
 };
 

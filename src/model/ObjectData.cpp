@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/AppUtilities.h"
+#include "core/AutoSave.h"
 #include "core/DecodingError.h"
 #include "core/DecodingReport.h"
 #include "core/FileStore.h"
@@ -195,17 +196,50 @@ std::optional<QString> ObjectData::filePath() const {
   return FileSystemManager::shared()->filePath(FileSystemManager::FileType::objects, _objectId, *extension);
 }
 
+void ObjectData::setSyncWithFile(bool isSyncWithFile) {
+  _isSyncWithFile = isSyncWithFile;
+  if (!isSyncWithFile) AutoSave::noteChange(autoSaveKey);
+}
+
+QByteArray ObjectData::fileContent() const {
+  QJsonObject json;
+  encode(json, CodingContext::file());
+  return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
 bool ObjectData::saveToFile() {
   if (_isSyncWithFile) return false;
   const auto path = filePath();
   if (!path) return false;
-  QJsonObject json;
-  encode(json, CodingContext::file());
-  if (!FileStore::writeAtomically(*path, QJsonDocument(json).toJson(QJsonDocument::Compact))) return false;
+  if (!FileStore::writeAtomically(*path, fileContent())) return false;
   _isSyncWithFile = true;
   for (const auto& [mediaId, entry] : _mediaContainer->mediaEntryTable()) {
     if (entry) entry->deleteReplacedFiles();
   }
+  return true;
+}
+
+bool ObjectData::saveToFileInBackground(const QString& after) {
+  if (_isSyncWithFile) return false;
+  const auto path = filePath();
+  if (!path) return false;
+  const std::weak_ptr<ObservableObject> weakSelf = weak_from_this();
+  // The files replaced so far are named by the file on disk until this one is written, and only then may go.
+  std::vector<std::pair<std::shared_ptr<MediaEntryData>, std::vector<MediaEntryData::ReplacedFile>>> replaced;
+  for (const auto& [mediaId, entry] : _mediaContainer->mediaEntryTable()) {
+    if (entry) replaced.emplace_back(entry, entry->takeReplacedFiles());
+  }
+  FileStore::writeInBackground(*path, fileContent(), [weakSelf, replaced = std::move(replaced)](bool written) {
+    for (const auto& [entry, files] : replaced) {
+      if (written)
+        entry->deleteReplacedFiles(files);
+      else
+        entry->keepReplacedFiles(files);
+    }
+    if (const auto self = std::static_pointer_cast<ObjectData>(weakSelf.lock()); self && !written)
+      self->setSyncWithFile(false);
+  }, after);
+  _isSyncWithFile = true;
   return true;
 }
 
@@ -529,7 +563,7 @@ void ObjectData::decode(const QJsonObject& json, const CodingContext& context) {
   _objectId = std::move(objectId);
   _activators = std::move(activators);
   _mediaContainer = std::move(container);
-  _isSyncWithFile = false;
+  setSyncWithFile(false);
   _avatarImage.reset();
   _avatarImageFileId.reset();
   linkChildren();
@@ -565,7 +599,7 @@ std::shared_ptr<HierarchicalObject> ObjectData::child(const QString& pathCompone
 
 void ObjectData::markChanged(bool fromChild, bool isUserAction) {
   HierarchicalObject::markChanged(fromChild, isUserAction);
-  if (isUserAction) _isSyncWithFile = false;
+  if (isUserAction) setSyncWithFile(false);
 }
 
 size_t qHash(const ObjectData& object, size_t seed) { return qHash(object.objectId(), seed); }

@@ -73,6 +73,8 @@ class ObjectData : public TaggableData {
   static inline const QString datingTag = QStringLiteral("Dating");
   static inline const QString activationRoleTag = QStringLiteral("ActivationRole");
   static inline const QString defaultAvatarMediaId = QStringLiteral("DEFA617A-0000-0000-0000-000000000000");
+  // The automatic save's key of the object files, local and server copies alike.
+  static inline const QString autoSaveKey = QStringLiteral("objects");
 
   // A key without an activator marks an activator of the master that this copy removed.
   using Activators = std::map<QString, std::shared_ptr<ActivatorData>>;
@@ -83,12 +85,14 @@ class ObjectData : public TaggableData {
   const std::shared_ptr<MediaContainerData>& mediaContainer() const { return _mediaContainer; }
   const Activators& activators() const { return _activators; }
   bool isSyncWithFile() const { return _isSyncWithFile; }
-  void setSyncWithFile(bool isSyncWithFile) { _isSyncWithFile = isSyncWithFile; }
+  // An object out of sync with its file tells the automatic save.
+  void setSyncWithFile(bool isSyncWithFile);
 
   virtual ObjectClass objectClass() const;
   virtual std::optional<QImage> avatarImage() const;
   // "<object id>.<extension>" in the "objects" directory; without an extension the object has no file.
   virtual std::optional<QString> fileExtension() const { return std::nullopt; }
+  std::optional<QString> filePath() const;
   virtual bool needUnlock() const;
   virtual std::optional<LocationArea> location() const;
   // Own ids, removal markers included, and the master's.
@@ -99,6 +103,10 @@ class ObjectData : public TaggableData {
   virtual bool removeActivator(const QString& activatorId);
   // Writes the file when the object is out of sync with it; true when a file was written.
   virtual bool saveToFile();
+  // Hands the file to the background writer when the object is out of sync with it, and counts it in sync from then
+  // on; a failed write puts it out of sync again. after: a file that must be on disk before this one is written.
+  // True when a file was handed over.
+  bool saveToFileInBackground(const QString& after = {});
   // Reads the file of that object id into this object and answers whether it could. A file that cannot be
   // read as that object is set aside and this object stays as it was; on success it is in sync with the file.
   bool loadFromFile(const QString& objectId);
@@ -148,7 +156,7 @@ class ObjectData : public TaggableData {
   virtual std::shared_ptr<MediaContainerData> makeMediaContainer() const = 0;
 
  private:
-  std::optional<QString> filePath() const;
+  QByteArray fileContent() const;
   std::shared_ptr<ActivatorData> keptActivator(const QString& activatorId) const;
   Activators decodeActivators(const QJsonObject& json, const CodingContext& context) const;
   std::shared_ptr<MediaContainerData> decodeMediaContainer(const QJsonObject& json, const CodingContext& context) const;

@@ -279,6 +279,7 @@ void ObjectLocalData::setFavourite(bool isFavourite) {
     settings->pendingFavObjectIds()[objectId()] = isFavourite;
   else
     settings->pendingFavObjectIds().erase(objectId());
+  settings->noteChange();
 }
 
 // Location and address

@@ -34,4 +34,6 @@ class UserSettingsDelegate {
   virtual bool isEditingEnabled() const = 0;
   // Favourites changed since the server last confirmed them, by object id.
   virtual std::map<QString, bool>& pendingFavObjectIds() = 0;
+  // Whoever changed the favourites in place tells the settings, which save them soon.
+  virtual void noteChange() = 0;
 };

@@ -75,6 +75,15 @@ std::shared_ptr<ObjectData> WorldData::findObject(const QString& objectId) const
   });
 }
 
+std::vector<std::shared_ptr<ObjectData>> WorldData::snapshot() const {
+  return _objectsMutex.sync([this] {
+    std::vector<std::shared_ptr<ObjectData>> objects;
+    objects.reserve(_objects.size());
+    for (const auto& [objectId, object] : _objects) objects.push_back(object);
+    return objects;
+  });
+}
+
 void WorldData::forEachObject(bool /*includeDeleted*/, const ObjectBody& body) const {
   const auto ids = _objectsMutex.sync([this] {
     std::set<QString> keys;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ObjectData;
 
@@ -30,6 +31,8 @@ class WorldData : public HierarchicalObject {
   Mutex& objectsMutex() const { return _objectsMutex; }
 
   virtual std::shared_ptr<ObjectData> findObject(const QString& objectId) const;
+  // The stored objects, in id order, taken under one lock: a save looks at thousands of them.
+  std::vector<std::shared_ptr<ObjectData>> snapshot() const;
   // Walks a snapshot of the ids, so the body may add or remove objects; objects added meanwhile are not
   // visited. The base ignores includeDeleted.
   virtual void forEachObject(bool includeDeleted, const ObjectBody& body) const;

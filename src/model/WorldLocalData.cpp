@@ -71,16 +71,6 @@ std::shared_ptr<ObjectLocalData> WorldLocalData::findOrCreateLocalObject(const Q
   return copy;
 }
 
-std::vector<std::shared_ptr<ObjectData>> WorldLocalData::snapshot() const {
-  return objectsMutex().sync([this] {
-    std::vector<std::shared_ptr<ObjectData>> objects;
-    WorldData::forEachObject(true, [&objects](const std::shared_ptr<ObjectData>& object, bool&) {
-      objects.push_back(object);
-    });
-    return objects;
-  });
-}
-
 WorldLocalData::DepartureScope::DepartureScope(const WorldLocalData& world) : _world(world) {
   ++_world._departureScopes;
 }
@@ -197,20 +187,36 @@ void WorldLocalData::load() {
   objectsMutex().sync([this] { loadLocalObjects([] { return ObjectLocalData::create(); }); });
 }
 
-// A local copy leaves out what its server copy holds, so the server copies reach their files first: a kill between
-// the two writes must find those values on disk, whoever asked for the save. A local copy whose server copy could
-// not be written keeps its old file, and stays out of sync with it, until a later save gets the server copy there.
+// A local copy leaves out what its server copy holds, so the server copies reach their files first: a kill between the
+// two writes must find those values on disk, whoever asked for the save. A local copy whose server copy could not be
+// written keeps its old file, and stays out of sync with it, until a later save gets the server copy there.
 void WorldLocalData::save() {
   WorldServerData::shared()->saveObjects();
+  forEachObjectToSave([](ObjectData& object, const ObjectData*) { object.saveToFile(); });
+}
+
+// The server copies counted in sync here are only handed over: the writer writes the local copy after its server copy,
+// and not at all when that write failed.
+void WorldLocalData::saveInBackground() {
+  WorldServerData::shared()->saveObjectsInBackground();
+  forEachObjectToSave([](ObjectData& object, const ObjectData* master) {
+    const auto after = master ? master->filePath() : std::nullopt;
+    object.saveToFileInBackground(after.value_or(QString()));
+  });
+}
+
+void WorldLocalData::forEachObjectToSave(
+    const std::function<void(ObjectData& object, const ObjectData* master)>& body) const {
   int waiting = 0;
-  forEachObject(true, [&waiting](const std::shared_ptr<ObjectData>& object, bool&) {
+  for (const auto& object : snapshot()) {
+    if (object->isSyncWithFile()) continue;
     const auto master = std::dynamic_pointer_cast<ObjectData>(object->master());
     if (master && !master->isSyncWithFile()) {
-      waiting += object->isSyncWithFile() ? 0 : 1;
-      return;
+      ++waiting;
+      continue;
     }
-    object->saveToFile();
-  });
+    body(*object, master.get());
+  }
   if (waiting > 0)
     Log::print(QStringLiteral("%1 local object(s) not saved: their server copies are not on disk").arg(waiting));
 }

@@ -45,9 +45,11 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   void mergeObjects(const QSet<QString>& objectIds, bool& merged);
   // Start-up: the local object files, under the lock.
   void load();
-  // Entering the background and quitting: every object that is out of sync with its file, marked ones too, whose
-  // mark must last until the server confirmed the removal; the server objects out of sync with theirs go first.
+  // Every object that is out of sync with its file, marked ones too, whose mark must last until the server confirmed
+  // the removal; the server objects out of sync with theirs go first.
   void save();
+  // The same, handed to the background writer, which writes a local copy only once its server copy is on disk.
+  void saveInBackground();
   // One change batch of the world linking a snapshot of all its objects: at start-up and after a merge.
   void linkObjectsToServerWorld();
   // Makes the server world this world's master and each object's server copy (same id) its master, then drops
@@ -61,8 +63,6 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   // The worst state of the objects' checks; the world has no data of its own to check.
   ConsistencyState checkConsistency(ChangeScope scope, const IssueCallback& report) override;
 
-  // The stored objects, in id order.
-  std::vector<std::shared_ptr<ObjectData>> snapshot() const;
 
   // Whether a media entry of the user's objects names the media or text file by its own id.
   bool usesFile(const QString& fileId) const;
@@ -85,6 +85,9 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   WorldLocalData() = default;
 
   LocalWorldIndex& departureIndex() const;
+  // Calls the body with each object that is out of sync with its file and whose server copy is not; the server copy
+  // (null without one) is handed along.
+  void forEachObjectToSave(const std::function<void(ObjectData& object, const ObjectData* master)>& body) const;
 
   std::shared_ptr<ObjectLocalData> findLocalObject(const QString& objectId) const;
   MergeLists mergeLists(const QSet<QString>& objectIds) const;

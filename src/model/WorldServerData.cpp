@@ -1,5 +1,6 @@
 #include "model/WorldServerData.h"
 
+#include "core/AutoSave.h"
 #include "core/DecodingError.h"
 #include "core/DecodingReport.h"
 #include "core/FileStore.h"
@@ -71,6 +72,17 @@ void WorldServerData::Groups::insert(const std::shared_ptr<UserGroupServerData>&
   if (const auto held = (*this)[group->groupId()]; held && held != group) group->keepSubscriptionOf(*held);
   _data[group->groupId()] = group;
   group->setParent(sharedHierarchical());
+  AutoSave::noteChange(groupCacheAutoSaveKey);
+}
+
+void WorldServerData::Groups::removeAll() {
+  _data.clear();
+  AutoSave::noteChange(groupCacheAutoSaveKey);
+}
+
+void WorldServerData::Groups::markChanged(bool fromChild, bool isUserAction) {
+  HierarchicalObject::markChanged(fromChild, isUserAction);
+  AutoSave::noteChange(groupCacheAutoSaveKey);
 }
 
 void WorldServerData::Groups::forEach(
@@ -91,25 +103,37 @@ std::optional<QString> registeredGroupsFileUrl() {
 
 }  // namespace
 
+void WorldServerData::setGroups(std::shared_ptr<Groups> groups) {
+  _groups = std::move(groups);
+  AutoSave::noteChange(groupCacheAutoSaveKey);
+}
+
+// The groups read are what the cache holds: nothing to save.
 void WorldServerData::load() {
   objectsMutex().sync([this] { loadServerObjects([] { return ObjectServerData::create(); }); });
   const auto path = registeredGroupsFileUrl();
   if (!path) return;
   const auto data = FileStore::read(*path);
   if (!data) return;
-  setGroups(Groups::create(readGroupCache(*path, *data)));
+  _groups = Groups::create(readGroupCache(*path, *data));
 }
 
 void WorldServerData::save() {
+  saveGroupCache();
+  saveObjects();
+}
+
+void WorldServerData::saveGroupCache(FileStore::Writing writing) {
+  const auto path = registeredGroupsFileUrl();
+  if (!path) return;
   QJsonObject cache;
   for (const auto& [groupId, group] : _groups->data()) {
     QJsonObject json;
     group->encode(json, CodingContext::file());
     cache.insert(groupId, json);
   }
-  if (const auto path = registeredGroupsFileUrl())
-    FileStore::writeAtomically(*path, QJsonDocument(cache).toJson(QJsonDocument::Compact));
-  saveObjects();
+  FileStore::write(*path, QJsonDocument(cache).toJson(QJsonDocument::Compact), writing,
+                   [] { AutoSave::noteChange(groupCacheAutoSaveKey); });
 }
 
 bool WorldServerData::saveObjects() {
@@ -119,6 +143,10 @@ bool WorldServerData::saveObjects() {
     allWritten = allWritten && object->isSyncWithFile();
   });
   return allWritten;
+}
+
+void WorldServerData::saveObjectsInBackground() {
+  for (const auto& object : snapshot()) object->saveToFileInBackground();
 }
 
 void WorldServerData::removeObjects(const QStringList& objectIds) {

@@ -40,7 +40,15 @@ DataFileWriter::Outcome storeNow(DataFileWriter::Kind kind, QJsonObject& record,
   if (kind == Kind::picture && !MediaFileCheck::isWholePicture(*content)) return Outcome::notWhole;
   if (kind == Kind::recording && !MediaFileCheck::isWholeRecording(*content)) return Outcome::notWhole;
   if (QFileInfo::exists(path)) return Outcome::alreadyThere;
-  return FileStore::writeAtomically(path, *content) ? Outcome::written : Outcome::unwritable;
+  switch (FileStore::tryWriteAtomically(path, *content)) {
+    case FileStore::WriteResult::written:
+      return Outcome::written;
+    case FileStore::WriteResult::diskFull:
+      return Outcome::noRoom;
+    case FileStore::WriteResult::failed:
+      break;
+  }
+  return Outcome::unwritable;
 }
 
 }  // namespace

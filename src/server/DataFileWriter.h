@@ -22,6 +22,8 @@ class DataFileWriter {
     // Cut short or garbled on its way: worth asking for again.
     notWhole,
     unwritable,
+    // The disk is full: worth asking for again once there is room.
+    noRoom,
     // Another writer put the file there first; it is left as it is. Whoever removes what an answer wrote must tell
     // this apart from written.
     alreadyThere

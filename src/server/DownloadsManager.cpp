@@ -1,5 +1,6 @@
 #include "server/DownloadsManager.h"
 
+#include "core/AutoSave.h"
 #include "model/ActivatorData.h"
 #include "model/FilterData.h"
 #include "model/MediaContainerData.h"
@@ -708,6 +709,8 @@ int DownloadsManager::connectionEndsInARow(const QueueKey& key) const {
 
 void DownloadsManager::finish(const QueueKey& key) {
   _processingKeys.erase(key);
+  // A batch of downloads has ended: what it brought is written now rather than after the usual pause.
+  if (_processingKeys.empty() && _toDownloadQueue.isEmpty()) AutoSave::shared()->saveChanges();
   // Posted, so that a request completing at once does not re-enter the loop that started it.
   MainQueue::async([weak = weak_from_this()] {
     if (const auto live = weak.lock()) live->startDownloads();

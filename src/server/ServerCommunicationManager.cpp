@@ -1,6 +1,7 @@
 #include "server/ServerCommunicationManager.h"
 
 #include "core/AlertQueue.h"
+#include "core/AutoSave.h"
 #include "core/CustomAlert.h"
 #include "core/DecodingReport.h"
 #include "core/FileStore.h"
@@ -413,6 +414,8 @@ void ServerCommunicationManager::applyGlobalTags(const QJsonValue& tags) {
     globalTags[entry.key()] = std::move(value);
   }
   WorldServerData::shared()->setGlobalTags(std::move(globalTags));
+  // The user defaults keep them.
+  SettingsManager::shared()->noteChange();
 }
 
 void ServerCommunicationManager::checkLicenseVersion() {
@@ -426,7 +429,10 @@ void ServerCommunicationManager::checkLicenseVersion() {
 void ServerCommunicationManager::applyRootObjectTag() {
   const auto rootObjectId = globalTag(rootObjectIdTag);
   if (!rootObjectId) return;
-  _persistentData.rootObjectId = *rootObjectId;
+  if (_persistentData.rootObjectId != rootObjectId) {
+    _persistentData.rootObjectId = *rootObjectId;
+    AutoSave::noteChange(autoSaveKey);
+  }
   // Every reconnect is approved anew: what the visitor has on screen or on its way there stays.
   if (const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get()) preview->focusRootObject(*rootObjectId);
 }
@@ -457,6 +463,15 @@ void ServerCommunicationManager::handleKeepAlive() {
   _someGroupChanged = false;
   setFavourites();
   setExperience();
+}
+
+void ServerCommunicationManager::noteDiskFull() {
+  if (std::exchange(_isDiskFullTold, true)) return;
+  const QString table = QStringLiteral("Localizable");
+  enqueueSequencedAlert(diskFullAlertId, [table] {
+    return makeAlert(localizedString(QStringLiteral("diskFullTitle"), table),
+                     localizedString(QStringLiteral("diskFullMessage"), table));
+  });
 }
 
 void ServerCommunicationManager::handleLocalMessage(const QJsonArray& items) {
@@ -504,8 +519,11 @@ void ServerCommunicationManager::enqueueServerAlert(const QString& message) {
 }
 
 std::shared_ptr<SequencedAlert> ServerCommunicationManager::makeServerAlert(const QString& text, const QString& key) {
-  auto alert = SequencedAlert::alertControllerWithTitle(localizedString(key, QStringLiteral("SyncFlagState")), text,
-                                                        SequencedAlert::Style::alert);
+  return makeAlert(localizedString(key, QStringLiteral("SyncFlagState")), text);
+}
+
+std::shared_ptr<SequencedAlert> ServerCommunicationManager::makeAlert(const QString& title, const QString& text) {
+  auto alert = SequencedAlert::alertControllerWithTitle(title, text, SequencedAlert::Style::alert);
   alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), QStringLiteral("Localizable")),
                                                   SequencedAlert::Action::Style::defaultStyle, nullptr));
   return alert;
@@ -522,11 +540,14 @@ std::optional<QString> ServerCommunicationManager::publicSbCodeServers(const QSt
 void ServerCommunicationManager::sendAppStopped() { _socket->emitEvent(QStringLiteral("appStopped")); }
 
 ServerCommunicationManager::UserFeedbackInfo& ServerCommunicationManager::userFeedbackInfo(const QStringList& path) {
+  AutoSave::noteChange(autoSaveKey);
   return _persistentData.userExperienceData[path.join(QLatin1Char('/'))];
 }
 
 std::optional<bool> ServerCommunicationManager::userFeedback(const QStringList& path) {
-  return userFeedbackInfo(path).userFeedback;
+  const auto& entries = _persistentData.userExperienceData;
+  const auto entry = entries.find(path.join(QLatin1Char('/')));
+  return entry != entries.end() ? entry->second.userFeedback : std::nullopt;
 }
 
 void ServerCommunicationManager::setUserFeedback(bool feedback, const QStringList& path) {
@@ -652,7 +673,7 @@ void ServerCommunicationManager::loadPersistentData() {
   _persistentData = std::move(loaded);
 }
 
-void ServerCommunicationManager::savePersistentData() {
+void ServerCommunicationManager::savePersistentData(FileStore::Writing writing) {
   savePendingMessageSenders();
   const auto path = userExperienceFileUrl();
   if (!path) return;
@@ -664,7 +685,8 @@ void ServerCommunicationManager::savePersistentData() {
   }
   QJsonObject root{{userExperienceDataKey, records}};
   if (_persistentData.rootObjectId) root.insert(rootObjectIdKey, *_persistentData.rootObjectId);
-  FileStore::writeAtomically(*path, QJsonDocument(root).toJson(QJsonDocument::Compact));
+  FileStore::write(*path, QJsonDocument(root).toJson(QJsonDocument::Compact), writing,
+                   [] { AutoSave::noteChange(autoSaveKey); });
 }
 
 // Publishing
@@ -891,6 +913,7 @@ void ServerCommunicationManager::handleFavouritesResponse(const QJsonArray& item
       pending[objectId] = wanted;
   }
   user->setFavouriteObjectIds(std::move(favourites));
+  settings->noteChange();
 }
 
 void ServerCommunicationManager::setExperience() {
@@ -938,6 +961,7 @@ void ServerCommunicationManager::handleExperienceResponse(const QJsonArray& item
     if (info.userFeedback == reported.userFeedback) info.userFeedback.reset();
     if (info.callCounter == 0 && !info.userFeedback) entries.erase(entry);
   }
+  AutoSave::noteChange(autoSaveKey);
 }
 
 // Sync state of local objects

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileStore.h"
 #include "server/DataRequestStatus.h"
 #include "server/UserExperienceProtocol.h"
 #include "server/socketio/ReconnectBackoff.h"
@@ -85,6 +86,9 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   // The periodic step runs at most this often while approved.
   static constexpr qint64 periodicIntervalMs = 10000;
 
+  // The automatic save's key of the usage data, the root object's id and the changes held back for approval.
+  static inline const QString autoSaveKey = QStringLiteral("server link");
+
   // Made on first use for the current server mode; making it connects.
   static std::shared_ptr<ServerCommunicationManager> shared();
   // Builds the link for the mode and connects at once.
@@ -115,7 +119,12 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   void setSomeGroupChanged(bool changed) { _someGroupChanged = changed; }
 
   PersistentData& persistentData() { return _persistentData; }
-  // The record of the item at the path, created when missing.
+
+  // A download found the disk full: the user is told once, until a download is stored again.
+  void noteDiskFull();
+  void noteDownloadStored() { _isDiskFullTold = false; }
+  static inline const QString diskFullAlertId = QStringLiteral("DiskFull");
+  // The record of the item at the path, created when missing, for a caller that changes it.
   UserFeedbackInfo& userFeedbackInfo(const QStringList& path);
   std::optional<bool> userFeedback(const QStringList& path) override;
   void setUserFeedback(bool feedback, const QStringList& path) override;
@@ -139,7 +148,9 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   // A missing or unusable file leaves the data as they are. Loading also brings back the held-back changes of
   // both servers, once the local world is loaded.
   virtual void loadPersistentData();
-  virtual void savePersistentData();
+  // The usage file goes to the background writer with Writing::inBackground; the held-back changes are written at
+  // once, as each of their changes is.
+  virtual void savePersistentData(FileStore::Writing writing = FileStore::Writing::now);
 
   // Publishes the changes of the senders as one run. A sender with nothing to publish is skipped; the run
   // fails when a sender could not build one of its messages, the others' messages still go out.
@@ -190,6 +201,8 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   static void showResponseMessage(const std::optional<QString>& message);
   static void enqueueServerAlert(const QString& message);
   static std::shared_ptr<SequencedAlert> makeServerAlert(const QString& text, const QString& key);
+  // An alert with its OK button.
+  static std::shared_ptr<SequencedAlert> makeAlert(const QString& title, const QString& text);
 
   // The public id behind a production (sandbox) public short-link prefix of a scanned code.
   static std::optional<QString> publicCodeServers(const QString& code);
@@ -248,6 +261,7 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   bool _someSightChanged = false;
   bool _someObjectChanged = false;
   bool _someGroupChanged = false;
+  bool _isDiskFullTold = false;
   PersistentData _persistentData;
   std::map<QString, MessageInfo> _committingMessages;
   std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> _pendingMessageSenders;

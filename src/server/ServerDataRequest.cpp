@@ -103,6 +103,16 @@ bool refusedAsTooLarge(const QJsonArray& items, const QString& file, Kind kind, 
   return true;
 }
 
+// A full disk is no fault of the answer: the file is asked for again with the usual waits, and the user is told that
+// the guide needs room.
+void reportNoRoom(const QString& file, const std::optional<QString>& message, const Completion& completion) {
+  Log::print(QStringLiteral("%1 cannot be stored: the disk is full; it is asked for again later").arg(file));
+  ServerCommunicationManager::shared()->noteDiskFull();
+  completion(DataRequestStatus::failed, message);
+}
+
+void noteStored() { ServerCommunicationManager::shared()->noteDownloadStored(); }
+
 // A file cut short or garbled on its way is not kept, and the scheduler asks for it again later.
 void reportNotWhole(const QString& file, const std::optional<QString>& message, const Completion& completion) {
   Log::print(QStringLiteral("%1 is not whole; it is asked for again later").arg(file));
@@ -135,11 +145,14 @@ void handleSightImage(const QJsonArray& items, const QString& activatorId, const
       case Outcome::unwritable:
         Log::print(QStringLiteral("Got exception during writing of sight image to ") + path);
         return completion(DataRequestStatus::damaged, message);
+      case Outcome::noRoom:
+        return reportNoRoom(file, message, completion);
       case Outcome::alreadyThere:
         return completion(DataRequestStatus::nothingToDo, message);
       case Outcome::written:
         break;
     }
+    noteStored();
     ServerCommunicationManager::shared()->setSomeSightChanged(true);
     completion(DataRequestStatus::success, message);
     Log::print(QStringLiteral("Sight ") + Log::outside(activatorId) + QStringLiteral(": image received"));
@@ -193,11 +206,14 @@ void handleMediaData(const QJsonArray& items, const FileRequest& request, const 
       case Outcome::unwritable:
         Log::print(QStringLiteral("Got exception during writing media data to ") + request.path);
         return completion(DataRequestStatus::damaged, message);
+      case Outcome::noRoom:
+        return reportNoRoom(file, message, completion);
       case Outcome::alreadyThere:
         return completion(DataRequestStatus::nothingToDo, message);
       case Outcome::written:
         break;
     }
+    noteStored();
     Log::print(QStringLiteral("Media data %1 for file %2 received")
                    .arg(Log::outside(request.mediaEntryId), Log::outside(request.fileId)));
     completion(DataRequestStatus::success, message);
@@ -225,10 +241,13 @@ void handleTextData(const QJsonArray& items, const FileRequest& request, const C
   }
   DataFileWriter::store(Kind::text, std::move(answer->record), request.path, [=](Outcome outcome) {
     if (outcome == Outcome::alreadyThere) return completion(DataRequestStatus::nothingToDo, message);
+    if (outcome == Outcome::noRoom)
+      return reportNoRoom(QStringLiteral("Utterance for file ") + Log::outside(request.fileId), message, completion);
     if (outcome != Outcome::written) {
       Log::print(QStringLiteral("Got exception during writing of utterance data to ") + request.path);
       return completion(DataRequestStatus::damaged, message);
     }
+    noteStored();
     Log::print(QStringLiteral("Utterance for speek %1, fileId %2 received")
                    .arg(Log::outside(request.mediaEntryId), Log::outside(request.fileId)));
     completion(DataRequestStatus::success, message);

@@ -1,6 +1,7 @@
 #include "settings/SettingsManager.h"
 
 #include "core/AppUtilities.h"
+#include "core/AutoSave.h"
 #include "core/DecodingError.h"
 #include "core/DecodingReport.h"
 #include "core/FileStore.h"
@@ -128,6 +129,21 @@ std::shared_ptr<SettingsManager> SettingsManager::shared() {
   return SharedInstance<SettingsManager>::get([] { return SettingsManager::create(); });
 }
 
+std::shared_ptr<SettingsManager> SettingsManager::create() {
+  auto settings = std::shared_ptr<SettingsManager>(new SettingsManager());
+  settings->watchParts();
+  return settings;
+}
+
+void SettingsManager::watchParts() {
+  const auto autoSave = AutoSave::shared();
+  autoSave->watch(_playingFilter, autoSaveKey);
+  autoSave->watch(_userData, autoSaveKey);
+  autoSave->watch(_recordingPresets, autoSaveKey);
+}
+
+void SettingsManager::noteChange() const { AutoSave::noteChange(autoSaveKey); }
+
 SettingsManager::SettingsManager()
     : _appVersion(appVersionString()),
       _deviceId(DeviceIdentity::identifierForVendor()),
@@ -215,6 +231,7 @@ void SettingsManager::resetServerData() {
   serverWorld->markChanged(false, true);
   // The next start would wait for it on a server that may not hold it, and never show that server's root object.
   _lastShownObjectId.reset();
+  noteChange();
 }
 
 std::optional<QString> SettingsManager::sandboxAccessCode() {
@@ -258,6 +275,7 @@ void SettingsManager::load() {
     _userData = std::move(user);
   }
   if (auto places = readPlannedPlaces()) _plannedPlaces = std::move(*places);
+  watchParts();
 }
 
 void SettingsManager::loadDefaults() {
@@ -345,15 +363,15 @@ std::optional<std::vector<std::shared_ptr<PlannedPlaceData>>> SettingsManager::r
   return places;
 }
 
-void SettingsManager::save() {
+void SettingsManager::save(FileStore::Writing writing) {
   saveDefaults();
-  writeSettingsFile(playingFilterFile, QJsonDocument(encoded(*_playingFilter)));
+  writeSettingsFile(playingFilterFile, QJsonDocument(encoded(*_playingFilter)), writing);
   QJsonObject user;
   _userData->encode(user, CodingContext::file());
-  writeSettingsFile(userDataFile, QJsonDocument(user));
+  writeSettingsFile(userDataFile, QJsonDocument(user), writing);
   QJsonArray places;
   for (const auto& place : _plannedPlaces) places.append(encoded(*place));
-  writeSettingsFile(plannedPlacesFile, QJsonDocument(places));
+  writeSettingsFile(plannedPlacesFile, QJsonDocument(places), writing);
 }
 
 void SettingsManager::saveDefaults() const {
@@ -390,9 +408,9 @@ void SettingsManager::saveDefaults() const {
   store->synchronize();
 }
 
-// FileStore reports a failed write and leaves the old file in place.
-void SettingsManager::writeSettingsFile(const QString& name, const QJsonDocument& content) {
+// FileStore reports a failed write and leaves the old file in place; one in the background is saved again.
+void SettingsManager::writeSettingsFile(const QString& name, const QJsonDocument& content, FileStore::Writing writing) {
   if (const auto path = settingsFilePath(name)) {
-    FileStore::writeAtomically(*path, content.toJson(QJsonDocument::Compact));
+    FileStore::write(*path, content.toJson(QJsonDocument::Compact), writing, [] { AutoSave::noteChange(autoSaveKey); });
   }
 }

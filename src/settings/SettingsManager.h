@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileStore.h"
 #include "core/ObservableObject.h"
 #include "model/FilterData.h"
 #include "model/TaggableData.h"
@@ -57,18 +58,21 @@ class SettingsManager : public ObservableObject {
     RecordingPresets() = default;
   };
 
+  // The automatic save's key of the settings.
+  static inline const QString autoSaveKey = QStringLiteral("settings");
+
   static std::shared_ptr<SettingsManager> shared();
-  static std::shared_ptr<SettingsManager> create() { return std::shared_ptr<SettingsManager>(new SettingsManager()); }
+  static std::shared_ptr<SettingsManager> create();
 
   // The current user: always present; its user id is absent while nobody is signed in.
   std::shared_ptr<UserServerData> userData() const { return _userData; }
 
   bool isVisuallyImpairedMode() const { return _isVisuallyImpairedMode; }
-  void setVisuallyImpairedMode(bool on) { _isVisuallyImpairedMode = on; }
+  void setVisuallyImpairedMode(bool on) { _isVisuallyImpairedMode = on; noteChange(); }
 
   // Talking to the test server instead of the production one; the server's data are kept apart for it.
   bool isSandboxModeEnabled() const { return _isSandboxModeEnabled; }
-  void setSandboxModeEnabled(bool on) { _isSandboxModeEnabled = on; }
+  void setSandboxModeEnabled(bool on) { _isSandboxModeEnabled = on; noteChange(); }
 
   // The visitor's languages in order, the pseudo-language "independent" among them.
   const std::vector<LanguageInfo>& languages() const { return _languages; }
@@ -82,7 +86,7 @@ class SettingsManager : public ObservableObject {
   const QString& currentLanguageId() const { return _currentLanguageId; }
   // Rebuilds the languages from the platform's preferred-language tags; the first becomes the current one.
   void setPreferredLanguageTags(const QStringList& tags);
-  void setCurrentLanguageId(QString languageId) { _currentLanguageId = std::move(languageId); }
+  void setCurrentLanguageId(QString languageId) { _currentLanguageId = std::move(languageId); noteChange(); }
   // Languages the visitor added beyond the preferred ones by choosing them for an object; not stored.
   const QStringList& alternativeLanguageIds() const { return _alternativeLanguageIds; }
   void setAlternativeLanguageIds(QStringList languageIds) { _alternativeLanguageIds = std::move(languageIds); }
@@ -90,27 +94,30 @@ class SettingsManager : public ObservableObject {
   std::shared_ptr<RecordingPresets> recordingPresets() const { return _recordingPresets; }
   // The stored switch; developer functions check isDeveloperModeInForce().
   bool isDeveloperMode() const { return _isDeveloperMode; }
-  void setDeveloperMode(bool on) { _isDeveloperMode = on; }
+  void setDeveloperMode(bool on) { _isDeveloperMode = on; noteChange(); }
   // A switch in a local file grants nothing by itself: the current user must also hold the developer right.
   bool isDeveloperModeInForce() const;
   // Off, the user's own objects are shown but cannot be changed or merged.
   bool isEditingEnabled() const { return _isEditingEnabled; }
-  void setEditingEnabled(bool on) { _isEditingEnabled = on; }
+  void setEditingEnabled(bool on) { _isEditingEnabled = on; noteChange(); }
   bool isShowMyObjectsEnabled() const { return _isShowMyObjectsEnabled; }
-  void setShowMyObjectsEnabled(bool on) { _isShowMyObjectsEnabled = on; }
+  void setShowMyObjectsEnabled(bool on) { _isShowMyObjectsEnabled = on; noteChange(); }
   bool isAutoplayEnabled() const { return _isAutoplayEnabled; }
-  void setAutoplayEnabled(bool on) { _isAutoplayEnabled = on; }
+  void setAutoplayEnabled(bool on) { _isAutoplayEnabled = on; noteChange(); }
   bool isObjectCreationEnabled() const { return _isObjectCreationEnabled; }
-  void setObjectCreationEnabled(bool on) { _isObjectCreationEnabled = on; }
+  void setObjectCreationEnabled(bool on) { _isObjectCreationEnabled = on; noteChange(); }
   bool isSilentModeEnabled() const { return _isSilentModeEnabled; }
-  void setSilentModeEnabled(bool on) { _isSilentModeEnabled = on; }
+  void setSilentModeEnabled(bool on) { _isSilentModeEnabled = on; noteChange(); }
   bool isHearingImpairedMode() const { return _isHearingImpairedMode; }
-  void setHearingImpairedMode(bool on) { _isHearingImpairedMode = on; }
+  void setHearingImpairedMode(bool on) { _isHearingImpairedMode = on; noteChange(); }
   // The version of the content terms the user accepted.
   const std::optional<QString>& confirmedLicenseVersion() const { return _confirmedLicenseVersion; }
-  void setConfirmedLicenseVersion(std::optional<QString> version) { _confirmedLicenseVersion = std::move(version); }
+  void setConfirmedLicenseVersion(std::optional<QString> version) {
+    _confirmedLicenseVersion = std::move(version);
+    noteChange();
+  }
   const std::optional<QString>& lastShownObjectId() const { return _lastShownObjectId; }
-  void setLastShownObjectId(std::optional<QString> objectId) { _lastShownObjectId = std::move(objectId); }
+  void setLastShownObjectId(std::optional<QString> objectId) { _lastShownObjectId = std::move(objectId); noteChange(); }
   const QString& appVersion() const { return _appVersion; }
   const QString& appPlatform() const { return _appPlatform; }
   const QString& deviceId() const { return _deviceId; }
@@ -133,9 +140,14 @@ class SettingsManager : public ObservableObject {
   static std::optional<QString> sandboxAccessCode();
   static bool acceptsSandboxAccessCode(const QString& typedCode);
 
-  // Main thread only: read at launch, written on entering the background and on quitting.
+  // Main thread only: read at launch, written soon after a change, on entering the background and on quitting.
   virtual void load();
-  virtual void save();
+  // The user defaults are written at once; the files, with Writing::inBackground, by the background writer.
+  virtual void save(FileStore::Writing writing = FileStore::Writing::now);
+  // Tells the automatic save that a setting changed. The setters and the observable parts (playing filter, user,
+  // recording presets, planned places) tell it themselves; whoever changes the lists in place (planned places,
+  // favourites still to send) calls this.
+  void noteChange() const;
   // Documents/settings/<name>.json
   static std::optional<QString> settingsFilePath(const QString& name);
 
@@ -151,6 +163,8 @@ class SettingsManager : public ObservableObject {
   static const std::vector<Switch>& switches();
 
   bool mayCreateInGroup(const QString& groupId) const;
+  // Each change of the parts that announce their changes is a change of the settings.
+  void watchParts();
   void loadDefaults();
   void saveDefaults() const;
   // Answers nullptr, and reports, when the file is missing or cannot be used; a damaged one is set aside,
@@ -159,7 +173,7 @@ class SettingsManager : public ObservableObject {
   static std::shared_ptr<T> readSettingsFile(const QString& name, const QString& errorMessage,
                                              std::shared_ptr<T> fresh);
   static std::optional<std::vector<std::shared_ptr<PlannedPlaceData>>> readPlannedPlaces();
-  static void writeSettingsFile(const QString& name, const QJsonDocument& content);
+  static void writeSettingsFile(const QString& name, const QJsonDocument& content, FileStore::Writing writing);
 
   bool _isShowMyObjectsEnabled = false;
   bool _isEditingEnabled = true;

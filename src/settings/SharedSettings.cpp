@@ -33,3 +33,5 @@ bool SharedSettings::isEditingEnabled() const { return SettingsManager::shared()
 std::map<QString, bool>& SharedSettings::pendingFavObjectIds() {
   return SettingsManager::shared()->pendingFavObjectIds();
 }
+
+void SharedSettings::noteChange() { SettingsManager::shared()->noteChange(); }

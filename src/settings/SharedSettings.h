@@ -16,4 +16,5 @@ class SharedSettings : public UserSettingsDelegate {
   bool isDeveloperModeInForce() const override;
   bool isEditingEnabled() const override;
   std::map<QString, bool>& pendingFavObjectIds() override;
+  void noteChange() override;
 };

@@ -75,7 +75,7 @@ TEST_F(AppDelegateTest, EachEntryIntoTheBackgroundSavesThenRenewsTheOneRefreshRe
   delegate.applicationDidEnterBackground();
   delegate.applicationDidEnterBackground();
 
-  const QStringList saves{"saveServerWorld", "saveLocalObjects", "saveSettings", "saveServerLinkData"};
+  const QStringList saves{"saveGroupCache", "saveObjects", "saveSettings", "saveServerLinkData"};
   EXPECT_EQ(services->journal(), saves + saves);
   const auto pending = pendingRequests();
   ASSERT_EQ(pending.size(), 1u);
@@ -89,20 +89,21 @@ TEST_F(AppDelegateTest, RefreshThatCannotBeScheduledIsOnlyPrinted) {
   const QStringList journal = services->journal();
   ASSERT_EQ(journal.size(), 5);
   EXPECT_EQ(journal.mid(0, 4),
-            (QStringList{"saveServerWorld", "saveLocalObjects", "saveSettings", "saveServerLinkData"}));
+            (QStringList{"saveGroupCache", "saveObjects", "saveSettings", "saveServerLinkData"}));
   EXPECT_TRUE(journal.last().startsWith("Could not schedule app refresh: ")) << journal.last().toStdString();
   EXPECT_GT(journal.last().size(), QString("Could not schedule app refresh: ").size());
 }
 
-TEST_F(AppDelegateTest, TerminationSavesFirstThenStopsAndSaysGoodbye) {
+// A recording still running ends before the save, so that the save holds the take.
+TEST_F(AppDelegateTest, TerminationStopsCameraAndAudioThenSavesAndSaysGoodbye) {
   delegate.applicationDidFinishLaunching();
   services->clear();
 
   delegate.applicationWillTerminate();
 
   EXPECT_EQ(services->journal(),
-            (QStringList{"saveServerWorld", "saveLocalObjects", "saveSettings", "saveServerLinkData", "stopCamera",
-                         "stopAudio", "sendAppStopped", "App terminated"}));
+            (QStringList{"stopCamera", "stopAudio", "saveGroupCache", "saveObjects", "saveSettings",
+                         "saveServerLinkData", "sendAppStopped", "App terminated"}));
   EXPECT_TRUE(pendingRequests().empty());
 }
 

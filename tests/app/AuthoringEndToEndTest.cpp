@@ -3,6 +3,7 @@
 #include "app/ScopedEnvironment.h"
 
 #include "core/AlertQueue.h"
+#include "core/FileStore.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/ActivatorLocalData.h"
@@ -59,6 +60,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -152,15 +154,6 @@ void answer(const QString& title) {
   drainMainQueue();
 }
 
-// Holds the panel's create button down until more than a second is recorded, then lets go.
-void recordWithPanel(PlayRecordView& panel, double maxDuration) {
-  QTest::mousePress(panel.createButton(), Qt::LeftButton);
-  panel.longPressDetector()->timer().stop();
-  emit panel.longPressDetector()->longPressed(QPoint());
-  ASSERT_TRUE(waitUntil([&] { return panel.model()->progress() * maxDuration > 1.2; }, 30s));
-  QTest::mouseRelease(panel.createButton(), Qt::LeftButton);
-  drainMainQueue();
-}
 
 // The object as the stand-in holds it, and the ids of the files it holds per table.
 std::pair<QJsonObject, QJsonObject> serverContent(ContentServerProcess& server, const QString& objectId) {
@@ -268,6 +261,110 @@ void publishFromEditor(QWidget& window, ObjectTabBarController& editor, Navigati
   ASSERT_NO_FATAL_FAILURE(answerDialog(window, {}, sentPicture));
 }
 
+// A curator at the harbour wall on an empty home, against the stand-in: the scan screen films a frame with a picture
+// that no demo object knows, and a second of tone, read over and over, stands in for the microphone.
+class CuratorsSurroundings {
+ public:
+  CuratorsSurroundings(const TemporaryHome& home, const ContentServerProcess& server)
+      : _home(home),
+        _environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                     {"GUIDE_GEOCODER_URL", QString("http://127.0.0.1:%1/reverse").arg(server.port())},
+                     {"GUIDE_CAMERA_SOURCE", home.filePath("frames")},
+                     {"GUIDE_SENSOR_SCRIPT", home.filePath("sensors.jsonl")},
+                     {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
+                     {"GUIDE_AUDIO_INPUT_FILE", home.filePath("input.wav")},
+                     {"LANGUAGE", "en"}} {}
+
+  const QImage& frame() const { return _frame; }
+
+  void prepare() {
+    ASSERT_TRUE(QDir(_home.path()).mkpath("frames"));
+    ASSERT_FALSE(_frame.isNull());
+    ASSERT_TRUE(_frame.save(_home.filePath("frames/0000.png")));
+    ASSERT_TRUE(writeStandingScript(_home.filePath("sensors.jsonl")));
+    QFile input(_home.filePath("input.wav"));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write(AudioFiles::wav(AudioFiles::sineSamples(16000, 1, 1.0), 16000, 1));
+  }
+
+ private:
+  const TemporaryHome& _home;
+  const ScopedEnvironment _environment;
+  const QImage _frame = frameWithANewPicture();
+};
+
+// The application as main starts it, its first start answered, and the curator signed in from the settings; then a
+// long press on the scan screen's create button makes a new piece of the next frame and opens its editor.
+void openEditorOfANewPiece(AppStartup& startup, const QImage& frame, bool keepPictures,
+                           std::shared_ptr<ObjectTabBarController>& editor) {
+  startup.start();
+  const auto preview = startup.home();
+  FirstStartVisitor visitor;
+  ASSERT_TRUE(waitUntil([&] {
+    visitor.answer();
+    return visitor.answered().size() == 2 && preview->scanButton()->isEnabled();
+  }, 90s));
+  ASSERT_NO_FATAL_FAILURE(signIn(startup.window(), *preview, "curator@example.org", "curator", keepPictures));
+  ASSERT_TRUE(waitUntil([] { return SettingsManager::shared()->isObjectCreationAllowed(); }, 30s));
+
+  preview->scanButton()->click();
+  const auto scan = std::dynamic_pointer_cast<NewCameraViewController>(preview->presentedViewController());
+  ASSERT_TRUE(scan);
+  ASSERT_TRUE(waitUntil([&] {
+    return scan->createButton()->isVisible() && scan->previewView()->frame().size() == frame.size();
+  }, 60s));
+  if (keepPictures) Screenshots::saveAtPhoneSizes(startup.window(), "authoring", "03-scan");
+  auto* longPress = scan->createButton()->findChild<LongPressDetector*>();
+  ASSERT_NE(longPress, nullptr);
+  // The finger rests long enough at once.
+  longPress->timer().setInterval(0);
+  QTest::mousePress(scan->createButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] {
+    editor = std::dynamic_pointer_cast<ObjectTabBarController>(topScreen(*preview));
+    return editor != nullptr;
+  }, 30s));
+  if (scan->createButton()) QTest::mouseRelease(scan->createButton(), Qt::LeftButton);
+  drainMainQueue();
+}
+
+// Presses the panel's create button and holds it until more than a second is recorded.
+void holdRecordButton(PlayRecordView& panel, double maxDuration) {
+  QTest::mousePress(panel.createButton(), Qt::LeftButton);
+  panel.longPressDetector()->timer().stop();
+  emit panel.longPressDetector()->longPressed(QPoint());
+  ASSERT_TRUE(waitUntil([&] { return panel.model()->progress() * maxDuration > 1.2; }, 30s));
+}
+
+// Holds the panel's create button down until more than a second is recorded, then lets go.
+void recordWithPanel(PlayRecordView& panel, double maxDuration) {
+  ASSERT_NO_FATAL_FAILURE(holdRecordButton(panel, maxDuration));
+  QTest::mouseRelease(panel.createButton(), Qt::LeftButton);
+  drainMainQueue();
+}
+
+// A curator's session against the stand-in, on an empty home at the harbour wall, with the application as main
+// starts it.
+class AuthoringEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+    ASSERT_NO_FATAL_FAILURE(surroundings.prepare());
+  }
+
+  // Launches, signs the curator in and opens the editor of a new piece made from the scan screen's frame.
+  void openEditor(bool keepPictures) {
+    startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
+    ASSERT_NO_FATAL_FAILURE(openEditorOfANewPiece(*startup, surroundings.frame(), keepPictures, editor));
+  }
+
+  TemporaryHome home;
+  ContentServerProcess server{QStringList{"--ping-interval-ms", "500"}};
+  CuratorsSurroundings surroundings{home, server};
+  const Animations::Disabled noAnimations;
+  std::unique_ptr<AppStartup> startup;
+  std::shared_ptr<ObjectTabBarController> editor;
+};
+
 }  // namespace
 
 // A curator authors a new piece of the museum on the demo content with the application as main starts it,
@@ -275,62 +372,9 @@ void publishFromEditor(QWidget& window, ObjectTabBarController& editor, Navigati
 // piece made from the scan screen's frame, titled, given a recording, a picture, a link, a code and a place,
 // and published. It outlives a restart; from the own objects a clone, an edit and the clone's removal are
 // published; and the demo guest's first start recognises the piece and speaks its recording.
-TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesARestart) {
-  TemporaryHome home;
-  ContentServerProcess server({"--ping-interval-ms", "500"});
-  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
-  ASSERT_TRUE(QDir(home.path()).mkpath("frames"));
-  const QImage frame = frameWithANewPicture();
-  ASSERT_FALSE(frame.isNull());
-  ASSERT_TRUE(frame.save(home.filePath("frames/0000.png")));
-  ASSERT_TRUE(writeStandingScript(home.filePath("sensors.jsonl")));
-  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
-                                      {"GUIDE_GEOCODER_URL", QString("http://127.0.0.1:%1/reverse").arg(server.port())},
-                                      {"GUIDE_CAMERA_SOURCE", home.filePath("frames")},
-                                      {"GUIDE_SENSOR_SCRIPT", home.filePath("sensors.jsonl")},
-                                      {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
-                                      {"GUIDE_AUDIO_INPUT_FILE", home.filePath("input.wav")},
-                                      {"LANGUAGE", "en"}};
-  {
-    // A second of tone, read over and over in place of a microphone.
-    QFile input(home.filePath("input.wav"));
-    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
-    input.write(AudioFiles::wav(AudioFiles::sineSamples(16000, 1, 1.0), 16000, 1));
-  }
-  const Animations::Disabled noAnimations;
-  auto startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
-  startup->start();
+TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesARestart) {
+  ASSERT_NO_FATAL_FAILURE(openEditor(true));
   std::shared_ptr<PreviewViewController> preview = startup->home();
-  FirstStartVisitor visitor;
-  ASSERT_TRUE(waitUntil([&] {
-    visitor.answer();
-    return visitor.answered().size() == 2 && preview->scanButton()->isEnabled();
-  }, 90s));
-
-  // Sign-in from the settings, as a curator of the museum.
-  ASSERT_NO_FATAL_FAILURE(signIn(startup->window(), *preview, "curator@example.org", "curator", true));
-  ASSERT_TRUE(waitUntil([] { return SettingsManager::shared()->isObjectCreationAllowed(); }, 30s));
-
-  // The scan screen: a long press on the create button makes an object of the next frame and opens its editor.
-  preview->scanButton()->click();
-  const auto scan = std::dynamic_pointer_cast<NewCameraViewController>(preview->presentedViewController());
-  ASSERT_TRUE(scan);
-  ASSERT_TRUE(waitUntil([&] {
-    return scan->createButton()->isVisible() && scan->previewView()->frame().size() == frame.size();
-  }, 60s));
-  Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "03-scan");
-  auto* longPress = scan->createButton()->findChild<LongPressDetector*>();
-  ASSERT_NE(longPress, nullptr);
-  // The finger rests long enough at once.
-  longPress->timer().setInterval(0);
-  QTest::mousePress(scan->createButton(), Qt::LeftButton);
-  std::shared_ptr<ObjectTabBarController> editor;
-  ASSERT_TRUE(waitUntil([&] {
-    editor = std::dynamic_pointer_cast<ObjectTabBarController>(topScreen(*preview));
-    return editor != nullptr;
-  }, 30s));
-  if (scan->createButton()) QTest::mouseRelease(scan->createButton(), Qt::LeftButton);
-  drainMainQueue();
   const auto created = std::dynamic_pointer_cast<ObjectLocalData>(
       WorldLocalData::shared()->findObject(preview->objectData()->objectId()));
   ASSERT_TRUE(created);
@@ -618,6 +662,47 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
 
   startup->window().close();
   drainMainQueue();
+  SharedInstances::resetAll();
+}
+
+// The application ends while the curator still holds the recording panel's button for a new spoken entry: the take
+// ends before the last save, so that the object file names it. No file of the take is left that nothing names.
+TEST_F(AuthoringEndToEndTest, ATakeBeingRecordedWhenTheApplicationEndsIsNamedByTheSavedObject) {
+  ASSERT_NO_FATAL_FAILURE(openEditor(false));
+  const QString objectId = startup->home()->objectData()->objectId();
+  const auto created = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
+  ASSERT_TRUE(created);
+  const size_t before = created->mediaContainer()->mediaEntryTable().size();
+  editor->tabButtons().at(ObjectTabBarController::mediaTab)->click();
+  drainMainQueue();
+  auto& media = *std::static_pointer_cast<MediaContainerViewController>(
+      editor->viewControllers().at(ObjectTabBarController::mediaTab));
+  media.press(MediaListModel::HeaderButton::addEntry);
+  answer("Recording");
+  ASSERT_NO_FATAL_FAILURE(holdRecordButton(*media.recordingPanel(), PlayRecordViewModel::mainEntryMaxDuration));
+
+  // The files as the application leaves them, read before anything else runs: every recording in the data folder is
+  // named by an object file, the take by the new entry.
+  emit startup->lifecycle().willTerminate();
+  const auto storedEntries = [](const QString& objectFile) {
+    const QJsonObject stored = QJsonDocument::fromJson(FileStore::read(objectFile).value_or(QByteArray())).object();
+    return stored["mediaEntries"].toObject();
+  };
+  EXPECT_EQ(size_t(storedEntries(*created->filePath()).size()), before + 1) << "the new entry is in the object file";
+  QStringList named;
+  for (const QString& objectFile : QDir(home.filePath("objects")).entryList({"*.json"}, QDir::Files)) {
+    for (const auto& entry : storedEntries(home.filePath("objects/" + objectFile))) {
+      if (const QString fileId = entry.toObject()["fileId"].toString(); !fileId.isEmpty())
+        named.append(QFileInfo(*AudioDataManager::recordingFileUrl(fileId)).fileName());
+    }
+  }
+  for (const QString& recording : QDir(home.filePath("data")).entryList({"*.m4a"}, QDir::Files))
+    EXPECT_TRUE(named.contains(recording)) << recording.toStdString() << " is named by no object file";
+
+  startup->window().close();
+  drainMainQueue();
+  editor.reset();
+  startup.reset();
   SharedInstances::resetAll();
 }
 

@@ -1,5 +1,7 @@
+#include "core/AutoSave.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
+#include "model/UserGroupServerData.h"
 #include "platform/app/DefaultsStore.h"
 #include "model/ObjectLocalData.h"
 #include "platform/app/SharedInstance.h"
@@ -26,6 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace guide_process_test {
 
@@ -60,6 +65,22 @@ class GuideProcess {
       if (deadline.hasExpired() || !_process.waitForReadyRead(int(deadline.remainingTime()))) return {};
     }
   }
+
+  // Sends the signals in a row, as a logout does, and waits for the end.
+  bool endWith(const std::vector<int>& sent) {
+    for (const int signal : sent) ::kill(pid_t(_process.processId()), signal);
+    return waitForEnd(std::chrono::seconds(30));
+  }
+
+  // As a crash, an out-of-memory kill or a flat battery: nothing of the guide runs any more.
+  void kill() {
+    _process.kill();
+    _process.waitForFinished();
+  }
+
+  bool waitForEnd(std::chrono::milliseconds limit) { return _process.waitForFinished(int(limit.count())); }
+  bool isRunning() const { return _process.state() == QProcess::Running; }
+  qint64 processId() const { return _process.processId(); }
 
   bool terminate() {
     _process.terminate();
@@ -182,6 +203,32 @@ std::map<QString, QString> demoWalk(quint16 port, const QString& spokenWav,
   return environment;
 }
 
+// The group cache of the home: each group's id with whether the visitor turned its content on.
+std::map<QString, bool> cachedGroups(const QString& home) {
+  const auto cache = FileStore::read(QDir(home).filePath("temp/ServerGroups.json")).value_or(QByteArray());
+  std::map<QString, bool> groups;
+  const QJsonObject entries = QJsonDocument::fromJson(cache).object();
+  for (auto entry = entries.begin(); entry != entries.end(); ++entry)
+    groups[entry.key()] = entry.value().toObject().value("isGroupConfirmed").toBool();
+  return groups;
+}
+
+// The demo's object ids, and those of its data files.
+QStringList demoObjectIds() {
+  QStringList objectIds;
+  for (const auto& name : QDir(sourcePath("demo/objects")).entryList({"*.json"}, QDir::Files))
+    objectIds.append(name.chopped(5));
+  return objectIds;
+}
+
+QStringList missingFiles(const QString& folder, const QStringList& names) {
+  QStringList missing;
+  for (const auto& name : names) {
+    if (!QFile::exists(QDir(folder).filePath(name))) missing.append(name);
+  }
+  return missing;
+}
+
 // The tour's camera for a walk that must recognise every picture on the way. A guide built with AddressSanitizer
 // searches a frame several times slower, and a picture that passes in fewer searches than the recogniser needs to
 // be sure of it is missed on every round of the tour; its camera goes slower in step.
@@ -236,6 +283,69 @@ TEST(GuideProcessTest, SigtermSavesBeforeEndingAndKeepsTheLocalObjects) {
   ASSERT_TRUE(reloaded->loadFromFile(sketch->objectId()));
   EXPECT_EQ(reloaded->tagValue(QStringLiteral("Comment")), QStringLiteral("edited before the quit"));
   SharedInstance<FileSystemManager>::reset();
+}
+
+// A closed terminal sends SIGHUP, and a logout SIGTERM and at once SIGHUP: either way the guide saves, once, and ends
+// as on a quit.
+TEST(GuideProcessTest, SighupAloneOrRightAfterSigtermSavesOnceAndEndsTheGuide) {
+  const std::vector<std::pair<const char*, std::vector<int>>> endings{{"terminal closed", {SIGHUP}},
+                                                                       {"logout", {SIGTERM, SIGHUP}}};
+  for (const auto& [ending, sent] : endings) {
+    SCOPED_TRACE(ending);
+    TemporaryHome home;
+    GuideProcess guide(home.path());
+    ASSERT_FALSE(guide.waitForLine("Device ID: ").isEmpty()) << guide.output().toStdString();
+    ASSERT_TRUE(guide.endWith(sent)) << "no end after the signals:\n" << guide.output().toStdString();
+
+    EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit) << guide.output().toStdString();
+    EXPECT_EQ(guide.exitCode(), 0);
+    EXPECT_EQ(guide.output().split('\n').count("App terminated"), 1) << guide.output().toStdString();
+    for (const QString file : {"temp/ServerGroups.json", "settings/UserData.json"})
+      EXPECT_TRUE(QDir(home.path()).exists(file)) << file.toStdString();
+  }
+}
+
+// A second start on the home a guide runs on (a second click on the launcher) brings that guide to the front and ends;
+// while that guide cannot answer (stopped here), the second start is refused with a word why. Either way only the first
+// guide writes the home's files: the group cache stays as it saved it.
+TEST(GuideProcessTest, ASecondStartOnTheSameHomeHandsOverToTheRunningGuideOrIsRefused) {
+  TemporaryHome home;
+  const auto museum = UserGroupServerData::initWithGroupId("MUSEUM");
+  museum->isGroupConfirmed = true;
+  QJsonObject group;
+  museum->encode(group, CodingContext::file());
+  ASSERT_TRUE(QDir().mkpath(home.filePath("temp")));
+  ASSERT_TRUE(FileStore::writeAtomically(home.filePath("temp/ServerGroups.json"),
+                                         QJsonDocument(QJsonObject{{"MUSEUM", group}}).toJson()));
+  GuideProcess first(home.path());
+  ASSERT_FALSE(first.waitForLine("Device ID: ").isEmpty()) << first.output().toStdString();
+  const QString broughtToFront = QStringLiteral("Another start on this home: the guide comes to the front");
+
+  struct Case {
+    const char* name;
+    bool firstAnswers;
+    int exitCode;
+    QString line;
+  };
+  for (const Case& c : {Case{"the first guide answers", true, 0, "The guide already runs on the home "},
+                        Case{"the first guide is stopped", false, 1, "Another guide runs on the home "}}) {
+    SCOPED_TRACE(c.name);
+    if (!c.firstAnswers) ::kill(pid_t(first.processId()), SIGSTOP);
+    GuideProcess second(home.path());
+    const bool ended = second.waitForEnd(std::chrono::seconds(40));
+    if (!c.firstAnswers) ::kill(pid_t(first.processId()), SIGCONT);
+    ASSERT_TRUE(ended) << "a second guide runs on the home:\n" << second.output().toStdString();
+    EXPECT_EQ(second.exitCode(), c.exitCode) << second.output().toStdString();
+    EXPECT_FALSE(second.waitForLine(c.line, std::chrono::seconds(0)).isEmpty()) << second.output().toStdString();
+    EXPECT_FALSE(second.output().contains("Device ID: ")) << "the second start went no further";
+    EXPECT_TRUE(first.isRunning());
+    if (c.firstAnswers) {
+      EXPECT_FALSE(first.waitForLine(broughtToFront, std::chrono::seconds(10)).isEmpty())
+          << first.output().toStdString();
+    }
+  }
+  ASSERT_TRUE(first.terminate()) << "no exit after SIGTERM:\n" << first.output().toStdString();
+  EXPECT_EQ((cachedGroups(home.path())), (std::map<QString, bool>{{"MUSEUM", true}}));
 }
 
 // The server world holds "OBJ-S" from its file; the user made it a favourite, and was shown it twice and liked it.
@@ -366,6 +476,51 @@ TEST(GuideProcessTest, AFreshHomeFillsItselfWithTheDemoContent) {
     EXPECT_EQ(FileStore::read(home.filePath("data/" + name)), FileStore::read(demo.filePath("data/" + name)))
         << name.toStdString();
   }
+}
+
+// A crash, an out-of-memory kill or a flat battery some seconds after the museum came costs none of it: offline, the
+// next start finds every object, the group the visitor turned on and the accepted terms, and opens on the museum
+// without asking anything again.
+TEST(GuideProcessTest, AKillSecondsAfterTheDemoContentCameLeavesItAllForAnOfflineStart) {
+  TemporaryHome home;
+  QStringList objectFiles;
+  for (const auto& objectId : demoObjectIds()) objectFiles.append(objectId + ".server.json");
+  const QStringList dataFiles = QDir(sourcePath("demo/data")).entryList(QDir::Files);
+  // The group of the City Museum guide, which the first start asks to turn on.
+  const QString museumGroupId = QStringLiteral("59FDFD3A-4651-53CF-B96A-2829E23B0D2D");
+  // The museum, and each piece the visitor was shown: the home opens again on one of them.
+  QStringList shown{"City Museum"};
+  {
+    ContentServerProcess server;
+    ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+    // A visitor who reads English and German gets every text.
+    GuideProcess guide(home.path(), demoWalk(server.port(), home.filePath("spoken.wav"), {{"LANGUAGE", "en:de"}}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          return guide.output().count("Demo walk: answered") >= 2 &&
+                 missingFiles(home.filePath("data"), dataFiles).isEmpty();
+        },
+        std::chrono::minutes(3)))
+        << missingFiles(home.filePath("data"), dataFiles).join(", ").toStdString() << "\n"
+        << guide.output().toStdString();
+    // Some seconds, longer than the automatic save waits after a change.
+    waitUntil([] { return false; }, AutoSave::longestWait + std::chrono::seconds(2));
+    guide.kill();
+    for (const QString& line : guide.output().split('\n')) {
+      if (line.startsWith("Demo walk: object presented: ")) shown.append(line.mid(29));
+    }
+  }
+
+  EXPECT_TRUE(missingFiles(home.filePath("objects"), objectFiles).isEmpty())
+      << missingFiles(home.filePath("objects"), objectFiles).join(", ").toStdString();
+  EXPECT_TRUE(cachedGroups(home.path())[museumGroupId]) << "the museum's content is on";
+  EXPECT_TRUE(DefaultsStore(home.filePath("defaults.ini")).stringValue("ConfirmedLicenseVersion").has_value());
+
+  GuideProcess offline(home.path(), demoWalk(closedLoopbackPort(), home.filePath("offline.wav")));
+  const QString opened = offline.waitForLine("Demo walk: the home shows ", std::chrono::minutes(2));
+  EXPECT_TRUE(shown.contains(opened.mid(26))) << opened.toStdString() << "\n" << offline.output().toStdString();
+  EXPECT_FALSE(offline.output().contains("Demo walk: answered")) << offline.output().toStdString();
+  ASSERT_TRUE(offline.terminate()) << "no exit after SIGTERM:\n" << offline.output().toStdString();
 }
 
 // Without a display the run command asks for the built-in visitor: it answers the first start, walks the tour

@@ -28,8 +28,8 @@ class RecordingAppServices : public AppServices {
   void loadServerWorld() override { record("loadServerWorld"); }
   void linkWorlds() override { record("linkWorlds"); }
   void loadServerLinkData() override { record("loadServerLinkData"); }
-  void saveLocalObjects() override { record("saveLocalObjects"); }
-  void saveServerWorld() override { record("saveServerWorld"); }
+  void saveGroupCache() override { record("saveGroupCache"); }
+  void saveObjects() override { record("saveObjects"); }
   void saveSettings() override { record("saveSettings"); }
   void stopCamera() override { record("stopCamera"); }
   void stopAudio() override { record("stopAudio"); }

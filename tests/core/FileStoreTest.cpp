@@ -1,5 +1,6 @@
 #include "core/FileStore.h"
 
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -167,6 +168,21 @@ TEST_F(FileStoreTest, ADirectoryThatCannotBeSyncedIsLoggedAndTheWriteStillCounts
   EXPECT_TRUE(written) << "the new content is in place";
   EXPECT_EQ(FileStore::read(file), QByteArray("new"));
   EXPECT_EQ(log.lines(), QStringList{"Could not sync the directory of UserData.json: " + QString(std::strerror(EIO))});
+}
+
+// A disk that is full when the content reaches it: the write fails, and the file keeps its old content whole rather
+// than a part of the new one, or nothing.
+TEST_F(FileStoreTest, AWriteThatFindsTheDiskFullFailsAndLeavesTheOldContent) {
+  const SmallDisk disk(1 << 20);
+  if (!disk.isMounted()) GTEST_SKIP() << "no disk of its own can be made here";
+  const QString file = QDir(disk.path()).filePath("ServerGroups.json");
+  ASSERT_TRUE(FileStore::writeAtomically(file, "old"));
+  ASSERT_GT(disk.fill("filler"), 0);
+
+  EXPECT_EQ(FileStore::tryWriteAtomically(file, QByteArray(5000, 'n')), FileStore::WriteResult::diskFull);
+  EXPECT_EQ(FileStore::read(file), QByteArray("old"));
+  EXPECT_FALSE(FileStore::writeAtomically(file, QByteArray(5000, 'n')));
+  EXPECT_EQ(FileStore::read(file), QByteArray("old"));
 }
 
 }  // namespace file_store_test

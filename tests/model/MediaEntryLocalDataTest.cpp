@@ -177,6 +177,38 @@ TEST_F(MediaEntryLocalDataTest, SettingAFileIdDeletesOnlyTheOwnFileItReplacesOnc
   }
 }
 
+// Saved in the background, the object's file is on disk only some time after it was handed over: the file it
+// replaced goes once the write is done, and stays while the object's file on disk still names it.
+TEST_F(MediaEntryLocalDataTest, SavedInTheBackgroundAReplacedFileGoesOnlyOnceTheObjectsFileIsOnDisk) {
+  const auto copy = localCopy("S");
+  const auto recording = [](const QString& id) { return *AudioDataManager::recordingFileUrl(id); };
+  const auto objectFile = *localObject->filePath();
+
+  writeFile(AudioDataManager::recordingFileUrl("B"), "mine");
+  copy->setFileId("B");
+  ASSERT_TRUE(localObject->saveToFile());
+  copy->setFileId("SRV-F");
+  ASSERT_TRUE(localObject->saveToFileInBackground());
+  EXPECT_TRUE(QFile::exists(recording("B"))) << "handed over, not yet known to be on disk";
+  FileStore::waitForBackgroundWrites();
+  EXPECT_FALSE(QFile::exists(recording("B")));
+
+  // A write that fails (a folder in the file's place) leaves the file on disk naming the replaced one.
+  writeFile(AudioDataManager::recordingFileUrl("C"), "mine again");
+  copy->setFileId("C");
+  ASSERT_TRUE(localObject->saveToFile());
+  copy->setFileId("SRV-F");
+  ASSERT_TRUE(FileStore::remove(objectFile));
+  ASSERT_TRUE(QDir().mkdir(objectFile));
+  ASSERT_TRUE(localObject->saveToFileInBackground());
+  FileStore::waitForBackgroundWrites();
+  EXPECT_TRUE(QFile::exists(recording("C")));
+  ASSERT_TRUE(QDir().rmdir(objectFile));
+  ASSERT_TRUE(localObject->saveToFileInBackground()) << "out of sync again after the failed write";
+  FileStore::waitForBackgroundWrites();
+  EXPECT_FALSE(QFile::exists(recording("C")));
+}
+
 TEST_F(MediaEntryLocalDataTest, SettingAPictureStoresItUnderANewIdAndRemovingItHidesTheMasters) {
   const auto speak = localCopy("S");
   EXPECT_FALSE(speak->setAvatarImage(std::nullopt));

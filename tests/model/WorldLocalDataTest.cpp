@@ -1,5 +1,6 @@
 #include "model/WorldLocalData.h"
 
+#include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "core/RecordingObserver.h"
 #include "model/ActivatorLocalData.h"
@@ -13,6 +14,7 @@
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -317,6 +319,42 @@ TEST_F(WorldLocalDataTest, TheDeletionMarkIsSavedAndOutlivesARestart) {
       EXPECT_EQ(removalSent, c.marked);
     }
   }
+}
+
+// The server took the user's edit: the server copy holds it in memory, and the local copy dropped it. Saved in the
+// background, the local copy reaches its file only after the server copy reached its own: while a folder stands in the
+// server copy's place the local file keeps the edit, and both stay out of sync for the next save.
+TEST_F(WorldLocalDataTest, SavedInTheBackgroundALocalCopyIsWrittenOnlyAfterItsServerCopy) {
+  const auto copy = addPublished("S1", {{"Description", "Bell tower"}});
+  copy->setTagValue("Description", "Bell tower at night");
+  world->save();
+  const auto server = WorldServerData::shared()->findObject("S1");
+  server->setTagValue("Description", "Bell tower at night");
+  world->linkObjectsToServerWorld();
+  ASSERT_FALSE(copy->tags().count("Description")) << "the local copy reads it through its server copy";
+  const QString serverFile = *server->filePath();
+  const auto storedDescription = [](const QString& path) -> QJsonValue {
+    const QJsonObject stored = QJsonDocument::fromJson(FileStore::read(path).value_or(QByteArray())).object();
+    return stored["tags"].toObject().value("Description");
+  };
+
+  ASSERT_TRUE(QFile::remove(serverFile));
+  ASSERT_TRUE(QDir().mkdir(serverFile));
+  world->saveInBackground();
+  FileStore::waitForBackgroundWrites();
+  drainMainQueue();
+  EXPECT_EQ(storedDescription(objectFile("S1")), "Bell tower at night") << "the local file still holds the edit";
+  EXPECT_FALSE(server->isSyncWithFile());
+  EXPECT_FALSE(copy->isSyncWithFile());
+
+  ASSERT_TRUE(QDir().rmdir(serverFile));
+  world->saveInBackground();
+  FileStore::waitForBackgroundWrites();
+  drainMainQueue();
+  EXPECT_EQ(storedDescription(serverFile), "Bell tower at night");
+  EXPECT_TRUE(storedDescription(objectFile("S1")).isUndefined()) << "written without what its server copy holds";
+  EXPECT_TRUE(server->isSyncWithFile());
+  EXPECT_TRUE(copy->isSyncWithFile());
 }
 
 TEST_F(WorldLocalDataTest, RevertRemovesUnpublishedObjectsWithTheirFilesAndRevertsTheOthers) {

@@ -1,9 +1,13 @@
+#include "core/AlertQueue.h"
+#include "core/FileSystemManager.h"
+#include "core/Localization.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserGroupServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
+#include "playback/AlertsOnScreen.h"
 #include "server/DataRequestFixture.h"
 #include "server/DataFileWriter.h"
 #include "server/DownloadsManager.h"
@@ -12,6 +16,7 @@
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "server/ServerObjectJson.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -154,6 +159,51 @@ TEST_F(TrainedPictureAnswerTest, AnAnswerThatStaysCutShortIsGivenUpForTheRun) {
   EXPECT_EQ(payloadsOf("getSightImage").size(), 3);
   EXPECT_TRUE(log.contains("Download of ACT-D2 given up: its answer was not whole 3 times in a row"));
   EXPECT_FALSE(QFile::exists(dataFile("ACT-D2.sight.jpg")));
+}
+
+// "DL-1" and its files for a home on a disk of its own, which the test fills to the last byte.
+class FullDiskDownloadTest : public DownloadStandInTest {
+ protected:
+  void SetUp() override {
+    if (!disk.isMounted()) GTEST_SKIP() << "no disk of its own can be made here: " << disk.errorOutput().toStdString();
+    qputenv("GUIDE_HOME", disk.path().toUtf8());
+    SharedInstance<FileSystemManager>::reset();
+    DownloadStandInTest::SetUp();
+  }
+
+  SmallDisk disk{1 << 20};
+};
+
+// A file that finds the disk full is no damaged answer: it is asked for again with the usual waits and comes once there
+// is room; the user is told that the disk is full, once however many files find it so.
+TEST_F(FullDiskDownloadTest, FilesThatFindTheDiskFullComeOnceThereIsRoomAndTheUserIsToldOnce) {
+  AlertsOnScreen alerts;
+  ASSERT_GT(disk.fill("filler"), 0);
+  const auto downloads = DownloadsManager::shared();
+  downloads->setPriorityObject("KEY", "DL-1", DownloadsManager::DownloadMode::objectAllData, nullptr, 0);
+  const auto asks = [this] {
+    const auto payloads = payloadsOf("getMediaData");
+    return std::count_if(payloads.begin(), payloads.end(),
+                         [](const QJsonObject& payload) { return payload.value("fileId") == "REC-D1"; });
+  };
+  ASSERT_TRUE(waitUntil([&] { return asks() >= 2; }, 15s)) << log.lines().join('\n').toStdString();
+  EXPECT_FALSE(downloads->hasFailedForGood(Type::soundtrackFile, "REC-D1"));
+  EXPECT_FALSE(holdsEveryFile());
+  QDialog* told = alerts.dialog();
+  ASSERT_NE(told, nullptr);
+  EXPECT_EQ(AlertsOnScreen::texts(told), (QStringList{localizedString("diskFullTitle", "Localizable"),
+                                                      localizedString("diskFullMessage", "Localizable")}));
+  AlertsOnScreen::click(told, localizedString("ok", "Localizable"));
+  ASSERT_TRUE(waitUntil([] { return !AlertQueue::sequenced().currentId(); }));
+
+  // The disk is still full, and the files keep failing: nothing more is said.
+  const auto asked = asks();
+  ASSERT_TRUE(waitUntil([&] { return asks() > asked; }, 15s));
+  drainMainQueue();
+  EXPECT_FALSE(AlertQueue::sequenced().isPending(ServerCommunicationManager::diskFullAlertId));
+
+  ASSERT_TRUE(QFile::remove(QDir(disk.path()).filePath("filler")));
+  EXPECT_TRUE(waitUntil([&] { return holdsEveryFile(); }, 30s)) << log.lines().join('\n').toStdString();
 }
 
 // Five objects declared with distinct priorities while the stand-in keeps its answers back: the four with the

@@ -30,8 +30,9 @@ void setTerminationHandler(void (*handler)(int)) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  // A closed terminal sends SIGHUP, and a logout SIGTERM followed at once by SIGHUP: each ends the guide as a quit
+  // does.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -99,9 +100,10 @@ void AppLifecycle::watchTerminationSignals() {
   setTerminationHandler(writeSignalByte);
 }
 
+// Signals that follow the first (SIGHUP after SIGTERM) only ask for the same end again.
 void AppLifecycle::quitOnTerminationSignal() {
-  char byte = 0;
-  [[maybe_unused]] const auto read = ::read(signalSockets[1], &byte, 1);
+  char bytes[16];
+  [[maybe_unused]] const auto read = ::read(signalSockets[1], bytes, sizeof bytes);
   // exit rather than quit: a window that refuses to close must not keep a terminated process alive.
   QCoreApplication::exit(0);
 }

@@ -8,7 +8,7 @@ class QSocketNotifier;
 
 // The application's life on a desktop: launch, entering the background (no window of the application
 // left on screen: each is hidden or minimised), coming back to the foreground (a window on screen again) and
-// termination (a quit, SIGTERM or SIGINT). Main thread only.
+// termination (a quit, SIGTERM, SIGINT or SIGHUP). Main thread only.
 class AppLifecycle : public QObject {
   Q_OBJECT
 

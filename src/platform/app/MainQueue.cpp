@@ -23,6 +23,10 @@ void MainQueue::sync(const Task& task) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), task, Qt::BlockingQueuedConnection);
 }
 
+void MainQueue::runPending() {
+  QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+}
+
 bool MainQueue::isMainThread() {
   const auto* app = QCoreApplication::instance();
   return app != nullptr && QThread::currentThread() == app->thread();

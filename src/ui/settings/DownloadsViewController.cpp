@@ -188,7 +188,10 @@ void DownloadsViewController::confirmPlannedPlaceRemoval(int row, std::function<
       const auto held = place.lock();
       const auto found = std::find(places.begin(), places.end(), held);
       const bool removed = ok && held && found != places.end();
-      if (removed) places.erase(found);
+      if (removed) {
+        places.erase(found);
+        SettingsManager::shared()->noteChange();
+      }
       if (const auto screen = std::static_pointer_cast<DownloadsViewController>(weakSelf.lock()); screen && screen->_tableView)
         screen->_tableView->reloadData();
       completion(removed);
@@ -198,6 +201,8 @@ void DownloadsViewController::confirmPlannedPlaceRemoval(int row, std::function<
 }
 
 void DownloadsViewController::plannedPlaceEditingFinished() {
+  // The place edited, or the one added below.
+  SettingsManager::shared()->noteChange();
   if (_editedPlannedPlace && _isEditedNewPlace) {
     if (_editedPlannedPlace->locationArea()) {
       SettingsManager::shared()->plannedPlaces().push_back(_editedPlannedPlace);

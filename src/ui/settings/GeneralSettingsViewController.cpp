@@ -673,6 +673,7 @@ void GeneralSettingsViewController::clearAllObjects() {
   if (preview->exclusiveSpotInfo()) preview->performChanges(false, false, [&preview] { preview->leaveExclusiveSpot(); });
   const auto serverWorld = WorldServerData::shared();
   serverWorld->setGlobalTags({});
+  SettingsManager::shared()->noteChange();
   serverWorld->groups()->removeAll();
   ServerCommunicationManager::shared()->clearObjects();
 }
