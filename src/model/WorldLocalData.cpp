@@ -99,13 +99,19 @@ bool WorldLocalData::usesFile(const QString& fileId) const {
   return departureIndex().usesFile(fileId);
 }
 
-// The entries that took the departing entry's values now name its files by their own ids, so the index learns them
-// for the questions still to come.
+// An entry that holds none of the user's unpublished values goes with it; one the user edited and has not published
+// keeps what it showed, to be published or reverted. The entries that took the departing entry's values now name its
+// files by their own ids, so the index learns them for the questions still to come.
 void WorldLocalData::keepShownValuesOf(const MediaEntryServerData& departing) {
   const DepartureScope scope(*this);
   auto& index = departureIndex();
   for (const auto& local : index.readersOf(departing)) {
     if (local->master().get() != &departing) continue;
+    if (!local->hasChangesToCommit(ChangeScope::all, false)) {
+      if (const auto container = std::dynamic_pointer_cast<MediaContainerData>(local->parent()))
+        container->MediaContainerData::removeMediaEntry(local->mediaId());
+      continue;
+    }
     local->keepShownValues(departing);
     index.noteOwnFiles(*local);
   }

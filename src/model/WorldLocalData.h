@@ -66,7 +66,8 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
 
   // Whether a media entry of the user's objects names the media or text file by its own id.
   bool usesFile(const QString& fileId) const;
-  // The server entry goes for good: the local entries that read through it keep what they showed.
+  // The server entry goes for good: a local entry that reads through it leaves with it, unless it holds the user's
+  // unpublished values; then it keeps what it showed and stays as a new entry.
   void keepShownValuesOf(const MediaEntryServerData& departing);
   // Whether one of the user's objects holds an activator of the id that was made on the device or has another
   // master than the departing server activator; a plain copy of that one is dropped with it.

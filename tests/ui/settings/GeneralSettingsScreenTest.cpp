@@ -421,7 +421,7 @@ TEST_F(GeneralSettingsScreenTest, AChangeHeldBackForApprovalStaysTheUsersWorkOve
     GeneralSettingsViewController::clearAllObjects();
     const auto object = localObject(sketchId);
     EXPECT_TRUE(object);
-    EXPECT_TRUE(WorldServerData::shared()->findObject(sketchId)) << "its server copy";
+    EXPECT_FALSE(WorldServerData::shared()->findObject(sketchId)) << "not the server's until it is approved";
     EXPECT_EQ(object ? object->tagValue("Description") : std::nullopt, QString("Bench"));
     EXPECT_TRUE(QFileInfo::exists(*recordingFile)) << "its recording";
   };
@@ -446,9 +446,10 @@ TEST_F(GeneralSettingsScreenTest, AChangeHeldBackForApprovalStaysTheUsersWorkOve
     keptWithItsRecording();
     ASSERT_EQ(ServerCommunicationManager::shared()->pendingMessageSenders().size(), 1u);
   }
-  server->send({{"settlePending", true}});
+  server->send({{"approvePending", true}});
   EXPECT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->pendingMessageSenders().empty(); }, 30s))
       << "the guide asked again and heard the server let the change go";
+  EXPECT_TRUE(WorldServerData::shared()->findObject(sketchId)) << "approved, it is the server's";
   DataRequestFixture::relaunchFromFiles();
   EXPECT_TRUE(ServerCommunicationManager::shared()->pendingMessageSenders().empty()) << "and so does its file";
   server->send({{"changeAnswers", QJsonObject{{"addNew", QJsonValue()}}}});
