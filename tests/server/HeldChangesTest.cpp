@@ -21,6 +21,10 @@ struct Decision {
 
 void PrintTo(const Decision& decision, std::ostream* os) { *os << decision.name; }
 
+const auto decisions = ::testing::Values(Decision{"Approved", true}, Decision{"Refused", false});
+
+std::string decisionName(const ::testing::TestParamInfo<Decision>& info) { return info.param.name; }
+
 // The author publishes while the stand-in holds every change of the kind for approval, as a server does with the
 // changes of authors it does not trust yet.
 class HeldChangesTest : public AuthorFixture {
@@ -110,9 +114,7 @@ TEST_P(HeldEditTest, StaysTheAuthorsUntilTheServerSettlesIt) {
   EXPECT_EQ(toldNotAccepted("Well in the square"), GetParam().approved ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decisions, HeldEditTest,
-                         ::testing::Values(Decision{"Approved", true}, Decision{"Refused", false}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Decisions, HeldEditTest, decisions, decisionName);
 
 // A new object held for approval is not on the server's side of the device yet, and stays the author's with its
 // recording through a quit and clearing; refused, it is still to publish, and clearing keeps it.
@@ -160,9 +162,7 @@ TEST_P(HeldNewObjectTest, IsTheAuthorsWorkUntilTheServerAcceptsIt) {
   EXPECT_EQ(toldNotAccepted("Fountain sketch"), GetParam().approved ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decisions, HeldNewObjectTest,
-                         ::testing::Values(Decision{"Approved", true}, Decision{"Refused", false}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Decisions, HeldNewObjectTest, decisions, decisionName);
 
 // Ada's held edit is hers: while Ben is signed in, the guide asks only about Ben's changes, so the approval is not
 // settled, nor the change dropped, and clearing and a quit keep Ada's value; once Ada signs in again it is settled.
