@@ -491,8 +491,8 @@ TEST_F(GeneralSettingsScreenTest, ClearingAllObjectsKeepsTheUsersOwnWorkAndTheUs
   EXPECT_TRUE(isSignedIn());
 }
 
-// A change held back for approval already shows in the server copy, and an answer on its way may still refuse
-// it: either way the object and its recording stay.
+// The server may still refuse a change it holds back for approval, and an answer on its way may refuse it too:
+// either way the object and its recording stay.
 TEST_F(GeneralSettingsScreenTest, ClearingKeepsObjectsWhoseChangesTheServerHasNotAcceptedForGood) {
   grantRights({"developer"});
   // As at launch, so that a published object finds its server copy.
@@ -501,10 +501,11 @@ TEST_F(GeneralSettingsScreenTest, ClearingKeepsObjectsWhoseChangesTheServerHasNo
     const char* name;
     QJsonObject control;
     bool clearedBeforeTheAnswer;
+    bool onTheServer;
   };
   const std::vector<Case> cases{
-      {"held back for approval", {{"changeAnswers", QJsonObject{{"addNew", "Pending"}}}}, false},
-      {"answered after the clearing", {{"set", QJsonObject{{"ackDelayMs", 1500}}}}, true},
+      {"held back for approval", {{"changeAnswers", QJsonObject{{"addNew", "Pending"}}}}, false, false},
+      {"answered after the clearing", {{"set", QJsonObject{{"ackDelayMs", 1500}}}}, true, true},
   };
   const auto link = ServerCommunicationManager::shared();
   const auto answered = [&link] { return waitUntil([&link] { return link->committingMessages().empty(); }, 15s); };
@@ -528,7 +529,8 @@ TEST_F(GeneralSettingsScreenTest, ClearingKeepsObjectsWhoseChangesTheServerHasNo
     ASSERT_TRUE(answered());
 
     EXPECT_EQ(WorldLocalData::shared()->findObject(sketch->objectId()), sketch);
-    EXPECT_NE(WorldServerData::shared()->findObject(sketch->objectId()), nullptr) << "its server copy";
+    EXPECT_EQ(WorldServerData::shared()->findObject(sketch->objectId()) != nullptr, c.onTheServer)
+        << "a server copy once the server took it";
     EXPECT_EQ(sketch->tagValue("Description"), QString("Bench"));
     EXPECT_TRUE(QFileInfo::exists(*recordingFile)) << "its recording";
     server->send({{"changeAnswers", QJsonObject{{"addNew", QJsonValue()}}}});
