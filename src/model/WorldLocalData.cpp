@@ -14,6 +14,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -86,7 +88,22 @@ WorldLocalData::DepartureScope::DepartureScope(const WorldLocalData& world) : _w
 }
 
 WorldLocalData::DepartureScope::~DepartureScope() {
-  if (--_world._departureScopes == 0) _world._departureIndex.reset();
+  if (--_world._departureScopes > 0) return;
+  _world._departureIndex.reset();
+  _world.takeOutLeavingEntries();
+}
+
+void WorldLocalData::takeOutLeavingEntries() const {
+  std::map<std::shared_ptr<MediaContainerData>, std::vector<std::shared_ptr<MediaEntryLocalData>>> byContainer;
+  for (const auto& entry : std::exchange(_leavingEntries, {})) {
+    if (const auto container = std::dynamic_pointer_cast<MediaContainerData>(entry->parent()))
+      byContainer[container].push_back(entry);
+  }
+  for (const auto& [container, entries] : byContainer) {
+    container->performChanges(false, true, [&container, &entries] {
+      for (const auto& entry : entries) container->MediaContainerData::removeMediaEntry(entry->mediaId());
+    });
+  }
 }
 
 LocalWorldIndex& WorldLocalData::departureIndex() const {
@@ -108,8 +125,7 @@ void WorldLocalData::keepShownValuesOf(const MediaEntryServerData& departing) {
   for (const auto& local : index.readersOf(departing)) {
     if (local->master().get() != &departing) continue;
     if (!local->hasChangesToCommit(ChangeScope::all, false)) {
-      if (const auto container = std::dynamic_pointer_cast<MediaContainerData>(local->parent()))
-        container->MediaContainerData::removeMediaEntry(local->mediaId());
+      _leavingEntries.push_back(local);
       continue;
     }
     local->keepShownValues(departing);

@@ -21,7 +21,8 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   // While one lives, the questions a departing server item asks (usesFile, keepShownValuesOf, usesActivatorFiles)
   // read one index of the user's objects, made at the first question: a server object whose many entries leave
   // together would otherwise walk every own object once per entry. Meanwhile the user's objects change only by
-  // taking over what departing entries showed.
+  // taking over what departing entries showed; the local entries that leave with theirs go when the last scope ends,
+  // each container telling its observers once.
   class DepartureScope {
    public:
     explicit DepartureScope(const WorldLocalData& world);
@@ -86,6 +87,7 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   WorldLocalData() = default;
 
   LocalWorldIndex& departureIndex() const;
+  void takeOutLeavingEntries() const;
 
   std::shared_ptr<ObjectLocalData> findLocalObject(const QString& objectId) const;
   MergeLists mergeLists(const QSet<QString>& objectIds) const;
@@ -95,4 +97,5 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
 
   mutable int _departureScopes = 0;
   mutable std::optional<LocalWorldIndex> _departureIndex;
+  mutable std::vector<std::shared_ptr<MediaEntryLocalData>> _leavingEntries;
 };
