@@ -240,6 +240,15 @@ void ActivatorLocalData::dropSyncedValues(ChangeScope scope, const std::shared_p
   resolveAddress();
 }
 
+void ActivatorLocalData::keepShownValues(const ActivatorData& departing) {
+  auto& own = mutableTags();
+  for (const auto& [key, value] : departing.tags()) own.try_emplace(key, value);
+  if (!ownCreationTime()) setCreationTime(departing.ownCreationTime());
+  if (!ownAcquisitionData()) setAcquisitionData(departing.acquisitionData());
+  setMaster(nullptr);
+  markChanged(false, true);
+}
+
 bool ActivatorLocalData::isServerClass(const HierarchicalObject& master) const {
   return dynamic_cast<const ActivatorData*>(&master) != nullptr;
 }

@@ -53,6 +53,9 @@ class ActivatorLocalData : public ActivatorData, public AddressableProtocol, pub
   void revertChanges(ChangeScope scope) override;
   // Drops the own tags, creation time and acquisition the master now holds; the caller runs it inside a batch.
   void dropSyncedValues(ChangeScope scope, const std::shared_ptr<HierarchicalObject>& master) override;
+  // The master leaves with its object for good: what the copy showed through it becomes its own (its own values
+  // win), so that the activator and its trained picture stay; it then has no master.
+  void keepShownValues(const ActivatorData& departing);
 
   // The file form keeps the cached "address"; a message carries the picture as "recogImage" and throws when a
   // picture activator has no readable picture, so that no message goes out without it.

@@ -135,7 +135,7 @@ bool MediaContainerLocalData::commitChanges(ChangeScope scope, bool flag, const 
 }
 
 void MediaContainerLocalData::removeResponse(ServerCommitState state, const QString& mediaId) {
-  if (state == ServerCommitState::commited || state == ServerCommitState::pending) {
+  if (wasApplied(state)) {
     auto& entries = mutableMediaEntryTable();
     // An entry stored under the id since the removal was sent is not the removed one.
     if (const auto found = entries.find(mediaId); found != entries.end() && !found->second) entries.erase(found);
@@ -175,6 +175,7 @@ void MediaContainerLocalData::dropSyncedValues(ChangeScope scope, const std::sha
   }
   if (!container) return;
   auto& entries = mutableMediaEntryTable();
+  std::erase_if(entries, [&container](const auto& entry) { return !entry.second && !container->mediaEntry(entry.first); });
   for (const auto& [mediaId, entry] : container->mediaEntryTable()) {
     const auto serverEntry = std::dynamic_pointer_cast<MediaEntryServerData>(entry);
     // A removal marker is a key too, so a removed entry does not come back.
@@ -184,6 +185,25 @@ void MediaContainerLocalData::dropSyncedValues(ChangeScope scope, const std::sha
     copy->performChanges(false, false, [&] { copy->dropSyncedValues(ChangeScope::all, serverEntry); });
     entries[mediaId] = copy;
   }
+}
+
+void MediaContainerLocalData::keepShownValues(const MediaContainerData& departing) {
+  auto& entries = mutableMediaEntryTable();
+  for (const auto& [mediaId, entry] : departing.mediaEntryTable()) {
+    const auto serverEntry = std::dynamic_pointer_cast<MediaEntryServerData>(entry);
+    const auto own = entries.find(mediaId);
+    // An entry removed here goes with the object.
+    if (!serverEntry || (own != entries.end() && !own->second)) continue;
+    auto local = own != entries.end() ? std::dynamic_pointer_cast<MediaEntryLocalData>(own->second) : nullptr;
+    if (own == entries.end()) {
+      local = MediaEntryLocalData::initLocalCopy(serverEntry);
+      local->setParent(sharedHierarchical());
+      entries[mediaId] = local;
+    }
+    if (local && local->master() == serverEntry) local->keepShownValues(*serverEntry);
+  }
+  std::erase_if(entries, [](const auto& entry) { return !entry.second; });
+  setMaster(nullptr);
 }
 
 bool MediaContainerLocalData::isServerClass(const HierarchicalObject& master) const {

@@ -37,8 +37,13 @@ class MediaContainerLocalData : public MediaContainerData, public ServerChangeSe
   bool commitChanges(ChangeScope scope, bool flag, const Emit& emitMessage) override;
   // Drops every local change of the media and rebuilds the entries from the master.
   void revertChanges(ChangeScope scope) override;
-  // Links the entries with the master's entries and gives each master entry without key here a local copy.
+  // Links the entries with the master's entries and gives each master entry without key here a local copy; a
+  // removal marker of an entry the master no longer has is done and goes.
   void dropSyncedValues(ChangeScope scope, const std::shared_ptr<HierarchicalObject>& master) override;
+  // The master container leaves with its object for good: every entry that read through it keeps what it showed,
+  // an entry the master had without a local copy gets one that does so, removal markers go, and the container has no
+  // master any more.
+  void keepShownValues(const MediaContainerData& departing);
 
  protected:
   // An orphaned soundtrack is reported instead of the entry's own issues.

@@ -31,6 +31,7 @@ const QString isToBeDeletedKey = QStringLiteral("isToBeDeleted");
 const QString lastAccessTimeKey = QStringLiteral("lastAccessTime");
 const QString bestAccessQualityKey = QStringLiteral("bestAccessQuality");
 const QString wasUnlockedKey = QStringLiteral("wasUnlocked");
+const QString isNoLongerOnServerKey = QStringLiteral("isNoLongerOnServer");
 const QString activatorPrefix = QStringLiteral("activator:");
 
 // The square around the circle, clipped to the picture; the whole picture when nothing of it is left.
@@ -478,6 +479,7 @@ void ObjectLocalData::decode(const QJsonObject& json, const CodingContext& conte
   _isToBeDeleted = json.value(isToBeDeletedKey).toBool(false);
   _lastAccessTime = std::move(lastAccessTime);
   _wasUnlocked = json.value(wasUnlockedKey).toBool(false);
+  _isNoLongerOnServer = json.value(isNoLongerOnServerKey).toBool(false);
   const QJsonValue address = json.value(addressKey);
   _addressLocationText = address.isString() ? std::optional(address.toString()) : std::nullopt;
   std::optional<RecognitionData> best;
@@ -499,6 +501,7 @@ void ObjectLocalData::encode(QJsonObject& json, const CodingContext& context) co
   const auto best = bestRecognition();
   json.insert(bestAccessQualityKey, optionalValue(best ? std::optional(best->quality) : std::nullopt));
   json.insert(wasUnlockedKey, _wasUnlocked);
+  if (_isNoLongerOnServer) json.insert(isNoLongerOnServerKey, true);
   json.insert(addressKey, _addressLocationText ? QJsonValue(*_addressLocationText) : QJsonValue());
 }
 
@@ -554,15 +557,21 @@ bool ObjectLocalData::commitChanges(ChangeScope scope, bool flag, const Emit& em
           return;
         }
         // Without a creation time of its own it came from the server: its server copy is missing, not new,
-        // and publishing it would replace the server's object by what little the copy holds itself.
-        if (!ownCreationTime()) {
+        // and publishing it would replace the server's object by what little the copy holds itself. One that the
+        // server no longer has holds all it showed and goes out whole.
+        if (!ownCreationTime() && !_isNoLongerOnServer) {
           Log::print(QStringLiteral("Object %1 waits for its server copy before it is published").arg(objectId()));
           return;
         }
         sent = sendAddNew(emitMessage);
         return;
       }
-      if (_isToBeDeleted) sent = sendObjectRemoval(emitMessage) || sent;
+      // The removal takes the object's other changes with it: sent after it, they would find nothing to change and
+      // come back refused for a removal that went through.
+      if (_isToBeDeleted) {
+        sent = sendObjectRemoval(emitMessage);
+        return;
+      }
       if (!tags().empty()) sent = sendSetTags(emitMessage) || sent;
     }
     if (!coversChildren(scope) || !masterData) return;
@@ -615,6 +624,28 @@ bool ObjectLocalData::sendActivatorRemoval(const QString& activatorId, const Emi
       };
   emitMessage(*path, message);
   return true;
+}
+
+void ObjectLocalData::keepShownValues(const ObjectData& departing) {
+  auto& own = mutableTags();
+  for (const auto& [key, value] : departing.tags()) own.try_emplace(key, value);
+  if (!ownCreationTime()) setCreationTime(departing.ownCreationTime());
+  for (const auto& [activatorId, activator] : departing.activators()) {
+    const auto ownEntry = activators().find(activatorId);
+    if (!activator || (ownEntry != activators().end() && !ownEntry->second)) continue;
+    const auto local = std::dynamic_pointer_cast<ActivatorLocalData>(findActivator(activatorId));
+    if (local && local->master() == activator) local->keepShownValues(*activator);
+  }
+  QStringList markers;
+  for (const auto& [activatorId, activator] : activators()) {
+    if (!activator) markers.append(activatorId);
+  }
+  for (const auto& activatorId : markers) eraseActivatorKey(activatorId);
+  if (const auto container = std::dynamic_pointer_cast<MediaContainerLocalData>(mediaContainer()))
+    container->keepShownValues(*departing.mediaContainer());
+  setMaster(nullptr);
+  _isNoLongerOnServer = true;
+  markChanged(false, true);
 }
 
 void ObjectLocalData::removeObjectResponse(ServerCommitState state) {
@@ -679,13 +710,22 @@ void ObjectLocalData::revertChanges(ChangeScope scope) {
 
 void ObjectLocalData::dropSyncedValues(ChangeScope scope, const std::shared_ptr<HierarchicalObject>& master) {
   const auto masterData = std::dynamic_pointer_cast<ObjectData>(master);
+  if (masterData && _isNoLongerOnServer) {
+    _isNoLongerOnServer = false;
+    setSyncWithFile(false);
+  }
   if (masterData && coversOwnData(scope)) dropSyncedTags(*masterData);
   if (masterData && coversChildren(scope)) {
     QStringList gone;
     for (const auto& [activatorId, activator] : activators()) {
+      const auto masterEntry = masterData->activators().find(activatorId);
+      // A removal whose activator the server no longer has is done.
+      if (!activator && (masterEntry == masterData->activators().end() || !masterEntry->second)) {
+        gone.append(activatorId);
+        continue;
+      }
       const auto local = std::dynamic_pointer_cast<ActivatorLocalData>(activator);
       if (!local) continue;
-      const auto masterEntry = masterData->activators().find(activatorId);
       if (masterEntry != masterData->activators().end() && masterEntry->second) {
         local->setMaster(masterEntry->second);
       } else if (!local->ownCreationTime()) {

@@ -40,6 +40,13 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   bool isToBeDeleted() const { return _isToBeDeleted; }
   // The next save writes the mark; observers are not told.
   void setToBeDeleted(bool isToBeDeleted);
+  // The server removed the object while this copy held the user's unpublished changes: it stays, holding all it
+  // showed, and publishing it sends it whole as a new object. The mark goes once a server copy is its master again.
+  bool isNoLongerOnServer() const { return _isNoLongerOnServer; }
+  // The server copy leaves for good: what this copy showed through it, its activators and media entries becomes its
+  // own (its own values win), so that nothing of the object is lost, and the copy is marked as no longer on the
+  // server. Removal markers go, as what they removed is gone.
+  void keepShownValues(const ObjectData& departing);
   std::optional<RecognitionData> bestRecognition() const;
   const std::optional<QDateTime>& lastAccessTime() const { return _lastAccessTime; }
   void setLastAccessTime(std::optional<QDateTime> time) { _lastAccessTime = std::move(time); }
@@ -85,15 +92,16 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   bool mergeContent(const ObjectLocalData& source);
 
   // Adds the per-user keys of the file ("isToBeDeleted", "lastAccessTime", "bestAccessQuality",
-  // "wasUnlocked", "address"); server messages leave them out.
+  // "wasUnlocked", "address", and "isNoLongerOnServer" while it holds); server messages leave them out.
   void decode(const QJsonObject& json, const CodingContext& context) override;
   void encode(QJsonObject& json, const CodingContext& context) const override;
 
   // Own data (a marked object is not checked), then the activators and the media entries.
   ConsistencyState checkConsistency(ChangeScope scope, const IssueCallback& report) override;
 
-  // Change messages, in this order: "addNew" of a never published object (and nothing else), else "remove"
-  // of the object, "setTags", then per activator "remove", "addNew" or "setTags", then the media container's.
+  // Change messages, in this order: "addNew" of a never published object, or of one no longer on the server (and
+  // nothing else), else "remove" of an object marked for removal (and nothing else), else "setTags", then per
+  // activator "remove", "addNew" or "setTags", then the media container's.
   bool hasChangesToCommit(ChangeScope scope, bool flag) const override;
   bool commitChanges(ChangeScope scope, bool flag, const Emit& emitMessage) override;
   void revertChanges(ChangeScope scope) override;
@@ -127,6 +135,7 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
                                    const std::vector<std::shared_ptr<MediaEntryLocalData>>& copies);
 
   bool _isToBeDeleted = false;
+  bool _isNoLongerOnServer = false;
   // Replaced on the frame thread and read on the main thread, so the pair is kept under its own lock.
   mutable std::optional<RecognitionData> _bestRecognition;
   mutable std::mutex _bestRecognitionMutex;

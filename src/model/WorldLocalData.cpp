@@ -14,6 +14,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -76,7 +78,22 @@ WorldLocalData::DepartureScope::DepartureScope(const WorldLocalData& world) : _w
 }
 
 WorldLocalData::DepartureScope::~DepartureScope() {
-  if (--_world._departureScopes == 0) _world._departureIndex.reset();
+  if (--_world._departureScopes > 0) return;
+  _world._departureIndex.reset();
+  _world.takeOutLeavingEntries();
+}
+
+void WorldLocalData::takeOutLeavingEntries() const {
+  std::map<std::shared_ptr<MediaContainerData>, std::vector<std::shared_ptr<MediaEntryLocalData>>> byContainer;
+  for (const auto& entry : std::exchange(_leavingEntries, {})) {
+    if (const auto container = std::dynamic_pointer_cast<MediaContainerData>(entry->parent()))
+      byContainer[container].push_back(entry);
+  }
+  for (const auto& [container, entries] : byContainer) {
+    container->performChanges(false, true, [&container, &entries] {
+      for (const auto& entry : entries) container->MediaContainerData::removeMediaEntry(entry->mediaId());
+    });
+  }
 }
 
 LocalWorldIndex& WorldLocalData::departureIndex() const {
@@ -89,13 +106,18 @@ bool WorldLocalData::usesFile(const QString& fileId) const {
   return departureIndex().usesFile(fileId);
 }
 
-// The entries that took the departing entry's values now name its files by their own ids, so the index learns them
-// for the questions still to come.
+// An entry that holds none of the user's unpublished values goes with it; one the user edited and has not published
+// keeps what it showed, to be published or reverted. The entries that took the departing entry's values now name its
+// files by their own ids, so the index learns them for the questions still to come.
 void WorldLocalData::keepShownValuesOf(const MediaEntryServerData& departing) {
   const DepartureScope scope(*this);
   auto& index = departureIndex();
   for (const auto& local : index.readersOf(departing)) {
     if (local->master().get() != &departing) continue;
+    if (!local->hasChangesToCommit(ChangeScope::all, false)) {
+      _leavingEntries.push_back(local);
+      continue;
+    }
     local->keepShownValues(departing);
     index.noteOwnFiles(*local);
   }

@@ -21,7 +21,8 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   // While one lives, the questions a departing server item asks (usesFile, keepShownValuesOf, usesActivatorFiles)
   // read one index of the user's objects, made at the first question: a server object whose many entries leave
   // together would otherwise walk every own object once per entry. Meanwhile the user's objects change only by
-  // taking over what departing entries showed.
+  // taking over what departing entries showed; the local entries that leave with theirs go when the last scope ends,
+  // each container telling its observers once.
   class DepartureScope {
    public:
     explicit DepartureScope(const WorldLocalData& world);
@@ -66,7 +67,8 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
 
   // Whether a media entry of the user's objects names the media or text file by its own id.
   bool usesFile(const QString& fileId) const;
-  // The server entry goes for good: the local entries that read through it keep what they showed.
+  // The server entry goes for good: a local entry that reads through it leaves with it, unless it holds the user's
+  // unpublished values; then it keeps what it showed and stays as a new entry.
   void keepShownValuesOf(const MediaEntryServerData& departing);
   // Whether one of the user's objects holds an activator of the id that was made on the device or has another
   // master than the departing server activator; a plain copy of that one is dropped with it.
@@ -88,6 +90,7 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   // Calls the body with each object that is out of sync with its file and whose server copy is not; the server copy
   // (null without one) is handed along.
   void forEachObjectToSave(const std::function<void(ObjectData& object, const ObjectData* master)>& body) const;
+  void takeOutLeavingEntries() const;
 
   std::shared_ptr<ObjectLocalData> findLocalObject(const QString& objectId) const;
   MergeLists mergeLists(const QSet<QString>& objectIds) const;
@@ -97,4 +100,5 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
 
   mutable int _departureScopes = 0;
   mutable std::optional<LocalWorldIndex> _departureIndex;
+  mutable std::vector<std::shared_ptr<MediaEntryLocalData>> _leavingEntries;
 };

@@ -189,14 +189,6 @@ bool involves(const std::shared_ptr<ServerChangeSenderProtocol>& sender, const O
   return false;
 }
 
-// The local object a sender belongs to: itself, or the object above its media container, media entry or activator.
-std::shared_ptr<ObjectLocalData> objectOf(const std::shared_ptr<ServerChangeSenderProtocol>& sender) {
-  for (auto item = std::dynamic_pointer_cast<HierarchicalObject>(sender); item; item = item->parent()) {
-    if (auto object = std::dynamic_pointer_cast<ObjectLocalData>(item)) return object;
-  }
-  return nullptr;
-}
-
 // An object the server never had is simply removed from the local world when it is published marked for
 // deletion: there was nothing to send, and nothing failed.
 bool wasRemovedLocally(const std::shared_ptr<ServerChangeSenderProtocol>& sender) {
@@ -454,7 +446,8 @@ void ServerCommunicationManager::handleKeepAlive() {
   }
   _lastLocationSent = now;
   DownloadsManager::shared()->updateObjectLists();
-  if (!_pendingMessageSenders.empty()) getPendingMessageIds(*SettingsManager::shared()->userData());
+  const auto user = SettingsManager::shared()->userData();
+  if (hasHeldChangesOf(user->userId())) getPendingMessageIds(*user);
   if (_someSightChanged || _someObjectChanged || _someGroupChanged) {
     if (const auto sensing = RegisteredDelegate<PhysicalObjectsDelegate>::get()) sensing->refreshActivators();
   }
@@ -516,6 +509,13 @@ void ServerCommunicationManager::showResponseMessage(const std::optional<QString
 void ServerCommunicationManager::enqueueServerAlert(const QString& message) {
   enqueueSequencedAlert(QStringLiteral("ServerMessage") + message,
                         [message] { return makeServerAlert(message, QStringLiteral("serverResponse")); });
+}
+
+void ServerCommunicationManager::enqueueNotice(const QString& alertId, const QString& titleKey, const QString& text) {
+  Log::print(QStringLiteral("Told the user: ") + text);
+  MainQueue::async([alertId, titleKey, text] {
+    enqueueSequencedAlert(alertId, [titleKey, text] { return makeServerAlert(text, titleKey); });
+  });
 }
 
 std::shared_ptr<SequencedAlert> ServerCommunicationManager::makeServerAlert(const QString& text, const QString& key) {
@@ -590,9 +590,9 @@ std::optional<QString> ServerCommunicationManager::pendingMessagesFileUrl(bool i
 }
 
 namespace {
-// The held-back changes of one server, each with the local object it concerns. An entry whose object is no longer
-// in the local world has nothing left to keep.
-std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> readPendingMessageSenders(bool isTestServerMode) {
+// The held-back changes of one server, each with the local object and the user it concerns. An entry whose object is
+// no longer in the local world has nothing left to keep.
+std::map<QString, HeldChange> readPendingMessageSenders(bool isTestServerMode) {
   const auto path = ServerCommunicationManager::pendingMessagesFileUrl(isTestServerMode);
   const auto bytes = path ? FileStore::read(*path) : std::nullopt;
   if (!bytes) return {};
@@ -602,23 +602,22 @@ std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> readPendingMessag
     return {};
   }
   DecodingReport report;
-  std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> senders;
+  std::map<QString, HeldChange> changes;
   const QJsonObject entries = document.object();
   for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
-    const QString objectId = entry.value().toString();
-    if (!FileSystemManager::isSafeFileName(objectId)) {
-      report.noteLeftOut({entry.key()}, QStringLiteral("not an object id"));
+    const auto change = HeldChange::fromJson(entry.value().toObject());
+    if (!change) {
+      report.noteLeftOut({entry.key()}, QStringLiteral("not a held change"));
       continue;
     }
-    const auto object = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
-    if (!object) {
-      Log::print(QStringLiteral("Held-back change of object %1 forgotten: the object is gone").arg(objectId));
+    if (!WorldLocalData::shared()->findObject(change->objectId)) {
+      Log::print(QStringLiteral("Held-back change of object %1 forgotten: the object is gone").arg(change->objectId));
       continue;
     }
-    senders[entry.key()] = object;
+    changes[entry.key()] = *change;
   }
   if (!report.isEmpty()) FileStore::keepDamagedCopy(*path, *bytes, report.summary());
-  return senders;
+  return changes;
 }
 
 std::optional<ServerCommunicationManager::UserFeedbackInfo> readUsageRecord(const QJsonObject& record,
@@ -693,7 +692,8 @@ void ServerCommunicationManager::savePersistentData(FileStore::Writing writing) 
 
 ServerCommunicationManager::CommitResult ServerCommunicationManager::commitChanges(
     const std::vector<std::shared_ptr<ServerChangeSenderProtocol>>& senders, const QString& comment) {
-  const auto sessionInfo = std::make_shared<SessionInfo>(SessionInfo{comment});
+  const auto sessionInfo = std::make_shared<SessionInfo>(
+      SessionInfo{comment, SettingsManager::shared()->userData()->userId().value_or(QString()), false});
   bool anySent = false;
   bool anyFailed = false;
   for (const auto& sender : senders) {
@@ -756,7 +756,10 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
   const auto fail = [&failWith] { failWith(QStringLiteral("Time out")); };
   const auto answer = Acknowledgement(items).record();
   const auto response = answer ? Acknowledgement::string(*answer, Acknowledgement::responseKey) : std::nullopt;
-  if (!response) return fail();
+  if (!response) {
+    tellNotReached(*info.sessionInfo);
+    return fail();
+  }
   showResponseMessage(Acknowledgement::string(*answer, Acknowledgement::messageKey));
   Log::print(QStringLiteral("Got response for command ") + textMessage->command + QStringLiteral(": ") +
              Log::outside(*response));
@@ -764,14 +767,8 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
     info.message->setCommitState(ServerCommitState::conflicted);
     return;
   }
-  const bool isPending = *response == QStringLiteral("Pending");
-  if (!isPending && *response != QStringLiteral("Ok")) return fail();
-  // A change held back for approval is marked on disk before its server copy shows it: without the mark a kill
-  // would leave the change nowhere the guide looks, and clearing would take the object while the server may still
-  // refuse the change. Unmarked, it counts as failed, and the server copy does not take it, so the local edit stays.
-  if (isPending && !markPending(messageId, info.sender))
-    return failWith(
-        QStringLiteral("Mark of the change held back for approval could not be saved; the local change stays"));
+  if (*response == QStringLiteral("Pending")) return holdBack(messageId, info);
+  if (*response != QStringLiteral("Ok")) return fail();
   // The server copy must show the change before the sender re-aligns with it; a change it cannot take
   // counts as failed, so the local edit stays.
   const auto receiver =
@@ -786,7 +783,30 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
   // before the next save must not leave the published values nowhere on disk.
   if (!WorldServerData::shared()->saveObjects())
     return failWith(QStringLiteral("Server copy of the change could not be saved; the local change stays"));
-  info.message->setCommitState(isPending ? ServerCommitState::pending : ServerCommitState::commited);
+  info.message->setCommitState(ServerCommitState::commited);
+}
+
+// The editor said the changes were on their way; a run none of whose answers came back says otherwise, once.
+void ServerCommunicationManager::tellNotReached(SessionInfo& sessionInfo) {
+  if (sessionInfo.toldNotReached) return;
+  sessionInfo.toldNotReached = true;
+  enqueueNotice(QStringLiteral("NotReached") + QUuid::createUuid().toString(), QStringLiteral("notReachedTitle"),
+                localizedString(QStringLiteral("notReachedMessage"), QStringLiteral("SyncFlagState")));
+}
+
+// The server copy does not take a change the server holds back: the server may still refuse it, so the user's values
+// stay where they are until the server lets the change go. The change is recorded on disk first: without the record
+// a kill would leave it nowhere the guide looks, and clearing would take the object meanwhile. Unrecorded, it counts
+// as failed, which leaves the same values to publish again.
+void ServerCommunicationManager::holdBack(const QString& messageId, const MessageInfo& info) {
+  const auto change =
+      HeldChange::of(*std::static_pointer_cast<CodableTextMessage>(info.message), info.path, info.sessionInfo->userId);
+  if (!change || !markPending(messageId, *change)) {
+    info.message->setCommitState(ServerCommitState::failed);
+    Log::print(QStringLiteral("Mark of the change held back for approval could not be saved; the local change stays"));
+    return;
+  }
+  info.message->setCommitState(ServerCommitState::pending);
 }
 
 void ServerCommunicationManager::whenChangesAnswered(std::function<void()> action) {
@@ -824,31 +844,72 @@ void ServerCommunicationManager::getPendingMessageIds(const UserData& user) {
   if (!user.userId()) return;
   const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
   _defaultDataRequest->getPendingMessageIds(
-      user, [weakSelf](DataRequestStatus status, std::optional<QString>, QStringList messageIds) {
-        if (const auto self = weakSelf.lock()) self->dropConfirmedPendingSenders(status, messageIds);
+      user, [weakSelf, userId = *user.userId()](DataRequestStatus status, std::optional<QString>,
+                                                QStringList messageIds) {
+        if (const auto self = weakSelf.lock()) self->dropConfirmedPendingSenders(status, userId, messageIds);
       });
 }
 
-void ServerCommunicationManager::dropConfirmedPendingSenders(DataRequestStatus status, const QStringList& messageIds) {
-  if (status != DataRequestStatus::success) return;
-  bool dropped = false;
-  for (auto entry = _pendingMessageSenders.begin(); entry != _pendingMessageSenders.end();) {
-    if (messageIds.contains(entry->first)) {
-      ++entry;
-      continue;
-    }
-    const auto sender = entry->second;
-    entry = _pendingMessageSenders.erase(entry);
-    dropped = true;
-    if (const auto observable = std::dynamic_pointer_cast<ObservableObject>(sender))
-      observable->markChanged(false, true);
-  }
-  if (dropped) savePendingMessageSenders();
+bool ServerCommunicationManager::hasHeldChangesOf(const std::optional<QString>& userId) const {
+  return userId && std::any_of(_pendingMessageSenders.begin(), _pendingMessageSenders.end(),
+                               [&userId](const auto& entry) { return entry.second.userId == *userId; });
 }
 
-bool ServerCommunicationManager::markPending(const QString& messageId,
-                                            const std::shared_ptr<ServerChangeSenderProtocol>& sender) {
-  _pendingMessageSenders[messageId] = sender;
+// Only the asking user's changes: the answer says nothing of the changes of other users.
+void ServerCommunicationManager::dropConfirmedPendingSenders(DataRequestStatus status, const QString& userId,
+                                                             const QStringList& messageIds) {
+  if (status != DataRequestStatus::success) return;
+  std::map<QString, QStringList> letGo;
+  for (const auto& [messageId, change] : _pendingMessageSenders) {
+    if (change.userId == userId && !messageIds.contains(messageId)) letGo[change.objectId].append(messageId);
+  }
+  for (const auto& [objectId, ids] : letGo) fetchToSettle(objectId, ids);
+}
+
+void ServerCommunicationManager::fetchToSettle(const QString& objectId, const QStringList& messageIds) {
+  if (_settlingObjectIds.contains(objectId)) return;
+  _settlingObjectIds.insert(objectId);
+  Log::print(QStringLiteral("Held-back change of object %1 let go by the server; fetching the object").arg(objectId));
+  const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
+  _defaultDataRequest->objectData(
+      objectId, [weakSelf, objectId, messageIds](DataRequestStatus status, std::optional<QString>,
+                                                 std::optional<QString>) {
+        if (const auto self = weakSelf.lock()) self->settleHeldChanges(objectId, messageIds, status);
+      });
+}
+
+// A fetch without an answer settles nothing: the next query finds the changes let go again. A refusal means the
+// server holds no such object (any more), which then leaves this device as any object the server no longer has.
+void ServerCommunicationManager::settleHeldChanges(const QString& objectId, const QStringList& messageIds,
+                                                   DataRequestStatus status) {
+  _settlingObjectIds.remove(objectId);
+  if (status == DataRequestStatus::failed || status == DataRequestStatus::ignored) return;
+  if (status == DataRequestStatus::damaged) ServerDataRequest::removeObjects({objectId});
+  bool refused = false;
+  for (const QString& messageId : messageIds) {
+    const auto held = _pendingMessageSenders.find(messageId);
+    if (held == _pendingMessageSenders.end()) continue;
+    refused = refused || !held->second.isShownBy(*WorldServerData::shared());
+    _pendingMessageSenders.erase(held);
+  }
+  savePendingMessageSenders();
+  Log::print(QStringLiteral("Held-back change of object %1 %2")
+                 .arg(objectId, refused ? QStringLiteral("not accepted") : QStringLiteral("accepted")));
+  const auto local = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
+  if (!local) return;
+  // Settled as on "Ok": the values the server copy now holds, and the removals it made, are no longer the user's.
+  if (const auto master = std::dynamic_pointer_cast<ObjectData>(local->master()))
+    local->performChanges(false, true, [&] { local->dropSyncedValues(ChangeScope::all, master); });
+  local->markChanged(false, true);
+  // An object no longer on the server has been told of as such; its changes go out with it whole.
+  if (!refused || local->isNoLongerOnServer()) return;
+  const QString name = local->displayText(TaggableData::DisplayType::overview, std::nullopt);
+  enqueueNotice(QStringLiteral("NotAccepted") + objectId + messageIds.join(QString()), QStringLiteral("notAcceptedTitle"),
+                localizedString(QStringLiteral("notAcceptedFormat"), QStringLiteral("SyncFlagState")).arg(name));
+}
+
+bool ServerCommunicationManager::markPending(const QString& messageId, const HeldChange& change) {
+  _pendingMessageSenders[messageId] = change;
   if (savePendingMessageSenders()) return true;
   _pendingMessageSenders.erase(messageId);
   return false;
@@ -859,9 +920,7 @@ bool ServerCommunicationManager::savePendingMessageSenders() const {
   const auto path = pendingMessagesFileUrl(_isTestServerMode);
   if (!path) return false;
   QJsonObject entries;
-  for (const auto& [messageId, sender] : _pendingMessageSenders) {
-    if (const auto object = objectOf(sender)) entries.insert(messageId, object->objectId());
-  }
+  for (const auto& [messageId, change] : _pendingMessageSenders) entries.insert(messageId, change.toJson());
   return FileStore::writeAtomically(*path, QJsonDocument(entries).toJson(QJsonDocument::Compact));
 }
 
@@ -972,7 +1031,7 @@ bool ServerCommunicationManager::isCommitting(const ObjectLocalData& object) con
 }
 
 bool ServerCommunicationManager::isPending(const ObjectLocalData& object) const {
-  const auto concernsObject = [&object](const auto& entry) { return involves(entry.second, object); };
+  const auto concernsObject = [&object](const auto& entry) { return entry.second.objectId == object.objectId(); };
   return std::any_of(_pendingMessageSenders.begin(), _pendingMessageSenders.end(), concernsObject) ||
          std::any_of(_otherServerPendingSenders.begin(), _otherServerPendingSenders.end(), concernsObject);
 }
@@ -1009,6 +1068,7 @@ void ServerCommunicationManager::clearObjects() const {
 
 int ServerCommunicationManager::syncState(const std::shared_ptr<ObjectLocalData>& object) const {
   if (isCommitting(*object)) return 2;
+  if (isPending(*object)) return 0;
   return object->hasChangesToCommit(ChangeScope::all, false) ? 1 : 0;
 }
 
@@ -1018,11 +1078,12 @@ ServerCommunicationManager::SyncFlag ServerCommunicationManager::syncFlag(
   const ConsistencyState problems = object->checkConsistency(ChangeScope::all, nullptr);
   if (problems == ConsistencyState::error) return {QStringLiteral("error_icon"), QStringLiteral("hasProblems")};
   if (problems != ConsistencyState::ok) return {QStringLiteral("alert_icon"), QStringLiteral("hasProblems")};
+  // The values of a held change stay until it is settled; they are not changes still to send.
+  if (isPending(*object)) return {QStringLiteral("pending_changes_icon"), QStringLiteral("hasPendingChanges")};
   if (object->hasChangesToCommit(ChangeScope::all, false)) {
     return {object->isToBeDeleted() ? QStringLiteral("deleted_icon") : QStringLiteral("to_commit_icon"),
             QStringLiteral("hasLocalChanges")};
   }
-  if (isPending(*object)) return {QStringLiteral("pending_changes_icon"), QStringLiteral("hasPendingChanges")};
   return {QStringLiteral("synced_icon"), QStringLiteral("noLocalChanges")};
 }
 

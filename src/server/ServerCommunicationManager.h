@@ -2,6 +2,7 @@
 
 #include "core/FileStore.h"
 #include "server/DataRequestStatus.h"
+#include "server/HeldChange.h"
 #include "server/UserExperienceProtocol.h"
 #include "server/socketio/ReconnectBackoff.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -59,9 +61,12 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
     std::optional<QString> rootObjectId;
   };
 
-  // The comment the user gave for one publishing run, shared by all of its messages.
+  // One publishing run, shared by all of its messages: the comment the user gave, the user who published, and whether
+  // the user has been told that the run did not reach the server.
   struct SessionInfo {
     QString comment;
+    QString userId;
+    bool toldNotReached = false;
   };
 
   // A change message waiting for its acknowledgement.
@@ -143,7 +148,8 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   virtual std::optional<QString> userExperienceFileUrl() const;
   virtual std::optional<QString> serverGroupsFileUrl() const;
   // In "settings", one per server mode: the changes that server holds back for approval, by message id with the
-  // object each concerns. The user's work must outlive the process and the switches between the servers.
+  // object and the user each concerns. The user's work must outlive the process, the switches between the servers
+  // and other users' sign-ins.
   static std::optional<QString> pendingMessagesFileUrl(bool isTestServerMode);
   // A missing or unusable file leaves the data as they are. Loading also brings back the held-back changes of
   // both servers, once the local world is loaded.
@@ -164,16 +170,17 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   // Takes the objects out of the local world, with their files, and tells the world's observers once. The
   // server hears nothing of it.
   static void removeLocalObjects(const std::vector<std::shared_ptr<ObjectLocalData>>& objects);
-  // Asks which of the user's messages the server still holds back, and forgets the senders of the others.
+  // Asks which of the user's messages the server still holds back. An object whose held change the server no longer
+  // lists is fetched anew at once, and what the server then holds settles the change: taken, it is settled as on
+  // "Ok"; not taken, the user's values, which stayed all along, are to publish again and the user is told once.
   void getPendingMessageIds(const UserData& user);
-  // By message id: the messages waiting for their answers, and the senders of those the server holds back.
+  // By message id: the messages waiting for their answers, and the changes the server holds back, of any user.
   const std::map<QString, MessageInfo>& committingMessages() const { return _committingMessages; }
-  const std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>>& pendingMessageSenders() const {
-    return _pendingMessageSenders;
-  }
+  const std::map<QString, HeldChange>& pendingMessageSenders() const { return _pendingMessageSenders; }
 
   // Whether the server has not yet accepted the object's changes for good: one of its messages waits for its
-  // answer, or a server holds one back (this one, or the other one until the user switches back to it).
+  // answer, or a server holds one back (this one, or the other one until the user switches back to it), for
+  // whichever user made it.
   bool awaitsAcceptance(const ObjectLocalData& object) const { return isCommitting(object) || isPending(object); }
   // What clearing the objects and a switch of the server keep: the user's work the server has not accepted for good,
   // that is changes still to send (new objects among them) and changes awaiting acceptance.
@@ -182,8 +189,9 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   // as the kept objects read through them. The next downloads bring the server's copies anew.
   void clearObjects() const;
 
-  // Whether a local object is in step with the server: 2 while one of its messages is being sent, else 1
-  // while it has changes to send, else 0. Problems and held-back messages show only in the icon and text.
+  // Whether a local object is in step with the server: 2 while one of its messages is being sent, else 0 while the
+  // server holds one of its changes back (the user's values stay until it is settled, and are not sent again
+  // meanwhile), else 1 while it has changes to send, else 0. Problems show only in the icon and text.
   int syncState(const std::shared_ptr<ObjectLocalData>& object) const;
   // The name of the image that shows the state.
   QString syncStateIcon(const std::shared_ptr<ObjectLocalData>& object) const;
@@ -200,6 +208,9 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   // Texts from the server for the user, each shown at most once while its alert waits.
   static void showResponseMessage(const std::optional<QString>& message);
   static void enqueueServerAlert(const QString& message);
+  // What the link has to tell the user about the user's work, under the alert's id, with the title of the key of
+  // the table "SyncFlagState".
+  static void enqueueNotice(const QString& alertId, const QString& titleKey, const QString& text);
   static std::shared_ptr<SequencedAlert> makeServerAlert(const QString& text, const QString& key);
   // An alert with its OK button.
   static std::shared_ptr<SequencedAlert> makeAlert(const QString& title, const QString& text);
@@ -230,10 +241,15 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
                          const std::shared_ptr<OutgoingMessageProtocol>& message);
   void handleCommitResponse(const QJsonArray& items, const QString& messageId);
   void runActionsAfterAnswers();
-  void dropConfirmedPendingSenders(DataRequestStatus status, const QStringList& messageIds);
-  // Records the sender of a change the server holds back and writes the marks; false, with nothing recorded, when the
-  // file cannot be written.
-  bool markPending(const QString& messageId, const std::shared_ptr<ServerChangeSenderProtocol>& sender);
+  void tellNotReached(SessionInfo& sessionInfo);
+  void holdBack(const QString& messageId, const MessageInfo& info);
+  void dropConfirmedPendingSenders(DataRequestStatus status, const QString& userId, const QStringList& messageIds);
+  void fetchToSettle(const QString& objectId, const QStringList& messageIds);
+  void settleHeldChanges(const QString& objectId, const QStringList& messageIds, DataRequestStatus status);
+  bool hasHeldChangesOf(const std::optional<QString>& userId) const;
+  // Records a change the server holds back and writes the records; false, with nothing recorded, when the file
+  // cannot be written.
+  bool markPending(const QString& messageId, const HeldChange& change);
   bool savePendingMessageSenders() const;
   void handleFavouritesResponse(const QJsonArray& items, const std::map<QString, bool>& sent);
   void handleExperienceResponse(const QJsonArray& items, const std::map<QString, UserFeedbackInfo>& sent);
@@ -264,9 +280,11 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   bool _isDiskFullTold = false;
   PersistentData _persistentData;
   std::map<QString, MessageInfo> _committingMessages;
-  std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> _pendingMessageSenders;
+  std::map<QString, HeldChange> _pendingMessageSenders;
   // Those the other server holds back: not asked about here, yet their objects stay the user's work.
-  std::map<QString, std::shared_ptr<ServerChangeSenderProtocol>> _otherServerPendingSenders;
+  std::map<QString, HeldChange> _otherServerPendingSenders;
+  // Objects fetched anew to settle their held changes; one fetch at a time each.
+  QSet<QString> _settlingObjectIds;
   std::vector<std::function<void()>> _actionsAfterAnswers;
   // A second report while one waits would have the server count the same uses twice.
   bool _favouritesReportWaiting = false;

@@ -1,8 +1,10 @@
 #include "server/ServerDataRequest.h"
 
+#include "core/Localization.h"
 #include "model/ActivatorData.h"
 #include "model/FilterData.h"
 #include "model/MediaEntryData.h"
+#include "model/ObjectLocalData.h"
 #include "model/UserGroupServerData.h"
 #include "model/UserServerData.h"
 #include "model/WorldLocalData.h"
@@ -608,13 +610,28 @@ void ServerDataRequest::classifyGroupForObjectList(const QString& groupId, const
 void ServerDataRequest::removeObjects(const QSet<QString>& objectIds) {
   QStringList ids(objectIds.begin(), objectIds.end());
   ids.sort();
+  const auto localWorld = WorldLocalData::shared();
+  const auto serverWorld = WorldServerData::shared();
   for (const auto& objectId : ids) {
-    // A local copy holds what the visitor did with the object, and its files are the server copy's: both stay.
-    if (WorldLocalData::shared()->findObject(objectId)) {
-      Log::print(QStringLiteral("Kept object with a local copy: ") + Log::outside(objectId));
+    const auto local = std::dynamic_pointer_cast<ObjectLocalData>(localWorld->findObject(objectId));
+    const auto serverCopy = serverWorld->findObject(objectId);
+    // An object never published has nothing on the server to lose.
+    const bool isCopy = local && serverCopy && local->master() == serverCopy;
+    // The user's unpublished changes stay, with all the object showed; a removal the user asked for is done.
+    if (isCopy && !local->isToBeDeleted() && local->hasChangesToCommit(ChangeScope::all, false)) {
+      local->performChanges(false, true, [&] { local->keepShownValues(*serverCopy); });
+      serverWorld->removeObject(objectId);
+      Log::print(QStringLiteral("Kept object no longer on the server, with the user's changes: ") +
+                 Log::outside(objectId));
+      const QString name = local->displayText(TaggableData::DisplayType::overview, std::nullopt);
+      ServerCommunicationManager::enqueueNotice(
+          QStringLiteral("NoLongerOnServer") + objectId, QStringLiteral("noLongerOnServerTitle"),
+          localizedString(QStringLiteral("noLongerOnServerFormat"), QStringLiteral("SyncFlagState")).arg(name));
       continue;
     }
-    WorldServerData::shared()->removeObject(objectId);
+    // The local copy first, so that the server copy finds none of its files still in use and takes them along.
+    if (isCopy) localWorld->removeObject(objectId);
+    serverWorld->removeObject(objectId);
     Log::print(QStringLiteral("Removed object ") + Log::outside(objectId));
   }
 }

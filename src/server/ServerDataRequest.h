@@ -42,7 +42,9 @@ class ServerDataRequest : public DataRequestProtocol {
   // id is listed as "unassigned".
   static void classifyGroupForObjectList(const QString& groupId, const FilterData& filter, QJsonArray& included,
                                          QJsonArray& excluded);
-  // Prunes server objects that the server no longer lists; objects with a local copy are kept whole.
+  // Takes the objects the server no longer has out of both worlds, with their files. A local copy that holds the
+  // user's unpublished changes stays, holding all it showed, marked as no longer on the server, and the user is told
+  // once; one marked for removal goes.
   static void removeObjects(const QSet<QString>& objectIds);
 
  private:

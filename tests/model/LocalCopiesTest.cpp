@@ -245,35 +245,44 @@ TEST_F(LocalCopiesTest, AFileTheUsersObjectsStillUseOutlivesTheServerCopy) {
   for (const auto& path : {avatarFile("PIC-MINE"), textFile("TXT-MINE"), ownSight})
     EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 
-  // A published entry of a copy the user holds, removed by the server's next revision.
-  writeFiles({avatarFile("PIC-GONE"), textFile("TXT-GONE"), avatarFile("PIC-OLD"), avatarFile("PIC-NEW")});
-  storeServerObject("S1", {{"E-GONE", {"PIC-GONE", "TXT-GONE"}}, {"E-KEPT", {"PIC-OLD", ""}}});
+  // Two published entries of a copy the user holds, removed by the server's next revision: one the user edited.
+  writeFiles({avatarFile("PIC-GONE"), textFile("TXT-GONE"), avatarFile("PIC-EDITED"), textFile("TXT-EDITED"),
+              avatarFile("PIC-OLD"), avatarFile("PIC-NEW")});
+  storeServerObject("S1", {{"E-GONE", {"PIC-GONE", "TXT-GONE"}},
+                           {"E-EDITED", {"PIC-EDITED", "TXT-EDITED"}},
+                           {"E-KEPT", {"PIC-OLD", ""}}});
   const auto copy = WorldLocalData::shared()->findOrCreateLocalObject("S1");
   ASSERT_TRUE(copy);
+  copy->mediaContainer()->mediaEntry("E-EDITED")->setTagValue("Language", "de");
   storeServerObject("S1", {{"E-KEPT", {"PIC-NEW", ""}}});
   WorldLocalData::shared()->linkObjectsToServerWorld();
 
-  EXPECT_TRUE(QFile::exists(avatarFile("PIC-GONE")));
-  EXPECT_TRUE(QFile::exists(textFile("TXT-GONE")));
-  const auto kept = copy->mediaContainer()->mediaEntry("E-GONE");
+  EXPECT_FALSE(copy->mediaContainer()->mediaEntryTable().count("E-GONE")) << "nothing of the user's, so it left too";
+  EXPECT_FALSE(QFile::exists(avatarFile("PIC-GONE")));
+  EXPECT_FALSE(QFile::exists(textFile("TXT-GONE")));
+  EXPECT_TRUE(QFile::exists(avatarFile("PIC-EDITED")));
+  EXPECT_TRUE(QFile::exists(textFile("TXT-EDITED")));
+  const auto kept = copy->mediaContainer()->mediaEntry("E-EDITED");
   ASSERT_TRUE(kept);
   EXPECT_FALSE(kept->master());
-  EXPECT_EQ(kept->fileId(), QString("PIC-GONE")) << "the copy keeps showing what it showed";
-  EXPECT_EQ(kept->textFileId(), QString("TXT-GONE"));
-  EXPECT_EQ(kept->tagValue("Description"), QString("Seen E-GONE"));
+  EXPECT_EQ(kept->fileId(), QString("PIC-EDITED")) << "the edited copy keeps showing what it showed";
+  EXPECT_EQ(kept->textFileId(), QString("TXT-EDITED"));
+  EXPECT_EQ(kept->tagValue("Description"), QString("Seen E-EDITED"));
+  EXPECT_EQ(kept->tagValue("Language"), QString("de"));
   // A file the server replaced is used by nobody any more and goes.
   EXPECT_FALSE(QFile::exists(avatarFile("PIC-OLD")));
   EXPECT_EQ(copy->mediaContainer()->mediaEntry("E-KEPT")->fileId(), QString("PIC-NEW"));
 }
 
 // Objects removed together ask one index of the user's objects: a file that a copy took over from the first
-// departing object is in use when the second, naming the same file, goes.
+// departing object (the user edited its entry) is in use when the second, naming the same file, goes.
 TEST_F(LocalCopiesTest, ObjectsRemovedTogetherSeeTheFilesTheUsersCopiesTookOver) {
   writeFiles({avatarFile("PIC-SHARED"), textFile("TXT-SHARED")});
   storeServerObject("S-FIRST", {{"E-FIRST", {"PIC-SHARED", "TXT-SHARED"}}});
   storeServerObject("S-SECOND", {{"E-SECOND", {"PIC-SHARED", "TXT-SHARED"}}});
   const auto copy = WorldLocalData::shared()->findOrCreateLocalObject("S-FIRST");
   ASSERT_TRUE(copy);
+  copy->mediaContainer()->mediaEntry("E-FIRST")->setTagValue("Language", "de");
 
   WorldServerData::shared()->removeObjects({"S-FIRST", "S-SECOND", "NOT-HELD"});
 

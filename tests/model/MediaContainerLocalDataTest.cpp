@@ -293,7 +293,8 @@ TEST_F(MediaContainerLocalDataTest, AMarkerIsPublishedAsRemoveAndGoesOnlyWhenThe
     bool markerKept;
   };
   const std::vector<Case> cases{{ServerCommitState::commited, false},
-                                {ServerCommitState::pending, false},
+                                // Held for approval: the server still has the entry.
+                                {ServerCommitState::pending, true},
                                 {ServerCommitState::failed, true},
                                 {ServerCommitState::conflicted, true}};
   for (const auto& testCase : cases) {

@@ -415,7 +415,7 @@ TEST_F(MediaEntryLocalDataTest, FileMessageAnswersDropWhatTheServerTookOverAndAl
     bool dropped;
   };
   const std::vector<Case> cases{
-      {ServerCommitState::commited, true}, {ServerCommitState::pending, true}, {ServerCommitState::failed, false}};
+      {ServerCommitState::commited, true}, {ServerCommitState::pending, false}, {ServerCommitState::failed, false}};
   for (const auto& testCase : cases) {
     SCOPED_TRACE(static_cast<int>(testCase.state));
     const auto copy = localCopy("S");

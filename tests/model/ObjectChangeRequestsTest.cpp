@@ -47,9 +47,10 @@ class ObjectChangeRequestsTest : public LocalObjectFixture {
   }
 };
 
-TEST_F(ObjectChangeRequestsTest, PublishedObjectSendsItsMessagesInTheFixedOrder) {
+// Marked for removal, the same object sends its removal alone: the server would refuse every other change of an
+// object it no longer has.
+TEST_F(ObjectChangeRequestsTest, PublishedObjectSendsItsMessagesInTheFixedOrderOrOnlyItsRemoval) {
   const auto object = localCopy();
-  object->setToBeDeleted(true);
   object->setTagValue("Description", "Edited");
   ASSERT_TRUE(object->removeActivator("ACT-2"));
   object->findActivator("ACT-1")->setTagValue("ForeignCode", "999");
@@ -61,14 +62,10 @@ TEST_F(ObjectChangeRequestsTest, PublishedObjectSendsItsMessagesInTheFixedOrder)
   bool result = false;
   const auto sent = commit(*object, &result);
   EXPECT_TRUE(result);
-  ASSERT_GE(sent.size(), 6U);
+  ASSERT_GE(sent.size(), 5U);
   const QStringList objectPath{"object:OBJ-1"};
-  EXPECT_EQ(sent[0].command, "remove");
-  EXPECT_EQ(sent[0].path, QStringList());
-  EXPECT_EQ(sent[0].params, "object:OBJ-1");
-  EXPECT_EQ(sent[0].message->description, "Remove object OBJ-1");
-  EXPECT_EQ(sent[1].command, "setTags");
-  EXPECT_EQ(sent[1].path, objectPath);
+  EXPECT_EQ(sent[0].command, "setTags");
+  EXPECT_EQ(sent[0].path, objectPath);
   // Activators in id order: the edited copy, its removal marker, the new one.
   const std::vector<std::tuple<QString, QStringList, QString>> activatorMessages{
       {"setTags", QStringList{"object:OBJ-1", "activator:ACT-1"}, ""},
@@ -76,15 +73,24 @@ TEST_F(ObjectChangeRequestsTest, PublishedObjectSendsItsMessagesInTheFixedOrder)
       {"addNew", objectPath, "activator:" + added->activatorId()},
   };
   std::vector<std::tuple<QString, QStringList, QString>> sentActivatorMessages;
-  for (size_t i = 2; i < 5; ++i) sentActivatorMessages.emplace_back(sent[i].command, sent[i].path, sent[i].params);
+  for (size_t i = 1; i < 4; ++i) sentActivatorMessages.emplace_back(sent[i].command, sent[i].path, sent[i].params);
   std::sort(sentActivatorMessages.begin(), sentActivatorMessages.end(),
             [](const auto& a, const auto& b) { return std::get<2>(a) < std::get<2>(b); });
   auto expected = activatorMessages;
   std::sort(expected.begin(), expected.end(),
             [](const auto& a, const auto& b) { return std::get<2>(a) < std::get<2>(b); });
   EXPECT_EQ(sentActivatorMessages, expected);
-  EXPECT_EQ(sent[5].command, "remove") << "the media container's messages come last";
-  EXPECT_EQ(sent[5].params, "MEDIA-1");
+  EXPECT_EQ(sent[4].command, "remove") << "the media container's messages come last";
+  EXPECT_EQ(sent[4].params, "MEDIA-1");
+
+  object->setToBeDeleted(true);
+  const auto removal = commit(*object, &result);
+  EXPECT_TRUE(result);
+  ASSERT_EQ(removal.size(), 1U);
+  EXPECT_EQ(removal[0].command, "remove");
+  EXPECT_EQ(removal[0].path, QStringList());
+  EXPECT_EQ(removal[0].params, "object:OBJ-1");
+  EXPECT_EQ(removal[0].message->description, "Remove object OBJ-1");
 }
 
 TEST_F(ObjectChangeRequestsTest, NeverPublishedObjectSendsOnlyItsAddNewWithEverything) {
@@ -157,7 +163,8 @@ TEST_F(ObjectChangeRequestsTest, AnswersToAnActivatorRemoval) {
     bool markerStays;
   };
   const std::vector<Case> cases{{ServerCommitState::commited, false},
-                                {ServerCommitState::pending, false},
+                                // Held for approval: the server still has the activator.
+                                {ServerCommitState::pending, true},
                                 {ServerCommitState::failed, true},
                                 {ServerCommitState::conflicted, true}};
   for (const auto& c : cases) {

@@ -255,8 +255,8 @@ class ChangeResponseTest : public ServerChangeSenderTest {
 };
 
 TEST_F(ChangeResponseTest, AcceptedAddNewLinksTheServerCounterpartAndDropsWhatItHolds) {
-  for (const auto state : {ServerCommitState::commited, ServerCommitState::pending}) {
-    SCOPED_TRACE(static_cast<int>(state));
+  {
+    const auto state = ServerCommitState::commited;
     activator->setMaster(oldMaster);
     activator->setOwnTag(TaggableData::descriptionKey, QStringLiteral("Gate"));
     activator->drops.clear();
@@ -285,6 +285,7 @@ TEST_F(ChangeResponseTest, RefusedOrUnmatchedAddNewOnlyNotifies) {
   };
   const std::vector<Case> cases{{"failed", ServerCommitState::failed, "A-1"},
                                 {"conflicted", ServerCommitState::conflicted, "A-1"},
+                                {"held for approval", ServerCommitState::pending, "A-1"},
                                 {"revert request", ServerCommitState::revertRequest, "A-1"},
                                 {"no counterpart on the server", ServerCommitState::commited, "A-9"}};
   for (const auto& testCase : cases) {
@@ -318,7 +319,7 @@ TEST_F(ChangeResponseTest, AcceptedSetTagsDropsOnlyAgainstAMasterOfTheServerClas
   };
   const std::vector<Case> cases{
       {"commited", ServerCommitState::commited, serverActivator, true},
-      {"pending", ServerCommitState::pending, serverActivator, true},
+      {"held for approval", ServerCommitState::pending, serverActivator, false},
       {"failed", ServerCommitState::failed, serverActivator, false},
       {"conflicted", ServerCommitState::conflicted, serverActivator, false},
       {"master of another class", ServerCommitState::commited, oldMaster, false},

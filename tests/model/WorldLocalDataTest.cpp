@@ -380,11 +380,15 @@ TEST_F(WorldLocalDataTest, RevertRemovesUnpublishedObjectsWithTheirFilesAndRever
 
 // One publication of the world: every object's messages in their fixed order, a never published object as one
 // "addNew", and nothing for an unpublished object the user removed.
+// An object marked for removal sends its removal alone; its other changes go with it.
 TEST_F(WorldLocalDataTest, PublicationSendsEachObjectsMessagesInOrder) {
-  const auto published = addPublished("P1", {{"CreatorId", "U1"}}, {"A1", "A2"});
-  published->setTagValue("Description", QString("edited"));
-  ASSERT_TRUE(published->removeActivator("A1"));
-  published->setToBeDeleted(true);
+  const auto removed = addPublished("P1", {{"CreatorId", "U1"}}, {"A1", "A2"});
+  removed->setTagValue("Description", QString("edited"));
+  ASSERT_TRUE(removed->removeActivator("A1"));
+  removed->setToBeDeleted(true);
+  const auto edited = addPublished("Q1", {{"CreatorId", "U1"}}, {"A1", "A2"});
+  edited->setTagValue("Description", QString("edited"));
+  ASSERT_TRUE(edited->removeActivator("A1"));
   const auto created = addUnpublished();
   const auto discarded = addUnpublished();
   discarded->setToBeDeleted(true);
@@ -392,19 +396,16 @@ TEST_F(WorldLocalDataTest, PublicationSendsEachObjectsMessagesInOrder) {
   EXPECT_FALSE(world->commitChanges(ChangeScope::own, false, [](auto&&...) { return true; }));
   const auto sent = publish();
 
-  std::vector<std::tuple<QString, QStringList, QString>> ofPublished, ofCreated;
+  using Messages = std::vector<std::tuple<QString, QStringList, QString>>;
+  std::map<QString, Messages> byObject;
   for (const auto& m : sent) {
-    if ((m.path.isEmpty() && m.params == "object:P1") || m.path.value(0) == "object:P1")
-      ofPublished.emplace_back(m.command, m.path, m.params);
-    if (m.params == "object:" + created->objectId()) ofCreated.emplace_back(m.command, m.path, m.params);
+    const QString object = m.path.isEmpty() ? m.params : m.path.value(0);
+    byObject[object].emplace_back(m.command, m.path, m.params);
     EXPECT_FALSE(m.params.contains(discarded->objectId()));
   }
-  const std::vector<std::tuple<QString, QStringList, QString>> expected{
-      {"remove", {}, "object:P1"},
-      {"setTags", {"object:P1"}, ""},
-      {"remove", {"object:P1"}, "activator:A1"},
-  };
-  EXPECT_EQ(ofPublished, expected);
+  EXPECT_EQ(byObject["object:P1"], (Messages{{"remove", {}, "object:P1"}}));
+  EXPECT_EQ(byObject["object:Q1"], (Messages{{"setTags", {"object:Q1"}, ""}, {"remove", {"object:Q1"}, "activator:A1"}}));
+  const auto& ofCreated = byObject["object:" + created->objectId()];
   ASSERT_EQ(ofCreated.size(), 1u);
   EXPECT_EQ(std::get<0>(ofCreated[0]), "addNew");
   EXPECT_EQ(sent.size(), 4u);
@@ -462,7 +463,8 @@ TEST_P(WorldLocalDataAnswerTest, AnswersSettleOrKeepTheChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, WorldLocalDataAnswerTest,
                          ::testing::Values(AnswerCase{"Ok", ServerCommitState::commited, true},
-                                           AnswerCase{"Pending", ServerCommitState::pending, true},
+                                           // Held for approval: nothing is settled until the server decides.
+                                           AnswerCase{"Pending", ServerCommitState::pending, false},
                                            AnswerCase{"Failed", ServerCommitState::failed, false}),
                          [](const ::testing::TestParamInfo<AnswerCase>& answerInfo) {
                            return std::string(answerInfo.param.answer);

@@ -146,7 +146,8 @@ TEST_F(ChangeCommitTest, TheAnswerDecidesTheCommitStateAndOnlyAnAppliedChangeCou
   const std::vector<Case> cases{
       {"accepted", "Ok", {"object:OBJ-1"}, ServerCommitState::commited, true, false,
        "Got response for command setTags: Ok"},
-      {"held back", "Pending", {"object:OBJ-1"}, ServerCommitState::pending, true, true,
+      // Held for approval: the server may still refuse it, so the server copy does not show it yet.
+      {"held back", "Pending", {"object:OBJ-1"}, ServerCommitState::pending, false, true,
        "Got response for command setTags: Pending"},
       {"refused", "Failed", {"object:OBJ-1"}, ServerCommitState::conflicted, false, false,
        "Got response for command setTags: Failed"},
@@ -178,8 +179,8 @@ TEST_F(ChangeCommitTest, TheAnswerDecidesTheCommitStateAndOnlyAnAppliedChangeCou
     }
     EXPECT_EQ(lines.contains("Time out"), c.state == ServerCommitState::failed);
     answerWith("setTags", QJsonValue::Null);
-    // Pending senders of earlier cases are not the subject of the later ones.
-    server->send({{"settlePending", true}});
+    // Held changes of earlier cases are not the subject of the later ones.
+    server->send({{"refusePending", true}});
     link()->getPendingMessageIds(*SettingsManager::shared()->userData());
     ASSERT_TRUE(waitUntil([] { return link()->pendingMessageSenders().empty(); }, 15s));
   }
@@ -220,7 +221,7 @@ TEST_F(ChangeCommitTest, PendingSendersStayUntilTheServerNoLongerListsTheirMessa
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    if (step.settle) server->send({{"settlePending", true}});
+    if (step.settle) server->send({{"approvePending", true}});
     if (step.answerIsDamaged)
       force("getPendingMessageIds", {QJsonObject{{"ids", QJsonArray{}}}});
     else
@@ -232,8 +233,9 @@ TEST_F(ChangeCommitTest, PendingSendersStayUntilTheServerNoLongerListsTheirMessa
     const qsizetype answersBefore = answers();
     link()->getPendingMessageIds(*user);
     ASSERT_TRUE(waitUntil([&] { return answers() > answersBefore; }, 15s));
-    EXPECT_EQ(link()->pendingMessageSenders().size(), step.pendingAfter);
-    EXPECT_EQ(object->changeCounter() > changesBefore, step.pendingAfter == 0) << "the sender is told once it is out";
+    // One no longer listed is settled once its object came anew.
+    EXPECT_TRUE(waitUntil([&] { return link()->pendingMessageSenders().size() == step.pendingAfter; }, 15s));
+    EXPECT_EQ(object->changeCounter() > changesBefore, step.pendingAfter == 0) << "the object is told once it is out";
   }
 }
 
@@ -434,7 +436,7 @@ TEST_F(ChangeCommitTest, AnObjectShowsWhetherItIsBeingSentHasProblemsChangesOrWa
   expect("an entry being sent", "send_to_server_icon", "isCommiting", 2);
   ASSERT_TRUE(allAnswered());
   expect("held back by the server", "pending_changes_icon", "hasPendingChanges", 0);
-  server->send({{"settlePending", true}});
+  server->send({{"approvePending", true}});
   link()->getPendingMessageIds(*SettingsManager::shared()->userData());
   ASSERT_TRUE(waitUntil([] { return link()->pendingMessageSenders().empty(); }, 15s));
   expect("approved", "synced_icon", "noLocalChanges", 0);

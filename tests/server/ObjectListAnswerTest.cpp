@@ -165,9 +165,9 @@ TEST_F(ObjectListAnswerTest, PrunesHeldObjectsThatAreNoLongerListed) {
   }
 }
 
-// What the visitor did with an object (unlocking, favourites, own edits) lives in its local copy, whose
-// files are those of the server copy: neither may go because a list left the object out.
-TEST_F(ObjectListAnswerTest, APruneKeepsObjectsWithALocalCopyAndTheirFiles) {
+// A local copy that holds nothing the user has not published (one the visitor only opened) leaves with the server
+// copy the list no longer names, and the files it read through the server copy go with them.
+TEST_F(ObjectListAnswerTest, APruneTakesALocalCopyWithoutUnpublishedChangesAlongWithTheFiles) {
   const auto server = ObjectServerData::create();
   server->decode(QJsonObject{{"objectId", "VISITED"},
                              {"creationTime", QJsonValue()},
@@ -181,6 +181,7 @@ TEST_F(ObjectListAnswerTest, APruneKeepsObjectsWithALocalCopyAndTheirFiles) {
                  CodingContext::serverMessage());
   WorldServerData::shared()->addObject(server);
   const auto local = WorldLocalData::shared()->findOrCreateLocalObject("VISITED");
+  local->setWasUnlocked(true);
   const QString file = *MediaEntryData::textFileURL("TXT-VISITED");
   ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
   QFile text(file);
@@ -188,21 +189,24 @@ TEST_F(ObjectListAnswerTest, APruneKeepsObjectsWithALocalCopyAndTheirFiles) {
   text.write("spoken text");
   text.close();
   apply(answer({}), std::nullopt, FilterData::create(), {"VISITED"});
-  EXPECT_EQ(WorldServerData::shared()->findObject("VISITED"), server);
-  EXPECT_EQ(WorldLocalData::shared()->findObject("VISITED"), local);
-  EXPECT_EQ(local->master(), server);
-  EXPECT_TRUE(QFile::exists(file));
-  EXPECT_TRUE(_log.contains("Kept object with a local copy: VISITED"));
+  EXPECT_FALSE(held("VISITED"));
+  EXPECT_FALSE(WorldLocalData::shared()->findObject("VISITED"));
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_TRUE(_log.contains("Removed object VISITED"));
 }
 
-TEST_F(ObjectListAnswerTest, KeepsAnObjectWhoseLocalCopyHasUnpublishedChanges) {
+// The user's unpublished edit stays: the local copy holds what it showed and is no longer anybody's copy.
+TEST_F(ObjectListAnswerTest, KeepsAnObjectWhoseLocalCopyHasUnpublishedChangesAsNoLongerOnTheServer) {
   addServerObject("EDITED");
   const auto local = WorldLocalData::shared()->findOrCreateLocalObject("EDITED");
   local->setTagValue("Description", "My own text");
   apply(answer({}), std::nullopt, FilterData::create(), {"EDITED"});
-  EXPECT_TRUE(held("EDITED"));
+  EXPECT_FALSE(held("EDITED"));
   EXPECT_EQ(WorldLocalData::shared()->findObject("EDITED"), local);
-  EXPECT_EQ(local->master(), WorldServerData::shared()->findObject("EDITED"));
+  EXPECT_FALSE(local->master());
+  EXPECT_TRUE(local->isNoLongerOnServer());
+  EXPECT_EQ(local->tagValue("Description"), "My own text");
+  EXPECT_TRUE(_log.contains("Kept object no longer on the server, with the user's changes: EDITED"));
 }
 
 TEST_F(ObjectListAnswerTest, ListedObjectsAreNeverPrunedEvenWhenNotTaken) {

@@ -823,12 +823,22 @@ TEST_F(ServerLinkTest, AUsageFileReadInPartKeepsItsReadableRecordsAndACopyOfItsO
   }
 }
 
-// The file of the changes the server holds back: what names an object of the local world is brought back, what
-// cannot be read is kept aside, and an entry whose object is gone has nothing left to keep.
+// The file of the changes the server holds back: what names an object of the local world is brought back with its
+// user, what cannot be read is kept aside, and an entry whose object is gone has nothing left to keep.
 TEST_F(ServerLinkTest, AHeldBackChangesFileBringsBackWhatNamesAnOwnObjectAndKeepsTheRestAside) {
   const auto own = ObjectLocalData::create();
   WorldLocalData::shared()->addObject(own);
   const QString ownId = own->objectId();
+  const auto held = [](const QString& objectId) {
+    return QJsonObject{{"objectId", objectId},
+                       {"userId", "U1"},
+                       {"command", "setTags"},
+                       {"path", QJsonArray{"object:" + objectId}},
+                       {"params", ""},
+                       {"tags", QJsonObject{{"Description", "Fountain"}}}};
+  };
+  QJsonObject outsidePath = held(ownId);
+  outsidePath.insert("path", QJsonArray{"object:../settings/UserData"});
   struct Case {
     const char* name;
     QByteArray content;
@@ -838,11 +848,11 @@ TEST_F(ServerLinkTest, AHeldBackChangesFileBringsBackWhatNamesAnOwnObjectAndKeep
   };
   const std::vector<Case> cases{
       {"not an object", "[\"M1\"]", {}, true, false},
-      {"entries that name no object id",
-       QJsonDocument(QJsonObject{{"M1", ownId}, {"M2", 7}, {"M3", "../settings/UserData"}}).toJson(), {"M1"}, true,
-       true},
-      {"an object that is gone", QJsonDocument(QJsonObject{{"M1", ownId}, {"M2", "OBJ-GONE"}}).toJson(), {"M1"}, false,
-       true},
+      {"entries that are no held change",
+       QJsonDocument(QJsonObject{{"M1", held(ownId)}, {"M2", 7}, {"M3", ownId}, {"M4", outsidePath}}).toJson(), {"M1"},
+       true, true},
+      {"an object that is gone", QJsonDocument(QJsonObject{{"M1", held(ownId)}, {"M2", held("OBJ-GONE")}}).toJson(),
+       {"M1"}, false, true},
   };
   const QString path = *ServerCommunicationManager::pendingMessagesFileUrl(false);
   for (const auto& c : cases) {
@@ -852,9 +862,11 @@ TEST_F(ServerLinkTest, AHeldBackChangesFileBringsBackWhatNamesAnOwnObjectAndKeep
     const auto link = ServerCommunicationManager::create(false);
     link->loadPersistentData();
     QStringList loaded;
-    for (const auto& [messageId, sender] : link->pendingMessageSenders()) {
+    for (const auto& [messageId, change] : link->pendingMessageSenders()) {
       loaded.append(messageId);
-      EXPECT_EQ(sender, std::static_pointer_cast<ServerChangeSenderProtocol>(own));
+      EXPECT_EQ(change.objectId, ownId);
+      EXPECT_EQ(change.userId, "U1");
+      EXPECT_EQ(change.tags, (QJsonObject{{"Description", "Fountain"}}));
     }
     EXPECT_EQ(loaded, c.loaded);
     EXPECT_EQ(link->awaitsAcceptance(*own), !c.loaded.isEmpty());
@@ -898,12 +910,13 @@ TEST_F(ServerLinkTest, ThePeriodicStepAsksForHeldBackMessagesAndReportsTheUsage)
   const std::vector<Step> steps{{"still held back", false, 1}, {"settled", true, 0}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    if (step.settle) server->send({{"settlePending", true}});
+    if (step.settle) server->send({{"approvePending", true}});
     const qsizetype queriesBefore = log.lines().count("Pending message IDs requested");
     now = now.addSecs(10);
     ASSERT_TRUE(waitForLine("Pending message IDs requested", queriesBefore + 1));
     ASSERT_TRUE(waitUntil([&] { return log.lines().filter(" pending message IDs").size() > queriesBefore; }, 15s));
-    EXPECT_EQ(manager->pendingMessageSenders().size(), step.pendingAfter);
+    // A change the server no longer lists is settled once its object came anew.
+    EXPECT_TRUE(waitUntil([&] { return manager->pendingMessageSenders().size() == step.pendingAfter; }, 15s));
   }
   EXPECT_TRUE(waitForLine("Got response for set experiance: Ok"));
   EXPECT_TRUE(manager->persistentData().userExperienceData.empty());

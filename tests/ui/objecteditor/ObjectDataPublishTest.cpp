@@ -145,6 +145,46 @@ TEST_F(ObjectDataPublishTest, APublishedChangeReachesTheServerAndARefusedOneStay
   EXPECT_EQ(ObjectDataTabModel(object).publish("Nothing new"), ObjectDataTabModel::PublishOutcome::nothingToSend);
 }
 
+// The editor says the changes are on their way; when no answer comes, because the answer is lost or the link is
+// down, the curator hears once per publish that they did not reach the server, however many of its messages failed,
+// and they stay to publish.
+TEST_F(ObjectDataPublishTest, APublishThatDoesNotReachTheServerSaysSoOnce) {
+  struct ShortTimeOut {
+    ShortTimeOut() { ServerCommunicationManager::changeMessageTimeout = 1.0; }
+    ~ShortTimeOut() { ServerCommunicationManager::changeMessageTimeout = 60.0; }
+  } const shortTimeOut;
+  const auto object = editedCopy("Fountain at dusk");
+  open(object);
+  struct Case {
+    const char* name;
+    std::function<void()> breakLink;
+  };
+  const std::vector<Case> cases{{"the answers are lost", [this] { dropAcks({"setTags"}); }},
+                                {"the link is down", [this] { server.reset(); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.breakLink();
+    // Two messages: the object's tags and its activator's.
+    object->setTagValue("Description", QStringLiteral("Fountain, %1").arg(c.name));
+    object->findActivator("ACT-1")->setTagValue("Comment", c.name);
+    ASSERT_NO_FATAL_FAILURE(publish("Evening light"));
+    const auto onItsWay = currentAlert();
+    ASSERT_TRUE(onItsWay);
+    EXPECT_EQ(onItsWay->message(), localizedString("publishSent", "ObjectDataView"));
+    onItsWay->tapAction(0);
+    ASSERT_TRUE(allAnswered());
+
+    const auto notReached = currentAlert();
+    ASSERT_TRUE(notReached) << "the curator hears that the publish failed";
+    EXPECT_EQ(notReached->title(), localizedString("notReachedTitle", "SyncFlagState"));
+    EXPECT_EQ(notReached->message(), localizedString("notReachedMessage", "SyncFlagState"));
+    notReached->tapAction(0);
+    EXPECT_FALSE(currentAlert()) << "once for the whole publish";
+    EXPECT_EQ(ServerCommunicationManager::shared()->syncState(object), 1) << "still to publish";
+    EXPECT_EQ(object->tagValue("Description"), QStringLiteral("Fountain, %1").arg(c.name));
+  }
+}
+
 TEST_F(ObjectDataPublishTest, RevertingRestoresAPublishedObjectAndDeletesANewOneOnlyAfterSayingSo) {
   const auto published = editedCopy("Fountain at dusk");
   open(published);

@@ -421,7 +421,7 @@ TEST_F(GeneralSettingsScreenTest, AChangeHeldBackForApprovalStaysTheUsersWorkOve
     GeneralSettingsViewController::clearAllObjects();
     const auto object = localObject(sketchId);
     EXPECT_TRUE(object);
-    EXPECT_TRUE(WorldServerData::shared()->findObject(sketchId)) << "its server copy";
+    EXPECT_FALSE(WorldServerData::shared()->findObject(sketchId)) << "not the server's until it is approved";
     EXPECT_EQ(object ? object->tagValue("Description") : std::nullopt, QString("Bench"));
     EXPECT_TRUE(QFileInfo::exists(*recordingFile)) << "its recording";
   };
@@ -446,9 +446,10 @@ TEST_F(GeneralSettingsScreenTest, AChangeHeldBackForApprovalStaysTheUsersWorkOve
     keptWithItsRecording();
     ASSERT_EQ(ServerCommunicationManager::shared()->pendingMessageSenders().size(), 1u);
   }
-  server->send({{"settlePending", true}});
+  server->send({{"approvePending", true}});
   EXPECT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->pendingMessageSenders().empty(); }, 30s))
       << "the guide asked again and heard the server let the change go";
+  EXPECT_TRUE(WorldServerData::shared()->findObject(sketchId)) << "approved, it is the server's";
   DataRequestFixture::relaunchFromFiles();
   EXPECT_TRUE(ServerCommunicationManager::shared()->pendingMessageSenders().empty()) << "and so does its file";
   server->send({{"changeAnswers", QJsonObject{{"addNew", QJsonValue()}}}});
@@ -490,8 +491,8 @@ TEST_F(GeneralSettingsScreenTest, ClearingAllObjectsKeepsTheUsersOwnWorkAndTheUs
   EXPECT_TRUE(isSignedIn());
 }
 
-// A change held back for approval already shows in the server copy, and an answer on its way may still refuse
-// it: either way the object and its recording stay.
+// The server may still refuse a change it holds back for approval, and an answer on its way may refuse it too:
+// either way the object and its recording stay.
 TEST_F(GeneralSettingsScreenTest, ClearingKeepsObjectsWhoseChangesTheServerHasNotAcceptedForGood) {
   grantRights({"developer"});
   // As at launch, so that a published object finds its server copy.
@@ -500,10 +501,11 @@ TEST_F(GeneralSettingsScreenTest, ClearingKeepsObjectsWhoseChangesTheServerHasNo
     const char* name;
     QJsonObject control;
     bool clearedBeforeTheAnswer;
+    bool onTheServer;
   };
   const std::vector<Case> cases{
-      {"held back for approval", {{"changeAnswers", QJsonObject{{"addNew", "Pending"}}}}, false},
-      {"answered after the clearing", {{"set", QJsonObject{{"ackDelayMs", 1500}}}}, true},
+      {"held back for approval", {{"changeAnswers", QJsonObject{{"addNew", "Pending"}}}}, false, false},
+      {"answered after the clearing", {{"set", QJsonObject{{"ackDelayMs", 1500}}}}, true, true},
   };
   const auto link = ServerCommunicationManager::shared();
   const auto answered = [&link] { return waitUntil([&link] { return link->committingMessages().empty(); }, 15s); };
@@ -527,7 +529,8 @@ TEST_F(GeneralSettingsScreenTest, ClearingKeepsObjectsWhoseChangesTheServerHasNo
     ASSERT_TRUE(answered());
 
     EXPECT_EQ(WorldLocalData::shared()->findObject(sketch->objectId()), sketch);
-    EXPECT_NE(WorldServerData::shared()->findObject(sketch->objectId()), nullptr) << "its server copy";
+    EXPECT_EQ(WorldServerData::shared()->findObject(sketch->objectId()) != nullptr, c.onTheServer)
+        << "a server copy once the server took it";
     EXPECT_EQ(sketch->tagValue("Description"), QString("Bench"));
     EXPECT_TRUE(QFileInfo::exists(*recordingFile)) << "its recording";
     server->send({{"changeAnswers", QJsonObject{{"addNew", QJsonValue()}}}});

@@ -9,13 +9,21 @@
 // one line "Change <command> path=<path> params=<params>: <answer>", in the order received.
 // "setExperience" and "setFavourites" log "Payload of <event>: <JSON>" and their answer.
 //
+// A change answered "Pending" is held for approval, as a real server holds the changes of authors it does not trust
+// yet: nothing of it is applied until it is approved. It is held for the user of the connection that sent it (the
+// user of its handshake or its sign-in), and "getPendingMessageIds" lists a user's held ids only to that user (one
+// sent on a connection that named no user, to anyone who asks). An approved change is applied then, raising its object's revision; a refused one is dropped. Either way its id is no
+// longer listed. A held change that can no longer be applied when it is approved (its item is gone) is dropped.
+//
 // Test controls (read once a client has connected), one JSON object a line on stdin besides those of server.js:
 //   {"changeAnswers": {"<event>" | "all": "Ok" | "Pending" | "Failed" | "disconnect" | null}}
-//       how the stand-in answers these events from now on (null: normally). "Pending" applies the change and
-//       holds its id back until "settlePending"; "Failed" applies nothing; "disconnect" applies the change
-//       and drops the connection instead of answering, as a network fault in the middle of a commit would.
+//       how the stand-in answers these events from now on (null: normally). "Pending" holds the change for
+//       approval; "Failed" applies nothing; "disconnect" applies the change and drops the connection instead of
+//       answering, as a network fault in the middle of a commit would.
 //       "setExperience" and "setFavourites" know only "Failed" (nothing taken) and "Ok".
-//   {"settlePending": true}      the held-back ids are no longer listed by "getPendingMessageIds"
+//   {"approvePending": true | "<id>"}   the approver accepts every held change (in the order held), or the one
+//   {"refusePending": true | "<id>"}    the approver refuses every held change, or the one
+//       each logs "Held change <id> approved" (or "... approved, not applicable: <why>") or "Held change <id> refused"
 //   {"showContent": "<objectId>"} logs "Content of <objectId>: <revision> <object JSON>" (or "missing") and
 //                                 "Content files: <JSON>" with the ids of the stored files per table
 
@@ -23,7 +31,8 @@ const readline = require('readline');
 
 const changeCommands = ['addNew', 'setTags', 'remove', 'setMediaData', 'setTextData'];
 const answers = {};
-let pendingIds = [];
+// The changes held for approval, in the order held: {id, userId, command, message}.
+let heldChanges = [];
 
 function isRecord(value) {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -185,21 +194,23 @@ function chosenAnswer(event) {
   return answers[event] ?? answers.all ?? 'Ok';
 }
 
-function changeAnswer(ctx, command, message) {
+function changeAnswer(ctx, socket, command, message) {
   if (!hasStrings(message, ['id', 'path', 'params', 'comment', 'data'])) {
     return { response: 'Failed', message: 'The change could not be read' };
   }
   const chosen = chosenAnswer(command);
   if (chosen === 'Failed') return { response: 'Failed', message: 'The change was refused' };
   try {
+    if (chosen === 'Pending') {
+      // Held only when its item exists now; whether the change itself applies is known when it is approved.
+      resolve(ctx, message.path);
+      heldChanges.push({ id: message.id, userId: socket.data.userId, command, message });
+      return { response: 'Pending', message: 'The change waits for approval' };
+    }
     applyChange(ctx, command, message);
   } catch (error) {
     if (!(error instanceof ChangeError)) throw error;
     return { response: 'Failed', message: error.message };
-  }
-  if (chosen === 'Pending') {
-    pendingIds.push(message.id);
-    return { response: 'Pending', message: 'The change waits for approval' };
   }
   return chosen === 'disconnect' ? null : { response: 'Ok' };
 }
@@ -215,7 +226,7 @@ function serveChange(socket, ctx, command) {
     const ackFn = typeof items[items.length - 1] === 'function' ? items.pop() : null;
     const message = items[0];
     ctx.log(`Payload of ${command}: ${JSON.stringify(loggedChange(message))}`);
-    const reply = changeAnswer(ctx, command, message);
+    const reply = changeAnswer(ctx, socket, command, message);
     const path = isRecord(message) ? message.path : '?';
     const params = isRecord(message) ? message.params : '?';
     ctx.log(`Change ${command} path=${path} params=${params}: ${reply ? reply.response : 'disconnected'}`);
@@ -272,6 +283,26 @@ function serveReport(socket, ctx, event, answer) {
   });
 }
 
+// ---- held changes
+
+function settleHeld(ctx, selection, approve, log) {
+  const settled = heldChanges.filter((held) => selection === true || held.id === selection);
+  heldChanges = heldChanges.filter((held) => !settled.includes(held));
+  for (const held of settled) {
+    if (!approve) {
+      log(`Held change ${held.id} refused`);
+      continue;
+    }
+    try {
+      applyChange(ctx, held.command, held.message);
+      log(`Held change ${held.id} approved`);
+    } catch (error) {
+      if (!(error instanceof ChangeError)) throw error;
+      log(`Held change ${held.id} approved, not applicable: ${error.message}`);
+    }
+  }
+}
+
 // ---- controls
 
 function showContent(ctx, objectId, log) {
@@ -298,7 +329,9 @@ function applyTestControl(ctx, line, log) {
       else delete answers[event];
     }
   }
-  if (control.settlePending === true) pendingIds = [];
+  for (const [key, approve] of [['approvePending', true], ['refusePending', false]]) {
+    if (control[key] === true || typeof control[key] === 'string') settleHeld(ctx, control[key], approve, log);
+  }
   if (typeof control.showContent === 'string') showContent(ctx, control.showContent, log);
 }
 
@@ -320,9 +353,10 @@ function register(socket, ctx) {
   serveReport(socket, ctx, 'setFavourites', (payload) => setFavourites(ctx, socket, payload));
 }
 
-// The ids of the changes still held back; "getPendingMessageIds" answers them.
-function pendingMessageIds() {
-  return [...pendingIds];
+// The ids of the user's changes still held for approval; "getPendingMessageIds" answers them. A change sent on a
+// connection that named no user belongs to nobody in particular and is listed to every user who asks.
+function pendingMessageIds(userId) {
+  return heldChanges.filter((held) => held.userId === undefined || held.userId === userId).map((held) => held.id);
 }
 
 listenToTestControls((line) => process.stderr.write(`${line}\n`));

@@ -5,7 +5,8 @@
 //
 // Item 0 of every acknowledgement is a record with "response" ("Ok" or "Failed") and, where there is something
 // to tell the user, "message"; the requests that the app reads as string records get string values only.
-// "getPendingMessageIds" is answered by a plain array of the change ids held back as "Pending" (lib/changes.js).
+// "getPendingMessageIds" is answered by a plain array of the ids of the user's changes held for approval
+// (lib/changes.js).
 //
 // Test controls, one JSON object a line on stdin besides those of server.js:
 //   {"forceAnswer": ...}                 forged answers, see lib/forcedAnswers.js
@@ -359,7 +360,7 @@ function register(socket, ctx) {
   serve(socket, ctx, 'getObjectList', (payload) => objectList(ctx, payload));
   serve(socket, ctx, 'getRevisionNumber', (payload) => revisionNumbers(ctx, payload));
   serve(socket, ctx, 'getPendingMessageIds',
-        (payload) => (hasStrings(payload, ['userId']) ? changes.pendingMessageIds() : malformed));
+        (payload) => (hasStrings(payload, ['userId']) ? changes.pendingMessageIds(payload.userId) : malformed));
   serve(socket, ctx, 'objectData', (payload) => objectData(ctx, payload));
   serve(socket, ctx, 'getSightImage', (payload) => sightImage(ctx, payload));
   serve(socket, ctx, 'getMediaData', (payload) => mediaData(ctx, payload));

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class CodableTextMessage;
+class HierarchicalObject;
+
+// A change message the server holds for approval, as far as its settling needs it: whose it is, which object it
+// concerns, and what it asked for (without the files an "addNew" carries), so that once the server lets it go, what
+// the server then holds tells whether it was accepted.
+struct HeldChange {
+  QString objectId;
+  // The user who made it: only that user's sign-in asks the server about it.
+  QString userId;
+  QString command;
+  QStringList path;
+  QString params;
+  // The tags a "setTags" set, name to text or null.
+  QJsonObject tags;
+
+  // Absent for a message that names no object.
+  static std::optional<HeldChange> of(const CodableTextMessage& message, const QStringList& path,
+                                      const QString& userId);
+  // The form of the held changes' file; absent, for the file's report, when the record is not one.
+  static std::optional<HeldChange> fromJson(const QJsonObject& record);
+  QJsonObject toJson() const;
+
+  // Whether the server world, as fetched after the server let the change go, shows it: a new item there, a removed
+  // one gone, the tags and file ids set.
+  bool isShownBy(HierarchicalObject& serverWorld) const;
+};
