@@ -8,7 +8,6 @@
 #include "sensing/PhysicalObjectsManager.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
-#include "ui/camera/CameraViewController.h"
 #include "ui/components/BottomSheetViewController.h"
 #include "ui/objects/ObjectsNearByViewController.h"
 #include "ui/preview/ChainAudio.h"
@@ -102,15 +101,7 @@ TEST_F(HomeNearByTest, BackOnTheHomeTheSheetOffersTheExhibitWhereTheVisitorNowSt
   const std::vector<Cover> covers{
       {"the History, left through the camera screen below it",
        [&] { ASSERT_NE(shown.pressHistory(), nullptr); },
-       [&] {
-         const auto stack = std::dynamic_pointer_cast<NavigationController>(shown.home->presentedViewController());
-         ASSERT_NE(stack, nullptr);
-         stack->navigationBar()->backButton()->click();
-         drainMainQueue();
-         const auto camera = std::dynamic_pointer_cast<CameraViewController>(stack->topViewController());
-         ASSERT_NE(camera, nullptr);
-         camera->closeButton()->click();
-       }},
+       [&] { shown.leaveHistory(); }},
       {"the settings, left by their back button",
        [&] { homeButton("Settings")->click(); },
        [&] { shown.navigation->navigationBar()->backButton()->click(); }},
