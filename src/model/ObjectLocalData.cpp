@@ -152,6 +152,11 @@ bool ObjectLocalData::isServerClass(const HierarchicalObject& master) const {
   return dynamic_cast<const ObjectData*>(&master) != nullptr;
 }
 
+void ObjectLocalData::markOpened() {
+  _lastAccessTime = QDateTime::currentDateTimeUtc();
+  markChanged(false, true);
+}
+
 void ObjectLocalData::setToBeDeleted(bool isToBeDeleted) {
   if (_isToBeDeleted == isToBeDeleted) return;
   _isToBeDeleted = isToBeDeleted;

@@ -50,6 +50,8 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   std::optional<RecognitionData> bestRecognition() const;
   const std::optional<QDateTime>& lastAccessTime() const { return _lastAccessTime; }
   void setLastAccessTime(std::optional<QDateTime> time) { _lastAccessTime = std::move(time); }
+  // The visitor opened the object now, wherever it is shown: the History lists it first, and the change is saved.
+  void markOpened();
   bool wasUnlocked() const { return _wasUnlocked; }
   void setWasUnlocked(bool wasUnlocked) { _wasUnlocked = wasUnlocked; }
   // The avatar rebuilds the best sighting from the trained pictures once per run; a newly arrived trained

@@ -268,9 +268,8 @@ void MainPreviewManager::present(const std::shared_ptr<ObjectLocalData>& object,
   const bool isOnScreen = _presentedObjectData.lock() == object;
   // Presented anew for a scan only, so that it is heard again; it is not its own way back.
   if (isOnScreen && !info.isScan) return;
-  object->setLastAccessTime(QDateTime::currentDateTimeUtc());
   if (marksUnlocked) object->setWasUnlocked(true);
-  object->markChanged(false, true);
+  object->markOpened();
   SettingsManager::shared()->setLastShownObjectId(info.objectId);
   if (info.useForBack && _presentedObjectInfo && !isOnScreen) {
     const auto known =
@@ -963,9 +962,8 @@ void MainPreviewManager::createOwnObjectForCode(const QString& userId, const QSt
     Log::print(QStringLiteral("No object made for the code: the new object takes no activator"));
     return;
   }
-  object->setLastAccessTime(QDateTime::currentDateTimeUtc());
   object->setWasUnlocked(true);
-  object->markChanged(false, true);
+  object->markOpened();
   focus(selection(object->objectId(), std::nullopt, false, false, true));
   AudioDataManager::shared()->stop();
   if (const auto screen = delegate()) screen->openObjectEditor(object);

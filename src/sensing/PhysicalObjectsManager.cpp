@@ -355,9 +355,13 @@ void PhysicalObjectsManager::headingChanged() {
 }
 
 void PhysicalObjectsManager::locationChanged(const std::shared_ptr<ApproxLocation>& location) {
+  takeLocation(location);
+  if (const auto delegate = accuracyDelegate()) delegate->accuracyChanged();
+}
+
+void PhysicalObjectsManager::takeLocation(const std::shared_ptr<ApproxLocation>& location) {
   if (location) _locationAccuracyClass = accuracyClassOfLocation(*location);
   scheduleRefresh();
-  if (const auto delegate = accuracyDelegate()) delegate->accuracyChanged();
 }
 
 void PhysicalObjectsManager::beaconsChanged(const std::map<int, BeaconInfo>& beacons) {
@@ -1000,7 +1004,13 @@ void PhysicalObjectsManager::setAccuracyDelegate(const std::shared_ptr<LocationA
 
 void PhysicalObjectsManager::setNearObjectsDelegate(const std::shared_ptr<NearObjectsDelegate>& delegate) {
   _nearObjectsDelegate = delegate;
-  DevicePositionManager::shared()->setDelegate(delegate ? shared_from_this() : nullptr);
+  const auto positions = DevicePositionManager::shared();
+  positions->setDelegate(delegate ? shared_from_this() : nullptr);
+  if (!delegate) return;
+  // What the sensors reported while nobody listened went nowhere, and the beacons the position manager hears
+  // already equal what it would report: the near objects are rebuilt from the location and the beacons of now.
+  beaconsChanged(positions->activeBeacons());
+  takeLocation(positions->lastCameraView()->location);
 }
 
 std::optional<QString> PhysicalObjectsManager::objectIdForPublicId(const QString& publicId) const {

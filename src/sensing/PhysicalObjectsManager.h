@@ -162,7 +162,8 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   std::shared_ptr<LocationAndCompassAccuracyDelegate> accuracyDelegate() const { return _accuracyDelegate.lock(); }
   void setAccuracyDelegate(const std::shared_ptr<LocationAndCompassAccuracyDelegate>& delegate);
   std::shared_ptr<NearObjectsDelegate> nearObjectsDelegate() const { return _nearObjectsDelegate.lock(); }
-  // Heading, location and beacon reports reach the manager only while a near-objects delegate is set.
+  // Heading, location and beacon reports reach the manager only while a near-objects delegate is set; a delegate
+  // set again has the near objects rebuilt from where the device is now.
   void setNearObjectsDelegate(const std::shared_ptr<NearObjectsDelegate>& delegate);
 
   const NearObjects& nearObjects() const { return _nearObjects; }
@@ -219,6 +220,8 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   struct RebuildState;
 
   QDateTime now() const { return _clock ? _clock() : QDateTime::currentDateTimeUtc(); }
+  // Classes the location and has the near objects rebuilt from it.
+  void takeLocation(const std::shared_ptr<ApproxLocation>& location);
   bool isEnteredSpot(const QString& objectId) const;
   std::optional<double> spotAcceptanceFactor(const std::optional<QString>& spotId) const;
   void offerBestSighting(const QString& objectId, const QImage& image, double quality, QPointF position,

@@ -40,6 +40,22 @@ TEST(LogTest, UrlsLoseTheirUserPart) {
   EXPECT_EQ(Log::url(QUrl(QStringLiteral("ws://127.0.0.1:3000"))), QStringLiteral("ws://127.0.0.1:3000"));
 }
 
+// A link is logged as it was written, whether or not it is a URL: only a user part before the host goes.
+TEST(LogTest, WrittenLinksLoseOnlyTheirUserPart) {
+  const struct {
+    QString written;
+    QString logged;
+  } cases[] = {
+      {"ftp://guest:secret@museum.example/Museum Guide.pdf", "ftp://museum.example/Museum Guide.pdf"},
+      {"https://a@b:c@museum.example/?day=next Sunday", "https://museum.example/?day=next Sunday"},
+      {"https://museum.example/people/@anna", "https://museum.example/people/@anna"},
+      {"https://museum.example/?by=anna@example.org", "https://museum.example/?by=anna@example.org"},
+      {"mailto:anna@museum.example", "mailto:anna@museum.example"},
+      {"not a link \t at all", "not a link \\t at all"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Log::link(c.written), c.logged) << c.written.toStdString();
+}
+
 }  // namespace
 
 }  // namespace log_test

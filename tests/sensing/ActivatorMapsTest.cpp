@@ -229,6 +229,8 @@ TEST_F(ActivatorMapsTest, BeaconReportsRebuildWhenTheNumbersChangeOrAThresholdIs
 
 TEST_F(ActivatorMapsTest, BeaconReportsAreIgnoredWithoutANearObjectsListener) {
   manager->setNearObjectsDelegate(nullptr);
+  // The rebuild that attaching the listener asked for runs first.
+  drainMainQueue();
   const int before = manager->refreshCount;
   manager->beaconsChanged({{100, BeaconInfo{-50, Proximity::near, {1, 1, 1}}}});
   drainMainQueue();

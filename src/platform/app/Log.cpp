@@ -1,5 +1,7 @@
 #include "platform/app/Log.h"
 
+#include <QRegularExpression>
+
 #include <cstdio>
 #include <mutex>
 
@@ -63,6 +65,12 @@ QString outside(QStringView text, qsizetype limit) {
 
 QString url(const QUrl& address) {
   return outside(address.adjusted(QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded));
+}
+
+QString link(QStringView text) {
+  // The user part is whatever stands between the scheme's slashes and the last "@" before the path.
+  static const QRegularExpression userPart(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)[^/?#]*@"));
+  return outside(text.toString().replace(userPart, QStringLiteral("\\1")));
 }
 
 }  // namespace Log

@@ -21,5 +21,7 @@ QString outside(QStringView text, qsizetype limit = outsideTextLimit);
 
 // A URL as it may appear in the log: without its user part, escaped and clipped like any outside text.
 QString url(const QUrl& address);
+// A link as it was written, which may be no URL at all: the same, without re-encoding what it holds.
+QString link(QStringView text);
 
 }  // namespace Log

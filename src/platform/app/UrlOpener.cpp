@@ -13,6 +13,8 @@ bool UrlOpener::isAllowedExternally(const QUrl& url) {
   return url.isValid() && schemes.contains(url.scheme().toLower());
 }
 
+QUrl UrlOpener::linkUrl(const QString& text) { return QUrl(text.trimmed(), QUrl::TolerantMode); }
+
 bool UrlOpener::openExternally(const QUrl& url) { return isAllowedExternally(url) && openWithSystem(url); }
 
 bool UrlOpener::openWithSchemes(const QUrl& url, const QStringList& schemes) {

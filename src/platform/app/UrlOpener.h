@@ -13,6 +13,9 @@ class UrlOpener {
   virtual ~UrlOpener() = default;
 
   static bool isAllowedExternally(const QUrl& url);
+  // A link as authors write it, spaces and all, read as a browser's address bar reads it: what a URL may not hold
+  // as it stands is percent-encoded. Invalid when the text is no URL even so.
+  static QUrl linkUrl(const QString& text);
   // The application's page in the system settings; a Linux desktop has none, so it is empty.
   static QUrl appSettingsUrl() { return {}; }
   // Answers whether the address was handed on.

@@ -206,7 +206,12 @@ void MapView::removeAllCircles() {
 
 void MapView::setUserLocation(const std::optional<QGeoCoordinate>& location) {
   _userLocation = location;
-  if (_followsUser && location) setCenter(*location, Animations::areEnabled());
+  if (_followsUser && location) {
+    if (_isSurroundingsPending)
+      showUserSurroundings(Animations::areEnabled());
+    else
+      setCenter(*location, Animations::areEnabled());
+  }
   update();
 }
 
@@ -215,7 +220,20 @@ void MapView::setFollowsUser(bool follows, bool animated) {
     _followsUser = follows;
     emit followsUserChanged(follows);
   }
-  if (follows && _userLocation) setCenter(*_userLocation, animated);
+  _isSurroundingsPending = follows;
+  if (follows && _userLocation) showUserSurroundings(animated);
+}
+
+// A map that shows a continent, or a few houses, shows nothing of where the user stands.
+void MapView::showUserSurroundings(bool animated) {
+  _isSurroundingsPending = false;
+  const double shorterSide =
+      std::min(width(), height()) * MapProjection::metersPerPixel(_userLocation->latitude(), _zoom);
+  if (shorterSide >= streetLevelMinMeters && shorterSide <= streetLevelMaxMeters) {
+    setCenter(*_userLocation, animated);
+    return;
+  }
+  setRegion(MapRegion::fromDistances(*_userLocation, streetLevelMeters, streetLevelMeters), animated);
 }
 
 std::optional<MapItem> MapView::itemAt(const QPointF& point) {

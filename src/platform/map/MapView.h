@@ -32,6 +32,11 @@ class MapView : public QWidget {
   static constexpr double maxZoom = 19;
   static constexpr int animationMilliseconds = 300;
   static constexpr int longPressMilliseconds = 500;
+  // The user's surroundings at street level: the map's shorter side spans between these many metres, or else
+  // the middle one.
+  static constexpr double streetLevelMinMeters = 300;
+  static constexpr double streetLevelMeters = 1000;
+  static constexpr double streetLevelMaxMeters = 2000;
 
   // What the user asked to see under the markers. There is one tile source for now, so every type shows its
   // tiles; the choice is kept for a source of aerial imagery.
@@ -74,7 +79,8 @@ class MapView : public QWidget {
 
   void setUserLocation(const std::optional<QGeoCoordinate>& location);
   const std::optional<QGeoCoordinate>& userLocation() const { return _userLocation; }
-  // While following, the map keeps the user's location in its centre; dragging the map ends it.
+  // Following begins on the user's surroundings at street level (once the location is known); then the map keeps
+  // the user's location in its centre at the zoom the user chooses. Dragging the map ends it.
   void setFollowsUser(bool follows, bool animated);
   bool followsUser() const { return _followsUser; }
 
@@ -119,6 +125,7 @@ class MapView : public QWidget {
   void paintAttribution(QPainter& painter) const;
   void placeCallOut();
   void changed();
+  void showUserSurroundings(bool animated);
 
   std::shared_ptr<MapTileSource> _tiles;
   MapType _mapType = MapType::standard;
@@ -133,6 +140,7 @@ class MapView : public QWidget {
   std::vector<MapCircle> _circles;
   std::optional<QGeoCoordinate> _userLocation;
   bool _followsUser = false;
+  bool _isSurroundingsPending = false;
   std::optional<MapItem> _selected;
   QPointer<QWidget> _callOut;
   std::optional<QPointF> _pressPoint;

@@ -134,6 +134,7 @@ bool CameraSelectionModel::selectObject(const CameraSelectedObjectInfo& info) {
   _lastPlayedSubSpeekId.reset();
   _lastPlayedSubSpeekIndex.reset();
   _lastPlayedLanguageId.reset();
+  object->markOpened();
   if (!info.isManualMode) countSelection(*object, info);
   updateDownloadPriorities();
   return true;

@@ -1156,9 +1156,9 @@ void CameraViewController::performAction(const ActionInfo& action) {
     case ActionRole::linkHomepage:
     case ActionRole::linkSocialProfile:
     case ActionRole::linkImage: {
-      const QUrl url(action.id, QUrl::StrictMode);
+      const QUrl url = UrlOpener::linkUrl(action.id);
       if (!url.isValid() || url.isLocalFile() || !UrlOpener::shared()->openExternally(url))
-        Log::print(QStringLiteral("Link not opened: ") + Log::outside(action.id));
+        Log::print(QStringLiteral("Link not opened: ") + Log::link(action.id));
       return;
     }
     case ActionRole::leaveSpot: {

@@ -179,9 +179,17 @@ void Map::setEditedRadius(double radius) {
   removeAllCircles();
   // Small places keep the zoom the user chose.
   if (radius > 20)
-    setRegion(MapRegion::fromDistances(place.coordinate, 3 * radius, 3 * radius), Animations::areEnabled());
-  setCenter(place.coordinate, Animations::areEnabled());
+    showEditedPlace(Animations::areEnabled());
+  else
+    setCenter(place.coordinate, Animations::areEnabled());
   addCircle({place.coordinate, radius});
+}
+
+void Map::showEditedPlace(bool animated) {
+  if (_mapMode != MapMode::editedData || _places.empty()) return;
+  const MapLocationInfo& place = _places.front();
+  const double across = 3 * place.radius.value_or(0);
+  showRegion(MapRegion::fromDistances(place.coordinate, across, across), animated);
 }
 
 void Map::dropPin(const QPointF& point) {

@@ -73,6 +73,8 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
   // Puts every annotation and circle back as it was (after the system asked to give memory back).
   virtual void refreshAnnotations();
   virtual void setEditedRadius(double radius);
+  // Centres the map on the edited place at the zoom that shows its circle whole.
+  void showEditedPlace(bool animated);
   // A long press in editedData mode moves the edited place under the finger.
   virtual void dropPin(const QPointF& point);
 

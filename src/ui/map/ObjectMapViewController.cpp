@@ -122,6 +122,8 @@ void ObjectMapViewController::setUp() {
   info.coordinate = place.value_or(QGeoCoordinate(0, 0));
   info.radius = _radius.value_or(1);
   _map->setPlaces(Map::MapMode::editedData, {info}, nullptr, nullptr);
+  // Without any place there is nothing to show: the whole world lies open for a long press.
+  if (place) _map->showEditedPlace(false);
   {
     const QSignalBlocker quiet(_slider);
     _slider->setValue(int(std::lround(sliderValueForRadius(_radius.value_or(1)) * sliderScale)));

@@ -419,7 +419,7 @@ void PreviewViewController::openMediaEntry(const QString& mediaId) {
   const QString type = entry->tagValue(MediaEntryData::mediaTypeKey).value_or(QString());
   if (type == QLatin1String("webLink")) {
     const auto link = entry->tagValue(MediaEntryData::linkUrlKey);
-    if (link) openLink(QUrl(*link, QUrl::StrictMode), entry->tagValue(MediaEntryData::openingModeKey));
+    if (link) openLink(*link, entry->tagValue(MediaEntryData::openingModeKey));
   } else if (type == QLatin1String("relatedObj")) {
     if (const auto relatedId = entry->tagValue(MediaEntryData::relatedObjectIdKey))
       MainPreviewManager::shared()->focusChosen(
@@ -432,10 +432,11 @@ void PreviewViewController::openMediaEntry(const QString& mediaId) {
   }
 }
 
-void PreviewViewController::openLink(const QUrl& url, const std::optional<QString>& openingMode) {
+void PreviewViewController::openLink(const QString& link, const std::optional<QString>& openingMode) {
+  const QUrl url = UrlOpener::linkUrl(link);
   // Pages come from the content: only ordinary web addresses are opened, in the guide or outside.
   if (!isWebAddress(url)) {
-    Log::print(QStringLiteral("Preview: link not opened: %1").arg(Log::outside(url.toString())));
+    Log::print(QStringLiteral("Preview: link not opened: %1").arg(Log::link(link)));
     return;
   }
   if (openingMode == QLatin1String("externally"))

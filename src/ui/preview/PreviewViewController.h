@@ -107,7 +107,8 @@ class PreviewViewController : public BaseViewController,
  private:
   void setUpDragSheet();
   void registerSegues();
-  void openLink(const QUrl& url, const std::optional<QString>& openingMode);
+  // The link as its entry writes it.
+  void openLink(const QString& link, const std::optional<QString>& openingMode);
   void openInBrowser(const QUrl& url);
   // Runs the body on the main thread while the screen exists.
   void onMainThread(std::function<void(PreviewViewController&)> body);

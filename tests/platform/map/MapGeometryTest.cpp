@@ -157,4 +157,38 @@ TEST_F(MapViewGeometryTest, FollowingKeepsTheUserCentredUntilTheMapIsDragged) {
   EXPECT_GT(std::abs(map.center().longitude() - 8.002), 1e-4) << "the map stays where the user dragged it";
 }
 
+// Following begins on the user's surroundings: a map that shows a continent, or a few houses, comes to the middle
+// of street level; one already at street level keeps its zoom. A location that comes only after the press is
+// where the surroundings are shown; after that the map follows at the zoom the user chooses.
+TEST_F(MapViewGeometryTest, FollowingBeginsOnTheUsersSurroundingsAtStreetLevel) {
+  const QGeoCoordinate user(47.0, 8.0);
+  const auto shorterSide = [&] { return 300 * MapProjection::metersPerPixel(user.latitude(), map.zoomLevel()); };
+  const struct {
+    double zoom;
+    bool locatedFirst;
+    double across;
+  } cases[] = {{2, true, MapView::streetLevelMeters},    {19, true, MapView::streetLevelMeters},
+               {2, false, MapView::streetLevelMeters},   {15, true, 300 * MapProjection::metersPerPixel(47.0, 15)},
+               {14, true, 300 * MapProjection::metersPerPixel(47.0, 14)}};
+  map.show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << (c.locatedFirst ? ", located" : ", not yet located"));
+    map.setFollowsUser(false, false);
+    map.setUserLocation(c.locatedFirst ? std::optional(user) : std::nullopt);
+    map.setZoomLevel(c.zoom);
+    map.setCenter({0, 0}, false);
+    map.setFollowsUser(true, false);
+    if (!c.locatedFirst) {
+      EXPECT_DOUBLE_EQ(map.zoomLevel(), c.zoom) << "nothing to show before the location comes";
+      map.setUserLocation(user);
+    }
+    EXPECT_LT(map.center().distanceTo(user), 0.01);
+    EXPECT_NEAR(shorterSide(), c.across, 0.5);
+  }
+  map.setZoomLevel(17);
+  map.setUserLocation(user.atDistanceAndAzimuth(50, 90));
+  EXPECT_DOUBLE_EQ(map.zoomLevel(), 17) << "the user's own zoom stays while following";
+  EXPECT_LT(map.center().distanceTo(user.atDistanceAndAzimuth(50, 90)), 0.01);
+}
+
 }  // namespace map_geometry_test

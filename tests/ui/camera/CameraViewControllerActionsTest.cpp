@@ -392,6 +392,55 @@ TEST_F(CameraActionsTest, PerformActionReachesTheEffectOfEachRole) {
   }
 }
 
+// Links as authors write them on the web admin, spaces and all, open as a browser's address bar opens them when
+// their row of the extended list is tapped; one that is no web address stays closed and is logged as it was written,
+// its control characters escaped and its user part left out.
+TEST_F(CameraActionsTest, AWrittenLinkOpensAsABrowserOpensItAndARefusedOneIsLoggedAsWritten) {
+  const struct {
+    QString written;
+    std::optional<QString> opened;
+    QString logged;
+  } cases[] = {
+      {"https://museum.example/Museum Guide.pdf", "https://museum.example/Museum%20Guide.pdf", {}},
+      {"https://museum.example/tours?day=next Sunday", "https://museum.example/tours?day=next%20Sunday", {}},
+      {"http://museum.example/plan#Floor 2", "http://museum.example/plan#Floor%202", {}},
+      {"ftp://guest:secret@museum.example/Museum Guide.pdf", std::nullopt,
+       "Link not opened: ftp://museum.example/Museum Guide.pdf"},
+      {"file:///etc/passwd\rLink opened", std::nullopt, "Link not opened: file:///etc/passwd\\rLink opened"},
+  };
+  show();
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written.toStdString());
+    const QString objectId = QStringLiteral("SITE-%1").arg(index++);
+    addObject(objectId, titled("Museum"),
+              {{"LINK",
+                {{MediaEntryData::mediaTypeKey, "webLink"},
+                 {MediaEntryData::linkUrlKey, c.written},
+                 {MediaEntryData::linkTypeKey, "homepage"}}}});
+    select(objectId);
+    opener->opened.clear();
+    const LogCapture log;
+    screen->specialActionButton()->click();
+    drainMainQueue();
+    const QString title = actionOf(ActionRole::linkHomepage, c.written).description;
+    QPushButton* row = nullptr;
+    for (QDialog* dialog : shownDialogs())
+      for (auto* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == title) row = button;
+    ASSERT_NE(row, nullptr) << title.toStdString();
+    row->click();
+    drainMainQueue();
+    QStringList opened;
+    for (const QUrl& url : opener->opened) opened << url.toString(QUrl::FullyEncoded);
+    EXPECT_EQ(opened, c.opened ? QStringList{*c.opened} : QStringList{});
+    if (!c.logged.isEmpty()) {
+      EXPECT_TRUE(log.contains(c.logged)) << log.lines().join("\n").toStdString();
+    }
+    EXPECT_TRUE(shownDialogs().empty());
+  }
+}
+
 // The downloads on a clock of the test's, on a link that stays up; every request is answered at once, a failing one
 // as the test says.
 class FailingDownloads {

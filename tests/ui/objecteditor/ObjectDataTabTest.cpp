@@ -1,15 +1,20 @@
 #include "core/AlertQueue.h"
 #include "core/RecordingObserver.h"
 #include "core/SequencedAlert.h"
+#include "model/LocationArea.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
+#include "platform/map/MapProjection.h"
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "support/OnScreenKeyboard.h"
 #include "support/Screenshots.h"
+#include "support/UserGestures.h"
 #include "ui/activators/ActivatorsListViewController.h"
+#include "ui/map/Map.h"
+#include "ui/map/ObjectMapViewController.h"
 #include "ui/objecteditor/MediaContainerViewController.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
@@ -309,6 +314,27 @@ TEST_F(ObjectDataTabTest, EachRepairOfTheAnalyserMendsItsOwnItem) {
   EXPECT_FALSE(kindOf(first)) << "the second action leaves the first entry alone";
   alert->actions()[0]->perform();
   EXPECT_TRUE(kindOf(first));
+}
+
+// The place row opens the map on the place it edits, at a zoom that shows its circle whole and no smaller than a
+// third of the map's shorter side, unless the map cannot come any closer.
+TEST_F(ObjectDataTabTest, ThePlaceRowOpensTheMapOnThePlaceWithItsCircleInSight) {
+  const QGeoCoordinate place(48.1372, 11.5756);
+  for (const double radius : {8.0, 150.0, 3000.0}) {
+    SCOPED_TRACE(radius);
+    open(own(QStringLiteral("PLACED-%1").arg(radius),
+             {{"ObjectCoords", LocationArea{place.latitude(), place.longitude(), radius}.tagText()}}));
+    UserGestures::tapRow(*dataTab().tagTable(), {indexOf(*dataTab().taggableDataSource(), Section::locationSection), 0});
+    const auto placeEditor = std::dynamic_pointer_cast<ObjectMapViewController>(navigation->topViewController());
+    ASSERT_NE(placeEditor, nullptr);
+    const Map& map = *placeEditor->map();
+    ASSERT_TRUE(map.isVisible());
+    EXPECT_LT(map.center().distanceTo(place), 1);
+    const double shorterSide = std::min(map.width(), map.height());
+    const double circle = 2 * radius / MapProjection::metersPerPixel(place.latitude(), map.zoomLevel());
+    EXPECT_LE(circle, shorterSide) << "the whole circle shows";
+    EXPECT_TRUE(circle >= shorterSide / 3 || map.zoomLevel() == MapView::maxZoom) << circle << " of " << shorterSide;
+  }
 }
 
 }  // namespace object_data_tab_test

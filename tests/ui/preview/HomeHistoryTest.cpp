@@ -2,25 +2,30 @@
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/location/ReplayDeviceSensors.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "playback/PreviewFixture.h"
+#include "sensing/DevicePositionManager.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "support/UserGestures.h"
 #include "ui/camera/CameraViewController.h"
+#include "ui/camera/CameraWorld.h"
 #include "ui/ownobjects/ObjectsListView.h"
 #include "ui/ownobjects/WorldDataViewController.h"
 #include "ui/preview/ChainAudio.h"
 #include "ui/preview/HomeWindow.h"
+#include "ui/preview/PreviewObjects.h"
 #include "ui/preview/PreviewViewController.h"
 #include "ui/settings/PlayingFilterViewController.h"
 #include "ui/settings/SettingsTabBarController.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -45,10 +50,14 @@ class HomeHistoryTest : public PreviewFixture {
     sketch->setTagValue(TaggableData::descriptionKey, "Sketch of the gate");
     sketch->setLastAccessTime(QDateTime::currentDateTimeUtc());
     WorldLocalData::shared()->addObject(sketch);
+    // A device that reads no location: nothing asks for location access over the screens.
+    SharedInstance<DevicePositionManager>::replace(DevicePositionManager::create(
+        ReplayDeviceSensors::create(home.filePath("still.jsonl")), DevicePositionManager::defaultSpotBeaconUuid));
     shown.open();
   }
   void TearDown() override {
     shown.close();
+    SharedInstance<DevicePositionManager>::reset();
     SharedInstance<AudioDataManager>::reset();
   }
 
@@ -59,6 +68,36 @@ class HomeHistoryTest : public PreviewFixture {
   static void tapFirstRow(WorldDataViewController& objects) {
     UserGestures::tapRow(*static_cast<ObjectsListView*>(objects.tabView(WorldDataViewController::TabIndex::objects))->table(),
                          {0, 0});
+  }
+
+  // The History's objects, top to bottom, as the camera screen's objects row opens it anew; back on the camera
+  // screen afterwards.
+  static QStringList historyFrom(CameraViewController& camera) {
+    const auto stack = camera.navigationController();
+    camera.makeSettingsMenu()->actions()[2]->perform();
+    drainMainQueue();
+    const auto objects = std::dynamic_pointer_cast<WorldDataViewController>(stack->topViewController());
+    EXPECT_NE(objects, nullptr);
+    if (!objects) return {};
+    const QStringList ids =
+        static_cast<ObjectsListView*>(objects->tabView(WorldDataViewController::TabIndex::objects))->model()->objectIds();
+    stack->navigationBar()->backButton()->click();
+    drainMainQueue();
+    return ids;
+  }
+  // Taps the row of the camera screen's object list that names the title, as the visitor does.
+  void tapObjectListRow(CameraViewController& camera, const QString& title) {
+    camera.listSelectionButton()->click();
+    QPushButton* row = nullptr;
+    waitUntil([&] {
+      for (auto* dialog : window.findChildren<QDialog*>())
+        for (auto* button : dialog->findChildren<QPushButton*>())
+          if (dialog->isVisible() && button->text().contains(title)) row = button;
+      return row != nullptr;
+    });
+    ASSERT_NE(row, nullptr) << title.toStdString();
+    row->click();
+    drainMainQueue();
   }
 
   const Animations::Disabled noAnimations;
@@ -141,6 +180,48 @@ TEST_F(HomeHistoryTest, TheCameraScreensMenuLeadsToTheRealScreensAndBack) {
     EXPECT_EQ(stack->topViewController(), camera);
     EXPECT_TRUE(stack->navigationBar()->isHidden());
   }
+}
+
+// The History lists what the visitor opened, latest first: also what the camera screen below it opens, an object
+// picked in the History as much as a child or a related object reached from it there.
+TEST_F(HomeHistoryTest, WhatTheCameraScreenOpensComesFirstInTheHistory) {
+  // An id of full length: a parent reference compares only its first 36 characters.
+  const QString hallId = "HA000000-0000-4000-8000-000000000000";
+  const auto hall = PreviewObjects::add(hallId, {{"Description", "Great hall"}, {"CreatorId", userId}},
+                                        {{"BUILT-BY",
+                                          {{"MediaType", "relatedObj"},
+                                           {"RelatedObjectId", "ARCHITECT"},
+                                           {"RelationType", "author"}}}});
+  hall->setLastAccessTime(QDateTime::currentDateTimeUtc().addSecs(-3600));
+  CameraWorld::prepare();
+  CameraWorld::addObject("DOOR", {{"Description", "Bronze door"}, {"ParentObjectId", hallId}},
+                         {{"SAY", {{"Description", "Cast in 1890"}}}});
+  CameraWorld::addObject("ARCHITECT", {{"Description", "Master builder"}}, {{"SAY", {{"Description", "His life"}}}});
+
+  const auto stack = pressHistory();
+  ASSERT_NE(stack, nullptr);
+  const auto objects = std::dynamic_pointer_cast<WorldDataViewController>(stack->topViewController());
+  ASSERT_NE(objects, nullptr);
+  ASSERT_EQ(static_cast<ObjectsListView*>(objects->tabView(WorldDataViewController::TabIndex::objects))->model()->objectIds(),
+            QStringList({sketch->objectId(), hallId}));
+  UserGestures::tapRow(*static_cast<ObjectsListView*>(objects->tabView(WorldDataViewController::TabIndex::objects))->table(),
+                       {0, 1});
+  const auto camera = cameraOf(*stack);
+  ASSERT_NE(camera, nullptr);
+  ASSERT_EQ(stack->topViewController(), camera);
+  ASSERT_TRUE(camera->selectedObjectInfo());
+  ASSERT_EQ(camera->selectedObjectInfo()->objectId, hallId);
+  EXPECT_EQ(historyFrom(*camera), QStringList({hallId, sketch->objectId()})) << "the hall picked in the History";
+
+  tapObjectListRow(*camera, "Bronze door");
+  ASSERT_EQ(camera->selectedObjectInfo()->objectId, "DOOR");
+  EXPECT_EQ(historyFrom(*camera), QStringList({"DOOR", hallId, sketch->objectId()})) << "the hall's door";
+
+  tapObjectListRow(*camera, "Great hall");
+  ASSERT_EQ(camera->selectedObjectInfo()->objectId, hallId);
+  tapObjectListRow(*camera, "Master builder");
+  ASSERT_EQ(camera->selectedObjectInfo()->objectId, "ARCHITECT");
+  EXPECT_EQ(historyFrom(*camera).first(), "ARCHITECT") << "the hall's architect";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
@@ -41,6 +42,18 @@ class HomeWindow {
     history->click();
     drainMainQueue();
     return std::dynamic_pointer_cast<NavigationController>(home->presentedViewController());
+  }
+
+  // From the History, the visitor goes back to the camera screen below it and closes that: back on the home.
+  void leaveHistory() const {
+    const auto stack = std::dynamic_pointer_cast<NavigationController>(home->presentedViewController());
+    ASSERT_NE(stack, nullptr);
+    stack->navigationBar()->backButton()->click();
+    drainMainQueue();
+    const auto camera = std::dynamic_pointer_cast<CameraViewController>(stack->topViewController());
+    ASSERT_NE(camera, nullptr);
+    camera->closeButton()->click();
+    drainMainQueue();
   }
 
   Window window;

@@ -3,12 +3,10 @@
 #include "platform/audio/ManualClock.h"
 #include "platform/audio/WavFileAudioOutput.h"
 #include "platform/ui/Animations.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "playback/AudioDataManager.h"
 #include "playback/PreviewFixture.h"
 #include "support/TestSupport.h"
-#include "ui/camera/CameraViewController.h"
 #include "model/MediaEntryLocalData.h"
 #include "ui/components/PlayRecordView.h"
 #include "ui/medialist/MediaListModel.h"
@@ -201,14 +199,8 @@ class PlayerActsTest : public PreviewFixture {
   }
   // The visitor opens History, goes back to the camera screen below it and closes that: back on the home.
   void visitHistory() {
-    const auto stack = homeWindow.pressHistory();
-    ASSERT_NE(stack, nullptr);
-    stack->navigationBar()->backButton()->click();
-    drainMainQueue();
-    const auto camera = std::dynamic_pointer_cast<CameraViewController>(stack->topViewController());
-    ASSERT_NE(camera, nullptr);
-    camera->closeButton()->click();
-    drainMainQueue();
+    ASSERT_NE(homeWindow.pressHistory(), nullptr);
+    homeWindow.leaveHistory();
     ASSERT_EQ(home->presentedViewController(), nullptr);
   }
 

@@ -29,6 +29,8 @@
 #include "ui/objects/ObjectTileCell.h"
 #include "ui/objects/ObjectsNearByViewController.h"
 #include "ui/preview/ChainAudio.h"
+#include "ui/preview/HomeRow.h"
+#include "ui/preview/ObjectExternalLinkCell.h"
 #include "ui/ownobjects/WorldDataViewController.h"
 #include "ui/preview/PreviewDataSource.h"
 #include "ui/preview/PreviewObjects.h"
@@ -262,6 +264,60 @@ TEST_F(PreviewViewControllerTest, OnlyWebAddressesAreOpenedAndEachAsItsEntrySays
   preview->openMediaEntry("ASK");
   EXPECT_TRUE(AlertQueue::sequenced().isPending(PreviewViewController::requestOpeningAlertId));
   EXPECT_LE(AlertQueue::sequenced().count(), queued + 1) << "one question however often the link is tapped";
+}
+
+// Links as authors write them on the web admin, spaces and all, open as a browser's address bar opens them, in the
+// guide or outside as the entry says; one that is no web address stays closed and is logged as it was written, its
+// control characters escaped and its user part left out.
+TEST_F(PreviewViewControllerTest, AWrittenLinkOpensAsABrowserOpensItAndARefusedOneIsLoggedAsWritten) {
+  struct Case {
+    QString written;
+    const char* openingMode;
+    std::optional<QString> opened;
+    QString logged;
+  };
+  const std::vector<Case> cases{
+      {"https://museum.example/Museum Guide.pdf", "externally", "https://museum.example/Museum%20Guide.pdf", {}},
+      {"https://museum.example/tours?day=next Sunday", "externally", "https://museum.example/tours?day=next%20Sunday",
+       {}},
+      {"http://museum.example/plan#Floor 2", "externally", "http://museum.example/plan#Floor%202", {}},
+      {"https://museum.example/Museum Guide.pdf", "internally", "https://museum.example/Museum%20Guide.pdf", {}},
+      {" https://museum.example/shop\n", "externally", "https://museum.example/shop", {}},
+      {"ftp://guest:secret@museum.example/Museum Guide.pdf", "externally", std::nullopt,
+       "Preview: link not opened: ftp://museum.example/Museum Guide.pdf"},
+      {"javascript:alert(1)\nPreview: opened", "internally", std::nullopt,
+       "Preview: link not opened: javascript:alert(1)\\nPreview: opened"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written.toStdString() + " " + c.openingMode);
+    const auto linked = PreviewObjects::add(QStringLiteral("LINKED-%1").arg(index++), {{"Description", "Guide"}},
+                                            {{"LINK",
+                                              {{"MediaType", "webLink"},
+                                               {"Description", "Museum guide"},
+                                               {"LinkUrl", c.written},
+                                               {"OpeningMode", c.openingMode}}}});
+    preview->showObject(linked, true, false);
+    drainMainQueue();
+    opener->opened.clear();
+    const LogCapture log;
+    touchHomeRow<ObjectExternalLinkCell>(*preview, PreviewDataModel::SectionType::externalLink, [](auto& row) {
+      QTest::mouseClick(row.collectionView().viewport(), Qt::LeftButton, {},
+                        row.collectionView().frameForItem({0, 0}).center());
+    });
+    drainMainQueue();
+    const QStringList opened = [&] {
+      QStringList urls;
+      for (const QUrl& url : opener->opened) urls << url.toString(QUrl::FullyEncoded);
+      if (preview->presentedViewController() == browser) urls << preview->toBrowserSegueUrl()->toString(QUrl::FullyEncoded);
+      return urls;
+    }();
+    EXPECT_EQ(opened, c.opened ? QStringList{*c.opened} : QStringList{});
+    if (!c.logged.isEmpty()) {
+      EXPECT_TRUE(log.contains(c.logged)) << log.lines().join("\n").toStdString();
+    }
+    if (preview->presentedViewController()) preview->dismiss(false);
+  }
 }
 
 TEST_F(PreviewViewControllerTest, ASpokenTextPlaysAndASoundtrackOfItDoesNothing) {
