@@ -222,7 +222,8 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   // file cannot be written.
   bool markPending(const QString& messageId, const std::shared_ptr<ServerChangeSenderProtocol>& sender);
   bool savePendingMessageSenders() const;
-  void handleFavouritesResponse(const QJsonArray& items, const std::map<QString, bool>& sent);
+  void handleFavouritesResponse(const QJsonArray& items, const std::optional<QString>& userId,
+                                const std::map<QString, bool>& sent);
   void handleExperienceResponse(const QJsonArray& items, const std::map<QString, UserFeedbackInfo>& sent);
   struct SyncFlag {
     QString icon;

@@ -141,6 +141,19 @@ std::optional<QMap<QString, QString>> DefaultsStore::stringMapValue(const QStrin
   return map;
 }
 
+// Values inside a map keep their type in the file, so a list of texts is always a QStringList there.
+std::optional<QMap<QString, QStringList>> DefaultsStore::stringListMapValue(const QString& key) const {
+  const QVariant value = _settings.value(key);
+  if (value.typeId() != QMetaType::QVariantMap) return std::nullopt;
+  QMap<QString, QStringList> map;
+  const QVariantMap stored = value.toMap();
+  for (auto entry = stored.cbegin(); entry != stored.cend(); ++entry) {
+    if (entry.value().typeId() != QMetaType::QStringList) return std::nullopt;
+    map.insert(entry.key(), entry.value().toStringList());
+  }
+  return map;
+}
+
 std::optional<QStringList> DefaultsStore::stringListValue(const QString& key) const {
   if (!_settings.contains(key)) return std::nullopt;
   // The INI format writes an empty list as an invalid value and a list of one as plain text.
