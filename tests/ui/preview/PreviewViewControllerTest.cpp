@@ -107,6 +107,16 @@ class PreviewViewControllerTest : public PreviewFixture {
   double selectedHeight() const {
     return preview->dragSheet()->selectedState()->height(DragSheetState::screenHeight());
   }
+  // As the visitor presses the home's settings button; false when the home shows none.
+  bool pressSettings() const {
+    for (auto* button : preview->view()->findChildren<QToolButton*>()) {
+      if (button->text() != "Settings") continue;
+      button->click();
+      drainMainQueue();
+      return true;
+    }
+    return false;
+  }
 
   const Animations::Disabled noAnimations;
   TemporaryHome home;
@@ -306,13 +316,7 @@ TEST_F(PreviewViewControllerTest, TheSettingsButtonOpensTheSettingsInTheHomesNav
   navigation->setNavigationBarHidden(true);
   window.setRootViewController(navigation);
   drainMainQueue();
-  QToolButton* settings = nullptr;
-  for (auto* button : preview->view()->findChildren<QToolButton*>()) {
-    if (button->text() == "Settings") settings = button;
-  }
-  ASSERT_NE(settings, nullptr);
-  settings->click();
-  drainMainQueue();
+  ASSERT_TRUE(pressSettings());
   EXPECT_NE(std::dynamic_pointer_cast<SettingsTabBarController>(navigation->topViewController()), nullptr);
   EXPECT_FALSE(navigation->navigationBar()->isHidden());
   navigation->popViewController(false);
@@ -351,13 +355,7 @@ TEST_F(PreviewViewControllerTest, TheVisuallyImpairedSwitchOfTheSettingsDecidesT
   ASSERT_EQ(model->selectedMainSpeakId(), "LOOK");
   ASSERT_EQ(offeredTexts(), (QStringList{"LOOK", "TOUCH"}));
 
-  QToolButton* settingsButton = nullptr;
-  for (auto* button : preview->view()->findChildren<QToolButton*>()) {
-    if (button->text() == "Settings") settingsButton = button;
-  }
-  ASSERT_NE(settingsButton, nullptr);
-  settingsButton->click();
-  drainMainQueue();
+  ASSERT_TRUE(pressSettings());
   const auto settings = std::dynamic_pointer_cast<SettingsTabBarController>(navigation->topViewController());
   ASSERT_NE(settings, nullptr);
   settings->tabButtons().at(1)->click();
