@@ -147,7 +147,7 @@ bool UserData::isMemberOf(const QString& groupId) const {
 QSet<QString> UserData::memberGroupIds() const {
   QSet<QString> ids;
   for (const auto& [groupId, rights] : _groupRights) {
-    if (rights.currentUserHasRight(AccessRight::member)) ids.insert(groupId);
+    if (isMemberOf(groupId)) ids.insert(groupId);
   }
   return ids;
 }
