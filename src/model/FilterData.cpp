@@ -617,6 +617,8 @@ bool FilterData::isGroupEnabledByDefault(const QString& groupId) const {
     case GroupDefaultMode::enabled: return true;
     case GroupDefaultMode::disabled: return false;
     case GroupDefaultMode::anyPublic: {
+      // A private group's members are the public it was made for: the signed-in user sees it as a public group.
+      if (UserSettingsDelegate::registered()->userData()->isMemberOf(groupId)) return true;
       const auto group = knownGroup(groupId);
       return group && group->isPublic();
     }
@@ -813,18 +815,21 @@ void FilterData::removeDefaultFlagStates() {
   }
 }
 
-// Only the filter at the end of the master chain asks the group and the built-in accessibility flags.
+// Only the filter at the end of the master chain asks the visitor's mode, the group and the built-in flags. The
+// visually impaired mode, when on, decides the two accessibility flags over a group's default: the visitor said
+// what content is of use, and every group lists its flags with a default, so after the group it would never count.
 FilterData::FilterState FilterData::defaultFlagState(const QString& groupId, const QString& flagId) const {
   if (const auto master = masterData()) return master->flagState(groupId, flagId);
+  const bool isForVImpaired = flagId == TaggableData::rawValue(TaggableData::StandardCTFlag::forVImpaired);
+  const bool isNonVImpaired = flagId == TaggableData::rawValue(TaggableData::StandardCTFlag::nonVImpaired);
+  if (UserSettingsDelegate::registered()->isVisuallyImpairedMode()) {
+    if (isForVImpaired) return FilterState::prefer;
+    if (isNonVImpaired) return FilterState::exclude;
+  }
   if (const auto group = knownGroup(groupId)) {
     if (const FilterState* groupDefault = entry(group->contentFlagIdToDefaultMap, flagId)) return *groupDefault;
   }
-  const bool visuallyImpaired = UserSettingsDelegate::registered()->isVisuallyImpairedMode();
-  if (flagId == TaggableData::rawValue(TaggableData::StandardCTFlag::forVImpaired))
-    return visuallyImpaired ? FilterState::prefer : FilterState::exclude;
-  if (flagId == TaggableData::rawValue(TaggableData::StandardCTFlag::nonVImpaired))
-    return visuallyImpaired ? FilterState::exclude : FilterState::irrelevant;
-  return FilterState::irrelevant;
+  return isForVImpaired ? FilterState::exclude : FilterState::irrelevant;
 }
 
 bool FilterData::obligatoryAndExcludedFlagIds(const QString& groupId, QStringList& excluded,

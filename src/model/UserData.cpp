@@ -139,6 +139,19 @@ QStringList UserData::groupIds() const {
   return ids;
 }
 
+bool UserData::isMemberOf(const QString& groupId) const {
+  const auto rights = _groupRights.find(groupId);
+  return rights != _groupRights.end() && rights->second.currentUserHasRight(AccessRight::member);
+}
+
+QSet<QString> UserData::memberGroupIds() const {
+  QSet<QString> ids;
+  for (const auto& [groupId, rights] : _groupRights) {
+    if (isMemberOf(groupId)) ids.insert(groupId);
+  }
+  return ids;
+}
+
 void UserData::clear() {
   _userId.reset();
   _nickname.clear();

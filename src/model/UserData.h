@@ -55,6 +55,10 @@ class UserData : public ObservableObject {
   void setFavouriteObjectIds(QSet<QString> ids) { _favouriteObjectIds = std::move(ids); }
 
   QStringList groupIds() const;
+  // The groups whose content the user sees as their own: those where the user holds the member right (an
+  // administrator of the group or of everything counts as well). Meant for the current user.
+  bool isMemberOf(const QString& groupId) const;
+  QSet<QString> memberGroupIds() const;
 
   // Signs the user out.
   virtual void clear();

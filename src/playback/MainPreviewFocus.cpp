@@ -32,16 +32,7 @@ void MainPreviewFocus::focusSensedObject(const QString& objectId, const std::opt
 
 void MainPreviewFocus::focusRootObject(const QString& objectId) {
   // Asked on the main queue, where focus and presentation change: a scan that came after the approval wins.
-  MainQueue::async([objectId] {
-    const auto preview = MainPreviewManager::shared();
-    if (preview->focusedObjectInfo() || preview->presentedObjectData()) return;
-    MainPreviewManager::SelectedObjectInfo info;
-    info.objectId = objectId;
-    info.isManualMode = true;
-    info.useForBack = true;
-    info.focusTime = QDateTime::currentDateTimeUtc();
-    preview->focus(info);
-  });
+  MainQueue::async([objectId] { MainPreviewManager::shared()->focusRootObject(objectId); });
 }
 
 bool MainPreviewFocus::checkCodeServerMode(bool isSandboxCode) {

@@ -112,11 +112,22 @@ bool MainPreviewManager::isPresented(const QString& objectId) const {
 // Focus and presentation
 
 void MainPreviewManager::focusFirstObject() {
-  auto objectId = SettingsManager::shared()->lastShownObjectId();
-  if (!objectId) {
-    if (const auto link = serverLink()) objectId = link->persistentData().rootObjectId;
+  if (const auto objectId = SettingsManager::shared()->lastShownObjectId()) {
+    _startSelection = selection(*objectId, std::nullopt, true, false, true);
+    focus(*_startSelection);
+  } else if (const auto rootObjectId = knownRootObjectId()) {
+    focusRootObject(*rootObjectId);
   }
-  if (objectId) focus(selection(*objectId, std::nullopt, true, false, true));
+}
+
+std::optional<QString> MainPreviewManager::knownRootObjectId() {
+  const auto link = serverLink();
+  return link ? link->persistentData().rootObjectId : std::nullopt;
+}
+
+void MainPreviewManager::focusRootObject(const QString& rootObjectId) {
+  if (_focusedObjectInfo || presentedObjectData()) return;
+  focus(selection(rootObjectId, std::nullopt, true, false, true));
 }
 
 MainPreviewManager::SelectedObjectInfo MainPreviewManager::selection(const QString& objectId,
@@ -202,11 +213,20 @@ bool MainPreviewManager::isInPlayingFilter(const ObjectData& object) {
   return !score || *score > 0;
 }
 
+bool MainPreviewManager::isSameSelection(const std::optional<SelectedObjectInfo>& held, const SelectedObjectInfo& info) {
+  return held && held->objectId == info.objectId && held->focusTime == info.focusTime;
+}
+
+// A start whose last object cannot come (gone, refused, its group no longer given out) would show nothing at all:
+// it shows the server's root object, as a start without a last object does. Without the root object's id yet, the
+// server's approval brings it.
 bool MainPreviewManager::dropPendingFocus(const SelectedObjectInfo& info) {
-  if (!_focusedObjectInfo || _focusedObjectInfo->objectId != info.objectId ||
-      _focusedObjectInfo->focusTime != info.focusTime)
-    return false;
+  if (!isSameSelection(_focusedObjectInfo, info)) return false;
   _focusedObjectInfo.reset();
+  if (isSameSelection(_startSelection, info)) {
+    _startSelection.reset();
+    if (const auto rootObjectId = knownRootObjectId()) focusRootObject(*rootObjectId);
+  }
   return true;
 }
 
@@ -333,9 +353,8 @@ void MainPreviewManager::goToRootObject(bool evenIfFocusPending, bool clearHisto
     focusChosen(selection(spot->objectId, std::nullopt, false, false, true));
     return;
   }
-  const auto link = serverLink();
-  const auto rootObjectId = link ? link->persistentData().rootObjectId : std::nullopt;
-  if (rootObjectId) focusChosen(selection(*rootObjectId, std::nullopt, true, false, true));
+  if (const auto rootObjectId = knownRootObjectId())
+    focusChosen(selection(*rootObjectId, std::nullopt, true, false, true));
 }
 
 bool MainPreviewManager::isScannerEnabled() const {
@@ -522,10 +541,7 @@ std::shared_ptr<UserGroupServerData> MainPreviewManager::userGroup(const ObjectD
 
 bool MainPreviewManager::isGroupSubscribed(const UserGroupServerData& group) {
   const auto settings = SettingsManager::shared();
-  const auto& groupRights = settings->userData()->groupRights();
-  if (const auto rights = groupRights.find(group.groupId());
-      rights != groupRights.end() && rights->second.currentUserHasRight(AccessRight::member))
-    return true;
+  if (settings->userData()->isMemberOf(group.groupId())) return true;
   if (isTagTrue(group, UserGroupData::subscribeQuietKey)) return true;
   const QString licenseId = group.tagValue(UserGroupData::licenseIdKey).value_or(QString());
   return group.isGroupConfirmed &&
@@ -886,9 +902,7 @@ void MainPreviewManager::handleLoginResult(DataRequestStatus status, const std::
 void MainPreviewManager::handleJoinCode(const QString& groupId) {
   const auto user = SettingsManager::shared()->userData();
   if (!user->userId() || groupId.size() != groupIdLength) return;
-  const auto& groupRights = user->groupRights();
-  if (const auto rights = groupRights.find(groupId);
-      rights != groupRights.end() && rights->second.currentUserHasRight(AccessRight::member)) {
+  if (user->isMemberOf(groupId)) {
     const auto group = (*WorldServerData::shared()->groups())[groupId];
     if (!group) return;
     MainQueue::async([weak = weakSelf(), group] {

@@ -85,6 +85,8 @@ class MainPreviewManager : public ObservableObject {
   void goBack(bool ignoreExclusiveSpot);
   // Callers run it inside a change batch of the manager.
   void goToRootObject(bool evenIfFocusPending, bool clearHistory);
+  // The server's root object, as a start shows it: only while nothing is on screen or on its way there.
+  void focusRootObject(const QString& rootObjectId);
   bool isScannerEnabled() const;
   bool requiresHeadset() const;
   bool activationRequiresHeadset(const SelectedObjectInfo& info) const;
@@ -155,6 +157,9 @@ class MainPreviewManager : public ObservableObject {
   std::weak_ptr<MainPreviewManager> weakSelf();
   bool isPresented(const QString& objectId) const;
   void focusFirstObject();
+  // Kept by the server link once a server approved the connection.
+  static std::optional<QString> knownRootObjectId();
+  static bool isSameSelection(const std::optional<SelectedObjectInfo>& held, const SelectedObjectInfo& info);
   // isVisitorsChoice: the visitor is told when the object cannot come.
   bool focus(const SelectedObjectInfo& info, bool isVisitorsChoice);
   // The object or its group will not come in this run.
@@ -226,6 +231,8 @@ class MainPreviewManager : public ObservableObject {
   std::weak_ptr<MainPreviewManagerDelegate> _delegate;
   const std::shared_ptr<DataRequestProtocol> _dataRequest;
   std::optional<SelectedObjectInfo> _focusedObjectInfo;
+  // The last object of the previous run, while its focus is the start's.
+  std::optional<SelectedObjectInfo> _startSelection;
   std::optional<SelectedObjectInfo> _exclusiveSpotInfo;
   mutable std::mutex _exclusiveSpotMutex;
   std::optional<SelectedObjectInfo> _presentedObjectInfo;

@@ -114,7 +114,7 @@ bool ObjectListSelection::hasFirstBeaconAmong(const ObjectData& object, const QS
 
 QStringList ObjectListSelection::enabledLanguages(const FilterData& filter) {
   QStringList languages;
-  for (const auto& language : SettingsManager::shared()->languages()) {
+  for (const auto& language : SettingsManager::shared()->filterLanguages(filter)) {
     if (filter.isLanguageEnabled(language.id)) languages.append(language.id);
   }
   return languages;

@@ -30,7 +30,8 @@ class ObjectListSelection {
   // Languages absent: the selection names none.
   static bool isAskedFor(const ObjectData& object, const FilterData& filter,
                          const std::optional<QStringList>& languages);
-  // The languages the selection names, in the settings' order.
+  // The languages the selection names: those of the filter's languages it enables, a language chosen for one object
+  // among them.
   static QStringList enabledLanguages(const FilterData& filter);
   // The box the selection sends for the filter's location area; absent without an area.
   static std::optional<QJsonObject> locationBox(const FilterData& filter);

@@ -931,8 +931,10 @@ void ServerCommunicationManager::setFavourites() {
   const auto world = WorldServerData::shared();
   QJsonObject report;
   std::map<QString, bool> sent;
+  // Only the changes of the user signed in now: the server files them under that user.
+  const auto userId = SettingsManager::shared()->userData()->userId();
   // The server cannot take a favourite it does not know; such changes wait until it does.
-  for (const auto& [objectId, isFavourite] : SettingsManager::shared()->pendingFavObjectIds()) {
+  for (const auto& [objectId, isFavourite] : SettingsManager::shared()->pendingFavObjectIds(userId)) {
     if (!world->findObject(objectId)) continue;
     report.insert(objectId, isFavourite);
     sent[objectId] = isFavourite;
@@ -941,12 +943,13 @@ void ServerCommunicationManager::setFavourites() {
   _favouritesReportWaiting = true;
   const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
   _socket->emitWithAck(QStringLiteral("setFavourites"), QJsonArray{report}, reportTimeout,
-                       [weakSelf, sent](const QJsonArray& items) {
-                         if (const auto self = weakSelf.lock()) self->handleFavouritesResponse(items, sent);
+                       [weakSelf, userId, sent](const QJsonArray& items) {
+                         if (const auto self = weakSelf.lock()) self->handleFavouritesResponse(items, userId, sent);
                        });
 }
 
 void ServerCommunicationManager::handleFavouritesResponse(const QJsonArray& items,
+                                                          const std::optional<QString>& userId,
                                                           const std::map<QString, bool>& sent) {
   _favouritesReportWaiting = false;
   const auto answer = Acknowledgement(items).record();
@@ -955,9 +958,11 @@ void ServerCommunicationManager::handleFavouritesResponse(const QJsonArray& item
   Log::print(QStringLiteral("Got response for set favourites: ") + Log::outside(*response));
   if (!Acknowledgement::isOk(response)) return;
   const auto settings = SettingsManager::shared();
-  auto& pending = settings->pendingFavObjectIds();
+  auto& pending = settings->pendingFavObjectIds(userId);
   const auto user = settings->userData();
-  QSet<QString> favourites = user->favouriteObjectIds();
+  // The user who made them may have signed out meanwhile: that user's favourites come with the next sign-in.
+  const bool isSameUser = user->userId() == userId;
+  QSet<QString> favourites = isSameUser ? user->favouriteObjectIds() : QSet<QString>();
   for (const auto& [objectId, isFavourite] : sent) {
     // What the user wants now: a change made since the report, else (a change taken back) the accepted state.
     const auto change = pending.find(objectId);
@@ -971,7 +976,7 @@ void ServerCommunicationManager::handleFavouritesResponse(const QJsonArray& item
     else
       pending[objectId] = wanted;
   }
-  user->setFavouriteObjectIds(std::move(favourites));
+  if (isSameUser) user->setFavouriteObjectIds(std::move(favourites));
   settings->noteChange();
 }
 

@@ -251,7 +251,8 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   // cannot be written.
   bool markPending(const QString& messageId, const HeldChange& change);
   bool savePendingMessageSenders() const;
-  void handleFavouritesResponse(const QJsonArray& items, const std::map<QString, bool>& sent);
+  void handleFavouritesResponse(const QJsonArray& items, const std::optional<QString>& userId,
+                                const std::map<QString, bool>& sent);
   void handleExperienceResponse(const QJsonArray& items, const std::map<QString, UserFeedbackInfo>& sent);
   struct SyncFlag {
     QString icon;

@@ -36,6 +36,7 @@ const QString deviceIdKey = QStringLiteral("DeviceId");
 const QString playingFilterFile = QStringLiteral("PlayingFilter");
 const QString userDataFile = QStringLiteral("UserData");
 const QString plannedPlacesFile = QStringLiteral("PlannedPlaces");
+const QString playingFilterObserverId = QStringLiteral("PlayingFilter");
 
 const std::vector<QStringList>& alphabetGroups() {
   static const std::vector<QStringList> groups{
@@ -113,6 +114,22 @@ bool SettingsManager::PlayingFilter::supportsFilterType(FilterType kind) const {
   return kind == FilterType::language || kind == FilterType::contentFlags || kind == FilterType::groups;
 }
 
+void SettingsManager::PlayingFilter::followUser(const std::shared_ptr<UserData>& user) {
+  _memberGroupIds = user->memberGroupIds();
+  user->addObserver(playingFilterObserverId, std::static_pointer_cast<PlayingFilter>(shared_from_this()));
+}
+
+// Other changes of the user (a nickname, the favourites) leave the filter's answers as they were.
+void SettingsManager::PlayingFilter::objectChanged(const std::shared_ptr<Observable>& observable,
+                                                   const QString& /*observerId*/, bool /*fromChild*/) {
+  const auto user = std::dynamic_pointer_cast<UserData>(observable);
+  if (!user) return;
+  auto memberGroupIds = user->memberGroupIds();
+  if (memberGroupIds == _memberGroupIds) return;
+  _memberGroupIds = std::move(memberGroupIds);
+  markChanged(false, false);
+}
+
 bool SettingsManager::RecordingPresets::supportsTag(const QString& key) const {
   static const QSet<QString> supported{languageKey, QStringLiteral("UserGroupId"), QStringLiteral("ObjectClass"),
                                        QStringLiteral("ParentObjectId")};
@@ -151,6 +168,16 @@ SettingsManager::SettingsManager()
       _defaultPlayingFilter(makeDefaultPlayingFilter()),
       _playingFilter(PlayingFilter::create(_defaultPlayingFilter)) {
   setPreferredLanguageTags(DeviceLanguages::preferredTags());
+  followUser();
+}
+
+void SettingsManager::followUser() { _playingFilter->followUser(_userData); }
+
+void SettingsManager::setVisuallyImpairedMode(bool on) {
+  if (on == _isVisuallyImpairedMode) return;
+  _isVisuallyImpairedMode = on;
+  noteChange();
+  _playingFilter->markChanged(false, true);
 }
 
 void SettingsManager::setLanguages(std::vector<LanguageInfo> languages) {
@@ -183,6 +210,21 @@ void SettingsManager::setPreferredLanguageTags(const QStringList& tags) {
   _currentLanguageId = languages.front().id == independentLanguageId() ? QStringLiteral("en") : languages.front().id;
   _alphabetCompatibleLanguageCodes = std::move(codes);
   setLanguages(std::move(languages));
+}
+
+std::vector<SettingsManager::LanguageInfo> SettingsManager::filterLanguages(const FilterData& filter,
+                                                                          const QSet<QString>& alsoListed) const {
+  const QSet<QString> beyondIds = (filter.languageIds() + alsoListed) - _allPreferredLanguageIds;
+  QStringList beyond(beyondIds.begin(), beyondIds.end());
+  beyond.sort();
+  std::vector<LanguageInfo> beyondLanguages;
+  for (const auto& languageId : beyond) beyondLanguages.push_back({languageId, languageId});
+  auto languages = _languages;
+  const auto independent = std::find_if(languages.begin(), languages.end(), [](const LanguageInfo& language) {
+    return language.id == independentLanguageId();
+  });
+  languages.insert(independent, beyondLanguages.begin(), beyondLanguages.end());
+  return languages;
 }
 
 bool SettingsManager::isDeveloperModeInForce() const {
@@ -274,6 +316,8 @@ void SettingsManager::load() {
                                    UserServerData::create())) {
     _userData = std::move(user);
   }
+  followUser();
+  loadPendingFavourites();
   if (auto places = readPlannedPlaces()) _plannedPlaces = std::move(*places);
   watchParts();
 }
@@ -288,14 +332,6 @@ void SettingsManager::loadDefaults() {
   const auto globalTags = store->stringMapValue(globalTagsKey);
   WorldServerData::shared()->setGlobalTags(globalTags ? toStdMap(*globalTags) : std::map<QString, QString>());
 
-  _pendingFavObjectIds.clear();
-  for (const auto& objectId : store->stringListValue(favouriteOnIdsKey).value_or(QStringList())) {
-    _pendingFavObjectIds[objectId] = true;
-  }
-  for (const auto& objectId : store->stringListValue(favouriteOffIdsKey).value_or(QStringList())) {
-    _pendingFavObjectIds[objectId] = false;
-  }
-
   if (auto presets = store->stringMapValue(recordingPresetsKey)) {
     _recordingPresets->replaceTags(*presets);
   } else {
@@ -303,6 +339,26 @@ void SettingsManager::loadDefaults() {
   }
   // The identity keeps the id under "DeviceId" itself and makes a new one when none is stored.
   _deviceId = DeviceIdentity::identifierForVendor();
+}
+
+// Read once the user is: what an earlier version kept as one list for the device belongs to the user it was kept for.
+void SettingsManager::loadPendingFavourites() {
+  _pendingFavObjectIds.clear();
+  readPendingFavourites(favouriteOnIdsKey, true);
+  readPendingFavourites(favouriteOffIdsKey, false);
+}
+
+void SettingsManager::readPendingFavourites(const QString& key, bool isFavourite) {
+  const auto store = DefaultsStore::shared();
+  auto byUser = store->stringListMapValue(key);
+  if (!byUser) {
+    if (const auto deviceWide = store->stringListValue(key))
+      byUser = QMap<QString, QStringList>{{_userData->userId().value_or(QString()), *deviceWide}};
+  }
+  if (!byUser) return;
+  for (auto entry = byUser->cbegin(); entry != byUser->cend(); ++entry) {
+    for (const auto& objectId : entry.value()) _pendingFavObjectIds[entry.key()][objectId] = isFavourite;
+  }
 }
 
 template <class T>
@@ -393,11 +449,7 @@ void SettingsManager::saveDefaults() const {
   for (const auto& [key, value] : WorldServerData::shared()->globalTags()) globalTags.insert(key, value);
   store->setValue(globalTagsKey, globalTags);
 
-  QStringList favouriteOn;
-  QStringList favouriteOff;
-  for (const auto& [objectId, isOn] : _pendingFavObjectIds) (isOn ? favouriteOn : favouriteOff).append(objectId);
-  store->setValue(favouriteOnIdsKey, favouriteOn);
-  store->setValue(favouriteOffIdsKey, favouriteOff);
+  savePendingFavourites();
 
   QVariantMap presets;
   for (const auto& [key, value] : _recordingPresets->tags()) {
@@ -406,6 +458,21 @@ void SettingsManager::saveDefaults() const {
   store->setValue(recordingPresetsKey, presets);
   store->setValue(deviceIdKey, _deviceId);
   store->synchronize();
+}
+
+void SettingsManager::savePendingFavourites() const {
+  QVariantMap favouriteOn;
+  QVariantMap favouriteOff;
+  for (const auto& [userId, changes] : _pendingFavObjectIds) {
+    QStringList on;
+    QStringList off;
+    for (const auto& [objectId, isFavourite] : changes) (isFavourite ? on : off).append(objectId);
+    if (!on.isEmpty()) favouriteOn.insert(userId, on);
+    if (!off.isEmpty()) favouriteOff.insert(userId, off);
+  }
+  const auto store = DefaultsStore::shared();
+  store->setValue(favouriteOnIdsKey, favouriteOn);
+  store->setValue(favouriteOffIdsKey, favouriteOff);
 }
 
 // FileStore reports a failed write and leaves the old file in place; one in the background is saved again.

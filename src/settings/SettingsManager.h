@@ -33,16 +33,25 @@ class SettingsManager : public ObservableObject {
   // The name of the language of a language id, as the visitor reads it: never the bare code.
   static QString languageName(const QString& languageId) { return LanguageInfo{languageId, languageId}.displayName(); }
 
-  // The filter that decides what is played: language, content flags and groups only.
-  class PlayingFilter : public FilterData {
+  // The filter that decides what is played: language, content flags and groups only. The groups in which the
+  // signed-in user is a member count as on unless the user switched them off, so the filter follows the user and
+  // tells its observers (the home, sensing, its editor) when the memberships change: signing in or out, say.
+  class PlayingFilter : public FilterData, public Observer {
    public:
     static std::shared_ptr<PlayingFilter> create(const std::shared_ptr<FilterData>& masterData) {
       return std::shared_ptr<PlayingFilter>(new PlayingFilter(masterData));
     }
     bool supportsFilterType(FilterType kind) const override;
+    // From now on the memberships are this user's.
+    void followUser(const std::shared_ptr<UserData>& user);
+    void objectChanged(const std::shared_ptr<Observable>& observable, const QString& observerId,
+                       bool fromChild) override;
 
    protected:
     using FilterData::FilterData;
+
+   private:
+    QSet<QString> _memberGroupIds;
   };
 
   // The default tags of new recordings and new own objects.
@@ -68,7 +77,8 @@ class SettingsManager : public ObservableObject {
   std::shared_ptr<UserServerData> userData() const { return _userData; }
 
   bool isVisuallyImpairedMode() const { return _isVisuallyImpairedMode; }
-  void setVisuallyImpairedMode(bool on) { _isVisuallyImpairedMode = on; noteChange(); }
+  // The mode decides the playing filter's accessibility flags, so a switch is a change of the playing filter.
+  void setVisuallyImpairedMode(bool on);
 
   // Talking to the test server instead of the production one; the server's data are kept apart for it.
   bool isSandboxModeEnabled() const { return _isSandboxModeEnabled; }
@@ -87,6 +97,9 @@ class SettingsManager : public ObservableObject {
   // Rebuilds the languages from the platform's preferred-language tags; the first becomes the current one.
   void setPreferredLanguageTags(const QStringList& tags);
   void setCurrentLanguageId(QString languageId) { _currentLanguageId = std::move(languageId); noteChange(); }
+  // The languages a filter is edited and asked for in: the visitor's, and before the pseudo-language
+  // "independent" those the filter enables beyond them (a language chosen for one object) and those asked for.
+  std::vector<LanguageInfo> filterLanguages(const FilterData& filter, const QSet<QString>& alsoListed = {}) const;
   // Languages the visitor added beyond the preferred ones by choosing them for an object; not stored.
   const QStringList& alternativeLanguageIds() const { return _alternativeLanguageIds; }
   void setAlternativeLanguageIds(QStringList languageIds) { _alternativeLanguageIds = std::move(languageIds); }
@@ -121,8 +134,12 @@ class SettingsManager : public ObservableObject {
   const QString& appVersion() const { return _appVersion; }
   const QString& appPlatform() const { return _appPlatform; }
   const QString& deviceId() const { return _deviceId; }
-  // Favourite changes not yet sent to the server, by object id.
-  std::map<QString, bool>& pendingFavObjectIds() { return _pendingFavObjectIds; }
+  // Favourite changes not yet sent to the server, by object id: those of the user signed in now, or of the visitor
+  // while nobody is. They belong to whoever made them and wait for that user to be signed in again.
+  std::map<QString, bool>& pendingFavObjectIds() { return pendingFavObjectIds(_userData->userId()); }
+  std::map<QString, bool>& pendingFavObjectIds(const std::optional<QString>& userId) {
+    return _pendingFavObjectIds[userId.value_or(QString())];
+  }
 
   std::shared_ptr<PlayingFilter> playingFilter() const { return _playingFilter; }
   std::shared_ptr<FilterData> defaultPlayingFilter() const { return _defaultPlayingFilter; }
@@ -165,7 +182,11 @@ class SettingsManager : public ObservableObject {
   bool mayCreateInGroup(const QString& groupId) const;
   // Each change of the parts that announce their changes is a change of the settings.
   void watchParts();
+  void followUser();
   void loadDefaults();
+  void loadPendingFavourites();
+  void readPendingFavourites(const QString& key, bool isFavourite);
+  void savePendingFavourites() const;
   void saveDefaults() const;
   // Answers nullptr, and reports, when the file is missing or cannot be used; a damaged one is set aside,
   // and the original of one read only in part is copied aside.
@@ -191,7 +212,8 @@ class SettingsManager : public ObservableObject {
   QString _appPlatform = QStringLiteral("iOS");
   QString _deviceId;
   std::shared_ptr<UserServerData> _userData;
-  std::map<QString, bool> _pendingFavObjectIds;
+  // By user id; the empty id stands for nobody signed in.
+  std::map<QString, std::map<QString, bool>> _pendingFavObjectIds;
   std::vector<LanguageInfo> _languages;
   QSet<QString> _allPreferredLanguageIds;
   QStringList _alphabetCompatibleLanguageCodes;

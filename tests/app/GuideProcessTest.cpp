@@ -368,8 +368,10 @@ TEST(GuideProcessTest, UsageCountsLikesAndFavouritesSurviveARestartAndReachTheSe
         .value("userExperienceData")
         .toObject();
   };
+  // Those of the visitor, as nobody is signed in; the list the test wrote is the form an earlier version kept.
   const auto pendingFavourites = [&home] {
-    return DefaultsStore(home.filePath("defaults.ini")).stringListValue("FavouriteOnIds").value_or(QStringList());
+    const auto byUser = DefaultsStore(home.filePath("defaults.ini")).stringListMapValue("FavouriteOnIds");
+    return byUser ? byUser->value(QString()) : QStringList();
   };
   const auto favourites = [&home] {
     const auto user = FileStore::read(home.filePath("settings/UserData.json")).value_or(QByteArray());

@@ -2,10 +2,16 @@
 
 #include "app/FirstStartVisitor.h"
 #include "app/ScopedEnvironment.h"
+#include "core/Localization.h"
+#include "model/MediaEntryData.h"
+#include "model/UserServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/CustomAlertPresentationManager.h"
+#include "platform/ui/CustomAlertView.h"
 #include "playback/MainPreviewManager.h"
 #include "server/ServerCommunicationManager.h"
+#include "server/ServerDataRequest.h"
 #include "settings/SettingsManager.h"
 #include "support/ContentServerProcess.h"
 #include "support/TestSupport.h"
@@ -13,6 +19,7 @@
 #include "ui/settings/GeneralSettingsViewController.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -61,8 +68,9 @@ void press(QDialog* dialog, const QString& title) {
 }
 
 // The guide, started as main starts it on a home of its own, against two stand-ins. The production server's root
-// object is "HALL"; it also holds "ROOM" and "VASE", and "CLOSED-TILE" of a group it does not give out. The sandbox's
-// root object is "SB-HALL"; it also holds "SB-ROOM". Every group given out is shown without asking.
+// object is "HALL"; it also holds "ROOM" and "VASE", "CLOSED-TILE" of a group it does not give out, and below the
+// hall "LESSON" of the private group "CLASS", whose member is pupil@example.org. The sandbox's root object is
+// "SB-HALL"; it also holds "SB-ROOM". Every public group given out is shown without asking.
 class HomeAgainstServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,6 +114,33 @@ class HomeAgainstServerTest : public ::testing::Test {
   static std::optional<QString> focusedId() {
     const auto& focused = MainPreviewManager::shared()->focusedObjectInfo();
     return focused ? std::optional(focused->objectId) : std::nullopt;
+  }
+  // As the sign-in row does with what the visitor typed; true once the user's groups are known.
+  static bool signIn(const QString& email, const QString& passwordHash) {
+    ServerCommunicationManager::shared()->defaultDataRequest()->userLogin(
+        std::nullopt, email, passwordHash,
+        [](DataRequestStatus, std::optional<QString>, std::optional<QString>, std::optional<QString>) {});
+    return waitUntil([] { return !SettingsManager::shared()->userData()->groupRights().empty(); }, 15s);
+  }
+  static void signOut() {
+    ServerCommunicationManager::shared()->defaultDataRequest()->userLogout(
+        [](DataRequestStatus, std::optional<QString>) {});
+  }
+  // The object shown last when the previous run ended, as that run left it in the home's files.
+  static void leaveLastShownObject(const QString& objectId) {
+    const auto settings = SettingsManager::shared();
+    settings->load();
+    settings->setLastShownObjectId(objectId);
+    settings->save();
+    SharedInstances::resetAll();
+  }
+  // The title of the sheet that asks a visitor who is no member whether to follow a group.
+  static bool asksToFollowAGroup() {
+    return waitUntil([] {
+      const auto* alert = CustomAlertPresentationManager::shared()->currentAlert();
+      return alert && alert->isVisible() &&
+             alert->titleLabel()->text() == localizedString("subscribeGroupAlertTitle", "HomeView");
+    }, 15s);
   }
 
   TemporaryHome temporaryHome;
@@ -199,6 +234,49 @@ TEST_F(HomeAgainstServerTest, AChosenObjectThatCannotComeIsToldAndLetsTheHomeBut
     home().homeButton()->click();
     EXPECT_TRUE(shows(c.waits ? "ROOM" : "HALL")) << shownId().toStdString();
     EXPECT_EQ(focusedId(), c.waits ? std::optional(c.objectId) : std::nullopt);
+  }
+}
+
+// A pupil of the private class sees its lesson below the hall: the class counts as switched on for its member, so the
+// lesson is shown when chosen, and its text comes with it. Switched off in the playing filter it is not;
+// once the pupil signs out, the visitor is asked about the class as anybody is.
+TEST_F(HomeAgainstServerTest, AMemberOfAPrivateGroupSeesItsObjectsUntilSwitchingItOffOrSigningOut) {
+  start();
+  ASSERT_TRUE(shows("HALL")) << shownId().toStdString();
+  ASSERT_TRUE(signIn("pupil@example.org", "84b7416ca865741d7e85f645b9032ce2"));
+  choose("LESSON");
+  ASSERT_TRUE(shows("LESSON")) << shownId().toStdString() << ", waiting for "
+                               << focusedId().value_or("nothing").toStdString();
+  EXPECT_TRUE(waitUntil([] { return QFile::exists(*MediaEntryData::textFileURL("LESSON-TEXT")); }, 15s))
+      << "its text is fetched with it";
+
+  const auto filter = SettingsManager::shared()->playingFilter();
+  filter->setGroupEnabled("CLASS", false);
+  choose("HALL");
+  ASSERT_TRUE(shows("HALL")) << shownId().toStdString();
+  choose("LESSON");
+  EXPECT_TRUE(waitUntil([] { return !focusedId(); }, 15s)) << "switched off, the class's lesson is not shown";
+  EXPECT_EQ(shownId(), "HALL");
+
+  filter->setGroupEnabled("CLASS", true);
+  EXPECT_TRUE(filter->ownGroupIds().empty()) << "on is what a member's group is anyway";
+  signOut();
+  choose("LESSON");
+  EXPECT_TRUE(asksToFollowAGroup()) << "signed out, the class is the visitor's to choose";
+  EXPECT_EQ(shownId(), "HALL");
+}
+
+// The object the previous run showed last cannot come at this start: the server no longer holds it, or no longer
+// gives out its group. The home shows the server's root object, as a start without a last object does.
+TEST_F(HomeAgainstServerTest, AStartWhoseLastObjectCannotComeShowsTheRootObject) {
+  for (const char* lastObjectId : {"GONE", "CLOSED-TILE"}) {
+    SCOPED_TRACE(lastObjectId);
+    leaveLastShownObject(lastObjectId);
+    start();
+    EXPECT_TRUE(shows("HALL")) << shownId().toStdString() << ", waiting for "
+                               << focusedId().value_or("nothing").toStdString();
+    EXPECT_FALSE(home().homeButton()->isEnabled()) << "the home is shown";
+    quit();
   }
 }
 

@@ -105,7 +105,49 @@ TEST_F(FilterFlagStatesTest, DefaultsFollowTheGroupAndTheModeAtOnce) {
 
   museum()->contentFlagList.push_back(flag("forVImpaired", State::irrelevant));
   museum()->rebuildContentFlagDefaults();
-  EXPECT_EQ(filter->flagState("museum", "forVImpaired"), State::irrelevant) << "the group's default wins";
+  EXPECT_EQ(filter->flagState("museum", "forVImpaired"), State::prefer) << "the mode decides over the group's default";
+  SettingsManager::shared()->setVisuallyImpairedMode(false);
+  EXPECT_EQ(filter->flagState("museum", "forVImpaired"), State::irrelevant) << "off, the group's default stands";
+}
+
+// Every group lists its flags with a default, so the mode must come before the group's default to count at all; the
+// visitor's own choice, in the filter or a master of it, still comes before the mode.
+TEST_F(FilterFlagStatesTest, TheVisuallyImpairedModeDecidesTheAccessibilityFlagsAGroupListsUnlessTheVisitorChose) {
+  museum()->contentFlagList.push_back(flag("forVImpaired", State::exclude));
+  museum()->contentFlagList.push_back(flag("nonVImpaired", State::obligatory));
+  museum()->rebuildContentFlagDefaults();
+  struct Case {
+    const char* name;
+    bool visuallyImpaired;
+    std::optional<State> ownForVImpaired;
+    std::optional<State> mastersNonVImpaired;
+    State forVImpaired;
+    State nonVImpaired;
+    QStringList excluded;
+    QStringList obligatory;
+  };
+  const std::vector<Case> cases{
+      {"mode on", true, {}, {}, State::prefer, State::exclude, {"nonVImpaired"}, {}},
+      {"mode off: the group's defaults", false, {}, {}, State::exclude, State::obligatory, {"forVImpaired"},
+       {"nonVImpaired"}},
+      {"mode on, the visitor's own choices", true, State::avoid, State::irrelevant, State::avoid, State::irrelevant, {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsManager::shared()->setVisuallyImpairedMode(c.visuallyImpaired);
+    const auto master = FilterData::create();
+    const auto filter = FilterData::create(master);
+    if (c.mastersNonVImpaired) master->setFlagState("museum", "nonVImpaired", *c.mastersNonVImpaired);
+    if (c.ownForVImpaired) filter->setFlagState("museum", "forVImpaired", *c.ownForVImpaired);
+    EXPECT_EQ(filter->flagState("museum", "forVImpaired"), c.forVImpaired);
+    EXPECT_EQ(filter->flagState("museum", "nonVImpaired"), c.nonVImpaired);
+    QStringList excluded;
+    QStringList obligatory;
+    ASSERT_TRUE(filter->obligatoryAndExcludedFlagIds("museum", excluded, obligatory));
+    EXPECT_EQ(excluded, c.excluded) << "what the object lists leave out";
+    EXPECT_EQ(obligatory, c.obligatory);
+  }
 }
 
 TEST_F(FilterFlagStatesTest, SettingTheDefaultStateRemovesEveryDefaultEntryInOneAnnouncement) {

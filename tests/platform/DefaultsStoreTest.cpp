@@ -89,11 +89,13 @@ TEST_F(DefaultsStoreTest, ScalarsArePresentThenConvertedWhateverTheLocale) {
 
 TEST_F(DefaultsStoreTest, MapsAndListsOfTextsKeepTheirShape) {
   using TextMap = QMap<QString, QString>;
+  using ListMap = QMap<QString, QStringList>;
   struct Case {
     const char* key;
     QVariant stored;
     std::optional<TextMap> asMap;
     std::optional<QStringList> asList;
+    std::optional<ListMap> asListMap = std::nullopt;
   };
   const std::vector<Case> cases{
       {"tags", QVariantMap{{"Language", "de"}, {"Region", "Alps"}}, TextMap{{"Language", "de"}, {"Region", "Alps"}},
@@ -106,6 +108,10 @@ TEST_F(DefaultsStoreTest, MapsAndListsOfTextsKeepTheirShape) {
       // The file cannot tell a single text from a list of one.
       {"number", 5, std::nullopt, QStringList{"5"}},
       {"missing", QVariant(), std::nullopt, std::nullopt},
+      {"listsByUser", QVariantMap{{"", QStringList{"A-1", "B-2"}}, {"U-7", QStringList()}}, std::nullopt, std::nullopt,
+       ListMap{{"", {"A-1", "B-2"}}, {"U-7", {}}}},
+      {"notAllLists", QVariantMap{{"", QStringList{"A-1"}}, {"U-7", "B-2"}}, std::nullopt, std::nullopt, std::nullopt},
+      {"noLists", QVariantMap(), TextMap(), std::nullopt, ListMap()},
   };
   std::vector<std::pair<QString, QVariant>> values;
   for (const auto& testCase : cases) {
@@ -117,6 +123,7 @@ TEST_F(DefaultsStoreTest, MapsAndListsOfTextsKeepTheirShape) {
       SCOPED_TRACE(testCase.key);
       EXPECT_EQ(store->stringMapValue(testCase.key), testCase.asMap);
       EXPECT_EQ(store->stringListValue(testCase.key), testCase.asList);
+      EXPECT_EQ(store->stringListMapValue(testCase.key), testCase.asListMap);
     }
   }
 }

@@ -299,6 +299,41 @@ TEST_F(ActivatorMapsTest, PublicIdsAreSplitByThePlayingFilter) {
   EXPECT_TRUE(manager->ignoredPublicIds().contains("PUB-2"));
 }
 
+// What the playing filter lets through depends on the user and on the accessibility mode: sensing hears of a change of
+// either at once, with no rebuild of its own asked for.
+TEST_F(ActivatorMapsTest, SensingFollowsTheMembershipsOfTheUserAndTheVisuallyImpairedModeAtOnce) {
+  const auto group = UserGroupServerData::initWithGroupId("CLASS");
+  group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("private"));
+  WorldServerData::shared()->groups()->insert(group);
+  const auto g1 = (*WorldServerData::shared()->groups())[groupId];
+  g1->contentFlagList = {{"nonVImpaired", "Needs sight", FilterData::FilterState::irrelevant, false, false}};
+  g1->rebuildContentFlagDefaults();
+  addServerObject("LESSON", {{"PublicId", "PUB-LESSON"}, {"UserGroupId", "CLASS"}}, {});
+  addServerObject("MURAL", {{"PublicId", "PUB-MURAL"}, {"ContentFlag_nonVImpaired", "true"}}, {});
+  manager->refreshActivators();
+  ASSERT_FALSE(manager->objectIdForPublicId("PUB-LESSON")) << "a private group's object, nobody signed in";
+  ASSERT_EQ(manager->objectIdForPublicId("PUB-MURAL"), "MURAL");
+
+  const auto settings = SettingsManager::shared();
+  const auto user = settings->userData();
+  user->performChanges(false, true, [&user] {
+    user->setUserId(userId);
+    user->setGroupRights({{"CLASS", UserData::RightData({QStringLiteral("member")})}});
+  });
+  drainMainQueue();
+  EXPECT_EQ(manager->objectIdForPublicId("PUB-LESSON"), "LESSON") << "signed in as a member of its group";
+  user->clear();
+  drainMainQueue();
+  EXPECT_FALSE(manager->objectIdForPublicId("PUB-LESSON")) << "signed out";
+
+  settings->setVisuallyImpairedMode(true);
+  drainMainQueue();
+  EXPECT_FALSE(manager->objectIdForPublicId("PUB-MURAL")) << "content that needs sight is left out in the mode";
+  settings->setVisuallyImpairedMode(false);
+  drainMainQueue();
+  EXPECT_EQ(manager->objectIdForPublicId("PUB-MURAL"), "MURAL");
+}
+
 }  // namespace
 
 }  // namespace activator_maps_test

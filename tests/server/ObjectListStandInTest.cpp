@@ -1,6 +1,7 @@
 #include "model/FilterData.h"
 #include "model/UserGroupServerData.h"
 #include "server/DataRequestFixture.h"
+#include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 
 #include <QSet>
@@ -13,9 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Three objects that differ in every selection key: LIST-A (public group GA, creator U1, a location, beacon 7,
-// parent P1, English), LIST-B (group GB, disabled, foreign code CODE-1, activated by SPOT-1, German, flag
-// "kids"), LIST-C (no group, nothing else), LIST-D (no group, a location of its own, as the area it stands for).
+// Objects that differ in every selection key: LIST-A (public group GA, creator U1, a location, beacon 7, parent P1,
+// English), LIST-B (group GB, disabled, foreign code CODE-1, activated by SPOT-1, German, flag "kids"), LIST-C (no
+// group, nothing else), LIST-D (no group, a location of its own, as the area it stands for), LIST-E (no group, Italian).
 class ObjectListStandInTest : public DataRequestFixture {
  protected:
   QString contentFolder() const override { return fixturePath(QStringLiteral("content-lists")); }
@@ -52,7 +53,7 @@ TEST_F(ObjectListStandInTest, EverySelectionKeyNarrowsTheList) {
   };
   const auto withAllGroups = [] { return FilterData::create(FilterData::GroupDefaultMode::enabled); };
   const std::vector<Case> cases{
-      {"no filter", [] { return std::shared_ptr<FilterData>(); }, {"LIST-A", "LIST-B", "LIST-C", "LIST-D"}},
+      {"no filter", [] { return std::shared_ptr<FilterData>(); }, {"LIST-A", "LIST-B", "LIST-C", "LIST-D", "LIST-E"}},
       {"enabled only",
        [&] {
          auto filter = withAllGroups();
@@ -130,6 +131,18 @@ TEST_F(ObjectListStandInTest, EverySelectionKeyNarrowsTheList) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(listed(c.filter()), c.expected);
   }
+}
+
+// The visitor reads English and German and chose Italian for one object: the lists over the playing filter, as the
+// downloads ask them, name Italian too, so the Italian fresco comes.
+TEST_F(ObjectListStandInTest, ALanguageChosenForOneObjectIsAskedForInTheLists) {
+  const auto filter = SettingsManager::shared()->playingFilter();
+  const auto overPlayingFilter = FilterData::create(std::shared_ptr<FilterData>(filter));
+  EXPECT_FALSE(listed(overPlayingFilter).contains("LIST-E"));
+  // As the home's language choice leaves the playing filter.
+  filter->setLanguageEnabled("it", true);
+  EXPECT_EQ(listed(overPlayingFilter), (QSet<QString>{"LIST-A", "LIST-C", "LIST-D", "LIST-E"}));
+  EXPECT_EQ(payloadOf("getObjectList").value("select").toObject().value("languages"), (QJsonArray{"en", "de", "it"}));
 }
 
 }  // namespace

@@ -151,6 +151,43 @@ TEST_F(UsageFeedbackTest, FavouritesOfObjectsTheServerHoldsAreReportedAndTheAnsw
   }
 }
 
+// Ada marks the hall while her favourites wait to be reported, and signs out; Bob signs in on the same device. Her
+// mark is not reported as his, and goes to the server once she is signed in again.
+TEST_F(UsageFeedbackTest, FavouritesWaitingToBeReportedBelongToTheUserWhoMarkedThem) {
+  ObjectOutcome outcome;
+  request->objectData("OBJ-2", outcome.handler());
+  ASSERT_TRUE(outcome.wait());
+  const auto signIn = [this](const QString& email, const QString& hash) {
+    request->userLogin(std::nullopt, email, hash,
+                       [](DataRequestStatus, std::optional<QString>, std::optional<QString>, std::optional<QString>) {});
+    return waitUntil([&email] { return SettingsManager::shared()->userData()->email() == email &&
+                                       SettingsManager::shared()->userData()->serverRevision() > 0; }, 15s);
+  };
+  // As the link's periodic run does; the answer to a request sent after it shows that whatever it sent has arrived.
+  const auto reportFavourites = [this] {
+    link()->setFavourites();
+    ObjectOutcome later;
+    request->objectData("OBJ-1", later.handler());
+    return later.wait();
+  };
+  ASSERT_TRUE(signIn("ada@example.org", passwordHash));
+  WorldLocalData::shared()->findOrCreateLocalObject("OBJ-2")->setFavourite(true);
+  request->userLogout([](DataRequestStatus, std::optional<QString>) {});
+  ASSERT_TRUE(signIn("bob@example.org", "9f9d51bc70ef21ca5c14f307980a29d8"));
+  EXPECT_FALSE(WorldLocalData::shared()->findOrCreateLocalObject("OBJ-2")->isFavourite()) << "Bob marked nothing";
+  ASSERT_TRUE(reportFavourites());
+  EXPECT_TRUE(payloadsOf("setFavourites").isEmpty()) << "nothing of Bob's to report";
+
+  request->userLogout([](DataRequestStatus, std::optional<QString>) {});
+  ASSERT_TRUE(signIn("ada@example.org", passwordHash));
+  EXPECT_TRUE(WorldLocalData::shared()->findOrCreateLocalObject("OBJ-2")->isFavourite());
+  ASSERT_TRUE(reportFavourites());
+  EXPECT_EQ(payloadsOf("setFavourites"), (QList<QJsonObject>{QJsonObject{{"OBJ-2", true}}}));
+  ASSERT_TRUE(answered("set favourites"));
+  EXPECT_TRUE(favourites().contains("OBJ-2"));
+  EXPECT_TRUE(pendingFavourites().empty());
+}
+
 TEST_F(UsageFeedbackTest, TheUsageFileKeepsLikesAndCopiesAsideOneReadInPart) {
   const auto writer = ServerCommunicationManager::create(false);
   writer->userFeedbackInfo({"object:A"}) = {2, true};

@@ -142,12 +142,13 @@ TEST_F(SettingsManagerTest, EveryStoredValueSurvivesARestart) {
   settings->setDeveloperMode(true);
   settings->setConfirmedLicenseVersion("3");
   settings->setLastShownObjectId("OBJ-1");
-  settings->pendingFavObjectIds() = {{"A", true}, {"B", false}};
+  settings->pendingFavObjectIds() = {{"C", true}};
   settings->recordingPresets()->setTagValue("ObjectClass", "person");
   WorldServerData::shared()->setGlobalTags({{"LicenseVersion", "3"}});
   settings->playingFilter()->setLanguageEnabled("fr", true);
   settings->userData()->setUserId("U-7");
   settings->userData()->setGeneralRights(UserData::RightData({"create"}));
+  settings->pendingFavObjectIds() = {{"A", true}, {"B", false}};
   auto place = PlannedPlaceData::create();
   place->setDescription("Old town");
   settings->plannedPlaces().push_back(place);
@@ -168,6 +169,8 @@ TEST_F(SettingsManagerTest, EveryStoredValueSurvivesARestart) {
   EXPECT_EQ(settings->confirmedLicenseVersion(), "3");
   EXPECT_EQ(settings->lastShownObjectId(), "OBJ-1");
   EXPECT_EQ(settings->pendingFavObjectIds(), (std::map<QString, bool>{{"A", true}, {"B", false}}));
+  EXPECT_EQ(settings->pendingFavObjectIds(std::nullopt), (std::map<QString, bool>{{"C", true}}))
+      << "marked while nobody was signed in";
   EXPECT_EQ(settings->recordingPresets()->tagValue("ObjectClass"), "person");
   EXPECT_EQ(WorldServerData::shared()->globalTags(), (std::map<QString, QString>{{"LicenseVersion", "3"}}));
   EXPECT_EQ(settings->deviceId(), deviceId);
@@ -205,6 +208,22 @@ TEST_F(SettingsManagerTest, OddStoredValuesReadAsTheKeyTableSays) {
   EXPECT_EQ(settings->recordingPresets()->tags(), (TaggableData::Tags{{"ObjectClass", "person"}}));
   EXPECT_TRUE(WorldServerData::shared()->globalTags().empty());
   EXPECT_FALSE(settings->isEditingEnabled());
+}
+
+// Favourites an earlier version kept as one list for the device were marked by the user it kept them for.
+TEST_F(SettingsManagerTest, AnEarlierDeviceWideFavouritesListBelongsToTheUserSignedInWithIt) {
+  auto settings = SettingsManager::shared();
+  settings->userData()->setUserId("U-7");
+  settings->save();
+  const auto store = DefaultsStore::shared();
+  store->setValue("FavouriteOnIds", QStringList{"A"});
+  store->setValue("FavouriteOffIds", QStringList{"B"});
+  store->synchronize();
+
+  settings = relaunch();
+
+  EXPECT_EQ(settings->pendingFavObjectIds(), (std::map<QString, bool>{{"A", true}, {"B", false}}));
+  EXPECT_TRUE(settings->pendingFavObjectIds(std::nullopt).empty());
 }
 
 // A file that cannot be read is kept for inspection and the next save does not destroy it.

@@ -68,6 +68,19 @@ std::optional<bool> booleanText(const QString& text) {
   return std::nullopt;
 }
 
+// A map whose values are all of the one type.
+template <class T>
+std::optional<QMap<QString, T>> typedMap(const QVariant& value, QMetaType::Type valueType) {
+  if (value.typeId() != QMetaType::QVariantMap) return std::nullopt;
+  QMap<QString, T> map;
+  const QVariantMap stored = value.toMap();
+  for (auto entry = stored.cbegin(); entry != stored.cend(); ++entry) {
+    if (entry.value().typeId() != valueType) return std::nullopt;
+    map.insert(entry.key(), entry.value().value<T>());
+  }
+  return map;
+}
+
 }  // namespace
 
 std::shared_ptr<DefaultsStore> DefaultsStore::shared() {
@@ -130,15 +143,12 @@ std::optional<double> DefaultsStore::doubleValue(const QString& key) const {
 }
 
 std::optional<QMap<QString, QString>> DefaultsStore::stringMapValue(const QString& key) const {
-  const QVariant value = _settings.value(key);
-  if (value.typeId() != QMetaType::QVariantMap) return std::nullopt;
-  QMap<QString, QString> map;
-  const QVariantMap stored = value.toMap();
-  for (auto entry = stored.cbegin(); entry != stored.cend(); ++entry) {
-    if (entry.value().typeId() != QMetaType::QString) return std::nullopt;
-    map.insert(entry.key(), entry.value().toString());
-  }
-  return map;
+  return typedMap<QString>(_settings.value(key), QMetaType::QString);
+}
+
+// Values inside a map keep their type in the file, so a list of texts is always a QStringList there.
+std::optional<QMap<QString, QStringList>> DefaultsStore::stringListMapValue(const QString& key) const {
+  return typedMap<QStringList>(_settings.value(key), QMetaType::QStringList);
 }
 
 std::optional<QStringList> DefaultsStore::stringListValue(const QString& key) const {

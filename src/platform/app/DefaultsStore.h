@@ -32,6 +32,8 @@ class DefaultsStore {
   std::optional<double> doubleValue(const QString& key) const;
   std::optional<QMap<QString, QString>> stringMapValue(const QString& key) const;
   std::optional<QStringList> stringListValue(const QString& key) const;
+  // A map whose values are all lists of texts.
+  std::optional<QMap<QString, QStringList>> stringListMapValue(const QString& key) const;
 
   // Maps are kept as QVariantMap and lists as QStringList; numbers are written in the C locale.
   void setValue(const QString& key, const QVariant& value);

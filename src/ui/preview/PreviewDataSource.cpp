@@ -159,8 +159,10 @@ void PreviewDataSource::rebuildSections() {
   _mainChildrenSectionData.reset();
   _previewDataModel->performChanges(false, true, [&] {
     buildSections(player);
-    const auto container = _presentedObjectData ? _presentedObjectData->mediaContainer() : nullptr;
-    if (!selected || !container || !container->mediaEntry(*selected)) return;
+    // Kept only while the playing filter still offers it: a switch of the filter or of the visually impaired mode
+    // may leave it out though the object holds it.
+    if (!selected || !_presentedObjectData || !orderedEntries(MediaType::speak, std::nullopt).contains(*selected))
+      return;
     _previewDataModel->setSelectedMainSpeakId(selected);
     _previewDataModel->setSpeakToPlayId(speakToPlay);
     _previewDataModel->setCurrentFocusedAvatarId(focusedAvatar);
@@ -169,7 +171,8 @@ void PreviewDataSource::rebuildSections() {
     updatePlayerIds();
   });
   _tableView.reloadData();
-  // A main spoken text that the object no longer holds gives way to the best one left, without sound.
+  // A main spoken text that the object no longer holds or the filter no longer offers gives way to the best one left,
+  // without sound.
   if (!_previewDataModel->selectedMainSpeakId()) chooseMainSpeak(false);
 }
 

@@ -110,11 +110,24 @@ void GeneralFilterDataSource::updateSections() {
   updateContentGroups();
 }
 
+// A language the filter enables beyond the visitor's gets its row, so that it can be switched off on its own. A row
+// stays while the table lives, also once its language is off, so that it can be switched on again where it was.
+void GeneralFilterDataSource::updateLanguages() {
+  if (!_filter) return;
+  QSet<QString> listed;
+  for (const auto& language : _allPreferredLanguages) listed.insert(language.id);
+  _allPreferredLanguages = SettingsManager::shared()->filterLanguages(*_filter, listed);
+}
+
+// The groups the user took in the subscription sheet, and those the signed-in user is a member of, who is never asked.
 void GeneralFilterDataSource::updateContentGroups() {
+  updateLanguages();
   std::vector<ContentGroupInfo> list;
   if (_filter) {
+    const auto user = SettingsManager::shared()->userData();
     WorldServerData::shared()->groups()->forEach([&](const std::shared_ptr<UserGroupServerData>& group) {
-      if (group && group->isGroupConfirmed) appendContentGroupInfo(*group, *_filter, list);
+      if (group && (group->isGroupConfirmed || user->isMemberOf(group->groupId())))
+        appendContentGroupInfo(*group, *_filter, list);
     });
   }
   std::stable_sort(list.begin(), list.end(), [](const ContentGroupInfo& left, const ContentGroupInfo& right) {

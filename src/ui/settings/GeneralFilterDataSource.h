@@ -73,11 +73,13 @@ class GeneralFilterDataSource : public std::enable_shared_from_this<GeneralFilte
   const std::shared_ptr<FilterData>& filter() const { return _filter; }
   void setFilter(std::shared_ptr<FilterData> filter) { _filter = std::move(filter); }
   bool isPlanningMode() const { return _isPlanningMode; }
+  // The visitor's languages and those the filter enables beyond them.
   const std::vector<SettingsManager::LanguageInfo>& allPreferredLanguages() const { return _allPreferredLanguages; }
   const std::vector<ContentGroupInfo>& allContentFlags() const { return _allContentFlags; }
   const std::vector<FilterType>& displayedSections() const { return _displayedSections; }
 
   void updateSections();
+  // The groups, and the languages the filter now enables beyond those listed.
   void updateContentGroups();
 
   int numberOfSections() const { return static_cast<int>(_displayedSections.size()); }
@@ -114,6 +116,7 @@ class GeneralFilterDataSource : public std::enable_shared_from_this<GeneralFilte
   void appendContentGroupInfo(const UserGroupData& group, const FilterData& filter,
                               std::vector<ContentGroupInfo>& list) const;
   bool isGroupOn(const QString& groupId) const;
+  void updateLanguages();
   // Whether a check row's criterion is on.
   bool isOn(FilterType kind, int row) const;
   // Whether another row of the same section is still on.
@@ -134,6 +137,6 @@ class GeneralFilterDataSource : public std::enable_shared_from_this<GeneralFilte
   std::vector<FilterType> _displayedSections;
   std::weak_ptr<ViewController> _vc;
   const bool _isPlanningMode;
-  const std::vector<SettingsManager::LanguageInfo> _allPreferredLanguages;
+  std::vector<SettingsManager::LanguageInfo> _allPreferredLanguages;
   std::vector<ContentGroupInfo> _allContentFlags;
 };

@@ -60,12 +60,24 @@ struct TwoFieldAlert {
   std::weak_ptr<SequencedAlert::TextField> second;
 };
 
-bool isLongEnough(const std::weak_ptr<SequencedAlert::TextField>& field) {
+// An address typed with a blank after it (autocomplete, a paste) is the address: the server would refuse it as typed.
+std::optional<QString> addressText(const std::weak_ptr<SequencedAlert::TextField>& field) {
   const auto held = field.lock();
-  return held && TextLength::userPerceived(held->text().value_or(QString())) >= minimumFieldLength;
+  if (!held || !held->text()) return std::nullopt;
+  return held->text()->trimmed();
 }
 
-// The OK runs with both texts; it is enabled only while both are long enough.
+std::optional<QString> plainText(const std::weak_ptr<SequencedAlert::TextField>& field) {
+  const auto held = field.lock();
+  return held ? held->text() : std::nullopt;
+}
+
+bool isLongEnough(const std::optional<QString>& text) {
+  return text && TextLength::userPerceived(*text) >= minimumFieldLength;
+}
+
+// The first field takes an e-mail address, read without the blanks around it. The OK runs with both texts; it is
+// enabled only while both are long enough.
 TwoFieldAlert makeTwoFieldAlert(const QString& title, const std::function<void(SequencedAlert::TextField&)>& first,
                                 const std::function<void(SequencedAlert::TextField&)>& second,
                                 const std::function<void(const QString&, const QString&)>& confirmed) {
@@ -78,15 +90,16 @@ TwoFieldAlert makeTwoFieldAlert(const QString& title, const std::function<void(S
   const auto firstField = made.first;
   const auto secondField = made.second;
   auto ok = okAction([firstField, secondField, confirmed] {
-    const auto one = firstField.lock();
-    const auto two = secondField.lock();
-    if (!one || !two || !one->text() || !two->text()) return;
-    confirmed(*one->text(), *two->text());
+    const auto address = addressText(firstField);
+    const auto text = plainText(secondField);
+    if (!address || !text) return;
+    confirmed(*address, *text);
   });
   ok->setEnabled(false);
   const std::weak_ptr<SequencedAlert::Action> weakOk = ok;
   const auto verify = [firstField, secondField, weakOk](const SequencedAlert::TextField&) {
-    if (const auto action = weakOk.lock()) action->setEnabled(isLongEnough(firstField) && isLongEnough(secondField));
+    if (const auto action = weakOk.lock())
+      action->setEnabled(isLongEnough(addressText(firstField)) && isLongEnough(plainText(secondField)));
   };
   for (const auto& field : made.alert->textFields()) field->editingChanged = verify;
   made.alert->addAction(ok);
@@ -212,10 +225,8 @@ bool GeneralSettingsViewController::mayInvite(const QString& groupId) {
 }
 
 bool GeneralSettingsViewController::mayLeave(const QString& groupId) {
-  const auto& rights = SettingsManager::shared()->userData()->groupRights();
-  const auto entry = rights.find(groupId);
-  return !groupId.isEmpty() && (*WorldServerData::shared()->groups())[groupId] && entry != rights.end() &&
-         entry->second.currentUserHasRight(AccessRight::member);
+  return !groupId.isEmpty() && (*WorldServerData::shared()->groups())[groupId] &&
+         SettingsManager::shared()->userData()->isMemberOf(groupId);
 }
 
 // Switches

@@ -20,6 +20,9 @@
 #include "settings/SettingsManager.h"
 #include "ui/objecteditor/ObjectDataViewController.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
+#include "platform/ui/Switch.h"
+#include "ui/components/EnableCell.h"
+#include "ui/settings/GeneralSettingsViewController.h"
 #include "ui/settings/SettingsTabBarController.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
@@ -105,6 +108,16 @@ class PreviewViewControllerTest : public PreviewFixture {
   }
   double selectedHeight() const {
     return preview->dragSheet()->selectedState()->height(DragSheetState::screenHeight());
+  }
+  // As the visitor presses the home's settings button; false when the home shows none.
+  bool pressSettings() const {
+    for (auto* button : preview->view()->findChildren<QToolButton*>()) {
+      if (button->text() != "Settings") continue;
+      button->click();
+      drainMainQueue();
+      return true;
+    }
+    return false;
   }
 
   const Animations::Disabled noAnimations;
@@ -359,17 +372,66 @@ TEST_F(PreviewViewControllerTest, TheSettingsButtonOpensTheSettingsInTheHomesNav
   navigation->setNavigationBarHidden(true);
   window.setRootViewController(navigation);
   drainMainQueue();
-  QToolButton* settings = nullptr;
-  for (auto* button : preview->view()->findChildren<QToolButton*>()) {
-    if (button->text() == "Settings") settings = button;
-  }
-  ASSERT_NE(settings, nullptr);
-  settings->click();
-  drainMainQueue();
+  ASSERT_TRUE(pressSettings());
   EXPECT_NE(std::dynamic_pointer_cast<SettingsTabBarController>(navigation->topViewController()), nullptr);
   EXPECT_FALSE(navigation->navigationBar()->isHidden());
   navigation->popViewController(false);
   EXPECT_TRUE(navigation->navigationBar()->isHidden());
+  window.setRootViewController(preview);
+}
+
+// A mural told two ways: for looking at (content that needs sight) and for touching (content for visually impaired
+// visitors); its group leaves both flags at their defaults. The visitor switches the visually impaired mode on in the
+// general settings and comes back: the home tells the mural by touch, without being asked again.
+TEST_F(PreviewViewControllerTest, TheVisuallyImpairedSwitchOfTheSettingsDecidesTheShownObjectsTextAtOnce) {
+  const auto group = (*WorldServerData::shared()->groups())[QString()];
+  group->contentFlagList = {
+      {"forVImpaired", "For the visually impaired", FilterData::FilterState::avoid, false, false},
+      {"nonVImpaired", "Needs sight", FilterData::FilterState::irrelevant, false, false}};
+  group->rebuildContentFlagDefaults();
+  PreviewObjects::writeText("T-LOOK", "Look at the blue of the sea.");
+  PreviewObjects::writeText("T-TOUCH", "Feel the waves carved into the stone.");
+  PreviewObjects::add(
+      "MURAL", {{"Description", "Harbour mural"}},
+      {{"LOOK", {{"MediaType", "speak"}, {"Language", "en"}, {"ContentFlag_nonVImpaired", "true"}}, "T-LOOK"},
+       {"TOUCH", {{"MediaType", "speak"}, {"Language", "en"}, {"ContentFlag_forVImpaired", "true"}}, "T-TOUCH"}});
+  const auto navigation = NavigationController::create(preview);
+  navigation->setNavigationBarHidden(true);
+  window.setRootViewController(navigation);
+  manager()->focus(selection("MURAL", std::nullopt, true));
+  drainMainQueue();
+  const auto model = preview->dataSource()->previewDataModel();
+  // The spoken texts the home offers besides its player's.
+  const auto offeredTexts = [&model] {
+    for (const auto& section : model->sections()) {
+      if (section->type() == PreviewDataModel::SectionType::soundtrack) return section->ids();
+    }
+    return QStringList();
+  };
+  ASSERT_EQ(model->selectedMainSpeakId(), "LOOK");
+  ASSERT_EQ(offeredTexts(), (QStringList{"LOOK", "TOUCH"}));
+
+  ASSERT_TRUE(pressSettings());
+  const auto settings = std::dynamic_pointer_cast<SettingsTabBarController>(navigation->topViewController());
+  ASSERT_NE(settings, nullptr);
+  settings->tabButtons().at(1)->click();
+  drainMainQueue();
+  const auto general = std::dynamic_pointer_cast<GeneralSettingsViewController>(settings->viewControllers().at(1));
+  ASSERT_NE(general, nullptr);
+  const IndexPath modeRow{static_cast<int>(GeneralSettingsViewController::Section::accessibility), 0};
+  general->tableView()->scrollToRow(modeRow);
+  general->tableView()->layoutRows();
+  auto* modeCell = dynamic_cast<EnableCell*>(general->tableView()->cellForRow(modeRow));
+  ASSERT_NE(modeCell, nullptr);
+  ASSERT_EQ(modeCell->textLabel()->text(), "Mode for the visually impaired");
+  QTest::mouseClick(modeCell->enableSwitch(), Qt::LeftButton);
+  drainMainQueue();
+  ASSERT_TRUE(SettingsManager::shared()->isVisuallyImpairedMode());
+  navigation->popViewController(false);
+  drainMainQueue();
+
+  EXPECT_EQ(model->selectedMainSpeakId(), "TOUCH");
+  EXPECT_TRUE(offeredTexts().isEmpty()) << "the text that needs sight is left out";
   window.setRootViewController(preview);
 }
 

@@ -218,6 +218,20 @@ TEST_F(GeneralSettingsScreenTest, ARefusedSignInIsShownThenTheUserSignsInAndOut)
   EXPECT_EQ(infoCell(1, 0)->titleLabel()->text(), "Tap to sign in");
 }
 
+// An address pasted or completed with blanks around it is the address; blanks alone are not one.
+TEST_F(GeneralSettingsScreenTest, TheSignInTakesTheAddressWithoutTheBlanksAroundIt) {
+  tap(table(), {static_cast<int>(Section::userProfile), 0});
+  QDialog* dialog = alerts.dialog();
+  ASSERT_NE(dialog, nullptr);
+  type(dialog, {"        ", "password"});
+  EXPECT_FALSE(isEnabled(dialog, "OK")) << "blanks are no address";
+  type(dialog, {"  ada@example.org ", "password"});
+  ASSERT_TRUE(isEnabled(dialog, "OK"));
+  AlertsOnScreen::press(dialog, "OK");
+  ASSERT_TRUE(waitUntil([this] { return isSignedIn(); }, 15s)) << answerAlert("OK").join(": ").toStdString();
+  EXPECT_EQ(SettingsManager::shared()->userData()->email(), "ada@example.org");
+}
+
 TEST_F(GeneralSettingsScreenTest, InvitationsAndLeavingReportEveryAnswer) {
   signIn("password");
   ASSERT_TRUE(waitUntil([this] { return screen->subscribedGroupIds().size() == 2; }, 15s));

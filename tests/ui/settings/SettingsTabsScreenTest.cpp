@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsTabBarController.h"
 
 #include "core/AppUtilities.h"
+#include "model/UserServerData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/AccessoryToolbar.h"
@@ -26,6 +27,8 @@
 #include "ui/settings/PlayingFilterViewController.h"
 #include "ui/settings/SettingsScreenFixture.h"
 #include "ui/settings/SettingsTestGroups.h"
+#include "platform/ui/ListPicker.h"
+#include "ui/components/ListPickerCell.h"
 #include "ui/tageditor/TagSelectionCell.h"
 
 #include <QLabel>
@@ -136,6 +139,61 @@ TEST_F(SettingsTabsScreenTest, ThePlayingFilterTogglesSilentModeAndItsRows) {
   tap(*playing->tableView(), {languages, 0});
   EXPECT_TRUE(filter->isLanguageEnabled("en")) << "the last language on stays on";
   Screenshots::saveAtPhoneSizes(alerts.window, "PlayingFilter", "one-language");
+}
+
+// A member is never asked about the group in the subscription sheet; the playing filter lists the group all the same,
+// on, so that it can be switched off there, and signing out takes that back. A language chosen for one object is in
+// the languages, to be switched off on its own.
+TEST_F(SettingsTabsScreenTest, ThePlayingFilterListsTheMembersGroupsAndAChosenLanguageToSwitchOff) {
+  addSettingsTestGroup("G-CLASS", "Class 4b", {}, false, false);
+  const auto settings = SettingsManager::shared();
+  const auto filter = settings->playingFilter();
+  const auto user = settings->userData();
+  user->performChanges(false, true, [&user] {
+    user->setUserId("4b4b4b4b4b4b4b4b4b4b4b4b4b4b4b4b");
+    user->setGroupRights({{"G-CLASS", UserData::RightData::initFromIdList("read;member")}});
+  });
+  // As the home's language choice leaves the filter for a text in French.
+  filter->setLanguageEnabled("fr", true);
+  drainMainQueue();
+  const auto playing = tab<PlayingFilterViewController>(0);
+  auto& table = *playing->tableView();
+  const auto& source = *playing->tableDataSource();
+  const auto groupIds = [&source] {
+    QStringList ids;
+    for (const auto& group : source.allContentFlags()) ids.append(group.groupId);
+    return ids;
+  };
+  ASSERT_TRUE(groupIds().contains("G-CLASS"));
+  EXPECT_TRUE(filter->isGroupEnabled("G-CLASS")) << "on for its member";
+
+  const int languages = sectionOf(source, FilterType::language);
+  const auto& listed = source.allPreferredLanguages();
+  const auto french = std::find_if(listed.begin(), listed.end(), [](const auto& language) { return language.id == "fr"; });
+  ASSERT_NE(french, listed.end()) << "a language the filter enables has its row";
+  const int frenchRow = static_cast<int>(french - listed.begin());
+  EXPECT_TRUE(source.row({languages, frenchRow}).isChecked);
+  Screenshots::saveAtPhoneSizes(alerts.window, "PlayingFilter", "member-and-chosen-language");
+  tap(table, {languages, frenchRow});
+  EXPECT_FALSE(filter->isLanguageEnabled("fr"));
+  EXPECT_EQ(source.allPreferredLanguages().size(), listed.size()) << "the row stays to be switched on again";
+
+  const int content = sectionOf(source, FilterType::contentFlags);
+  const int pickerRow = 2 * static_cast<int>(groupIds().indexOf("G-CLASS")) + 1;
+  table.scrollToRow({content, pickerRow});
+  table.layoutRows();
+  auto* picker = dynamic_cast<ListPickerCell*>(table.cellForRow({content, pickerRow}));
+  ASSERT_NE(picker, nullptr);
+  QTest::mouseClick(picker, Qt::LeftButton);
+  ASSERT_TRUE(picker->picker()->isVisible());
+  picker->picker()->selectRow(0);
+  QTest::mouseClick(picker->picker()->doneButton(), Qt::LeftButton);
+  drainMainQueue();
+  EXPECT_FALSE(filter->isGroupEnabled("G-CLASS")) << "switched off in the filter";
+
+  user->clear();
+  drainMainQueue();
+  EXPECT_FALSE(groupIds().contains("G-CLASS")) << "signed out, the group is nobody's to switch here";
 }
 
 TEST_F(SettingsTabsScreenTest, APlannedPlaceIsMadeWithTheMapEditedAndRemoved) {
