@@ -13,6 +13,7 @@
 #include "ui/ownobjects/OwnObjectsElements.h"
 #include "ui/ownobjects/WorldDataViewModel.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -62,6 +63,7 @@ class WorldDataViewController : public BaseViewController,
   TabIndex currentTab() const { return _currentTab; }
   QWidget* tabView(TabIndex tab) const;
   HeaderView* headerView() const { return _headerView; }
+  QLabel* selectionCountLabel() const { return _selectionCountLabel; }
   ObjectsTabBar* tabBar() const { return _tabBar; }
   QWidget* searchBar() const { return _searchBar; }
   QLineEdit* searchField() const { return _searchField; }
@@ -117,6 +119,7 @@ class WorldDataViewController : public BaseViewController,
   void setNavigationButtons(TabIndex tab);
   enum class SearchBarOnEmptyHeader { close, keep };
   void updateHeaderButtons(SearchBarOnEmptyHeader searchBar);
+  void updateSelectionCount();
   void showHeader();
   void hideHeader(SearchBarOnEmptyHeader searchBar);
   void reloadCurrentTab();
@@ -132,6 +135,7 @@ class WorldDataViewController : public BaseViewController,
 
   WorldDataViewModel _model;
   QPointer<QStackedWidget> _objectsView;
+  QPointer<QLabel> _selectionCountLabel;
   QPointer<HeaderView> _headerView;
   QPointer<ObjectsTabBar> _tabBar;
   QPointer<QWidget> _searchBar;
