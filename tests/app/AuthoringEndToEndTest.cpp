@@ -422,20 +422,6 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
   const auto ownObjects = std::dynamic_pointer_cast<WorldDataViewController>(historyStack->topViewController());
   ASSERT_TRUE(ownObjects);
   auto& list = *static_cast<ObjectsListView*>(ownObjects->tabView(WorldDataViewController::TabIndex::objects));
-  // Swipes the object's row, right for the leading actions and left for the trailing ones, and taps the action.
-  const auto swipeAction = [&](const QString& id, int dx, const QString& title) {
-    TableView& table = *list.table();
-    const int row = static_cast<int>(list.model()->objectIds().indexOf(id));
-    ASSERT_GE(row, 0) << id.toStdString() << " is not listed";
-    swipeRow(table, {0, row}, dx);
-    for (auto* button : table.actionsView()->buttons()) {
-      if (button->text() != title) continue;
-      QTest::mouseClick(button, Qt::LeftButton);
-      drainMainQueue();
-      return;
-    }
-    FAIL() << "no swipe action " << title.toStdString();
-  };
   const auto openedEditor = [&] {
     std::shared_ptr<ObjectTabBarController> opened;
     EXPECT_TRUE(waitUntil([&] {
@@ -452,7 +438,7 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
   ASSERT_TRUE(list.model()->objectIds().contains(objectId)) << "the piece is listed";
   Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "13-own-objects");
 
-  ASSERT_NO_FATAL_FAILURE(swipeAction(objectId, 80, "Clone"));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list, objectId, 80, "Clone"));
   const auto cloneEditor = openedEditor();
   ASSERT_TRUE(cloneEditor);
   const auto clone = ownObjects->objectData();
@@ -465,7 +451,7 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
   Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "14-clone");
   ASSERT_NO_FATAL_FAILURE(backToTheList());
 
-  ASSERT_NO_FATAL_FAILURE(swipeAction(objectId, 80, "Edit"));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list, objectId, 80, "Edit"));
   const auto pieceEditor = openedEditor();
   ASSERT_TRUE(pieceEditor);
   ASSERT_EQ(ownObjects->objectData(), again);
@@ -474,16 +460,16 @@ TEST(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlivesAR
   const std::map<QString, QString> newTitle{{"en", "Still Life with Lemons and a Jug"}};
   ASSERT_NO_FATAL_FAILURE(typeTitles(startup->window(), *pieceData, newTitle));
   ASSERT_NO_FATAL_FAILURE(backToTheList());
-  ASSERT_NO_FATAL_FAILURE(swipeAction(objectId, 80, "Publish"));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list, objectId, 80, "Publish"));
   ASSERT_NO_FATAL_FAILURE(answerDialog(startup->window(), "The jug is named too", "15-publish-edit"));
   ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 60s));
   EXPECT_EQ(tagsOnServer(objectId)["Description_en"].toString(), newTitle.at("en"));
   EXPECT_EQ(tagsOnServer(objectId)["Description_de"].toString(), titles.at("de")) << "the other language is kept";
 
-  ASSERT_NO_FATAL_FAILURE(swipeAction(clone->objectId(), -80, "Remove"));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list, clone->objectId(), -80, "Remove"));
   ASSERT_NO_FATAL_FAILURE(answerDialog(startup->window()));
   EXPECT_TRUE(clone->isToBeDeleted());
-  ASSERT_NO_FATAL_FAILURE(swipeAction(clone->objectId(), 80, "Publish"));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list, clone->objectId(), 80, "Publish"));
   ASSERT_NO_FATAL_FAILURE(answerDialog(startup->window(), "Not needed after all"));
   ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 60s));
   EXPECT_TRUE(tagsOnServer(clone->objectId()).isEmpty()) << "the stand-in no longer holds the clone";

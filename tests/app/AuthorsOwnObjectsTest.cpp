@@ -88,9 +88,7 @@ class AuthorsOwnObjectsTest : public ::testing::Test {
   }
   void TearDown() override {
     if (!startup) return;
-    emit startup->lifecycle().willTerminate();
-    startup->window().close();
-    drainMainQueue();
+    quit(*startup);
     startup.reset();
     SharedInstances::resetAll();
   }
@@ -135,19 +133,6 @@ class AuthorsOwnObjectsTest : public ::testing::Test {
     const int row = static_cast<int>(rows().indexOf(objectId));
     ASSERT_GE(row, 0) << objectId.toStdString() << " is not listed";
     UserGestures::tapRow(*list().table(), {0, row});
-  }
-  void swipeAction(const QString& objectId, int dx, const QString& title) {
-    TableView& table = *list().table();
-    const int row = static_cast<int>(rows().indexOf(objectId));
-    ASSERT_GE(row, 0) << objectId.toStdString() << " is not listed";
-    UserGestures::swipeRow(table, {0, row}, dx);
-    for (auto* button : table.actionsView()->buttons()) {
-      if (button->text() != title) continue;
-      QTest::mouseClick(button, Qt::LeftButton);
-      drainMainQueue();
-      return;
-    }
-    FAIL() << "no swipe action " << title.toStdString();
   }
   // The bar's button of that title, or with that accessible name.
   void pressBarButton(const QString& name) {
@@ -233,7 +218,7 @@ TEST_F(AuthorsOwnObjectsTest, AMergePublishedKeepsTheActivatorsOfTheObjectThatGo
   ASSERT_TRUE(localObject("BELL")->isToBeDeleted()) << "the later object goes";
   EXPECT_EQ(localObject("LAMP")->activators().size(), 4u);
 
-  ASSERT_NO_FATAL_FAILURE(swipeAction("BELL", 80, "Publish"));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Publish"));
   ASSERT_NO_FATAL_FAILURE(publishedWith("The bell hangs beside the lamp now"));
   pressBarButton("Select");
   ASSERT_NO_FATAL_FAILURE(tapRowOf("LAMP"));
@@ -265,7 +250,7 @@ TEST_F(AuthorsOwnObjectsTest, AClonedPublishedObjectTakesItsActivators) {
   ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
   ASSERT_NO_FATAL_FAILURE(openOwnObjects());
   ASSERT_TRUE(waitUntil([] { return QFile::exists(*ActivatorData::sightImageURL("BELL-SIGHT")); }, 15s));
-  ASSERT_NO_FATAL_FAILURE(swipeAction("BELL", 80, "Clone"));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Clone"));
   ASSERT_TRUE(waitUntil([&] { return std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()) != nullptr; }));
   const auto clone = ownObjects->objectData();
   ASSERT_TRUE(clone);

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "app/AppStartup.h"
 #include "core/Localization.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RowActionsView.h"
+#include "platform/ui/TableView.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "support/UserGestures.h"
+#include "ui/ownobjects/ObjectsListView.h"
 #include "ui/preview/PreviewViewController.h"
 #include "ui/settings/GeneralSettingsViewController.h"
 #include "ui/settings/SettingsTabBarController.h"
@@ -26,6 +30,13 @@
 namespace HomeScreens {
 
 using namespace std::chrono_literals;
+
+// As the visitor ends the guide: what it keeps is saved, and a next start reads it.
+inline void quit(AppStartup& startup) {
+  emit startup.lifecycle().willTerminate();
+  startup.window().close();
+  drainMainQueue();
+}
 
 inline QToolButton* buttonTitled(QWidget* view, const QString& title) {
   for (auto* button : view->findChildren<QToolButton*>()) {
@@ -110,6 +121,22 @@ inline void signIn(QWidget& window, PreviewViewController& home, const QString& 
   drainMainQueue();
   if (keepPictures) Screenshots::saveAtPhoneSizes(window, "authoring", "02-signed-in");
   backHome(home);
+}
+
+// Swipes the object's row of the own objects, right for the leading actions and left for the trailing ones, and taps
+// the action.
+inline void swipeAction(ObjectsListView& list, const QString& objectId, int dx, const QString& title) {
+  TableView& table = *list.table();
+  const int row = static_cast<int>(list.model()->objectIds().indexOf(objectId));
+  ASSERT_GE(row, 0) << objectId.toStdString() << " is not listed";
+  UserGestures::swipeRow(table, {0, row}, dx);
+  for (auto* button : table.actionsView()->buttons()) {
+    if (button->text() != title) continue;
+    QTest::mouseClick(button, Qt::LeftButton);
+    drainMainQueue();
+    return;
+  }
+  FAIL() << "no swipe action " << title.toStdString();
 }
 
 }  // namespace HomeScreens
