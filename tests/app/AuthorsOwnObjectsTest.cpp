@@ -251,7 +251,8 @@ TEST_F(AuthorsOwnObjectsTest, AClonedPublishedObjectTakesItsActivators) {
   ASSERT_NO_FATAL_FAILURE(openOwnObjects());
   ASSERT_TRUE(waitUntil([] { return QFile::exists(*ActivatorData::sightImageURL("BELL-SIGHT")); }, 15s));
   ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Clone"));
-  ASSERT_TRUE(waitUntil([&] { return std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()) != nullptr; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()) != nullptr; }));
   const auto clone = ownObjects->objectData();
   ASSERT_TRUE(clone);
   ASSERT_NE(clone->objectId(), "BELL");

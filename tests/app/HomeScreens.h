@@ -108,7 +108,8 @@ inline void signIn(QWidget& window, PreviewViewController& home, const QString& 
   ASSERT_TRUE(settings);
   const auto general = std::dynamic_pointer_cast<GeneralSettingsViewController>(settings->selectedViewController());
   ASSERT_TRUE(general);
-  UserGestures::tapRow(*general->tableView(), {static_cast<int>(GeneralSettingsViewController::Section::userProfile), 0});
+  const int userSection = static_cast<int>(GeneralSettingsViewController::Section::userProfile);
+  UserGestures::tapRow(*general->tableView(), {userSection, 0});
   QDialog* dialog = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (dialog = visibleDialog(window)) != nullptr; }));
   const auto fields = dialog->findChildren<QLineEdit*>();

@@ -236,8 +236,10 @@ void WorldDataViewController::updateHeaderButtons(SearchBarOnEmptyHeader searchB
 // Above the buttons, the header says how many objects they act on.
 void WorldDataViewController::updateSelectionCount() {
   const bool counting = _model.selectionManager()->multiSelectionMode() && !_headerView->isHidden();
-  if (counting)
-    _selectionCountLabel->setText(objectDataViewText(QStringLiteral("selectedCountFormat")).arg(_model.selectedObjectCount()));
+  if (counting) {
+    const QString format = objectDataViewText(QStringLiteral("selectedCountFormat"));
+    _selectionCountLabel->setText(format.arg(_model.selectedObjectCount()));
+  }
   _selectionCountLabel->setVisible(counting);
 }
 

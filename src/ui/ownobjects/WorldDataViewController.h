@@ -63,7 +63,6 @@ class WorldDataViewController : public BaseViewController,
   TabIndex currentTab() const { return _currentTab; }
   QWidget* tabView(TabIndex tab) const;
   HeaderView* headerView() const { return _headerView; }
-  QLabel* selectionCountLabel() const { return _selectionCountLabel; }
   ObjectsTabBar* tabBar() const { return _tabBar; }
   QWidget* searchBar() const { return _searchBar; }
   QLineEdit* searchField() const { return _searchField; }

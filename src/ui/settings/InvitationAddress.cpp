@@ -19,7 +19,9 @@ InvitationAddress::Problem InvitationAddress::problem(const QString& typed) {
 }
 
 QString InvitationAddress::hint(Problem problem) {
-  const auto text = [](const char* key) { return localizedString(QString::fromLatin1(key), QStringLiteral("Settings")); };
+  const auto text = [](const char* key) {
+    return localizedString(QString::fromLatin1(key), QStringLiteral("Settings"));
+  };
   switch (problem) {
     case Problem::none:
     case Problem::empty: return {};

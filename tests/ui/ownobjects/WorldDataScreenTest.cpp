@@ -54,8 +54,8 @@ QStringList sorted(QStringList list) {
 }
 
 // A home against the stand-in: "copy", the unchanged local copy of the stand-in's "OBJ-1", opened an hour ago,
-// and "sketch", made on this device and never published, opened now; both by the same gate. The user may do anything with objects
-// outside groups. The screen is pushed on the home's navigation.
+// and "sketch", made on this device and never published, opened now; both by the same gate. The user may do
+// anything with objects outside groups. The screen is pushed on the home's navigation.
 class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
  protected:
   void SetUp() override {
@@ -226,7 +226,8 @@ TEST_F(WorldDataScreenTest, SelectionModeStartsEmptyAndOffersWhatTheSelectionAll
   EXPECT_EQ(headerColour("remove"), GlobalColor::redColor());
   Screenshots::saveAtPhoneSizes(window, "OwnObjects", "selection");
   selectObjects({sketch});
-  EXPECT_EQ(headerIdentifiers(), QStringList{"favouriteOn"}) << "one pending, one not: no merge on the map, no edit for two";
+  EXPECT_EQ(headerIdentifiers(), QStringList{"favouriteOn"})
+      << "one pending, one not: no merge on the map, no edit for two";
 
   pressRightBarButton(0);
   EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode());
