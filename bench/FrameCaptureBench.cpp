@@ -19,11 +19,19 @@ QImage noisyFrame(QSize size) {
   return image;
 }
 
+// A phone's sensor: the landscape frame is turned a quarter.
 void portraitFrameOfLandscape(benchmark::State& state) {
   const QImage landscape = noisyFrame(QSize(1280, 720));
-  for (auto _ : state) benchmark::DoNotOptimize(FrameSource::portraitFrame(landscape));
+  for (auto _ : state) benchmark::DoNotOptimize(FrameSource::portraitFrame(landscape, 90));
 }
 BENCHMARK(portraitFrameOfLandscape)->Unit(benchmark::kMillisecond);
+
+// A desktop's camera: the upright landscape frame is cut to its middle, enlarged.
+void portraitFrameOfUprightLandscape(benchmark::State& state) {
+  const QImage landscape = noisyFrame(QSize(1280, 720));
+  for (auto _ : state) benchmark::DoNotOptimize(FrameSource::portraitFrame(landscape, FrameSource::uprightRotation));
+}
+BENCHMARK(portraitFrameOfUprightLandscape)->Unit(benchmark::kMillisecond);
 
 void codeReaderOnPortraitFrame(benchmark::State& state) {
   const QImage frame = noisyFrame(QSize(720, 1280));

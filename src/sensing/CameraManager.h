@@ -49,6 +49,8 @@ class CameraManager : public std::enable_shared_from_this<CameraManager> {
   // The live picture of the capture session, every frame of it; none without a capture device.
   std::shared_ptr<VideoPreviewLayer> makeVideoPreviewLayer() const;
   bool hasCaptureDevice() const { return _captureDevice != nullptr; }
+  // A capture device that has not failed: frames may come.
+  bool isCaptureDeviceUsable() const { return _captureDevice && !_captureDevice->hasFailed(); }
   // Hands the next frame of the capture session to the handler on the main queue, running the session for it
   // when nothing else does; a still picture needs no other camera than the one recognition looks through.
   // False at once without a capture device.

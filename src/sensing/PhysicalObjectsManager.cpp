@@ -219,6 +219,14 @@ void PhysicalObjectsManager::updateVisibleObjects() {
   replaceVisibleObjects(std::move(visibleObjects));
 }
 
+void PhysicalObjectsManager::forgetSightings() {
+  _detectedObjectsMutex.write([this] {
+    _detectedObjects.clear();
+    _metadataObjects.clear();
+  });
+  _visibleObjectsMutex.write([this] { _visibleObjects.clear(); });
+}
+
 void PhysicalObjectsManager::removeStaleSightings() {
   const QDateTime time = now();
   _detectedObjectsMutex.write([&] {
@@ -259,10 +267,7 @@ PhysicalObjectsManager::VisibleObjects PhysicalObjectsManager::projectSightings(
 
 void PhysicalObjectsManager::replaceVisibleObjects(VisibleObjects visibleObjects) {
   const bool ran = _visibleObjectsMutex.write([&] {
-    const bool equal =
-        std::equal(visibleObjects.begin(), visibleObjects.end(), _visibleObjects.begin(), _visibleObjects.end(),
-                   [](const auto& a, const auto& b) { return a.first == b.first && *a.second == *b.second; });
-    if (!equal) _visibleObjects = visibleObjects;
+    if (!VisibleObjectData::sameItems(visibleObjects, _visibleObjects)) _visibleObjects = visibleObjects;
   });
   if (!ran) return;
   if (const auto delegate = visibleObjectsDelegate()) delegate->visibleObjectsChanged(visibleObjects);

@@ -115,6 +115,9 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
                                                                    QSizeF frameSize);
   // Fades the sightings, projects the live ones with the current pose and hands the map to the delegate.
   void updateVisibleObjects();
+  // A new look through the camera starts from nothing seen: the pictures and codes seen before it, and what was
+  // visible of them, are dropped.
+  void forgetSightings();
   // 0 to 1: how readily the recogniser may accept the model now.
   double acceptanceFactor(const std::optional<QString>& modelId);
   void recordModelDetection(const QString& modelId, double quality, QPointF position, double radius, double angle);

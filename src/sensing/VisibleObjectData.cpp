@@ -2,6 +2,8 @@
 
 #include "sensing/DetectedObjectData.h"
 
+#include <algorithm>
+
 std::shared_ptr<VisibleObjectData> VisibleObjectData::create(std::weak_ptr<DetectedObjectData> detectedData,
                                                              QPointF position, double size, double angle,
                                                              ObjectType type, std::optional<QString> activatorId) {
@@ -22,4 +24,9 @@ double VisibleObjectData::currentQuality() const {
 bool VisibleObjectData::operator==(const VisibleObjectData& other) const {
   return position.x() == other.position.x() && position.y() == other.position.y() && size == other.size &&
          type == other.type;
+}
+
+bool VisibleObjectData::sameItems(const Map& a, const Map& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const auto& x, const auto& y) { return x.first == y.first && *x.second == *y.second; });
 }

@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,7 @@ class DetectedObjectData;
 class VisibleObjectData {
  public:
   enum class ObjectType { physicalObject, barcode, qrCode };
+  using Map = std::map<QString, std::shared_ptr<VisibleObjectData>>;
 
   static std::shared_ptr<VisibleObjectData> create(std::weak_ptr<DetectedObjectData> detectedData, QPointF position,
                                                    double size, double angle, ObjectType type,
@@ -25,6 +27,8 @@ class VisibleObjectData {
 
   // Angle, activator and sighting do not take part.
   bool operator==(const VisibleObjectData& other) const;
+  // The same ids, each with an equal item: nothing visible changed.
+  static bool sameItems(const Map& a, const Map& b);
 
   // None for a code.
   const std::weak_ptr<DetectedObjectData> detectedData;

@@ -20,6 +20,7 @@ class AppLifecycleTest : public ::testing::Test {
   void SetUp() override {
     QObject::connect(&lifecycle, &AppLifecycle::launchFinished, [this] { ++launches; });
     QObject::connect(&lifecycle, &AppLifecycle::didEnterBackground, [this] { ++backgroundEntries; });
+    QObject::connect(&lifecycle, &AppLifecycle::willEnterForeground, [this] { ++foregroundReturns; });
     QObject::connect(&lifecycle, &AppLifecycle::willTerminate, [this] { ++terminations; });
     lifecycle.start();
   }
@@ -27,6 +28,7 @@ class AppLifecycleTest : public ::testing::Test {
   AppLifecycle lifecycle;
   int launches = 0;
   int backgroundEntries = 0;
+  int foregroundReturns = 0;
   int terminations = 0;
 };
 
@@ -38,24 +40,28 @@ TEST_F(AppLifecycleTest, LaunchFinishesOnceTheEventLoopRuns) {
   EXPECT_EQ(launches, 1);
 }
 
+// Screens find the life cycle that runs, and hear it go into the background and come back.
 TEST_F(AppLifecycleTest, BackgroundIsEnteredOnceWhenNoWindowIsLeftOnScreen) {
+  EXPECT_EQ(AppLifecycle::running(), &lifecycle);
   QWidget first;
   QWidget second;
   first.show();
   second.show();
   drainMainQueue();
+  EXPECT_EQ(foregroundReturns, 0) << "the first window showing is the launch";
 
   struct Step {
     const char* name;
     std::function<void()> action;
     int expectedEntries;
+    int expectedReturns;
   };
   const std::vector<Step> steps{
-      {"one of two hidden", [&] { first.hide(); }, 0},
-      {"the other minimised", [&] { second.showMinimized(); }, 1},
-      {"the minimised one hidden as well", [&] { second.hide(); }, 1},
-      {"one shown again", [&] { first.show(); }, 1},
-      {"that one minimised", [&] { first.showMinimized(); }, 2},
+      {"one of two hidden", [&] { first.hide(); }, 0, 0},
+      {"the other minimised", [&] { second.showMinimized(); }, 1, 0},
+      {"the minimised one hidden as well", [&] { second.hide(); }, 1, 0},
+      {"one shown again", [&] { first.show(); }, 1, 1},
+      {"that one minimised", [&] { first.showMinimized(); }, 2, 1},
       {"one window closing as another opens",
        [&] {
          first.showNormal();
@@ -63,13 +69,15 @@ TEST_F(AppLifecycleTest, BackgroundIsEnteredOnceWhenNoWindowIsLeftOnScreen) {
          first.hide();
          second.showNormal();
        },
-       2},
+       2, 2},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
     step.action();
     drainMainQueue();
     EXPECT_EQ(backgroundEntries, step.expectedEntries);
+    EXPECT_EQ(foregroundReturns, step.expectedReturns);
+    EXPECT_EQ(lifecycle.isInBackground(), step.expectedEntries > step.expectedReturns);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/app/AppLifecycle.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -14,6 +15,8 @@ namespace {
 
 // A signal handler may only write to a descriptor; the event loop reads the other end.
 int signalSockets[2] = {-1, -1};
+
+QPointer<AppLifecycle> runningLifecycle;
 
 void writeSignalByte(int) {
   const int savedErrno = errno;
@@ -44,7 +47,11 @@ AppLifecycle::~AppLifecycle() {
   signalSockets[0] = signalSockets[1] = -1;
 }
 
+AppLifecycle* AppLifecycle::running() { return runningLifecycle; }
+
 void AppLifecycle::start() {
+  runningLifecycle = this;
+  _hasBeenOnScreen = isAnyWindowOnScreen();
   qApp->installEventFilter(this);
   connect(qApp, &QCoreApplication::aboutToQuit, this, &AppLifecycle::willTerminate);
   watchTerminationSignals();
@@ -72,10 +79,17 @@ bool AppLifecycle::isAnyWindowOnScreen() {
 }
 
 void AppLifecycle::updateBackgroundState() {
-  const bool isInBackground = !isAnyWindowOnScreen();
-  if (isInBackground == _isInBackground) return;
-  _isInBackground = isInBackground;
-  if (isInBackground) emit didEnterBackground();
+  const bool isOnScreen = isAnyWindowOnScreen();
+  if (!_hasBeenOnScreen) {
+    _hasBeenOnScreen = isOnScreen;
+    return;
+  }
+  if (isOnScreen != _isInBackground) return;
+  _isInBackground = !isOnScreen;
+  if (_isInBackground)
+    emit didEnterBackground();
+  else
+    emit willEnterForeground();
 }
 
 void AppLifecycle::watchTerminationSignals() {

@@ -7,7 +7,8 @@
 class QSocketNotifier;
 
 // The application's life on a desktop: launch, entering the background (no window of the application
-// left on screen: each is hidden or minimised) and termination (a quit, SIGTERM or SIGINT).
+// left on screen: each is hidden or minimised), coming back to the foreground (a window on screen again) and
+// termination (a quit, SIGTERM or SIGINT). Main thread only.
 class AppLifecycle : public QObject {
   Q_OBJECT
 
@@ -15,12 +16,18 @@ class AppLifecycle : public QObject {
   explicit AppLifecycle(QObject* parent = nullptr);
   ~AppLifecycle() override;
 
+  // The life cycle started last, while it lives: what screens watch. None where nothing watches (most tests).
+  static AppLifecycle* running();
+
   // Starts watching; launchFinished follows once the event loop runs.
   void start();
+  // Between entering the background and coming back; the launch, before the first window shows, is not.
+  bool isInBackground() const { return _isInBackground; }
 
  signals:
   void launchFinished();
   void didEnterBackground();
+  void willEnterForeground();
   void willTerminate();
 
  protected:
@@ -32,7 +39,9 @@ class AppLifecycle : public QObject {
   void watchTerminationSignals();
   void quitOnTerminationSignal();
 
-  // Nothing is on screen before the first window shows, so the first transition counts only after that.
-  bool _isInBackground = true;
+  // Nothing is on screen before the first window shows (unless one shows when watching starts), so transitions count
+  // only after that.
+  bool _hasBeenOnScreen = false;
+  bool _isInBackground = false;
   std::unique_ptr<QSocketNotifier> _signalNotifier;
 };

@@ -26,16 +26,16 @@ std::optional<QCameraFormat> formatNearestHighDefinition(const QCameraDevice& de
 
 }  // namespace
 
-std::shared_ptr<CameraFrameSource> CameraFrameSource::create(double fieldOfView) {
+std::shared_ptr<CameraFrameSource> CameraFrameSource::create(double fieldOfView, int rotation) {
   const QCameraDevice device = QMediaDevices::defaultVideoInput();
   if (device.isNull()) return nullptr;
-  auto source = std::shared_ptr<CameraFrameSource>(new CameraFrameSource(device, fieldOfView));
+  auto source = std::shared_ptr<CameraFrameSource>(new CameraFrameSource(device, fieldOfView, rotation));
   source->connectCamera();
   return source;
 }
 
-CameraFrameSource::CameraFrameSource(const QCameraDevice& device, double fieldOfView)
-    : FrameSource(fieldOfView), _camera(device) {
+CameraFrameSource::CameraFrameSource(const QCameraDevice& device, double fieldOfView, int rotation)
+    : FrameSource(fieldOfView, rotation), _camera(device) {
   if (const auto format = formatNearestHighDefinition(device)) _camera.setCameraFormat(*format);
   _session.setCamera(&_camera);
   _session.setVideoSink(&_sink);
@@ -43,9 +43,11 @@ CameraFrameSource::CameraFrameSource(const QCameraDevice& device, double fieldOf
 
 void CameraFrameSource::connectCamera() {
   _maxZoomFactor = _camera.maximumZoomFactor();
-  QObject::connect(&_camera, &QCamera::errorOccurred, &_camera, [](QCamera::Error, const QString& errorString) {
-    Log::print(QStringLiteral("Camera error: %1").arg(errorString));
-  });
+  QObject::connect(&_camera, &QCamera::errorOccurred, &_camera,
+                   [this](QCamera::Error, const QString& errorString) {
+                     Log::print(QStringLiteral("Camera error: %1").arg(errorString));
+                     setFailed();
+                   });
   QObject::connect(&_camera, &QCamera::zoomFactorChanged, &_camera, [this](float factor) { _zoomFactor = factor; });
   QObject::connect(&_camera, &QCamera::maximumZoomFactorChanged, &_camera,
                    [this](float factor) { _maxZoomFactor = factor; });

@@ -11,6 +11,8 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -24,6 +26,16 @@ std::optional<double> positiveNumberOption(const char* name) {
   if (ok && value > 0) return value;
   Log::print(QStringLiteral("Ignoring %1: \"%2\" is not a positive number").arg(QLatin1String(name), text));
   return std::nullopt;
+}
+
+int configuredRotation() {
+  const QString text = qEnvironmentVariable("GUIDE_CAMERA_ROTATION").trimmed();
+  if (text.isEmpty()) return FrameSource::uprightRotation;
+  bool ok = false;
+  const int degrees = text.toInt(&ok);
+  if (ok && degrees >= 0 && degrees < 360 && degrees % 90 == 0) return degrees;
+  Log::print(QStringLiteral("Ignoring GUIDE_CAMERA_ROTATION: \"%1\" is not 0, 90, 180 or 270").arg(text));
+  return FrameSource::uprightRotation;
 }
 
 double configuredFieldOfView() {
@@ -56,22 +68,27 @@ std::optional<QImage::Format> imageFormat(quint32 pixelFormat) {
 std::shared_ptr<FrameSource> FrameSource::createDefault() {
   const QString source = qEnvironmentVariable("GUIDE_CAMERA_SOURCE").trimmed();
   const double fieldOfView = configuredFieldOfView();
-  if (source.isEmpty() || source == QLatin1String("camera")) return CameraFrameSource::create(fieldOfView);
+  const int rotation = configuredRotation();
+  if (source.isEmpty() || source == QLatin1String("camera")) return CameraFrameSource::create(fieldOfView, rotation);
   if (source == QLatin1String("none")) return nullptr;
   const QFileInfo info(source);
   const auto frameRate = positiveNumberOption("GUIDE_CAMERA_FRAME_RATE");
   if (info.isDir())
     return ImageFolderFrameSource::create(source, frameRate.value_or(defaultFolderFrameRate), configuredLoop(),
-                                          fieldOfView);
-  if (info.isFile()) return VideoFileFrameSource::create(source, frameRate, configuredLoop(), fieldOfView);
+                                          fieldOfView, rotation);
+  if (info.isFile()) return VideoFileFrameSource::create(source, frameRate, configuredLoop(), fieldOfView, rotation);
   Log::print(QStringLiteral("Camera source not found: %1").arg(source));
   return nullptr;
 }
 
-FrameSource::FrameSource(double fieldOfView) : _fieldOfView(fieldOfView) {}
+FrameSource::FrameSource(double fieldOfView, int rotation)
+    : _fieldOfView(fieldOfView),
+      _rotation(rotation),
+      _deliveredFieldOfView(std::make_shared<std::atomic<double>>(fieldOfView)) {}
 
 void FrameSource::startRunning() {
   if (_isRunning.exchange(true)) return;
+  _hasFailed = false;
   startProducing();
 }
 
@@ -138,12 +155,22 @@ void FrameSource::setMetadataObjectsDelegate(MetadataObjectsHandler handler) {
   _metadataObjectsDelegate = std::move(handler);
 }
 
-QImage FrameSource::portraitFrame(const QImage& frame) {
-  const QImage upright = frame.width() > frame.height() ? frame.transformed(QTransform().rotate(90)) : frame;
+QImage FrameSource::portraitFrame(const QImage& frame, int rotation) {
+  const QImage upright = rotation % 360 == 0 ? frame : frame.transformed(QTransform().rotate(rotation));
   if (upright.size() == portraitFrameSize) return upright;
   const QImage filled = upright.scaled(portraitFrameSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
   const QSize margin = (filled.size() - portraitFrameSize) / 2;
   return filled.copy(QRect(QPoint(margin.width(), margin.height()), portraitFrameSize));
+}
+
+double FrameSource::portraitFieldOfView(QSize uprightSize, double fieldOfView) {
+  if (uprightSize.isEmpty()) return fieldOfView;
+  const double scale = std::max(double(portraitFrameSize.width()) / uprightSize.width(),
+                                double(portraitFrameSize.height()) / uprightSize.height());
+  // The share of the upright frame's long side that the portrait frame's height still shows.
+  const double shown = portraitFrameSize.height() / scale / std::max(uprightSize.width(), uprightSize.height());
+  const double halfAngle = fieldOfView * std::numbers::pi / 360.0;
+  return std::atan(std::tan(halfAngle) * shown) * 360.0 / std::numbers::pi;
 }
 
 void FrameSource::deliverFrame(std::function<QImage()> makeImage) {
@@ -162,11 +189,14 @@ std::function<QImage()> FrameSource::convertedOnce(std::function<QImage()> makeI
     std::once_flag done;
     QImage frame;
   };
-  return [conversion = std::make_shared<Conversion>(), makeImage = std::move(makeImage),
-          portrait = bool(_isPortrait)] {
+  return [conversion = std::make_shared<Conversion>(), makeImage = std::move(makeImage), portrait = bool(_isPortrait),
+          rotation = rotation(), fieldOfView = _fieldOfView, delivered = _deliveredFieldOfView] {
     std::call_once(conversion->done, [&] {
-      const QImage frame = makeImage();
-      conversion->frame = portrait && !frame.isNull() ? portraitFrame(frame) : frame;
+      conversion->frame = makeImage();
+      if (!portrait || conversion->frame.isNull()) return;
+      const QSize size = conversion->frame.size();
+      *delivered = portraitFieldOfView(rotation % 180 == 0 ? size : size.transposed(), fieldOfView);
+      conversion->frame = portraitFrame(conversion->frame, rotation);
     });
     return conversion->frame;
   };

@@ -23,11 +23,13 @@ class VideoPreviewLayer;
 // frames dropped) and the code output (QR and EAN-13 codes handed to the main queue).
 //
 // Frames are made on the video delegate's queue. While the output is in portrait, every frame reaches the
-// delegate as a 720 x 1280 portrait image: a landscape frame is turned a quarter clockwise, and a frame of
-// another shape is scaled to fill that size and cropped at its edges. Preview layers get every frame in the
-// same form, on queues of their own; a frame is converted once for all of them. Codes are read from every frame that
-// reaches the queue; only frames that hold at least one code are reported, so that codes which leave the
-// picture fade out with their age instead of vanishing at once.
+// delegate as a 720 x 1280 portrait image: the frame is turned by the source's rotation, which brings the scene
+// upright, then scaled to fill that size and cut at its edges. A desktop's camera films upright, so its landscape
+// frame is cut to the middle of the scene, not turned; only a source declared turned (a phone's sensor lies a quarter
+// turned in the hand, and so do its recordings) is turned back. Preview layers get every frame in the same form, on
+// queues of their own; a frame is converted once for all of them. Codes are read from every frame that reaches the
+// queue; only frames that hold at least one code are reported, so that codes which leave the picture fade out with
+// their age instead of vanishing at once.
 //
 // The default source is chosen by the environment:
 //   GUIDE_CAMERA_SOURCE          "camera" or unset: the system's default camera, when one is listed;
@@ -36,6 +38,8 @@ class VideoPreviewLayer;
 //   GUIDE_CAMERA_LOOP            "false" or "0" plays a folder or a video file once (default: over and over)
 //   GUIDE_CAMERA_FIELD_OF_VIEW   the camera's field of view in degrees across the frame's long side
 //                                (default 60; Linux cameras do not report it)
+//   GUIDE_CAMERA_ROTATION        0, 90, 180 or 270: the degrees clockwise that bring the source's frames upright
+//                                (default 0: they come upright; Linux cameras do not report it either)
 // Without a camera no source exists.
 class FrameSource : public std::enable_shared_from_this<FrameSource> {
  public:
@@ -43,6 +47,8 @@ class FrameSource : public std::enable_shared_from_this<FrameSource> {
   static constexpr quint32 pixelFormat24BGR = 0x32344247;   // '24BG'
   static constexpr quint32 pixelFormat32RGBA = 0x52474241;  // 'RGBA'
   static constexpr double defaultFieldOfView = 60.0;
+  // Frames that come upright.
+  static constexpr int uprightRotation = 0;
   static inline const QSize portraitFrameSize{720, 1280};
 
   using SampleBufferHandler = std::function<void(const QImage& sampleBuffer)>;
@@ -62,12 +68,18 @@ class FrameSource : public std::enable_shared_from_this<FrameSource> {
   virtual std::optional<QString> lockForConfiguration() { return std::nullopt; }
   virtual void unlockForConfiguration() {}
   virtual void setVideoZoomFactor(double factor) { _videoZoomFactor = factor; }
-  double videoFieldOfView() const { return _fieldOfView; }
+  // Degrees across the long side of the frames as they reach the delegate: a frame cut from a wider one shows less
+  // than the camera's whole field of view.
+  double videoFieldOfView() const { return *_deliveredFieldOfView; }
+  // Degrees clockwise that bring a frame of the device upright.
+  virtual int rotation() const { return _rotation; }
 
   // Session.
   void startRunning();
   void stopRunning();
   bool isRunning() const { return _isRunning; }
+  // A device that failed (another program holds it, it was unplugged) delivers nothing until it is started again.
+  bool hasFailed() const { return _hasFailed; }
 
   // Video output.
   virtual bool canAddVideoOutput() const { return true; }
@@ -86,15 +98,19 @@ class FrameSource : public std::enable_shared_from_this<FrameSource> {
   QList<MachineReadableCode::Type> metadataObjectTypes() const;
   void setMetadataObjectsDelegate(MetadataObjectsHandler handler);
 
-  // The 720 x 1280 portrait form of a frame (see above).
-  static QImage portraitFrame(const QImage& frame);
+  // The 720 x 1280 portrait form of a frame that the rotation brings upright (see above).
+  static QImage portraitFrame(const QImage& frame, int rotation);
+  // The field of view across the portrait frame's long side, cut from a frame of that size once it is upright, for a
+  // camera with that field of view across its frames' long side.
+  static double portraitFieldOfView(QSize uprightSize, double fieldOfView);
 
  protected:
-  explicit FrameSource(double fieldOfView);
+  FrameSource(double fieldOfView, int rotation);
 
   // Called from any thread. The image is made on the frame queue, and only for a frame that is not dropped.
   void deliverFrame(std::function<QImage()> makeImage);
   std::shared_ptr<FrameQueue> sampleBufferQueue() const;
+  void setFailed() { _hasFailed = true; }
   virtual void startProducing() = 0;
   virtual void stopProducing() = 0;
 
@@ -107,8 +123,12 @@ class FrameSource : public std::enable_shared_from_this<FrameSource> {
   QImage inVideoPixelFormat(const QImage& frame) const;
 
   const double _fieldOfView;
+  const int _rotation;
+  // Written wherever a frame is cut to portrait.
+  const std::shared_ptr<std::atomic<double>> _deliveredFieldOfView;
   std::atomic<double> _videoZoomFactor{1.0};
   std::atomic<bool> _isRunning{false};
+  std::atomic<bool> _hasFailed{false};
   std::atomic<bool> _isPortrait{false};
 
   mutable std::mutex _outputLock;

@@ -7,7 +7,8 @@
 #include <cmath>
 
 std::shared_ptr<ImageFolderFrameSource> ImageFolderFrameSource::create(const QString& folder, double framesPerSecond,
-                                                                       bool loops, double fieldOfView) {
+                                                                       bool loops, double fieldOfView,
+                                                                       int rotation) {
   const QDir dir(folder);
   const QStringList names = dir.entryList({QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
                                            QStringLiteral("*.bmp")},
@@ -19,12 +20,12 @@ std::shared_ptr<ImageFolderFrameSource> ImageFolderFrameSource::create(const QSt
   QStringList paths;
   for (const QString& name : names) paths.append(dir.filePath(name));
   return std::shared_ptr<ImageFolderFrameSource>(
-      new ImageFolderFrameSource(paths, framesPerSecond, loops, fieldOfView));
+      new ImageFolderFrameSource(paths, framesPerSecond, loops, fieldOfView, rotation));
 }
 
 ImageFolderFrameSource::ImageFolderFrameSource(QStringList imagePaths, double framesPerSecond, bool loops,
-                                               double fieldOfView)
-    : FrameSource(fieldOfView), _imagePaths(std::move(imagePaths)), _loops(loops) {
+                                               double fieldOfView, int rotation)
+    : FrameSource(fieldOfView, rotation), _imagePaths(std::move(imagePaths)), _loops(loops) {
   _timer.setInterval(std::max(1, int(std::lround(1000.0 / framesPerSecond))));
   QObject::connect(&_timer, &QTimer::timeout, [this] { deliverNextFrame(); });
 }

@@ -11,7 +11,8 @@ class ImageFolderFrameSource : public FrameSource {
  public:
   // None when the folder holds no image.
   static std::shared_ptr<ImageFolderFrameSource> create(const QString& folder, double framesPerSecond, bool loops,
-                                                        double fieldOfView = defaultFieldOfView);
+                                                        double fieldOfView = defaultFieldOfView,
+                                                        int rotation = uprightRotation);
 
   const QStringList& imagePaths() const { return _imagePaths; }
 
@@ -20,7 +21,8 @@ class ImageFolderFrameSource : public FrameSource {
   void stopProducing() override;
 
  private:
-  ImageFolderFrameSource(QStringList imagePaths, double framesPerSecond, bool loops, double fieldOfView);
+  ImageFolderFrameSource(QStringList imagePaths, double framesPerSecond, bool loops, double fieldOfView,
+                         int rotation);
   void deliverNextFrame();
 
   QStringList _imagePaths;

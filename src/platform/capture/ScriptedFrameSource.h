@@ -2,7 +2,8 @@
 
 #include "platform/capture/FrameSource.h"
 
-// A camera for tests: frames are pushed one by one, and the device answers what its settings say.
+// A camera for tests: frames are pushed one by one, and the device answers what its settings say. Like a
+// desktop's camera it films upright unless its settings turn it.
 class ScriptedFrameSource : public FrameSource {
  public:
   struct Settings {
@@ -10,6 +11,7 @@ class ScriptedFrameSource : public FrameSource {
     double videoMaxZoomFactor = 1.0;
     double videoZoomFactorUpscaleThreshold = 1.0;
     double fieldOfView = defaultFieldOfView;
+    int rotation = uprightRotation;
     QList<quint32> availableVideoPixelFormats{pixelFormat32BGRA, pixelFormat24BGR, pixelFormat32RGBA};
     bool canAddVideoOutput = true;
     std::optional<QString> lockError;
@@ -20,8 +22,11 @@ class ScriptedFrameSource : public FrameSource {
 
   // Hands the frame to the video output (only while running) and returns when its queue has dealt with it.
   void push(const QImage& frame);
+  // As a camera that another program takes over.
+  void fail() { setFailed(); }
 
   std::optional<double> lensPosition() const override { return settings.lensPosition; }
+  int rotation() const override { return settings.rotation; }
   double videoMaxZoomFactor() const override { return settings.videoMaxZoomFactor; }
   double videoZoomFactorUpscaleThreshold() const override { return settings.videoZoomFactorUpscaleThreshold; }
   std::optional<QString> lockForConfiguration() override { return settings.lockError; }
@@ -37,5 +42,5 @@ class ScriptedFrameSource : public FrameSource {
 
  private:
   explicit ScriptedFrameSource(Settings settings_)
-      : FrameSource(settings_.fieldOfView), settings(std::move(settings_)) {}
+      : FrameSource(settings_.fieldOfView, settings_.rotation), settings(std::move(settings_)) {}
 };

@@ -68,7 +68,7 @@ class VideoFileFrameSource::Reader {
 
 std::shared_ptr<VideoFileFrameSource> VideoFileFrameSource::create(const QString& path,
                                                                    std::optional<double> framesPerSecond, bool loops,
-                                                                   double fieldOfView) {
+                                                                   double fieldOfView, int rotation) {
   auto reader = std::make_shared<Reader>(path, loops);
   if (!reader->open()) {
     Log::print(QStringLiteral("Cannot open camera video %1").arg(path));
@@ -76,12 +76,13 @@ std::shared_ptr<VideoFileFrameSource> VideoFileFrameSource::create(const QString
   }
   double rate = framesPerSecond.value_or(reader->framesPerSecond());
   if (!(rate > 0)) rate = fallbackFrameRate;
-  return std::shared_ptr<VideoFileFrameSource>(new VideoFileFrameSource(std::move(reader), rate, fieldOfView));
+  return std::shared_ptr<VideoFileFrameSource>(
+      new VideoFileFrameSource(std::move(reader), rate, fieldOfView, rotation));
 }
 
 VideoFileFrameSource::VideoFileFrameSource(std::shared_ptr<Reader> reader, double framesPerSecond,
-                                           double fieldOfView)
-    : FrameSource(fieldOfView), _reader(std::move(reader)) {
+                                           double fieldOfView, int rotation)
+    : FrameSource(fieldOfView, rotation), _reader(std::move(reader)) {
   _timer.setInterval(std::max(1, int(std::lround(1000.0 / framesPerSecond))));
   QObject::connect(&_timer, &QTimer::timeout, [this] { deliverNextFrame(); });
 }

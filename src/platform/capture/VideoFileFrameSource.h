@@ -13,7 +13,8 @@ class VideoFileFrameSource : public FrameSource {
  public:
   // None when the file cannot be opened as a video.
   static std::shared_ptr<VideoFileFrameSource> create(const QString& path, std::optional<double> framesPerSecond,
-                                                      bool loops, double fieldOfView = defaultFieldOfView);
+                                                      bool loops, double fieldOfView = defaultFieldOfView,
+                                                      int rotation = uprightRotation);
 
  protected:
   void startProducing() override;
@@ -22,7 +23,7 @@ class VideoFileFrameSource : public FrameSource {
  private:
   class Reader;
 
-  VideoFileFrameSource(std::shared_ptr<Reader> reader, double framesPerSecond, double fieldOfView);
+  VideoFileFrameSource(std::shared_ptr<Reader> reader, double framesPerSecond, double fieldOfView, int rotation);
   void deliverNextFrame();
 
   std::shared_ptr<Reader> _reader;

@@ -18,11 +18,12 @@ const QColor secondaryColor(110, 110, 115);
 
 EmptyStateView::EmptyStateView(const QIcon& icon, const QString& title, const QString& message, QWidget* parent)
     : QWidget(parent),
+      _icon(icon),
+      _pictureLabel(new QLabel),
       _titleLabel(plainTextLabel(TypeScale::title, true)),
       _messageLabel(plainTextLabel(TypeScale::body, false)) {
-  auto* picture = new QLabel;
-  picture->setPixmap(TemplateImage::tinted(icon, QSize(iconSide, iconSide), secondaryColor));
-  picture->setAlignment(Qt::AlignCenter);
+  _pictureLabel->setPixmap(TemplateImage::tinted(icon, QSize(iconSide, iconSide), secondaryColor));
+  _pictureLabel->setAlignment(Qt::AlignCenter);
   _titleLabel->setText(title);
   _messageLabel->setText(message);
   for (QLabel* label : {_titleLabel, _messageLabel}) {
@@ -36,8 +37,13 @@ EmptyStateView::EmptyStateView(const QIcon& icon, const QString& title, const QS
   layout->setContentsMargins(4 * GuideStyle::grid, 0, 4 * GuideStyle::grid, 0);
   layout->setSpacing(2 * GuideStyle::grid);
   layout->addStretch();
-  layout->addWidget(picture);
+  layout->addWidget(_pictureLabel);
   layout->addWidget(_titleLabel);
   layout->addWidget(_messageLabel);
   layout->addStretch();
+}
+
+void EmptyStateView::setOverPicture() {
+  _pictureLabel->setPixmap(TemplateImage::tinted(_icon, QSize(iconSide, iconSide), Qt::white));
+  for (QLabel* label : {_titleLabel, _messageLabel}) GuideStyle::setOverPicture(*label, GuideStyle::OverPicture::text);
 }

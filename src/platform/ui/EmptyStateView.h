@@ -15,7 +15,12 @@ class EmptyStateView : public QWidget {
   QLabel* titleLabel() const { return _titleLabel; }
   QLabel* messageLabel() const { return _messageLabel; }
 
+  // Drawn over a camera picture rather than a page: light, as everything over a picture is.
+  void setOverPicture();
+
  private:
+  QIcon _icon;
+  QLabel* _pictureLabel;
   QLabel* _titleLabel;
   QLabel* _messageLabel;
 };

@@ -4,9 +4,11 @@
 #include "model/ActivatorData.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
+#include "platform/app/AppLifecycle.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/capture/CodeReader.h"
+#include "platform/ui/EmptyStateView.h"
 #include "platform/ui/GuideStyle.h"
 #include "platform/ui/LongPressDetector.h"
 #include "platform/ui/OverlayButton.h"
@@ -99,6 +101,8 @@ class NewCameraViewController::FrameHandler : public PreviewImageDelegate,
   const std::weak_ptr<NewCameraViewController> _screen;
   std::mutex _frameMutex;
   std::optional<QImage> _lastFrameImage;
+  // What was visible at the last report: only a change of it is a sign of activity.
+  VisibleObjectData::Map _lastVisibleObjects;
   QString _lastVisibleId;
   // The codes and pictures found since the screen opened: only the first finding of each is the visitor's scan. The
   // home makes a new screen for each press of Scan.
@@ -124,6 +128,13 @@ QWidget* NewCameraViewController::loadView() {
   _closeButton = new OverlayButton(QIcon::fromTheme(QStringLiteral("window-close-symbolic")));
   _closeButton->setAccessibleName(localizedString(QStringLiteral("cancel"), QStringLiteral("Localizable")));
   controls->addWidget(_closeButton, 0, Qt::AlignRight | Qt::AlignTop);
+  // Over a black picture, where the camera's picture would be.
+  _noCameraView = new EmptyStateView(QIcon::fromTheme(QStringLiteral("camera-off")),
+                                     localizedString(QStringLiteral("noCameraTitle"), QStringLiteral("HomeView")),
+                                     localizedString(QStringLiteral("noCameraMessage"), QStringLiteral("HomeView")));
+  _noCameraView->setOverPicture();
+  _noCameraView->hide();
+  controls->addWidget(_noCameraView, 1);
   controls->addStretch();
   _createButton = new OverlayButton(QIcon::fromTheme(QStringLiteral("list-add")));
   _createButton->setAccessibleName(localizedString(QStringLiteral("createObjectAccText"), QStringLiteral("HomeView")));
@@ -156,6 +167,9 @@ QWidget* NewCameraViewController::loadView() {
     drawAim();
     // A resized window moves the picture under the circles; they follow at once, not with the next sighting.
     if (_previewView && _previewView->size() != _overlaySize) drawObjectsOverlay();
+    showCameraState();
+    // Without frames no sampled frame finds the screen idle: the screen's own time does.
+    if (!CameraManager::shared()->isCaptureDeviceUsable() && !_camera->isActiveRecently()) closeIdle();
   });
   return view;
 }
@@ -200,13 +214,18 @@ void NewCameraViewController::viewWillAppear(bool /*animated*/) {
   _aimClock.start();
   _aimTimer.start();
   drawAim();
-  if (!_frames)
+  if (!_frames) {
+    // A new opening: what the camera saw before, in an opening closed a moment ago, is not what this one sees.
+    PhysicalObjectsManager::shared()->forgetSightings();
     _frames = std::make_shared<FrameHandler>(std::dynamic_pointer_cast<NewCameraViewController>(shared_from_this()),
                                              _camera, _requests);
+  }
   CameraManager::shared()->setPreviewImageDelegate(_frames);
   PhysicalObjectsManager::shared()->setVisibleObjectsDelegate(_frames);
   PhysicalObjectsManager::shared()->setAccuracyDelegate(_frames);
-  startCamera();
+  observeLifecycle();
+  if (isGuideOnScreen()) startCamera();
+  showCameraState();
 }
 
 void NewCameraViewController::viewWillDisappear(bool /*animated*/) {
@@ -214,7 +233,31 @@ void NewCameraViewController::viewWillDisappear(bool /*animated*/) {
   PhysicalObjectsManager::shared()->setVisibleObjectsDelegate(nullptr);
   DevicePositionManager::shared()->setProximityDelegate(nullptr);
   _aimTimer.stop();
+  stopObservingLifecycle();
   stopCamera();
+}
+
+bool NewCameraViewController::isGuideOnScreen() {
+  const auto* lifecycle = AppLifecycle::running();
+  return !lifecycle || !lifecycle->isInBackground();
+}
+
+// A phone's camera delivers nothing while its application is in the background, and neither does this one: what
+// passes in front of it then is not the visitor's to see.
+void NewCameraViewController::observeLifecycle() {
+  auto* lifecycle = AppLifecycle::running();
+  if (!lifecycle || !_lifecycleConnections.empty()) return;
+  _lifecycleConnections = {
+      QObject::connect(lifecycle, &AppLifecycle::didEnterBackground, view(), [this] { stopCamera(); }),
+      QObject::connect(lifecycle, &AppLifecycle::willEnterForeground, view(), [this] {
+        drawAim();
+        startCamera();
+      })};
+}
+
+void NewCameraViewController::stopObservingLifecycle() {
+  for (const auto& connection : _lifecycleConnections) QObject::disconnect(connection);
+  _lifecycleConnections.clear();
 }
 
 void NewCameraViewController::startCamera() {
@@ -227,6 +270,22 @@ void NewCameraViewController::stopCamera() {
   updateCreateButton();
 }
 
+void NewCameraViewController::closeIdle() {
+  stopCamera();
+  dismiss(true);
+}
+
+void NewCameraViewController::showCameraState() {
+  if (!_previewView) return;
+  const bool usable = CameraManager::shared()->isCaptureDeviceUsable();
+  if (_noCameraView->isHidden() == usable) return;
+  _noCameraView->setVisible(!usable);
+  // An aim over nothing, or a button for the next frame, would promise what cannot happen.
+  for (const auto layer : {CameraPreviewLayers::aimBlack, CameraPreviewLayers::aim})
+    _previewView->setShapeLayerHidden(layer, !usable);
+  updateCreateButton();
+}
+
 void NewCameraViewController::updateCreateButton() {
   if (!_createButton) return;
   const bool shown = isCreateButtonShown();
@@ -235,7 +294,8 @@ void NewCameraViewController::updateCreateButton() {
 }
 
 bool NewCameraViewController::isCreateButtonShown() const {
-  if (!CameraManager::shared()->isCameraActive()) return false;
+  const auto camera = CameraManager::shared();
+  if (!camera->isCameraActive() || !camera->isCaptureDeviceUsable()) return false;
   // A picture or a code for an object needs no place of its own: the object has one.
   if (_pictureTargetId || _codeRead) return true;
   const auto settings = SettingsManager::shared();
@@ -287,10 +347,7 @@ void NewCameraViewController::FrameHandler::onPreviewImage(const QImage& image,
     searchFrame(image, pose);
     return;
   }
-  onScreen([](NewCameraViewController& screen) {
-    screen.stopCamera();
-    screen.dismiss(true);
-  });
+  onScreen([](NewCameraViewController& screen) { screen.closeIdle(); });
 }
 
 void NewCameraViewController::FrameHandler::searchFrame(const QImage& image,
@@ -363,8 +420,12 @@ void NewCameraViewController::FrameHandler::visibleObjectsChanged(
   std::shared_ptr<VisibleObjectData> pointed;
   std::optional<QImage> frame;
   bool isScan = false;
+  bool changed = false;
   {
     std::lock_guard lock(_frameMutex);
+    // Every searched frame reports, whether or not anything moved: a report alone keeps nothing open.
+    changed = !VisibleObjectData::sameItems(visibleObjects, _lastVisibleObjects);
+    _lastVisibleObjects = visibleObjects;
     if (!pointedId.isEmpty() && pointedId != _lastVisibleId) pointed = visibleObjects.at(pointedId);
     _lastVisibleId = pointedId;
     frame = _lastFrameImage;
@@ -375,7 +436,7 @@ void NewCameraViewController::FrameHandler::visibleObjectsChanged(
   }
   // The model and the home preview live on the main thread: the pointed object is handed over in the order
   // it was seen, before the overlay is redrawn.
-  MainQueue::async([screen = _screen, pointedId, pointed, frame, isScan] {
+  MainQueue::async([screen = _screen, pointedId, pointed, frame, isScan, changed] {
     if (pointed) {
       if (pointed->type == VisibleObjectData::ObjectType::physicalObject) {
         focusPointedObject(pointedId, *pointed, frame, isScan);
@@ -387,6 +448,11 @@ void NewCameraViewController::FrameHandler::visibleObjectsChanged(
       }
       Log::print(QStringLiteral("Start pointing at ") + Log::outside(pointedId));
     }
-    if (const auto live = screen.lock()) live->markCameraActive();
+    const auto live = screen.lock();
+    if (!live) return;
+    if (changed)
+      live->markCameraActive();
+    else
+      live->drawObjectsOverlay();
   });
 }

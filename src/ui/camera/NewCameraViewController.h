@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture/VideoPreviewLayer.h"
+#include "platform/ui/EmptyStateView.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "ui/camera/CameraActivity.h"
 #include "ui/camera/NextFrameRequests.h"
@@ -18,12 +19,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The scan screen the home preview opens: the camera picture with a breathing aim, circles around what
 // recognition sees (white for the focused object, else the one the home shows; blue for the others), and the
 // object in the aim focused for the home preview; a code in the aim is handled as scanned the first time it comes into
 // the aim while the screen is open, and as sensed each time it comes back. Entitled users make an object of the
 // picture (long press on the create button), developers keep a frame (Ctrl+Shift+S).
+// Each opening acts only on what it sees itself: what the camera saw before it opened is forgotten. The camera films
+// only while the guide is on screen. Without a camera that works the screen says so where the picture would be.
 // It closes on its button, on a downward swipe or after 20 s in which nothing visible changed.
 //
 // Frames arrive on the capture queue "Preview Images" and are searched there; whatever the search finds
@@ -62,6 +66,8 @@ class NewCameraViewController : public BaseViewController {
   VideoPreviewView* previewView() const { return _previewView; }
   QPushButton* createButton() const { return _createButton; }
   QPushButton* closeButton() const { return _closeButton; }
+  // What the screen says in place of the picture without a camera that works; hidden while one does.
+  EmptyStateView* noCameraView() const { return _noCameraView; }
 
  protected:
   explicit NewCameraViewController(CameraActivity::Clock clock);
@@ -70,8 +76,13 @@ class NewCameraViewController : public BaseViewController {
   void viewWillDisappear(bool animated) override;
 
  private:
+  static bool isGuideOnScreen();
+  void observeLifecycle();
+  void stopObservingLifecycle();
   void startCamera();
   void stopCamera();
+  void closeIdle();
+  void showCameraState();
   void updateCreateButton();
   bool isCreateButtonShown() const;
   void drawAim();
@@ -87,6 +98,8 @@ class NewCameraViewController : public BaseViewController {
   QPointer<QPushButton> _closeButton;
   QPointer<QPushButton> _createButton;
   QPointer<QLabel> _createHintLabel;
+  QPointer<EmptyStateView> _noCameraView;
+  std::vector<QMetaObject::Connection> _lifecycleConnections;
   QTimer _aimTimer;
   QElapsedTimer _aimClock;
   std::optional<double> _storedZoomFactor;

@@ -26,8 +26,10 @@ QImage filled(QSize size, QColor colour) {
 // A source wired to a frame queue, recording what its two delegates receive.
 class FrameSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    source = ScriptedFrameSource::create();
+  void SetUp() override { useSource(ScriptedFrameSource::Settings()); }
+
+  void useSource(ScriptedFrameSource::Settings settings) {
+    source = ScriptedFrameSource::create(std::move(settings));
     source->setSampleBufferDelegate(
         [this](const QImage& frame) {
           std::lock_guard lock(mutex);
@@ -67,7 +69,8 @@ TEST(FrameSourcePortraitTest, EveryFrameBecomesA720By1280PortraitImage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FrameSource::portraitFrame(filled(c.size, Qt::gray)).size(), QSize(720, 1280));
+    for (const int rotation : {0, 90, 180, 270})
+      EXPECT_EQ(FrameSource::portraitFrame(filled(c.size, Qt::gray), rotation).size(), QSize(720, 1280)) << rotation;
   }
 }
 
@@ -76,10 +79,46 @@ TEST(FrameSourcePortraitTest, ALandscapeFrameIsTurnedAQuarterClockwise) {
   // The landscape frame's top edge becomes the portrait frame's right edge.
   for (int x = 0; x < 1280; ++x)
     for (int y = 0; y < 40; ++y) landscape.setPixelColor(x, y, Qt::red);
-  const QImage portrait = FrameSource::portraitFrame(landscape);
+  const QImage portrait = FrameSource::portraitFrame(landscape, 90);
   EXPECT_EQ(portrait.pixelColor(710, 640), QColor(Qt::red));
   EXPECT_EQ(portrait.pixelColor(10, 640), QColor(Qt::white));
   EXPECT_EQ(portrait.pixelColor(360, 10), QColor(Qt::white));
+}
+
+// A desktop's camera films upright: its landscape frame keeps its top at the top and loses its sides.
+TEST(FrameSourcePortraitTest, AnUprightLandscapeFrameIsCutToItsMiddleNotTurned) {
+  QImage landscape = filled(QSize(1280, 720), Qt::white);
+  for (int x = 0; x < 1280; ++x) {
+    for (int y = 0; y < 40; ++y) landscape.setPixelColor(x, y, Qt::red);
+    // Columns beyond the middle 405 fall away.
+    if (x < 400 || x >= 880)
+      for (int y = 40; y < 720; ++y) landscape.setPixelColor(x, y, Qt::blue);
+  }
+  const QImage portrait = FrameSource::portraitFrame(landscape, FrameSource::uprightRotation);
+  EXPECT_EQ(portrait.pixelColor(360, 10), QColor(Qt::red));
+  EXPECT_EQ(portrait.pixelColor(10, 640), QColor(Qt::white));
+  EXPECT_EQ(portrait.pixelColor(710, 640), QColor(Qt::white));
+  EXPECT_EQ(portrait.pixelColor(360, 1270), QColor(Qt::white));
+}
+
+// The field of view across the portrait frame's long side: what the cut leaves of the camera's.
+TEST(FrameSourcePortraitTest, APortraitFrameCutFromAWiderOneShowsLessOfTheFieldOfView) {
+  struct Case {
+    const char* name;
+    QSize upright;
+    double expected;
+  };
+  const std::vector<Case> cases{
+      {"turned from a phone's landscape sensor", QSize(720, 1280), 60},
+      {"upright 16:9 landscape: its height", QSize(1280, 720), 35.983},
+      {"upright 4:3 landscape: its height", QSize(640, 480), 46.826},
+      {"portrait 3:4: its height", QSize(480, 640), 60},
+      {"taller than 9:16: cut at top and bottom", QSize(720, 1600), 49.583},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(FrameSource::portraitFieldOfView(c.upright, 60), c.expected, 0.001);
+  }
 }
 
 TEST_F(FrameSourceTest, FramesReachTheDelegateOnlyWhileRunningAndTurnOnlyInPortrait) {
@@ -97,6 +136,26 @@ TEST_F(FrameSourceTest, FramesReachTheDelegateOnlyWhileRunningAndTurnOnlyInPortr
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[0].size(), QSize(1280, 720));
   EXPECT_EQ(received[1].size(), QSize(720, 1280));
+}
+
+// Until a frame comes the camera's whole field of view counts; a frame cut to portrait tells what it still shows.
+TEST_F(FrameSourceTest, AFrameCutToPortraitTellsTheFieldOfViewItShows) {
+  struct Case {
+    const char* name;
+    int rotation;
+    double fieldOfView;
+  };
+  for (const Case& c : {Case{"upright", FrameSource::uprightRotation, 35.983}, Case{"turned", 90, 60}}) {
+    SCOPED_TRACE(c.name);
+    ScriptedFrameSource::Settings settings;
+    settings.rotation = c.rotation;
+    useSource(settings);
+    source->startRunning();
+    source->setPortrait();
+    EXPECT_EQ(source->videoFieldOfView(), 60);
+    source->push(filled(QSize(1280, 720), Qt::gray));
+    EXPECT_NEAR(source->videoFieldOfView(), c.fieldOfView, 0.001);
+  }
 }
 
 TEST_F(FrameSourceTest, FramesArriveInTheChosenPixelFormat) {
@@ -124,6 +183,9 @@ TEST_F(FrameSourceTest, FramesArriveInTheChosenPixelFormat) {
 }
 
 TEST_F(FrameSourceTest, CodesAreReadFromThePortraitFrameAndReportedOnTheMainQueue) {
+  ScriptedFrameSource::Settings turned;
+  turned.rotation = 90;
+  useSource(turned);
   source->setMetadataObjectTypes({MachineReadableCode::Type::qr});
   source->startRunning();
   source->setPortrait();
@@ -169,27 +231,34 @@ TEST(FrameSourceDefaultTest, TheEnvironmentChoosesTheSourceAndItsFieldOfView) {
     const char* name;
     QString source;
     QString fieldOfView;
+    QString rotation;
     bool exists;
     double expectedFieldOfView;
+    int expectedRotation;
     QString logLine;
   };
   const std::vector<Case> cases{
-      {"none", QStringLiteral("none"), {}, false, 0, {}},
-      {"folder", folder.path(), QStringLiteral("75"), true, 75, {}},
-      {"folder, bad field of view", folder.path(), QStringLiteral("wide"), true, 60,
+      {"none", QStringLiteral("none"), {}, {}, false, 0, 0, {}},
+      {"folder", folder.path(), QStringLiteral("75"), {}, true, 75, 0, {}},
+      {"folder, bad field of view", folder.path(), QStringLiteral("wide"), {}, true, 60, 0,
        QStringLiteral("Ignoring GUIDE_CAMERA_FIELD_OF_VIEW: \"wide\" is not a positive number")},
-      {"missing path", missing, {}, false, 0, QStringLiteral("Camera source not found: ") + missing},
+      {"folder of a phone's sensor", folder.path(), {}, QStringLiteral("90"), true, 60, 90, {}},
+      {"folder, bad rotation", folder.path(), {}, QStringLiteral("45"), true, 60, 0,
+       QStringLiteral("Ignoring GUIDE_CAMERA_ROTATION: \"45\" is not 0, 90, 180 or 270")},
+      {"missing path", missing, {}, {}, false, 0, 0, QStringLiteral("Camera source not found: ") + missing},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
     qputenv("GUIDE_CAMERA_SOURCE", c.source.toUtf8());
     qputenv("GUIDE_CAMERA_FIELD_OF_VIEW", c.fieldOfView.toUtf8());
+    qputenv("GUIDE_CAMERA_ROTATION", c.rotation.toUtf8());
     const auto source = FrameSource::createDefault();
     ASSERT_EQ(source != nullptr, c.exists);
     if (source) {
       EXPECT_NE(std::dynamic_pointer_cast<ImageFolderFrameSource>(source), nullptr);
       EXPECT_EQ(source->videoFieldOfView(), c.expectedFieldOfView);
+      EXPECT_EQ(source->rotation(), c.expectedRotation);
     }
     if (!c.logLine.isEmpty()) {
       EXPECT_TRUE(log.contains(c.logLine)) << log.lines().join('\n').toStdString();
@@ -197,6 +266,7 @@ TEST(FrameSourceDefaultTest, TheEnvironmentChoosesTheSourceAndItsFieldOfView) {
   }
   qunsetenv("GUIDE_CAMERA_SOURCE");
   qunsetenv("GUIDE_CAMERA_FIELD_OF_VIEW");
+  qunsetenv("GUIDE_CAMERA_ROTATION");
 }
 
 }  // namespace frame_source_test

@@ -428,8 +428,8 @@ TEST_F(NewCameraViewControllerTest, FramesAreNotSearchedWhileRecording) {
   EXPECT_EQ(presentations->presentedIds(), QStringList{"PICTURED"}) << "searched once the recording is over";
 }
 
-// The screen closes on the first sampled frame 20 s (or more) after the camera started or the visible objects
-// were last looked at; a frame that another screen's search keeps from being searched is no such look.
+// The screen closes on the first sampled frame 20 s (or more) after the camera started, with nothing visible changing
+// meanwhile, whether its frames were searched or another screen's search kept them from it.
 TEST_F(NewCameraViewControllerTest, TwentySecondsWithoutALookAtTheVisibleObjectsCloseTheScreen) {
   startChain();
   const auto source = useSampledCamera();

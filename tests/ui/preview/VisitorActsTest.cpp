@@ -15,6 +15,7 @@
 #include "ui/preview/ChainAudio.h"
 #include "ui/preview/HomeRow.h"
 #include "ui/preview/ObjectPlayerCell.h"
+#include "ui/preview/OfflineManagers.h"
 #include "ui/preview/ParentObjectCell.h"
 #include "ui/preview/PreviewDataSource.h"
 #include "ui/preview/PreviewMainHeader.h"
@@ -60,15 +61,7 @@ class VisitorActsTest : public ScriptedCameraFixture {
  protected:
   void SetUp() override {
     ScriptedCameraFixture::SetUp();
-    SharedInstance<DownloadsManager>::replace(DownloadsManager::create(server, [] { return false; }));
-    SharedInstance<MainPreviewManager>::replace(MainPreviewManager::create(server));
-    SharedInstance<AudioDataManager>::replace(audio);
-    const auto group = UserGroupServerData::initWithGroupId(UserGroupData::noGroupId);
-    group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
-    group->setTagValue(UserGroupData::subscribeQuietKey, QStringLiteral("true"));
-    WorldServerData::shared()->groups()->insert(group);
-    SettingsManager::shared()->setCurrentLanguageId("en");
-    SettingsManager::shared()->playingFilter()->setLanguageEnabled("en", true);
+    OfflineManagers::install(server, audio);
     DefaultsStore::shared()->setValue("links/adminLinkPrefix", admin);
     ASSERT_NO_FATAL_FAILURE(buildWorld());
     ASSERT_NO_FATAL_FAILURE(frames = startSampledChain(uprightAtOrigin()));
