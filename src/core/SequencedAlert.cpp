@@ -13,6 +13,7 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -52,6 +53,21 @@ QPushButton* makeButton(SequencedAlert::Action& action) {
 
 }  // namespace
 
+// The field's hint follows it while the alert is shown; a field that has none shows no line.
+QLabel* SequencedAlert::makeHint(TextField& field, QLineEdit& edit) {
+  auto* hint = new AlertTextLabel(field.hint());
+  hint->setFont(TypeScale::font(TypeScale::caption));
+  hint->setVisible(!field.hint().isEmpty());
+  edit.setAccessibleDescription(field.hint());
+  field._onHintChanged = [label = QPointer<QLabel>(hint), line = QPointer<QLineEdit>(&edit)](const QString& text) {
+    if (!label || !line) return;
+    label->setText(AlertTextLabel::shownText(text));
+    label->setVisible(!text.isEmpty());
+    line->setAccessibleDescription(text);
+  };
+  return hint;
+}
+
 std::shared_ptr<SequencedAlert::Action> SequencedAlert::Action::create(QString title, Style style, Handler handler) {
   return std::shared_ptr<Action>(new Action(std::move(title), style, std::move(handler)));
 }
@@ -71,6 +87,11 @@ void SequencedAlert::Action::perform() const {
 void SequencedAlert::TextField::editText(const QString& text) {
   _text = text;
   if (editingChanged) editingChanged(*this);
+}
+
+void SequencedAlert::TextField::setHint(QString hint) {
+  _hint = std::move(hint);
+  if (_onHintChanged) _onHintChanged(_hint);
 }
 
 std::shared_ptr<SequencedAlert> SequencedAlert::alertControllerWithTitle(QString title, QString message,
@@ -136,9 +157,10 @@ void SequencedAlert::buildDialog(QWidget* window) {
     edit->setClearButtonEnabled(field->showsClearButton);
     if (field->isSecureTextEntry) edit->setEchoMode(QLineEdit::Password);
     QObject::connect(edit, &QLineEdit::textEdited, dialog, [field](const QString& text) { field->editText(text); });
-    auto* inset = new QHBoxLayout;
+    auto* inset = new QVBoxLayout;
     inset->setContentsMargins(2 * GuideStyle::grid, 0, 2 * GuideStyle::grid, 0);
     inset->addWidget(edit);
+    inset->addWidget(makeHint(*field, *edit));
     layout->addLayout(inset);
   }
   // Two actions share a row only where both titles fit half of the narrowest card; else each has its row.

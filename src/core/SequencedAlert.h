@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
+class QLineEdit;
 class ViewController;
 
 // The platform alert every queued alert is made of: title, message, text fields and actions. Its state lives
@@ -75,9 +77,15 @@ class SequencedAlert : public AlertQueue::Alert, public std::enable_shared_from_
     void setText(QString text) { _text = std::move(text); }
     // Sets the text as typing does, and reports the change.
     void editText(const QString& text);
+    // A line under the field, such as why its text does not do yet; empty shows none.
+    const QString& hint() const { return _hint; }
+    void setHint(QString hint);
 
    private:
+    friend class SequencedAlert;
     std::optional<QString> _text;
+    QString _hint;
+    std::function<void(const QString&)> _onHintChanged;
   };
 
   static std::shared_ptr<SequencedAlert> alertControllerWithTitle(QString title, QString message,
@@ -117,6 +125,7 @@ class SequencedAlert : public AlertQueue::Alert, public std::enable_shared_from_
   SequencedAlert(QString title, QString message, Style preferredStyle);
 
   void buildDialog(QWidget* window);
+  static QLabel* makeHint(TextField& field, QLineEdit& edit);
   void close();
 
   QString _title;

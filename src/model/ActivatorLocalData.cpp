@@ -111,7 +111,9 @@ std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initLocalCopy(const std:
 
 std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initClone(const ActivatorData& source) {
   auto activator = create(newIdentifier());
-  activator->setCreationTime(source.creationTime());
+  // A clone is the user's own new activator: with a creation time of its own it is never taken for a copy of a server
+  // activator that the server no longer has, even where the source came without one.
+  activator->setCreationTime(source.creationTime().value_or(QDateTime::currentDateTimeUtc()));
   if (const auto acquisition = source.acquisitionData())
     activator->setAcquisitionData(
         AcquisitionData::create(*acquisition, acquisition->focusCenter, acquisition->focusRadius));

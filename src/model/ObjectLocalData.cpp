@@ -391,9 +391,22 @@ void ObjectLocalData::deleteFiles(const TaggableData* keeping) {
 
 // Merging
 
+ObjectData::Activators ObjectLocalData::shownActivators() const {
+  Activators shown;
+  for (const auto& [activatorId, activator] : activators()) {
+    if (activator) shown[activatorId] = activator;
+  }
+  if (const auto masterData = masterObject()) {
+    for (const auto& [activatorId, activator] : masterData->activators()) {
+      if (activator && !activators().count(activatorId)) shown[activatorId] = activator;
+    }
+  }
+  return shown;
+}
+
 bool ObjectLocalData::hasMergeConflict(const ObjectLocalData& source) const {
   const auto masterData = masterObject();
-  for (const auto& [activatorId, activator] : source.activators()) {
+  for (const auto& [activatorId, activator] : source.shownActivators()) {
     const auto own = activators().find(activatorId);
     if (own != activators().end() && own->second) return true;
     if (own == activators().end() && masterData && masterData->activators().count(activatorId)) return true;
@@ -429,10 +442,10 @@ void ObjectLocalData::mergeTags(const ObjectLocalData& source) {
 bool ObjectLocalData::mergeContent(const ObjectLocalData& source) {
   if (hasMergeConflict(source)) return false;
   mergeTags(source);
-  for (const auto& [activatorId, activator] : source.activators()) {
-    const auto local = std::dynamic_pointer_cast<ActivatorLocalData>(activator);
-    if (!local) continue;
-    const auto clone = ActivatorLocalData::initClone(*local);
+  // Every activator by which visitors meet the source comes along, those it has only through its server copy too:
+  // the source may be removed from the server afterwards, and its activators with it.
+  for (const auto& [activatorId, activator] : source.shownActivators()) {
+    const auto clone = ActivatorLocalData::initClone(*activator);
     setActivator(clone->activatorId(), clone);
     markChanged(false, true);
   }

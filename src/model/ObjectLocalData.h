@@ -88,9 +88,13 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   void deleteFiles(const TaggableData* keeping) override;
   void tagDidChange(const QString& key) override;
 
+  // What the object shows: its own activators, and those of its server copy that it neither holds a copy of nor
+  // marked removed.
+  Activators shownActivators() const;
   // Takes the source's tags, activators and media entries over where this object has none of its own. Checks
   // every conflict first: false, with nothing changed, when an activator or entry id is taken already. The
-  // activators and entries come as copies under new ids; references among the entries follow them.
+  // activators (every one the source shows) and entries come as copies under new ids; references among the
+  // entries follow them.
   bool mergeContent(const ObjectLocalData& source);
 
   // Adds the per-user keys of the file ("isToBeDeleted", "lastAccessTime", "bestAccessQuality",

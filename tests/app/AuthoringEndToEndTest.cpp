@@ -1,5 +1,6 @@
 #include "app/AppStartup.h"
 #include "app/FirstStartVisitor.h"
+#include "app/HomeScreens.h"
 #include "app/ScopedEnvironment.h"
 
 #include "core/AlertQueue.h"
@@ -82,6 +83,7 @@ namespace authoring_end_to_end_test {
 
 using namespace std::chrono_literals;
 using namespace UserGestures;
+using namespace HomeScreens;
 
 namespace {
 
@@ -118,30 +120,6 @@ bool writeStandingScript(const QString& path) {
   return standing.size() > 0;
 }
 
-QToolButton* buttonTitled(QWidget* view, const QString& title) {
-  for (auto* button : view->findChildren<QToolButton*>()) {
-    if (button->text() == title && button->isVisible()) return button;
-  }
-  return nullptr;
-}
-
-QDialog* visibleDialog(QWidget& window) {
-  for (auto* dialog : window.findChildren<QDialog*>()) {
-    if (dialog->isVisible()) return dialog;
-  }
-  return nullptr;
-}
-
-void press(QDialog* dialog, const QString& title) {
-  for (auto* button : dialog->findChildren<QPushButton*>()) {
-    if (button->text() == title) {
-      button->click();
-      break;
-    }
-  }
-  drainMainQueue();
-}
-
 // Answers the alert on screen with the action of that title.
 void answer(const QString& title) {
   drainMainQueue();
@@ -154,73 +132,6 @@ void answer(const QString& title) {
   drainMainQueue();
 }
 
-
-// The object as the stand-in holds it, and the ids of the files it holds per table.
-std::pair<QJsonObject, QJsonObject> serverContent(ContentServerProcess& server, const QString& objectId) {
-  server.send({{"showContent", objectId}});
-  const QString objectPrefix = QStringLiteral("Content of %1: ").arg(objectId);
-  const QString filesPrefix = QStringLiteral("Content files: ");
-  std::pair<QJsonObject, QJsonObject> content;
-  const QStringList lines = server.errorOutput().split('\n');
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    if (content.second.isEmpty() && line->startsWith(filesPrefix))
-      content.second = QJsonDocument::fromJson(line->mid(filesPrefix.size()).toUtf8()).object();
-    if (line->startsWith(objectPrefix)) {
-      content.first = QJsonDocument::fromJson(line->mid(objectPrefix.size()).section(' ', 1).toUtf8()).object();
-      break;
-    }
-  }
-  return content;
-}
-
-std::shared_ptr<ViewController> topScreen(const PreviewViewController& home) {
-  const auto navigation = home.navigationController();
-  return navigation ? navigation->topViewController() : nullptr;
-}
-
-// Waits for the dialog an alert is shown in, types the comment into its field if it asks for one, and presses OK.
-void answerDialog(QWidget& window, const QString& comment = {}, const QString& picture = {}) {
-  QDialog* dialog = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (dialog = visibleDialog(window)) != nullptr; }));
-  if (!comment.isEmpty()) {
-    const auto fields = dialog->findChildren<QLineEdit*>();
-    ASSERT_EQ(fields.size(), 1);
-    QTest::keyClicks(fields.front(), comment);
-  }
-  if (!picture.isEmpty()) Screenshots::saveAtPhoneSizes(window, "authoring", picture);
-  press(dialog, "OK");
-}
-
-// The settings from the home's bar, the user row of the general tab, address and password; then back home.
-void signIn(QWidget& window, PreviewViewController& home, const QString& email, const QString& password,
-            bool keepPictures) {
-  QToolButton* settingsButton = buttonTitled(home.view(), localizedString("settingsTab", "HomeView"));
-  ASSERT_NE(settingsButton, nullptr);
-  settingsButton->click();
-  drainMainQueue();
-  const auto settings = std::dynamic_pointer_cast<SettingsTabBarController>(topScreen(home));
-  ASSERT_TRUE(settings);
-  settings->tabButtons().at(1)->click();
-  drainMainQueue();
-  const auto general = std::dynamic_pointer_cast<GeneralSettingsViewController>(settings->selectedViewController());
-  ASSERT_TRUE(general);
-  tapRow(*general->tableView(), {static_cast<int>(GeneralSettingsViewController::Section::userProfile), 0});
-  QDialog* dialog = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (dialog = visibleDialog(window)) != nullptr; }));
-  const auto fields = dialog->findChildren<QLineEdit*>();
-  ASSERT_EQ(fields.size(), 2);
-  QTest::keyClicks(fields[0], email);
-  QTest::keyClicks(fields[1], password);
-  if (keepPictures) Screenshots::saveAtPhoneSizes(window, "authoring", "01-sign-in");
-  press(dialog, "OK");
-  ASSERT_TRUE(waitUntil([] { return SettingsManager::shared()->userData()->userId().has_value(); }, 30s));
-  drainMainQueue();
-  if (keepPictures) Screenshots::saveAtPhoneSizes(window, "authoring", "02-signed-in");
-  QToolButton* back = home.navigationController()->navigationBar()->backButton();
-  ASSERT_NE(back, nullptr);
-  back->click();
-  ASSERT_TRUE(waitUntil([&] { return topScreen(home).get() == &home; }));
-}
 
 // Opens the per-language rows of the editor's data tab and types the titles of the device's languages.
 void typeTitles(QWidget& window, ObjectDataViewController& dataTab, const std::map<QString, QString>& titles) {
@@ -493,7 +404,7 @@ TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlives
                                             "A new still life in the gallery", "10-publish", "11-published"));
   EXPECT_EQ(ServerCommunicationManager::shared()->syncState(created), 0) << server.errorOutput().right(2000).toStdString();
 
-  const auto [stored, storedFiles] = serverContent(server, created->objectId());
+  const auto [stored, storedFiles] = server.content(created->objectId());
   const QJsonObject storedTags = stored["tags"].toObject();
   for (const auto& [language, title] : titles) EXPECT_EQ(storedTags["Description_" + language].toString(), title);
   EXPECT_EQ(stored["mediaEntries"].toObject().size(), 3);
@@ -555,20 +466,6 @@ TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlives
   const auto ownObjects = std::dynamic_pointer_cast<WorldDataViewController>(historyStack->topViewController());
   ASSERT_TRUE(ownObjects);
   auto& list = *static_cast<ObjectsListView*>(ownObjects->tabView(WorldDataViewController::TabIndex::objects));
-  // Swipes the object's row, right for the leading actions and left for the trailing ones, and taps the action.
-  const auto swipeAction = [&](const QString& id, int dx, const QString& title) {
-    TableView& table = *list.table();
-    const int row = static_cast<int>(list.model()->objectIds().indexOf(id));
-    ASSERT_GE(row, 0) << id.toStdString() << " is not listed";
-    swipeRow(table, {0, row}, dx);
-    for (auto* button : table.actionsView()->buttons()) {
-      if (button->text() != title) continue;
-      QTest::mouseClick(button, Qt::LeftButton);
-      drainMainQueue();
-      return;
-    }
-    FAIL() << "no swipe action " << title.toStdString();
-  };
   const auto openedEditor = [&] {
     std::shared_ptr<ObjectTabBarController> opened;
     EXPECT_TRUE(waitUntil([&] {
@@ -581,11 +478,11 @@ TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlives
     drainMainQueue();
     ASSERT_EQ(historyStack->topViewController(), ownObjects);
   };
-  const auto tagsOnServer = [&](const QString& id) { return serverContent(server, id).first["tags"].toObject(); };
+  const auto tagsOnServer = [&](const QString& id) { return server.content(id).first["tags"].toObject(); };
   ASSERT_TRUE(list.model()->objectIds().contains(objectId)) << "the piece is listed";
   Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "13-own-objects");
 
-  ASSERT_NO_FATAL_FAILURE(swipeAction(objectId, 80, "Clone"));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list, objectId, 80, "Clone"));
   const auto cloneEditor = openedEditor();
   ASSERT_TRUE(cloneEditor);
   const auto clone = ownObjects->objectData();
@@ -598,7 +495,7 @@ TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlives
   Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "14-clone");
   ASSERT_NO_FATAL_FAILURE(backToTheList());
 
-  ASSERT_NO_FATAL_FAILURE(swipeAction(objectId, 80, "Edit"));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list, objectId, 80, "Edit"));
   const auto pieceEditor = openedEditor();
   ASSERT_TRUE(pieceEditor);
   ASSERT_EQ(ownObjects->objectData(), again);
@@ -607,16 +504,16 @@ TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlives
   const std::map<QString, QString> newTitle{{"en", "Still Life with Lemons and a Jug"}};
   ASSERT_NO_FATAL_FAILURE(typeTitles(startup->window(), *pieceData, newTitle));
   ASSERT_NO_FATAL_FAILURE(backToTheList());
-  ASSERT_NO_FATAL_FAILURE(swipeAction(objectId, 80, "Publish"));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list, objectId, 80, "Publish"));
   ASSERT_NO_FATAL_FAILURE(answerDialog(startup->window(), "The jug is named too", "15-publish-edit"));
   ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 60s));
   EXPECT_EQ(tagsOnServer(objectId)["Description_en"].toString(), newTitle.at("en"));
   EXPECT_EQ(tagsOnServer(objectId)["Description_de"].toString(), titles.at("de")) << "the other language is kept";
 
-  ASSERT_NO_FATAL_FAILURE(swipeAction(clone->objectId(), -80, "Remove"));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list, clone->objectId(), -80, "Remove"));
   ASSERT_NO_FATAL_FAILURE(answerDialog(startup->window()));
   EXPECT_TRUE(clone->isToBeDeleted());
-  ASSERT_NO_FATAL_FAILURE(swipeAction(clone->objectId(), 80, "Publish"));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list, clone->objectId(), 80, "Publish"));
   ASSERT_NO_FATAL_FAILURE(answerDialog(startup->window(), "Not needed after all"));
   ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 60s));
   EXPECT_TRUE(tagsOnServer(clone->objectId()).isEmpty()) << "the stand-in no longer holds the clone";

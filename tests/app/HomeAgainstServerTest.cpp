@@ -1,6 +1,7 @@
 #include "app/AppStartup.h"
 
 #include "app/FirstStartVisitor.h"
+#include "app/HomeScreens.h"
 #include "app/ScopedEnvironment.h"
 #include "core/Localization.h"
 #include "model/MediaEntryData.h"
@@ -87,9 +88,7 @@ class HomeAgainstServerTest : public ::testing::Test {
   }
   // As the visitor ends the guide: what it keeps is saved, and the next start reads it.
   void quit() {
-    emit startup->lifecycle().willTerminate();
-    startup->window().close();
-    drainMainQueue();
+    HomeScreens::quit(*startup);
     startup.reset();
     SharedInstances::resetAll();
   }

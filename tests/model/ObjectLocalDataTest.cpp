@@ -211,6 +211,22 @@ TEST_F(ObjectLocalDataTest, MergeKeepsTheSourcesOwnEditsOverItsServerValues) {
   EXPECT_FALSE(target->tagValue("PublicId")) << "the source's public code stays the source's";
 }
 
+// A merge takes the activators the source shows, those of its server copy too, even one that came without a creation
+// time, as new activators of the user; one the source removed stays behind.
+TEST_F(ObjectLocalDataTest, MergeCarriesEveryActivatorTheSourceShowsAsNewOnesOfTheUser) {
+  server->activators().at("ACT-1")->setCreationTime(std::nullopt);
+  const auto source = localCopy();
+  ASSERT_TRUE(source->removeActivator("ACT-2"));
+  const auto target = ObjectLocalData::create();
+
+  ASSERT_TRUE(target->mergeContent(*source));
+  ASSERT_EQ(target->activators().size(), 1u);
+  const auto& [cloneId, clone] = *target->activators().begin();
+  EXPECT_NE(cloneId, QStringLiteral("ACT-1"));
+  EXPECT_EQ(clone->tagValue("ForeignCode"), QStringLiteral("111"));
+  EXPECT_TRUE(clone->ownCreationTime()) << "never taken for a copy of a server activator that has gone";
+}
+
 TEST_F(ObjectLocalDataTest, MergeWithATakenActivatorIdChangesNothing) {
   const auto target = localCopy();
   const auto source = ObjectLocalData::create();

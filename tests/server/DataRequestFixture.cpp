@@ -87,17 +87,7 @@ bool DataRequestFixture::waitForDroppedAck(const QString& event) {
 
 void DataRequestFixture::disconnect() { ServerCommunicationManager::shared()->socket()->disconnect(); }
 
-QJsonObject DataRequestFixture::serverContent(const QString& objectId) {
-  server->send({{"showContent", objectId}});
-  const QString prefix = QStringLiteral("Content of %1: ").arg(objectId);
-  const QStringList lines = server->errorOutput().split('\n');
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    if (!line->startsWith(prefix)) continue;
-    const QString rest = line->mid(prefix.size());
-    return QJsonDocument::fromJson(rest.section(' ', 1).toUtf8()).object();
-  }
-  return {};
-}
+QJsonObject DataRequestFixture::serverContent(const QString& objectId) { return server->content(objectId).first; }
 
 QString DataRequestFixture::dataFile(const QString& name) const {
   return FileSystemManager::shared()->directoryPath(FileSystemManager::FileType::data) + QLatin1Char('/') + name;

@@ -57,3 +57,20 @@ QString ContentServerProcess::errorOutput() {
   _errorOutput += QString::fromUtf8(_process.readAllStandardError());
   return _errorOutput;
 }
+
+std::pair<QJsonObject, QJsonObject> ContentServerProcess::content(const QString& objectId) {
+  send({{"showContent", objectId}});
+  const QString objectPrefix = QStringLiteral("Content of %1: ").arg(objectId);
+  const QString filesPrefix = QStringLiteral("Content files: ");
+  std::pair<QJsonObject, QJsonObject> content;
+  const QStringList lines = errorOutput().split('\n');
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (content.second.isEmpty() && line->startsWith(filesPrefix))
+      content.second = QJsonDocument::fromJson(line->mid(filesPrefix.size()).toUtf8()).object();
+    if (line->startsWith(objectPrefix)) {
+      content.first = QJsonDocument::fromJson(line->mid(objectPrefix.size()).section(' ', 1).toUtf8()).object();
+      break;
+    }
+  }
+  return content;
+}

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <utility>
 
 // The content server stand-in (tools/content-server/server.js) on a free loopback port for one test.
 // The constructor waits until it listens; the destructor stops it.
@@ -27,6 +28,10 @@ class ContentServerProcess {
   // One control line on the server's stdin, e.g. {"push": "localMessage", "items": ["text"]}; returns once
   // the server has dealt with it.
   void send(const QJsonObject& control);
+
+  // The object as the server holds it now (empty when it holds none), and the ids of the files it holds per
+  // table ("sightImages", "mediaPictures", "recordings", "texts").
+  std::pair<QJsonObject, QJsonObject> content(const QString& objectId);
 
   // What the server wrote to stderr so far, for failure messages.
   QString errorOutput();

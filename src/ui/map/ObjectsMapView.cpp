@@ -71,6 +71,7 @@ void ObjectsMapView::setMapSelectionStyle(std::optional<bool> multiple) {
 
 void ObjectsMapView::reloadData() {
   std::vector<Map::MapLocationInfo> places;
+  _shownObjectIds.clear();
   if (filter) {
     // Markers show every matching object wherever it lies; the filter's place only narrows the pins.
     const auto anywhere = filter->makeFlattenedCopy();
@@ -86,6 +87,7 @@ void ObjectsMapView::reloadData() {
       Map::MapLocationInfo place;
       place.coordinate = QGeoCoordinate(area->latitude, area->longitude);
       place.objectId = object->objectId();
+      _shownObjectIds.insert(object->objectId());
       places.push_back(place);
     });
   }

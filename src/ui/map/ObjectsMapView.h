@@ -29,6 +29,8 @@ class ObjectsMapView : public ObjectViewBase {
   virtual void setUp();
   virtual void applyMapType(int segment);
   void reloadData() override;
+  // The objects with a marker on the map.
+  QSet<QString> shownObjectIds() const override { return _shownObjectIds; }
   void setMultiSelectionMode(bool enabled) override;
   void didReceiveMemoryWarning() override;
   void locationButtonIsPressed();
@@ -61,4 +63,5 @@ class ObjectsMapView : public ObjectViewBase {
   QPointer<QPushButton> _locationButton;
   std::weak_ptr<ObjectLocalData> _lastClickedObject;
   std::shared_ptr<MapEvents> _mapEvents;
+  QSet<QString> _shownObjectIds;
 };

@@ -52,6 +52,11 @@ void ObjectsListView::reloadData() {
   _table->reloadData();
 }
 
+QSet<QString> ObjectsListView::shownObjectIds() const {
+  const auto& ids = _model->objectIds();
+  return QSet<QString>(ids.begin(), ids.end());
+}
+
 void ObjectsListView::setMultiSelectionMode(bool enabled) {
   syncModelFilter();
   _model->clearSelection();

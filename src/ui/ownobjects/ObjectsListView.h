@@ -38,6 +38,7 @@ class ObjectsListView : public ObjectViewBase, public TableViewDataSource, publi
 
   // Rebuilds the rows from the local world and the filter.
   void reloadData() override;
+  QSet<QString> shownObjectIds() const override;
   // Selection mode: taps pick rows; entering and leaving it empties the selection.
   void setMultiSelectionMode(bool enabled) override;
   bool isMultipleSelectionEnabled() const;

@@ -119,11 +119,10 @@ void OwnObjectsElements::copyOwnServerObject(const ObjectServerData& object, con
     qualifies = group != groups.end() && group->second.canCooperate();
   }
   if (!qualifies) return;
-  const auto world = WorldLocalData::shared();
-  if (world->findObject(object.objectId())) return;
-  const auto copy = world->findOrCreateLocalObject(object.objectId());
-  if (!copy) return;
-  // The list shows objects opened on this device; a copy made here counts as opened now, and keeps that.
+  const auto copy = WorldLocalData::shared()->findOrCreateLocalObject(object.objectId());
+  // The list shows objects opened on this device. A copy taken here as the user's counts as opened now, and keeps
+  // that, whether this screen made it or the home, sensing or the preview made it first without opening it.
+  if (!copy || copy->lastAccessTime()) return;
   copy->setLastAccessTime(QDateTime::currentDateTimeUtc());
   copy->setSyncWithFile(false);
 }

@@ -40,7 +40,8 @@ class OwnObjectsElements : public ListElementSignalDelegate {
   static std::shared_ptr<ObjectLocalData> cloneObject(const Elements& elements, const QString& userId,
                                                       const QString& groupId);
   // Each time the screen is about to be shown: the server objects of the signed-in user, of groups where the
-  // user cooperates and, in developer mode, all of them get a local copy when they have none yet.
+  // user cooperates and, in developer mode, all of them get a local copy when they have none yet, and a copy never
+  // opened counts as opened, so that the list shows it.
   static void copyOwnServerObjects();
   static void copyOwnServerObject(const ObjectServerData& object, const QString& userId);
 

@@ -12,6 +12,7 @@
 #include "platform/ui/GlobalIcon.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TemplateImage.h"
+#include "platform/ui/TypeScale.h"
 #include "settings/FilteredObjectsManager.h"
 #include "ui/components/ServerAlertViewControllers.h"
 #include "ui/map/FilterMapViewController.h"
@@ -26,6 +27,7 @@
 #include "ui/settings/SelectionManager.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -93,6 +95,12 @@ QWidget* WorldDataViewController::loadView() {
   searchLayout->addWidget(_searchCancelButton);
   layout->addWidget(_searchBar);
 
+  _selectionCountLabel = new QLabel(view);
+  _selectionCountLabel->setFont(TypeScale::font(TypeScale::caption));
+  _selectionCountLabel->setAlignment(Qt::AlignCenter);
+  _selectionCountLabel->setContentsMargins(8, 4, 8, 0);
+  _selectionCountLabel->hide();
+  layout->addWidget(_selectionCountLabel);
   _headerView = new HeaderView(view);
   layout->addWidget(_headerView);
   _objectsView = new QStackedWidget(view);
@@ -223,6 +231,17 @@ void WorldDataViewController::updateHeaderButtons(SearchBarOnEmptyHeader searchB
   } else {
     showHeader();
   }
+  updateSelectionCount();
+}
+
+// Above the buttons, the header says how many objects they act on.
+void WorldDataViewController::updateSelectionCount() {
+  const bool counting = _model.selectionManager()->multiSelectionMode() && !_headerView->isHidden();
+  if (counting) {
+    const QString format = objectDataViewText(QStringLiteral("selectedCountFormat"));
+    _selectionCountLabel->setText(format.arg(_model.selectedObjectCount()));
+  }
+  _selectionCountLabel->setVisible(counting);
 }
 
 BarButtonItem WorldDataViewController::selectButton() {
@@ -303,7 +322,10 @@ void WorldDataViewController::resetAll() {
 }
 
 void WorldDataViewController::reloadCurrentTab() {
-  if (auto* objects = qobject_cast<ObjectViewBase*>(tabView(_currentTab))) objects->reloadData();
+  auto* objects = qobject_cast<ObjectViewBase*>(tabView(_currentTab));
+  if (!objects) return;
+  objects->reloadData();
+  _model.setShownObjectIds(objects->shownObjectIds());
 }
 
 void WorldDataViewController::reloadScreen() {

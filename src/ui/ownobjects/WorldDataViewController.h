@@ -13,6 +13,7 @@
 #include "ui/ownobjects/OwnObjectsElements.h"
 #include "ui/ownobjects/WorldDataViewModel.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -117,6 +118,7 @@ class WorldDataViewController : public BaseViewController,
   void setNavigationButtons(TabIndex tab);
   enum class SearchBarOnEmptyHeader { close, keep };
   void updateHeaderButtons(SearchBarOnEmptyHeader searchBar);
+  void updateSelectionCount();
   void showHeader();
   void hideHeader(SearchBarOnEmptyHeader searchBar);
   void reloadCurrentTab();
@@ -132,6 +134,7 @@ class WorldDataViewController : public BaseViewController,
 
   WorldDataViewModel _model;
   QPointer<QStackedWidget> _objectsView;
+  QPointer<QLabel> _selectionCountLabel;
   QPointer<HeaderView> _headerView;
   QPointer<ObjectsTabBar> _tabBar;
   QPointer<QWidget> _searchBar;

@@ -67,9 +67,14 @@ bool WorldDataViewModel::TableFilter::supportsFilterType(FilterType kind) const 
 
 WorldDataViewModel::WorldDataViewModel() : _filter(TableFilter::create()), _selectionManager(SelectionManager::create()) {}
 
+QSet<QString> WorldDataViewModel::selectedShownIds() const {
+  const auto& selected = _selectionManager->selectedIds();
+  return _shownObjectIds ? QSet<QString>(selected).intersect(*_shownObjectIds) : selected;
+}
+
 WorldDataViewModel::Objects WorldDataViewModel::collectSelectedObjects() const {
   Objects selected;
-  const auto& ids = _selectionManager->selectedIds();
+  const QSet<QString> ids = selectedShownIds();
   if (ids.isEmpty()) return selected;
   WorldLocalData::shared()->forEachObject(false, [&](const std::shared_ptr<ObjectData>& object, bool&) {
     auto local = std::dynamic_pointer_cast<ObjectLocalData>(object);
@@ -120,9 +125,10 @@ QStringList WorldDataViewModel::headerButtonIdentifiers(TabIndex currentTab) con
   if (counts.selected == 0) return buttons;
   const bool allPending = counts.pending == counts.selected;
   if (settings->isEditingEnabled()) {
-    if (counts.editable == counts.selected) buttons << editIdentifier;
-    if (currentTab == TabIndex::objects && _selectionManager->selectedIds().size() > 1 &&
-        WorldLocalData::shared()->canMergeObjects(_selectionManager->selectedIds()))
+    // The editor opens one object.
+    if (counts.selected == 1 && counts.editable == 1) buttons << editIdentifier;
+    const QSet<QString> mergedIds = selectedShownIds();
+    if (currentTab == TabIndex::objects && mergedIds.size() > 1 && WorldLocalData::shared()->canMergeObjects(mergedIds))
       buttons << mergeIdentifier;
     if (counts.removable == counts.selected && counts.pending == 0) buttons << removeIdentifier;
     if (allPending) buttons << sendIdentifier << revertIdentifier;

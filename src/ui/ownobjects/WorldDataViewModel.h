@@ -3,6 +3,7 @@
 #include "model/FilterData.h"
 #include "server/ServerCommunicationManager.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -51,10 +52,15 @@ class WorldDataViewModel {
   const std::shared_ptr<FilterData>& filter() const { return _filter; }
   const std::shared_ptr<SelectionManager>& selectionManager() const { return _selectionManager; }
 
+  // The objects the current tab shows. The header and its actions reach only the selected ones among them, never an
+  // object that a search or the filter hides; until a tab has shown its objects, every selected object counts.
+  void setShownObjectIds(QSet<QString> objectIds) { _shownObjectIds = std::move(objectIds); }
   // The identifiers of the header buttons, in the order they are appended; empty hides the header.
   QStringList headerButtonIdentifiers(TabIndex currentTab) const;
-  // The live local objects whose ids are selected, in the world's order.
+  // The live local objects whose ids are selected and shown, in the world's order.
   Objects collectSelectedObjects() const;
+  // How many objects the header's actions reach.
+  int selectedObjectCount() const { return static_cast<int>(collectSelectedObjects().size()); }
   // The kinds of criteria the filter holds itself; the tab bar's badge. Roles, target types and beacons do
   // not count.
   static int numberOfFiltersEnabled(const FilterData& filter);
@@ -94,7 +100,9 @@ class WorldDataViewModel {
     int favourite = 0;
   };
   SelectionCounts countSelectedObjects() const;
+  QSet<QString> selectedShownIds() const;
 
   std::shared_ptr<FilterData> _filter;
   std::shared_ptr<SelectionManager> _selectionManager;
+  std::optional<QSet<QString>> _shownObjectIds;
 };

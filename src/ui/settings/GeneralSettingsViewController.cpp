@@ -22,6 +22,7 @@
 #include "ui/components/TextExtensions.h"
 #include "ui/settings/FilterHeaderView.h"
 #include "ui/settings/GeneralInfoCell.h"
+#include "ui/settings/InvitationAddress.h"
 #include "ui/tageditor/ObserverRegistration.h"
 
 #include <QLabel>
@@ -72,15 +73,21 @@ std::optional<QString> plainText(const std::weak_ptr<SequencedAlert::TextField>&
   return held ? held->text() : std::nullopt;
 }
 
-bool isLongEnough(const std::optional<QString>& text) {
-  return text && TextLength::userPerceived(*text) >= minimumFieldLength;
-}
+// Whether a field's text lets the OK go; where it does not, the line under the field may say why.
+struct FieldVerdict {
+  bool accepted = false;
+  QString hint;
+};
+using FieldCheck = std::function<FieldVerdict(const QString& text)>;
+
+FieldVerdict longEnough(const QString& text) { return {TextLength::userPerceived(text) >= minimumFieldLength, {}}; }
 
 // The first field takes an e-mail address, read without the blanks around it. The OK runs with both texts; it is
-// enabled only while both are long enough.
+// enabled only while both fields accept their texts (by default, while both are long enough).
 TwoFieldAlert makeTwoFieldAlert(const QString& title, const std::function<void(SequencedAlert::TextField&)>& first,
                                 const std::function<void(SequencedAlert::TextField&)>& second,
-                                const std::function<void(const QString&, const QString&)>& confirmed) {
+                                const std::function<void(const QString&, const QString&)>& confirmed,
+                                const FieldCheck& checkFirst = longEnough, const FieldCheck& checkSecond = longEnough) {
   TwoFieldAlert made{SequencedAlert::alertControllerWithTitle(title, QString(), SequencedAlert::Style::alert), {}, {}};
   made.alert->addTextField(first);
   made.first = made.alert->textFields().back();
@@ -97,13 +104,32 @@ TwoFieldAlert makeTwoFieldAlert(const QString& title, const std::function<void(S
   });
   ok->setEnabled(false);
   const std::weak_ptr<SequencedAlert::Action> weakOk = ok;
-  const auto verify = [firstField, secondField, weakOk](const SequencedAlert::TextField&) {
-    if (const auto action = weakOk.lock())
-      action->setEnabled(isLongEnough(addressText(firstField)) && isLongEnough(plainText(secondField)));
+  const auto verify = [firstField, secondField, weakOk, checkFirst, checkSecond](const SequencedAlert::TextField&) {
+    const auto one = firstField.lock();
+    const auto two = secondField.lock();
+    const auto action = weakOk.lock();
+    if (!action) return;
+    const FieldVerdict firstVerdict = one ? checkFirst(addressText(firstField).value_or(QString())) : FieldVerdict{};
+    const FieldVerdict secondVerdict = two ? checkSecond(two->text().value_or(QString())) : FieldVerdict{};
+    if (one) one->setHint(firstVerdict.hint);
+    if (two) two->setHint(secondVerdict.hint);
+    action->setEnabled(firstVerdict.accepted && secondVerdict.accepted);
   };
   for (const auto& field : made.alert->textFields()) field->editingChanged = verify;
   made.alert->addAction(ok);
   return made;
+}
+
+// An invitation goes only to what can be an address, and says why it cannot go yet.
+FieldVerdict invitationAddress(const QString& text) {
+  const auto problem = InvitationAddress::problem(text);
+  return {problem == InvitationAddress::Problem::none, InvitationAddress::hint(problem)};
+}
+
+FieldVerdict invitationReason(const QString& text) {
+  FieldVerdict verdict = longEnough(text);
+  if (!verdict.accepted && !text.isEmpty()) verdict.hint = generalText("inviteReasonTooShort");
+  return verdict;
 }
 
 void configureEmailField(SequencedAlert::TextField& field) {
@@ -574,11 +600,12 @@ std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeInviteAlert(c
              [weak, groupId](const QString& email, const QString& reason) {
                const auto self = weak.lock();
                if (!self) return;
-               self->dataRequest().inviteToGroup(groupId, email, false, reason,
+               self->dataRequest().inviteToGroup(groupId, InvitationAddress::address(email), false, reason,
                                                  [weak](DataRequestStatus status, std::optional<QString>) {
                                                    if (const auto screen = weak.lock()) screen->inviteFinished(status);
                                                  });
-             })
+             },
+             invitationAddress, invitationReason)
       .alert;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -20,6 +22,8 @@ class ObjectViewBase : public QWidget {
   std::shared_ptr<SelectionManager> selectionManager;
 
   virtual void reloadData() {}
+  // The objects the tab shows since its last reload.
+  virtual QSet<QString> shownObjectIds() const = 0;
   virtual void setMultiSelectionMode(bool /*enabled*/) {}
   virtual void didReceiveMemoryWarning() {}
 };

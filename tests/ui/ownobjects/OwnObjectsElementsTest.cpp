@@ -209,7 +209,7 @@ TEST_F(OwnObjectsElementsTest, OwnServerObjectsGetListedCopiesOnlyWhereTheUserHa
   }
 }
 
-TEST_F(OwnObjectsElementsTest, CopyingLeavesExistingCopiesAloneAndNeedsTheSettingAndAUser) {
+TEST_F(OwnObjectsElementsTest, CopyingKeepsExistingCopiesCountsThemOpenedAndNeedsTheSettingAndAUser) {
   serverObject("SRV-MINE", {{"CreatorId", userId}, {"Description", "Mine"}});
   OwnObjectsElements::copyOwnServerObjects();
   EXPECT_FALSE(localObject("SRV-MINE")) << "the setting is off";
@@ -223,10 +223,17 @@ TEST_F(OwnObjectsElementsTest, CopyingLeavesExistingCopiesAloneAndNeedsTheSettin
   const auto existing = WorldLocalData::shared()->findOrCreateLocalObject("SRV-MINE");
   existing->setTagValue("Description", "Edited here");
   existing->setLastAccessTime(std::nullopt);
+  existing->setSyncWithFile(true);
   OwnObjectsElements::copyOwnServerObjects();
   EXPECT_EQ(localObject("SRV-MINE"), existing);
   EXPECT_EQ(existing->tagValue("Description"), QStringLiteral("Edited here"));
-  EXPECT_FALSE(existing->lastAccessTime()) << "an existing copy is left as it is";
+  ASSERT_TRUE(existing->lastAccessTime()) << "a copy made elsewhere and never opened counts as opened";
+  EXPECT_FALSE(existing->isSyncWithFile()) << "and keeps that";
+
+  const QDateTime opened = QDateTime::currentDateTimeUtc().addDays(-2);
+  existing->setLastAccessTime(opened);
+  OwnObjectsElements::copyOwnServerObjects();
+  EXPECT_EQ(existing->lastAccessTime(), opened) << "a copy opened before keeps its place in the list";
 }
 
 }  // namespace own_objects_elements_test

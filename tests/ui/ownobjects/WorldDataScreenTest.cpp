@@ -54,8 +54,8 @@ QStringList sorted(QStringList list) {
 }
 
 // A home against the stand-in: "copy", the unchanged local copy of the stand-in's "OBJ-1", opened an hour ago,
-// and "sketch", made on this device and never published, opened now. The user may do anything with objects
-// outside groups. The screen is pushed on the home's navigation.
+// and "sketch", made on this device and never published, opened now; both by the same gate. The user may do
+// anything with objects outside groups. The screen is pushed on the home's navigation.
 class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
  protected:
   void SetUp() override {
@@ -69,11 +69,15 @@ class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
     bool fetched = false;
     request->objectData("OBJ-1", [&](DataRequestStatus status, auto&&...) { fetched = status == DataRequestStatus::success; });
     ASSERT_TRUE(waitUntil([&] { return fetched; }, 15s));
+    // Both lie by the gate, outside any group as the server has it, so that the map tab shows them as well.
+    MapWorld::prepare();
+    WorldServerData::shared()->findObject("OBJ-1")->setTagValue(ObjectLocalData::objectCoordsTag, gate);
     copy = WorldLocalData::shared()->findOrCreateLocalObject("OBJ-1");
     copy->setLastAccessTime(QDateTime::currentDateTimeUtc().addSecs(-3600));
     sketch = ObjectLocalData::create();
     sketch->setTagValue(TaggableData::creatorIdKey, userId);
     sketch->setTagValue("Description", "Sketch of the gate");
+    sketch->setTagValue(ObjectLocalData::objectCoordsTag, gate);
     sketch->setLastAccessTime(QDateTime::currentDateTimeUtc());
     WorldLocalData::shared()->addObject(sketch);
     push(screen, Window::openingSize);
@@ -172,6 +176,7 @@ class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
     push(screen, Window::openingSize);
   }
 
+  static inline const QString gate = QStringLiteral("lat:48.100000,lon:11.500000,rad:20.000000");
   std::shared_ptr<ObjectLocalData> copy;
   std::shared_ptr<ObjectLocalData> sketch;
   std::shared_ptr<WorldDataViewController> screen = WorldDataViewController::create();
@@ -221,7 +226,8 @@ TEST_F(WorldDataScreenTest, SelectionModeStartsEmptyAndOffersWhatTheSelectionAll
   EXPECT_EQ(headerColour("remove"), GlobalColor::redColor());
   Screenshots::saveAtPhoneSizes(window, "OwnObjects", "selection");
   selectObjects({sketch});
-  EXPECT_EQ(headerIdentifiers(), (QStringList{"edit", "favouriteOn"})) << "one pending, one not: no merge on the map";
+  EXPECT_EQ(headerIdentifiers(), QStringList{"favouriteOn"})
+      << "one pending, one not: no merge on the map, no edit for two";
 
   pressRightBarButton(0);
   EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode());
@@ -250,6 +256,7 @@ TEST_F(WorldDataScreenTest, AFailedPublicationIsShownAndKeepsTheSelection) {
   const auto orphan = ObjectLocalData::create();
   orphan->setCreationTime(std::nullopt);
   orphan->setTagValue("Description", "Lost copy");
+  orphan->setTagValue(ObjectLocalData::objectCoordsTag, gate);
   WorldLocalData::shared()->addObject(orphan);
   selectObjects({orphan});
   tapHeader("send");

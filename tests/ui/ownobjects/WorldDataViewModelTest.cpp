@@ -89,15 +89,15 @@ TEST_F(WorldDataViewModelTest, TheSelectionDecidesTheHeaderButtons) {
     QStringList buttons;
   } cases[] = {
       {"gone and deleted ids count for nothing", {"X", "D"}, true, {}, TabIndex::objects, {}},
-      {"all pending: four buttons leave no room for favourites", {"N1", "N2"}, true, {"N1", "N2"}, TabIndex::objects,
-       {"edit", "merge", "send", "revert"}},
-      {"all pending on the map: no merge", {"N1", "N2"}, true, {}, TabIndex::map,
-       {"edit", "send", "revert", "favouriteOn"}},
+      {"all pending: no edit for two objects", {"N1", "N2"}, true, {"N1", "N2"}, TabIndex::objects,
+       {"merge", "send", "revert", "favouriteOff"}},
+      {"all pending on the map: no merge", {"N1", "N2"}, true, {}, TabIndex::map, {"send", "revert", "favouriteOn"}},
+      {"one pending", {"N1"}, true, {}, TabIndex::objects, {"edit", "send", "revert", "favouriteOn"}},
       {"all pending without editing", {"N1", "N2"}, false, {"N1", "N2"}, TabIndex::objects, {"favouriteOff"}},
       {"one unchanged copy", {"U1"}, true, {}, TabIndex::objects, {"edit", "remove", "clear", "favouriteOn"}},
       {"unchanged copies without editing", {"U1", "U2"}, false, {"U1", "U2"}, TabIndex::objects,
        {"clear", "favouriteOff"}},
-      {"some pending", {"U1", "N1"}, true, {"U1"}, TabIndex::objects, {"edit", "merge"}},
+      {"some pending", {"U1", "N1"}, true, {"U1"}, TabIndex::objects, {"merge"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,8 +109,15 @@ TEST_F(WorldDataViewModelTest, TheSelectionDecidesTheHeaderButtons) {
   settings->setEditingEnabled(true);
   setPendingFavourites({"U1"});
   select({"U1", "U2"});
-  EXPECT_EQ(model.headerButtonIdentifiers(TabIndex::map), (QStringList{"edit", "remove", "clear"}))
+  EXPECT_EQ(model.headerButtonIdentifiers(TabIndex::map), (QStringList{"remove", "clear"}))
       << "a mixed selection of favourites shows neither favourite button";
+
+  model.setShownObjectIds({"U1", "N1"});
+  EXPECT_EQ(model.headerButtonIdentifiers(TabIndex::objects), (QStringList{"edit", "remove", "clear", "favouriteOff"}))
+      << "the hidden U2 counts for nothing: one object, which the editor opens, a favourite";
+  EXPECT_EQ(model.selectedObjectCount(), 1);
+  EXPECT_EQ(names(model.collectSelectedObjects()), QStringList{"U1"});
+  model.setShownObjectIds({"U1", "U2", "N1"});
 
   setRights("read;create;edit;extend");
   setPendingFavourites({});

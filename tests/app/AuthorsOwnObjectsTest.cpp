@@ -1,0 +1,381 @@
+#include "app/AppStartup.h"
+#include "app/FirstStartVisitor.h"
+#include "app/HomeScreens.h"
+#include "app/ScopedEnvironment.h"
+
+#include "model/ActivatorData.h"
+#include "model/ObjectLocalData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/RowActionsView.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
+#include "server/ServerCommunicationManager.h"
+#include "settings/SettingsManager.h"
+#include "support/ContentServerProcess.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+#include "support/UserGestures.h"
+#include "ui/components/EnableCell.h"
+#include "ui/components/HeaderButtonCollectionCell.h"
+#include "ui/components/HeaderView.h"
+#include "ui/objecteditor/ObjectTabBarController.h"
+#include "ui/ownobjects/ObjectsListView.h"
+#include "ui/ownobjects/WorldDataViewController.h"
+#include "ui/preview/PreviewViewController.h"
+#include "ui/settings/DownloadsViewController.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+namespace authors_own_objects_test {
+
+using namespace std::chrono_literals;
+using namespace HomeScreens;
+
+namespace {
+
+const QString adaId = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+std::shared_ptr<ObjectLocalData> localObject(const QString& objectId) {
+  return std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
+}
+
+// The texts the dialog shows now, top to bottom.
+QStringList shownTexts(QDialog* dialog) {
+  QStringList texts;
+  for (auto* label : dialog->findChildren<QLabel*>()) {
+    if (label->isVisibleTo(dialog) && !label->text().isEmpty()) texts << label->text();
+  }
+  return texts;
+}
+
+// The guide as main starts it on an empty home, against a stand-in whose root object, the entrance hall, holds two
+// pieces of the art walk: the oil lamp, with a place and a code, and the bronze bell, made later, with a trained
+// picture and a beacon. Both are Ada's (ada@example.org, "password"), who administers the art walk.
+class AuthorsOwnObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+    // Ada stands in the hall, so that no notice about location access comes up.
+    QFile sensors(temporaryHome.filePath("sensors.jsonl"));
+    ASSERT_TRUE(sensors.open(QIODevice::WriteOnly));
+    sensors.write(R"({"t": 0, "location": {"latitude": 48.1, "longitude": 11.5, "altitude": 520, )"
+                  R"("horizontalAccuracy": 5, "verticalAccuracy": 3}})" "\n");
+    sensors.close();
+    startup.emplace(std::make_shared<AppServices>());
+    startup->start();
+    ASSERT_TRUE(waitUntil([&] {
+      visitor.answer();
+      return home().objectData() && home().objectData()->objectId() == "HALL";
+    }, 60s));
+  }
+  void TearDown() override {
+    if (!startup) return;
+    quit(*startup);
+    startup.reset();
+    SharedInstances::resetAll();
+  }
+
+  PreviewViewController& home() { return *startup->home(); }
+  QWidget& window() { return startup->window(); }
+
+  // Ada signs in on the settings' general tab and switches on her own objects on the downloads tab.
+  void signInWithOwnObjects() {
+    ASSERT_NO_FATAL_FAILURE(signIn(window(), home(), "ada@example.org", "password", false));
+    const auto settings = openSettings(home(), 2);
+    ASSERT_TRUE(settings);
+    const auto downloads = std::dynamic_pointer_cast<DownloadsViewController>(settings->selectedViewController());
+    ASSERT_TRUE(downloads);
+    const IndexPath myContent{static_cast<int>(DownloadsViewController::Section::myContent), 0};
+    downloads->tableView()->scrollToRow(myContent);
+    downloads->tableView()->layoutRows();
+    auto* row = dynamic_cast<EnableCell*>(downloads->tableView()->cellForRow(myContent));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row->enableSwitch(), Qt::LeftButton);
+    drainMainQueue();
+    ASSERT_TRUE(SettingsManager::shared()->isShowMyObjectsEnabled());
+    ASSERT_NO_FATAL_FAILURE(backHome(home()));
+  }
+
+  // The home's history button: the own objects over the camera screen.
+  void openOwnObjects() {
+    QToolButton* history = buttonTitled(home().view(), localizedString("historyTab", "HomeView"));
+    ASSERT_NE(history, nullptr);
+    history->click();
+    drainMainQueue();
+    stack = std::dynamic_pointer_cast<NavigationController>(home().presentedViewController());
+    ASSERT_TRUE(stack);
+    ownObjects = std::dynamic_pointer_cast<WorldDataViewController>(stack->topViewController());
+    ASSERT_TRUE(ownObjects);
+  }
+  ObjectsListView& list() {
+    return *static_cast<ObjectsListView*>(ownObjects->tabView(WorldDataViewController::TabIndex::objects));
+  }
+  QStringList rows() { return list().model()->objectIds(); }
+  void tapRowOf(const QString& objectId) {
+    const int row = static_cast<int>(rows().indexOf(objectId));
+    ASSERT_GE(row, 0) << objectId.toStdString() << " is not listed";
+    UserGestures::tapRow(*list().table(), {0, row});
+  }
+  // The bar's button of that title, or with that accessible name.
+  void pressBarButton(const QString& name) {
+    for (auto* button : stack->navigationBar()->rightButtons()) {
+      if (button->text() != name && button->accessibleName() != name) continue;
+      button->click();
+      drainMainQueue();
+      return;
+    }
+    FAIL() << "no bar button " << name.toStdString();
+  }
+  QStringList headerIdentifiers() const {
+    QStringList ids;
+    for (const auto& button : ownObjects->headerView()->dataSource()) ids << button.identifier.value_or(QString());
+    ids.sort();
+    return ids;
+  }
+  // What the header says of the selection.
+  QString selectionCount() const {
+    for (auto* label : ownObjects->view()->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(ownObjects->view()) && label->text().endsWith(" selected")) return label->text();
+    }
+    return {};
+  }
+  void tapHeader(const QString& identifier) {
+    const auto& buttons = ownObjects->headerView()->dataSource();
+    for (size_t index = 0; index < buttons.size(); ++index) {
+      if (buttons[index].identifier != identifier) continue;
+      QTest::mouseClick(ownObjects->headerView()->cells().at(index), Qt::LeftButton);
+      drainMainQueue();
+      return;
+    }
+    FAIL() << "no header button " << identifier.toStdString();
+  }
+  // Every message of a publish answered by the stand-in.
+  void publishedWith(const QString& comment) {
+    ASSERT_NO_FATAL_FAILURE(answerDialog(window(), comment));
+    ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 60s));
+  }
+
+  TemporaryHome temporaryHome;
+  ContentServerProcess server{QStringList{"--content", fixturePath("own-objects"), "--ping-interval-ms", "500"}};
+  ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                {"GUIDE_GEOCODER_URL", QString("http://127.0.0.1:%1/reverse").arg(server.port())},
+                                {"GUIDE_CAMERA_SOURCE", "none"},
+                                {"GUIDE_SENSOR_SCRIPT", temporaryHome.filePath("sensors.jsonl")},
+                                {"LANGUAGE", "en"}};
+  const Animations::Disabled noAnimations;
+  FirstStartVisitor visitor;
+  std::optional<AppStartup> startup;
+  std::shared_ptr<NavigationController> stack;
+  std::shared_ptr<WorldDataViewController> ownObjects;
+};
+
+}  // namespace
+
+// The home's children row made the local copies of the lamp and the bell before Ada took them as hers: the own
+// objects list them all the same, as the copies it makes itself.
+TEST_F(AuthorsOwnObjectsTest, ObjectsWhoseCopiesTheHomeMadeFirstAreListedAsTheAuthors) {
+  ASSERT_TRUE(waitUntil([] { return localObject("LAMP") && localObject("BELL"); }, 30s)) << "the hall's children row";
+  for (const char* objectId : {"LAMP", "BELL"})
+    ASSERT_FALSE(localObject(objectId)->lastAccessTime()) << objectId << " was never opened";
+  ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
+  ASSERT_NO_FATAL_FAILURE(openOwnObjects());
+  EXPECT_TRUE(rows().contains("LAMP") && rows().contains("BELL")) << rows().join(", ").toStdString();
+}
+
+// Merging the bell into the older lamp, then publishing both: the stand-in keeps the lamp with the bell's picture and
+// beacon beside its own place and code, so that visitors still meet the bell's content where they met it before.
+TEST_F(AuthorsOwnObjectsTest, AMergePublishedKeepsTheActivatorsOfTheObjectThatGoesOnTheServer) {
+  ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
+  ASSERT_NO_FATAL_FAILURE(openOwnObjects());
+  ASSERT_TRUE(rows().contains("LAMP") && rows().contains("BELL")) << rows().join(", ").toStdString();
+  // The lists of Ada's objects bring the bell's trained picture as well.
+  ASSERT_TRUE(waitUntil([] { return QFile::exists(*ActivatorData::sightImageURL("BELL-SIGHT")); }, 15s));
+  pressBarButton("Select");
+  ASSERT_NO_FATAL_FAILURE(tapRowOf("LAMP"));
+  ASSERT_NO_FATAL_FAILURE(tapRowOf("BELL"));
+  ASSERT_NO_FATAL_FAILURE(tapHeader("merge"));
+  QDialog* confirmation = visibleDialog(window());
+  ASSERT_NE(confirmation, nullptr);
+  press(confirmation, "Merge");
+  ASSERT_TRUE(localObject("BELL")->isToBeDeleted()) << "the later object goes";
+  EXPECT_EQ(localObject("LAMP")->activators().size(), 4u);
+
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Publish"));
+  ASSERT_NO_FATAL_FAILURE(publishedWith("The bell hangs beside the lamp now"));
+  pressBarButton("Select");
+  ASSERT_NO_FATAL_FAILURE(tapRowOf("LAMP"));
+  ASSERT_NO_FATAL_FAILURE(tapHeader("send"));
+  ASSERT_NO_FATAL_FAILURE(publishedWith("The lamp and the bell are one piece"));
+
+  EXPECT_TRUE(server.content("BELL").first.isEmpty()) << "the stand-in no longer holds the bell";
+  const auto [lamp, files] = server.content("LAMP");
+  std::multiset<QString> kinds;
+  QString sightId;
+  for (const auto& activator : lamp["activators"].toObject()) {
+    const QJsonObject tags = activator.toObject()["tags"].toObject();
+    if (tags.contains("ObjectCoords")) kinds.insert("place");
+    if (tags["ForeignCode"].toString() == "ART-WALK-LAMP") kinds.insert("code");
+    if (tags["BeaconId"].toString() == "7") kinds.insert("beacon");
+    if (tags["ActivatorType"].toString() == "sight") {
+      kinds.insert("picture");
+      sightId = activator.toObject()["activatorId"].toString();
+    }
+  }
+  EXPECT_EQ(kinds, (std::multiset<QString>{"place", "code", "picture", "beacon"}))
+      << QJsonDocument(lamp).toJson().toStdString() << server.errorOutput().right(3000).toStdString();
+  EXPECT_TRUE(files["sightImages"].toArray().contains(sightId)) << "the bell's trained picture came along";
+}
+
+// A clone of the published bell, swiped from its row, is a new object with the bell's trained picture and beacon under
+// ids of its own, the picture's file with it.
+TEST_F(AuthorsOwnObjectsTest, AClonedPublishedObjectTakesItsActivators) {
+  ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
+  ASSERT_NO_FATAL_FAILURE(openOwnObjects());
+  ASSERT_TRUE(waitUntil([] { return QFile::exists(*ActivatorData::sightImageURL("BELL-SIGHT")); }, 15s));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Clone"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()) != nullptr; }));
+  const auto clone = ownObjects->objectData();
+  ASSERT_TRUE(clone);
+  ASSERT_NE(clone->objectId(), "BELL");
+  std::set<QString> kinds;
+  for (const auto& [activatorId, activator] : clone->activators()) {
+    ASSERT_TRUE(activator);
+    EXPECT_FALSE(activatorId.startsWith("BELL-")) << "under an id of its own";
+    const QString kind = activator->tagValue(ActivatorData::activatorTypeKey).value_or(QString());
+    kinds.insert(kind);
+    if (kind == "sight") {
+      EXPECT_TRUE(QFile::exists(*ActivatorData::sightImageURL(activatorId)));
+    }
+  }
+  EXPECT_EQ(kinds, (std::set<QString>{"sight", "location"}));
+}
+
+// With the lamp and the bell selected, a search for the lamp hides the bell's row: the header counts and offers what
+// the rows shown selected allow (Edit, for the one object), and Remove marks the lamp alone.
+TEST_F(AuthorsOwnObjectsTest, HeaderActionsReachOnlyTheRowsShownSelected) {
+  ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
+  ASSERT_NO_FATAL_FAILURE(openOwnObjects());
+  pressBarButton("Select");
+  ASSERT_NO_FATAL_FAILURE(tapRowOf("LAMP"));
+  ASSERT_NO_FATAL_FAILURE(tapRowOf("BELL"));
+  EXPECT_FALSE(headerIdentifiers().contains("edit")) << "Edit opens one object";
+  EXPECT_EQ(selectionCount(), "2 selected");
+  Screenshots::saveAtPhoneSizes(window(), "OwnObjects", "selection-count");
+
+  pressBarButton("Search");
+  QTest::keyClicks(ownObjects->searchField(), "lamp");
+  drainMainQueue();
+  ASSERT_EQ(rows(), QStringList{"LAMP"});
+  EXPECT_TRUE(headerIdentifiers().contains("edit"));
+  EXPECT_FALSE(headerIdentifiers().contains("merge"));
+  EXPECT_EQ(selectionCount(), "1 selected");
+  ASSERT_NO_FATAL_FAILURE(tapHeader("remove"));
+  QDialog* confirmation = visibleDialog(window());
+  ASSERT_NE(confirmation, nullptr);
+  press(confirmation, "OK");
+  EXPECT_TRUE(localObject("LAMP")->isToBeDeleted());
+  EXPECT_FALSE(localObject("BELL")->isToBeDeleted()) << "the hidden bell is left alone";
+}
+
+// Ada invites to the art walk from its group row: what is no address keeps OK disabled and says why, and an address
+// typed with blanks around it goes out without them.
+TEST_F(AuthorsOwnObjectsTest, AnInvitationGoesOnlyToAnAddress) {
+  ASSERT_NO_FATAL_FAILURE(signIn(window(), home(), "ada@example.org", "password", false));
+  server.send({{"recordPayloads", true}});
+  const auto settings = openSettings(home(), 1);
+  ASSERT_TRUE(settings);
+  const auto general = std::dynamic_pointer_cast<GeneralSettingsViewController>(settings->selectedViewController());
+  ASSERT_TRUE(general);
+  ASSERT_TRUE(waitUntil([&] {
+    return general->subscribedGroupIds().contains("GROUP-A") && (*WorldServerData::shared()->groups())["GROUP-A"];
+  }, 15s)) << "the art walk's row, once its group has come";
+  const int artRow = 1 + static_cast<int>(general->subscribedGroupIds().indexOf("GROUP-A"));
+  TableView& table = *general->tableView();
+  UserGestures::swipeRow(table, {static_cast<int>(GeneralSettingsViewController::Section::userProfile), artRow}, 80);
+  ASSERT_EQ(table.actionsView()->buttons().size(), 1u);
+  QTest::mouseClick(table.actionsView()->buttons().front(), Qt::LeftButton);
+  drainMainQueue();
+  QDialog* invite = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (invite = visibleDialog(window())) != nullptr; }));
+  const auto fields = invite->findChildren<QLineEdit*>();
+  ASSERT_EQ(fields.size(), 2);
+  QPushButton* ok = nullptr;
+  for (auto* button : invite->findChildren<QPushButton*>()) {
+    if (button->text() == "OK") ok = button;
+  }
+  ASSERT_NE(ok, nullptr);
+  const auto typeInvitation = [&](const QString& address, const QString& reason) {
+    fields[0]->clear();
+    QTest::keyClicks(fields[0], address);
+    fields[1]->clear();
+    QTest::keyClicks(fields[1], reason);
+    drainMainQueue();
+  };
+  struct Case {
+    QString address;
+    QString reason;
+    QString shownWhy;
+  };
+  const QString guides = "She guides tours";
+  const QString domainWithDot = "An address has a domain with a dot after the @, as in example.org";
+  const std::vector<Case> refused{
+      {"grace.example.org", guides, "An address has an @, as in name@example.org"},
+      {"grace@", guides, domainWithDot},
+      {"grace@example", guides, domainWithDot},
+      {"grace@example.", guides, domainWithDot},
+      {"@example.org", guides, "An address has a name before the @"},
+      {"grace@@example.org", guides, "An address has one @ only"},
+      {"grace hopper@example.org", guides, "An address has no blanks"},
+      {"grace@example.org", "why", "Say why you invite them in five characters or more"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE((c.address + " / " + c.reason).toStdString());
+    typeInvitation(c.address, c.reason);
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_TRUE(shownTexts(invite).contains(c.shownWhy)) << shownTexts(invite).join(" | ").toStdString();
+    if (&c == &refused.front()) Screenshots::saveAtPhoneSizes(window(), "GeneralSettings", "invite-no-address");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    drainMainQueue();
+    ASSERT_EQ(visibleDialog(window()), invite) << "the alert stays";
+  }
+  typeInvitation(" grace@example.org ", guides);
+  EXPECT_TRUE(ok->isEnabled());
+  EXPECT_EQ(shownTexts(invite), QStringList{"Invite someone to the group"}) << "nothing holds the invitation back";
+  QTest::mouseClick(ok, Qt::LeftButton);
+  drainMainQueue();
+  QDialog* sent = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    sent = visibleDialog(window());
+    return sent && sent != invite;
+  }, 15s));
+  EXPECT_TRUE(shownTexts(sent).contains("The invitation was sent"));
+  QList<QJsonObject> payloads;
+  for (const QString& line : server.errorOutput().split('\n')) {
+    if (line.startsWith("Payload of inviteToGroup: "))
+      payloads << QJsonDocument::fromJson(line.mid(QString("Payload of inviteToGroup: ").size()).toUtf8()).object();
+  }
+  ASSERT_EQ(payloads.size(), 1) << "only the address went out";
+  EXPECT_EQ(payloads.front()["email"].toString(), "grace@example.org");
+  EXPECT_EQ(payloads.front()["groupId"].toString(), "GROUP-A");
+}
+
+}  // namespace authors_own_objects_test
