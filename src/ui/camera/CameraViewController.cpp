@@ -68,6 +68,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -568,6 +569,12 @@ void CameraViewController::viewWillAppear(bool /*animated*/) {
   DownloadsManager::shared()->setProgressDelegate(_events);
   applyFocusedObject(false);
   DevicePositionManager::shared()->setProximityDelegate(_events);
+  _onScreenWatch.start(view(), [this] {
+    _restartsCameraOnReturn = CameraManager::shared()->isCameraActive();
+    stopCamera();
+  }, [this] {
+    if (std::exchange(_restartsCameraOnReturn, false)) startCamera();
+  });
   showCameraState();
   updateDownloadView();
   updateActiveObjectsInfo();
@@ -585,6 +592,8 @@ void CameraViewController::viewWillDisappear(bool /*animated*/) {
   DevicePositionManager::shared()->setProximityDelegate(nullptr);
   _aimTimer.stop();
   setCurrentPlayedObjectId(std::nullopt);
+  _onScreenWatch.stop();
+  _restartsCameraOnReturn = false;
   stopCamera();
   _displayHold->setHeld(false);
   removeDownloadPriorities();

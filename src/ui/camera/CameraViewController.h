@@ -3,6 +3,7 @@
 #include "platform/ui/VideoPreviewView.h"
 #include "ui/camera/CameraActivity.h"
 #include "ui/camera/CameraSelectionModel.h"
+#include "ui/camera/GuideOnScreenWatch.h"
 #include "ui/camera/NextFrameRequests.h"
 #include "ui/components/BaseViewController.h"
 #include "ui/preview/FavouriteSetHeaderController.h"
@@ -255,6 +256,9 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   qint64 _aimStart = 0;
   std::shared_ptr<EventHandler> _events;
   const std::unique_ptr<DisplayHold> _displayHold;
+  GuideOnScreenWatch _onScreenWatch;
+  // The visitor's camera was running when the guide left the screen, and runs again when it is back.
+  bool _restartsCameraOnReturn = false;
   const std::shared_ptr<CameraActivity> _camera;
   const std::shared_ptr<NextFrameRequests> _requests = std::make_shared<NextFrameRequests>();
 };

@@ -4,7 +4,6 @@
 #include "model/ActivatorData.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
-#include "platform/app/AppLifecycle.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/capture/CodeReader.h"
@@ -223,8 +222,11 @@ void NewCameraViewController::viewWillAppear(bool /*animated*/) {
   CameraManager::shared()->setPreviewImageDelegate(_frames);
   PhysicalObjectsManager::shared()->setVisibleObjectsDelegate(_frames);
   PhysicalObjectsManager::shared()->setAccuracyDelegate(_frames);
-  observeLifecycle();
-  if (isGuideOnScreen()) startCamera();
+  _onScreenWatch.start(view(), [this] { stopCamera(); }, [this] {
+    drawAim();
+    startCamera();
+  });
+  if (GuideOnScreenWatch::isGuideOnScreen()) startCamera();
   showCameraState();
 }
 
@@ -233,31 +235,8 @@ void NewCameraViewController::viewWillDisappear(bool /*animated*/) {
   PhysicalObjectsManager::shared()->setVisibleObjectsDelegate(nullptr);
   DevicePositionManager::shared()->setProximityDelegate(nullptr);
   _aimTimer.stop();
-  stopObservingLifecycle();
+  _onScreenWatch.stop();
   stopCamera();
-}
-
-bool NewCameraViewController::isGuideOnScreen() {
-  const auto* lifecycle = AppLifecycle::running();
-  return !lifecycle || !lifecycle->isInBackground();
-}
-
-// A phone's camera delivers nothing while its application is in the background, and neither does this one: what
-// passes in front of it then is not the visitor's to see.
-void NewCameraViewController::observeLifecycle() {
-  auto* lifecycle = AppLifecycle::running();
-  if (!lifecycle || !_lifecycleConnections.empty()) return;
-  _lifecycleConnections = {
-      QObject::connect(lifecycle, &AppLifecycle::didEnterBackground, view(), [this] { stopCamera(); }),
-      QObject::connect(lifecycle, &AppLifecycle::willEnterForeground, view(), [this] {
-        drawAim();
-        startCamera();
-      })};
-}
-
-void NewCameraViewController::stopObservingLifecycle() {
-  for (const auto& connection : _lifecycleConnections) QObject::disconnect(connection);
-  _lifecycleConnections.clear();
 }
 
 void NewCameraViewController::startCamera() {

@@ -4,6 +4,7 @@
 #include "platform/ui/EmptyStateView.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "ui/camera/CameraActivity.h"
+#include "ui/camera/GuideOnScreenWatch.h"
 #include "ui/camera/NextFrameRequests.h"
 #include "ui/components/BaseViewController.h"
 
@@ -19,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 // The scan screen the home preview opens: the camera picture with a breathing aim, circles around what
 // recognition sees (white for the focused object, else the one the home shows; blue for the others), and the
@@ -76,9 +76,6 @@ class NewCameraViewController : public BaseViewController {
   void viewWillDisappear(bool animated) override;
 
  private:
-  static bool isGuideOnScreen();
-  void observeLifecycle();
-  void stopObservingLifecycle();
   void startCamera();
   void stopCamera();
   void closeIdle();
@@ -99,7 +96,7 @@ class NewCameraViewController : public BaseViewController {
   QPointer<QPushButton> _createButton;
   QPointer<QLabel> _createHintLabel;
   QPointer<EmptyStateView> _noCameraView;
-  std::vector<QMetaObject::Connection> _lifecycleConnections;
+  GuideOnScreenWatch _onScreenWatch;
   QTimer _aimTimer;
   QElapsedTimer _aimClock;
   std::optional<double> _storedZoomFactor;

@@ -1,6 +1,7 @@
 #include "core/CodingContext.h"
 #include "platform/app/AppLifecycle.h"
 #include "platform/capture/ScriptedFrameSource.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "server/FakeDataRequest.h"
 #include "support/Contrast.h"
@@ -8,6 +9,7 @@
 #include "support/ShownText.h"
 #include "support/TestSupport.h"
 #include "ui/camera/CameraPreviewLayers.h"
+#include "ui/camera/CameraViewController.h"
 #include "ui/camera/NewCameraViewController.h"
 #include "ui/camera/ScriptedCameraFixture.h"
 #include "ui/preview/ChainAudio.h"
@@ -241,6 +243,34 @@ TEST_F(ScanButtonTest, TheCameraFilmsOnlyWhileTheGuideIsOnScreen) {
     EXPECT_TRUE(waitUntil([&] { return !scanScreen(); })) << "the picture is found";
     EXPECT_EQ(pointings(log), pointed + 1);
     EXPECT_TRUE(waitUntil([&] { return shows("T"); }));
+  }
+}
+
+// The camera screen under the History films only while the guide is on screen too: started by the visitor, its camera
+// stops when the guide leaves the screen and runs again when it is back; not started, it stays off.
+TEST_F(ScanButtonTest, TheHistorysCameraScreenFilmsOnlyWhileTheGuideIsOnScreen) {
+  const auto stack = homeWindow.pressHistory();
+  ASSERT_NE(stack, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return stack->isVisible(); }));
+  stack->navigationBar()->backButton()->click();
+  const auto cameraScreen = std::dynamic_pointer_cast<CameraViewController>(stack->viewControllers().front());
+  ASSERT_NE(cameraScreen, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return stack->topViewController() == cameraScreen && cameraScreen->isVisible(); }));
+  for (const bool started : {true, false}) {
+    SCOPED_TRACE(started ? "the visitor started the camera" : "the camera was never started");
+    if (started) cameraScreen->startCameraButton()->click();
+    ASSERT_EQ(camera->isCameraActive(), started);
+
+    homeWindow.window.showMinimized();
+    drainMainQueue();
+    ASSERT_TRUE(lifecycle.isInBackground());
+    EXPECT_FALSE(camera->isCameraActive());
+
+    homeWindow.window.showNormal();
+    drainMainQueue();
+    ASSERT_FALSE(lifecycle.isInBackground());
+    EXPECT_EQ(camera->isCameraActive(), started);
+    if (started) cameraScreen->stopCameraButton()->click();
   }
 }
 
