@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
 
   {
     AppStartup startup(std::make_shared<AppServices>());
-    QObject::connect(&homeLock, &HomeLock::anotherStart, [&startup] { startup.bringToFront(); });
+    // The lock outlives the guide's window, and a second start may still knock while the queues end.
+    QObject::connect(&homeLock, &HomeLock::anotherStart, &startup.window(), [&startup] { startup.bringToFront(); });
     startup.start();
     // Without a display nobody presses anything: the run command asks for a visitor who walks the tour.
     std::unique_ptr<DemoTourWalk> walk;

@@ -45,7 +45,14 @@ void BackgroundFileWriter::waitForAll() {
 
 void BackgroundFileWriter::settle(const QString& path, bool dropWaiting) {
   std::unique_lock lock(_mutex);
-  if (dropWaiting) std::erase_if(_jobs, [&path](const Job& job) { return job.path == path; });
+  // A dropped write is told as not written: whoever waits for it keeps what the file on disk may still need.
+  if (dropWaiting) {
+    std::erase_if(_jobs, [this, &path](const Job& job) {
+      if (job.path != path) return false;
+      report(job.done, false);
+      return true;
+    });
+  }
   _changed.wait(lock, [this, &path] { return !isBusyWith(path); });
 }
 

@@ -38,7 +38,8 @@ class BackgroundFileWriter {
   // Returns once every file handed over so far was written or given up, their done told: a quit that waits here
   // leaves nothing untold.
   void waitForAll();
-  // Returns once no write of the file waits or runs; with dropWaiting the waiting ones are dropped first.
+  // Returns once no write of the file waits or runs; with dropWaiting the waiting ones are dropped first, each told
+  // as not written.
   void settle(const QString& path, bool dropWaiting);
   // The file was written elsewhere: the files that rely on it may be written again.
   void noteWritten(const QString& path);

@@ -620,6 +620,8 @@ void ServerDataRequest::removeObjects(const QSet<QString>& objectIds) {
     // The user's unpublished changes stay, with all the object showed; a removal the user asked for is done.
     if (isCopy && !local->isToBeDeleted() && local->hasChangesToCommit(ChangeScope::all, false)) {
       local->performChanges(false, true, [&] { local->keepShownValues(*serverCopy); });
+      // The local copy's file relies on the server copy's until it holds what it showed: written before that goes.
+      local->saveToFile();
       serverWorld->removeObject(objectId);
       Log::print(QStringLiteral("Kept object no longer on the server, with the user's changes: ") +
                  Log::outside(objectId));

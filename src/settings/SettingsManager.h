@@ -162,7 +162,7 @@ class SettingsManager : public ObservableObject {
   // The user defaults are written at once; the files, with Writing::inBackground, by the background writer.
   virtual void save(FileStore::Writing writing = FileStore::Writing::now);
   // Tells the automatic save that a setting changed. The setters and the observable parts (playing filter, user,
-  // recording presets, planned places) tell it themselves; whoever changes the lists in place (planned places,
+  // recording presets) tell it themselves; whoever changes the lists in place (planned places,
   // favourites still to send) calls this.
   void noteChange() const;
   // Documents/settings/<name>.json

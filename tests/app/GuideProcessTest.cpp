@@ -305,6 +305,34 @@ TEST(GuideProcessTest, SighupAloneOrRightAfterSigtermSavesOnceAndEndsTheGuide) {
   }
 }
 
+// Started to outlive its terminal (nohup ignores SIGHUP for it), the guide keeps SIGHUP ignored: closing that terminal
+// does not end it. SIGTERM still does, with its save.
+TEST(GuideProcessTest, AGuideStartedToOutliveItsTerminalKeepsSighupIgnored) {
+  TemporaryHome home;
+  const auto previous = ::signal(SIGHUP, SIG_IGN);
+  GuideProcess guide(home.path());
+  ::signal(SIGHUP, previous);
+  ASSERT_FALSE(guide.waitForLine("Device ID: ").isEmpty()) << guide.output().toStdString();
+
+  // The kernel's account of the running process: which signals it ignores and which it catches.
+  const auto signalMask = [&guide](const QByteArray& field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(guide.processId()));
+    if (!status.open(QIODevice::ReadOnly)) return quint64{0};
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith(field + ':')) return line.mid(field.size() + 1).trimmed().toULongLong(nullptr, 16);
+    }
+    return quint64{0};
+  };
+  const quint64 sighup = quint64{1} << (SIGHUP - 1);
+  EXPECT_TRUE(signalMask("SigIgn") & sighup);
+  EXPECT_FALSE(signalMask("SigCgt") & sighup);
+  EXPECT_TRUE(signalMask("SigCgt") & (quint64{1} << (SIGTERM - 1)));
+
+  ASSERT_TRUE(guide.endWith({SIGTERM})) << guide.output().toStdString();
+  EXPECT_EQ(guide.exitCode(), 0);
+  EXPECT_EQ(guide.output().split('\n').count("App terminated"), 1) << guide.output().toStdString();
+}
+
 // A second start on the home a guide runs on (a second click on the launcher) brings that guide to the front and ends;
 // while that guide cannot answer (stopped here), the second start is refused with a word why. Either way only the first
 // guide writes the home's files: the group cache stays as it saved it.

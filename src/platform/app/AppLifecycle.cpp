@@ -31,8 +31,13 @@ void setTerminationHandler(void (*handler)(int)) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   // A closed terminal sends SIGHUP, and a logout SIGTERM followed at once by SIGHUP: each ends the guide as a quit
-  // does.
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  // does. A guide started to outlive its terminal (nohup) finds SIGHUP ignored, and keeps it so.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    if (signal == SIGHUP && current.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 }  // namespace

@@ -520,6 +520,8 @@ void WorldDataViewController::clearSearch() {
 void WorldDataViewController::updateSearchState() {
   setNavigationButtons(_currentTab);
   reloadCurrentTab();
+  // The header acts on the selected objects the list shows, which the reload has only now learnt.
+  updateHeaderButtons(SearchBarOnEmptyHeader::keep);
   updateFilterIndicator();
 }
 
