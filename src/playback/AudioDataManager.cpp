@@ -54,6 +54,18 @@ int utf16Length(QByteArrayView text) {
   return int(length);
 }
 
+using RecordingEnd = AudioRecordingManagerDelegate::RecordingEnd;
+
+RecordingEnd endOf(const AudioRecorder& recorder) {
+  switch (recorder.ending()) {
+    case AudioRecorder::Ending::inputEnded: return RecordingEnd::inputLost;
+    case AudioRecorder::Ending::failed: return RecordingEnd::notWritten;
+    case AudioRecorder::Ending::none:
+    case AudioRecorder::Ending::stopped: break;
+  }
+  return RecordingEnd::finished;
+}
+
 }  // namespace
 
 std::shared_ptr<AudioDataManager> AudioDataManager::shared() {
@@ -153,11 +165,14 @@ bool AudioDataManager::startRecording(const QString& fileName, double maxDuratio
   std::shared_ptr<AudioRecorder> recorder;
   if (path) {
     Log::print(QStringLiteral("RecordingTo: ") + Log::url(QUrl::fromLocalFile(*path)));
-    recorder = AudioRecorder::create(*path, recordingSettings(), error);
+    recorder = AudioRecorder::create(*path, recordingSettings(), _audioSession->currentRouteInput(), error);
   }
   if (!recorder) {
     // The state is left alone: a recorder that was never made must not leave a "recording" behind.
     if (_audioRecorder && _audioRecorder->isRecording()) finishRecording();
+    // A file that cannot even be begun is a take that cannot be written, and the author learns so.
+    const auto delegate = path ? recordingDelegate() : nullptr;
+    if (delegate) delegate->didFinishRecording(fileName, 0, RecordingEnd::notWritten);
     return false;
   }
   // A playback ending in the middle would end the recording's state with it, and the guide's own voice does
@@ -166,10 +181,12 @@ bool AudioDataManager::startRecording(const QString& fileName, double maxDuratio
   if (_audioRecorder) _audioRecorder->stop();
   _audioRecorder = recorder;
   const std::weak_ptr<AudioRecorder> weakRecorder = recorder;
-  // The recorder reports later, from the main queue, and may outlive the manager on its way out.
-  recorder->setFinishedHandler([this, alive = std::weak_ptr<bool>(_alive), weakRecorder](bool /*successfully*/) {
+  // The recorder reports later, from the main queue, and may outlive the manager on its way out. Only one that
+  // ended by itself (its input gone, its file failing) is still the manager's when its report comes.
+  recorder->setFinishedHandler([this, alive = std::weak_ptr<bool>(_alive), weakRecorder](bool successfully) {
     const auto finished = weakRecorder.lock();
-    if (alive.lock() && finished && finished == _audioRecorder) audioRecorderDidFinishRecording();
+    if (!alive.lock() || !finished || finished != _audioRecorder) return;
+    audioRecorderDidFinishRecording(successfully ? endOf(*finished) : RecordingEnd::notWritten);
   });
   recorder->setEncodeErrorHandler(
       [](const QString& encodeError) { Log::print(QStringLiteral("Audio Record Encode Error: ") + encodeError); });
@@ -190,7 +207,7 @@ void AudioDataManager::beginRecording() {
   if (_state != State::recording || !_audioRecorder) return;
   _recordingDuration = 0;
   if (!_audioRecorder->record()) {
-    finishRecording();
+    audioRecorderDidFinishRecording(RecordingEnd::noInput);
     return;
   }
   if (const auto delegate = recordingDelegate()) delegate->didStartRecording(_currentFileName, _maxRecordingDuration);
@@ -200,7 +217,7 @@ void AudioDataManager::beginRecording() {
 void AudioDataManager::finishRecording() {
   if (!_audioRecorder) return;
   _audioRecorder->stop();
-  audioRecorderDidFinishRecording();
+  audioRecorderDidFinishRecording(endOf(*_audioRecorder));
 }
 
 void AudioDataManager::checkRecordingStatus() {
@@ -210,10 +227,13 @@ void AudioDataManager::checkRecordingStatus() {
   if (_recordingDuration >= _maxRecordingDuration) finishRecording();
 }
 
-void AudioDataManager::audioRecorderDidFinishRecording() {
+void AudioDataManager::audioRecorderDidFinishRecording(RecordingEnd end) {
   if (_state == State::recording) {
     setState(State::idle);
-    if (const auto delegate = recordingDelegate()) delegate->didFinishRecording(_currentFileName, _recordingDuration);
+    // The take ends where its input ended; the clock ran on past it.
+    if (end == RecordingEnd::inputLost) _recordingDuration = _audioRecorder->recordedSeconds();
+    if (const auto delegate = recordingDelegate())
+      delegate->didFinishRecording(_currentFileName, _recordingDuration, end);
     invalidateStatusTimer();
   }
   // The recorder may be the caller; it goes once its call is over.

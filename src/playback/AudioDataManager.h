@@ -111,7 +111,7 @@ class AudioDataManager {
   void startStatusTimerLater(StatusCheck check);
 
   void beginRecording();
-  void audioRecorderDidFinishRecording();
+  void audioRecorderDidFinishRecording(AudioRecordingManagerDelegate::RecordingEnd end);
 
   // Player and synthesiser callbacks.
   void playerDidFinish(bool successfully);

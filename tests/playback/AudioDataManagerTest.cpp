@@ -88,15 +88,17 @@ class RecordingRecordingDelegate : public AudioRecordingManagerDelegate {
     calls.append(QStringLiteral("start %1 %2").arg(name).arg(maxDuration));
   }
   void recordingProgress(const QString& /*name*/, double time) override { progress.push_back(time); }
-  void didFinishRecording(const QString& name, double duration) override {
+  void didFinishRecording(const QString& name, double duration, RecordingEnd end) override {
     calls.append(QStringLiteral("finish ") + name);
     durations.push_back(duration);
+    ends.push_back(end);
   }
   std::string log() const { return calls.join(" | ").toStdString(); }
 
   QStringList calls;
   std::vector<double> progress;
   std::vector<double> durations;
+  std::vector<RecordingEnd> ends;
 };
 
 void writeText(const QString& textId, const QByteArray& utf8) {
@@ -596,6 +598,7 @@ TEST_F(AudioDataManagerTest, ARecordingWithoutInputEndsAtOnceWithNothingRecorded
   ASSERT_TRUE(waitUntil([&] { return manager->state() == AudioDataManager::State::idle; }));
   EXPECT_EQ(recorded->log(), "finish REC");
   EXPECT_EQ(recorded->durations, std::vector<double>({0}));
+  EXPECT_EQ(recorded->ends, std::vector({AudioRecordingManagerDelegate::RecordingEnd::noInput}));
 }
 
 TEST_F(AudioDataManagerTest, SpeechProgressIsTheMiddleOfEachWordAndAPauseTellsTheEndOfTheLast) {

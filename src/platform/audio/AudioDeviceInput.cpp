@@ -30,15 +30,19 @@ std::unique_ptr<AudioDeviceInput> AudioDeviceInput::create(const QAudioDevice& d
 }
 
 AudioDeviceInput::AudioDeviceInput(const QAudioDevice& device, const QAudioFormat& format)
-    : _format(format), _source(device, format) {
-  // A device that goes away mid-recording leaves the recording short; the log says why.
+    : _device(device), _format(format), _source(device, format) {
   QObject::connect(&_source, &QAudioSource::stateChanged, &_source, [this](QAudio::State) {
     if (_source.error() != QAudio::NoError && _source.error() != QAudio::UnderrunError)
-      Log::print(QStringLiteral("Audio input device stopped: ") + errorText(_source.error()));
+      end(errorText(_source.error()));
+  });
+  // An unplugged device may go without an error: its samples just stop, or the sound server moves the stream
+  // to another microphone, which is not the one the author speaks into.
+  QObject::connect(&_devices, &QMediaDevices::audioInputsChanged, &_source, [this] {
+    if (!QMediaDevices::audioInputs().contains(_device)) end(QStringLiteral("it is gone"));
   });
 }
 
-bool AudioDeviceInput::start(SamplesHandler handler, QString& error) {
+bool AudioDeviceInput::start(SamplesHandler handler, EndedHandler ended, QString& error) {
   if (_stream) return true;
   _stream = _source.start();
   if (!_stream || _source.error() != QAudio::NoError) {
@@ -48,16 +52,25 @@ bool AudioDeviceInput::start(SamplesHandler handler, QString& error) {
     return false;
   }
   _handler = std::move(handler);
+  _ended = std::move(ended);
   QObject::connect(_stream, &QIODevice::readyRead, &_source, [this] { handOverAvailable(); });
   return true;
 }
 
 void AudioDeviceInput::stop() {
   if (!_stream) return;
+  _ended = {};
   handOverAvailable();
   _source.stop();
   _stream.clear();
   _handler = {};
+}
+
+void AudioDeviceInput::end(const QString& reason) {
+  Log::print(QStringLiteral("Audio input device stopped: ") + reason);
+  if (!_stream) return;
+  handOverAvailable();
+  if (const EndedHandler ended = std::exchange(_ended, {})) ended(reason);
 }
 
 void AudioDeviceInput::handOverAvailable() {

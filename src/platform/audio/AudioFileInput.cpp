@@ -143,9 +143,10 @@ AudioFileInput::AudioFileInput(const QString& path, std::unique_ptr<QIODevice> s
   QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] { handOverDueFrames(); });
 }
 
-bool AudioFileInput::start(SamplesHandler handler, QString& /*error*/) {
+bool AudioFileInput::start(SamplesHandler handler, EndedHandler ended, QString& /*error*/) {
   if (_timer.isActive()) return true;
   _handler = std::move(handler);
+  _ended = std::move(ended);
   _handedOverFrames = 0;
   _clock.start();
   _timer.start();
@@ -154,6 +155,8 @@ bool AudioFileInput::start(SamplesHandler handler, QString& /*error*/) {
 
 void AudioFileInput::stop() {
   if (!_timer.isActive()) return;
+  // The caller ends the input here: a read that fails on the way is no end of the input's own to report.
+  _ended = {};
   handOverDueFrames();
   _timer.stop();
   _handler = {};
@@ -168,7 +171,11 @@ void AudioFileInput::handOverDueFrames() {
   if (due <= _handedOverFrames) return;
   const QByteArray samples = readFrames(due - _handedOverFrames);
   _handedOverFrames = due;
-  _handler(samples);
+  if (!samples.isEmpty()) _handler(samples);
+  if (_isReadable) return;
+  _timer.stop();
+  if (const EndedHandler ended = std::exchange(_ended, {}))
+    ended(QStringLiteral("the input file can no longer be read"));
 }
 
 QByteArray AudioFileInput::readFrames(qint64 count) {
@@ -180,7 +187,6 @@ QByteArray AudioFileInput::readFrames(qint64 count) {
     const qint64 bytes = frames * frameBytes;
     if (!_samples->seek(_layout.dataOffset + _nextFrame * frameBytes) ||
         _samples->read(samples.data() + filled * frameBytes, bytes) != bytes) {
-      // What the file no longer gives is recorded as silence; the recording itself goes on.
       Log::print(QStringLiteral("Audio input file could not be read: ") + Log::outside(_path) +
                  QStringLiteral(": ") + _samples->errorString());
       _isReadable = false;
@@ -189,6 +195,8 @@ QByteArray AudioFileInput::readFrames(qint64 count) {
     filled += frames;
     _nextFrame = (_nextFrame + frames) % _layout.frameCount;
   }
-  qFromLittleEndian<qint16>(samples.constData(), count * _layout.channelCount, samples.data());
+  // What the file no longer gives is left out: silence in its place would pass for sound that was recorded.
+  samples.truncate(filled * frameBytes);
+  qFromLittleEndian<qint16>(samples.constData(), filled * _layout.channelCount, samples.data());
   return samples;
 }

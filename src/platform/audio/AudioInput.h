@@ -8,7 +8,9 @@
 #include <memory>
 
 // Where the samples of a recording come from: 16-bit interleaved PCM at the input's own rate and channel
-// count, handed over on the main thread while the input runs.
+// count, handed over on the main thread while the input runs. An input that ends or fails while it runs (a
+// device unplugged, a file that can no longer be read) says so once, with the reason: what it handed over
+// until then is all it gives, so that nothing stands in for the sound it could not deliver.
 //
 // The input is chosen when a recording starts:
 //   GUIDE_AUDIO_INPUT_FILE, else the user default "audio/inputFile": a 16-bit PCM WAV file, played in real
@@ -18,6 +20,8 @@
 class AudioInput {
  public:
   using SamplesHandler = std::function<void(const QByteArray& samples)>;
+  // Called on the main thread, from within the input: it must not let the input go during the call.
+  using EndedHandler = std::function<void(const QString& reason)>;
 
   // None, with the reason, when neither a usable input file nor a device is there.
   static std::unique_ptr<AudioInput> create(const QAudioDevice& device, QString& error);
@@ -29,7 +33,7 @@ class AudioInput {
 
   virtual int sampleRate() const = 0;
   virtual int channelCount() const = 0;
-  virtual bool start(SamplesHandler handler, QString& error) = 0;
+  virtual bool start(SamplesHandler handler, EndedHandler ended, QString& error) = 0;
   // Hands over what is still due, then nothing more.
   virtual void stop() = 0;
 

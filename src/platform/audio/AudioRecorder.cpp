@@ -6,6 +6,7 @@
 #include "platform/app/OperationQueue.h"
 #include "platform/audio/AudioFileEncoder.h"
 #include "platform/audio/AudioInput.h"
+#include "platform/audio/PcmAudio.h"
 
 #include <QMediaDevices>
 
@@ -97,11 +98,7 @@ bool AudioRecorder::record() {
     return false;
   }
   QString error;
-  auto input = AudioInput::create(_inputDevice, error);
-  // Nothing has been handed to the worker yet, so the encoder is still the main thread's to set up.
-  if (input && !_encoding->encoder->setInputFormat(input->sampleRate(), input->channelCount(), error))
-    input.reset();
-  if (input && !input->start([this](const QByteArray& samples) { encode(samples); }, error)) input.reset();
+  auto input = startedInput(error);
   if (!input) {
     Log::print(QStringLiteral("Audio recording cannot start: ") + error);
     return false;
@@ -112,6 +109,23 @@ bool AudioRecorder::record() {
   return true;
 }
 
+std::unique_ptr<AudioInput> AudioRecorder::startedInput(QString& error) {
+  auto input = AudioInput::create(_inputDevice, error);
+  if (!input) return nullptr;
+  // Nothing has been handed to the worker yet, so the encoder is still the main thread's to set up.
+  if (!_encoding->encoder->setInputFormat(input->sampleRate(), input->channelCount(), error)) return nullptr;
+  _inputFrameBytes = input->channelCount() * PcmAudio::bytesPerSample;
+  _inputSampleRate = input->sampleRate();
+  // The input reports its end from within itself, so the recording ends once that call is over.
+  const auto ended = [weakSelf = weak_from_this()](const QString& reason) {
+    MainQueue::async([weakSelf, reason] {
+      if (const auto self = weakSelf.lock()) self->handleInputEnded(reason);
+    });
+  };
+  if (!input->start([this](const QByteArray& samples) { encode(samples); }, ended, error)) return nullptr;
+  return input;
+}
+
 void AudioRecorder::stop() {
   if (!_isRecording) return;
   endRecording();
@@ -120,7 +134,12 @@ void AudioRecorder::stop() {
 
 double AudioRecorder::currentTime() const { return _isRecording ? double(_clock.nsecsElapsed()) / 1e9 : 0.0; }
 
+double AudioRecorder::recordedSeconds() const {
+  return _inputSampleRate > 0 ? double(_recordedFrames) / _inputSampleRate : 0.0;
+}
+
 void AudioRecorder::encode(const QByteArray& samples) {
+  _recordedFrames += samples.size() / _inputFrameBytes;
   auto operation = BlockOperation::create([encoding = _encoding, samples, weakSelf = weak_from_this()] {
     if (encoding->hasFailed) return;
     QString error;
@@ -147,6 +166,7 @@ void AudioRecorder::completeFile() {
   QString error;
   const bool isComplete = _encoding->encoder->finish(error);
   const bool successfully = isComplete && !_encoding->hasFailed;
+  _ending = !successfully ? Ending::failed : _inputHasEnded ? Ending::inputEnded : Ending::stopped;
   if (!isComplete) {
     Log::print(QStringLiteral("Audio recording could not be completed: ") + Log::outside(_path) +
                QStringLiteral(": ") + error);
@@ -167,4 +187,12 @@ void AudioRecorder::handleEncodeError(const QString& error) {
   if (wasRecording) endRecording();
   if (_encodeErrorHandler) _encodeErrorHandler(error);
   if (wasRecording) completeFile();
+}
+
+void AudioRecorder::handleInputEnded(const QString& reason) {
+  if (!_isRecording) return;
+  Log::print(QStringLiteral("Audio recording input ended: ") + Log::outside(_path) + QStringLiteral(": ") + reason);
+  _inputHasEnded = true;
+  endRecording();
+  completeFile();
 }

@@ -16,6 +16,9 @@ class OperationQueue;
 // audio file with AAC content. Encoding runs on a worker thread of its own, so that the main thread never
 // waits for it while the recording runs; stop() waits for the last samples and leaves a complete file.
 //
+// An input that ends or fails while it records (a microphone unplugged) ends the recording as stop() would:
+// the file holds what the input gave until then, and the finished handler follows.
+//
 // Made and used on the main thread; its handlers are called there too, and only while the recorder lives,
 // so that a recorder let go after stop() reports nothing into a recording that has started since.
 class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
@@ -33,6 +36,9 @@ class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
   static constexpr int qualityMedium = 0x40;
   static constexpr int qualityHigh = 0x60;
   static constexpr int qualityMax = 0x7F;
+
+  // How the recording ended: none while it has not; failed when its file is not whole.
+  enum class Ending { none, stopped, inputEnded, failed };
 
   using FinishedHandler = std::function<void(bool successfully)>;
   using EncodeErrorHandler = std::function<void(const QString& error)>;
@@ -63,15 +69,21 @@ class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
   bool isRecording() const { return _isRecording; }
   // Seconds since record() while it records, otherwise 0.
   double currentTime() const;
+  Ending ending() const { return _ending; }
+  // Seconds of sound the input has given so far.
+  double recordedSeconds() const;
 
  private:
   struct Encoding;
 
   AudioRecorder(const QString& path, const QAudioDevice& inputDevice, std::unique_ptr<AudioFileEncoder> encoder);
+  // The input the recording takes its sound from, running; none, with the reason, when none can be had.
+  std::unique_ptr<AudioInput> startedInput(QString& error);
   void encode(const QByteArray& samples);
   void endRecording();
   void completeFile();
   void handleEncodeError(const QString& error);
+  void handleInputEnded(const QString& reason);
 
   const QString _path;
   const QAudioDevice _inputDevice;
@@ -80,8 +92,13 @@ class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
   std::shared_ptr<OperationQueue> _queue;
   std::unique_ptr<AudioInput> _input;
   QElapsedTimer _clock;
+  qint64 _recordedFrames = 0;
+  int _inputFrameBytes = 0;
+  int _inputSampleRate = 0;
   bool _isRecording = false;
   bool _hasEnded = false;
+  bool _inputHasEnded = false;
+  Ending _ending = Ending::none;
   FinishedHandler _finishedHandler;
   EncodeErrorHandler _encodeErrorHandler;
 };

@@ -46,6 +46,8 @@ QList<AudioSession::PortType> AudioSession::currentRouteOutputs() const {
   return {PortType::builtInSpeaker};
 }
 
+QAudioDevice AudioSession::currentRouteInput() const { return QMediaDevices::defaultAudioInput(); }
+
 AudioSession::RecordPermission AudioSession::recordPermission() const {
   const QString stored = DefaultsStore::shared()->stringValue(recordPermissionKey).value_or(QString());
   if (stored == QLatin1String("granted")) return RecordPermission::granted;

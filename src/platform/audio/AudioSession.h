@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAudioDevice>
 #include <QList>
 #include <QString>
 
@@ -32,6 +33,8 @@ class AudioSession {
   std::optional<bool> defaultsToSpeaker() const { return _defaultToSpeaker; }
 
   virtual QList<PortType> currentRouteOutputs() const;
+  // The device a recording takes its sound from: the system's default input, a null device when there is none.
+  virtual QAudioDevice currentRouteInput() const;
 
   virtual RecordPermission recordPermission() const;
   // The answer arrives later, on the main queue.

@@ -1,5 +1,6 @@
 #include "ui/components/ImagePicker.h"
 
+#include "core/AlertQueue.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "platform/app/Log.h"
@@ -15,6 +16,14 @@ namespace {
 
 // A picture larger than this on a side is a mistake or an attack on memory, not a photo to frame.
 constexpr int largestSide = 16384;
+// The largest side a picture is taken at: more than a screen shows, and a photo of 50 megapixels decoded whole
+// would pass the image reader's allocation limit.
+constexpr int largestTakenSide = 4096;
+
+QSize takenSize(const QSize& size) {
+  if (size.width() <= largestTakenSide && size.height() <= largestTakenSide) return size;
+  return size.scaled(largestTakenSide, largestTakenSide, Qt::KeepAspectRatio);
+}
 
 QString askForPictureFile() {
   return QFileDialog::getOpenFileName(nullptr, QString(),
@@ -22,12 +31,33 @@ QString askForPictureFile() {
                                       QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp)"));
 }
 
-QImage readPicture(const QString& path) {
+QImage readPicture(const QString& path, QString& error) {
   QImageReader reader(path);
   reader.setAutoTransform(true);
   const QSize size = reader.size();
-  if (size.width() > largestSide || size.height() > largestSide) return {};
-  return reader.read();
+  if (size.width() > largestSide || size.height() > largestSide) {
+    error = QStringLiteral("larger than %1 pixels a side").arg(largestSide);
+    return {};
+  }
+  // Scaled while it is decoded, so that the whole photo is never in memory.
+  if (size.isValid()) reader.setScaledSize(takenSize(size));
+  const QImage picture = reader.read();
+  if (picture.isNull()) error = reader.errorString();
+  return picture;
+}
+
+void tellPictureNotRead() {
+  const QString id = QStringLiteral("PictureNotRead");
+  enqueueSequencedAlert(id, [] {
+    const QString localizable = QStringLiteral("Localizable");
+    auto alert = SequencedAlert::alertControllerWithTitle(
+        localizedString(QStringLiteral("attention"), localizable),
+        localizedString(QStringLiteral("pictureNotRead"), QStringLiteral("Settings")), SequencedAlert::Style::alert);
+    alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizable),
+                                                    SequencedAlert::Action::Style::defaultStyle, {}));
+    return alert;
+  });
+  scheduleNextSequencedAlert();
 }
 
 }  // namespace
@@ -57,9 +87,12 @@ void ImagePicker::startPicker(Source source) {
   }
   const QString path = chooseFile ? chooseFile() : QString();
   if (path.isEmpty()) return;
-  const QImage picture = readPicture(path);
+  QString error;
+  const QImage picture = readPicture(path, error);
   if (picture.isNull()) {
-    Log::print(QStringLiteral("Picture could not be read: ") + Log::outside(path));
+    Log::print(QStringLiteral("Picture could not be read: ") + Log::outside(path) + QStringLiteral(": ") +
+               Log::outside(error));
+    tellPictureNotRead();
     return;
   }
   presentEditor(_presenter, _handler, picture);
@@ -69,5 +102,8 @@ void ImagePicker::presentEditor(const std::weak_ptr<ViewController>& presenter, 
                                 const QImage& image) {
   const auto screen = presenter.lock();
   if (!screen) return;
-  screen->present(ImageEditViewController::create(image, handler), ViewController::Presentation::fullScreen, true);
+  // A camera's still can be as large as a photo from the files.
+  const QSize size = takenSize(image.size());
+  const QImage taken = size == image.size() ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  screen->present(ImageEditViewController::create(taken, handler), ViewController::Presentation::fullScreen, true);
 }

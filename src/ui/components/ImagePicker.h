@@ -13,6 +13,8 @@ class ViewController;
 // framed picture to a handler. It adds its two choices to the caller's action sheet, before the caller's
 // own; the screen keeps the picker for as long as the sheet may call back. The camera is the one the
 // capture layer looks through (GUIDE_CAMERA_SOURCE); without one, taking a photo picks from the files.
+// Pictures are taken at no more than 4096 pixels a side (a large photo is scaled while it is read); a file that
+// cannot be read is refused with an alert that says so.
 class ImagePicker {
  public:
   enum class Source { camera, photoLibrary };

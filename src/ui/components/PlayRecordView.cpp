@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -86,7 +87,8 @@ PlayRecordView::PlayRecordView(QWidget* parent)
     _isRecordPress = true;
     _model->recordPressBegan();
   });
-  connect(_createButton, &QPushButton::released, this, &PlayRecordView::createButtonReleased);
+  _createButton->installEventFilter(this);
+  connect(_createButton, &QPushButton::clicked, this, [this] { _model->createButtonIsPressed(); });
   connect(_stopButton, &QToolButton::clicked, this, [this] { _model->stopButtonIsPressed(); });
   connect(_textToSpeechEditView, &QPlainTextEdit::textChanged, this, &PlayRecordView::textEdited);
   _model->setChangeHandler([this] { updateButtons(); });
@@ -97,13 +99,16 @@ PlayRecordView::PlayRecordView(QWidget* parent)
 // The model may outlive the panel for as long as the audio manager's callbacks hold it.
 PlayRecordView::~PlayRecordView() { _model->setChangeHandler({}); }
 
-// A release that ends a long press ends the recording; any other release is a tap that saves the text.
-void PlayRecordView::createButtonReleased() {
-  if (std::exchange(_isRecordPress, false)) {
-    _model->recordPressEnded();
-  } else {
-    _model->createButtonIsPressed();
-  }
+// A take lasts as long as the press: the button lets go as soon as the pointer drifts off it, the mouse only
+// when the author does. That release ends the take wherever the pointer is, and is no tap that saves the text.
+bool PlayRecordView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _createButton || event->type() != QEvent::MouseButtonRelease || !_isRecordPress ||
+      static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+    return RoundedPanel::eventFilter(watched, event);
+  _isRecordPress = false;
+  _createButton->setDown(false);
+  _model->recordPressEnded();
+  return true;
 }
 
 // The whole text counts as replaced, which gives the same answer as the edited range alone: shortening is

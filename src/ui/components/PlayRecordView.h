@@ -39,9 +39,11 @@ class PlayRecordView : public RoundedPanel {
 
   void updateButtons();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void textEdited();
-  void createButtonReleased();
 
   std::shared_ptr<PlayRecordViewModel> _model;
   QPushButton* _createButton;

@@ -1,5 +1,6 @@
 #include "ui/components/PlayRecordViewModel.h"
 
+#include "core/AlertQueue.h"
 #include "core/AppUtilities.h"
 #include "core/FileStore.h"
 #include "core/Localization.h"
@@ -23,6 +24,20 @@ std::optional<QString> writeText(const QString& text) {
   const auto path = MediaEntryData::textFileURL(textId);
   if (!path || !FileStore::writeAtomically(*path, text.toUtf8())) return std::nullopt;
   return textId;
+}
+
+// Said once while it waits, in the recording panel's words.
+void tellAuthor(const QString& messageKey) {
+  enqueueSequencedAlert(messageKey, [messageKey] {
+    const QString localizable = QStringLiteral("Localizable");
+    auto alert = SequencedAlert::alertControllerWithTitle(localizedString(QStringLiteral("attention"), localizable),
+                                                          localizedString(messageKey, QStringLiteral("HomeView")),
+                                                          SequencedAlert::Style::alert);
+    alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), localizable),
+                                                    SequencedAlert::Action::Style::defaultStyle, {}));
+    return alert;
+  });
+  scheduleNextSequencedAlert();
 }
 
 }  // namespace
@@ -258,11 +273,27 @@ void PlayRecordViewModel::recordingProgress(const QString& /*fileName*/, double 
   showProgress(time, AudioDataManager::timeText(time));
 }
 
-void PlayRecordViewModel::didFinishRecording(const QString& fileName, double duration) {
+void PlayRecordViewModel::didFinishRecording(const QString& fileName, double duration, RecordingEnd end) {
   if (!_mediaContainer) return;
+  if (end == RecordingEnd::notWritten || end == RecordingEnd::noInput) {
+    Log::print(QStringLiteral("Recording not stored: ") +
+               (end == RecordingEnd::noInput ? QStringLiteral("no input") : QStringLiteral("not written")));
+    // There is no take to store: the entry keeps what it had, and the panel stays open with its text for a
+    // tap that stores it or another try.
+    MainQueue::async([weakSelf = weak_from_this(), end] {
+      if (const auto self = weakSelf.lock()) {
+        self->resetProgress();
+        self->changed();
+      }
+      tellAuthor(end == RecordingEnd::noInput ? QStringLiteral("recordingNoMicrophone")
+                                              : QStringLiteral("recordingNotWritten"));
+    });
+    return;
+  }
   Log::print(QStringLiteral("Recording finished"));
-  MainQueue::async([weakSelf = weak_from_this(), fileName, duration, container = _mediaContainer] {
+  MainQueue::async([weakSelf = weak_from_this(), fileName, duration, container = _mediaContainer, end] {
     if (const auto self = weakSelf.lock()) self->endRecording(fileName, duration, container);
+    if (end == RecordingEnd::inputLost) tellAuthor(QStringLiteral("recordingMicrophoneLost"));
   });
   clearAudioDelegates();
 }

@@ -83,7 +83,7 @@ class PlayRecordViewModel : public AudioPlayingManagerDelegate,
   // AudioRecordingManagerDelegate
   void didStartRecording(const QString& fileName, double maxDuration) override;
   void recordingProgress(const QString& fileName, double time) override;
-  void didFinishRecording(const QString& fileName, double duration) override;
+  void didFinishRecording(const QString& fileName, double duration, RecordingEnd end) override;
 
  private:
   PlayRecordViewModel();

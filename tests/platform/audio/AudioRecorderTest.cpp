@@ -219,6 +219,26 @@ TEST_F(AudioRecorderTest, AFileThatCannotBeCompletedIsReportedAsAnEncodeErrorAnd
                                      QStringLiteral(": ") + events[0].mid(7)});
 }
 
+// An input file long enough to be read as it plays, then cut short: it gives no more, as an unplugged microphone.
+TEST_F(AudioRecorderTest, AnInputThatFailsEndsTheRecordingWithWhatItGaveAndNoSilence) {
+  useInputFile(AudioFiles::wav(AudioFiles::sineSamples(16000, 1, 20.0), 16000, 1));
+  const auto recorder = makeRecorder();
+  ASSERT_TRUE(recorder);
+  ASSERT_TRUE(recorder->record());
+  ASSERT_TRUE(waitUntil([&] { return recorder->recordedSeconds() >= 0.5; }));
+  ASSERT_TRUE(QFile::resize(inputPath(), 44));
+
+  ASSERT_TRUE(waitUntil([&] { return !recorder->isRecording(); }));
+  drainMainQueue();
+  EXPECT_EQ(recorder->ending(), AudioRecorder::Ending::inputEnded);
+  EXPECT_EQ(finished, std::vector<bool>{true});
+  const AudioFiles::Probe probe = AudioFiles::probe(recordingPath());
+  ASSERT_TRUE(probe.error.isEmpty()) << probe.error.toStdString();
+  EXPECT_NEAR(probe.seconds, recorder->recordedSeconds(), tolerance);
+  // As loud as the tone all through: nothing quiet stands in for what the input no longer gave.
+  EXPECT_GT(probe.rms, 0.2);
+}
+
 TEST_F(AudioRecorderTest, ARecorderMakesOneRecording) {
   useInputFile(AudioFiles::wav(AudioFiles::sineSamples(12000, 2, 0.1), 12000, 2));
   const auto recorder = makeRecorder();

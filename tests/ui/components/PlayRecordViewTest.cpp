@@ -12,6 +12,7 @@
 #include "playback/AudioDataManager.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 #include "ui/components/PlayRecordView.h"
 
@@ -90,7 +91,7 @@ class PlayRecordViewTest : public ::testing::Test {
   // What the end of a recording of that length does, as the audio manager reports it.
   void finishRecording(const QString& name, double seconds) {
     writeFile(*AudioDataManager::recordingFileUrl(name), "new recording");
-    model->didFinishRecording(name, seconds);
+    model->didFinishRecording(name, seconds, PlayRecordViewModel::RecordingEnd::finished);
     drainMainQueue();
   }
 
@@ -230,7 +231,7 @@ TEST_F(PlayRecordViewTest, ATextThatCannotBeWrittenKeepsTheOldOne) {
   const QString data = FileSystemManager::shared()->directoryPath(FileSystemManager::FileType::data);
   const QString aside = data + ".aside";
   ASSERT_TRUE(QDir().rename(data, aside));
-  model->didFinishRecording("NEW", 5);
+  model->didFinishRecording("NEW", 5, PlayRecordViewModel::RecordingEnd::finished);
   drainMainQueue();
   ASSERT_TRUE(QDir().rename(aside, data));
   EXPECT_EQ(existing->textFileId(), "OLDT");
@@ -259,7 +260,7 @@ TEST_F(PlayRecordViewTest, ATakeStoresATypedTextOnlyWhereTheEntrysTextIsHere) {
     QTest::keyClicks(view.textToSpeechEditView(), "Typed.");
     const QString recording = entry->mediaId();
     writeFile(*AudioDataManager::recordingFileUrl(recording), "new recording");
-    view.model()->didFinishRecording(recording, 5);
+    view.model()->didFinishRecording(recording, 5, PlayRecordViewModel::RecordingEnd::finished);
     drainMainQueue();
 
     EXPECT_EQ(entry->fileId(), recording);
@@ -420,6 +421,36 @@ TEST_F(PlayRecordViewTest, TypingStopsAtTheLimitAndAPasteBeyondItIsRefusedWhole)
   EXPECT_EQ(view.textToSpeechEditView()->toPlainText().size(), 900);
   QTest::keyClick(view.textToSpeechEditView(), Qt::Key_Backspace);
   EXPECT_EQ(view.model()->text().size(), 899);
+}
+
+// A new entry comes only with a take that was written: on a full disk the container gains nothing, and the text
+// typed for it stays on the panel.
+TEST_F(PlayRecordViewTest, ANewTakeThatCannotBeWrittenMakesNoEntry) {
+  useInputFile();
+  const SmallDisk disk(1 << 20);
+  if (!disk.isMounted()) GTEST_SKIP() << "no disk of its own can be made here";
+  const QString data = FileSystemManager::shared()->directoryPath(FileSystemManager::FileType::data);
+  ASSERT_TRUE(QDir(data).removeRecursively());
+  ASSERT_TRUE(QFile::link(disk.path(), data));
+  // Room for the start of a take, not for a take of seconds: its file fails on the way.
+  const qint64 filled = disk.fill("filler");
+  ASSERT_TRUE(QFile::resize(QDir(disk.path()).filePath("filler"), filled - 3 * 4096));
+  PlayRecordView view;
+  view.model()->setDelegate(editor);
+  view.show();
+  view.model()->setup(media, MediaType::speak, std::nullopt, std::nullopt);
+  QTest::keyClicks(view.textToSpeechEditView(), "Typed.");
+  const auto entriesBefore = media->mediaEntries(std::nullopt, false).size();
+
+  QTest::mousePress(view.createButton(), Qt::LeftButton);
+  waitUntil([&] { return AlertQueue::sequenced().isPending("recordingNotWritten") ||
+                         view.model()->progress() * PlayRecordViewModel::mainEntryMaxDuration > 5; },
+            std::chrono::seconds(10));
+  QTest::mouseRelease(view.createButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([] { return AlertQueue::sequenced().isPending("recordingNotWritten"); }));
+  EXPECT_EQ(media->mediaEntries(std::nullopt, false).size(), entriesBefore);
+  EXPECT_EQ(editor->log(), "beginEditing");
+  EXPECT_EQ(view.textToSpeechEditView()->toPlainText(), "Typed.");
 }
 
 }  // namespace play_record_view_test

@@ -1,10 +1,12 @@
 #include "core/AlertQueue.h"
 #include "core/FileSystemManager.h"
+#include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/UrlOpener.h"
+#include "platform/audio/AudioFileDecoder.h"
 #include "platform/audio/AudioFiles.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/SilentAudioOutput.h"
@@ -15,8 +17,10 @@
 #include "platform/ui/Window.h"
 #include "playback/AudioDataManager.h"
 #include "support/RecordingUrlOpener.h"
+#include "support/SmallDisk.h"
 #include "support/Screenshots.h"
 #include "support/UserGestures.h"
+#include "ui/components/ImageEditViewController.h"
 #include "ui/components/ImagePicker.h"
 #include "ui/components/PlayRecordView.h"
 #include "ui/objecteditor/MediaEntryDataViewController.h"
@@ -27,11 +31,14 @@
 #include "ui/tageditor/TagTableFields.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -60,6 +67,33 @@ void writeDataFile(const QString& name, const QString& extension, const QByteArr
   QFile file(*FileSystemManager::shared()->filePath(FileSystemManager::FileType::data, name, extension));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(bytes);
+}
+
+// A desktop without a microphone.
+class SessionWithoutInput : public AudioSession {
+ public:
+  QAudioDevice currentRouteInput() const override { return {}; }
+};
+
+QString homeViewText(const char* key) { return localizedString(QString::fromLatin1(key), QStringLiteral("HomeView")); }
+
+// The alert on screen, once one has come.
+std::shared_ptr<SequencedAlert> shownAlert() {
+  if (!waitUntil([] { return AlertQueue::sequenced().currentAlert() != nullptr; })) return nullptr;
+  return std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
+}
+
+// How loud the last quarter of a second of a take is (full scale 1): a take padded with silence ends quiet.
+double loudnessOfTheEnd(const QString& path) {
+  const auto decoded = AudioFileDecoder::decode(path, 12000, 2, nullptr);
+  if (!decoded) return 0;
+  const QByteArray& samples = decoded->audio.samples;
+  const auto* values = reinterpret_cast<const qint16*>(samples.constData());
+  const qsizetype count = samples.size() / 2;
+  const qsizetype from = std::max<qsizetype>(0, count - 6000);
+  double sum = 0;
+  for (qsizetype i = from; i < count; ++i) sum += double(values[i]) * values[i];
+  return count > from ? std::sqrt(sum / double(count - from)) / 32768 : 0;
 }
 
 // The user's object "OBJ" of the group "G" with entries of every kind; the editor is pushed on a navigation.
@@ -111,6 +145,19 @@ class MediaEntryEditorTest : public ObjectEditorFixture<TagEditorFixture> {
     push(editor, Window::openingSize);
   }
   bool navigationBarHidden() const { return navigation->navigationBar()->isHidden(); }
+  // Opens the entry's recording panel and presses its button, held until the test lets go.
+  PlayRecordView& pressRecordOn(const QString& id) {
+    open({id});
+    editor->perform(Action::record);
+    PlayRecordView& panel = *editor->recordingPanel();
+    QTest::mousePress(panel.createButton(), Qt::LeftButton);
+    return panel;
+  }
+  static bool recordedMoreThan(const PlayRecordView& panel, double seconds) {
+    return waitUntil([&] { return panel.model()->progress() * PlayRecordViewModel::mainEntryMaxDuration > seconds; });
+  }
+  QString dataFolder() const { return FileSystemManager::shared()->directoryPath(FileSystemManager::FileType::data); }
+  QStringList recordings() const { return QDir(dataFolder()).entryList({"*.m4a"}, QDir::Files); }
 
   TemporaryHome temporaryHome;
   std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
@@ -399,6 +446,173 @@ TEST_F(MediaEntryEditorTest, TheRowShowsItsPictureAtRowSizeAndSelectingItDoesNot
   }
   cell.updateView();
   EXPECT_EQ(cell.shownIconName(), "map_icon") << "a change of the entry reads the picture again";
+}
+
+// The button lets go as soon as the pointer leaves it; the take goes on until the author lets go of the mouse.
+TEST_F(MediaEntryEditorTest, ATakeLastsAsLongAsTheButtonIsHeldWhereverThePointerGoes) {
+  useToneAsAudioInput(temporaryHome.filePath("input.wav"));
+  PlayRecordView& panel = pressRecordOn("SILENT");
+  QPushButton* button = panel.createButton();
+  ASSERT_TRUE(waitUntil([&] { return panel.talkAlertLabel()->isVisible(); }));
+  const QPoint away = button->mapFrom(editor->view(), QPoint(20, 20));
+  ASSERT_FALSE(button->rect().contains(away));
+  QTest::mouseMove(button, away);
+  ASSERT_TRUE(recordedMoreThan(panel, 1.5));
+  EXPECT_EQ(AudioDataManager::shared()->state(), AudioDataManager::State::recording);
+
+  QTest::mouseRelease(button, Qt::LeftButton, {}, away);
+  drainMainQueue();
+  const QString take = entry("SILENT")->fileId();
+  ASSERT_FALSE(take.isEmpty());
+  EXPECT_GT(AudioFileDecoder::duration(*AudioDataManager::recordingFileUrl(take), nullptr).value_or(0), 1.5);
+  EXPECT_FALSE(editor->recordingContainer()->isVisible());
+  EXPECT_EQ(entry("SILENT")->textFileId(), "") << "the release was no tap that saves a text";
+}
+
+// Without a microphone, the entry keeps its recording, the panel its text, and a tap still stores the text.
+TEST_F(MediaEntryEditorTest, WithoutAMicrophoneTheAuthorIsToldAndATapStillStoresTheText) {
+  const std::vector<std::pair<const char*, std::function<void()>>> cases{
+      {"no input device",
+       [] {
+         SharedInstance<AudioDataManager>::replace(std::make_shared<AudioDataManager>(
+             std::make_shared<SessionWithoutInput>(), SilentAudioOutput::create()));
+       }},
+      {"the configured input is gone",
+       [&] { qputenv("GUIDE_AUDIO_INPUT_FILE", temporaryHome.filePath("unplugged.wav").toUtf8()); }}};
+  for (const auto& [name, arrange] : cases) {
+    SCOPED_TRACE(name);
+    arrange();
+    open({"TALK"});
+    editor->perform(Action::record);
+    PlayRecordView& panel = *editor->recordingPanel();
+    const QString textBefore = entry("TALK")->textFileId();
+    panel.textToSpeechEditView()->selectAll();
+    QTest::keyClicks(panel.textToSpeechEditView(), "Typed before the press.");
+    QTest::mousePress(panel.createButton(), Qt::LeftButton);
+    const auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), homeViewText("recordingNoMicrophone"));
+    QTest::mouseRelease(panel.createButton(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(entry("TALK")->fileId(), "AUD");
+    EXPECT_EQ(entry("TALK")->textFileId(), textBefore);
+    EXPECT_TRUE(editor->recordingContainer()->isVisible());
+    EXPECT_EQ(panel.textToSpeechEditView()->toPlainText(), "Typed before the press.");
+
+    alert->tapAction(0);
+    drainMainQueue();
+    QTest::mouseClick(panel.createButton(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_FALSE(editor->recordingContainer()->isVisible());
+    EXPECT_EQ(AudioFiles::fileContent(*MediaEntryData::textFileURL(entry("TALK")->textFileId())),
+              "Typed before the press.");
+    EXPECT_EQ(entry("TALK")->fileId(), "AUD");
+    navigation->popViewController(false);
+    drainMainQueue();
+  }
+}
+
+// The input file is long enough to be read as it plays; cut short, it can no longer be read, as a microphone that
+// is unplugged gives no more.
+TEST_F(MediaEntryEditorTest, AMicrophoneLostMidTakeEndsTheTakeThereAndSaysSo) {
+  const QString input = temporaryHome.filePath("input.wav");
+  ASSERT_TRUE(AudioFiles::writeFile(input, AudioFiles::wav(AudioFiles::sineSamples(16000, 1, 20.0), 16000, 1)));
+  qputenv("GUIDE_AUDIO_INPUT_FILE", input.toUtf8());
+  PlayRecordView& panel = pressRecordOn("TALK");
+  ASSERT_TRUE(recordedMoreThan(panel, 1.5));
+  ASSERT_TRUE(QFile::resize(input, 44));
+
+  ASSERT_TRUE(waitUntil([] { return AudioDataManager::shared()->state() == AudioDataManager::State::idle; }))
+      << "the take ends with its input, the button still held";
+  const auto alert = shownAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(), homeViewText("recordingMicrophoneLost"));
+  const QString take = entry("TALK")->fileId();
+  ASSERT_NE(take, "AUD");
+  EXPECT_GT(loudnessOfTheEnd(*AudioDataManager::recordingFileUrl(take)), 0.2) << "no silence stands in for the sound";
+  QTest::mouseRelease(panel.createButton(), Qt::LeftButton);
+  drainMainQueue();
+  EXPECT_EQ(entry("TALK")->fileId(), take);
+}
+
+// A disk with room for the start of a take fails its file on the way; a disk full to the last byte fails it before
+// it begins.
+TEST_F(MediaEntryEditorTest, ATakeThatCannotBeWrittenKeepsTheEntrysRecordingAndSaysSo) {
+  useToneAsAudioInput(temporaryHome.filePath("input.wav"));
+  const SmallDisk disk(1 << 20);
+  if (!disk.isMounted()) GTEST_SKIP() << "no disk of its own can be made here";
+  // The data folder moves onto the small disk, its files with it.
+  for (const QString& name : QDir(dataFolder()).entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(QDir(dataFolder()).filePath(name), QDir(disk.path()).filePath(name)));
+  ASSERT_TRUE(QDir(dataFolder()).removeRecursively());
+  ASSERT_TRUE(QFile::link(disk.path(), dataFolder()));
+  const qint64 filled = disk.fill("filler");
+  ASSERT_TRUE(QFile::resize(QDir(disk.path()).filePath("filler"), filled - 3 * 4096));
+
+  PlayRecordView& panel = pressRecordOn("TALK");
+  waitUntil([&] { return AlertQueue::sequenced().currentAlert() || recordedMoreThan(panel, 5); },
+            std::chrono::seconds(10));
+  QTest::mouseRelease(panel.createButton(), Qt::LeftButton);
+  const auto alert = shownAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(), homeViewText("recordingNotWritten"));
+  EXPECT_EQ(entry("TALK")->fileId(), "AUD");
+  EXPECT_EQ(recordings(), QStringList{"AUD.m4a"});
+  EXPECT_TRUE(editor->recordingContainer()->isVisible()) << "the panel is there for another try";
+  alert->tapAction(0);
+  drainMainQueue();
+
+  ASSERT_GT(disk.fill("more"), 0);
+  QTest::mousePress(panel.createButton(), Qt::LeftButton);
+  const auto refused = shownAlert();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->message(), homeViewText("recordingNotWritten"));
+  QTest::mouseRelease(panel.createButton(), Qt::LeftButton);
+  drainMainQueue();
+  EXPECT_EQ(entry("TALK")->fileId(), "AUD");
+}
+
+// A photo of many megapixels is read scaled to the size it is stored at; a file that is no picture is refused with
+// words.
+TEST_F(MediaEntryEditorTest, ALargePhotoIsTakenAtABoundedSizeAndAnUnreadableOneIsRefusedWithWords) {
+  const QString large = temporaryHome.filePath("large.jpg");
+  {
+    // 35 megapixels in colour: decoded whole, more than the image reader may allocate.
+    QImage photo(8000, 4400, QImage::Format_RGB888);
+    photo.fill(QColor(40, 90, 160));
+    ASSERT_TRUE(photo.save(large, "JPEG", 80));
+  }
+  const QString damaged = temporaryHome.filePath("damaged.jpg");
+  ASSERT_TRUE(AudioFiles::writeFile(damaged, QByteArray("\xFF\xD8\xFF\xE0 no picture in here")));
+  open({"MAP"});
+  for (const QString& file : {large, damaged}) {
+    SCOPED_TRACE(file.toStdString());
+    editor->perform(Action::changeImage);
+    const auto sheet = currentAlert();
+    ASSERT_TRUE(sheet);
+    editor->imagePicker()->chooseFile = [file] { return file; };
+    sheet->tapAction(1);
+    drainMainQueue();
+    if (file == damaged) {
+      const auto alert = shownAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->message(), localizedString("pictureNotRead", "Settings"));
+      EXPECT_FALSE(editor->presentedViewController());
+      alert->tapAction(0);
+      continue;
+    }
+    const auto framing = std::dynamic_pointer_cast<ImageEditViewController>(editor->presentedViewController());
+    ASSERT_TRUE(framing);
+    QTest::mouseClick(framing->chooseButton(), Qt::LeftButton);
+    drainMainQueue();
+    ASSERT_NE(entry("MAP")->fileId(), "PIC");
+    const QSize stored = QImageReader(*MediaEntryData::avatarImageFileURL(entry("MAP")->fileId())).size();
+    EXPECT_TRUE(stored.isValid());
+    EXPECT_LE(std::max(stored.width(), stored.height()), 4096);
+  }
+  const QString taken = entry("MAP")->fileId();
+  EXPECT_NE(taken, "PIC");
+  EXPECT_TRUE(QFile::exists(*MediaEntryData::avatarImageFileURL(taken))) << "the refused file changed nothing";
 }
 
 }  // namespace media_entry_editor_test
