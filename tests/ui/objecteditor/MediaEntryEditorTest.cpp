@@ -492,6 +492,7 @@ TEST_F(MediaEntryEditorTest, WithoutAMicrophoneTheAuthorIsToldAndATapStillStores
     const auto alert = shownAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), homeViewText("recordingNoMicrophone"));
+    Screenshots::saveAtPhoneSizes(window, "MediaEntryEditor", "no-microphone");
     QTest::mouseRelease(panel.createButton(), Qt::LeftButton);
     drainMainQueue();
     EXPECT_EQ(entry("TALK")->fileId(), "AUD");
