@@ -120,8 +120,9 @@ void GeneralFilterDataSource::updateLanguages() {
 }
 
 // The groups the user took in the subscription sheet, and those the signed-in user is a member of, who is never asked.
-// A group answered "Off" there stays unconfirmed, yet the filter keeps it off and hides all of its objects, so the
-// sheet hardly ever comes again: its row here is the only way to switch it on.
+// A public group answered "Off" there stays unconfirmed, yet the filter keeps it off and hides all of its objects, so
+// the sheet hardly ever comes again: its row here is the only way to switch it on. A private group held off is a
+// signed-out member's old choice, nobody's to switch.
 void GeneralFilterDataSource::updateContentGroups() {
   updateLanguages();
   std::vector<ContentGroupInfo> list;
@@ -131,7 +132,7 @@ void GeneralFilterDataSource::updateContentGroups() {
     WorldServerData::shared()->groups()->forEach([&](const std::shared_ptr<UserGroupServerData>& group) {
       if (!group) return;
       const auto entry = own.find(group->groupId());
-      const bool heldOff = entry != own.end() && !entry->second;
+      const bool heldOff = entry != own.end() && !entry->second && group->isPublic();
       if (group->isGroupConfirmed || heldOff || user->isMemberOf(group->groupId()))
         appendContentGroupInfo(*group, *_filter, list);
     });
