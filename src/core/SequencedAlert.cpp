@@ -141,6 +141,22 @@ void SequencedAlert::close() {
   if (_dialog) _dialog->done(QDialog::Rejected);
 }
 
+// Enter gives the first action that can be taken and neither cancels nor destroys, Escape the cancel, as a desktop's
+// dialog does; an alert with neither leaves Enter to the focused button.
+void SequencedAlert::markKeyAnswers(AlertCard& card, QBoxLayout* buttons) const {
+  using ActionStyle = Action::Style;
+  bool hasDefault = false;
+  for (size_t index = 0; index < _actions.size(); ++index) {
+    auto* button = qobject_cast<QPushButton*>(buttons->itemAt(static_cast<int>(index))->widget());
+    const Action& action = *_actions[index];
+    if (action.style() == ActionStyle::cancel) card.setCancelButton(button);
+    if (!hasDefault && action.style() == ActionStyle::defaultStyle && action.isEnabled()) {
+      hasDefault = true;
+      button->setDefault(true);
+    }
+  }
+}
+
 void SequencedAlert::buildDialog(QWidget* window) {
   auto* dialog = new AlertCard(window, _preferredStyle == Style::alert ? AlertCard::Placement::centred
                                                                        : AlertCard::Placement::bottom);
@@ -181,6 +197,7 @@ void SequencedAlert::buildDialog(QWidget* window) {
     buttons->addWidget(button);
   }
   layout->addLayout(buttons);
+  markKeyAnswers(*dialog, buttons);
   // However the dialog ends (an action, Escape, its window closing), the queue hears of it exactly once. The
   // dialog keeps the alert alive meanwhile, since the queue lets go of an alert once it is on screen.
   const auto disappeared = [self = shared_from_this(), handedBack = std::make_shared<bool>(false)] {

@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+class AlertCard;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class ViewController;
@@ -125,6 +127,7 @@ class SequencedAlert : public AlertQueue::Alert, public std::enable_shared_from_
   SequencedAlert(QString title, QString message, Style preferredStyle);
 
   void buildDialog(QWidget* window);
+  void markKeyAnswers(AlertCard& card, QBoxLayout* buttons) const;
   static QLabel* makeHint(TextField& field, QLineEdit& edit);
   void close();
 

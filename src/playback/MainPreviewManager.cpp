@@ -82,6 +82,14 @@ void addContentCell(CustomAlertView& alert, ActionableView* cell) {
   alert.addContentRow(new AlertRowView(std::vector<ActionableView*>{cell}));
 }
 
+// The way out under the card, which Escape takes too.
+void addCancelCell(CustomAlertView& alert, ActionableView::Handler handler) {
+  auto* cancel = rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14),
+                         std::move(handler));
+  alert.addActionRow(cancel);
+  alert.setCancelAction(cancel);
+}
+
 }  // namespace
 
 std::shared_ptr<MainPreviewManager> MainPreviewManager::shared() {
@@ -454,8 +462,7 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeObjectLockedAlert(const QSt
                                      if (self && unlocked) self->present(unlocked, info);
                                    }));
   }
-  alert->addActionRow(
-      rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14), nullptr));
+  addCancelCell(*alert, nullptr);
   return CustomAlert::create(alert);
 }
 
@@ -488,12 +495,11 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeExclusiveRequestAlert(
                                    if (const auto self = weak.lock())
                                      self->enterExclusiveSpot(info, screen, object, marksUnlocked);
                                  }));
-  alert->addActionRow(
-      rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14), [weak = weakSelf()] {
-        const auto self = weak.lock();
-        if (!self) return;
-        self->performChanges(false, true, [&self] { self->goToRootObject(true, true); });
-      }));
+  addCancelCell(*alert, [weak = weakSelf()] {
+    const auto self = weak.lock();
+    if (!self) return;
+    self->performChanges(false, true, [&self] { self->goToRootObject(true, true); });
+  });
   return CustomAlert::create(alert);
 }
 
@@ -586,44 +592,50 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeGroupSubscriptionAlert(
                                    }));
   }
   if (const auto terms = webUrl(licenseUrl)) {
-    addContentCell(*alert,
-                   rowCell(homeViewText(needsConfirmation ? QStringLiteral("subscribeGroupLicenseOblig")
-                                                          : QStringLiteral("subscribeGroupLicense")),
-                           needsConfirmation ? TextStyle::highlighted(16) : TextStyle::regular(14),
-                           [weak = weakSelf(), group, url = *terms, licenseId, needsConfirmation, continuation] {
-                             if (const auto self = weak.lock())
-                               self->openGroupLicense(group, url, licenseId, needsConfirmation, continuation);
-                           }));
+    auto* termsCell = rowCell(homeViewText(needsConfirmation ? QStringLiteral("subscribeGroupLicenseOblig")
+                                                             : QStringLiteral("subscribeGroupLicense")),
+                              needsConfirmation ? TextStyle::highlighted(16) : TextStyle::regular(14),
+                              [weak = weakSelf(), group, url = *terms, licenseId, needsConfirmation, continuation] {
+                                if (const auto self = weak.lock())
+                                  self->openGroupLicense(group, url, licenseId, needsConfirmation, continuation);
+                              });
+    addContentCell(*alert, termsCell);
+    if (needsConfirmation) alert->setPreferredAction(termsCell);
   }
   // Until the terms are confirmed, the choices are shown but cannot be taken.
   const TextStyle choiceStyle = needsConfirmation ? TextStyle::decent(14) : TextStyle::highlighted(16);
+  // Enter takes what the sheet highlights: the group on (with its first preset), or the terms still to confirm.
+  ActionableView* firstChoice = nullptr;
+  const auto addChoice = [&alert, &firstChoice](ActionableView* choice) {
+    addContentCell(*alert, choice);
+    if (!firstChoice) firstChoice = choice;
+  };
   if (hasPresets) {
     std::vector<std::pair<QString, QString>> presets;  // description, preset id
     for (const auto& [presetId, preset] : group->contentFlagPresets) presets.emplace_back(preset.description, presetId);
     std::stable_sort(presets.begin(), presets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [description, presetId] : presets) {
-      addContentCell(*alert, rowCell(homeViewText(QStringLiteral("groupPresetFormat")).arg(description), choiceStyle,
-                                     [group, presetId, licenseId, continuation] {
-                                       selectGroupPreset(group, presetId, licenseId, continuation);
-                                     }));
+      addChoice(rowCell(homeViewText(QStringLiteral("groupPresetFormat")).arg(description), choiceStyle,
+                        [group, presetId, licenseId, continuation] {
+                          selectGroupPreset(group, presetId, licenseId, continuation);
+                        }));
     }
   } else {
-    addContentCell(
-        *alert, rowCell(homeViewText(QStringLiteral("groupEnabled")), choiceStyle,
-                        [group, licenseId, continuation] { enableGroupSubscription(group, licenseId, continuation); }));
+    addChoice(rowCell(homeViewText(QStringLiteral("groupEnabled")), choiceStyle,
+                      [group, licenseId, continuation] { enableGroupSubscription(group, licenseId, continuation); }));
   }
+  if (!needsConfirmation) alert->setPreferredAction(firstChoice);
   // Turning a group off destroys nothing, and the way out is no warning either: neither is red.
   addContentCell(
       *alert, rowCell(homeViewText(QStringLiteral("groupDisabled")), TextStyle::regular(14),
                       [group, licenseId, continuation] { disableGroupSubscription(group, licenseId, continuation); }));
-  alert->addActionRow(rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14),
-                              [weak = weakSelf(), continuation] {
-                                // Going home is asked while the focus that raised the sheet is still pending,
-                                // so it goes nowhere; giving that focus up afterwards lets the home button work.
-                                if (const auto self = weak.lock())
-                                  self->performChanges(false, true, [&self] { self->goToRootObject(false, false); });
-                                continuation(false);
-                              }));
+  addCancelCell(*alert, [weak = weakSelf(), continuation] {
+    // Going home is asked while the focus that raised the sheet is still pending, so it goes nowhere; giving that
+    // focus up afterwards lets the home button work.
+    if (const auto self = weak.lock())
+      self->performChanges(false, true, [&self] { self->goToRootObject(false, false); });
+    continuation(false);
+  });
   return CustomAlert::create(alert);
 }
 
@@ -716,8 +728,9 @@ std::shared_ptr<CustomAlert> MainPreviewManager::makeLanguageSelectionAlert(
     addRow(id, QStringLiteral("selectAlternativeLangFormat"),
            [objectLanguages, id] { selectAlternativeLanguage(objectLanguages, id); });
   }
-  alert->addActionRow(new AlertActionRowView(std::vector<ActionableView*>{
-      rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14), nullptr)}));
+  auto* cancel = rowCell(localizedString(QStringLiteral("cancel"), localizableTable), TextStyle::bold(14), nullptr);
+  alert->addActionRow(new AlertActionRowView(std::vector<ActionableView*>{cancel}));
+  alert->setCancelAction(cancel);
   return CustomAlert::create(alert);
 }
 

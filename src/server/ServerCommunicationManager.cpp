@@ -273,6 +273,9 @@ void ServerCommunicationManager::registerHandlersAndConnect() {
               [](const QJsonArray& items, const SocketIOClient::AckEmitter&) { handleChangedUserData(items); });
   _socket->on(SocketIOClient::ClientEvent::connect, withSelf(&ServerCommunicationManager::handleConnect));
   _socket->on(SocketIOClient::ClientEvent::disconnect, withSelf(&ServerCommunicationManager::handleDisconnect));
+  _socket->on(SocketIOClient::ClientEvent::connectError, [weakSelf] {
+    if (const auto self = weakSelf.lock()) self->setServerUnreachable(true);
+  });
   _socket->on(SocketIOClient::ClientEvent::keepAlive, withSelf(&ServerCommunicationManager::handleKeepAlive));
   _socket->connect();
 }
@@ -286,6 +289,8 @@ void ServerCommunicationManager::recreateShared() {
   SharedInstance<ServerCommunicationManager>::replace(fresh);
   fresh->loadPersistentData();
   DownloadsManager::shared()->forgetServer();
+  // What was said of the old server's reach is not said of the new one.
+  if (reachabilityHandler) reachabilityHandler();
 }
 
 void ServerCommunicationManager::stop() {
@@ -297,6 +302,7 @@ void ServerCommunicationManager::stop() {
 
 void ServerCommunicationManager::handleConnect() {
   Log::print(QStringLiteral("Socket connected"));
+  setServerUnreachable(false);
   sendHandshake();
 }
 
@@ -434,6 +440,12 @@ void ServerCommunicationManager::handleDisconnect() {
   _connectionApproved = false;
   ++_handshakeAttempt;
   _lastLocationSent.reset();
+}
+
+void ServerCommunicationManager::setServerUnreachable(bool unreachable) {
+  if (std::exchange(_isServerUnreachable, unreachable) == unreachable) return;
+  if (unreachable) Log::print(QStringLiteral("Server cannot be reached; the link keeps trying"));
+  if (reachabilityHandler) reachabilityHandler();
 }
 
 void ServerCommunicationManager::handleKeepAlive() {

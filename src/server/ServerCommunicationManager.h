@@ -114,6 +114,10 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   std::shared_ptr<DataRequestProtocol> defaultDataRequest() const { return _defaultDataRequest; }
   // Downloads wait for it.
   bool connectionApproved() const { return _connectionApproved; }
+  // From a failed attempt to connect until a connection comes. The home says so meanwhile: it hears of each change
+  // through the handler, whichever link is in use.
+  bool isServerUnreachable() const { return _isServerUnreachable; }
+  static void setReachabilityHandler(std::function<void()> handler) { reachabilityHandler = std::move(handler); }
 
   // Fetches set these; the periodic step refreshes the activators and clears them.
   bool someSightChanged() const { return _someSightChanged; }
@@ -231,6 +235,7 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   void handleApproval(const QJsonArray& items);
   void applyGlobalTags(const QJsonValue& tags);
   void handleDisconnect();
+  void setServerUnreachable(bool unreachable);
   void handleKeepAlive();
   void checkLicenseVersion();
   void applyRootObjectTag();
@@ -271,6 +276,8 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   std::shared_ptr<SocketIOClient> _socket;
   std::optional<QDateTime> _lastLocationSent;
   bool _connectionApproved = false;
+  bool _isServerUnreachable = false;
+  static inline std::function<void()> reachabilityHandler;
   // Counts the handshakes sent; a disconnect counts too, so that answers and retries of an older handshake
   // or connection are known as such.
   quint64 _handshakeAttempt = 0;

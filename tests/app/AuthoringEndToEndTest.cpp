@@ -58,10 +58,12 @@
 #include "ui/tageditor/TaggableDataTableDataSource.h"
 #include "ui/tageditor/TaggableDataTableView.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,7 +77,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -253,6 +257,32 @@ void recordWithPanel(PlayRecordView& panel, double maxDuration) {
   drainMainQueue();
 }
 
+// The editor's activators tab, and its header's add button pressed.
+std::shared_ptr<ActivatorsListViewController> activatorsTab(ObjectTabBarController& editor) {
+  editor.tabButtons().at(ObjectTabBarController::activatorsTab)->click();
+  drainMainQueue();
+  return std::static_pointer_cast<ActivatorsListViewController>(
+      editor.viewControllers().at(ObjectTabBarController::activatorsTab));
+}
+
+void pressAdd(ActivatorsListViewController& tab) {
+  const auto& buttons = tab.headerView()->dataSource();
+  const auto add = std::find_if(buttons.begin(), buttons.end(), [](const HeaderView::HeaderButton& button) {
+    return button.identifier == ActivatorListModel::identifier(ActivatorListModel::HeaderAction::add);
+  });
+  ASSERT_NE(add, buttons.end());
+  tab.headerView()->selectItem(static_cast<int>(add - buttons.begin()));
+  drainMainQueue();
+}
+
+// The entry's or activator's editor goes back to the object editor with the bar's back button.
+void backToTheEditor(PreviewViewController& preview, const std::shared_ptr<ObjectTabBarController>& editor) {
+  ASSERT_NE(topScreen(preview), editor);
+  preview.navigationController()->navigationBar()->backButton()->click();
+  drainMainQueue();
+  ASSERT_EQ(topScreen(preview), editor);
+}
+
 // A curator's session against the stand-in, on an empty home at the harbour wall, with the application as main
 // starts it.
 class AuthoringEndToEndTest : public ::testing::Test {
@@ -309,13 +339,7 @@ TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlives
   auto& media = *std::static_pointer_cast<MediaContainerViewController>(
       editor->viewControllers().at(ObjectTabBarController::mediaTab));
   const auto entries = [&] { return created->mediaContainer()->mediaEntryTable().size(); };
-  // The entry's or activator's editor goes back to the object editor with the bar's back button.
-  const auto backToTheTab = [&] {
-    ASSERT_NE(topScreen(*preview), editor);
-    preview->navigationController()->navigationBar()->backButton()->click();
-    drainMainQueue();
-    ASSERT_EQ(topScreen(*preview), editor);
-  };
+  const auto backToTheTab = [&] { backToTheEditor(*preview, editor); };
   const size_t before = entries();
   media.press(MediaListModel::HeaderButton::addEntry);
   answer("Recording");
@@ -362,21 +386,9 @@ TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlives
   ASSERT_EQ(entries(), before + 3);
 
   // The activators tab: a printed code, typed in, and a place where the curator stands.
-  editor->tabButtons().at(ObjectTabBarController::activatorsTab)->click();
-  drainMainQueue();
-  const auto activatorsTab = std::static_pointer_cast<ActivatorsListViewController>(
-      editor->viewControllers().at(ObjectTabBarController::activatorsTab));
-  const auto pressAdd = [&] {
-    const auto& buttons = activatorsTab->headerView()->dataSource();
-    const auto add = std::find_if(buttons.begin(), buttons.end(), [](const HeaderView::HeaderButton& button) {
-      return button.identifier == ActivatorListModel::identifier(ActivatorListModel::HeaderAction::add);
-    });
-    ASSERT_NE(add, buttons.end());
-    activatorsTab->headerView()->selectItem(static_cast<int>(add - buttons.begin()));
-    drainMainQueue();
-  };
+  const auto activators = activatorsTab(*editor);
   const size_t activatorsBefore = created->activators().size();
-  pressAdd();
+  ASSERT_NO_FATAL_FAILURE(pressAdd(*activators));
   answer("A code");
   const auto codeEditor = std::dynamic_pointer_cast<ActivatorDataViewController>(topScreen(*preview));
   ASSERT_TRUE(codeEditor);
@@ -386,7 +398,7 @@ TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlives
   typeInto(startup->window(), codeField, "CITY-MUSEUM-LEMONS");
   EXPECT_EQ(code->tagValue(ActivatorData::foreignCodeKey), "CITY-MUSEUM-LEMONS");
   backToTheTab();
-  pressAdd();
+  ASSERT_NO_FATAL_FAILURE(pressAdd(*activators));
   answer("A place");
   const auto placeEditor = std::dynamic_pointer_cast<ActivatorDataViewController>(topScreen(*preview));
   ASSERT_TRUE(placeEditor);
@@ -556,6 +568,81 @@ TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlives
   EXPECT_TRUE(waitUntil([&] { return player->playedMainSpeakId().has_value(); }, 10s));
   EXPECT_TRUE(waitUntil([&] { return audibleWavSeconds(spoken) > 0.5; }, 30s));
   Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "17-visitor");
+
+  startup->window().close();
+  drainMainQueue();
+  SharedInstances::resetAll();
+}
+
+// The curator types the beacon's number as printed on it, "007", and pastes the piece's code with a blank and a line
+// break after it. Both are written as the sensors read them ("7", the code without its blanks), so a visitor's first
+// start on another empty home, with the beacon near by and nowhere near the harbour, receives the piece from the
+// beacon and opens it when its printed code is scanned.
+TEST_F(AuthoringEndToEndTest, ATypedBeaconNumberAndAPastedCodeAreWrittenAsTheSensorsReadThemAndFindThePiece) {
+  ASSERT_NO_FATAL_FAILURE(openEditor(false));
+  std::shared_ptr<PreviewViewController> preview = startup->home();
+  const QString objectId = preview->objectData()->objectId();
+  const auto activators = activatorsTab(*editor);
+  const auto typedInto = [&](const QString& kind, Section section, const std::function<void(QLineEdit*)>& type) {
+    pressAdd(*activators);
+    answer(kind);
+    const auto activatorEditor = std::dynamic_pointer_cast<ActivatorDataViewController>(topScreen(*preview));
+    EXPECT_TRUE(activatorEditor);
+    if (!activatorEditor) return std::optional<QString>();
+    const auto activator = activatorEditor->editedData().front();
+    QLineEdit* field = tagField(*activatorEditor->tagTable(), *activatorEditor->taggableDataSource(), section);
+    EXPECT_NE(field, nullptr);
+    if (field) type(field);
+    backToTheEditor(*preview, editor);
+    return activator->tagValue(section == Section::beaconSection ? ActivatorData::beaconIdKey
+                                                                 : ActivatorData::foreignCodeKey);
+  };
+  EXPECT_EQ(typedInto("A beacon", Section::beaconSection,
+                      [&](QLineEdit* field) { typeInto(startup->window(), field, "007"); }),
+            "7");
+  EXPECT_EQ(typedInto("A code", Section::foreignCodeSection,
+                      [&](QLineEdit* field) {
+                        QGuiApplication::clipboard()->setText("CITY-MUSEUM-JUG \n");
+                        field->setFocus();
+                        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                        QTest::keyClick(field, Qt::Key_Return);
+                        drainMainQueue();
+                      }),
+            "CITY-MUSEUM-JUG");
+  ASSERT_NO_FATAL_FAILURE(publishFromEditor(startup->window(), *editor,
+                                            *preview->navigationController()->navigationBar(), "Beacon and code"));
+  startup->window().close();
+  drainMainQueue();
+  preview.reset();
+  editor.reset();
+  startup.reset();
+  SharedInstances::resetAll();
+
+  TemporaryHome visitorHome;
+  QFile script(visitorHome.filePath("beacon.jsonl"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  for (int tenth = 0; tenth < 1200; tenth += 5) {
+    script.write(QString(R"({"t": %1, "beacons": [{"major": 18247, "minor": 7, "rssi": -50, "proximity": 1, )"
+                         R"("accuracy": 0.5}]})"
+                         "\n")
+                     .arg(tenth / 10.0)
+                     .toUtf8());
+  }
+  script.close();
+  const ScopedEnvironment visitorEnvironment{{"GUIDE_SENSOR_SCRIPT", script.fileName()}};
+  startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
+  startup->start();
+  preview = startup->home();
+  FirstStartVisitor firstStart;
+  EXPECT_TRUE(waitUntil([&] {
+    firstStart.answer();
+    return WorldServerData::shared()->findObject(objectId) != nullptr;
+  }, 60s)) << "the beacon near by brings the piece";
+  PhysicalObjectsManager::shared()->handleScannedCode("CITY-MUSEUM-JUG");
+  EXPECT_TRUE(waitUntil([&] {
+    firstStart.answer();
+    return preview->objectData() && preview->objectData()->objectId() == objectId;
+  }, 30s)) << "the printed code opens it";
 
   startup->window().close();
   drainMainQueue();

@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace sequenced_alert_test {
 
@@ -211,6 +214,39 @@ TEST(SequencedAlertTest, ASheetShowsItsHeadAboveItsRowsInOneAccentAndRedOnlyWher
   }
   shown[0]->click();
   EXPECT_EQ(journal, QStringList{"Own colour"});
+}
+
+// The keys answer as a desktop's dialog: Enter in the field gives the default answer, Enter on a focused button that
+// button's, Escape the cancel; the focus comes back to the screen beneath once the alert has gone.
+TEST(SequencedAlertTest, EnterGivesTheFocusedOrDefaultAnswerEscapeTheCancelAndTheFocusComesBack) {
+  Window window;
+  auto* beneath = new QLineEdit(&window);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  beneath->setFocus();
+  const std::vector<std::pair<const char*, std::function<void(SequencedAlert&)>>> answers{
+      {"Save", [](SequencedAlert& alert) { QTest::keyClick(alert.dialog()->findChild<QLineEdit*>(), Qt::Key_Return); }},
+      {"Cancel",
+       [](SequencedAlert&) {
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+       }},
+      {"Cancel", [](SequencedAlert& alert) { QTest::keyClick(alert.dialog()->findChild<QLineEdit*>(), Qt::Key_Escape); }},
+  };
+  for (const auto& [expected, answer] : answers) {
+    QStringList journal;
+    auto alert = SequencedAlert::alertControllerWithTitle("Name", "Name the object", SequencedAlert::Style::alert);
+    alert->addTextField({});
+    alert->addAction(action("Cancel", Style::cancel, journal));
+    alert->addAction(action("Save", Style::defaultStyle, journal));
+    ASSERT_TRUE(alert->present());
+    answer(*alert);
+    drainMainQueue();
+    EXPECT_EQ(journal, QStringList{expected});
+    EXPECT_FALSE(alert->isPresented());
+    EXPECT_EQ(QApplication::focusWidget(), beneath);
+  }
 }
 
 TEST(SequencedAlertTest, EveryWayOfClosingLetsTheNextQueuedAlertAppear) {

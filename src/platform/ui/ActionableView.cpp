@@ -49,6 +49,8 @@ ActionableView::ActionableView(const QString& title, const TextStyle& style, boo
   setMinimumHeight(GuideStyle::touchTarget);
   _isActive = options.isActive;
   setAttribute(Qt::WA_TransparentForMouseEvents, !_isActive);
+  // A choice that cannot be taken yet is passed over by Tab as well as by taps.
+  if (!_isActive) _titleButton->setFocusPolicy(Qt::NoFocus);
   bindButton();
 }
 

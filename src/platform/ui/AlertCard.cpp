@@ -6,10 +6,15 @@
 #include "platform/ui/TypeScale.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -35,11 +40,13 @@ AlertCard::AlertCard(QWidget* window, Placement placement)
   setStyleSheet(QStringLiteral("#alertCard QPushButton { border: none; border-top: 1px solid %1; "
                                "background: transparent; min-height: %2px; padding: 0px %3px; font-size: %4px; }"
                                "#alertCard QPushButton:pressed { background: rgba(0, 0, 0, 24); }"
+                               "#alertCard QPushButton:focus { background: %5; }"
                                "#alertCard QPushButton:disabled { color: #a0a0a5; }")
                     .arg(GlobalColor::lightGrayColor().name())
                     .arg(GuideStyle::touchTarget)
                     .arg(2 * GuideStyle::grid)
-                    .arg(TypeScale::headline));
+                    .arg(TypeScale::headline)
+                    .arg(GuideStyle::focusTint().name(QColor::HexArgb)));
 }
 
 AlertCard::~AlertCard() {
@@ -55,16 +62,53 @@ bool AlertCard::event(QEvent* event) {
     }
     place();
     raise();
-    // Typing goes to the alert's text field, if it has one; else keys such as Escape reach the card.
-    if (auto* field = findChild<QLineEdit*>()) {
-      field->setFocus(Qt::OtherFocusReason);
-    } else {
-      setFocus(Qt::OtherFocusReason);
-    }
-  } else if (event->type() == QEvent::HideToParent && _shade) {
-    _shade->hide();
+    takeFocus();
+  } else if (event->type() == QEvent::HideToParent) {
+    if (_shade) _shade->hide();
+    if (const QPointer<QWidget> before = std::exchange(_focusBefore, nullptr); before && before->isVisible())
+      before->setFocus(Qt::OtherFocusReason);
   }
   return QDialog::event(event);
+}
+
+// Typing goes to the alert's text field, if it has one; else Enter to its default button, if it has one; else keys
+// such as Escape reach the card.
+void AlertCard::takeFocus() {
+  if (QWidget* focused = parentWidget() ? parentWidget()->focusWidget() : nullptr; focused && !isAncestorOf(focused))
+    _focusBefore = focused;
+  if (auto* field = findChild<QLineEdit*>()) {
+    field->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  for (auto* button : findChildren<QPushButton*>()) {
+    if (button->isDefault() && button->isEnabled()) {
+      button->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  setFocus(Qt::OtherFocusReason);
+}
+
+void AlertCard::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::KeypadModifier) return QDialog::keyPressEvent(event);
+  QAbstractButton* chosen = nullptr;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      const auto buttons = findChildren<QPushButton*>();
+      const auto focused = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->hasFocus(); });
+      const auto preferred = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->isDefault(); });
+      chosen = focused != buttons.end() ? *focused : preferred != buttons.end() ? *preferred : nullptr;
+      break;
+    }
+    case Qt::Key_Escape:
+      if (!_cancelButton) return QDialog::keyPressEvent(event);
+      chosen = _cancelButton;
+      break;
+    default: return QDialog::keyPressEvent(event);
+  }
+  event->accept();
+  if (chosen && chosen->isEnabled() && chosen->isVisible()) chosen->click();
 }
 
 void AlertCard::showEvent(QShowEvent* event) {

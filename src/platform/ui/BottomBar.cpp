@@ -37,17 +37,22 @@ BottomBar::BottomBar(QWidget* parent) : QWidget(parent), _layout(new QHBoxLayout
   setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: #55555a; "
                                "font-size: %1px; padding: 4px 0px; }"
                                "QToolButton:checked { color: %2; }"
+                               "QToolButton:focus { background: %6; border-radius: %7px; }"
                                "QToolButton:disabled { color: #b4b4b9; }"
                                "QToolButton:checked:disabled { color: %2; }"
                                "QToolButton#mainAction { background: %2; color: white; border-radius: %3px; "
                                "font-size: %4px; font-weight: bold; padding: 0px 16px; }"
                                "QToolButton#mainAction:pressed { background: %5; }"
+                               "QToolButton#mainAction:focus { background: %5; border: 3px solid %8; }"
                                "QToolButton#mainAction:disabled { background: #c8c8cd; }")
                     .arg(TypeScale::caption)
                     .arg(accent.name())
                     .arg(pillHeight / 2)
                     .arg(TypeScale::body)
-                    .arg(accent.darker(130).name()));
+                    .arg(accent.darker(130).name())
+                    .arg(GuideStyle::focusTint().name(QColor::HexArgb))
+                    .arg(GuideStyle::cornerRadius)
+                    .arg(palette().color(QPalette::WindowText).name()));
 }
 
 QToolButton* BottomBar::addItem(const QIcon& icon, const QString& title, bool checkable) {

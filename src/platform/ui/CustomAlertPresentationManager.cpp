@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 
+#include <utility>
+
 namespace {
 
 // The application's window, as the alert queues find it: the first of our windows that is on screen.
@@ -41,10 +43,13 @@ bool CustomAlertPresentationManager::present(CustomAlertView* alert, Completion 
       }
     });
   }
+  if (QWidget* focused = window->focusWidget(); focused && !_dimmedBlackView->isAncestorOf(focused))
+    _focusBefore = focused;
   _dimmedBlackView->cover(window);
   _dimmedBlackView->setLevel(0);
   _dimmedBlackView->show();
   _dimmedBlackView->raise();
+  _dimmedBlackView->setFocus(Qt::OtherFocusReason);
   alert->setParent(_dimmedBlackView);
   alert->hide();
   Animations::animate(_dimmedBlackView, "level", 1.0, dimMilliseconds, QEasingCurve::InOutQuad,
@@ -62,6 +67,7 @@ void CustomAlertPresentationManager::showAlert(Completion completion) {
     _fade->setOpacity(0);
     alert->setGraphicsEffect(_fade);
     alert->show();
+    alert->focusPreferredAction();
     Animations::animate(_fade, "opacity", 1.0, fadeMilliseconds, QEasingCurve::InQuad, [alert, completion](bool) {
       // Effects cost a render pass each paint; a shown card needs none.
       alert->setGraphicsEffect(nullptr);
@@ -71,6 +77,7 @@ void CustomAlertPresentationManager::showAlert(Completion completion) {
   }
   alert->setGeometry(hiddenSheetGeometry());
   alert->show();
+  alert->focusPreferredAction();
   Animations::animate(alert, "geometry", shownGeometry(), sheetInMilliseconds, QEasingCurve::OutCubic,
                       then([completion](auto& self) {
                         // A sheet on its way would drag a plate behind it: it gets one where it rests.
@@ -117,6 +124,8 @@ void CustomAlertPresentationManager::finishDismissal(Completion completion) {
     _dimmedBlackView->deleteLater();
     _dimmedBlackView = nullptr;
   }
+  if (const QPointer<QWidget> before = std::exchange(_focusBefore, nullptr); before && before->isVisible())
+    before->setFocus(Qt::OtherFocusReason);
   if (completion) completion();
   if (disappeared) disappeared();
 }

@@ -14,7 +14,8 @@ class QWidget;
 // Shows one custom alert at a time over a shade on the application's window: a card centred 40 points
 // from the sides, or a sheet that slides up from the bottom edge, 8 points from the sides. Dismissing
 // animates it out, removes it and runs the alert's disappearance handler, which lets the next queued
-// alert come.
+// alert come. The alert takes the keyboard while it is up (its preferred answer focused; the shade holds the keys
+// while the alert fades in), and the focus goes back where it was once it has gone.
 class CustomAlertPresentationManager : public std::enable_shared_from_this<CustomAlertPresentationManager> {
  public:
   using Completion = std::function<void()>;
@@ -53,5 +54,6 @@ class CustomAlertPresentationManager : public std::enable_shared_from_this<Custo
   QPointer<CustomAlertView> _currentAlert;
   QPointer<DimmedBackgroundView> _dimmedBlackView;
   QPointer<QGraphicsOpacityEffect> _fade;
+  QPointer<QWidget> _focusBefore;
   bool _dismissing = false;
 };

@@ -1,12 +1,17 @@
 #include "platform/ui/CustomAlertView.h"
 
+#include "platform/ui/ActionableView.h"
 #include "platform/ui/AlertActionRowView.h"
 #include "platform/ui/AlertHeaderRowView.h"
 #include "platform/ui/GlobalColor.h"
 #include "platform/ui/RoundedPanel.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -101,4 +106,63 @@ void CustomAlertView::addActionRow(QWidget* view) {
 
 int CustomAlertView::heightForWidth(int width) const {
   return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
+}
+
+std::vector<ActionableView*> CustomAlertView::answers() const {
+  std::vector<ActionableView*> found;
+  for (ActionableView* cell : findChildren<ActionableView*>()) {
+    QAbstractButton* button = cell->actionButton();
+    if (cell->isActive() && button && button->focusPolicy() != Qt::NoFocus && button->isVisibleTo(this))
+      found.push_back(cell);
+  }
+  return found;
+}
+
+ActionableView* CustomAlertView::preferredAction() const {
+  const auto found = answers();
+  if (std::find(found.begin(), found.end(), _preferredAction) != found.end()) return _preferredAction;
+  return found.empty() ? nullptr : found.front();
+}
+
+void CustomAlertView::focusPreferredAction() {
+  if (ActionableView* cell = preferredAction()) {
+    cell->actionButton()->setFocus(Qt::OtherFocusReason);
+  } else {
+    // Keys still reach the alert, never what lies under its shade.
+    setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void CustomAlertView::keyPressEvent(QKeyEvent* event) {
+  const auto found = answers();
+  ActionableView* chosen = nullptr;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      const auto focused = std::find_if(found.begin(), found.end(),
+                                        [](const ActionableView* cell) { return cell->actionButton()->hasFocus(); });
+      chosen = focused != found.end() ? *focused : preferredAction();
+      break;
+    }
+    case Qt::Key_Escape:
+      if (std::find(found.begin(), found.end(), _cancelAction) != found.end()) chosen = _cancelAction;
+      break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  // Taken here, an unanswered key would go on to the window under the shade.
+  event->accept();
+  if (chosen) chosen->actionButton()->click();
+}
+
+// Tab goes round the answers and never leaves the alert for what lies under its shade.
+bool CustomAlertView::focusNextPrevChild(bool next) {
+  const auto found = answers();
+  if (found.empty()) return true;
+  const auto focused = std::find_if(found.begin(), found.end(),
+                                    [](const ActionableView* cell) { return cell->actionButton()->hasFocus(); });
+  const auto count = static_cast<qsizetype>(found.size());
+  qsizetype index = focused == found.end() ? (next ? -1 : count) : focused - found.begin();
+  index = ((next ? index + 1 : index - 1) % count + count) % count;
+  found[static_cast<size_t>(index)]->actionButton()->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }

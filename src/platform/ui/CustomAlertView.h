@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class ActionableView;
 class AlertActionRowView;
 class AlertBaseRowView;
 class QLabel;
@@ -19,6 +20,9 @@ class RoundedPanel;
 // An alert of our own making: a card with a header (title and subtitle) and rows below it, and an action
 // area with pill-shaped ends under the card. The presentation manager shows it as a centred card or as a
 // sheet from the bottom edge. Texts are shown as plain text.
+//
+// The keyboard answers it as a desktop's dialog is answered: Tab and Shift+Tab go round the answers that can be taken,
+// Enter or Return gives the focused answer (else the preferred one), Escape the cancel where the alert has one.
 class CustomAlertView : public QWidget {
   Q_OBJECT
 
@@ -43,6 +47,14 @@ class CustomAlertView : public QWidget {
   void addContentRow(QWidget* view);
   void addActionRow(QWidget* view);
 
+  // The answer that has the focus when the alert comes and that Enter gives while no answer has it; without one, or
+  // while it cannot be taken, the first answer that can.
+  void setPreferredAction(ActionableView* cell) { _preferredAction = cell; }
+  ActionableView* preferredAction() const;
+  // What Escape gives; without it Escape leaves the alert on screen.
+  void setCancelAction(ActionableView* cell) { _cancelAction = cell; }
+  void focusPreferredAction();
+
   // What runs once the alert has gone from the screen; the alert queue hears of it this way.
   void setDisappearanceHandler(std::function<void()> handler) { _disappearanceHandler = std::move(handler); }
   std::function<void()> takeDisappearanceHandler() { return std::exchange(_disappearanceHandler, {}); }
@@ -50,7 +62,14 @@ class CustomAlertView : public QWidget {
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+
  private:
+  // In the order they are shown: the card's rows, then the action area.
+  std::vector<ActionableView*> answers() const;
+
   AlertStyle _alertStyle;
   RoundedPanel* _contentView;
   RoundedPanel* _actionView;
@@ -59,5 +78,7 @@ class CustomAlertView : public QWidget {
   QLabel* _titleLabel;
   QLabel* _subtitleLabel;
   AlertBaseRowView* _headerRow = nullptr;
+  ActionableView* _preferredAction = nullptr;
+  ActionableView* _cancelAction = nullptr;
   std::function<void()> _disappearanceHandler;
 };

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 
 DimmedBackgroundView::DimmedBackgroundView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("dimmedBackground"));
@@ -13,7 +14,10 @@ DimmedBackgroundView::DimmedBackgroundView(QWidget* parent) : QWidget(parent) {
 
 // A shade may go while it is shown: the base class's destructor still moves the focus off what the shade holds, and
 // the focus handler belongs to the part of the shade that is gone by then.
-DimmedBackgroundView::~DimmedBackgroundView() { disconnect(_focusGuard); }
+DimmedBackgroundView::~DimmedBackgroundView() {
+  disconnect(_focusGuard);
+  qApp->removeEventFilter(this);
+}
 
 void DimmedBackgroundView::setLevel(double level) {
   _level = level;
@@ -33,6 +37,12 @@ bool DimmedBackgroundView::eventFilter(QObject* watched, QEvent* event) {
     setGeometry(parentWidget()->rect());
     emit resized();
   }
+  // A shortcut of the window counts wherever the focus is: one of a screen under the shade must not act.
+  if (event->type() == QEvent::Shortcut) {
+    const auto* shortcut = qobject_cast<QShortcut*>(watched);
+    const QWidget* owner = shortcut ? qobject_cast<const QWidget*>(shortcut->parent()) : nullptr;
+    if (owner && owner->window() == window() && !isAbove(owner)) return true;
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -41,12 +51,14 @@ void DimmedBackgroundView::showEvent(QShowEvent* event) {
   if (!_focusGuard) {
     _focusGuard = connect(qApp, &QApplication::focusChanged, this,
                           [this](QWidget* previous, QWidget* current) { keepFocusAbove(previous, current); });
+    qApp->installEventFilter(this);
   }
 }
 
 void DimmedBackgroundView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   disconnect(_focusGuard);
+  qApp->removeEventFilter(this);
 }
 
 bool DimmedBackgroundView::isAbove(const QWidget* widget) const {

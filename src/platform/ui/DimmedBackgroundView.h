@@ -4,7 +4,8 @@
 
 // The shade laid over the window behind an alert. Its level fades it in and out: 1 is the full shade of
 // the appearance's dim colour, 0 none. While it is shown, what lies beneath it takes no input: taps land on
-// the shade, and the keyboard's focus stays with what lies above it (the alert), as on a phone.
+// the shade, the keyboard's focus stays with what lies above it (the alert), as on a phone, and the shortcuts of
+// what lies beneath do not act.
 class DimmedBackgroundView : public QWidget {
   Q_OBJECT
   Q_PROPERTY(double level READ level WRITE setLevel)

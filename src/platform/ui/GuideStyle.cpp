@@ -85,6 +85,12 @@ void GuideStyle::install() {
 
 QColor GuideStyle::accentColor(bool dark) { return dark ? QColor(77, 182, 172) : QColor(0, 105, 92); }
 
+QColor GuideStyle::focusTint() {
+  QColor tint = QApplication::palette().color(QPalette::Highlight);
+  tint.setAlpha(48);
+  return tint;
+}
+
 void GuideStyle::setOverPicture(QWidget& widget, OverPicture look) {
   widget.setProperty(overPictureProperty, static_cast<int>(look));
   QPalette palette = widget.palette();

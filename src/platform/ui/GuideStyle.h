@@ -28,6 +28,8 @@ class GuideStyle : public QProxyStyle {
   static void install();
   // The colour of what can be tapped, and of what is chosen.
   static QColor accentColor(bool dark);
+  // Laid under a button that has the keyboard's focus: a pale wash of the accent, under which its text still reads.
+  static QColor focusTint();
   // Gives a widget over a picture its look; the widget's own palette may then tint a bar (its highlight).
   static void setOverPicture(QWidget& widget, OverPicture look);
 

@@ -1,5 +1,7 @@
 #include "platform/ui/LabelButton.h"
 
+#include "platform/ui/GuideStyle.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -31,8 +33,9 @@ QSize LabelButton::minimumSizeHint() const { return layout()->minimumSize(); }
 int LabelButton::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
 
 void LabelButton::paintEvent(QPaintEvent* /*event*/) {
-  if (!isDown()) return;
-  // A pressed button darkens a little, as a touched row does.
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(0, 0, 0, 30));
+  // A keyboard user must see which answer Enter gives.
+  if (hasFocus()) painter.fillRect(rect(), GuideStyle::focusTint());
+  // A pressed button darkens a little, as a touched row does.
+  if (isDown()) painter.fillRect(rect(), QColor(0, 0, 0, 30));
 }

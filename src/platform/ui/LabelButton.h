@@ -5,7 +5,7 @@
 class QLabel;
 
 // A button whose title wraps onto as many lines as it needs (a push button keeps to one line). The title
-// is plain text.
+// is plain text. Focused, it lies on the accent's wash; pressed, it darkens.
 class LabelButton : public QAbstractButton {
   Q_OBJECT
 

@@ -124,7 +124,11 @@ void SocketIOClient::engineDidClose() {
   _connected = false;
   // The server keeps no acknowledgement of a connection that has gone.
   failAcks(true);
-  if (wasConnected) raise(ClientEvent::disconnect);
+  if (wasConnected) {
+    raise(ClientEvent::disconnect);
+  } else if (_active) {
+    raise(ClientEvent::connectError);
+  }
 }
 
 void SocketIOClient::didKeepAlive() {

@@ -13,7 +13,7 @@
 class SocketManager;
 
 // A Socket.IO socket on one namespace of a SocketManager's connection: named events in both directions,
-// acknowledgements with time-outs, and the client events connect, disconnect and keep-alive.
+// acknowledgements with time-outs, and the client events connect, connect error, disconnect and keep-alive.
 // Main thread only; every handler and callback runs there.
 //
 // Completion contract: the callback of emitWithAck runs exactly once, with the server's acknowledgement items,
@@ -24,7 +24,7 @@ class SocketManager;
 // too late is dropped. The time-out runs even when the socket and its manager have been released.
 class SocketIOClient : public std::enable_shared_from_this<SocketIOClient> {
  public:
-  enum class ClientEvent { connect, disconnect, keepAlive };
+  enum class ClientEvent { connect, connectError, disconnect, keepAlive };
 
   // Answers the server's event; empty when the server asked for no acknowledgement. Only the first call
   // sends anything.
@@ -52,7 +52,8 @@ class SocketIOClient : public std::enable_shared_from_this<SocketIOClient> {
 
   // Handlers of one event run in the order of registration.
   void on(const QString& event, EventHandler handler);
-  // keepAlive is raised on every ping/pong exchange of the connection while the socket is connected.
+  // keepAlive is raised on every ping/pong exchange of the connection while the socket is connected; connectError
+  // each time an attempt to connect ends before the socket got connected (the server could not be reached).
   void on(ClientEvent event, ClientHandler handler);
   void removeAllHandlers();
 

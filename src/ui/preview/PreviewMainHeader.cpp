@@ -163,8 +163,10 @@ std::shared_ptr<CustomAlert> PreviewMainHeader::makeActionMenu(const QString& ti
       std::vector<ActionableView*>{feedbackCell("like_icon", Feedback::like), feedbackCell("dislike_icon", Feedback::dislike)});
   feedback->setMinimumHeight(feedbackRowHeight);
   alert->addContentRow(feedback);
-  alert->addContentRow(new AlertRowView(std::vector<ActionableView*>{
-      new ActionableView(localizedString(QStringLiteral("cancel"), "Localizable"), TextStyle::bold(14), true, nullptr)}));
+  auto* cancel =
+      new ActionableView(localizedString(QStringLiteral("cancel"), "Localizable"), TextStyle::bold(14), true, nullptr);
+  alert->addContentRow(new AlertRowView(std::vector<ActionableView*>{cancel}));
+  alert->setCancelAction(cancel);
   return CustomAlert::create(alert);
 }
 

@@ -121,9 +121,9 @@ void PreviewViewController::viewDidLoad() {
   main->setContentsMargins(0, 0, 0, 0);
   _tableView = new TableView(_mainObjectView);
   main->addWidget(_tableView);
-  _emptyView = new EmptyStateView(AssetCatalog::shared()->image(QStringLiteral("scan_icon")),
-                                  localizedString("nothingShownTitle", "HomeView"),
-                                  localizedString("nothingShownMessage", "HomeView"), root);
+  _emptyView = new EmptyStateView(AssetCatalog::shared()->image(QStringLiteral("scan_icon")), QString(), QString(),
+                                  root);
+  showServerReachability();
   // Until the first object comes, the home has nothing to show.
   _mainObjectView->hide();
   auto* content = new QGridLayout;
@@ -159,12 +159,27 @@ void PreviewViewController::viewDidLoad() {
     onHomeClicked();
   });
   QObject::connect(_leaveExclusiveModeButton, &QToolButton::clicked, root, [this] { onLeaveExclusiveModeButton(); });
+  ServerCommunicationManager::setReachabilityHandler(
+      [weak = std::weak_ptr(std::static_pointer_cast<PreviewViewController>(shared_from_this()))] {
+        if (const auto self = weak.lock()) self->showServerReachability();
+      });
   auto* longPress = new LongPressDetector(_homeButton);
   QObject::connect(longPress, &LongPressDetector::longPressed, root, [this] {
     // The press became a long press: letting go must not count as a tap as well.
     _homeButton->setDown(false);
     onGoRootHomeAction();
   });
+}
+
+// On a first start nothing can come while the server cannot be reached: an empty home that only bids the visitor scan
+// would leave the visitor waiting for nothing.
+void PreviewViewController::showServerReachability() {
+  const auto server = SharedInstance<ServerCommunicationManager>::existing();
+  const bool unreachable = server && server->isServerUnreachable();
+  _emptyView->titleLabel()->setText(
+      localizedString(unreachable ? "serverUnreachableTitle" : "nothingShownTitle", "HomeView"));
+  _emptyView->messageLabel()->setText(
+      localizedString(unreachable ? "serverUnreachableMessage" : "nothingShownMessage", "HomeView"));
 }
 
 void PreviewViewController::registerSegues() {

@@ -116,6 +116,7 @@ class PreviewViewController : public BaseViewController,
   void askForOpeningMode(const QUrl& url);
   void onHomeClicked();
   void showDownloadProgress();
+  void showServerReachability();
   static std::optional<QString> rootObjectId();
   PhysicalObjectsManager::NearObjects nearObjects() const;
 

@@ -120,13 +120,20 @@ void GeneralFilterDataSource::updateLanguages() {
 }
 
 // The groups the user took in the subscription sheet, and those the signed-in user is a member of, who is never asked.
+// A public group answered "Off" there stays unconfirmed, yet the filter keeps it off and hides all of its objects, so
+// the sheet hardly ever comes again: its row here is the only way to switch it on. A private group held off is a
+// signed-out member's old choice, nobody's to switch.
 void GeneralFilterDataSource::updateContentGroups() {
   updateLanguages();
   std::vector<ContentGroupInfo> list;
   if (_filter) {
     const auto user = SettingsManager::shared()->userData();
+    const auto& own = _filter->ownGroupIds();
     WorldServerData::shared()->groups()->forEach([&](const std::shared_ptr<UserGroupServerData>& group) {
-      if (group && (group->isGroupConfirmed || user->isMemberOf(group->groupId())))
+      if (!group) return;
+      const auto entry = own.find(group->groupId());
+      const bool heldOff = entry != own.end() && !entry->second && group->isPublic();
+      if (group->isGroupConfirmed || heldOff || user->isMemberOf(group->groupId()))
         appendContentGroupInfo(*group, *_filter, list);
     });
   }

@@ -1,6 +1,7 @@
 #include "ui/tageditor/TextFieldTagModel.h"
 
 #include "core/Localization.h"
+#include "model/ActivatorData.h"
 #include "platform/ui/TextLength.h"
 #include "ui/tageditor/MergedTagValue.h"
 
@@ -69,9 +70,22 @@ TextFieldTagModel::EndOfEditing TextFieldTagModel::endEditing(const QString& tex
   using Kind = EndOfEditing::Kind;
   if (!_tagId || !wasEdited) return {};
   if (_textType != TextType::none && _textType != TextType::langDependentDescription && text == marker()) return {};
-  if (text.isEmpty()) return {Kind::write, std::nullopt};
-  if (_textType == TextType::generalUrl && !isValidWebAddress(text)) return {Kind::invalidUrl, std::nullopt};
-  return {Kind::write, text};
+  const QString written = writtenForm(text);
+  if (written.isEmpty()) return {Kind::write, std::nullopt};
+  if (_textType == TextType::generalUrl && !isValidWebAddress(written)) return {Kind::invalidUrl, std::nullopt};
+  return {Kind::write, written};
+}
+
+// What is written must be what the sensors deliver, since the server compares the texts: sensing reads a beacon's
+// number as a plain integer ("007" is 7), and the code reader never delivers blanks or line breaks at a code's ends.
+QString TextFieldTagModel::writtenForm(const QString& text) const {
+  if (_textType == TextType::number) {
+    const auto firstSignificant = std::find_if(text.begin(), text.end(), [](QChar c) { return c != QLatin1Char('0'); });
+    if (firstSignificant == text.end()) return text.isEmpty() ? text : QStringLiteral("0");
+    return text.mid(firstSignificant - text.begin());
+  }
+  if (_tagId == ActivatorData::foreignCodeKey) return text.trimmed();
+  return text;
 }
 
 bool TextFieldTagModel::isValidWebAddress(const QString& text) {

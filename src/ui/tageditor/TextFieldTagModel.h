@@ -38,13 +38,15 @@ class TextFieldTagModel {
   // replacement is taken. Numbers take digits only.
   bool shouldChangeCharacters(const QString& current, int replacedLength, const QString& replacement) const;
   // Only an edited text is written: leaving a field untouched, a marked one among them, erases nothing. An
-  // edited empty text removes the value.
+  // edited empty text removes the value. Numbers are written in plain decimal, codes without blanks at their ends.
   EndOfEditing endEditing(const QString& text, bool wasEdited) const;
 
   // Web links are opened on other visitors' devices, so only absolute http and https addresses are kept.
   static bool isValidWebAddress(const QString& text);
 
  private:
+  QString writtenForm(const QString& text) const;
+
   std::optional<QString> _tagId;
   TextType _textType = TextType::none;
   bool _isMarked = false;

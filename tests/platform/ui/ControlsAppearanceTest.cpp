@@ -1,6 +1,8 @@
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/BottomBar.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/GuideStyle.h"
+#include "platform/ui/LabelButton.h"
 #include "platform/ui/LimitedLineEdit.h"
 #include "platform/ui/LimitedTextEdit.h"
 #include "platform/ui/OverlayButton.h"
@@ -11,9 +13,12 @@
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -21,6 +26,8 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionSpinBox>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +201,33 @@ TEST(ControlsAppearanceTest, OverlaySymbolsReadOverBrightAndDarkPictures) {
       SCOPED_TRACE(std::string(enabled ? "enabled over " : "disabled over ") + picture.name().toStdString());
       EXPECT_GE(Contrast::ofInk(Contrast::overPicture(button, picture), symbol), 4.5);
     }
+  }
+}
+
+// A keyboard user sees which button Enter or Space would press: an alert's answer, a tab of the bottom bar and its main
+// action each look different once they have the focus.
+TEST(ControlsAppearanceTest, AButtonWithTheKeyboardsFocusIsDrawnAsFocused) {
+  QWidget screen;
+  auto* layout = new QVBoxLayout(&screen);
+  auto* answer = new LabelButton;
+  answer->setTitle("OK");
+  auto* bar = new BottomBar;
+  QPixmap symbol(24, 24);
+  symbol.fill(Qt::black);
+  QToolButton* tab = bar->addItem(QIcon(symbol), "History");
+  QToolButton* scan = bar->addMainAction(QIcon(symbol), "Scan");
+  auto* elsewhere = new QLineEdit;
+  for (QWidget* widget : std::initializer_list<QWidget*>{answer, bar, elsewhere}) layout->addWidget(widget);
+  screen.resize(360, 240);
+  screen.show();
+  QApplication::setActiveWindow(&screen);
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{answer, tab, scan}) {
+    SCOPED_TRACE(button->text().toStdString());
+    elsewhere->setFocus();
+    const QImage resting = button->grab().toImage();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_NE(button->grab().toImage(), resting);
   }
 }
 

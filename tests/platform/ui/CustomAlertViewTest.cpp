@@ -18,8 +18,10 @@
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -292,6 +294,41 @@ TEST_F(CustomAlertPresentationTest, AnInactiveCellIgnoresTapsAndACellThatDoesNot
   QTest::mouseClick(cell(alert, "Show the terms")->actionButton(), Qt::LeftButton);
   EXPECT_EQ(log, std::vector<QString>{"show"});
   EXPECT_EQ(manager->currentAlert(), alert);
+}
+
+// The alert takes the keys from the screen beneath: Tab goes round the answers that can be taken, Enter gives the
+// focused one, Escape the cancel where there is one, and the focus comes back beneath once the alert has gone.
+TEST_F(CustomAlertPresentationTest, TheKeysGoRoundTheAnswersEnterGivesTheFocusedOneAndEscapeTheCancel) {
+  auto* beneath = new QPushButton("Beneath", &window);
+  beneath->show();
+  QApplication::setActiveWindow(&window);
+  beneath->setFocus();
+  const auto focused = [] {
+    const auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    return button ? button->text() : QString();
+  };
+  const auto key = [](Qt::Key pressed) { QTest::keyClick(QApplication::focusWidget(), pressed); };
+  auto* alert = makeAlert(AlertStyle::alert);
+  ASSERT_TRUE(manager->present(alert));
+  EXPECT_EQ(focused(), "Show the terms");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focused(), "OK") << "the choice that cannot be taken is passed over";
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focused(), "Show the terms") << "round the answers, never beneath the shade";
+  key(Qt::Key_Escape);
+  EXPECT_EQ(manager->currentAlert(), alert) << "without a cancel Escape leaves the alert";
+  key(Qt::Key_Space);
+  EXPECT_EQ(log, (std::vector<QString>{"show", "disappeared"})) << "Space presses the focused answer";
+  EXPECT_EQ(focused(), "Beneath");
+
+  log.clear();
+  auto* sheet = makeAlert(AlertStyle::sheet);
+  sheet->setPreferredAction(cell(sheet, "OK"));
+  sheet->setCancelAction(cell(sheet, "OK"));
+  ASSERT_TRUE(manager->present(sheet));
+  EXPECT_EQ(focused(), "OK");
+  key(Qt::Key_Escape);
+  EXPECT_EQ(log, (std::vector<QString>{"ok while shown", "disappeared"}));
 }
 
 TEST_F(CustomAlertPresentationTest, DismissingWithoutAnAlertDoesNothing) {
