@@ -111,7 +111,7 @@ class ObjectListSelectionTest : public ::testing::Test {
   }
 
   static void expectObligatory(const std::shared_ptr<FilterData>& filter, const std::vector<HeldObject>& objects) {
-    const ObjectListSelection selection(filter, std::nullopt);
+    const auto selection = ObjectListSelection::forFilter(filter, std::nullopt).front();
     for (const auto& held : objects) {
       SCOPED_TRACE(held.name);
       EXPECT_EQ(selection.obligatoryIds().contains(held.name), held.obligatory);
@@ -125,7 +125,7 @@ class ObjectListSelectionTest : public ::testing::Test {
   }
 
   static QJsonObject select(const std::shared_ptr<FilterData>& filter, std::optional<int> limit = std::nullopt) {
-    return ObjectListSelection(filter, limit).payload().value("select").toObject();
+    return ObjectListSelection::forFilter(filter, limit).front().payload().value("select").toObject();
   }
 
   TemporaryHome _home;
@@ -133,7 +133,7 @@ class ObjectListSelectionTest : public ::testing::Test {
 
 TEST_F(ObjectListSelectionTest, WithoutFilterOnlyAnEmptyObligatoryListIsSent) {
   addServerObject("S1");
-  const ObjectListSelection selection(nullptr, 5);
+  const auto selection = ObjectListSelection::forFilter(nullptr, 5).front();
   EXPECT_EQ(selection.payload(), (QJsonObject{{"obligatoryIds", QJsonArray{}}}));
   EXPECT_TRUE(selection.obligatoryIds().isEmpty());
 }
@@ -142,7 +142,7 @@ TEST_F(ObjectListSelectionTest, AFilterWithoutCriteriaSendsAnEmptySelectionAndTh
   addGroup("", true);
   addServerObject("S1");
   addServerObject("S2");
-  const ObjectListSelection selection(blankFilter(), std::nullopt);
+  const auto selection = ObjectListSelection::forFilter(blankFilter(), std::nullopt).front();
   const QJsonObject payload = selection.payload();
   EXPECT_EQ(payload.value("select"), QJsonObject());
   EXPECT_EQ(sorted(payload.value("obligatoryIds")), (QStringList{"S1", "S2"}));
@@ -154,7 +154,7 @@ TEST_F(ObjectListSelectionTest, TheObligatoryIdsAreTheHeldObjectsThatMatch) {
   addServerObject("DISABLED", {{"IsEnabled", "false"}});
   auto filter = blankFilter();
   filter->setEnabledOnly(true);
-  const ObjectListSelection selection(filter, std::nullopt);
+  const auto selection = ObjectListSelection::forFilter(filter, std::nullopt).front();
   EXPECT_TRUE(selection.obligatoryIds().contains("MATCH"));
   EXPECT_FALSE(selection.obligatoryIds().contains("DISABLED"));
   EXPECT_EQ(selection.payload().value("select").toObject().value("enabledOnly"), true);
@@ -170,7 +170,7 @@ TEST_F(ObjectListSelectionTest, AListOfSubObjectsHoldsOnlyTheDirectChildrenOblig
   addServerObject("OTHER");
   auto filter = blankFilter();
   filter->setParentObjectIds(QSet<QString>{"PARENT"});
-  const ObjectListSelection selection(filter, std::nullopt);
+  const auto selection = ObjectListSelection::forFilter(filter, std::nullopt).front();
   EXPECT_EQ(selection.obligatoryIds(), QSet<QString>{"CHILD"});
   EXPECT_EQ(selection.payload().value("select").toObject().value("parentIds"), QJsonArray{"PARENT"});
 }
@@ -181,14 +181,16 @@ TEST_F(ObjectListSelectionTest, ALocationAreaBecomesABoxAndDoublesTheLimit) {
     double longitude;
     double radius;
     double latitudeHalfWidth;
-    double longitudeHalfWidth;
+    double minLong;
+    double maxLong;
     double maxLat;
   };
+  constexpr double halfWidth = 0.008993216059187306;
   const std::vector<Case> cases{
-      {0, 0, 1000, 0.008993216059187306, 0.008993216059187306, 0.008993216059187306},
-      {60, 10, 1000, 0.008993216059187306, 2 * 0.008993216059187306, 60.008993216059187306},
+      {0, 0, 1000, halfWidth, -halfWidth, halfWidth, halfWidth},
+      {60, 10, 1000, halfWidth, 10 - 2 * halfWidth, 10 + 2 * halfWidth, 60 + halfWidth},
       // At the pole every longitude is inside, and the latitude stops at 90.
-      {90, 10, 1000, 0.008993216059187306, 180, 90},
+      {90, 10, 1000, halfWidth, -180, 180, 90},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.latitude);
@@ -198,11 +200,36 @@ TEST_F(ObjectListSelectionTest, ALocationAreaBecomesABoxAndDoublesTheLimit) {
     const QJsonObject box = chosen.value("locationBox").toObject();
     EXPECT_NEAR(box.value("minLat").toDouble(), c.latitude - c.latitudeHalfWidth, 1e-12);
     EXPECT_NEAR(box.value("maxLat").toDouble(), c.maxLat, 1e-12);
-    EXPECT_NEAR(box.value("minLong").toDouble(), c.longitude - c.longitudeHalfWidth, 1e-12);
-    EXPECT_NEAR(box.value("maxLong").toDouble(), c.longitude + c.longitudeHalfWidth, 1e-12);
+    EXPECT_NEAR(box.value("minLong").toDouble(), c.minLong, 1e-12);
+    EXPECT_NEAR(box.value("maxLong").toDouble(), c.maxLong, 1e-12);
     EXPECT_EQ(chosen.value("limit"), 20);
   }
   EXPECT_EQ(select(blankFilter(), 10).value("limit"), 10);
+}
+
+// The server compares longitudes as plain numbers: a box across ±180 is asked as its two sides, each holding
+// obligatory what lies on its side.
+TEST_F(ObjectListSelectionTest, ABoxAcrossTheDateLineIsAskedAsItsTwoSides) {
+  addGroup("", true);
+  const std::vector<HeldObject> east{{"east", {{"ObjectCoords", "lat:0.0,lon:179.99995,rad:5"}}, {}, true},
+                                     {"west", {{"ObjectCoords", "lat:0.0,lon:-179.99995,rad:5"}}, {}, false}};
+  addServerObjects(east);
+  auto filter = blankFilter();
+  filter->setLocationArea(LocationArea{0, 179.9999, 30});
+  const auto selections = ObjectListSelection::forFilter(filter, 10);
+  ASSERT_EQ(selections.size(), 2U);
+  const double halfWidth = 30 * ObjectListSelection::latitudeDegreesPerMetre;
+  const std::vector<std::pair<double, double>> sides{{179.9999 - halfWidth, 180}, {-180, 179.9999 + halfWidth - 360}};
+  for (std::size_t side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side);
+    const QJsonObject chosen = selections[side].payload().value("select").toObject();
+    const QJsonObject box = chosen.value("locationBox").toObject();
+    EXPECT_NEAR(box.value("minLong").toDouble(), sides[side].first, 1e-9);
+    EXPECT_NEAR(box.value("maxLong").toDouble(), sides[side].second, 1e-9);
+    EXPECT_NEAR(box.value("maxLat").toDouble(), halfWidth, 1e-12);
+    EXPECT_EQ(chosen.value("limit"), 20);
+    EXPECT_EQ(selections[side].obligatoryIds(), QSet<QString>{side == 0 ? "east" : "west"});
+  }
 }
 
 TEST_F(ObjectListSelectionTest, OwnCriteriaAreSentAsTheServerReadsThem) {
@@ -305,7 +332,7 @@ TEST_F(ObjectListSelectionTest, AnObjectSpeakingOnlyUnselectedLanguagesIsNotObli
   }
   auto filter = FilterData::create(std::nullopt, FilterData::LanguageDefaultMode::enabled);
   filter->setLanguageEnabled("en", false);
-  const ObjectListSelection selection(filter, std::nullopt);
+  const auto selection = ObjectListSelection::forFilter(filter, std::nullopt).front();
   EXPECT_EQ(selection.obligatoryIds(), (QSet<QString>{"GERMAN", "BOTH", "ANYONE", "SILENT"}));
   EXPECT_EQ(selection.payload().value("select").toObject().value("languages"), QJsonArray{"de"});
 }
