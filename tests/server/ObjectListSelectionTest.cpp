@@ -211,9 +211,9 @@ TEST_F(ObjectListSelectionTest, ALocationAreaBecomesABoxAndDoublesTheLimit) {
 // obligatory what lies on its side.
 TEST_F(ObjectListSelectionTest, ABoxAcrossTheDateLineIsAskedAsItsTwoSides) {
   addGroup("", true);
-  const std::vector<HeldObject> east{{"east", {{"ObjectCoords", "lat:0.0,lon:179.99995,rad:5"}}, {}, true},
-                                     {"west", {{"ObjectCoords", "lat:0.0,lon:-179.99995,rad:5"}}, {}, false}};
-  addServerObjects(east);
+  const std::vector<HeldObject> objects{{"east", {{"ObjectCoords", "lat:0.0,lon:179.99995,rad:5"}}, {}, true},
+                                        {"west", {{"ObjectCoords", "lat:0.0,lon:-179.99995,rad:5"}}, {}, true}};
+  addServerObjects(objects);
   auto filter = blankFilter();
   filter->setLocationArea(LocationArea{0, 179.9999, 30});
   const auto selections = ObjectListSelection::forFilter(filter, 10);
