@@ -1,11 +1,14 @@
 #pragma once
 
 #include "server/DownloadQueueKey.h"
+#include "server/DownloadSourceStamp.h"
 
 #include <QSet>
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class FilterData;
 
@@ -19,4 +22,10 @@ struct DownloadFilterInfo {
   // The object ids of the last server list for this entry.
   QSet<QString> serverObjectIds;
   DownloadQueue queue;
+  // What the queue was built from; absent until it is built, and once the list's answer changed it.
+  std::optional<DownloadSourceStamp> builtFrom;
+  // The keys of the queue that still wanted a download when last looked at; a run merges only these.
+  std::vector<DownloadQueueKey> wanting;
+  // The progress weight of the queue's entries that count for the progress.
+  double progressWeight = 0;
 };

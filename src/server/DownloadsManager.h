@@ -188,8 +188,14 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   static void rebuildFilterQueue(DownloadFilterInfo& entry);
   void rebuildSourceQueues();
   void fillHighPriorityQueue();
+  void noteNeedsUpdate(const QueueKey& key);
+  void noteWanting(DownloadFilterInfo& entry);
   void mergeQueue(const DownloadQueue& queue);
-  void enqueueEntry(const QueueKey& key, const QStringList& list, double value);
+  void mergeWanting(DownloadFilterInfo& entry);
+  // Queues the entry where it needs a download now; false when it will not want one before something changes.
+  bool enqueueEntry(const QueueKey& key, const QStringList& list, double value);
+  bool isStillWanted(const QueueKey& key);
+  bool isNeeded(const QueueKey& key);
   static bool needsDownload(const QueueKey& key);
   bool isWanted(const QueueKey& key) const;
   bool startElement(const QueueKey& key, const QStringList& list);
@@ -230,6 +236,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   std::unordered_set<QueueKey, DownloadQueueKeyHash> _processingKeys;
   std::unordered_set<QueueKey, DownloadQueueKeyHash> _damagedResponseKeys;
   std::unordered_map<QueueKey, bool, DownloadQueueKeyHash> _needUpdateMap;
+  // An entry needing nothing may need a download again: the sources' wanting keys are looked at anew.
+  bool _wantingStale = false;
   std::unordered_map<QueueKey, Retry, DownloadQueueKeyHash> _retries;
   // Objects the visitor chose before they were on the device.
   QSet<QString> _chosenObjectsAwaited;

@@ -18,7 +18,7 @@ namespace {
 class DateLineStandInTest : public AuthorFixture {
  protected:
   void TearDown() override {
-    RegisteredDelegate<PhysicalObjectsDelegate>::set(nullptr);
+    RegisteredDelegate<PhysicalObjectsDelegate>::set(sensing);
     AuthorFixture::TearDown();
   }
 
@@ -34,6 +34,8 @@ class DateLineStandInTest : public AuthorFixture {
   }
 
   std::shared_ptr<FakeSurroundings> surroundings = std::make_shared<FakeSurroundings>();
+  // The program's sensing, which the surroundings stand in for during the test.
+  const std::shared_ptr<PhysicalObjectsDelegate> sensing = RegisteredDelegate<PhysicalObjectsDelegate>::get();
   std::optional<TemporaryHome> visitorHome;
 };
 

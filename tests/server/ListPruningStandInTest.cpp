@@ -68,7 +68,7 @@ class ListPruningStandInTest : public DataRequestFixture, public ::testing::With
   }
 
   void TearDown() override {
-    RegisteredDelegate<PhysicalObjectsDelegate>::set(nullptr);
+    RegisteredDelegate<PhysicalObjectsDelegate>::set(sensing);
     DataRequestFixture::TearDown();
   }
 
@@ -90,6 +90,8 @@ class ListPruningStandInTest : public DataRequestFixture, public ::testing::With
   }
 
   std::shared_ptr<FakeSurroundings> surroundings = std::make_shared<FakeSurroundings>();
+  // The program's sensing, which the surroundings stand in for during the test.
+  const std::shared_ptr<PhysicalObjectsDelegate> sensing = RegisteredDelegate<PhysicalObjectsDelegate>::get();
 };
 
 // A list prunes the held objects it could have listed and did not ("GONE"); an object it could not have listed
@@ -139,7 +141,7 @@ class FullListStandInTest : public DataRequestFixture {
   }
 
   void TearDown() override {
-    RegisteredDelegate<PhysicalObjectsDelegate>::set(nullptr);
+    RegisteredDelegate<PhysicalObjectsDelegate>::set(sensing);
     DataRequestFixture::TearDown();
   }
 
@@ -194,6 +196,8 @@ class FullListStandInTest : public DataRequestFixture {
 
   QTemporaryDir _content;
   std::shared_ptr<FakeSurroundings> surroundings = std::make_shared<FakeSurroundings>();
+  // The program's sensing, which the surroundings stand in for during the test.
+  const std::shared_ptr<PhysicalObjectsDelegate> sensing = RegisteredDelegate<PhysicalObjectsDelegate>::get();
 };
 
 // The list of the museum's rooms comes back full and keeps the room it cut, which the list of the places near names;

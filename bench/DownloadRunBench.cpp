@@ -1,0 +1,154 @@
+// The main thread's time for one run of the download scheduler, once a second, while the visitor stands in a city
+// whose objects the device holds with their files: a quarter of them with a trained picture, a fifth with a recording,
+// every one with a text, a tenth visited (a local copy). The lists of the museum the visitor is in and of the places
+// near have been answered; nothing is left to fetch.
+#include "model/AcquisitionInfo.h"
+#include "model/ActivatorData.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryData.h"
+#include "model/ObjectLocalData.h"
+#include "model/ObjectServerData.h"
+#include "model/UserGroupServerData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/RegisteredDelegate.h"
+#include "platform/app/SharedInstance.h"
+#include "server/DownloadsManager.h"
+#include "server/FakeDataRequest.h"
+#include "server/FakeSurroundings.h"
+#include "settings/SettingsManager.h"
+
+#include "OffscreenBenchmarks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr double cityLatitude = 48.2;
+constexpr double cityLongitude = 11.6;
+
+void touch(const std::optional<QString>& path) {
+  QDir().mkpath(QFileInfo(*path).path());
+  QFile file(*path);
+  if (!file.open(QIODevice::WriteOnly)) qFatal("Cannot write %s", qPrintable(*path));
+  file.write("x");
+}
+
+QJsonObject pictureAcquisition() {
+  auto info = AcquisitionInfo::create();
+  info->deviceLocation = ApproxLocation::create();
+  info->deviceLocation->latitude = cityLatitude;
+  info->deviceLocation->longitude = cityLongitude;
+  info->opticalAxis = Vector3d{0, 1, 0};
+  info->objectFovSize = 0.5;
+  QJsonObject acquisition;
+  ActivatorData::AcquisitionData::create(*info, QPointF(320, 240), 100.0F)->encode(acquisition);
+  return acquisition;
+}
+
+QString cityObjectId(int index) { return QStringLiteral("OBJ-%1").arg(index, 5, 10, QLatin1Char('0')); }
+
+// Object i of the city, spread over about 3 km; the first thousand are the museum's rooms.
+QJsonObject cityObject(int index, const QJsonObject& acquisition) {
+  const QString id = cityObjectId(index);
+  QJsonObject tags{{"Description", QStringLiteral("Sight %1").arg(index)},
+                   {"UserGroupId", "CITY"},
+                   {"ObjectCoords", LocationArea{cityLatitude + (index % 100) * 0.0003,
+                                                 cityLongitude + (index / 100 % 100) * 0.0004, 10}
+                                        .tagText()}};
+  if (index < 1000) tags.insert("ParentObjectId", "MUSEUM");
+  QJsonObject entry{{"mediaId", "M-" + id},
+                    {"textFileId", "TXT-" + id},
+                    {"creationTime", QJsonValue()},
+                    {"tags", QJsonObject{{"MediaType", "speak"}, {"Language", "en"}}}};
+  if (index % 5 == 0) entry.insert("fileId", "REC-" + id);
+  QJsonObject activators;
+  if (index % 4 == 0) {
+    activators.insert("ACT-" + id, QJsonObject{{"activatorId", "ACT-" + id}, {"acquisitionData", acquisition},
+                                               {"creationTime", QJsonValue()}, {"rank", QJsonValue()},
+                                               {"tags", QJsonObject{{"ActivatorType", "sight"}}}});
+  }
+  return {{"objectId", id},     {"creationTime", QJsonValue()}, {"rank", QJsonValue()},
+          {"tags", tags},       {"activators", activators},     {"mediaEntries", QJsonObject{{"M-" + id, entry}}}};
+}
+
+void holdCity(int count) {
+  const auto acquisition = pictureAcquisition();
+  WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId("CITY"));
+  for (int index = 0; index < count; ++index) {
+    const auto object = ObjectServerData::create();
+    object->decode(cityObject(index, acquisition), CodingContext::serverMessage());
+    object->setServerRevision(1);
+    WorldServerData::shared()->addObject(object);
+    for (const auto& [mediaId, entry] : object->mediaContainer()->mediaEntryTable()) {
+      touch(MediaEntryData::textFileURL(entry->textFileId()));
+      if (!entry->fileId().isEmpty()) touch(MediaEntryData::recordingFileURL(entry->fileId()));
+    }
+    for (const auto& [activatorId, activator] : object->activators()) touch(ActivatorData::sightImageURL(activatorId));
+    if (index % 10 == 0) WorldLocalData::shared()->findOrCreateLocalObject(object->objectId());
+  }
+  const auto museum = ObjectServerData::create();
+  museum->decode(QJsonObject{{"objectId", "MUSEUM"},
+                             {"creationTime", QJsonValue()},
+                             {"rank", QJsonValue()},
+                             {"tags", QJsonObject{{"Description", "Museum"}, {"UserGroupId", "CITY"}}},
+                             {"activators", QJsonObject()},
+                             {"mediaEntries", QJsonObject()}},
+                 CodingContext::serverMessage());
+  WorldServerData::shared()->addObject(museum);
+}
+
+void drain() {
+  for (int round = 0; round < 8; ++round) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+}
+
+// The server's answers to the lists: the museum's first thousand rooms, and what lies within 100 m.
+void answerLists(FakeDataRequest& request, int count) {
+  for (int index = 0; index < std::min(count, 1000); ++index)
+    request.lists["Subobjects of Actives"][cityObjectId(index)] = {1, nullptr, 0.5};
+  for (int index : {0, 1, 100, 101}) request.lists["Near Area"][cityObjectId(index)] = {1, nullptr, 0.5};
+}
+
+void schedulerRun(benchmark::State& state) {
+  QTemporaryDir home;
+  qputenv("GUIDE_HOME", home.path().toUtf8());
+  // Visited objects would look their place names up.
+  qputenv("GUIDE_GEOCODER_URL", "");
+  const int count = static_cast<int>(state.range(0));
+  SettingsManager::shared()->setLanguages({{"en", "en"}, {"de", "de"}});
+  SettingsManager::shared()->setCurrentLanguageId("en");
+  holdCity(count);
+  const auto request = std::make_shared<FakeDataRequest>();
+  answerLists(*request, count);
+  const auto surroundings = std::make_shared<FakeSurroundings>();
+  surroundings->standAt(cityLatitude, cityLongitude);
+  const auto sensing = RegisteredDelegate<PhysicalObjectsDelegate>::get();
+  RegisteredDelegate<PhysicalObjectsDelegate>::set(surroundings);
+  const auto downloads = DownloadsManager::create(request, [] { return true; });
+  SharedInstance<DownloadsManager>::replace(downloads);
+  downloads->setPriorityObject("Active spot", "MUSEUM", DownloadsManager::DownloadMode::objectRecursive, nullptr, 1);
+  drain();
+  downloads->tick();
+  for (auto _ : state) downloads->tick();
+  state.counters["held objects"] = count;
+  state.counters["queued"] = static_cast<double>(downloads->toDownloadQueue().count());
+  RegisteredDelegate<PhysicalObjectsDelegate>::set(sensing);
+  SharedInstances::resetAll();
+}
+BENCHMARK(schedulerRun)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  return runBenchmarks(argc, argv);
+}
