@@ -1,8 +1,7 @@
 // The main thread's time for one run of the download scheduler, once a second, while the visitor stands in a city
 // whose objects the device holds with their files: a quarter of them with a trained picture, a fifth with a recording,
 // every one with a text, a tenth visited (a local copy). The lists of the museum the visitor is in and of the places
-// near have been answered; nothing is left to fetch.
-#include "model/AcquisitionInfo.h"
+// near have been answered; nothing is left to fetch. Also a list run in that city.
 #include "model/ActivatorData.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryData.h"
@@ -16,6 +15,7 @@
 #include "server/DownloadsManager.h"
 #include "server/FakeDataRequest.h"
 #include "server/FakeSurroundings.h"
+#include "server/PictureAcquisitionJson.h"
 #include "settings/SettingsManager.h"
 
 #include "OffscreenBenchmarks.h"
@@ -38,18 +38,6 @@ void touch(const std::optional<QString>& path) {
   QFile file(*path);
   if (!file.open(QIODevice::WriteOnly)) qFatal("Cannot write %s", qPrintable(*path));
   file.write("x");
-}
-
-QJsonObject pictureAcquisition() {
-  auto info = AcquisitionInfo::create();
-  info->deviceLocation = ApproxLocation::create();
-  info->deviceLocation->latitude = cityLatitude;
-  info->deviceLocation->longitude = cityLongitude;
-  info->opticalAxis = Vector3d{0, 1, 0};
-  info->objectFovSize = 0.5;
-  QJsonObject acquisition;
-  ActivatorData::AcquisitionData::create(*info, QPointF(320, 240), 100.0F)->encode(acquisition);
-  return acquisition;
 }
 
 QString cityObjectId(int index) { return QStringLiteral("OBJ-%1").arg(index, 5, 10, QLatin1Char('0')); }
@@ -79,7 +67,7 @@ QJsonObject cityObject(int index, const QJsonObject& acquisition) {
 }
 
 void holdCity(int count) {
-  const auto acquisition = pictureAcquisition();
+  const auto acquisition = pictureAcquisitionJson(cityLatitude, cityLongitude);
   WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId("CITY"));
   for (int index = 0; index < count; ++index) {
     const auto object = ObjectServerData::create();
@@ -118,33 +106,56 @@ void answerLists(FakeDataRequest& request, int count) {
   for (int index : {0, 1, 100, 101}) request.lists["Near Area"][cityObjectId(index)] = {1, nullptr, 0.5};
 }
 
-void schedulerRun(benchmark::State& state) {
+// The city held, the visitor in the museum and by its first rooms, the lists run and answered.
+struct StandingInTheCity {
+  explicit StandingInTheCity(int count) {
+    qputenv("GUIDE_HOME", home.path().toUtf8());
+    // Visited objects would look their place names up.
+    qputenv("GUIDE_GEOCODER_URL", "");
+    SettingsManager::shared()->setLanguages({{"en", "en"}, {"de", "de"}});
+    SettingsManager::shared()->setCurrentLanguageId("en");
+    holdCity(count);
+    answerLists(*request, count);
+    surroundings->standAt(cityLatitude, cityLongitude);
+    RegisteredDelegate<PhysicalObjectsDelegate>::set(surroundings);
+    SharedInstance<DownloadsManager>::replace(downloads);
+    downloads->setPriorityObject("Active spot", "MUSEUM", DownloadsManager::DownloadMode::objectRecursive, nullptr, 1);
+    drain();
+    downloads->tick();
+  }
+  ~StandingInTheCity() {
+    RegisteredDelegate<PhysicalObjectsDelegate>::set(sensing);
+    SharedInstances::resetAll();
+  }
+
   QTemporaryDir home;
-  qputenv("GUIDE_HOME", home.path().toUtf8());
-  // Visited objects would look their place names up.
-  qputenv("GUIDE_GEOCODER_URL", "");
+  std::shared_ptr<FakeDataRequest> request = std::make_shared<FakeDataRequest>();
+  std::shared_ptr<FakeSurroundings> surroundings = std::make_shared<FakeSurroundings>();
+  const std::shared_ptr<PhysicalObjectsDelegate> sensing = RegisteredDelegate<PhysicalObjectsDelegate>::get();
+  // Made after the answers it is given.
+  const std::shared_ptr<DownloadsManager> downloads = DownloadsManager::create(request, [] { return true; });
+};
+
+void schedulerRun(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  SettingsManager::shared()->setLanguages({{"en", "en"}, {"de", "de"}});
-  SettingsManager::shared()->setCurrentLanguageId("en");
-  holdCity(count);
-  const auto request = std::make_shared<FakeDataRequest>();
-  answerLists(*request, count);
-  const auto surroundings = std::make_shared<FakeSurroundings>();
-  surroundings->standAt(cityLatitude, cityLongitude);
-  const auto sensing = RegisteredDelegate<PhysicalObjectsDelegate>::get();
-  RegisteredDelegate<PhysicalObjectsDelegate>::set(surroundings);
-  const auto downloads = DownloadsManager::create(request, [] { return true; });
-  SharedInstance<DownloadsManager>::replace(downloads);
-  downloads->setPriorityObject("Active spot", "MUSEUM", DownloadsManager::DownloadMode::objectRecursive, nullptr, 1);
-  drain();
-  downloads->tick();
-  for (auto _ : state) downloads->tick();
+  StandingInTheCity city(count);
+  for (auto _ : state) city.downloads->tick();
   state.counters["held objects"] = count;
-  state.counters["queued"] = static_cast<double>(downloads->toDownloadQueue().count());
-  RegisteredDelegate<PhysicalObjectsDelegate>::set(sensing);
-  SharedInstances::resetAll();
+  state.counters["queued"] = static_cast<double>(city.downloads->toDownloadQueue().count());
 }
 BENCHMARK(schedulerRun)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A list run, at every periodic step of the server link and whenever sensing changes the lists, with the same answers.
+void listRun(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  StandingInTheCity city(count);
+  for (auto _ : state) {
+    city.downloads->updateObjectLists();
+    drain();
+  }
+  state.counters["held objects"] = count;
+}
+BENCHMARK(listRun)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -26,6 +26,10 @@ QJsonArray filterChain(const FilterData* filter) {
   for (; filter; filter = master.get()) {
     QJsonObject json;
     filter->encode(json, CodingContext::file());
+    // Set by the list run alone, and not kept with the filter.
+    if (const auto& ids = filter->parentObjectIds()) json.insert(QStringLiteral("parentObjectIds"), sortedTexts(*ids));
+    if (const auto& ids = filter->activationObjectIds())
+      json.insert(QStringLiteral("activationObjectIds"), sortedTexts(*ids));
     chain.append(json);
     master = filter->masterData();
   }
@@ -70,7 +74,9 @@ DownloadSourceStamp DownloadSourceStamp::of(const DownloadFilterInfo& entry) {
   stamp._localObjects = localWorld->changeCounter();
   stamp._serverObjects = serverWorld->changeCounter();
   stamp._groups = serverWorld->groups()->changeCounter();
-  stamp._ratingInputs = QJsonDocument(QJsonObject{{QStringLiteral("filter"), filterChain(entry.filter.get())},
+  stamp._ratingInputs = QJsonDocument(QJsonObject{{QStringLiteral("priority"), entry.priority},
+                                                  {QStringLiteral("needAll"), entry.needAll},
+                                                  {QStringLiteral("filter"), filterChain(entry.filter.get())},
                                                   {QStringLiteral("settings"), settingsInputs(*settings)}})
                             .toJson(QJsonDocument::Compact);
   return stamp;

@@ -5,9 +5,10 @@
 
 struct DownloadFilterInfo;
 
-// What a source queue of the download scheduler is made of besides its entry of the list run: the objects of both
-// worlds, the groups, the entry's filter with its masters and the visitor's settings that rate objects against it.
-// Two equal stamps make the same queue, so a queue is built anew only when its stamp changed.
+// What a source queue of the download scheduler is made of besides the objects its list's answer names: the objects of
+// both worlds, the groups, the entry's priority and filter with its masters, and the visitor's settings that rate
+// objects against it. Two equal stamps make the same queue, so a queue is built anew only when its stamp changed, also
+// across list runs, which make their entries anew.
 class DownloadSourceStamp {
  public:
   static DownloadSourceStamp of(const DownloadFilterInfo& entry);

@@ -301,7 +301,9 @@ void DownloadsManager::updateObjectLists() {
 
 void DownloadsManager::requestObjectLists() {
   if (!_isObjectListProcessed) return;
-  _filterList = DownloadFilterListBuilder::build(_priorityObjectsMap, QDateTime::currentDateTimeUtc());
+  auto previous = std::exchange(_filterList,
+                                DownloadFilterListBuilder::build(_priorityObjectsMap, QDateTime::currentDateTimeUtc()));
+  for (const auto& entry : _filterList) takeOverQueue(*entry, previous);
   for (const auto& entry : _filterList) {
     // A reply may come after a later run replaced the entry; it then changes the discarded one.
     _dataRequest->getObjectList(entry->description, entry->filter, objectListLimit,
@@ -350,8 +352,64 @@ void DownloadsManager::handleObjectList(DownloadFilterInfo& entry, DataRequestSt
     if (!held || held->serverRevision() < info.revisionNumber) noteNeedsUpdate({Type::object, objectId});
   }
   if (entry.serverObjectIds == listed) return;
+  if (!entry.builtFrom) {
+    entry.serverObjectIds = listed;
+    return;
+  }
+  takeOutListed(entry);
   entry.serverObjectIds = listed;
-  entry.builtFrom.reset();
+  putInListed(entry);
+  noteListedWanting(entry);
+}
+
+// A list run makes its entries anew; one named as before takes over the queue of the last, without the objects of the
+// last answer, and keeps it where its stamp shows nothing else changed.
+void DownloadsManager::takeOverQueue(DownloadFilterInfo& entry,
+                                     const std::vector<std::shared_ptr<DownloadFilterInfo>>& previous) {
+  const auto last = std::find_if(previous.begin(), previous.end(), [&entry](const auto& old) {
+    return old->description == entry.description && old->builtFrom;
+  });
+  if (last == previous.end()) return;
+  auto& old = **last;
+  takeOutListed(old);
+  entry.queue = std::move(old.queue);
+  entry.builtFrom = std::move(old.builtFrom);
+  entry.wanting = std::move(old.wanting);
+  old.builtFrom.reset();
+  noteListedWanting(entry);
+}
+
+// The answer's objects come first in the list's queue.
+void DownloadsManager::putInListed(DownloadFilterInfo& entry) {
+  const auto& queued = entry.queue.idToPriorityMap();
+  for (const auto& objectId : entry.serverObjectIds) {
+    const QueueKey key{Type::object, objectId};
+    const auto found = queued.find(key);
+    auto before = found != queued.end() ? std::optional(found->second) : std::nullopt;
+    if (entry.queue.push(key, {}, entry.priority)) entry.beforeListed.emplace_back(key, std::move(before));
+  }
+}
+
+void DownloadsManager::takeOutListed(DownloadFilterInfo& entry) {
+  for (auto listed = entry.beforeListed.rbegin(); listed != entry.beforeListed.rend(); ++listed) {
+    entry.queue.remove(listed->first);
+    if (const auto& before = listed->second) entry.queue.push(listed->first, before->value, before->priority);
+  }
+  entry.beforeListed.clear();
+}
+
+// After the answer's objects changed: keys that left the queue leave the wanting ones (an object the answer brings that
+// the device lacks was noted as needing an update), and the progress weight is counted again.
+void DownloadsManager::noteListedWanting(DownloadFilterInfo& entry) {
+  std::erase_if(entry.wanting, [&entry](const QueueKey& key) { return !entry.queue.contains(key); });
+  countProgressWeight(entry);
+}
+
+void DownloadsManager::countProgressWeight(DownloadFilterInfo& entry) {
+  entry.progressWeight = 0;
+  entry.queue.forEachEntry([&entry](const QueueKey& key, double value, const QStringList&) {
+    if (value < progressBound) entry.progressWeight += progressWeight(key.type);
+  });
 }
 
 // The sources' wanting keys leave out what needed nothing when last looked at; they are looked at again.
@@ -401,7 +459,8 @@ void DownloadsManager::rebuildFilterQueue(DownloadFilterInfo& entry) {
   DownloadObjectExpansion expansion(entry.queue, entry);
   for (std::size_t i = 0; i < keyed.size(); ++i)
     expansion.enqueueObject(keyed[i].second, entry.priority + 0.4 + 0.1 * static_cast<double>(i));
-  for (const auto& objectId : entry.serverObjectIds) entry.queue.push({Type::object, objectId}, {}, entry.priority);
+  entry.beforeListed.clear();
+  putInListed(entry);
 }
 
 std::vector<DownloadFilterInfo*> DownloadsManager::sourceEntries() {
@@ -430,11 +489,10 @@ void DownloadsManager::rebuildSourceQueues() {
 // builds the queues anew.
 void DownloadsManager::noteWanting(DownloadFilterInfo& entry) {
   entry.wanting.clear();
-  entry.progressWeight = 0;
-  entry.queue.forEachEntry([this, &entry](const QueueKey& key, double value, const QStringList&) {
-    if (value < progressBound) entry.progressWeight += progressWeight(key.type);
+  entry.queue.forEachEntry([this, &entry](const QueueKey& key, double, const QStringList&) {
     if (isStillWanted(key)) entry.wanting.push_back(key);
   });
+  countProgressWeight(entry);
 }
 
 void DownloadsManager::mergeWanting(DownloadFilterInfo& entry) {

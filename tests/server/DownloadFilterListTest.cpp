@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -284,15 +285,21 @@ std::map<QString, std::map<std::pair<int, QString>, std::pair<double, QStringLis
   return queues;
 }
 
-std::set<std::pair<int, QString>> queuedKeys(const DownloadsManager& downloads) {
+// The download queue keeps what it took until its turn comes, and then passes over what no source wants any more:
+// what counts is what it holds for the lists.
+std::set<std::pair<int, QString>> queuedForTheLists(const DownloadsManager& downloads) {
   std::set<std::pair<int, QString>> keys;
-  for (const auto& key : downloads.toDownloadQueue().keys()) keys.insert({static_cast<int>(key.type), key.id});
+  for (const auto& key : downloads.toDownloadQueue().keys()) {
+    const auto& lists = downloads.filterList();
+    if (std::any_of(lists.begin(), lists.end(), [&key](const auto& entry) { return entry->queue.contains(key); }))
+      keys.insert({static_cast<int>(key.type), key.id});
+  }
   return keys;
 }
 
-// Between list runs a run keeps the queues of the lists while nothing they are made of changes; after each change it
-// decides as a scheduler starting afresh on the same device with the same answers: the same queues, each entry at the
-// same value, and the same entries to fetch.
+// A run keeps the queues of the lists while nothing they are made of changes, and a list run keeps them too but for
+// what its answers change; after each change a run decides as a scheduler starting afresh on the same device with the
+// same answers: the same queues, each entry at the same value, and the same entries to fetch.
 TEST_F(DownloadListRunTest, ARunDecidesAsAFreshSchedulerWouldAfterEachChange) {
   SettingsManager::shared()->setLanguages({{"en", "en"}, {"de", "de"}});
   SettingsManager::shared()->setCurrentLanguageId("en");
@@ -320,6 +327,13 @@ TEST_F(DownloadListRunTest, ARunDecidesAsAFreshSchedulerWouldAfterEachChange) {
       {"a room is visited", [] { WorldLocalData::shared()->findOrCreateLocalObject("ROOM-B"); }},
       {"a room is the user's own",
        [] { WorldServerData::shared()->findObject("ROOM-D")->setTagValue(TaggableData::creatorIdKey, userId); }},
+      {"the lists run again", [this] { runLists(); }},
+      {"the museum's list names other rooms",
+       [this] {
+         fake->lists["Subobjects of Actives"] = {{"ROOM-C", DataRequestObjectInfo{1, nullptr, 0.5}},
+                                                 {"ROOM-F", DataRequestObjectInfo{1, nullptr, 0.5}}};
+         runLists();
+       }},
   };
   for (const auto& [name, change] : changes) {
     SCOPED_TRACE(name);
@@ -330,7 +344,7 @@ TEST_F(DownloadListRunTest, ARunDecidesAsAFreshSchedulerWouldAfterEachChange) {
     drainMainQueue();
     ASSERT_EQ(sourceQueues(*fresh).size(), 2U);
     EXPECT_EQ(sourceQueues(*downloads), sourceQueues(*fresh));
-    EXPECT_EQ(queuedKeys(*downloads), queuedKeys(*fresh));
+    EXPECT_EQ(queuedForTheLists(*downloads), queuedForTheLists(*fresh));
   }
 }
 

@@ -1,3 +1,4 @@
+#include "core/FileSystemManager.h"
 #include "model/ObjectServerData.h"
 #include "model/UserGroupServerData.h"
 #include "model/WorldServerData.h"
@@ -26,6 +27,20 @@ using namespace std::chrono_literals;
 // Where the visitor stands: 108 m south of "EDGE"'s point, 56 m south of "GONE"'s.
 constexpr double latitude = 48.2;
 constexpr double longitude = 11.6;
+
+// The object as the stand-in serves it, held with its recording and text as an earlier list left it.
+void holdWithFiles(const QJsonObject& served) {
+  const auto object = ObjectServerData::create();
+  object->decode(served["object"].toObject(), CodingContext::serverMessage());
+  object->setServerRevision(served["revision"].toInt());
+  WorldServerData::shared()->addObject(object);
+  const QString data = FileSystemManager::shared()->directoryPath(FileSystemManager::FileType::data) + '/';
+  for (const QString& name : {"REC-" + object->objectId() + ".m4a", "TXT-" + object->objectId() + ".txt"}) {
+    QFile file(data + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+    file.write("content");
+  }
+}
 
 // A planned place around where the visitor stands, in force now.
 void planPlace() {
@@ -75,13 +90,7 @@ class ListPruningStandInTest : public DataRequestFixture, public ::testing::With
   void hold(const QString& file) {
     QFile json(fixturePath(QStringLiteral("content-pruning/")) + file);
     ASSERT_TRUE(json.open(QIODevice::ReadOnly)) << file.toStdString();
-    const QJsonObject served = QJsonDocument::fromJson(json.readAll()).object();
-    const auto object = ObjectServerData::create();
-    object->decode(served["object"].toObject(), CodingContext::serverMessage());
-    object->setServerRevision(served["revision"].toInt());
-    WorldServerData::shared()->addObject(object);
-    writeFile(dataFile("REC-" + object->objectId() + ".m4a"), "recording");
-    writeFile(dataFile("TXT-" + object->objectId() + ".txt"), "text");
+    holdWithFiles(QJsonDocument::fromJson(json.readAll()).object());
   }
 
   bool holdsWithFiles(const QString& objectId) const {
@@ -136,8 +145,8 @@ class FullListStandInTest : public DataRequestFixture {
     request->getGroupData("GS", [&done](DataRequestStatus, std::optional<QString>,
                                         std::shared_ptr<UserGroupServerData>) { done = true; });
     ASSERT_TRUE(waitUntil([&done] { return done; }, 15s));
-    hold(room(rooms - 1));
-    hold(room(rooms, "GONE"));
+    holdWithFiles(room(rooms - 1));
+    holdWithFiles(room(rooms, "GONE"));
   }
 
   void TearDown() override {
@@ -183,15 +192,6 @@ class FullListStandInTest : public DataRequestFixture {
     }
     writeFile(folder.filePath("data/REC-ROOM-1004.m4a"), "recording");
     writeFile(folder.filePath("data/TXT-ROOM-1004.txt"), "text");
-  }
-
-  void hold(const QJsonObject& served) {
-    const auto object = ObjectServerData::create();
-    object->decode(served["object"].toObject(), CodingContext::serverMessage());
-    object->setServerRevision(served["revision"].toInt());
-    WorldServerData::shared()->addObject(object);
-    writeFile(dataFile("REC-" + object->objectId() + ".m4a"), "recording");
-    writeFile(dataFile("TXT-" + object->objectId() + ".txt"), "text");
   }
 
   QTemporaryDir _content;

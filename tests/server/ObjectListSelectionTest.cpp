@@ -1,13 +1,13 @@
 #include "server/ObjectListSelection.h"
 
 #include "core/FileSystemManager.h"
-#include "model/AcquisitionInfo.h"
 #include "model/ActivatorData.h"
 #include "model/FilterData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserGroupServerData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
+#include "server/PictureAcquisitionJson.h"
 #include "server/ServerObjectJson.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
@@ -59,15 +59,7 @@ QJsonObject activatorAt(double metresNorth, double metresEast, double radius) {
 
 // Placed only by where its picture was taken: at the centre.
 QJsonObject activatorOfAPictureTakenAtTheCentre() {
-  auto info = AcquisitionInfo::create();
-  info->deviceLocation = ApproxLocation::create();
-  info->deviceLocation->latitude = centreLatitude;
-  info->deviceLocation->longitude = centreLongitude;
-  info->opticalAxis = Vector3d{0, 1, 0};
-  info->objectFovSize = 0.5;
-  QJsonObject acquisition;
-  ActivatorData::AcquisitionData::create(*info, QPointF(320, 240), 100.0F)->encode(acquisition);
-  return {{"tags", QJsonObject()}, {"acquisitionData", acquisition}};
+  return {{"tags", QJsonObject()}, {"acquisitionData", pictureAcquisitionJson(centreLatitude, centreLongitude)}};
 }
 
 // An object of one of the tables below, held under its name.
