@@ -273,6 +273,7 @@ bool DownloadsManager::isDownloadPending(EntryType type, const QString& id, bool
 
 void DownloadsManager::forgetDownloaded() {
   std::erase_if(_needUpdateMap, [](const auto& entry) { return !entry.second; });
+  _wantingStale = true;
   updateObjectLists();
 }
 
@@ -285,6 +286,7 @@ void DownloadsManager::forgetServer() {
   _needUpdateMap.clear();
   _chosenObjectsAwaited.clear();
   _chosenPublicIdsAwaited.clear();
+  _wantingStale = true;
   updateObjectLists();
 }
 
@@ -299,7 +301,9 @@ void DownloadsManager::updateObjectLists() {
 
 void DownloadsManager::requestObjectLists() {
   if (!_isObjectListProcessed) return;
-  _filterList = DownloadFilterListBuilder::build(_priorityObjectsMap, QDateTime::currentDateTimeUtc());
+  auto previous = std::exchange(_filterList,
+                                DownloadFilterListBuilder::build(_priorityObjectsMap, QDateTime::currentDateTimeUtc()));
+  for (const auto& entry : _filterList) takeOverQueue(*entry, previous);
   for (const auto& entry : _filterList) {
     // A reply may come after a later run replaced the entry; it then changes the discarded one.
     _dataRequest->getObjectList(entry->description, entry->filter, objectListLimit,
@@ -345,9 +349,73 @@ void DownloadsManager::handleObjectList(DownloadFilterInfo& entry, DataRequestSt
   for (const auto& [objectId, info] : objects) {
     listed.insert(objectId);
     const auto held = std::dynamic_pointer_cast<ObjectServerData>(WorldServerData::shared()->findObject(objectId));
-    if (!held || held->serverRevision() < info.revisionNumber) _needUpdateMap[{Type::object, objectId}] = true;
+    if (!held || held->serverRevision() < info.revisionNumber) noteNeedsUpdate({Type::object, objectId});
   }
+  if (entry.serverObjectIds == listed) return;
+  if (!entry.builtFrom) {
+    entry.serverObjectIds = listed;
+    return;
+  }
+  takeOutListed(entry);
   entry.serverObjectIds = listed;
+  putInListed(entry);
+  noteListedWanting(entry);
+}
+
+// A list run makes its entries anew; one named as before takes over the queue of the last, without the objects of the
+// last answer, and keeps it where its stamp shows nothing else changed.
+void DownloadsManager::takeOverQueue(DownloadFilterInfo& entry,
+                                     const std::vector<std::shared_ptr<DownloadFilterInfo>>& previous) {
+  const auto last = std::find_if(previous.begin(), previous.end(), [&entry](const auto& old) {
+    return old->description == entry.description && old->builtFrom;
+  });
+  if (last == previous.end()) return;
+  auto& old = **last;
+  takeOutListed(old);
+  entry.queue = std::move(old.queue);
+  entry.builtFrom = std::move(old.builtFrom);
+  entry.wanting = std::move(old.wanting);
+  old.builtFrom.reset();
+  noteListedWanting(entry);
+}
+
+// The answer's objects come first in the list's queue.
+void DownloadsManager::putInListed(DownloadFilterInfo& entry) {
+  const auto& queued = entry.queue.idToPriorityMap();
+  for (const auto& objectId : entry.serverObjectIds) {
+    const QueueKey key{Type::object, objectId};
+    const auto found = queued.find(key);
+    auto before = found != queued.end() ? std::optional(found->second) : std::nullopt;
+    if (entry.queue.push(key, {}, entry.priority)) entry.beforeListed.emplace_back(key, std::move(before));
+  }
+}
+
+void DownloadsManager::takeOutListed(DownloadFilterInfo& entry) {
+  for (auto listed = entry.beforeListed.rbegin(); listed != entry.beforeListed.rend(); ++listed) {
+    entry.queue.remove(listed->first);
+    if (const auto& before = listed->second) entry.queue.push(listed->first, before->value, before->priority);
+  }
+  entry.beforeListed.clear();
+}
+
+// After the answer's objects changed: keys that left the queue leave the wanting ones (an object the answer brings that
+// the device lacks was noted as needing an update), and the progress weight is counted again.
+void DownloadsManager::noteListedWanting(DownloadFilterInfo& entry) {
+  std::erase_if(entry.wanting, [&entry](const QueueKey& key) { return !entry.queue.contains(key); });
+  countProgressWeight(entry);
+}
+
+void DownloadsManager::countProgressWeight(DownloadFilterInfo& entry) {
+  entry.progressWeight = 0;
+  entry.queue.forEachEntry([&entry](const QueueKey& key, double value, const QStringList&) {
+    if (value < progressBound) entry.progressWeight += progressWeight(key.type);
+  });
+}
+
+// The sources' wanting keys leave out what needed nothing when last looked at; they are looked at again.
+void DownloadsManager::noteNeedsUpdate(const QueueKey& key) {
+  _needUpdateMap[key] = true;
+  _wantingStale = true;
 }
 
 void DownloadsManager::handleRevisionNumbers(const std::map<QString, qint64>& objectRevisions,
@@ -356,17 +424,17 @@ void DownloadsManager::handleRevisionNumbers(const std::map<QString, qint64>& ob
   const auto world = WorldServerData::shared();
   for (const auto& [objectId, revision] : objectRevisions) {
     const auto held = std::dynamic_pointer_cast<ObjectServerData>(world->findObject(objectId));
-    if (!held || held->serverRevision() < revision) _needUpdateMap[{Type::object, objectId}] = true;
+    if (!held || held->serverRevision() < revision) noteNeedsUpdate({Type::object, objectId});
   }
   for (const auto& [groupId, revision] : groupRevisions) {
     const auto& groups = world->groups()->data();
     const auto held = groups.find(groupId);
     if (held == groups.end() || !held->second || held->second->serverRevision < revision)
-      _needUpdateMap[{Type::userGroup, groupId}] = true;
+      noteNeedsUpdate({Type::userGroup, groupId});
   }
   const auto user = SettingsManager::shared()->userData();
   for (const auto& [userId, revision] : userRevisions) {
-    if (user->userId() == userId && user->serverRevision() < revision) _needUpdateMap[{Type::user, userId}] = true;
+    if (user->userId() == userId && user->serverRevision() < revision) noteNeedsUpdate({Type::user, userId});
   }
   tick();
 }
@@ -391,7 +459,8 @@ void DownloadsManager::rebuildFilterQueue(DownloadFilterInfo& entry) {
   DownloadObjectExpansion expansion(entry.queue, entry);
   for (std::size_t i = 0; i < keyed.size(); ++i)
     expansion.enqueueObject(keyed[i].second, entry.priority + 0.4 + 0.1 * static_cast<double>(i));
-  for (const auto& objectId : entry.serverObjectIds) entry.queue.push({Type::object, objectId}, {}, entry.priority);
+  entry.beforeListed.clear();
+  putInListed(entry);
 }
 
 std::vector<DownloadFilterInfo*> DownloadsManager::sourceEntries() {
@@ -400,9 +469,38 @@ std::vector<DownloadFilterInfo*> DownloadsManager::sourceEntries() {
   return entries;
 }
 
+// Rating every object held takes the main thread for long once thousands are held, and standing still nothing it reads
+// changes: a queue is built anew only when its stamp changed, and otherwise stays as that would build it.
 void DownloadsManager::rebuildSourceQueues() {
   fillHighPriorityQueue();
-  for (const auto& entry : _filterList) rebuildFilterQueue(*entry);
+  const bool lookAgain = std::exchange(_wantingStale, false);
+  for (const auto& entry : _filterList) {
+    auto stamp = DownloadSourceStamp::of(*entry);
+    const bool changed = entry->builtFrom != stamp;
+    if (changed) {
+      rebuildFilterQueue(*entry);
+      entry->builtFrom = std::move(stamp);
+    }
+    if (changed || lookAgain) noteWanting(*entry);
+  }
+}
+
+// Files are asked of the disk here: a file that an object still names goes only with a change of the worlds, which
+// builds the queues anew.
+void DownloadsManager::noteWanting(DownloadFilterInfo& entry) {
+  entry.wanting.clear();
+  entry.queue.forEachEntry([this, &entry](const QueueKey& key, double, const QStringList&) {
+    if (isStillWanted(key)) entry.wanting.push_back(key);
+  });
+  countProgressWeight(entry);
+}
+
+void DownloadsManager::mergeWanting(DownloadFilterInfo& entry) {
+  const auto& queued = entry.queue.idToPriorityMap();
+  std::erase_if(entry.wanting, [this, &queued](const QueueKey& key) {
+    const auto& [value, list] = queued.at(key);
+    return !enqueueEntry(key, list, value);
+  });
 }
 
 void DownloadsManager::tick() {
@@ -412,7 +510,9 @@ void DownloadsManager::tick() {
   // once, ahead of everything else.
   if (approved) beginWaitsAfterReconnect();
   rebuildSourceQueues();
-  for (auto* entry : sourceEntries()) mergeQueue(entry->queue);
+  mergeQueue(_highPrioFilter.queue);
+  mergeQueue(_highPrioAllFilter.queue);
+  for (const auto& entry : _filterList) mergeWanting(*entry);
   startDownloads();
   updateProgress();
 }
@@ -450,18 +550,24 @@ void DownloadsManager::mergeQueue(const DownloadQueue& queue) {
   });
 }
 
-void DownloadsManager::enqueueEntry(const QueueKey& key, const QStringList& list, double value) {
-  if (_damagedResponseKeys.contains(key) || _processingKeys.contains(key) || isWaitingToRetry(key)) return;
-  bool need = false;
-  if (isFileEntry(key.type)) {
-    // Files are asked of the disk each time: a file removed later must come again.
-    need = needsDownload(key);
-  } else {
-    const auto cached = _needUpdateMap.find(key);
-    need = cached != _needUpdateMap.end() ? cached->second : (_needUpdateMap[key] = needsDownload(key));
-  }
-  if (!need) return;
+bool DownloadsManager::enqueueEntry(const QueueKey& key, const QStringList& list, double value) {
+  if (_damagedResponseKeys.contains(key)) return false;
+  if (_processingKeys.contains(key) || isWaitingToRetry(key)) return true;
+  if (!isNeeded(key)) return false;
   _toDownloadQueue.push(key, list, connectionEndsInARow(key) == 1 ? reopeningValue(value) : value);
+  return true;
+}
+
+bool DownloadsManager::isStillWanted(const QueueKey& key) {
+  if (_damagedResponseKeys.contains(key)) return false;
+  return _processingKeys.contains(key) || isWaitingToRetry(key) || isNeeded(key);
+}
+
+bool DownloadsManager::isNeeded(const QueueKey& key) {
+  // Files are asked of the disk each time: a file removed later must come again.
+  if (isFileEntry(key.type)) return needsDownload(key);
+  const auto cached = _needUpdateMap.find(key);
+  return cached != _needUpdateMap.end() ? cached->second : (_needUpdateMap[key] = needsDownload(key));
 }
 
 bool DownloadsManager::needsDownload(const QueueKey& key) {
@@ -805,11 +911,13 @@ void DownloadsManager::handleObjectCompletion(const QueueKey& key, DataRequestSt
   finish(key);
 }
 
+// Each source counts its entries below the bound; the lists' sources count theirs when they are built, so that only
+// what waits or runs is looked up at each call.
 void DownloadsManager::updateProgress() {
   double total = 0;
   double queued = 0;
   double running = 0;
-  for (auto* entry : sourceEntries()) {
+  for (auto* entry : {&_highPrioFilter, &_highPrioAllFilter}) {
     entry->queue.forEachEntry([&](const QueueKey& key, double value, const QStringList&) {
       if (value >= progressBound) return;
       const double weight = progressWeight(key.type);
@@ -820,6 +928,20 @@ void DownloadsManager::updateProgress() {
         running += weight;
       }
     });
+  }
+  const auto countedBy = [this](const QueueKey& key) {
+    double weight = 0;
+    for (const auto& entry : _filterList) {
+      const auto& source = entry->queue.idToPriorityMap();
+      const auto found = source.find(key);
+      if (found != source.end() && found->second.priority < progressBound) weight += progressWeight(key.type);
+    }
+    return weight;
+  };
+  for (const auto& entry : _filterList) total += entry->progressWeight;
+  for (const auto& [key, value] : _toDownloadQueue.idToPriorityMap()) queued += countedBy(key);
+  for (const auto& key : _processingKeys) {
+    if (!_toDownloadQueue.contains(key)) running += countedBy(key);
   }
   const double progress = total > 1 ? 1 - (queued + 0.5 * running) / total : 1;
   if (progress == _oldDownloadProgressValue) return;

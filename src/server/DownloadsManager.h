@@ -26,8 +26,8 @@ class ObjectData;
 class QTimer;
 
 // Decides what is fetched from the content server and in which order. Once a second a run rebuilds the
-// source queues from the priority objects, the current user and the worlds, merges what still needs a
-// download into the download queue and starts downloads, at most four at a time and only while the server
+// source queues from the priority objects, the current user and the worlds (a list's queue only when what it is made
+// of changed, as its stamp tells), merges what still needs a download into the download queue and starts downloads, at most four at a time and only while the server
 // has approved the connection. An entry whose request failed waits before it is asked for again, twice as long
 // after each failure in a row, up to a minute. A request lost with its connection may be the one that ended it
 // (an answer over the message limit, a server that drops the connection rather than answer), or the link may
@@ -186,10 +186,21 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
                              const std::map<QString, qint64>& groupRevisions,
                              const std::map<QString, qint64>& userRevisions);
   static void rebuildFilterQueue(DownloadFilterInfo& entry);
+  void takeOverQueue(DownloadFilterInfo& entry, const std::vector<std::shared_ptr<DownloadFilterInfo>>& previous);
+  static void putInListed(DownloadFilterInfo& entry);
+  static void takeOutListed(DownloadFilterInfo& entry);
+  static void noteListedWanting(DownloadFilterInfo& entry);
+  static void countProgressWeight(DownloadFilterInfo& entry);
   void rebuildSourceQueues();
   void fillHighPriorityQueue();
+  void noteNeedsUpdate(const QueueKey& key);
+  void noteWanting(DownloadFilterInfo& entry);
   void mergeQueue(const DownloadQueue& queue);
-  void enqueueEntry(const QueueKey& key, const QStringList& list, double value);
+  void mergeWanting(DownloadFilterInfo& entry);
+  // Queues the entry where it needs a download now; false when it will not want one before something changes.
+  bool enqueueEntry(const QueueKey& key, const QStringList& list, double value);
+  bool isStillWanted(const QueueKey& key);
+  bool isNeeded(const QueueKey& key);
   static bool needsDownload(const QueueKey& key);
   bool isWanted(const QueueKey& key) const;
   bool startElement(const QueueKey& key, const QStringList& list);
@@ -230,6 +241,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   std::unordered_set<QueueKey, DownloadQueueKeyHash> _processingKeys;
   std::unordered_set<QueueKey, DownloadQueueKeyHash> _damagedResponseKeys;
   std::unordered_map<QueueKey, bool, DownloadQueueKeyHash> _needUpdateMap;
+  // An entry needing nothing may need a download again: the sources' wanting keys are looked at anew.
+  bool _wantingStale = false;
   std::unordered_map<QueueKey, Retry, DownloadQueueKeyHash> _retries;
   // Objects the visitor chose before they were on the device.
   QSet<QString> _chosenObjectsAwaited;

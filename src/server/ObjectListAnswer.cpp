@@ -10,8 +10,12 @@
 #include "server/ServerDataRequest.h"
 
 ObjectListAnswer::ObjectListAnswer(QString name, std::shared_ptr<FilterData> filter, std::optional<int> limit,
-                                   QSet<QString> obligatoryIds)
-    : _name(std::move(name)), _filter(std::move(filter)), _limit(limit), _obligatoryIds(std::move(obligatoryIds)) {}
+                                   QSet<QString> obligatoryIds, std::optional<int> askedLimit)
+    : _name(std::move(name)),
+      _filter(std::move(filter)),
+      _limit(limit),
+      _obligatoryIds(std::move(obligatoryIds)),
+      _askedLimit(askedLimit) {}
 
 ObjectListAnswer::Result ObjectListAnswer::apply(const QJsonArray& items) {
   const auto record = Acknowledgement(items).record();
@@ -32,7 +36,17 @@ ObjectListAnswer::Result ObjectListAnswer::apply(const QJsonArray& items) {
   Log::print(QStringLiteral("Got %1 object(s): %2").arg(list.size()).arg(Log::outside(_name)));
   DataRequestProtocol::ObjectInfos objects;
   for (const QJsonValue element : list) readElement(element, objects);
-  if (!_obligatoryIds.isEmpty()) pruneUnlisted();
+  if (_obligatoryIds.isEmpty()) return {DataRequestStatus::success, std::move(objects)};
+  // The server cut a full list at the limit in an order of its own: what it left out may still be there. Pruned, it
+  // would be fetched again by the next list that names it (a list of the places near a museum whose children fill
+  // the museum's list), and removed again, with its files, at every run.
+  if (_askedLimit && list.size() >= *_askedLimit) {
+    Log::print(QStringLiteral("Object list %1 came back full: %2 held object(s) it does not name are kept")
+                   .arg(Log::outside(_name))
+                   .arg(_obligatoryIds.size()));
+  } else {
+    pruneUnlisted();
+  }
   return {DataRequestStatus::success, std::move(objects)};
 }
 

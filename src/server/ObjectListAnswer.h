@@ -14,13 +14,14 @@
 class FilterData;
 
 // Reads the answer of "getObjectList": the listed objects within the limit and the filter's radius, and
-// the pruning of held objects that matched the filter but are no longer listed.
+// the pruning of held objects that matched the filter but are no longer listed. askedLimit is the "limit" the server
+// was sent: a list that long may have left out what the server holds.
 class ObjectListAnswer {
  public:
   using Result = std::pair<DataRequestStatus, DataRequestProtocol::ObjectInfos>;
 
   ObjectListAnswer(QString name, std::shared_ptr<FilterData> filter, std::optional<int> limit,
-                   QSet<QString> obligatoryIds);
+                   QSet<QString> obligatoryIds, std::optional<int> askedLimit);
 
   Result apply(const QJsonArray& items);
 
@@ -33,5 +34,6 @@ class ObjectListAnswer {
   std::shared_ptr<FilterData> _filter;
   std::optional<int> _limit;
   QSet<QString> _obligatoryIds;
+  std::optional<int> _askedLimit;
   int _accepted = 0;
 };

@@ -33,16 +33,26 @@ void forEachGroupId(const std::function<void(const QString&)>& body) {
 
 }  // namespace
 
-ObjectListSelection::ObjectListSelection(std::shared_ptr<FilterData> filter, std::optional<int> limit)
-    : _filter(std::move(filter)), _limit(limit) {
-  if (_filter) _obligatoryIds = matchingServerObjectIds(*_filter);
+std::vector<ObjectListSelection> ObjectListSelection::forFilter(const std::shared_ptr<FilterData>& filter,
+                                                                std::optional<int> limit) {
+  std::vector<ObjectListSelection> selections;
+  for (auto& box : filter ? locationBoxes(*filter) : std::vector<QJsonObject>{})
+    selections.push_back(ObjectListSelection(filter, limit, std::move(box)));
+  if (selections.empty()) selections.push_back(ObjectListSelection(filter, limit, std::nullopt));
+  return selections;
 }
 
-QSet<QString> ObjectListSelection::matchingServerObjectIds(const FilterData& filter) {
+ObjectListSelection::ObjectListSelection(std::shared_ptr<FilterData> filter, std::optional<int> limit,
+                                         std::optional<QJsonObject> box)
+    : _filter(std::move(filter)), _limit(limit), _box(std::move(box)) {
+  if (_filter) _obligatoryIds = matchingServerObjectIds(*_filter, _box);
+}
+
+QSet<QString> ObjectListSelection::matchingServerObjectIds(const FilterData& filter,
+                                                           const std::optional<QJsonObject>& box) {
   QSet<QString> ids;
   const std::optional<QStringList> languages =
       filter.isFilterSet(FilterType::language) ? std::optional(enabledLanguages(filter)) : std::nullopt;
-  const std::optional<QJsonObject> box = locationBox(filter);
   const std::optional<QStringList> beaconIds = beaconTexts(filter);
   WorldServerData::shared()->forEachObject(false, [&](const std::shared_ptr<ObjectData>& object, bool&) {
     if (!isAskedFor(*object, filter, languages)) return;
@@ -134,12 +144,14 @@ QJsonObject ObjectListSelection::select() const {
   addContentFlags(select);
   addObjectIds(select);
   addLanguages(select);
-  if (_limit) {
-    // With a box the server is asked for more, and the radius test trims the answer.
-    const int multiplier = select.contains(QStringLiteral("locationBox")) ? 2 : 1;
-    select.insert(QStringLiteral("limit"), *_limit * multiplier);
-  }
+  if (const auto limit = askedLimit()) select.insert(QStringLiteral("limit"), *limit);
   return select;
+}
+
+std::optional<int> ObjectListSelection::askedLimit() const {
+  if (!_filter || !_limit) return std::nullopt;
+  // With a box the server is asked for more, and the radius test trims the answer.
+  return _box ? *_limit * 2 : *_limit;
 }
 
 void ObjectListSelection::addOwnCriteria(QJsonObject& select) const {
@@ -151,7 +163,7 @@ void ObjectListSelection::addOwnCriteria(QJsonObject& select) const {
 }
 
 void ObjectListSelection::addLocationBox(QJsonObject& select) const {
-  if (auto box = locationBox(*_filter)) select.insert(QStringLiteral("locationBox"), *std::move(box));
+  if (_box) select.insert(QStringLiteral("locationBox"), *_box);
 }
 
 std::optional<QStringList> ObjectListSelection::beaconTexts(const FilterData& filter) {
@@ -164,15 +176,24 @@ std::optional<QStringList> ObjectListSelection::beaconTexts(const FilterData& fi
   return texts;
 }
 
-std::optional<QJsonObject> ObjectListSelection::locationBox(const FilterData& filter) {
+std::vector<QJsonObject> ObjectListSelection::locationBoxes(const FilterData& filter) {
   const auto& area = filter.locationArea();
-  if (!area) return std::nullopt;
+  if (!area) return {};
   const double latitudeHalfWidth = area->radius * latitudeDegreesPerMetre;
+  const auto box = [&](double minLong, double maxLong) {
+    return QJsonObject{{QStringLiteral("minLat"), std::max(area->latitude - latitudeHalfWidth, -90.0)},
+                       {QStringLiteral("maxLat"), std::min(area->latitude + latitudeHalfWidth, 90.0)},
+                       {QStringLiteral("minLong"), minLong},
+                       {QStringLiteral("maxLong"), maxLong}};
+  };
   const double halfWidth = longitudeHalfWidth(area->latitude, area->radius);
-  return QJsonObject{{QStringLiteral("minLat"), std::max(area->latitude - latitudeHalfWidth, -90.0)},
-                     {QStringLiteral("maxLat"), std::min(area->latitude + latitudeHalfWidth, 90.0)},
-                     {QStringLiteral("minLong"), area->longitude - halfWidth},
-                     {QStringLiteral("maxLong"), area->longitude + halfWidth}};
+  if (halfWidth >= 180.0) return {box(-180.0, 180.0)};
+  const double longitude = std::remainder(area->longitude, 360.0);
+  const double minLong = longitude - halfWidth;
+  const double maxLong = longitude + halfWidth;
+  if (minLong < -180.0) return {box(minLong + 360.0, 180.0), box(-180.0, maxLong)};
+  if (maxLong > 180.0) return {box(minLong, 180.0), box(-180.0, maxLong - 360.0)};
+  return {box(minLong, maxLong)};
 }
 
 void ObjectListSelection::addGroups(QJsonObject& select) const {

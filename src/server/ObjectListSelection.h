@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class FilterData;
 class ObjectData;
@@ -17,24 +18,32 @@ class ObjectData;
 // updates and prunes them.
 class ObjectListSelection {
  public:
-  ObjectListSelection(std::shared_ptr<FilterData> filter, std::optional<int> limit);
+  // The selections that together ask for what the filter matches: one, or one for each side of ±180 where the
+  // box around the filter's area crosses it, since the server compares longitudes as plain numbers.
+  static std::vector<ObjectListSelection> forFilter(const std::shared_ptr<FilterData>& filter,
+                                                    std::optional<int> limit);
 
   QJsonObject payload() const;
   const QSet<QString>& obligatoryIds() const { return _obligatoryIds; }
+  // The "limit" the server is sent; absent when it is sent none.
+  std::optional<int> askedLimit() const;
 
   // Degrees of latitude per metre north-south.
   static constexpr double latitudeDegreesPerMetre = 8.993216059187306e-6;
 
  private:
-  static QSet<QString> matchingServerObjectIds(const FilterData& filter);
+  ObjectListSelection(std::shared_ptr<FilterData> filter, std::optional<int> limit, std::optional<QJsonObject> box);
+
+  static QSet<QString> matchingServerObjectIds(const FilterData& filter, const std::optional<QJsonObject>& box);
   // Languages absent: the selection names none.
   static bool isAskedFor(const ObjectData& object, const FilterData& filter,
                          const std::optional<QStringList>& languages);
   // The languages the selection names: those of the filter's languages it enables, a language chosen for one object
   // among them.
   static QStringList enabledLanguages(const FilterData& filter);
-  // The box the selection sends for the filter's location area; absent without an area.
-  static std::optional<QJsonObject> locationBox(const FilterData& filter);
+  // The boxes the selections send for the filter's location area, each within -180 to 180 degrees of longitude;
+  // none without an area.
+  static std::vector<QJsonObject> locationBoxes(const FilterData& filter);
   // The beacon numbers the selection sends, as decimal texts in ascending order; absent without beacons.
   static std::optional<QStringList> beaconTexts(const FilterData& filter);
   static bool liesInBox(const ObjectData& object, const QJsonObject& box);
@@ -49,5 +58,6 @@ class ObjectListSelection {
 
   std::shared_ptr<FilterData> _filter;
   std::optional<int> _limit;
+  std::optional<QJsonObject> _box;
   QSet<QString> _obligatoryIds;
 };

@@ -48,6 +48,26 @@ DataRequestProtocol::Revisions revisionsOf(const QJsonObject& record, const QStr
   return revisions;
 }
 
+// A list asked in parts (a box on each side of ±180) is told to the caller once, when its last part has come: with
+// every part's objects, and failed or refused when a part was.
+class GatheredLists {
+ public:
+  GatheredLists(std::size_t parts, DataRequestProtocol::ObjectListCompletion completion)
+      : _awaited(parts), _completion(std::move(completion)) {}
+
+  void add(DataRequestStatus status, DataRequestProtocol::ObjectInfos objects) {
+    if (status == DataRequestStatus::failed || _status == DataRequestStatus::success) _status = status;
+    _objects.merge(objects);
+    if (--_awaited == 0) _completion(_status, std::nullopt, std::move(_objects));
+  }
+
+ private:
+  std::size_t _awaited;
+  DataRequestProtocol::ObjectListCompletion _completion;
+  DataRequestStatus _status = DataRequestStatus::success;
+  DataRequestProtocol::ObjectInfos _objects;
+};
+
 // Item 0 as a record (or string record) with a string "response"; absent when it is not one.
 struct ReadAnswer {
   QJsonObject record;
@@ -390,13 +410,16 @@ void ServerDataRequest::send(const QString& event, const QJsonObject& payload, i
 
 void ServerDataRequest::getObjectList(const QString& name, const std::shared_ptr<FilterData>& filter,
                                       std::optional<int> limit, ObjectListCompletion completion) {
-  const ObjectListSelection selection(filter, limit);
-  ObjectListAnswer answer(name, filter, limit, selection.obligatoryIds());
-  send(QStringLiteral("getObjectList"), selection.payload(), listTimeout,
-       [answer = std::move(answer), completion = std::move(completion)](const QJsonArray& items) mutable {
-         auto [status, objects] = answer.apply(items);
-         completion(status, std::nullopt, std::move(objects));
-       });
+  const auto selections = ObjectListSelection::forFilter(filter, limit);
+  const auto gathered = std::make_shared<GatheredLists>(selections.size(), std::move(completion));
+  for (const auto& selection : selections) {
+    ObjectListAnswer answer(name, filter, limit, selection.obligatoryIds(), selection.askedLimit());
+    send(QStringLiteral("getObjectList"), selection.payload(), listTimeout,
+         [answer = std::move(answer), gathered](const QJsonArray& items) mutable {
+           auto [status, objects] = answer.apply(items);
+           gathered->add(status, std::move(objects));
+         });
+  }
   Log::print(QStringLiteral("Object list requested: ") + Log::outside(name));
 }
 

@@ -3,6 +3,7 @@
 #include "model/FilterData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
+#include "model/UserGroupServerData.h"
 #include "model/UserServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
@@ -16,6 +17,11 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
 
 namespace download_filter_list_test {
 
@@ -251,6 +257,95 @@ TEST_F(DownloadListRunTest, ARevisionOfAnotherUserChangesNothing) {
   fake->userRevisions = {{userId, 6}};
   runLists();
   EXPECT_EQ(fake->calledIds("requestUserStatus"), QStringList({userId}));
+}
+
+// A room of the museum "MUSEUM" in its group "GM", with a spoken text and recording in the language, a fifth of a city's objects.
+void storeRoom(const QString& objectId, const QString& comment, const QString& language) {
+  QJsonObject json =
+      serverObjectJson(objectId, {{"Comment", comment}, {"ParentObjectId", "MUSEUM"}, {"UserGroupId", "GM"}});
+  json["mediaEntries"] = QJsonObject{
+      {"M-" + objectId, QJsonObject{{"mediaId", "M-" + objectId}, {"textFileId", "TXT-" + objectId},
+                                    {"fileId", "REC-" + objectId}, {"creationTime", QJsonValue()},
+                                    {"tags", QJsonObject{{"MediaType", "speak"}, {"Language", language}}}}}};
+  auto object = ObjectServerData::create();
+  object->decode(json, CodingContext::serverMessage());
+  object->setServerRevision(1);
+  WorldServerData::shared()->addObject(object);
+}
+
+// Each source queue by its list's name, as key, value and strings.
+std::map<QString, std::map<std::pair<int, QString>, std::pair<double, QStringList>>> sourceQueues(
+    const DownloadsManager& downloads) {
+  std::map<QString, std::map<std::pair<int, QString>, std::pair<double, QStringList>>> queues;
+  for (const auto& entry : downloads.filterList()) {
+    entry->queue.forEachEntry([&](const DownloadQueueKey& key, double value, const QStringList& list) {
+      queues[entry->description][{static_cast<int>(key.type), key.id}] = {value, list};
+    });
+  }
+  return queues;
+}
+
+// The download queue keeps what it took until its turn comes, and then passes over what no source wants any more:
+// what counts is what it holds for the lists.
+std::set<std::pair<int, QString>> queuedForTheLists(const DownloadsManager& downloads) {
+  std::set<std::pair<int, QString>> keys;
+  for (const auto& key : downloads.toDownloadQueue().keys()) {
+    const auto& lists = downloads.filterList();
+    if (std::any_of(lists.begin(), lists.end(), [&key](const auto& entry) { return entry->queue.contains(key); }))
+      keys.insert({static_cast<int>(key.type), key.id});
+  }
+  return keys;
+}
+
+// A run keeps the queues of the lists while nothing they are made of changes, and a list run keeps them too but for
+// what its answers change; after each change a run decides as a scheduler starting afresh on the same device with the
+// same answers: the same queues, each entry at the same value, and the same entries to fetch.
+TEST_F(DownloadListRunTest, ARunDecidesAsAFreshSchedulerWouldAfterEachChange) {
+  SettingsManager::shared()->setLanguages({{"en", "en"}, {"de", "de"}});
+  SettingsManager::shared()->setCurrentLanguageId("en");
+  WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId("GM"));
+  SettingsManager::shared()->playingFilter()->setEnabledOnly(true);
+  storeRoom("ROOM-A", "A", "en");
+  storeRoom("ROOM-B", "B", "de");
+  storeRoom("ROOM-C", "C", "en");
+  WorldServerData::shared()->findObject("ROOM-C")->setTagValue("IsEnabled", "false");
+  fake->lists["Own Data"] = {{"ROOM-A", DataRequestObjectInfo{1, nullptr, 0.5}}};
+  fake->lists["Subobjects of Actives"] = {{"ROOM-B", DataRequestObjectInfo{1, nullptr, 0.5}},
+                                          {"ROOM-E", DataRequestObjectInfo{1, nullptr, 0.5}}};
+  downloads->setPriorityObject("Active spot", "MUSEUM", DownloadMode::objectRecursive, nullptr, 1);
+  runLists();
+  ASSERT_EQ(fake->listNames, QStringList({"Own Data", "Subobjects of Actives"}));
+
+  const std::vector<std::pair<const char*, std::function<void()>>> changes{
+      {"nothing", [] {}},
+      {"a comment puts a room first",
+       [] { WorldServerData::shared()->findObject("ROOM-C")->setTagValue("Comment", "0"); }},
+      {"a room arrives", [] { storeRoom("ROOM-D", "D", "en"); }},
+      {"the visitor listens in German", [] { SettingsManager::shared()->setCurrentLanguageId("de"); }},
+      {"the visitor asks for the closed rooms too",
+       [] { SettingsManager::shared()->playingFilter()->setEnabledOnly(false); }},
+      {"a room is visited", [] { WorldLocalData::shared()->findOrCreateLocalObject("ROOM-B"); }},
+      {"a room is the user's own",
+       [] { WorldServerData::shared()->findObject("ROOM-D")->setTagValue(TaggableData::creatorIdKey, userId); }},
+      {"the lists run again", [this] { runLists(); }},
+      {"the museum's list names other rooms",
+       [this] {
+         fake->lists["Subobjects of Actives"] = {{"ROOM-C", DataRequestObjectInfo{1, nullptr, 0.5}},
+                                                 {"ROOM-F", DataRequestObjectInfo{1, nullptr, 0.5}}};
+         runLists();
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    change();
+    downloads->tick();
+    const auto fresh = DownloadsManager::create(fake, [this] { return approved; });
+    fresh->setPriorityObject("Active spot", "MUSEUM", DownloadMode::objectRecursive, nullptr, 1);
+    drainMainQueue();
+    ASSERT_EQ(sourceQueues(*fresh).size(), 2U);
+    EXPECT_EQ(sourceQueues(*downloads), sourceQueues(*fresh));
+    EXPECT_EQ(queuedForTheLists(*downloads), queuedForTheLists(*fresh));
+  }
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ class ObjectListAnswerTest : public ::testing::Test {
 
   static ObjectListAnswer::Result apply(const QJsonArray& items, std::optional<int> limit = std::nullopt,
                                         std::shared_ptr<FilterData> filter = nullptr, QSet<QString> obligatory = {}) {
-    return ObjectListAnswer("Test List", std::move(filter), limit, std::move(obligatory)).apply(items);
+    return ObjectListAnswer("Test List", std::move(filter), limit, std::move(obligatory), std::nullopt).apply(items);
   }
 
   TemporaryHome _home;

@@ -1,13 +1,13 @@
 #include "server/ObjectListSelection.h"
 
 #include "core/FileSystemManager.h"
-#include "model/AcquisitionInfo.h"
 #include "model/ActivatorData.h"
 #include "model/FilterData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserGroupServerData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
+#include "server/PictureAcquisitionJson.h"
 #include "server/ServerObjectJson.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
@@ -59,15 +59,7 @@ QJsonObject activatorAt(double metresNorth, double metresEast, double radius) {
 
 // Placed only by where its picture was taken: at the centre.
 QJsonObject activatorOfAPictureTakenAtTheCentre() {
-  auto info = AcquisitionInfo::create();
-  info->deviceLocation = ApproxLocation::create();
-  info->deviceLocation->latitude = centreLatitude;
-  info->deviceLocation->longitude = centreLongitude;
-  info->opticalAxis = Vector3d{0, 1, 0};
-  info->objectFovSize = 0.5;
-  QJsonObject acquisition;
-  ActivatorData::AcquisitionData::create(*info, QPointF(320, 240), 100.0F)->encode(acquisition);
-  return {{"tags", QJsonObject()}, {"acquisitionData", acquisition}};
+  return {{"tags", QJsonObject()}, {"acquisitionData", pictureAcquisitionJson(centreLatitude, centreLongitude)}};
 }
 
 // An object of one of the tables below, held under its name.
@@ -111,7 +103,7 @@ class ObjectListSelectionTest : public ::testing::Test {
   }
 
   static void expectObligatory(const std::shared_ptr<FilterData>& filter, const std::vector<HeldObject>& objects) {
-    const ObjectListSelection selection(filter, std::nullopt);
+    const auto selection = ObjectListSelection::forFilter(filter, std::nullopt).front();
     for (const auto& held : objects) {
       SCOPED_TRACE(held.name);
       EXPECT_EQ(selection.obligatoryIds().contains(held.name), held.obligatory);
@@ -125,7 +117,7 @@ class ObjectListSelectionTest : public ::testing::Test {
   }
 
   static QJsonObject select(const std::shared_ptr<FilterData>& filter, std::optional<int> limit = std::nullopt) {
-    return ObjectListSelection(filter, limit).payload().value("select").toObject();
+    return ObjectListSelection::forFilter(filter, limit).front().payload().value("select").toObject();
   }
 
   TemporaryHome _home;
@@ -133,7 +125,7 @@ class ObjectListSelectionTest : public ::testing::Test {
 
 TEST_F(ObjectListSelectionTest, WithoutFilterOnlyAnEmptyObligatoryListIsSent) {
   addServerObject("S1");
-  const ObjectListSelection selection(nullptr, 5);
+  const auto selection = ObjectListSelection::forFilter(nullptr, 5).front();
   EXPECT_EQ(selection.payload(), (QJsonObject{{"obligatoryIds", QJsonArray{}}}));
   EXPECT_TRUE(selection.obligatoryIds().isEmpty());
 }
@@ -142,7 +134,7 @@ TEST_F(ObjectListSelectionTest, AFilterWithoutCriteriaSendsAnEmptySelectionAndTh
   addGroup("", true);
   addServerObject("S1");
   addServerObject("S2");
-  const ObjectListSelection selection(blankFilter(), std::nullopt);
+  const auto selection = ObjectListSelection::forFilter(blankFilter(), std::nullopt).front();
   const QJsonObject payload = selection.payload();
   EXPECT_EQ(payload.value("select"), QJsonObject());
   EXPECT_EQ(sorted(payload.value("obligatoryIds")), (QStringList{"S1", "S2"}));
@@ -154,7 +146,7 @@ TEST_F(ObjectListSelectionTest, TheObligatoryIdsAreTheHeldObjectsThatMatch) {
   addServerObject("DISABLED", {{"IsEnabled", "false"}});
   auto filter = blankFilter();
   filter->setEnabledOnly(true);
-  const ObjectListSelection selection(filter, std::nullopt);
+  const auto selection = ObjectListSelection::forFilter(filter, std::nullopt).front();
   EXPECT_TRUE(selection.obligatoryIds().contains("MATCH"));
   EXPECT_FALSE(selection.obligatoryIds().contains("DISABLED"));
   EXPECT_EQ(selection.payload().value("select").toObject().value("enabledOnly"), true);
@@ -170,7 +162,7 @@ TEST_F(ObjectListSelectionTest, AListOfSubObjectsHoldsOnlyTheDirectChildrenOblig
   addServerObject("OTHER");
   auto filter = blankFilter();
   filter->setParentObjectIds(QSet<QString>{"PARENT"});
-  const ObjectListSelection selection(filter, std::nullopt);
+  const auto selection = ObjectListSelection::forFilter(filter, std::nullopt).front();
   EXPECT_EQ(selection.obligatoryIds(), QSet<QString>{"CHILD"});
   EXPECT_EQ(selection.payload().value("select").toObject().value("parentIds"), QJsonArray{"PARENT"});
 }
@@ -181,14 +173,16 @@ TEST_F(ObjectListSelectionTest, ALocationAreaBecomesABoxAndDoublesTheLimit) {
     double longitude;
     double radius;
     double latitudeHalfWidth;
-    double longitudeHalfWidth;
+    double minLong;
+    double maxLong;
     double maxLat;
   };
+  constexpr double halfWidth = 0.008993216059187306;
   const std::vector<Case> cases{
-      {0, 0, 1000, 0.008993216059187306, 0.008993216059187306, 0.008993216059187306},
-      {60, 10, 1000, 0.008993216059187306, 2 * 0.008993216059187306, 60.008993216059187306},
+      {0, 0, 1000, halfWidth, -halfWidth, halfWidth, halfWidth},
+      {60, 10, 1000, halfWidth, 10 - 2 * halfWidth, 10 + 2 * halfWidth, 60 + halfWidth},
       // At the pole every longitude is inside, and the latitude stops at 90.
-      {90, 10, 1000, 0.008993216059187306, 180, 90},
+      {90, 10, 1000, halfWidth, -180, 180, 90},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.latitude);
@@ -198,11 +192,36 @@ TEST_F(ObjectListSelectionTest, ALocationAreaBecomesABoxAndDoublesTheLimit) {
     const QJsonObject box = chosen.value("locationBox").toObject();
     EXPECT_NEAR(box.value("minLat").toDouble(), c.latitude - c.latitudeHalfWidth, 1e-12);
     EXPECT_NEAR(box.value("maxLat").toDouble(), c.maxLat, 1e-12);
-    EXPECT_NEAR(box.value("minLong").toDouble(), c.longitude - c.longitudeHalfWidth, 1e-12);
-    EXPECT_NEAR(box.value("maxLong").toDouble(), c.longitude + c.longitudeHalfWidth, 1e-12);
+    EXPECT_NEAR(box.value("minLong").toDouble(), c.minLong, 1e-12);
+    EXPECT_NEAR(box.value("maxLong").toDouble(), c.maxLong, 1e-12);
     EXPECT_EQ(chosen.value("limit"), 20);
   }
   EXPECT_EQ(select(blankFilter(), 10).value("limit"), 10);
+}
+
+// The server compares longitudes as plain numbers: a box across ±180 is asked as its two sides, each holding
+// obligatory what lies on its side.
+TEST_F(ObjectListSelectionTest, ABoxAcrossTheDateLineIsAskedAsItsTwoSides) {
+  addGroup("", true);
+  const std::vector<HeldObject> objects{{"east", {{"ObjectCoords", "lat:0.0,lon:179.99995,rad:5"}}, {}, true},
+                                        {"west", {{"ObjectCoords", "lat:0.0,lon:-179.99995,rad:5"}}, {}, true}};
+  addServerObjects(objects);
+  auto filter = blankFilter();
+  filter->setLocationArea(LocationArea{0, 179.9999, 30});
+  const auto selections = ObjectListSelection::forFilter(filter, 10);
+  ASSERT_EQ(selections.size(), 2U);
+  const double halfWidth = 30 * ObjectListSelection::latitudeDegreesPerMetre;
+  const std::vector<std::pair<double, double>> sides{{179.9999 - halfWidth, 180}, {-180, 179.9999 + halfWidth - 360}};
+  for (std::size_t side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side);
+    const QJsonObject chosen = selections[side].payload().value("select").toObject();
+    const QJsonObject box = chosen.value("locationBox").toObject();
+    EXPECT_NEAR(box.value("minLong").toDouble(), sides[side].first, 1e-9);
+    EXPECT_NEAR(box.value("maxLong").toDouble(), sides[side].second, 1e-9);
+    EXPECT_NEAR(box.value("maxLat").toDouble(), halfWidth, 1e-12);
+    EXPECT_EQ(chosen.value("limit"), 20);
+    EXPECT_EQ(selections[side].obligatoryIds(), QSet<QString>{side == 0 ? "east" : "west"});
+  }
 }
 
 TEST_F(ObjectListSelectionTest, OwnCriteriaAreSentAsTheServerReadsThem) {
@@ -305,7 +324,7 @@ TEST_F(ObjectListSelectionTest, AnObjectSpeakingOnlyUnselectedLanguagesIsNotObli
   }
   auto filter = FilterData::create(std::nullopt, FilterData::LanguageDefaultMode::enabled);
   filter->setLanguageEnabled("en", false);
-  const ObjectListSelection selection(filter, std::nullopt);
+  const auto selection = ObjectListSelection::forFilter(filter, std::nullopt).front();
   EXPECT_EQ(selection.obligatoryIds(), (QSet<QString>{"GERMAN", "BOTH", "ANYONE", "SILENT"}));
   EXPECT_EQ(selection.payload().value("select").toObject().value("languages"), QJsonArray{"de"});
 }

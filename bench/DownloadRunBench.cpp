@@ -1,0 +1,165 @@
+// The main thread's time for one run of the download scheduler, once a second, while the visitor stands in a city
+// whose objects the device holds with their files: a quarter of them with a trained picture, a fifth with a recording,
+// every one with a text, a tenth visited (a local copy). The lists of the museum the visitor is in and of the places
+// near have been answered; nothing is left to fetch. Also a list run in that city.
+#include "model/ActivatorData.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryData.h"
+#include "model/ObjectLocalData.h"
+#include "model/ObjectServerData.h"
+#include "model/UserGroupServerData.h"
+#include "model/WorldLocalData.h"
+#include "model/WorldServerData.h"
+#include "platform/app/RegisteredDelegate.h"
+#include "platform/app/SharedInstance.h"
+#include "server/DownloadsManager.h"
+#include "server/FakeDataRequest.h"
+#include "server/FakeSurroundings.h"
+#include "server/PictureAcquisitionJson.h"
+#include "settings/SettingsManager.h"
+
+#include "OffscreenBenchmarks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr double cityLatitude = 48.2;
+constexpr double cityLongitude = 11.6;
+
+void touch(const std::optional<QString>& path) {
+  QDir().mkpath(QFileInfo(*path).path());
+  QFile file(*path);
+  if (!file.open(QIODevice::WriteOnly)) qFatal("Cannot write %s", qPrintable(*path));
+  file.write("x");
+}
+
+QString cityObjectId(int index) { return QStringLiteral("OBJ-%1").arg(index, 5, 10, QLatin1Char('0')); }
+
+// Object i of the city, spread over about 3 km; the first thousand are the museum's rooms.
+QJsonObject cityObject(int index, const QJsonObject& acquisition) {
+  const QString id = cityObjectId(index);
+  QJsonObject tags{{"Description", QStringLiteral("Sight %1").arg(index)},
+                   {"UserGroupId", "CITY"},
+                   {"ObjectCoords", LocationArea{cityLatitude + (index % 100) * 0.0003,
+                                                 cityLongitude + (index / 100 % 100) * 0.0004, 10}
+                                        .tagText()}};
+  if (index < 1000) tags.insert("ParentObjectId", "MUSEUM");
+  QJsonObject entry{{"mediaId", "M-" + id},
+                    {"textFileId", "TXT-" + id},
+                    {"creationTime", QJsonValue()},
+                    {"tags", QJsonObject{{"MediaType", "speak"}, {"Language", "en"}}}};
+  if (index % 5 == 0) entry.insert("fileId", "REC-" + id);
+  QJsonObject activators;
+  if (index % 4 == 0) {
+    activators.insert("ACT-" + id, QJsonObject{{"activatorId", "ACT-" + id}, {"acquisitionData", acquisition},
+                                               {"creationTime", QJsonValue()}, {"rank", QJsonValue()},
+                                               {"tags", QJsonObject{{"ActivatorType", "sight"}}}});
+  }
+  return {{"objectId", id},     {"creationTime", QJsonValue()}, {"rank", QJsonValue()},
+          {"tags", tags},       {"activators", activators},     {"mediaEntries", QJsonObject{{"M-" + id, entry}}}};
+}
+
+void holdCity(int count) {
+  const auto acquisition = pictureAcquisitionJson(cityLatitude, cityLongitude);
+  WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId("CITY"));
+  for (int index = 0; index < count; ++index) {
+    const auto object = ObjectServerData::create();
+    object->decode(cityObject(index, acquisition), CodingContext::serverMessage());
+    object->setServerRevision(1);
+    WorldServerData::shared()->addObject(object);
+    for (const auto& [mediaId, entry] : object->mediaContainer()->mediaEntryTable()) {
+      touch(MediaEntryData::textFileURL(entry->textFileId()));
+      if (!entry->fileId().isEmpty()) touch(MediaEntryData::recordingFileURL(entry->fileId()));
+    }
+    for (const auto& [activatorId, activator] : object->activators()) touch(ActivatorData::sightImageURL(activatorId));
+    if (index % 10 == 0) WorldLocalData::shared()->findOrCreateLocalObject(object->objectId());
+  }
+  const auto museum = ObjectServerData::create();
+  museum->decode(QJsonObject{{"objectId", "MUSEUM"},
+                             {"creationTime", QJsonValue()},
+                             {"rank", QJsonValue()},
+                             {"tags", QJsonObject{{"Description", "Museum"}, {"UserGroupId", "CITY"}}},
+                             {"activators", QJsonObject()},
+                             {"mediaEntries", QJsonObject()}},
+                 CodingContext::serverMessage());
+  WorldServerData::shared()->addObject(museum);
+}
+
+void drain() {
+  for (int round = 0; round < 8; ++round) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+}
+
+// The server's answers to the lists: the museum's first thousand rooms, and what lies within 100 m.
+void answerLists(FakeDataRequest& request, int count) {
+  for (int index = 0; index < std::min(count, 1000); ++index)
+    request.lists["Subobjects of Actives"][cityObjectId(index)] = {1, nullptr, 0.5};
+  for (int index : {0, 1, 100, 101}) request.lists["Near Area"][cityObjectId(index)] = {1, nullptr, 0.5};
+}
+
+// The city held, the visitor in the museum and by its first rooms, the lists run and answered.
+struct StandingInTheCity {
+  explicit StandingInTheCity(int count) {
+    qputenv("GUIDE_HOME", home.path().toUtf8());
+    // Visited objects would look their place names up.
+    qputenv("GUIDE_GEOCODER_URL", "");
+    SettingsManager::shared()->setLanguages({{"en", "en"}, {"de", "de"}});
+    SettingsManager::shared()->setCurrentLanguageId("en");
+    holdCity(count);
+    answerLists(*request, count);
+    surroundings->standAt(cityLatitude, cityLongitude);
+    RegisteredDelegate<PhysicalObjectsDelegate>::set(surroundings);
+    SharedInstance<DownloadsManager>::replace(downloads);
+    downloads->setPriorityObject("Active spot", "MUSEUM", DownloadsManager::DownloadMode::objectRecursive, nullptr, 1);
+    drain();
+    downloads->tick();
+  }
+  ~StandingInTheCity() {
+    RegisteredDelegate<PhysicalObjectsDelegate>::set(sensing);
+    SharedInstances::resetAll();
+  }
+
+  QTemporaryDir home;
+  std::shared_ptr<FakeDataRequest> request = std::make_shared<FakeDataRequest>();
+  std::shared_ptr<FakeSurroundings> surroundings = std::make_shared<FakeSurroundings>();
+  const std::shared_ptr<PhysicalObjectsDelegate> sensing = RegisteredDelegate<PhysicalObjectsDelegate>::get();
+  // Made after the answers it is given.
+  const std::shared_ptr<DownloadsManager> downloads = DownloadsManager::create(request, [] { return true; });
+};
+
+void schedulerRun(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  StandingInTheCity city(count);
+  for (auto _ : state) city.downloads->tick();
+  state.counters["held objects"] = count;
+  state.counters["queued"] = static_cast<double>(city.downloads->toDownloadQueue().count());
+}
+BENCHMARK(schedulerRun)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A list run, at every periodic step of the server link and whenever sensing changes the lists, with the same answers.
+void listRun(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  StandingInTheCity city(count);
+  for (auto _ : state) {
+    city.downloads->updateObjectLists();
+    drain();
+  }
+  state.counters["held objects"] = count;
+}
+BENCHMARK(listRun)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  return runBenchmarks(argc, argv);
+}
