@@ -70,7 +70,8 @@ std::optional<HeldChange> HeldChange::fromJson(const QJsonObject& record) {
 
 std::optional<HeldChange> HeldChange::ofObject(const QString& objectId, const QString& userId) {
   if (!FileSystemManager::isSafeFileName(objectId)) return std::nullopt;
-  return HeldChange{objectId, userId, {}, {}, {}, {}};
+  // The path names the object, so that the change is read back from the file's own form.
+  return HeldChange{objectId, userId, {}, {objectPrefix + objectId}, {}, {}};
 }
 
 QJsonObject HeldChange::toJson() const {

@@ -208,6 +208,9 @@ TEST_F(HeldChangesTest, AChangeKeptByAnEarlierVersionIsTheSignedInUsersAndIsSett
   quitAndRelaunch();
   ASSERT_EQ(link()->pendingMessageSenders().size(), 1u);
   EXPECT_EQ(link()->pendingMessageSenders().begin()->second.userId, userId);
+  link()->savePersistentData();
+  quitAndRelaunch();
+  ASSERT_EQ(link()->pendingMessageSenders().size(), 1u) << "kept in the file's own form";
   const auto kept = localObject("WELL");
   ASSERT_TRUE(kept);
   expectAwaitingAcceptance(kept);
@@ -238,11 +241,11 @@ TEST_F(HeldChangesTest, ASettlingFetchRefusedInPassingKeepsTheObjectAndOnlyAMiss
     const QString value = QStringLiteral("Well, ") + c.name;
     well->setTagValue("Description", value);
     ASSERT_EQ(publish(well), ServerCommunicationManager::CommitResult::sent);
+    const QString notSettled = QStringLiteral("Held-back change of object WELL not settled yet");
+    const qsizetype notSettledBefore = log.lines().filter(notSettled).size();
     forceObjectAnswer(QJsonArray{QJsonObject{{"response", "Failed"}, {"message", c.message}}});
     decide(true);
     ASSERT_NO_FATAL_FAILURE(ask());
-    const QString notSettled = QStringLiteral("Held-back change of object WELL not settled yet");
-    const qsizetype notSettledBefore = log.lines().filter(notSettled).size();
     ASSERT_TRUE(waitUntil(
         [&] {
           return link()->pendingMessageSenders().empty() || log.lines().filter(notSettled).size() > notSettledBefore;
