@@ -185,8 +185,9 @@ bool BackgroundFileWriter::mayTake(Batch& batch, const Job& job, std::optional<C
   if (job.after.isEmpty() || job.after == job.path) return true;
   const auto before = _waiting.constFind(job.after);
   if (before == _waiting.constEnd()) {
-    // Its file went into this batch: this one goes once that is on disk.
-    return std::none_of(batch.jobs.begin(), batch.jobs.end(), [&job](const Job& other) { return other.path == job.after; });
+    // That file is on disk, or goes in this batch: then this one goes in the next, once that is on disk.
+    return std::none_of(batch.jobs.begin(), batch.jobs.end(),
+                        [&job](const Job& other) { return other.path == job.after; });
   }
   // The file it relies on goes first, in this batch where it may.
   const Job& relied = *before.value();

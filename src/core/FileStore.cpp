@@ -158,14 +158,11 @@ void writeInBackground(const QString& path, QByteArray data, std::function<void(
   BackgroundFileWriter::shared()->write(path, std::move(data), std::move(done), after, origin);
 }
 
-bool write(const QString& path, QByteArray data, Writing writing, std::function<void()> failed, Origin origin) {
+bool write(const QString& path, QByteArray data, Writing writing, std::function<void()> failed) {
   if (writing == Writing::now) return writeAtomically(path, data);
-  writeInBackground(
-      path, std::move(data),
-      [failed = std::move(failed)](bool written) {
-        if (!written && failed) failed();
-      },
-      {}, origin);
+  writeInBackground(path, std::move(data), [failed = std::move(failed)](bool written) {
+    if (!written && failed) failed();
+  });
   return true;
 }
 

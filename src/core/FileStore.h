@@ -40,8 +40,7 @@ WriteResult tryWriteAtomically(const QString& path, const QByteArray& data);
 void writeInBackground(const QString& path, QByteArray data, std::function<void(bool written)> done,
                        const QString& after = {}, Origin origin = Origin::user);
 // Writes now (answering whether it could) or hands the content to the background writer (answering true).
-bool write(const QString& path, QByteArray data, Writing writing, std::function<void()> failed = {},
-           Origin origin = Origin::user);
+bool write(const QString& path, QByteArray data, Writing writing, std::function<void()> failed = {});
 // Returns once every file handed to the background writer was written or given up. A termination signal that comes
 // while the guide already ends cuts the wait short: what still waits is not written, and the log names it.
 void waitForBackgroundWrites();

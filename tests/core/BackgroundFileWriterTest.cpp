@@ -183,7 +183,8 @@ TEST_F(SlowDiskTest, TheUsersChangesGoBeforeADownloadAndALocalCopyAfterItsServer
   std::optional<int> downloadsBeforeEdit;
   bool serverCopyWrittenBeforeLocalCopy = false;
   for (int index = 0; index < 1000; ++index) {
-    const QString name = index == 900 ? QStringLiteral("LAMP.server.json") : QStringLiteral("OBJ-%1.server.json").arg(index);
+    const QString name =
+        index == 900 ? QStringLiteral("LAMP.server.json") : QStringLiteral("OBJ-%1.server.json").arg(index);
     FileStore::writeInBackground(
         file(name), QByteArray(2000, 'd'), [&downloadsWritten](bool written) { downloadsWritten += written; }, {},
         FileStore::Origin::download);

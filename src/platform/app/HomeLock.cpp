@@ -67,7 +67,8 @@ HomeLock::Outcome HomeLock::acquire() {
                      .arg(endingLimitMilliseconds / 1000);
       return Outcome::refused;
     }
-    if (!toldWaiting) Log::print(QStringLiteral("A guide is ending on the home %1: this start waits for it").arg(_homePath));
+    if (!toldWaiting)
+      Log::print(QStringLiteral("A guide is ending on the home %1: this start waits for it").arg(_homePath));
     toldWaiting = true;
     QThread::msleep(100);
   }
@@ -104,7 +105,8 @@ HomeLock::Outcome HomeLock::holdWithoutLock(const QString& cause) {
     _refusal = QStringLiteral("The home %1 cannot be written (%2): this start ends").arg(_homePath, cause);
     return Outcome::refused;
   }
-  Log::print(QStringLiteral("The home %1 cannot be locked (%2): the guide starts without the lock").arg(_homePath, cause));
+  Log::print(
+      QStringLiteral("The home %1 cannot be locked (%2): the guide starts without the lock").arg(_homePath, cause));
   listen();
   return Outcome::holding;
 }
