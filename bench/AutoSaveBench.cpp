@@ -3,6 +3,8 @@
 // made to one of the own objects, and the accepted terms. The main thread finds what changed and encodes it; the
 // background writer waits for the disk, each file's sync and its folder's, which the figures leave out. The figure
 // to keep within 50 ms is the time of one save.
+// The writer's own time is measured on a slow disk (each sync 20 ms longer, as a hard disk, an SD card or a USB stick
+// takes): an edit of an own object saved right after a download of 1,000 objects must be on disk within 5 s.
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "core/AutoSave.h"
@@ -20,13 +22,16 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -127,6 +132,40 @@ void authorsEdit(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(authorsEdit)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Read past the store, which would wait for the writer: the bench asks what the disk holds.
+bool fileHolds(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+}
+
+void editBehindDownloadOnSlowDisk(benchmark::State& state) {
+  SavedWorld world(1000);
+  FileStore::setExtraSyncTime(std::chrono::milliseconds(20));
+  int round = 0;
+  double downloadSeconds = 0;
+  for (auto _ : state) {
+    ++round;
+    QElapsedTimer download;
+    download.start();
+    for (int index = 0; index < 1000; ++index)
+      WorldServerData::shared()->addObject(serverObject(world.samples(), index, round + 1));
+    AutoSave::shared()->saveChanges();
+    const auto copy = WorldLocalData::shared()->findObject(QStringLiteral("OBJ-%1").arg(5 * (round % 200)));
+    const QString comment = QStringLiteral("Edited behind the download, round %1").arg(round);
+    copy->setTagValue(QStringLiteral("Comment"), comment);
+    QElapsedTimer edit;
+    edit.start();
+    AutoSave::shared()->saveChanges();
+    while (!fileHolds(*copy->filePath(), comment.toUtf8())) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    state.SetIterationTime(static_cast<double>(edit.nsecsElapsed()) / 1e9);
+    FileStore::waitForBackgroundWrites();
+    downloadSeconds += static_cast<double>(download.nsecsElapsed()) / 1e9;
+  }
+  FileStore::setExtraSyncTime(std::chrono::milliseconds(0));
+  state.counters["downloadWrittenSeconds"] = downloadSeconds / round;
+}
+BENCHMARK(editBehindDownloadOnSlowDisk)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void acceptedTerms(benchmark::State& state) {
   SavedWorld world(static_cast<int>(state.range(0)));

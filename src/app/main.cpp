@@ -11,6 +11,18 @@
 #include "playback/LowerLayerDelegates.h"
 
 #include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+// Started from a launcher, nobody reads the log: a refusal is said on screen where there is one.
+void tellRefusal(const QString& refusal) {
+  Log::print(refusal);
+  if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    QMessageBox::warning(nullptr, QCoreApplication::applicationName(), refusal);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Without a display (a server, a container) the application still runs, offscreen.
@@ -34,18 +46,18 @@ int main(int argc, char** argv) {
               .arg(homeLock.homePath()));
       return 0;
     case HomeLock::Outcome::refused:
-      Log::print(QStringLiteral("Another guide runs on the home %1 and does not answer: this start ends, so that two "
-                                "guides never write the same files")
-                     .arg(homeLock.homePath()));
+      tellRefusal(homeLock.refusal());
       return 1;
   }
+  // Connected before the guide's own end, which writes its last files: a later start waits for them.
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, &homeLock, &HomeLock::stopListening);
   AssetCatalog::useIconTheme();
   GuideStyle::install();
   LowerLayerDelegates::registerAll();
 
   {
     AppStartup startup(std::make_shared<AppServices>());
-    // The lock outlives the guide's window, and a second start may still knock while the queues end.
+    // The lock outlives the guide's window.
     QObject::connect(&homeLock, &HomeLock::anotherStart, &startup.window(), [&startup] { startup.bringToFront(); });
     startup.start();
     // Without a display nobody presses anything: the run command asks for a visitor who walks the tour.

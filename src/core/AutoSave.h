@@ -18,8 +18,8 @@
 // Each store adds its save step once, under a key of its own, and tells whenever its data changed (or has an
 // observable watched, each of whose changes counts). Once the changes have settled, quietTime after the last one and
 // never later than longestWait after the first, the steps of the stores that changed run, in the order the steps were
-// added: a step may rely on the files of the steps before it being written first. The steps hand their files to the
-// background writer, so that the main thread only gathers what changed.
+// added. The steps hand their files to the background writer, so that the main thread only gathers what changed; a
+// file that relies on another being on disk first names it to the writer.
 class AutoSave {
  public:
   using Step = std::function<void()>;

@@ -1,15 +1,20 @@
 #include "core/FileStore.h"
 
 #include "core/BackgroundFileWriter.h"
+#include "platform/app/AppLifecycle.h"
 #include "platform/app/Log.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
+#include <QSet>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,14 +43,88 @@ class Descriptor {
   int _fd;
 };
 
+std::atomic<int> extraSyncMilliseconds{0};
+
+// Every sync goes through here, so that a test can make the disk as slow as users' disks are.
+int syncToDisk(int (*syncCall)(int), int fd) {
+  const int result = syncCall(fd);
+  const int error = errno;
+  if (const int extra = extraSyncMilliseconds.load()) std::this_thread::sleep_for(std::chrono::milliseconds(extra));
+  errno = error;
+  return result;
+}
+
+Descriptor openDirectory(const QString& folder) {
+  return Descriptor(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
 // A rename lives in the directory: until the directory is on disk too, a power cut can bring back the old
 // file, or none at all.
 void syncDirectoryOf(const QString& path) {
-  const Descriptor directory(
-      ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.fd() >= 0 && ::fsync(directory.fd()) == 0) return;
+  const Descriptor directory = openDirectory(QFileInfo(path).absolutePath());
+  if (directory.fd() >= 0 && syncToDisk(::fsync, directory.fd()) == 0) return;
   Log::print(QStringLiteral("Could not sync the directory of ") + shownName(path) + QStringLiteral(": ") +
              systemError(errno));
+}
+
+FileStore::WriteResult writeFailure(const QString& path, int error) {
+  Log::print(QStringLiteral("Could not write file ") + shownName(path) + QStringLiteral(": ") + systemError(error));
+  return error == ENOSPC || error == EDQUOT ? FileStore::WriteResult::diskFull : FileStore::WriteResult::failed;
+}
+
+bool writeAll(int fd, const QByteArray& data) {
+  const char* next = data.constData();
+  qsizetype left = data.size();
+  while (left > 0) {
+    const auto written = ::write(fd, next, static_cast<size_t>(left));
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = EIO;
+    if (written <= 0) return false;
+    next += written;
+    left -= written;
+  }
+  return true;
+}
+
+// The part of an atomic write that concerns the file alone: its content goes to a temporary file beside it, which the
+// rename later puts in its place. syncNow syncs the content at once; a batch syncs its contents together instead.
+FileStore::WriteResult stageFile(const QString& path, const QByteArray& data, bool syncNow, QByteArray& staged) {
+  QByteArray name = QFile::encodeName(path) + ".XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return writeFailure(path, errno);
+  // A file of the user's home, as any other the user's programs make.
+  bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, data) && (!syncNow || syncToDisk(::fdatasync, fd) == 0);
+  int error = errno;
+  // A file system on the network may tell of a failed write only when the file is closed.
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) {
+    staged = name;
+    return FileStore::WriteResult::written;
+  }
+  ::unlink(name.constData());
+  return writeFailure(path, error);
+}
+
+// One sync of each file system brings every staged content to disk, where a sync per file would cost a disk's
+// round trip each.
+bool syncContents(const QHash<QString, QString>& folders) {
+  QSet<dev_t> synced;
+  for (const QString& folder : folders.keys()) {
+    const Descriptor directory = openDirectory(folder);
+    struct stat status {};
+    const bool known = directory.fd() >= 0 && ::fstat(directory.fd(), &status) == 0;
+    if (known && synced.contains(status.st_dev)) continue;
+    if (!known || syncToDisk(::syncfs, directory.fd()) != 0) {
+      Log::print(QStringLiteral("Could not sync the files written to ") + Log::outside(folder) + QStringLiteral(": ") +
+                 systemError(errno));
+      return false;
+    }
+    synced.insert(status.st_dev);
+  }
+  return true;
 }
 
 // Errors that opening again will not cure: the file is set aside rather than tried at every start.
@@ -75,8 +154,8 @@ WriteResult tryWriteAtomically(const QString& path, const QByteArray& data) {
 }
 
 void writeInBackground(const QString& path, QByteArray data, std::function<void(bool written)> done,
-                       const QString& after) {
-  BackgroundFileWriter::shared()->write(path, std::move(data), std::move(done), after);
+                       const QString& after, Origin origin) {
+  BackgroundFileWriter::shared()->write(path, std::move(data), std::move(done), after, origin);
 }
 
 bool write(const QString& path, QByteArray data, Writing writing, std::function<void()> failed) {
@@ -88,21 +167,38 @@ bool write(const QString& path, QByteArray data, Writing writing, std::function<
 }
 
 void waitForBackgroundWrites() {
-  if (const auto writer = BackgroundFileWriter::existing()) writer->waitForAll();
+  if (const auto writer = BackgroundFileWriter::existing()) writer->waitForAll(&AppLifecycle::isEndCutShort);
 }
 
-// Qt reports a full disk (ENOSPC) as a resource error.
-WriteResult writeFile(const QString& path, const QByteArray& data) {
-  QSaveFile file(path);
-  // The content waits in the file's buffer until the flush, and a flush that finds the disk full would not stop the
-  // commit: the file would be replaced by a part of its content, or by nothing.
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush() || !file.commit()) {
-    Log::print(QStringLiteral("Could not write file ") + shownName(path) + QStringLiteral(": ") + file.errorString());
-    return file.error() == QFileDevice::ResourceError ? WriteResult::diskFull : WriteResult::failed;
+WriteResult writeFile(const QString& path, const QByteArray& data) { return writeFiles({{path, data}}).front(); }
+
+// Each content is on disk before its rename can be: a power cut leaves the old file or the new one, never half.
+std::vector<WriteResult> writeFiles(const std::vector<std::pair<QString, QByteArray>>& files) {
+  // A single file syncs its own content, which costs less than syncing its whole file system.
+  const bool syncEach = files.size() == 1;
+  std::vector<WriteResult> results;
+  std::vector<QByteArray> staged(files.size());
+  // Each folder with one of its files, which its log lines name.
+  QHash<QString, QString> folders;
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    results.push_back(stageFile(files[index].first, files[index].second, syncEach, staged[index]));
+    if (results.back() == WriteResult::written)
+      folders.insert(QFileInfo(files[index].first).absolutePath(), files[index].first);
   }
-  syncDirectoryOf(path);
-  return WriteResult::written;
+  const bool contentsSynced = syncEach || syncContents(folders);
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    if (results[index] != WriteResult::written) continue;
+    if (contentsSynced && ::rename(staged[index].constData(), QFile::encodeName(files[index].first).constData()) == 0)
+      continue;
+    const int error = contentsSynced ? errno : EIO;
+    ::unlink(staged[index].constData());
+    results[index] = writeFailure(files[index].first, error);
+  }
+  for (const QString& path : folders) syncDirectoryOf(path);
+  return results;
 }
+
+void setExtraSyncTime(std::chrono::milliseconds extra) { extraSyncMilliseconds = static_cast<int>(extra.count()); }
 
 std::unique_ptr<QFile> openForReading(const QString& path) {
   settleBackgroundWrites(path, false);

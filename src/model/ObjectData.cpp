@@ -219,7 +219,7 @@ bool ObjectData::saveToFile() {
   return true;
 }
 
-bool ObjectData::saveToFileInBackground(const QString& after) {
+bool ObjectData::saveToFileInBackground(const QString& after, FileStore::Origin origin) {
   if (_isSyncWithFile) return false;
   const auto path = filePath();
   if (!path) return false;
@@ -238,7 +238,7 @@ bool ObjectData::saveToFileInBackground(const QString& after) {
     }
     if (const auto self = std::static_pointer_cast<ObjectData>(weakSelf.lock()); self && !written)
       self->setSyncWithFile(false);
-  }, after);
+  }, after, origin);
   _isSyncWithFile = true;
   return true;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/FileStore.h"
 #include "model/ConsistencyCheckProtocol.h"
 #include "model/LocationArea.h"
 #include "model/TaggableData.h"
@@ -106,7 +107,7 @@ class ObjectData : public TaggableData {
   // Hands the file to the background writer when the object is out of sync with it, and counts it in sync from then
   // on; a failed write puts it out of sync again. after: a file that must be on disk before this one is written.
   // True when a file was handed over.
-  bool saveToFileInBackground(const QString& after = {});
+  bool saveToFileInBackground(const QString& after = {}, FileStore::Origin origin = FileStore::Origin::user);
   // Reads the file of that object id into this object and answers whether it could. A file that cannot be
   // read as that object is set aside and this object stays as it was; on success it is in sync with the file.
   bool loadFromFile(const QString& objectId);

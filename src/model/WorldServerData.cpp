@@ -146,7 +146,7 @@ bool WorldServerData::saveObjects() {
 }
 
 void WorldServerData::saveObjectsInBackground() {
-  for (const auto& object : snapshot()) object->saveToFileInBackground();
+  for (const auto& object : snapshot()) object->saveToFileInBackground({}, FileStore::Origin::download);
 }
 
 void WorldServerData::removeObjects(const QStringList& objectIds) {

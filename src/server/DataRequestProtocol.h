@@ -35,7 +35,7 @@ class DataRequestProtocol {
   using MessageIdsCompletion =
       std::function<void(DataRequestStatus status, std::optional<QString> message, QStringList messageIds)>;
   // The second parameter is the id of the received object (it differs from the requested one for a public
-  // id); the message is always absent.
+  // id); the message is the server's words when it refused.
   using ObjectCompletion =
       std::function<void(DataRequestStatus status, std::optional<QString> objectId, std::optional<QString> message)>;
   using UserCompletion = std::function<void(DataRequestStatus status, std::optional<QString> message,

@@ -68,6 +68,12 @@ std::optional<HeldChange> HeldChange::fromJson(const QJsonObject& record) {
                     record.value(tagsKey).toObject()};
 }
 
+std::optional<HeldChange> HeldChange::ofObject(const QString& objectId, const QString& userId) {
+  if (!FileSystemManager::isSafeFileName(objectId)) return std::nullopt;
+  // The path names the object, so that the change is read back from the file's own form.
+  return HeldChange{objectId, userId, {}, {objectPrefix + objectId}, {}, {}};
+}
+
 QJsonObject HeldChange::toJson() const {
   QJsonObject record{{objectIdKey, objectId},
                      {userIdKey, userId},
@@ -79,6 +85,7 @@ QJsonObject HeldChange::toJson() const {
 }
 
 bool HeldChange::isShownBy(HierarchicalObject& serverWorld) const {
+  if (command.isEmpty()) return true;
   const auto item = serverWorld.resolve(path);
   if (command == QStringLiteral("addNew")) return item && item->child(params);
   if (command == QStringLiteral("remove")) return !item || !item->child(params);

@@ -27,9 +27,12 @@ struct HeldChange {
                                       const QString& userId);
   // The form of the held changes' file; absent, for the file's report, when the record is not one.
   static std::optional<HeldChange> fromJson(const QJsonObject& record);
+  // The form an earlier version kept, the object's id alone: what the change asked is not known.
+  static std::optional<HeldChange> ofObject(const QString& objectId, const QString& userId);
   QJsonObject toJson() const;
 
   // Whether the server world, as fetched after the server let the change go, shows it: a new item there, a removed
-  // one gone, the tags and file ids set.
+  // one gone, the tags and file ids set. A change whose request is not known counts as shown: what the author holds
+  // beyond the server's values stays to publish all the same.
   bool isShownBy(HierarchicalObject& serverWorld) const;
 };

@@ -16,22 +16,27 @@ ObjectDataAnswer::Result ObjectDataAnswer::apply(const QString& requestedId, con
   const auto record = Acknowledgement(items).record();
   if (!record) {
     Log::print(QStringLiteral("Object request: ") + Log::outside(requestedId) + QStringLiteral(" got error"));
-    return {DataRequestStatus::failed, std::nullopt};
+    return {DataRequestStatus::failed, std::nullopt, std::nullopt};
   }
   const auto response = Acknowledgement::string(*record, Acknowledgement::responseKey);
-  if (response && !Acknowledgement::isOk(response)) return {DataRequestStatus::damaged, std::nullopt};
+  if (response && !Acknowledgement::isOk(response))
+    return {DataRequestStatus::damaged, std::nullopt, Acknowledgement::string(*record, Acknowledgement::messageKey)};
   const qint64 revision = Acknowledgement::integer(*record, Acknowledgement::revisionKey).value_or(1);
-  if (holdsRevision(requestedId, revision)) return {DataRequestStatus::nothingToDo, requestedId};
+  if (holdsRevision(requestedId, revision)) return {DataRequestStatus::nothingToDo, requestedId, std::nullopt};
 
   const auto object = decodeObject(requestedId, *record);
-  if (!object) return {DataRequestStatus::damaged, std::nullopt};
+  if (!object) return {DataRequestStatus::damaged, std::nullopt, std::nullopt};
   object->setServerRevision(revision);
   store(object);
   Log::print(QStringLiteral("Object %1 received, activators %2, media entries %3")
                  .arg(object->objectId())
                  .arg(object->activatorIds().size())
                  .arg(object->mediaContainer() ? object->mediaContainer()->mediaEntryTable().size() : 0));
-  return {DataRequestStatus::success, object->objectId()};
+  return {DataRequestStatus::success, object->objectId(), std::nullopt};
+}
+
+bool ObjectDataAnswer::saysObjectDoesNotExist(const std::optional<QString>& message) {
+  return message && message->contains(QStringLiteral("does not exist"), Qt::CaseInsensitive);
 }
 
 bool ObjectDataAnswer::holdsRevision(const QString& objectId, qint64 revision) {

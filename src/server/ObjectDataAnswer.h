@@ -19,9 +19,13 @@ class ObjectDataAnswer {
   struct Result {
     DataRequestStatus status;
     std::optional<QString> objectId;
+    // The server's words when it refused.
+    std::optional<QString> message;
   };
 
   static Result apply(const QString& requestedId, const QJsonArray& items);
+  // Whether a refusal's words say that the server holds no such object, as against a refusal in passing.
+  static bool saysObjectDoesNotExist(const std::optional<QString>& message);
 
  private:
   static bool holdsRevision(const QString& objectId, qint64 revision);

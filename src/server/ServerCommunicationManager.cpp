@@ -25,6 +25,7 @@
 #include "server/Acknowledgement.h"
 #include "server/DataFileWriter.h"
 #include "server/DownloadsManager.h"
+#include "server/ObjectDataAnswer.h"
 #include "server/PhysicalObjectsDelegate.h"
 #include "server/PreviewFocusDelegate.h"
 #include "server/ServerDataRequest.h"
@@ -602,6 +603,14 @@ std::optional<QString> ServerCommunicationManager::pendingMessagesFileUrl(bool i
 }
 
 namespace {
+// An earlier version kept a held change as the id of its object alone, and asked the server only while its author was
+// signed in: the user signed in now is its author.
+std::optional<HeldChange> heldChangeOf(const QJsonValue& value) {
+  if (!value.isString()) return HeldChange::fromJson(value.toObject());
+  const auto userId = SettingsManager::shared()->userData()->userId();
+  return userId ? HeldChange::ofObject(value.toString(), *userId) : std::nullopt;
+}
+
 // The held-back changes of one server, each with the local object and the user it concerns. An entry whose object is
 // no longer in the local world has nothing left to keep.
 std::map<QString, HeldChange> readPendingMessageSenders(bool isTestServerMode) {
@@ -617,7 +626,7 @@ std::map<QString, HeldChange> readPendingMessageSenders(bool isTestServerMode) {
   std::map<QString, HeldChange> changes;
   const QJsonObject entries = document.object();
   for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
-    const auto change = HeldChange::fromJson(entry.value().toObject());
+    const auto change = heldChangeOf(entry.value());
     if (!change) {
       report.noteLeftOut({entry.key()}, QStringLiteral("not a held change"));
       continue;
@@ -885,17 +894,24 @@ void ServerCommunicationManager::fetchToSettle(const QString& objectId, const QS
   const std::weak_ptr<ServerCommunicationManager> weakSelf = weak_from_this();
   _defaultDataRequest->objectData(
       objectId, [weakSelf, objectId, messageIds](DataRequestStatus status, std::optional<QString>,
-                                                 std::optional<QString>) {
-        if (const auto self = weakSelf.lock()) self->settleHeldChanges(objectId, messageIds, status);
+                                                 std::optional<QString> message) {
+        if (const auto self = weakSelf.lock()) self->settleHeldChanges(objectId, messageIds, status, message);
       });
 }
 
-// A fetch without an answer settles nothing: the next query finds the changes let go again. A refusal means the
-// server holds no such object (any more), which then leaves this device as any object the server no longer has.
+// A fetch without an answer settles nothing: the next query finds the changes let go again. Neither does a refusal in
+// passing (a busy server) or an object that cannot be read: taken as gone, the object would leave the device with the
+// author's work. Only a server that says it holds no such object (any more) lets it leave, as any object the server no
+// longer has.
 void ServerCommunicationManager::settleHeldChanges(const QString& objectId, const QStringList& messageIds,
-                                                   DataRequestStatus status) {
+                                                   DataRequestStatus status, const std::optional<QString>& message) {
   _settlingObjectIds.remove(objectId);
   if (status == DataRequestStatus::failed || status == DataRequestStatus::ignored) return;
+  if (status == DataRequestStatus::damaged && !ObjectDataAnswer::saysObjectDoesNotExist(message)) {
+    Log::print(QStringLiteral("Held-back change of object %1 not settled yet: the server did not give the object (%2)")
+                   .arg(objectId, Log::outside(message.value_or(QStringLiteral("unreadable")))));
+    return;
+  }
   if (status == DataRequestStatus::damaged) ServerDataRequest::removeObjects({objectId});
   bool refused = false;
   for (const QString& messageId : messageIds) {

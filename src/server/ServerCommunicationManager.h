@@ -250,7 +250,8 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   void holdBack(const QString& messageId, const MessageInfo& info);
   void dropConfirmedPendingSenders(DataRequestStatus status, const QString& userId, const QStringList& messageIds);
   void fetchToSettle(const QString& objectId, const QStringList& messageIds);
-  void settleHeldChanges(const QString& objectId, const QStringList& messageIds, DataRequestStatus status);
+  void settleHeldChanges(const QString& objectId, const QStringList& messageIds, DataRequestStatus status,
+                         const std::optional<QString>& message);
   bool hasHeldChangesOf(const std::optional<QString>& userId) const;
   // Records a change the server holds back and writes the records; false, with nothing recorded, when the file
   // cannot be written.

@@ -448,7 +448,7 @@ void ServerDataRequest::objectData(const QString& objectId, ObjectCompletion com
   send(QStringLiteral("objectData"), {{QStringLiteral("objectId"), objectId}}, dataTimeout,
        [objectId, completion = std::move(completion)](const QJsonArray& items) {
          const auto result = ObjectDataAnswer::apply(objectId, items);
-         completion(result.status, result.objectId, std::nullopt);
+         completion(result.status, result.objectId, result.message);
        });
 }
 

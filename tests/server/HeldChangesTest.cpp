@@ -4,6 +4,7 @@
 #include "server/AuthorFixture.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,85 @@ TEST_F(HeldChangesTest, BelongsToTheUserWhoMadeItAcrossSignIns) {
   EXPECT_EQ(kept->tagValue("Description"), "Well in the square");
   EXPECT_EQ(kept->tags().count("Description"), 0u) << "approved, so the server holds it";
   expectInStep(kept);
+}
+
+// An update finds the held changes' file of an earlier version, which named each change's object alone: the change is
+// the signed-in user's, awaits acceptance through the start, and is settled once the server lets it go.
+TEST_F(HeldChangesTest, AChangeKeptByAnEarlierVersionIsTheSignedInUsersAndIsSettled) {
+  holdNext("setTags");
+  const auto well = WorldLocalData::shared()->findOrCreateLocalObject("WELL");
+  well->setTagValue("Description", "Well in the square");
+  ASSERT_EQ(publish(well), ServerCommunicationManager::CommitResult::sent);
+  ASSERT_EQ(link()->pendingMessageSenders().size(), 1u);
+  const QString messageId = link()->pendingMessageSenders().begin()->first;
+  writeFile(*ServerCommunicationManager::pendingMessagesFileUrl(false),
+            QJsonDocument(QJsonObject{{messageId, "WELL"}}).toJson());
+
+  quitAndRelaunch();
+  ASSERT_EQ(link()->pendingMessageSenders().size(), 1u);
+  EXPECT_EQ(link()->pendingMessageSenders().begin()->second.userId, userId);
+  link()->savePersistentData();
+  quitAndRelaunch();
+  ASSERT_EQ(link()->pendingMessageSenders().size(), 1u) << "kept in the file's own form";
+  const auto kept = localObject("WELL");
+  ASSERT_TRUE(kept);
+  expectAwaitingAcceptance(kept);
+
+  decide(true);
+  ASSERT_NO_FATAL_FAILURE(askAndSettle());
+  EXPECT_EQ(kept->tagValue("Description"), "Well in the square");
+  expectInStep(kept);
+}
+
+// Once the server lets a held change go, the object is fetched anew. A refusal in passing (a busy server) settles
+// nothing: the object and the author's value stay, and a later query settles the change. Only an answer that the
+// object does not exist counts it as gone (the author's value then stays, as no longer on the server).
+TEST_F(HeldChangesTest, ASettlingFetchRefusedInPassingKeepsTheObjectAndOnlyAMissingObjectIsGone) {
+  const auto forceObjectAnswer = [this](const QJsonValue& items) {
+    server->send({{"forceAnswer", QJsonObject{{"objectData", items}}}});
+  };
+  struct Case {
+    const char* name;
+    const char* message;
+    bool isGone;
+  };
+  for (const Case& c : {Case{"refused in passing", "The server is busy", false},
+                        Case{"no such object", "The object does not exist", true}}) {
+    SCOPED_TRACE(c.name);
+    holdNext("setTags");
+    const auto well = WorldLocalData::shared()->findOrCreateLocalObject("WELL");
+    const QString value = QStringLiteral("Well, ") + c.name;
+    well->setTagValue("Description", value);
+    ASSERT_EQ(publish(well), ServerCommunicationManager::CommitResult::sent);
+    const QString notSettled = QStringLiteral("Held-back change of object WELL not settled yet");
+    const qsizetype notSettledBefore = log.lines().filter(notSettled).size();
+    forceObjectAnswer(QJsonArray{QJsonObject{{"response", "Failed"}, {"message", c.message}}});
+    decide(true);
+    ASSERT_NO_FATAL_FAILURE(ask());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          return link()->pendingMessageSenders().empty() || log.lines().filter(notSettled).size() > notSettledBefore;
+        },
+        15s));
+    drainMainQueue();
+    forceObjectAnswer(QJsonValue::Null);
+    if (c.isGone) {
+      EXPECT_TRUE(link()->pendingMessageSenders().empty());
+      EXPECT_FALSE(WorldServerData::shared()->findObject("WELL"));
+      const auto kept = localObject("WELL");
+      ASSERT_TRUE(kept) << "the author's value is not on the server the device knows";
+      EXPECT_TRUE(kept->isNoLongerOnServer());
+      EXPECT_EQ(kept->tagValue("Description"), value);
+      continue;
+    }
+    const auto kept = localObject("WELL");
+    ASSERT_TRUE(kept) << "taken for gone";
+    EXPECT_TRUE(WorldServerData::shared()->findObject("WELL"));
+    EXPECT_EQ(link()->pendingMessageSenders().size(), 1u);
+    EXPECT_EQ(kept->tagValue("Description"), value);
+    ASSERT_NO_FATAL_FAILURE(askAndSettle());
+    expectInStep(kept);
+  }
 }
 
 }  // namespace held_changes_test

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
@@ -18,8 +19,14 @@ int signalSockets[2] = {-1, -1};
 
 QPointer<AppLifecycle> runningLifecycle;
 
-void writeSignalByte(int) {
+// Lock-free, so that the signal handler may touch them.
+std::atomic<bool> isEnding{false};
+std::atomic<bool> isEndCutShortNow{false};
+
+void writeSignalByte(int signal) {
   const int savedErrno = errno;
+  // SIGHUP follows SIGTERM at a logout by itself: only a signal sent again asks not to wait.
+  if (signal != SIGHUP && isEnding.exchange(true)) isEndCutShortNow = true;
   const char byte = 1;
   [[maybe_unused]] const auto written = ::write(signalSockets[0], &byte, 1);
   errno = savedErrno;
@@ -46,6 +53,8 @@ AppLifecycle::AppLifecycle(QObject* parent) : QObject(parent) {}
 
 AppLifecycle::~AppLifecycle() {
   if (!_signalNotifier) return;
+  isEnding = false;
+  isEndCutShortNow = false;
   setTerminationHandler(SIG_DFL);
   _signalNotifier.reset();
   ::close(signalSockets[0]);
@@ -55,11 +64,18 @@ AppLifecycle::~AppLifecycle() {
 
 AppLifecycle* AppLifecycle::running() { return runningLifecycle; }
 
+bool AppLifecycle::isEndCutShort() { return isEndCutShortNow; }
+
 void AppLifecycle::start() {
   runningLifecycle = this;
+  isEnding = false;
+  isEndCutShortNow = false;
   _hasBeenOnScreen = isAnyWindowOnScreen();
   qApp->installEventFilter(this);
-  connect(qApp, &QCoreApplication::aboutToQuit, this, &AppLifecycle::willTerminate);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    isEnding = true;
+    emit willTerminate();
+  });
   watchTerminationSignals();
   QMetaObject::invokeMethod(this, &AppLifecycle::launchFinished, Qt::QueuedConnection);
 }

@@ -3,11 +3,17 @@
 #include "platform/app/Log.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,27 +41,74 @@ HomeLock::~HomeLock() {
 }
 
 HomeLock::Outcome HomeLock::acquire() {
-  if (lock()) {
-    listen();
-    return Outcome::holding;
+  const QDeadlineTimer endingLimit(endingLimitMilliseconds);
+  bool toldWaiting = false;
+  for (;;) {
+    QString cause;
+    const Locking locking = lock(cause);
+    if (locking == Locking::taken) {
+      listen();
+      return Outcome::holding;
+    }
+    const HandOver handedOver = handOver();
+    if (handedOver == HandOver::done) return Outcome::handedOver;
+    if (locking == Locking::unavailable && handedOver == HandOver::nobodyListens) return holdWithoutLock(cause);
+    if (handedOver == HandOver::noAnswer) {
+      _refusal = QStringLiteral("Another guide runs on the home %1 and does not answer: this start ends, so that two "
+                                "guides never write the same files")
+                     .arg(_homePath);
+      return Outcome::refused;
+    }
+    // The guide that holds the home no longer listens: it is writing its last files before it ends.
+    if (endingLimit.hasExpired()) {
+      _refusal = QStringLiteral("The guide on the home %1 has not ended within %2 s: this start ends, so that two "
+                                "guides never write the same files")
+                     .arg(_homePath)
+                     .arg(endingLimitMilliseconds / 1000);
+      return Outcome::refused;
+    }
+    if (!toldWaiting)
+      Log::print(QStringLiteral("A guide is ending on the home %1: this start waits for it").arg(_homePath));
+    toldWaiting = true;
+    QThread::msleep(100);
   }
-  return handOver() ? Outcome::handedOver : Outcome::refused;
 }
+
+void HomeLock::stopListening() { _server.reset(); }
 
 // A lock the kernel holds for the open file: it goes with the process, also after a crash or a kill, so no stale lock
 // can ever keep a guide out.
-bool HomeLock::lock() {
-  QDir().mkpath(_homePath);
+HomeLock::Locking HomeLock::lock(QString& cause) {
+  if (!QDir().mkpath(_homePath)) {
+    cause = QStringLiteral("its folder cannot be made");
+    return Locking::unavailable;
+  }
   const QByteArray path = QFile::encodeName(QDir(_homePath).filePath(QStringLiteral("guide.lock")));
   _descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (_descriptor < 0) {
-    Log::print(QStringLiteral("Cannot open the lock of the home ") + _homePath);
-    return false;
+    cause = QStringLiteral("its lock file cannot be made: ") + QString::fromLocal8Bit(std::strerror(errno));
+    return Locking::unavailable;
   }
-  if (::flock(_descriptor, LOCK_EX | LOCK_NB) == 0) return true;
+  if (::flock(_descriptor, LOCK_EX | LOCK_NB) == 0) return Locking::taken;
+  const int error = errno;
   ::close(_descriptor);
   _descriptor = -1;
-  return false;
+  if (error == EWOULDBLOCK) return Locking::heldByAnother;
+  cause = QStringLiteral("its file system has no locks: ") + QString::fromLocal8Bit(std::strerror(error));
+  return Locking::unavailable;
+}
+
+// Without the lock, the socket alone hands later starts over to this guide.
+HomeLock::Outcome HomeLock::holdWithoutLock(const QString& cause) {
+  QTemporaryFile probe(QDir(_homePath).filePath(QStringLiteral("guide-probe-XXXXXX")));
+  if (!probe.open()) {
+    _refusal = QStringLiteral("The home %1 cannot be written (%2): this start ends").arg(_homePath, cause);
+    return Outcome::refused;
+  }
+  Log::print(
+      QStringLiteral("The home %1 cannot be locked (%2): the guide starts without the lock").arg(_homePath, cause));
+  listen();
+  return Outcome::holding;
 }
 
 // A socket left by a guide that was killed is taken over: holding the lock, this guide is the only one of the home.
@@ -88,14 +141,18 @@ void HomeLock::answer() {
 }
 
 // The guide that holds the home may still be launching: it answers once its loop runs.
-bool HomeLock::handOver() const {
+HomeLock::HandOver HomeLock::handOver() const {
   QLocalSocket socket;
+  // A guide that begins to end while it is asked closes the connection: it no longer listens.
+  const auto failure = [&socket] {
+    return socket.error() == QLocalSocket::SocketTimeoutError ? HandOver::noAnswer : HandOver::nobodyListens;
+  };
   socket.connectToServer(_serverName);
-  if (!socket.waitForConnected(answerLimitMilliseconds)) return false;
+  if (!socket.waitForConnected(answerLimitMilliseconds)) return failure();
   socket.write(frontRequest);
-  if (!socket.waitForBytesWritten(answerLimitMilliseconds)) return false;
+  if (!socket.waitForBytesWritten(answerLimitMilliseconds)) return failure();
   while (!socket.canReadLine()) {
-    if (!socket.waitForReadyRead(answerLimitMilliseconds)) return false;
+    if (!socket.waitForReadyRead(answerLimitMilliseconds)) return failure();
   }
-  return socket.readLine() == frontAnswer;
+  return socket.readLine() == frontAnswer ? HandOver::done : HandOver::noAnswer;
 }
