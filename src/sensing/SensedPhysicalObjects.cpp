@@ -33,3 +33,7 @@ void SensedPhysicalObjects::mapPublicId(const QString& publicId, const QString& 
 }
 
 void SensedPhysicalObjects::refreshActivators() { PhysicalObjectsManager::shared()->refreshActivators(); }
+
+void SensedPhysicalObjects::sightPictureArrived(const QString& activatorId) {
+  PhysicalObjectsManager::shared()->sightPictureArrived(activatorId);
+}

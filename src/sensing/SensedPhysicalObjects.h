@@ -12,4 +12,5 @@ class SensedPhysicalObjects : public PhysicalObjectsDelegate {
   std::optional<QString> objectIdForPublicId(const QString& publicId) const override;
   void mapPublicId(const QString& publicId, const QString& objectId) override;
   void refreshActivators() override;
+  void sightPictureArrived(const QString& activatorId) override;
 };

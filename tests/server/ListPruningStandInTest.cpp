@@ -33,6 +33,7 @@ class Surroundings : public PhysicalObjectsDelegate {
   std::optional<QString> objectIdForPublicId(const QString&) const override { return std::nullopt; }
   void mapPublicId(const QString&, const QString&) override {}
   void refreshActivators() override {}
+  void sightPictureArrived(const QString&) override {}
 
   std::shared_ptr<ApproxLocation> location;
   QSet<int> beaconIds;
