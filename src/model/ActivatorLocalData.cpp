@@ -4,8 +4,10 @@
 #include "core/FileStore.h"
 #include "model/LocationServices.h"
 #include "model/ObjectLocalData.h"
+#include "model/PictureModelDelegate.h"
 #include "model/UserSettingsDelegate.h"
 #include "platform/app/Log.h"
+#include "platform/app/RegisteredDelegate.h"
 
 #include <QFile>
 
@@ -196,6 +198,11 @@ ConsistencyState ActivatorLocalData::checkConsistency(ChangeScope scope, const I
       state = reportIssue(
           report, state,
           {ConsistencyState::error, issueMessage(QStringLiteral("consistPictureWithoutPlaceFormat"), *this), {}, this});
+    const auto recogniser = RegisteredDelegate<PictureModelDelegate>::get();
+    if (activatorType() == ActivatorType::sight && recogniser && recogniser->isUnusablePicture(activatorId()))
+      state = reportIssue(
+          report, state,
+          {ConsistencyState::error, issueMessage(QStringLiteral("consistPictureUnusableFormat"), *this), {}, this});
   }
   if (isTypeWithoutAcquisition(tagValue(activatorTypeKey)) && acquisitionData()) {
     const Repair dropOwnAcquisition = [activator = self()] {

@@ -153,6 +153,8 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   virtual void refreshActivators();
   // A trained picture's file has come (or come anew): it is searched for within moments, not at some later rebuild.
   void sightPictureArrived(const QString& activatorId);
+  // Main thread: the picture's model was built and has too few features to be ever recognised.
+  bool isUnusablePicture(const QString& activatorId) const { return _unusablePictureIds.contains(activatorId); }
   void enterActiveSpot(const QString& objectId);
 
   // What a scanned code means: a foreign code, a public short link, a command link or an unknown code.

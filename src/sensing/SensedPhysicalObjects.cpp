@@ -37,3 +37,8 @@ void SensedPhysicalObjects::refreshActivators() { PhysicalObjectsManager::shared
 void SensedPhysicalObjects::sightPictureArrived(const QString& activatorId) {
   PhysicalObjectsManager::shared()->sightPictureArrived(activatorId);
 }
+
+bool SensedPhysicalObjects::isUnusablePicture(const QString& activatorId) const {
+  const auto physicalObjects = SharedInstance<PhysicalObjectsManager>::existing();
+  return physicalObjects && physicalObjects->isUnusablePicture(activatorId);
+}
