@@ -4,8 +4,10 @@
 #include "core/FileStore.h"
 #include "model/LocationServices.h"
 #include "model/ObjectLocalData.h"
+#include "model/PictureModelDelegate.h"
 #include "model/UserSettingsDelegate.h"
 #include "platform/app/Log.h"
+#include "platform/app/RegisteredDelegate.h"
 
 #include <QFile>
 
@@ -192,6 +194,15 @@ ConsistencyState ActivatorLocalData::checkConsistency(ChangeScope scope, const I
       state = reportIssue(
           report, state,
           {ConsistencyState::error, issueMessage(QStringLiteral("consistAcquisitionNotSetFormat"), *this), {}, this});
+    if (isPictureWithoutPlace())
+      state = reportIssue(
+          report, state,
+          {ConsistencyState::error, issueMessage(QStringLiteral("consistPictureWithoutPlaceFormat"), *this), {}, this});
+    const auto recogniser = RegisteredDelegate<PictureModelDelegate>::get();
+    if (activatorType() == ActivatorType::sight && recogniser && recogniser->isUnusablePicture(activatorId()))
+      state = reportIssue(
+          report, state,
+          {ConsistencyState::error, issueMessage(QStringLiteral("consistPictureUnusableFormat"), *this), {}, this});
   }
   if (isTypeWithoutAcquisition(tagValue(activatorTypeKey)) && acquisitionData()) {
     const Repair dropOwnAcquisition = [activator = self()] {
@@ -204,6 +215,17 @@ ConsistencyState ActivatorLocalData::checkConsistency(ChangeScope scope, const I
                          this});
   }
   return state;
+}
+
+// A located device looks only for the pictures taken near it, or near their object: one taken without a location fix
+// is found there only through its object's place, or through a spot.
+bool ActivatorLocalData::isPictureWithoutPlace() const {
+  const auto acquisition = acquisitionData();
+  if (activatorType() != ActivatorType::sight || !acquisition || acquisition->deviceLocation ||
+      tagValue(activationObjectIdKey))
+    return false;
+  const auto object = std::dynamic_pointer_cast<ObjectData>(parent());
+  return !object || !object->locationArea(objectCoordsKey);
 }
 
 bool ActivatorLocalData::hasChangesToCommit(ChangeScope scope, bool flag) const {

@@ -47,6 +47,9 @@ class ActivatorLocalData : public ActivatorData, public AddressableProtocol, pub
   void tagDidChange(const QString& key) override;
 
   ConsistencyState checkConsistency(ChangeScope scope, const IssueCallback& report) override;
+  // A trained picture that no located device would look for: taken without a location fix, for an object without a
+  // place and outside any spot.
+  bool isPictureWithoutPlace() const;
 
   bool hasChangesToCommit(ChangeScope scope, bool flag) const override;
   bool commitChanges(ChangeScope scope, bool flag, const Emit& emitMessage) override;

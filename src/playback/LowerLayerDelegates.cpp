@@ -11,6 +11,8 @@ void LowerLayerDelegates::registerAll() {
   RegisteredDelegate<UserSettingsDelegate>::set(std::make_shared<SharedSettings>());
   RegisteredDelegate<MediaPlayerDelegate>::set(std::make_shared<AudioDataPlayer>());
   RegisteredDelegate<PreviewFocusDelegate>::set(std::make_shared<MainPreviewFocus>());
-  RegisteredDelegate<PhysicalObjectsDelegate>::set(std::make_shared<SensedPhysicalObjects>());
+  const auto sensed = std::make_shared<SensedPhysicalObjects>();
+  RegisteredDelegate<PhysicalObjectsDelegate>::set(sensed);
+  RegisteredDelegate<PictureModelDelegate>::set(sensed);
   RegisteredDelegate<ServerLinkDelegate>::set(std::make_shared<SharedServerLink>());
 }

@@ -73,8 +73,11 @@ std::optional<std::pair<Vector3d, Vector3d>> CameraViewInfo::relativePositions(d
 
 bool CameraViewInfo::isWithinReach(const AcquisitionInfo& acquisition,
                                    const std::shared_ptr<ApproxLocation>& pictureLocation) const {
+  // Most desktops have no location source at all: there the pictures held are searched for by sight alone, and a
+  // place only narrows the search where the device knows its own.
+  if (!location) return true;
   const auto& picture = pictureLocation ? pictureLocation : acquisition.deviceLocation;
-  if (!location || !picture) return false;
+  if (!picture) return false;
   const double minimumDistance = picture->distanceRange(*location, accuracyCap).min;
   const double reach = (focusedDistance ? focusedDistance->value : defaultReach) +
                        (acquisition.distanceToObject ? acquisition.distanceToObject->value : defaultReach);

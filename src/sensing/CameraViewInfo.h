@@ -29,7 +29,7 @@ class CameraViewInfo {
   std::optional<std::pair<Vector3d, Vector3d>> relativePositions(double x, double y, double radius, double angle,
                                                                  double distance) const;
   // Whether a picture taken as the acquisition says, at the location (else where it was taken), can lie within
-  // focus range from here.
+  // focus range from here; always, from a pose without a location.
   bool isWithinReach(const AcquisitionInfo& acquisition,
                      const std::shared_ptr<ApproxLocation>& pictureLocation = nullptr) const;
   // 0 to 1: how readily a picture may be accepted from here, by place and viewing direction.

@@ -493,8 +493,10 @@ void PhysicalObjectsManager::refreshActivators() {
       }
     });
   }
-  if (_visualRecoActivatorIds != oldActivatorIds) {
+  // A model built on the model queue is mapped before the rebuild that judges it, which may find it no longer wanted.
+  if (_visualRecoActivatorIds != oldActivatorIds || holdsUnusedModels())
     _modelDetectorMutex.write([this] { removeUnusedModels(); });
+  if (_visualRecoActivatorIds != oldActivatorIds) {
     if (const auto delegate = nearObjectsDelegate()) delegate->updateControls();
   }
   leaveExpiredActiveSpots();
@@ -541,8 +543,8 @@ void PhysicalObjectsManager::collectSightActivator(const std::shared_ptr<Activat
   // Objects made from the camera add to the map on the capture queue.
   const bool isLoaded = _modelDetectorMutex.sync([&] { return _sightIdToObjectIdMap.count(activatorId) > 0; });
   if (!isLoaded) {
-    if (!loadModel(activator)) return;
-    _modelDetectorMutex.sync([&] { _sightIdToObjectIdMap[activatorId] = object.objectId(); });
+    prepareModel(*activator, object.objectId());
+    return;
   }
   _visualRecoObjectIds.insert(object.objectId());
   _visualRecoActivatorIds.insert(activatorId);
@@ -720,10 +722,56 @@ void PhysicalObjectsManager::collectBeaconThresholds(const ActivatorData& activa
   }
 }
 
-bool PhysicalObjectsManager::loadModel(const std::shared_ptr<ActivatorData>& activator) {
-  const auto acquisition = activator->acquisitionData();
-  if (!acquisition) return false;
-  const QString& activatorId = activator->activatorId();
+bool PhysicalObjectsManager::holdsUnusedModels() const {
+  return _modelDetectorMutex.sync([this] {
+    return std::any_of(_sightIdToObjectIdMap.begin(), _sightIdToObjectIdMap.end(),
+                       [this](const auto& entry) { return !_visualRecoActivatorIds.contains(entry.first); });
+  });
+}
+
+void PhysicalObjectsManager::sightPictureArrived(const QString& activatorId) {
+  if (!MainQueue::isMainThread()) {
+    MainQueue::async([weakSelf = weak_from_this(), activatorId] {
+      if (const auto self = weakSelf.lock()) self->sightPictureArrived(activatorId);
+    });
+    return;
+  }
+  _unusablePictureIds.remove(activatorId);
+  scheduleRefresh();
+}
+
+void PhysicalObjectsManager::prepareModel(const ActivatorData& activator, const QString& objectId) {
+  const QString& activatorId = activator.activatorId();
+  if (_modelsInPreparation.contains(activatorId) || _unusablePictureIds.contains(activatorId)) return;
+  const auto modelPath = ActivatorData::modelFileURL(activatorId);
+  const auto picturePath = ActivatorData::sightImageURL(activatorId);
+  // A picture still on its way is built once it has come.
+  if (!modelPath || !picturePath || (!QFile::exists(*modelPath) && !QFile::exists(*picturePath))) return;
+  _modelsInPreparation.insert(activatorId);
+  const auto acquisition = activator.acquisitionData();
+  const auto build = BlockOperation::create([weakSelf = weak_from_this(), activatorId, objectId,
+                                              center = acquisition->focusCenter, radius = acquisition->focusRadius] {
+    const auto builder = weakSelf.lock();
+    if (!builder) return;
+    const bool loaded = builder->loadModel(activatorId, center, radius);
+    MainQueue::async([weakSelf, activatorId, objectId, loaded] {
+      if (const auto self = weakSelf.lock()) self->modelPrepared(activatorId, objectId, loaded);
+    });
+  });
+  _modelQueue->addOperations({build});
+}
+
+void PhysicalObjectsManager::modelPrepared(const QString& activatorId, const QString& objectId, bool loaded) {
+  _modelsInPreparation.remove(activatorId);
+  if (!loaded) {
+    _unusablePictureIds.insert(activatorId);
+    return;
+  }
+  _modelDetectorMutex.sync([&] { _sightIdToObjectIdMap[activatorId] = objectId; });
+  scheduleRefresh();
+}
+
+bool PhysicalObjectsManager::loadModel(const QString& activatorId, QPointF focusCenter, float focusRadius) {
   const auto modelPath = ActivatorData::modelFileURL(activatorId);
   if (!modelPath) return false;
   const auto result = [&activatorId](bool value) {
@@ -738,8 +786,8 @@ bool PhysicalObjectsManager::loadModel(const std::shared_ptr<ActivatorData>& act
   const auto picturePath = ActivatorData::sightImageURL(activatorId);
   if (!picturePath || !QFile::exists(*picturePath)) return false;
   const QImage picture(*picturePath);
-  const bool saved = _modelDetectorMutex.sync(
-      [&] { return trainAndSaveModel(picture, activatorId, acquisition->focusCenter, acquisition->focusRadius); });
+  const bool saved =
+      _modelDetectorMutex.sync([&] { return trainAndSaveModel(picture, activatorId, focusCenter, focusRadius); });
   Log::print(QStringLiteral("Regenerate model ") + result(saved));
   return saved;
 }
@@ -747,7 +795,11 @@ bool PhysicalObjectsManager::loadModel(const std::shared_ptr<ActivatorData>& act
 bool PhysicalObjectsManager::trainAndSaveModel(const QImage& picture, const QString& modelId, QPointF center,
                                                float radius) {
   const auto modelPath = ActivatorData::modelFileURL(modelId);
-  if (!modelPath || !ModelImageDetector::trainModel(picture, modelId, center, radius)) return false;
+  if (!modelPath) return false;
+  if (!ModelImageDetector::trainModel(picture, modelId, center, radius)) {
+    ModelImageDetector::removeModel(modelId);
+    return false;
+  }
   return ModelImageDetector::saveModelToFile(*modelPath, modelId);
 }
 
@@ -881,28 +933,34 @@ QStringList PhysicalObjectsManager::commandLinkPrefixes() {
 // Objects made from the camera
 
 std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::createObjectFromImage(
-    const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose) {
+    const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose, bool* tooFewFeatures) {
   if (!SettingsManager::shared()->userData()->userId()) return nullptr;
-  return trainCentrePicture(image, pose, [&](const QImage& picture, const QString& modelId, QPointF center,
-                                             float radius) {
-    return makeObjectWithSight(picture, modelId, pose, center, radius);
-  });
+  return trainCentrePicture(
+      image, pose,
+      [&](const QImage& picture, const QString& modelId, QPointF center, float radius) {
+        return makeObjectWithSight(picture, modelId, pose, center, radius);
+      },
+      tooFewFeatures);
 }
 
 std::shared_ptr<ActivatorData> PhysicalObjectsManager::addActivatorFromImage(
-    const QString& objectId, const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose) {
+    const QString& objectId, const QImage& image, const std::shared_ptr<const CameraViewInfo>& pose,
+    bool* tooFewFeatures) {
   QString trainedId;
-  const auto object = trainCentrePicture(image, pose, [&](const QImage& picture, const QString& modelId,
-                                                          QPointF center, float radius) {
-    trainedId = modelId;
-    return addSightActivator(objectId, picture, modelId, pose, center, radius);
-  });
+  const auto object = trainCentrePicture(
+      image, pose,
+      [&](const QImage& picture, const QString& modelId, QPointF center, float radius) {
+        trainedId = modelId;
+        return addSightActivator(objectId, picture, modelId, pose, center, radius);
+      },
+      tooFewFeatures);
   return object ? object->findActivator(trainedId) : nullptr;
 }
 
 std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::trainCentrePicture(const QImage& image,
                                                                             const std::shared_ptr<const CameraViewInfo>& pose,
-                                                                            const SightAttacher& attach) {
+                                                                            const SightAttacher& attach,
+                                                                            bool* tooFewFeatures) {
   if (!pose || image.isNull()) return nullptr;
   const int side = std::min(image.width(), image.height());
   const QImage picture = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
@@ -913,7 +971,11 @@ std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::trainCentrePicture(cons
   const QString modelId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 
   bool trained = false;
-  _modelDetectorMutex.write([&] { trained = ModelImageDetector::trainModel(picture, modelId, center, radius); });
+  const bool ran = _modelDetectorMutex.write([&] {
+    trained = ModelImageDetector::trainModel(picture, modelId, center, radius);
+    if (!trained) ModelImageDetector::removeModel(modelId);
+  });
+  if (tooFewFeatures) *tooFewFeatures = ran && !trained;
   if (!trained) return nullptr;
   // The activator is made on the main thread, which may itself be waiting for the model-detector lock, so the
   // lock is not held meanwhile; the model stays out of the sight map until its object holds it.

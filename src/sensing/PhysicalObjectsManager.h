@@ -4,6 +4,7 @@
 #include "core/Observable.h"
 #include "core/Vector3d.h"
 #include "model/ObjectData.h"
+#include "platform/app/OperationQueue.h"
 #include "sensing/BeaconInfo.h"
 #include "platform/capture/MachineReadableCode.h"
 #include "sensing/DetectedCode.h"
@@ -133,20 +134,27 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
 
   void objectChanged(const std::shared_ptr<Observable>& observable, const QString& observerId, bool fromChild) override;
 
-  // Objects made from the camera; runs on the capture queue.
+  // Objects made from the camera; runs on the capture queue. A frame whose centre has too few features to be
+  // recognised makes nothing, and says so through the flag when one is given.
   virtual std::shared_ptr<ObjectLocalData> createObjectFromImage(const QImage& image,
-                                                                 const std::shared_ptr<const CameraViewInfo>& pose);
+                                                                 const std::shared_ptr<const CameraViewInfo>& pose,
+                                                                 bool* tooFewFeatures = nullptr);
   // The centre of the frame as a new trained picture of one of the user's own objects, searched for from the
-  // next frame on; none when the user may not extend the object. Runs on the capture queue.
+  // next frame on; none when the user may not extend the object, or when the centre has too few features. Runs on
+  // the capture queue.
   std::shared_ptr<ActivatorData> addActivatorFromImage(const QString& objectId, const QImage& image,
-                                                       const std::shared_ptr<const CameraViewInfo>& pose);
+                                                       const std::shared_ptr<const CameraViewInfo>& pose,
+                                                       bool* tooFewFeatures = nullptr);
 
   // Activator maps, near objects and spots
 
-  // Runs on the main thread; a caller elsewhere schedules it there.
+  // Runs on the main thread; a caller elsewhere schedules it there. A picture whose model the recogniser does not
+  // hold yet has it built on the model queue and is searched for from the rebuild that follows.
   virtual void refreshActivators();
-  // The activator's picture model is now held by the recogniser.
-  virtual bool loadModel(const std::shared_ptr<ActivatorData>& activator);
+  // A trained picture's file has come (or come anew): it is searched for within moments, not at some later rebuild.
+  void sightPictureArrived(const QString& activatorId);
+  // Main thread: the picture's model was built and has too few features to be ever recognised.
+  bool isUnusablePicture(const QString& activatorId) const { return _unusablePictureIds.contains(activatorId); }
   void enterActiveSpot(const QString& objectId);
 
   // What a scanned code means: a foreign code, a public short link, a command link or an unknown code.
@@ -253,6 +261,14 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   void collectBeaconThresholds(const ActivatorData& activator, RebuildState& state) const;
   bool beaconReportNeedsRebuild(const std::map<int, BeaconInfo>& beacons) const;
   bool trainAndSaveModel(const QImage& picture, const QString& modelId, QPointF center, float radius);
+  // Main thread: hands the model of a recognisable picture to the model queue unless it is on its way already or
+  // cannot be built from what is on disk.
+  void prepareModel(const ActivatorData& activator, const QString& objectId);
+  // Model queue: the picture's model is now held by the recogniser, loaded from its file or trained anew from its
+  // picture.
+  bool loadModel(const QString& activatorId, QPointF focusCenter, float focusRadius);
+  void modelPrepared(const QString& activatorId, const QString& objectId, bool loaded);
+  bool holdsUnusedModels() const;
 
   // A scan is the visitor's act; a code read again is sensing.
   enum class CodeReading { scan, sensing };
@@ -285,7 +301,7 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   // object when the attacher made an activator of it, and dropped otherwise.
   std::shared_ptr<ObjectLocalData> trainCentrePicture(const QImage& image,
                                                       const std::shared_ptr<const CameraViewInfo>& pose,
-                                                      const SightAttacher& attach);
+                                                      const SightAttacher& attach, bool* tooFewFeatures);
 
   std::weak_ptr<VisibleObjectsDelegate> _visibleObjectsDelegate;
   std::weak_ptr<LocationAndCompassAccuracyDelegate> _accuracyDelegate;
@@ -329,4 +345,10 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   std::map<int, BeaconInfo> _lastBeacons;
   std::set<int> _beaconThresholds;
   Clock _clock;
+  // Loading a model file, and training a picture even more so, would hold the screens.
+  const std::shared_ptr<OperationQueue> _modelQueue = OperationQueue::create();
+  // Main thread. Pictures whose model is on the model queue, and those whose model could not be built there: these
+  // are tried again only when their picture comes anew, not at every location fix.
+  QSet<QString> _modelsInPreparation;
+  QSet<QString> _unusablePictureIds;
 };

@@ -33,3 +33,12 @@ void SensedPhysicalObjects::mapPublicId(const QString& publicId, const QString& 
 }
 
 void SensedPhysicalObjects::refreshActivators() { PhysicalObjectsManager::shared()->refreshActivators(); }
+
+void SensedPhysicalObjects::sightPictureArrived(const QString& activatorId) {
+  PhysicalObjectsManager::shared()->sightPictureArrived(activatorId);
+}
+
+bool SensedPhysicalObjects::isUnusablePicture(const QString& activatorId) const {
+  const auto physicalObjects = SharedInstance<PhysicalObjectsManager>::existing();
+  return physicalObjects && physicalObjects->isUnusablePicture(activatorId);
+}

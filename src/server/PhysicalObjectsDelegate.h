@@ -22,4 +22,6 @@ class PhysicalObjectsDelegate {
   virtual void mapPublicId(const QString& publicId, const QString& objectId) = 0;
   // The objects, sights or groups changed on the server.
   virtual void refreshActivators() = 0;
+  // A trained picture's file has been stored: the recogniser may look for it now.
+  virtual void sightPictureArrived(const QString& activatorId) = 0;
 };

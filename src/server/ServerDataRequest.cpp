@@ -10,6 +10,7 @@
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
+#include "platform/app/RegisteredDelegate.h"
 #include "server/Acknowledgement.h"
 #include "server/DataFileWriter.h"
 #include "server/GroupDataAnswer.h"
@@ -17,6 +18,7 @@
 #include "server/ObjectDataAnswer.h"
 #include "server/ObjectListAnswer.h"
 #include "server/ObjectListSelection.h"
+#include "server/PhysicalObjectsDelegate.h"
 #include "server/ServerCommunicationManager.h"
 #include "server/socketio/SocketIOClient.h"
 #include "server/UserStatusAnswer.h"
@@ -176,6 +178,9 @@ void handleSightImage(const QJsonArray& items, const QString& activatorId, const
     }
     noteStored();
     ServerCommunicationManager::shared()->setSomeSightChanged(true);
+    // Not left to the link's next periodic step, which may be half a minute away: the visitor may be scanning.
+    if (const auto sensing = RegisteredDelegate<PhysicalObjectsDelegate>::get())
+      sensing->sightPictureArrived(activatorId);
     completion(DataRequestStatus::success, message);
     Log::print(QStringLiteral("Sight ") + Log::outside(activatorId) + QStringLiteral(": image received"));
   });

@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
+#include "model/ActivatorData.h"
 #include "model/MediaContainerData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
@@ -580,6 +581,69 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
   EXPECT_TRUE(output.contains("Change addNew path= params=object:" + own->objectId() + ": Ok")) << output.toStdString();
   EXPECT_TRUE(output.contains("Change setTags path=object:" + own->objectId() + " params=: Ok")) << output.toStdString();
   EXPECT_FALSE(own->hasChangesToCommit(ChangeScope::all, false));
+}
+
+// A visitor's first scan on a fresh home, against the stand-in as the run command starts it (its own keep-alive, not
+// a quick one): once the pictures of the pieces on the tour are on the device, the scan screen looks for them, with the
+// tour's sensors and on a machine without any location source, which searches by sight alone. The tour's frames begin
+// at the harbour, so a first scan that cannot see the pictures yet walks past them to the lantern's code.
+TEST(AppStartupTest, TheFirstScanRecognisesAPictureOnceItIsOnTheDeviceWithOrWithoutALocation) {
+  struct Case {
+    const char* name;
+    QString sensorScript;
+  };
+  const std::vector<Case> cases{{"the tour's sensors", demo.filePath("tour/sensors.jsonl")},
+                                {"no location source", QString()}};
+  const auto objects = demoObjects();
+  std::map<QString, QString> pictureHolders;
+  for (const char* name : {"Harbour at Dusk", "Orchard in Spring", "Roman Mosaic Floor"}) {
+    for (const QString& sightId : objects.at(name).sightIds) pictureHolders.emplace(sightId, objects.at(name).objectId);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryHome home;
+    ContentServerProcess server;
+    ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+    const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                        {"GUIDE_CAMERA_SOURCE", demo.filePath("tour/frames")},
+                                        {"GUIDE_SENSOR_SCRIPT", c.sensorScript},
+                                        {"GUIDE_CAMERA_FRAME_RATE", "4"},
+                                        {"GUIDE_GEOCODER_URL", QString()},
+                                        {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
+                                        {"LANGUAGE", "en"}};
+    const Animations::Disabled noAnimations;
+    const LogCapture log;
+    AppStartup startup(std::make_shared<AppServices>());
+    startup.start();
+    const auto& preview = startup.home();
+    FirstStartVisitor visitor;
+    const auto picturesOnTheDevice = [&] {
+      return std::all_of(pictureHolders.begin(), pictureHolders.end(),
+                         [](const auto& holder) { return QFile::exists(*ActivatorData::sightImageURL(holder.first)); });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+      visitor.answer();
+      return picturesOnTheDevice() && preview->scanButton()->isEnabled() && !preview->presentedViewController();
+    }, 90s));
+
+    preview->scanButton()->click();
+    ASSERT_TRUE(scanScreen(*preview));
+    ASSERT_TRUE(waitUntil([&] { return !scanScreen(*preview); }, 60s));
+    QStringList pointedAt;
+    for (const QString& line : log.lines()) {
+      if (line.startsWith("Start pointing at ")) pointedAt.append(line.mid(18));
+    }
+    ASSERT_FALSE(pointedAt.isEmpty());
+    EXPECT_TRUE(std::any_of(pictureHolders.begin(), pictureHolders.end(),
+                            [&](const auto& holder) { return holder.second == pointedAt.first(); }))
+        << "first found: " << pointedAt.first().toStdString();
+    if (c.sensorScript.isEmpty()) {
+      EXPECT_FALSE(DevicePositionManager::shared()->lastCameraView()->location) << "a machine with a location source";
+    }
+    startup.window().close();
+    drainMainQueue();
+    SharedInstances::resetAll();
+  }
 }
 
 namespace {

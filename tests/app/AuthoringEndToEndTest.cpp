@@ -24,6 +24,8 @@
 #include "platform/ui/RowActionsView.h"
 #include "platform/ui/TableView.h"
 #include "playback/MainPreviewManager.h"
+#include "sensing/CameraViewInfo.h"
+#include "sensing/DevicePositionManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "sensing/TestPictures.h"
@@ -647,6 +649,173 @@ TEST_F(AuthoringEndToEndTest, ATypedBeaconNumberAndAPastedCodeAreWrittenAsTheSen
   startup->window().close();
   drainMainQueue();
   SharedInstances::resetAll();
+}
+
+// A curator whose computer knows no place adds pictures to a new piece from the activators tab. A bare wall has
+// nothing the guide could find again: the camera screen refuses it with words and stays open, and the next aim, at the
+// painting, is stored. That picture has no place, nor has the piece: the piece's check says the picture needs one and
+// holds the piece back from publishing until the piece has a place, which then serves as the picture's. A visitor
+// standing there with a located phone recognises the piece.
+TEST(PictureTriggersEndToEndTest, APictureThatCannotBeFoundIsRefusedAndOneWithoutAPlaceTakesItsObjects) {
+  TemporaryHome home;
+  ContentServerProcess server{QStringList{"--ping-interval-ms", "500"}};
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  ASSERT_TRUE(QDir(home.path()).mkpath("frames"));
+  const QString frameFile = home.filePath("frames/0000.png");
+  QImage wall = frameWithANewPicture();
+  wall.fill(QColor(200, 196, 188));
+  ASSERT_TRUE(wall.save(frameFile));
+  // A position source that never gets a fix.
+  const QString noFixes = home.filePath("no-fixes.nmea");
+  ASSERT_TRUE(FileStore::writeAtomically(noFixes, QByteArray()));
+  const Animations::Disabled noAnimations;
+  std::optional<ScopedEnvironment> environment;
+  environment.emplace(
+      std::initializer_list<std::pair<const char*, QString>>{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                                             {"GUIDE_GEOCODER_URL", QString()},
+                                                             {"GUIDE_CAMERA_SOURCE", home.filePath("frames")},
+                                                             {"GUIDE_SENSOR_SCRIPT", QString()},
+                                                             {"GUIDE_NMEA_FILE", noFixes},
+                                                             {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
+                                                             {"LANGUAGE", "en"}});
+  QString objectId;
+  QString sightId;
+  {
+    auto startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
+    startup->start();
+    auto preview = startup->home();
+    FirstStartVisitor visitor;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          visitor.answer();
+          return visitor.answered().size() == 2 && preview->scanButton()->isEnabled();
+        },
+        90s));
+    ASSERT_NO_FATAL_FAILURE(signIn(startup->window(), *preview, "curator@example.org", "curator", false));
+    ASSERT_TRUE(waitUntil([] { return SettingsManager::shared()->isObjectCreationAllowed(); }, 30s));
+    ASSERT_FALSE(DevicePositionManager::shared()->lastCameraView()->location) << "a computer that knows no place";
+    const auto piece = PhysicalObjectsManager::shared()->createOwnObject(
+        ObjectData::ObjectClass::undefined, *SettingsManager::shared()->userData()->userId());
+    ASSERT_TRUE(piece);
+    piece->setTagValue("Description", "Still Life with Lemons");
+    preview->openObjectEditor(piece);
+    drainMainQueue();
+    const auto editor = std::dynamic_pointer_cast<ObjectTabBarController>(topScreen(*preview));
+    ASSERT_TRUE(editor);
+    editor->tabButtons().at(ObjectTabBarController::activatorsTab)->click();
+    drainMainQueue();
+    const auto activatorsTab = std::static_pointer_cast<ActivatorsListViewController>(
+        editor->viewControllers().at(ObjectTabBarController::activatorsTab));
+    const auto& buttons = activatorsTab->headerView()->dataSource();
+    const auto add = std::find_if(buttons.begin(), buttons.end(), [](const HeaderView::HeaderButton& button) {
+      return button.identifier == ActivatorListModel::identifier(ActivatorListModel::HeaderAction::add);
+    });
+    ASSERT_NE(add, buttons.end());
+    activatorsTab->headerView()->selectItem(static_cast<int>(add - buttons.begin()));
+    drainMainQueue();
+    answer("A picture from the camera");
+    const auto camera = std::dynamic_pointer_cast<NewCameraViewController>(activatorsTab->presentedViewController());
+    ASSERT_TRUE(camera);
+    const auto holdCreate = [&] {
+      ASSERT_TRUE(waitUntil([&] { return camera->createButton()->isVisible(); }, 30s));
+      auto* longPress = camera->createButton()->findChild<LongPressDetector*>();
+      ASSERT_NE(longPress, nullptr);
+      longPress->timer().setInterval(0);
+      QTest::mousePress(camera->createButton(), Qt::LeftButton);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(holdCreate());
+    const QString refusal = localizedString("pictureTooPlainTitle", "HomeView");
+    const auto alertTitle = [] {
+      const auto alert = std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
+      return alert ? alert->title() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return alertTitle() == refusal || piece->activators().size() > 0; }, 30s));
+    EXPECT_EQ(alertTitle(), refusal);
+    QTest::mouseRelease(camera->createButton(), Qt::LeftButton);
+    EXPECT_TRUE(piece->activators().empty());
+    EXPECT_EQ(activatorsTab->presentedViewController(), camera) << "open for another try";
+    answer(localizedString("ok", "Localizable"));
+
+    ASSERT_TRUE(frameWithANewPicture().save(frameFile));
+    ASSERT_NO_FATAL_FAILURE(holdCreate());
+    ASSERT_TRUE(waitUntil([&] { return !activatorsTab->presentedViewController(); }, 30s));
+    if (camera->createButton()) QTest::mouseRelease(camera->createButton(), Qt::LeftButton);
+    drainMainQueue();
+    ASSERT_EQ(piece->activators().size(), 1u);
+    sightId = piece->activators().begin()->first;
+    // The new picture's editor opens; back to the piece.
+    ASSERT_TRUE(std::dynamic_pointer_cast<ActivatorDataViewController>(topScreen(*preview)));
+    preview->navigationController()->navigationBar()->backButton()->click();
+    drainMainQueue();
+    ASSERT_EQ(topScreen(*preview), editor);
+
+    const auto issues = [&] {
+      QStringList messages;
+      piece->checkConsistency(ChangeScope::all, [&](const auto& issue) { messages.append(issue.message); });
+      return messages;
+    };
+    const auto dataTab = std::dynamic_pointer_cast<ObjectDataViewController>(
+        editor->viewControllers().at(ObjectTabBarController::dataTab));
+    ASSERT_TRUE(dataTab);
+    const auto publishable = [&] {
+      const auto& shown = dataTab->shownBarButtons();
+      return std::find(shown.begin(), shown.end(), ObjectDataTabModel::BarButton::save) != shown.end();
+    };
+    editor->tabButtons().at(ObjectTabBarController::dataTab)->click();
+    drainMainQueue();
+    EXPECT_TRUE(issues().join('\n').contains("taken where the device knew no place"))
+        << issues().join('\n').toStdString();
+    EXPECT_FALSE(publishable());
+
+    // The piece hangs in the gallery by the harbour wall.
+    const QPointF wallPlace(48.13752, 11.575625);
+    piece->setTagValue("ObjectCoords",
+                       QString("lat:%1,lon:%2,rad:20").arg(wallPlace.x(), 0, 'f', 6).arg(wallPlace.y(), 0, 'f', 6));
+    editor->tabButtons().at(ObjectTabBarController::activatorsTab)->click();
+    editor->tabButtons().at(ObjectTabBarController::dataTab)->click();
+    drainMainQueue();
+    EXPECT_TRUE(issues().isEmpty()) << issues().join('\n').toStdString();
+    EXPECT_TRUE(publishable());
+    ASSERT_NO_FATAL_FAILURE(publishFromEditor(startup->window(), *editor,
+                                              *preview->navigationController()->navigationBar(),
+                                              "A still life by the harbour wall"));
+    EXPECT_EQ(server.content(piece->objectId()).first["activators"].toObject().size(), 1);
+    objectId = piece->objectId();
+    startup->window().close();
+    drainMainQueue();
+  }
+  environment.reset();
+  SharedInstances::resetAll();
+
+  // A visitor at the wall, with a phone that knows where it is, on a fresh home.
+  TemporaryHome visitorHome;
+  ASSERT_TRUE(QDir(visitorHome.path()).mkpath("frames"));
+  ASSERT_TRUE(frameWithANewPicture().save(visitorHome.filePath("frames/0000.png")));
+  ASSERT_TRUE(writeStandingScript(visitorHome.filePath("sensors.jsonl")));
+  const ScopedEnvironment visitorEnvironment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                             {"GUIDE_GEOCODER_URL", QString()},
+                                             {"GUIDE_CAMERA_SOURCE", visitorHome.filePath("frames")},
+                                             {"GUIDE_SENSOR_SCRIPT", visitorHome.filePath("sensors.jsonl")},
+                                             {"GUIDE_AUDIO_OUTPUT_FILE", visitorHome.filePath("spoken.wav")},
+                                             {"LANGUAGE", "en"}};
+  auto startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
+  startup->start();
+  const auto preview = startup->home();
+  FirstStartVisitor firstStart;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        firstStart.answer();
+        return firstStart.answered().size() == 2 && preview->scanButton()->isEnabled() &&
+               PhysicalObjectsManager::shared()->visualRecoActivatorIds().contains(sightId);
+      },
+      90s));
+  ASSERT_TRUE(DevicePositionManager::shared()->lastCameraView()->location);
+  const LogCapture visitorLog;
+  preview->scanButton()->click();
+  EXPECT_TRUE(waitUntil([&] { return visitorLog.contains("Start pointing at " + objectId); }, 60s));
+  startup->window().close();
+  drainMainQueue();
 }
 
 // The application ends while the curator still holds the recording panel's button for a new spoken entry: the take

@@ -257,6 +257,8 @@ TEST_F(ActivatorMapsTest, PictureModelsAreRegeneratedLoadedAndRemovedWithTheirAc
 
   moveDevice(0, 5);
   manager->refreshActivators();
+  // The model is built off the main thread, and the rebuild that follows takes it.
+  ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains(activatorId); }));
   EXPECT_TRUE(log.contains("Regenerate model SIGHT-1 returned true"));
   EXPECT_TRUE(QFile::exists(*ActivatorData::modelFileURL(activatorId)));
   EXPECT_EQ(manager->sightIdToObjectIdMap(), (std::map<QString, QString>{{activatorId, "O1"}}));
@@ -277,6 +279,7 @@ TEST_F(ActivatorMapsTest, PictureModelsAreRegeneratedLoadedAndRemovedWithTheirAc
 
   moveDevice(0, 5);
   manager->refreshActivators();
+  ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains(activatorId); }));
   EXPECT_TRUE(log.contains("Load model SIGHT-1 returned true"));
   EXPECT_EQ(manager->visualRecoActivatorIds(), QSet<QString>{activatorId});
 }

@@ -182,11 +182,15 @@ TEST_F(CameraViewInfoTest, ReachIsTheFocusedDistancePlusTheTrainedDistance) {
   }
 }
 
-TEST_F(CameraViewInfoTest, ReachNeedsBothLocationsAndPrefersTheGivenOne) {
+// A device that does not know where it is searches by sight alone; one that does needs a place for the picture.
+TEST_F(CameraViewInfoTest, ReachNeedsAPictureLocationWhereThePoseHasOneAndPrefersTheGivenOne) {
   auto pose = CameraViewInfo::create();
   auto acquisition = AcquisitionInfo::create();
-  acquisition->deviceLocation = place(5);
-  EXPECT_FALSE(pose->isWithinReach(*acquisition)) << "no pose location";
+  acquisition->deviceLocation = place(5000);
+  EXPECT_TRUE(pose->isWithinReach(*acquisition)) << "no pose location";
+  acquisition->deviceLocation = nullptr;
+  EXPECT_TRUE(pose->isWithinReach(*acquisition)) << "neither location";
+  EXPECT_DOUBLE_EQ(pose->locationAcceptance(*acquisition), 0.8) << "no compass either";
 
   pose->location = place(0);
   acquisition->deviceLocation = nullptr;

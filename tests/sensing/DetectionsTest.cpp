@@ -279,7 +279,14 @@ TEST_F(DetectionsTest, AcceptanceFollowsTheSpotRules) {
   const auto activator = object->findActivator(modelId);
   manager->enterActiveSpot("SPOT-IN");
   const auto located = poseAtOrigin();
-  const auto nowhere = CameraViewInfo::create();
+  const auto farAway = [] {
+    auto pose = CameraViewInfo::create(*poseAtOrigin());
+    auto location = ApproxLocation::create(*pose->location);
+    location->latitude = latitudeNorth(5000);
+    pose->location = location;
+    return pose;
+  }();
+  const auto unlocated = CameraViewInfo::create();
   const auto preview = MainPreviewManager::shared();
 
   struct Case {
@@ -289,14 +296,16 @@ TEST_F(DetectionsTest, AcceptanceFollowsTheSpotRules) {
     std::shared_ptr<const CameraViewInfo> pose;
     double expected;
   };
-  // Within reach and with an unknown compass the place alone gives 0.8.
-  const std::vector<Case> cases{{"no spot, out of reach", std::nullopt, std::nullopt, nowhere, 0.0},
+  // Within reach and with an unknown compass the place alone gives 0.8; a device that knows no place searches by
+  // sight alone, as if within reach.
+  const std::vector<Case> cases{{"no spot, out of reach", std::nullopt, std::nullopt, farAway, 0.0},
                                 {"no spot, within reach", std::nullopt, std::nullopt, located, 0.8},
-                                {"entered spot", "SPOT-IN", std::nullopt, nowhere, 0.75},
+                                {"no spot, no device location", std::nullopt, std::nullopt, unlocated, 0.8},
+                                {"entered spot", "SPOT-IN", std::nullopt, farAway, 0.75},
                                 {"entered spot, within reach", "SPOT-IN", std::nullopt, located, 0.8},
                                 {"spot not entered", "SPOT-OUT", std::nullopt, located, 0.0},
                                 {"exclusive spot, no tag", std::nullopt, "SPOT-X", located, 0.0},
-                                {"exclusive spot, its tag", "SPOT-X", "SPOT-X", nowhere, 0.9},
+                                {"exclusive spot, its tag", "SPOT-X", "SPOT-X", farAway, 0.9},
                                 {"exclusive spot, other tag", "SPOT-IN", "SPOT-X", located, 0.0},
                                 {"no frame pose", std::nullopt, std::nullopt, nullptr, 0.0}};
   for (const auto& c : cases) {

@@ -205,7 +205,8 @@ TEST_F(ModelImageDetectorTest, AnEmptyStoreAnswersNoneAndCallsNoConsumer) {
 TEST_F(ModelImageDetectorTest, ModelsWithoutDescriptorsStayOutOfTheMatcher) {
   QImage blank(400, 400, QImage::Format_RGB32);
   blank.fill(Qt::gray);
-  ASSERT_TRUE(ModelImageDetector::trainModel(blank, QStringLiteral("a-blank"), pictureCenter, focusRadius));
+  // Refused, as nothing in it can be found, but kept as trained.
+  EXPECT_FALSE(ModelImageDetector::trainModel(blank, QStringLiteral("a-blank"), pictureCenter, focusRadius));
   const QImage shown = frameShowing(1, Placement{});
   EXPECT_EQ(ModelImageDetector::detectFrame(shown, &consumer), std::nullopt);
   EXPECT_TRUE(consumer.askedFactors.isEmpty());
@@ -479,7 +480,7 @@ TEST_F(ModelImageDetectorTest, AModelWithoutKeypointsIsSavedWithBothNodesAndLoad
   // A plain picture has nothing to find.
   QImage plain(TestPictures::picture(1).size(), QImage::Format_RGB32);
   plain.fill(Qt::gray);
-  ASSERT_TRUE(ModelImageDetector::trainModel(plain, QStringLiteral("plain"), pictureCenter, focusRadius));
+  EXPECT_FALSE(ModelImageDetector::trainModel(plain, QStringLiteral("plain"), pictureCenter, focusRadius));
   ASSERT_TRUE(ModelImageDetector::pictureModels().at("plain").keyPoints.empty());
   const QString file = path(QStringLiteral("plain.yaml"));
   ASSERT_TRUE(ModelImageDetector::saveModelToFile(file, QStringLiteral("plain")));

@@ -73,4 +73,32 @@ TEST_F(PictureActivatorTest, WithoutTheRightTheSettingOrTheObjectNoActivatorAndN
   EXPECT_TRUE(foreign->activators().empty());
 }
 
+// A picture of an even wall, made elsewhere, that reaches one of the user's own objects: once the recogniser has found
+// nothing in it to look for, the object's check holds it back from publishing.
+TEST_F(PictureActivatorTest, APictureWithTooFewFeaturesIsFlaggedByTheObjectsCheck) {
+  QImage wall(TestPictures::picture(1).size(), QImage::Format_RGB32);
+  wall.fill(Qt::gray);
+  const auto activator =
+      ActivatorLocalData::initSightActivator(QStringLiteral("WALL"), *poseAtOrigin()->acquisitionInfo(), wall,
+                                             TestPictures::pictureCenter.x(), TestPictures::pictureCenter.y(),
+                                             TestPictures::focusRadius);
+  activator->setTagValue(TaggableData::creatorIdKey, userId);
+  ASSERT_TRUE(QFile::exists(*ActivatorData::sightImageURL(activator->activatorId())));
+  ASSERT_TRUE(object->addNewActivator(activator));
+  const auto issues = [&] {
+    QStringList messages;
+    object->checkConsistency(ChangeScope::all, [&](const auto& issue) { messages.append(issue.message); });
+    return messages.join('\n');
+  };
+  EXPECT_FALSE(issues().contains(QStringLiteral("too little"))) << "not known before the recogniser tried";
+
+  const LogCapture log;
+  moveDevice(0, 5);
+  ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("Regenerate model WALL returned false")); }));
+  drainMainQueue();
+  EXPECT_TRUE(issues().contains(QStringLiteral("too little"))) << issues().toStdString();
+  EXPECT_EQ(object->checkConsistency(ChangeScope::all, {}), ConsistencyState::error);
+  EXPECT_FALSE(manager->visualRecoActivatorIds().contains(activator->activatorId()));
+}
+
 }  // namespace picture_activator_test

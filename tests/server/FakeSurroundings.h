@@ -18,6 +18,7 @@ class FakeSurroundings : public PhysicalObjectsDelegate {
   std::optional<QString> objectIdForPublicId(const QString&) const override { return std::nullopt; }
   void mapPublicId(const QString&, const QString&) override {}
   void refreshActivators() override {}
+  void sightPictureArrived(const QString&) override {}
 
   void standAt(double latitude, double longitude) {
     location = ApproxLocation::create();

@@ -337,11 +337,16 @@ bool ModelImageDetector::trainModel(const QImage& image, const QString& modelId,
     PictureModel& model = models[modelId.toUtf8()];
     model.keyPoints = std::move(keyPoints);
     model.descriptors = descriptors;
+    if (model.keyPoints.size() >= minimumKeyPoints) return true;
+    // A picture the search would skip for ever is no trained picture, though the store keeps what was found.
+    Log::print(QStringLiteral("Picture model %1 has %2 features, too few to be recognised")
+                   .arg(modelId)
+                   .arg(model.keyPoints.size()));
+    return false;
   } catch (const std::exception& error) {
     Log::print(QStringLiteral("Picture model %1 could not be trained: %2").arg(modelId, reason(error)));
     return false;
   }
-  return true;
 }
 
 bool ModelImageDetector::removeModel(const QString& modelId) {

@@ -38,6 +38,8 @@ class ModelImageDetector {
   // Four 8-bit channels (R, G, B, unused) of the image's size in pixels; empty for a null image.
   static cv::Mat cvMatFromUIImage(const QImage& image);
 
+  // False also for a picture with too few features in the circle to be ever found; its model stays in the store,
+  // for the caller to remove.
   static bool trainModel(const QImage& image, const QString& modelId, QPointF center, float radius);
   static bool removeModel(const QString& modelId);
   // Reports every picture found to the consumer, in model order, and answers the best one.

@@ -1,6 +1,8 @@
 #include "ui/camera/NewCameraViewController.h"
 
+#include "core/AlertQueue.h"
 #include "core/Localization.h"
+#include "core/SequencedAlert.h"
 #include "model/ActivatorData.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
@@ -207,6 +209,21 @@ void NewCameraViewController::pictureStored(const std::shared_ptr<ActivatorData>
   });
 }
 
+// A picture the guide could never find again is no trigger: the author is told why and aims anew, the screen still
+// open and its idle time starting again.
+void NewCameraViewController::pictureRefused() {
+  _camera->markActive();
+  enqueueSequencedAlert(QStringLiteral("PictureTooPlain"), [] {
+    const QString table = QStringLiteral("HomeView");
+    auto alert = SequencedAlert::alertControllerWithTitle(localizedString(QStringLiteral("pictureTooPlainTitle"), table),
+                                                          localizedString(QStringLiteral("pictureTooPlainMessage"), table),
+                                                          SequencedAlert::Style::alert);
+    alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), QStringLiteral("Localizable")),
+                                                    SequencedAlert::Action::Style::defaultStyle, nullptr));
+    return alert;
+  });
+}
+
 void NewCameraViewController::requestFrameSnapshot() { _requests->requestSnapshot(); }
 
 void NewCameraViewController::viewWillAppear(bool /*animated*/) {
@@ -373,12 +390,18 @@ void NewCameraViewController::FrameHandler::createObject(const QImage& image,
     onScreen([code = codes.front().text](NewCameraViewController& screen) { screen.codeRead(code); });
     return;
   }
+  bool tooFewFeatures = false;
   if (pictureTargetId) {
-    const auto activator = PhysicalObjectsManager::shared()->addActivatorFromImage(*pictureTargetId, image, pose);
-    onScreen([activator](NewCameraViewController& screen) { screen.pictureStored(activator); });
+    const auto activator =
+        PhysicalObjectsManager::shared()->addActivatorFromImage(*pictureTargetId, image, pose, &tooFewFeatures);
+    onScreen([activator, tooFewFeatures](NewCameraViewController& screen) {
+      if (tooFewFeatures) screen.pictureRefused();
+      screen.pictureStored(activator);
+    });
     return;
   }
-  const auto object = PhysicalObjectsManager::shared()->createObjectFromImage(image, pose);
+  const auto object = PhysicalObjectsManager::shared()->createObjectFromImage(image, pose, &tooFewFeatures);
+  if (tooFewFeatures) onScreen([](NewCameraViewController& screen) { screen.pictureRefused(); });
   if (!object) return;
   MainQueue::async([objectId = object->objectId()] {
     const auto preview = MainPreviewManager::shared();

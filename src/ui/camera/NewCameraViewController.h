@@ -25,7 +25,8 @@
 // recognition sees (white for the focused object, else the one the home shows; blue for the others), and the
 // object in the aim focused for the home preview; a code in the aim is handled as scanned the first time it comes into
 // the aim while the screen is open, and as sensed each time it comes back. Entitled users make an object of the
-// picture (long press on the create button), developers keep a frame (Ctrl+Shift+S).
+// picture (long press on the create button; a picture with too few features to be found again is refused with
+// words, and the screen stays open), developers keep a frame (Ctrl+Shift+S).
 // Each opening acts only on what it sees itself: what the camera saw before it opened is forgotten. The camera films
 // only while the guide is on screen. Without a camera that works the screen says so where the picture would be.
 // It closes on its button, on a downward swipe or after 20 s in which nothing visible changed.
@@ -86,6 +87,7 @@ class NewCameraViewController : public BaseViewController {
   void drawObjectsOverlay();
   void markCameraActive();
   void pictureStored(const std::shared_ptr<ActivatorData>& activator);
+  void pictureRefused();
   void codeRead(const QString& code);
 
   class FrameHandler;
