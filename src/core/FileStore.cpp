@@ -58,6 +58,25 @@ void settleBackgroundWrites(const QString& path, bool dropWaiting) {
   if (const auto writer = BackgroundFileWriter::existing()) writer->settle(path, dropWaiting);
 }
 
+void moveAside(const QString& path, const QString& reason) {
+  const QString damaged = path + QStringLiteral(".damaged");
+  QFile::remove(damaged);
+  // QFile would not rename a link that leads nowhere: to it, such a file does not exist.
+  const bool moved = ::rename(QFile::encodeName(path).constData(), QFile::encodeName(damaged).constData()) == 0;
+  Log::print(QStringLiteral("Damaged file ") + shownName(path) + QStringLiteral(" (") + Log::outside(reason) +
+             (moved ? QStringLiteral(") kept as ") + shownName(damaged)
+                    : QStringLiteral(") could not be set aside")));
+}
+
+// A symbolic link in the file's place would carry the write to wherever it points, outside the home too: it is set
+// aside like a damaged file, and the file is written in its place. The background writer calls this itself, so it
+// waits for nothing.
+void moveAsideUnlessRegular(const QString& path) {
+  struct stat status {};
+  if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode)) return;
+  moveAside(path, S_ISLNK(status.st_mode) ? QStringLiteral("a symbolic link") : QStringLiteral("not a regular file"));
+}
+
 }  // namespace
 
 namespace FileStore {
@@ -93,10 +112,13 @@ void waitForBackgroundWrites() {
 
 // Qt reports a full disk (ENOSPC) as a resource error.
 WriteResult writeFile(const QString& path, const QByteArray& data) {
+  moveAsideUnlessRegular(path);
   QSaveFile file(path);
   // The content waits in the file's buffer until the flush, and a flush that finds the disk full would not stop the
-  // commit: the file would be replaced by a part of its content, or by nothing.
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush() || !file.commit()) {
+  // commit: the file would be replaced by a part of its content, or by nothing. What the guide keeps (the sign-in
+  // ids among it) is its user's alone, whatever the file's mode was before.
+  if (!file.open(QIODevice::WriteOnly) || ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0 ||
+      file.write(data) != data.size() || !file.flush() || !file.commit()) {
     Log::print(QStringLiteral("Could not write file ") + shownName(path) + QStringLiteral(": ") + file.errorString());
     return file.error() == QFileDevice::ResourceError ? WriteResult::diskFull : WriteResult::failed;
   }
@@ -106,13 +128,14 @@ WriteResult writeFile(const QString& path, const QByteArray& data) {
 
 std::unique_ptr<QFile> openForReading(const QString& path) {
   settleBackgroundWrites(path, false);
-  // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes; regular files ignore the flag.
-  Descriptor descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes; regular files ignore the flag. A symbolic
+  // link is not followed: it could lead to any file of the user's, and bring it into the guide's data.
+  Descriptor descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
   if (descriptor.fd() < 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) return nullptr;
     if (isLastingOpenError(error)) {
-      setAsideDamaged(path, systemError(error));
+      setAsideDamaged(path, error == ELOOP ? QStringLiteral("a symbolic link") : systemError(error));
     } else {
       Log::print(QStringLiteral("Could not read file ") + shownName(path) + QStringLiteral(": ") + systemError(error));
     }
@@ -147,14 +170,14 @@ std::optional<QByteArray> read(const QString& path) {
   return data;
 }
 
+void setAsideUnlessRegular(const QString& path) {
+  settleBackgroundWrites(path, true);
+  moveAsideUnlessRegular(path);
+}
+
 void setAsideDamaged(const QString& path, const QString& reason) {
   settleBackgroundWrites(path, true);
-  const QString damaged = path + QStringLiteral(".damaged");
-  QFile::remove(damaged);
-  const bool moved = QFile::rename(path, damaged);
-  Log::print(QStringLiteral("Damaged file ") + shownName(path) + QStringLiteral(" (") + Log::outside(reason) +
-             (moved ? QStringLiteral(") kept as ") + shownName(damaged)
-                    : QStringLiteral(") could not be set aside")));
+  moveAside(path, reason);
 }
 
 void keepDamagedCopy(const QString& path, const QByteArray& original, const QString& reason) {
@@ -163,6 +186,11 @@ void keepDamagedCopy(const QString& path, const QByteArray& original, const QStr
   Log::print(QStringLiteral("File ") + shownName(path) + QStringLiteral(" read in part (") + Log::outside(reason) +
              (copied ? QStringLiteral("), its original kept as ") + shownName(damaged)
                      : QStringLiteral("), its original could not be copied aside")));
+}
+
+bool copy(const QString& from, const QString& to) {
+  const auto content = read(from);
+  return content && writeAtomically(to, *content);
 }
 
 bool remove(const QString& path) {

@@ -7,7 +7,6 @@
 #include "model/UserSettingsDelegate.h"
 #include "platform/app/Log.h"
 
-#include <QFile>
 
 #include <set>
 #include <stdexcept>
@@ -128,7 +127,7 @@ std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initClone(const Activato
   }
   const auto from = sightImageURL(source.activatorId());
   const auto to = sightImageURL(activator->activatorId());
-  if (from && to) QFile::copy(*from, *to);
+  if (from && to) FileStore::copy(*from, *to);
   return activator;
 }
 
