@@ -69,12 +69,12 @@ void moveAside(const QString& path, const QString& reason) {
 }
 
 // A symbolic link in the file's place would carry the write to wherever it points, outside the home too: it is set
-// aside like a damaged file, and the file is written in its place. The background writer calls this itself, so it
-// waits for nothing.
-void moveAsideUnlessRegular(const QString& path) {
+// aside like a damaged file, and the file is written in its place. (Anything else there fails the write or is
+// replaced by it.) The background writer calls this itself, so it waits for nothing.
+void moveAsideIfLink(const QString& path) {
   struct stat status {};
-  if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode)) return;
-  moveAside(path, S_ISLNK(status.st_mode) ? QStringLiteral("a symbolic link") : QStringLiteral("not a regular file"));
+  if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISLNK(status.st_mode)) return;
+  moveAside(path, QStringLiteral("a symbolic link"));
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ void waitForBackgroundWrites() {
 
 // Qt reports a full disk (ENOSPC) as a resource error.
 WriteResult writeFile(const QString& path, const QByteArray& data) {
-  moveAsideUnlessRegular(path);
+  moveAsideIfLink(path);
   QSaveFile file(path);
   // The content waits in the file's buffer until the flush, and a flush that finds the disk full would not stop the
   // commit: the file would be replaced by a part of its content, or by nothing. What the guide keeps (the sign-in
@@ -170,9 +170,9 @@ std::optional<QByteArray> read(const QString& path) {
   return data;
 }
 
-void setAsideUnlessRegular(const QString& path) {
+void setAsideIfLink(const QString& path) {
   settleBackgroundWrites(path, true);
-  moveAsideUnlessRegular(path);
+  moveAsideIfLink(path);
 }
 
 void setAsideDamaged(const QString& path, const QString& reason) {

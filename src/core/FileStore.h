@@ -42,9 +42,9 @@ WriteResult writeFile(const QString& path, const QByteArray& data);
 std::optional<QByteArray> read(const QString& path);
 // Opens a file as read() does, with its answers and log lines, for a caller that reads it in parts or maps it.
 std::unique_ptr<QFile> openForReading(const QString& path);
-// Sets aside whatever stands in the file's place and is no regular file (a symbolic link, which would carry a write
-// to wherever it leads), for a writer of its own; writeAtomically() does so itself.
-void setAsideUnlessRegular(const QString& path);
+// Sets aside a symbolic link in the file's place, which would carry a write to wherever it leads, for a writer of its
+// own; writeAtomically() does so itself.
+void setAsideIfLink(const QString& path);
 // Renames the file to "<path>.damaged" (replacing an older one) and logs why.
 void setAsideDamaged(const QString& path, const QString& reason);
 // For a file that was read only in part: the part stays in use and will be saved over the file, so its

@@ -154,7 +154,7 @@ bool AudioDataManager::startRecording(const QString& fileName, double maxDuratio
   if (path) {
     Log::print(QStringLiteral("RecordingTo: ") + Log::url(QUrl::fromLocalFile(*path)));
     // The recorder writes the file itself, through whatever stands in its place.
-    FileStore::setAsideUnlessRegular(*path);
+    FileStore::setAsideIfLink(*path);
     recorder = AudioRecorder::create(*path, recordingSettings(), error);
   }
   if (!recorder) {

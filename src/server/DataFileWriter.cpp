@@ -18,7 +18,7 @@ constexpr qint64 answerRoom = 16 * 1024;
 // A link in the file's place is no file of the guide's, wherever it leads: the write sets it aside.
 bool isStored(const QString& path) {
   const QFileInfo info(path);
-  return info.isFile() && !info.isSymLink();
+  return info.exists() && !info.isSymLink();
 }
 
 // One file at a time: a second large answer waits rather than doubling what is held.
