@@ -86,14 +86,35 @@ bool writeAll(int fd, const QByteArray& data) {
   return true;
 }
 
+void moveAside(const QString& path, const QString& reason) {
+  const QString damaged = path + QStringLiteral(".damaged");
+  QFile::remove(damaged);
+  // QFile would not rename a link that leads nowhere: to it, such a file does not exist.
+  const bool moved = ::rename(QFile::encodeName(path).constData(), QFile::encodeName(damaged).constData()) == 0;
+  Log::print(QStringLiteral("Damaged file ") + shownName(path) + QStringLiteral(" (") + Log::outside(reason) +
+             (moved ? QStringLiteral(") kept as ") + shownName(damaged)
+                    : QStringLiteral(") could not be set aside")));
+}
+
+// A symbolic link in the file's place would carry the write to wherever it points, outside the home too: it is set
+// aside like a damaged file, and the file is written in its place. (Anything else there fails the write or is
+// replaced by it.) The background writer calls this itself, so it waits for nothing.
+void moveAsideIfLink(const QString& path) {
+  struct stat status {};
+  if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISLNK(status.st_mode)) return;
+  moveAside(path, QStringLiteral("a symbolic link"));
+}
+
 // The part of an atomic write that concerns the file alone: its content goes to a temporary file beside it, which the
 // rename later puts in its place. syncNow syncs the content at once; a batch syncs its contents together instead.
 FileStore::WriteResult stageFile(const QString& path, const QByteArray& data, bool syncNow, QByteArray& staged) {
+  moveAsideIfLink(path);
   QByteArray name = QFile::encodeName(path) + ".XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return writeFailure(path, errno);
-  // A file of the user's home, as any other the user's programs make.
-  bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, data) && (!syncNow || syncToDisk(::fdatasync, fd) == 0);
+  // What the guide keeps (the sign-in ids among it) is its user's alone, whatever the file's mode was before.
+  bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, data) &&
+                 (!syncNow || syncToDisk(::fdatasync, fd) == 0);
   int error = errno;
   // A file system on the network may tell of a failed write only when the file is closed.
   if (::close(fd) != 0 && written) {
@@ -136,6 +157,7 @@ bool isLastingOpenError(int error) {
 void settleBackgroundWrites(const QString& path, bool dropWaiting) {
   if (const auto writer = BackgroundFileWriter::existing()) writer->settle(path, dropWaiting);
 }
+
 
 }  // namespace
 
@@ -202,13 +224,14 @@ void setExtraSyncTime(std::chrono::milliseconds extra) { extraSyncMilliseconds =
 
 std::unique_ptr<QFile> openForReading(const QString& path) {
   settleBackgroundWrites(path, false);
-  // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes; regular files ignore the flag.
-  Descriptor descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes; regular files ignore the flag. A symbolic
+  // link is not followed: it could lead to any file of the user's, and bring it into the guide's data.
+  Descriptor descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
   if (descriptor.fd() < 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) return nullptr;
     if (isLastingOpenError(error)) {
-      setAsideDamaged(path, systemError(error));
+      setAsideDamaged(path, error == ELOOP ? QStringLiteral("a symbolic link") : systemError(error));
     } else {
       Log::print(QStringLiteral("Could not read file ") + shownName(path) + QStringLiteral(": ") + systemError(error));
     }
@@ -243,14 +266,14 @@ std::optional<QByteArray> read(const QString& path) {
   return data;
 }
 
+void setAsideIfLink(const QString& path) {
+  settleBackgroundWrites(path, true);
+  moveAsideIfLink(path);
+}
+
 void setAsideDamaged(const QString& path, const QString& reason) {
   settleBackgroundWrites(path, true);
-  const QString damaged = path + QStringLiteral(".damaged");
-  QFile::remove(damaged);
-  const bool moved = QFile::rename(path, damaged);
-  Log::print(QStringLiteral("Damaged file ") + shownName(path) + QStringLiteral(" (") + Log::outside(reason) +
-             (moved ? QStringLiteral(") kept as ") + shownName(damaged)
-                    : QStringLiteral(") could not be set aside")));
+  moveAside(path, reason);
 }
 
 void keepDamagedCopy(const QString& path, const QByteArray& original, const QString& reason) {
@@ -259,6 +282,11 @@ void keepDamagedCopy(const QString& path, const QByteArray& original, const QStr
   Log::print(QStringLiteral("File ") + shownName(path) + QStringLiteral(" read in part (") + Log::outside(reason) +
              (copied ? QStringLiteral("), its original kept as ") + shownName(damaged)
                      : QStringLiteral("), its original could not be copied aside")));
+}
+
+bool copy(const QString& from, const QString& to) {
+  const auto content = read(from);
+  return content && writeAtomically(to, *content);
 }
 
 bool remove(const QString& path) {

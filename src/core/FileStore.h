@@ -56,11 +56,17 @@ void setExtraSyncTime(std::chrono::milliseconds extra);
 std::optional<QByteArray> read(const QString& path);
 // Opens a file as read() does, with its answers and log lines, for a caller that reads it in parts or maps it.
 std::unique_ptr<QFile> openForReading(const QString& path);
+// Sets aside a symbolic link in the file's place, which would carry a write to wherever it leads, for a writer of its
+// own; writeAtomically() does so itself.
+void setAsideIfLink(const QString& path);
 // Renames the file to "<path>.damaged" (replacing an older one) and logs why.
 void setAsideDamaged(const QString& path, const QString& reason);
 // For a file that was read only in part: the part stays in use and will be saved over the file, so its
 // original bytes are written to "<path>.damaged" (replacing an older one) first, and the reason logged.
 void keepDamagedCopy(const QString& path, const QByteArray& original, const QString& reason);
+// Copies a file as read() reads it (a link is set aside, not followed) into a new file written atomically; answers
+// whether the copy is there.
+bool copy(const QString& from, const QString& to);
 // Removes a file if it exists; answers whether it is gone.
 bool remove(const QString& path);
 

@@ -1,14 +1,21 @@
 #include "core/FileSystemManager.h"
 
+#include "core/FileStore.h"
 #include "platform/app/AppHome.h"
 #include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/app/UrlOpener.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 QString FileSystemManager::rawValue(FileType type) {
   switch (type) {
@@ -51,7 +58,38 @@ std::optional<QString> FileSystemManager::filePath(FileType type, const QString&
 }
 
 void FileSystemManager::createDirectories() const {
-  for (const auto type : allFileTypes) QDir().mkpath(directoryPath(type));
+  QDir().mkpath(_rootPath);
+  makePrivate(_rootPath, privateDirectoryMode);
+  for (const auto type : allFileTypes) {
+    const QString path = directoryPath(type);
+    setAsideUnlessDirectory(path);
+    QDir().mkpath(path);
+    makePrivate(path, privateDirectoryMode);
+  }
+  // A home made before the files were private keeps the sign-in ids readable to everyone until they are written.
+  const QString settings = directoryPath(FileType::settings);
+  for (const QString& name : QDir(settings).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+    makePrivate(QDir(settings).filePath(name), privateFileMode);
+}
+
+// A link in a folder's place would carry everything written there outside the home; it is set aside as a damaged
+// file is, and the folder made anew.
+void FileSystemManager::setAsideUnlessDirectory(const QString& path) {
+  struct stat status {};
+  if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || S_ISDIR(status.st_mode)) return;
+  FileStore::setAsideDamaged(path,
+                             S_ISLNK(status.st_mode) ? QStringLiteral("a symbolic link") : QStringLiteral("not a folder"));
+}
+
+// Only the guide's own account may read what signs the device in; a link is never followed to change its mode.
+void FileSystemManager::makePrivate(const QString& path, unsigned mode) {
+  struct stat status {};
+  const QByteArray name = QFile::encodeName(path);
+  if (::lstat(name.constData(), &status) != 0 || S_ISLNK(status.st_mode)) return;
+  if ((status.st_mode & 07777) == mode) return;
+  if (::chmod(name.constData(), mode) != 0)
+    Log::print(QStringLiteral("Could not make %1 private: %2")
+                   .arg(Log::outside(QFileInfo(path).fileName()), QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 void FileSystemManager::openURL(const QString& text) const {

@@ -27,11 +27,17 @@ class FileSystemManager {
   std::optional<QString> filePath(FileType type, const QString& name, const QString& extension) const;
   static bool isSafeFileName(const QString& name);
 
+  // Also mends a home made before: the folders are the user's alone (0700), and so are the settings files (0600).
   void createDirectories() const;
+  static constexpr unsigned privateDirectoryMode = 0700;
+  static constexpr unsigned privateFileMode = 0600;
   // Opens a web address outside the application; texts that are no address, and file addresses, open
   // nothing.
   void openURL(const QString& text) const;
 
  private:
+  static void setAsideUnlessDirectory(const QString& path);
+  static void makePrivate(const QString& path, unsigned mode);
+
   QString _rootPath;
 };

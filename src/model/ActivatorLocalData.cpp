@@ -9,7 +9,6 @@
 #include "platform/app/Log.h"
 #include "platform/app/RegisteredDelegate.h"
 
-#include <QFile>
 
 #include <set>
 #include <stdexcept>
@@ -130,7 +129,7 @@ std::shared_ptr<ActivatorLocalData> ActivatorLocalData::initClone(const Activato
   }
   const auto from = sightImageURL(source.activatorId());
   const auto to = sightImageURL(activator->activatorId());
-  if (from && to) QFile::copy(*from, *to);
+  if (from && to) FileStore::copy(*from, *to);
   return activator;
 }
 

@@ -22,7 +22,7 @@ void MediaContainerServerData::applyMessage(const std::shared_ptr<IncomingMessag
 }
 
 void MediaContainerServerData::applyAddNew(const CodableTextMessage& message) {
-  Log::print(QStringLiteral("Received command 'Add New' for ID ") + message.commandParams);
+  Log::print(QStringLiteral("Received command 'Add New' for ID ") + Log::outside(message.commandParams));
   const auto entry = MediaEntryServerData::create();
   try {
     entry->decode(ServerDataDecoding::messageObject(message), CodingContext::serverMessage());

@@ -1,6 +1,5 @@
 #include "model/MediaEntryLocalData.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -19,7 +18,7 @@
 namespace {
 
 void copyFile(const std::optional<QString>& from, const std::optional<QString>& to) {
-  if (from && to) QFile::copy(*from, *to);
+  if (from && to) FileStore::copy(*from, *to);
 }
 
 std::optional<QByteArray> readFile(const std::optional<QString>& path) {

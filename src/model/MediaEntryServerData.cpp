@@ -62,7 +62,7 @@ void MediaEntryServerData::applyMessage(const std::shared_ptr<IncomingMessagePro
 // The new id goes into the object's file too, so the change is announced like any other; the former file goes once
 // that file no longer names it.
 void MediaEntryServerData::applyTextData(const QString& fileId, const QString& messageText) {
-  Log::print(QStringLiteral("Received command 'setTextData' for file ID ") + fileId);
+  Log::print(QStringLiteral("Received command 'setTextData' for file ID ") + Log::outside(fileId));
   if (const auto path = fileId.isEmpty() ? std::nullopt : fileToWrite(textFileURL(fileId), fileId))
     write(*path, messageText.toUtf8(), fileId);
   if (ownTextFileId() == fileId) return;
@@ -72,7 +72,7 @@ void MediaEntryServerData::applyTextData(const QString& fileId, const QString& m
 }
 
 void MediaEntryServerData::applyMediaData(const QString& fileId, const QString& messageText) {
-  Log::print(QStringLiteral("Received command 'setMediaData' for file ID ") + fileId);
+  Log::print(QStringLiteral("Received command 'setMediaData' for file ID ") + Log::outside(fileId));
   if (const auto path = fileId.isEmpty() ? std::nullopt : fileToWrite(mediaFileURL(fileId), fileId)) {
     const auto decoded = QByteArray::fromBase64Encoding(messageText.toUtf8(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) throw MessageApplicationError(QStringLiteral("Data of file id '%1' are no Base64").arg(fileId));

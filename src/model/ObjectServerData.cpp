@@ -73,7 +73,7 @@ void ObjectServerData::applyMessage(const std::shared_ptr<IncomingMessageProtoco
 // which goes by the same id.
 void ObjectServerData::applyAddNew(const CodableTextMessage& message) {
   const QString& commandParams = message.commandParams;
-  Log::print(QStringLiteral("Received command 'Add New' for ID ") + commandParams);
+  Log::print(QStringLiteral("Received command 'Add New' for ID ") + Log::outside(commandParams));
   if (!commandParams.startsWith(activatorIdPrefix))
     throw MessageApplicationError(QStringLiteral("Object %1 adds no '%2'").arg(objectId(), commandParams));
   const auto activator = ActivatorServerData::create();

@@ -159,7 +159,7 @@ void WorldServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol
   if (textMessage && textMessage->command == removeCommand) return removeAcceptedObject(textMessage->commandParams);
   if (!textMessage || textMessage->command != addNewCommand)
     throw MessageApplicationError(QStringLiteral("The server world takes only new and removed objects"));
-  Log::print(QStringLiteral("Received command 'Add New' for ID ") + textMessage->commandParams);
+  Log::print(QStringLiteral("Received command 'Add New' for ID ") + Log::outside(textMessage->commandParams));
   const auto object = ObjectServerData::create();
   try {
     object->decode(ServerDataDecoding::messageObject(*textMessage), CodingContext::serverMessage());
@@ -176,7 +176,7 @@ void WorldServerData::removeAcceptedObject(const QString& pathComponent) {
   if (!pathComponent.startsWith(_objectIdPrefix))
     throw MessageApplicationError(QStringLiteral("The server world removes only objects"));
   const QString objectId = pathComponent.mid(_objectIdPrefix.size());
-  Log::print(QStringLiteral("Received command 'Remove' for ID ") + objectId);
+  Log::print(QStringLiteral("Received command 'Remove' for ID ") + Log::outside(objectId));
   removeObject(objectId);
 }
 

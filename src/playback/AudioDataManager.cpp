@@ -165,6 +165,8 @@ bool AudioDataManager::startRecording(const QString& fileName, double maxDuratio
   std::shared_ptr<AudioRecorder> recorder;
   if (path) {
     Log::print(QStringLiteral("RecordingTo: ") + Log::url(QUrl::fromLocalFile(*path)));
+    // The recorder writes the file itself, through whatever stands in its place.
+    FileStore::setAsideIfLink(*path);
     recorder = AudioRecorder::create(*path, recordingSettings(), _audioSession->currentRouteInput(), error);
   }
   if (!recorder) {

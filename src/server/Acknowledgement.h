@@ -23,6 +23,12 @@ class Acknowledgement {
   static constexpr qsizetype maxListLength = 10000;
   // Whether a list or map of the length may be kept; a longer one is refused with a log line naming it.
   static bool fitsListLimit(qsizetype length, const QString& what);
+  // The longest acknowledgement of each kind that is never large, in characters of its JSON: an answer is a short
+  // record (a sign-in, the reply to a change, a report or a group request), a list names at most maxListLength ids
+  // with their revisions. The handshake (whose tags are judged one by one), an object, a group and a user's status
+  // (with its picture) take the socket's default, a file the limit of its kind.
+  static constexpr qint64 maxRecordAnswerLength = 1024 * 1024;
+  static constexpr qint64 maxListAnswerLength = 4 * 1024 * 1024;
   // No name, e-mail address or list of rights is longer (all rights together take some 80 characters).
   static constexpr qsizetype maxTextLength = 256;
   // Whether the text may be kept; a longer one is refused with a log line naming it.

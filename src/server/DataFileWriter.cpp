@@ -15,6 +15,12 @@ namespace {
 // The answer's "response" and "message" beside its data.
 constexpr qint64 answerRoom = 16 * 1024;
 
+// A link in the file's place is no file of the guide's, wherever it leads: the write sets it aside.
+bool isStored(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() && !info.isSymLink();
+}
+
 // One file at a time: a second large answer waits rather than doubling what is held.
 OperationQueue& storing() {
   static const auto queue = OperationQueue::create();
@@ -37,9 +43,10 @@ DataFileWriter::Outcome storeNow(DataFileWriter::Kind kind, QJsonObject& record,
   using Outcome = DataFileWriter::Outcome;
   const auto content = contentOf(kind, record);
   if (!content) return Outcome::undecodable;
+  if (content->size() > DataFileWriter::maxFileSize(kind)) return Outcome::tooLarge;
   if (kind == Kind::picture && !MediaFileCheck::isWholePicture(*content)) return Outcome::notWhole;
   if (kind == Kind::recording && !MediaFileCheck::isWholeRecording(*content)) return Outcome::notWhole;
-  if (QFileInfo::exists(path)) return Outcome::alreadyThere;
+  if (isStored(path)) return Outcome::alreadyThere;
   switch (FileStore::tryWriteAtomically(path, *content)) {
     case FileStore::WriteResult::written:
       return Outcome::written;
@@ -71,10 +78,10 @@ qint64 DataFileWriter::maxAnswerLength(Kind kind) {
   return sent + answerRoom;
 }
 
-bool DataFileWriter::exists(const std::optional<QString>& path) { return path && QFileInfo::exists(*path); }
+bool DataFileWriter::exists(const std::optional<QString>& path) { return path && isStored(*path); }
 
 bool DataFileWriter::write(const QString& path, const QByteArray& content, const QString& failureLogLine) {
-  if (QFileInfo::exists(path)) return true;
+  if (isStored(path)) return true;
   if (FileStore::writeAtomically(path, content)) return true;
   Log::print(failureLogLine + path);
   return false;

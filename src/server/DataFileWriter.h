@@ -21,6 +21,8 @@ class DataFileWriter {
     undecodable,
     // Cut short or garbled on its way: worth asking for again.
     notWhole,
+    // More bytes than a file of the kind may hold (a text's characters may take several bytes each).
+    tooLarge,
     unwritable,
     // The disk is full: worth asking for again once there is room.
     noRoom,
@@ -40,7 +42,7 @@ class DataFileWriter {
   // The longest acknowledgement that can carry a file of the kind: its data as sent, and room for the rest.
   static qint64 maxAnswerLength(Kind kind);
 
-  // Absent paths (refused ids) count as missing.
+  // Absent paths (refused ids) count as missing, and so does a link in the file's place.
   static bool exists(const std::optional<QString>& path);
   // True when the file is there afterwards; on failure logs the line followed by the path.
   static bool write(const QString& path, const QByteArray& content, const QString& failureLogLine);

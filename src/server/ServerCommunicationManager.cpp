@@ -1,6 +1,7 @@
 #include "server/ServerCommunicationManager.h"
 
 #include "core/AlertQueue.h"
+#include "core/AlertTextLabel.h"
 #include "core/AutoSave.h"
 #include "core/CustomAlert.h"
 #include "core/DecodingReport.h"
@@ -486,9 +487,8 @@ void ServerCommunicationManager::handleLocalMessage(const QJsonArray& items) {
     return;
   }
   const QString text = items.first().toString();
-  enqueueSequencedAlert(QStringLiteral("Message") + text,
-                        [text] { return makeServerAlert(text, QStringLiteral("serverMessage")); });
   Log::print(QStringLiteral("Got local message ") + Log::outside(text));
+  enqueueServerText(QStringLiteral("Message") + text, QStringLiteral("serverMessage"), text);
 }
 
 void ServerCommunicationManager::handleChangedUserData(const QJsonArray& items) {
@@ -520,12 +520,34 @@ void ServerCommunicationManager::showResponseMessage(const std::optional<QString
 }
 
 void ServerCommunicationManager::enqueueServerAlert(const QString& message) {
-  enqueueSequencedAlert(QStringLiteral("ServerMessage") + message,
-                        [message] { return makeServerAlert(message, QStringLiteral("serverResponse")); });
+  enqueueServerText(QStringLiteral("ServerMessage") + message, QStringLiteral("serverResponse"), message);
+}
+
+// A server can send texts faster than anyone reads them, and each would stand between the visitor and every
+// other alert: beyond a few waiting, the rest are only counted in one alert that says so.
+void ServerCommunicationManager::enqueueServerText(const QString& alertId, const QString& titleKey,
+                                                   const QString& text) {
+  static std::vector<QString> waitingIds;
+  AlertQueue& queue = AlertQueue::sequenced();
+  std::erase_if(waitingIds, [&queue](const QString& id) { return !queue.isPending(id); });
+  if (queue.isPending(alertId)) return;
+  if (waitingIds.size() >= maxWaitingServerTexts) {
+    Log::print(QStringLiteral("Server text not shown: %1 wait already").arg(waitingIds.size()));
+    enqueueSequencedAlert(moreServerTextsAlertId, [] {
+      const QString table = QStringLiteral("SyncFlagState");
+      return makeAlert(localizedString(QStringLiteral("serverMessage"), table),
+                       localizedString(QStringLiteral("moreServerMessages"), table));
+    });
+    return;
+  }
+  waitingIds.push_back(alertId);
+  enqueueSequencedAlert(alertId, [titleKey, shown = AlertTextLabel::shownText(text)] {
+    return makeServerAlert(shown, titleKey);
+  });
 }
 
 void ServerCommunicationManager::enqueueNotice(const QString& alertId, const QString& titleKey, const QString& text) {
-  Log::print(QStringLiteral("Told the user: ") + text);
+  Log::print(QStringLiteral("Told the user: ") + Log::outside(text));
   MainQueue::async([alertId, titleKey, text] {
     enqueueSequencedAlert(alertId, [titleKey, text] { return makeServerAlert(text, titleKey); });
   });
@@ -759,7 +781,8 @@ bool ServerCommunicationManager::emitChangeMessage(const std::shared_ptr<ServerC
                               if (!self) return;
                               self->handleCommitResponse(items, messageId);
                               self->runActionsAfterAnswers();
-                            });
+                            },
+                            Acknowledgement::maxRecordAnswerLength);
   return true;
 }
 
@@ -973,7 +996,8 @@ void ServerCommunicationManager::setFavourites() {
   _socket->emitWithAck(QStringLiteral("setFavourites"), QJsonArray{report}, reportTimeout,
                        [weakSelf, userId, sent](const QJsonArray& items) {
                          if (const auto self = weakSelf.lock()) self->handleFavouritesResponse(items, userId, sent);
-                       });
+                       },
+                       Acknowledgement::maxRecordAnswerLength);
 }
 
 void ServerCommunicationManager::handleFavouritesResponse(const QJsonArray& items,
@@ -1032,7 +1056,8 @@ void ServerCommunicationManager::setExperience() {
   _socket->emitWithAck(QStringLiteral("setExperience"), QJsonArray{report}, reportTimeout,
                        [weakSelf, sent](const QJsonArray& items) {
                          if (const auto self = weakSelf.lock()) self->handleExperienceResponse(items, sent);
-                       });
+                       },
+                       Acknowledgement::maxRecordAnswerLength);
 }
 
 // Only what the server took is taken off: uses counted and likes changed while the report waited stay.

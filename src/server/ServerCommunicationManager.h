@@ -133,6 +133,9 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   void noteDiskFull();
   void noteDownloadStored() { _isDiskFullTold = false; }
   static inline const QString diskFullAlertId = QStringLiteral("DiskFull");
+  // Server texts that may wait as alerts of their own at once; what comes beyond waits as one alert.
+  static constexpr size_t maxWaitingServerTexts = 3;
+  static inline const QString moreServerTextsAlertId = QStringLiteral("MoreServerMessages");
   // The record of the item at the path, created when missing, for a caller that changes it.
   UserFeedbackInfo& userFeedbackInfo(const QStringList& path);
   std::optional<bool> userFeedback(const QStringList& path) override;
@@ -240,6 +243,7 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   void checkLicenseVersion();
   void applyRootObjectTag();
   static void handleLocalMessage(const QJsonArray& items);
+  static void enqueueServerText(const QString& alertId, const QString& titleKey, const QString& text);
   static void handleChangedUserData(const QJsonArray& items);
   bool emitChangeMessage(const std::shared_ptr<ServerChangeSenderProtocol>& sender,
                          const std::shared_ptr<SessionInfo>& sessionInfo, const QStringList& path,

@@ -119,11 +119,16 @@ void handlePendingMessageIds(const QJsonArray& items, const DataRequestProtocol:
 using Kind = DataFileWriter::Kind;
 using Outcome = DataFileWriter::Outcome;
 
+void reportTooLarge(const QString& file, Kind kind, const std::optional<QString>& message,
+                    const Completion& completion) {
+  Log::print(QStringLiteral("%1 refused: larger than %2 bytes").arg(file).arg(DataFileWriter::maxFileSize(kind)));
+  completion(DataRequestStatus::damaged, message);
+}
+
 // An answer longer than its kind allows was not read at all; the file is refused for this run.
 bool refusedAsTooLarge(const QJsonArray& items, const QString& file, Kind kind, const Completion& completion) {
   if (items != SocketIOClient::tooLargeItems()) return false;
-  Log::print(QStringLiteral("%1 refused: larger than %2 bytes").arg(file).arg(DataFileWriter::maxFileSize(kind)));
-  completion(DataRequestStatus::damaged, std::nullopt);
+  reportTooLarge(file, kind, std::nullopt, completion);
   return true;
 }
 
@@ -166,6 +171,8 @@ void handleSightImage(const QJsonArray& items, const QString& activatorId, const
         return completion(DataRequestStatus::damaged, message);
       case Outcome::notWhole:
         return reportNotWhole(file, message, completion);
+      case Outcome::tooLarge:
+        return reportTooLarge(file, Kind::picture, message, completion);
       case Outcome::unwritable:
         Log::print(QStringLiteral("Got exception during writing of sight image to ") + path);
         return completion(DataRequestStatus::damaged, message);
@@ -230,6 +237,8 @@ void handleMediaData(const QJsonArray& items, const FileRequest& request, const 
         return completion(DataRequestStatus::damaged, message);
       case Outcome::notWhole:
         return reportNotWhole(file, message, completion);
+      case Outcome::tooLarge:
+        return reportTooLarge(file, request.kind, message, completion);
       case Outcome::unwritable:
         Log::print(QStringLiteral("Got exception during writing media data to ") + request.path);
         return completion(DataRequestStatus::damaged, message);
@@ -268,8 +277,9 @@ void handleTextData(const QJsonArray& items, const FileRequest& request, const C
   }
   DataFileWriter::store(Kind::text, std::move(answer->record), request.path, [=](Outcome outcome) {
     if (outcome == Outcome::alreadyThere) return completion(DataRequestStatus::nothingToDo, message);
-    if (outcome == Outcome::noRoom)
-      return reportNoRoom(QStringLiteral("Utterance for file ") + Log::outside(request.fileId), message, completion);
+    const QString file = QStringLiteral("Utterance for file ") + Log::outside(request.fileId);
+    if (outcome == Outcome::noRoom) return reportNoRoom(file, message, completion);
+    if (outcome == Outcome::tooLarge) return reportTooLarge(file, Kind::text, message, completion);
     if (outcome != Outcome::written) {
       Log::print(QStringLiteral("Got exception during writing of utterance data to ") + request.path);
       return completion(DataRequestStatus::damaged, message);
@@ -419,11 +429,13 @@ void ServerDataRequest::getObjectList(const QString& name, const std::shared_ptr
   const auto gathered = std::make_shared<GatheredLists>(selections.size(), std::move(completion));
   for (const auto& selection : selections) {
     ObjectListAnswer answer(name, filter, limit, selection.obligatoryIds(), selection.askedLimit());
-    send(QStringLiteral("getObjectList"), selection.payload(), listTimeout,
-         [answer = std::move(answer), gathered](const QJsonArray& items) mutable {
-           auto [status, objects] = answer.apply(items);
-           gathered->add(status, std::move(objects));
-         });
+    send(
+        QStringLiteral("getObjectList"), selection.payload(), listTimeout,
+        [answer = std::move(answer), gathered](const QJsonArray& items) mutable {
+          auto [status, objects] = answer.apply(items);
+          gathered->add(status, std::move(objects));
+        },
+        Acknowledgement::maxListAnswerLength);
   }
   Log::print(QStringLiteral("Object list requested: ") + Log::outside(name));
 }
@@ -433,8 +445,10 @@ void ServerDataRequest::getRevisionNumber(const QSet<QString>& objectIds, const 
   const QJsonObject payload{{QStringLiteral("objectIdList"), arrayOf(objectIds)},
                             {QStringLiteral("projectIdList"), arrayOf(projectIds)},
                             {QStringLiteral("userIdList"), arrayOf(userIds)}};
-  send(QStringLiteral("getRevisionNumber"), payload, listTimeout,
-       [completion = std::move(completion)](const QJsonArray& items) { handleRevisions(items, completion); });
+  send(
+      QStringLiteral("getRevisionNumber"), payload, listTimeout,
+      [completion = std::move(completion)](const QJsonArray& items) { handleRevisions(items, completion); },
+      Acknowledgement::maxListAnswerLength);
   Log::print(QStringLiteral("Revision numbers requested"));
 }
 
@@ -443,8 +457,10 @@ void ServerDataRequest::getPendingMessageIds(const UserData& user, MessageIdsCom
     completion(DataRequestStatus::nothingToDo, std::nullopt, {});
     return;
   }
-  send(QStringLiteral("getPendingMessageIds"), {{QStringLiteral("userId"), *user.userId()}}, listTimeout,
-       [completion = std::move(completion)](const QJsonArray& items) { handlePendingMessageIds(items, completion); });
+  send(
+      QStringLiteral("getPendingMessageIds"), {{QStringLiteral("userId"), *user.userId()}}, listTimeout,
+      [completion = std::move(completion)](const QJsonArray& items) { handlePendingMessageIds(items, completion); },
+      Acknowledgement::maxListAnswerLength);
   Log::print(QStringLiteral("Pending message IDs requested"));
 }
 
@@ -515,10 +531,12 @@ void ServerDataRequest::userLogin(const std::optional<QString>& userId, const st
   } else {
     payload.insert(QStringLiteral("email"), *email);
   }
-  send(QStringLiteral("userLogin"), payload, shortTimeout,
-       [userId, email, completion = std::move(completion)](const QJsonArray& items) {
-         handleLogin(items, userId, email, completion);
-       });
+  send(
+      QStringLiteral("userLogin"), payload, shortTimeout,
+      [userId, email, completion = std::move(completion)](const QJsonArray& items) {
+        handleLogin(items, userId, email, completion);
+      },
+      Acknowledgement::maxRecordAnswerLength);
 }
 
 void ServerDataRequest::handleLogin(const QJsonArray& items, const std::optional<QString>& userId,
@@ -570,7 +588,8 @@ void ServerDataRequest::sendLogout(Completion completion) {
          if (answer && answer->isOk()) Log::print(QStringLiteral("Got response for logout user"));
          const auto status = answer && answer->isOk() ? DataRequestStatus::success : DataRequestStatus::failed;
          completion(status, answer ? answer->message : std::nullopt);
-       });
+       },
+       Acknowledgement::maxRecordAnswerLength);
 }
 
 void ServerDataRequest::requestUserStatus(const QString& userId, UserCompletion completion) {
@@ -599,10 +618,12 @@ void ServerDataRequest::getGroupData(const QString& groupId, GroupCompletion com
 void ServerDataRequest::joinGroup(const QString& groupId, const QString& reason, Completion completion) {
   const QJsonObject payload{
       {QStringLiteral("groupId"), groupId}, {QStringLiteral("projectId"), groupId}, {QStringLiteral("reason"), reason}};
-  send(QStringLiteral("joinGroup"), payload, dataTimeout,
-       [groupId, completion = std::move(completion)](const QJsonArray& items) {
-         handleJoinGroup(items, groupId, completion);
-       });
+  send(
+      QStringLiteral("joinGroup"), payload, dataTimeout,
+      [groupId, completion = std::move(completion)](const QJsonArray& items) {
+        handleJoinGroup(items, groupId, completion);
+      },
+      Acknowledgement::maxRecordAnswerLength);
 }
 
 void ServerDataRequest::inviteToGroup(const QString& groupId, const QString& email, bool asAdmin, const QString& reason,
@@ -615,7 +636,8 @@ void ServerDataRequest::inviteToGroup(const QString& groupId, const QString& ema
        [completion = std::move(completion)](const QJsonArray& items) {
          handleMembershipAnswer(items, QStringLiteral("Error: Invite to group gone wrong"),
                                 QStringLiteral("Error: Got error from server by invite to group"), completion);
-       });
+       },
+       Acknowledgement::maxRecordAnswerLength);
 }
 
 void ServerDataRequest::leaveGroup(const QString& groupId, Completion completion) {
@@ -623,7 +645,8 @@ void ServerDataRequest::leaveGroup(const QString& groupId, Completion completion
        [completion = std::move(completion)](const QJsonArray& items) {
          handleMembershipAnswer(items, QStringLiteral("Error: Leaving group gone wrong"),
                                 QStringLiteral("Error: Got error from server by leaving group"), completion);
-       });
+       },
+       Acknowledgement::maxRecordAnswerLength);
 }
 
 void ServerDataRequest::classifyGroupForObjectList(const QString& groupId, const FilterData& filter,

@@ -30,6 +30,7 @@
 #include <map>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace guide_process_test {
@@ -261,6 +262,38 @@ TEST(GuideProcessTest, LaunchesIntoAFreshHomeAndEndsCleanlyOnSigtermKeepingItsDe
   const QRegularExpression upperCaseUuid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
   EXPECT_TRUE(upperCaseUuid.match(deviceIds.first()).hasMatch()) << deviceIds.first().toStdString();
   EXPECT_EQ(deviceIds.last(), deviceIds.first());
+}
+
+// The device and user ids sign the device in: no other account on the machine may read them, in a fresh home or in
+// one an older guide left readable to all.
+TEST(GuideProcessTest, TheHomesFoldersAndSignInFilesAreTheirOwnersAlone) {
+  TemporaryHome home;
+  const auto modeOf = [](const QString& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+  };
+  const QStringList folders{"", "settings", "objects", "groups", "data", "temp"};
+  const auto signInFiles = [&home] {
+    QStringList files{home.filePath("defaults.ini")};
+    for (const QString& name : QDir(home.filePath("settings")).entryList(QDir::Files))
+      files.append(home.filePath("settings/" + name));
+    return files;
+  };
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older home" : "fresh home");
+    if (older) {
+      for (const QString& folder : folders) ::chmod(QFile::encodeName(home.filePath(folder)).constData(), 0755);
+      for (const QString& file : signInFiles()) ::chmod(QFile::encodeName(file).constData(), 0644);
+    }
+    GuideProcess guide(home.path());
+    ASSERT_FALSE(guide.waitForLine("Device ID: ").isEmpty()) << guide.output().toStdString();
+    ASSERT_TRUE(guide.terminate()) << guide.output().toStdString();
+
+    for (const QString& folder : folders) EXPECT_EQ(modeOf(home.filePath(folder)), 0700u) << folder.toStdString();
+    ASSERT_TRUE(signInFiles().contains(home.filePath("settings/UserData.json")));
+    for (const QString& file : signInFiles()) EXPECT_EQ(modeOf(file), 0600u) << file.toStdString();
+  }
 }
 
 TEST(GuideProcessTest, SigtermSavesBeforeEndingAndKeepsTheLocalObjects) {

@@ -120,6 +120,80 @@ TEST_F(FileStoreTest, ReadsRegularFilesAndSetsAsideWhateverElseStandsInTheirPlac
   EXPECT_TRUE(QFileInfo("/dev/zero").exists()) << "only the link is set aside";
 }
 
+// A link in the data folder could lead a download out of the home, or one of the user's files into what the guide
+// reads and publishes. Neither a write nor a read follows it, now or in the background: it is set aside as damaged.
+TEST_F(FileStoreTest, ALinkInTheFilesPlaceIsSetAsideAndNeverFollowed) {
+  const QTemporaryDir outside;
+  const QString secret = outside.filePath("secret");
+  {
+    QFile file(secret);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the user's own");
+  }
+  const QString missing = outside.filePath("planted");
+  struct Case {
+    const char* name;
+    QString target;
+    std::function<std::optional<QByteArray>(const QString& path)> use;
+    std::optional<QByteArray> answer;
+  };
+  const std::vector<Case> cases{
+      {"read", secret, [](const QString& at) { return FileStore::read(at); }, std::nullopt},
+      {"write over a link to a file", secret,
+       [](const QString& at) {
+         EXPECT_TRUE(FileStore::writeAtomically(at, "downloaded"));
+         return FileStore::read(at);
+       },
+       QByteArray("downloaded")},
+      {"write through a link that leads nowhere yet", missing,
+       [](const QString& at) {
+         EXPECT_TRUE(FileStore::writeAtomically(at, "downloaded"));
+         return FileStore::read(at);
+       },
+       QByteArray("downloaded")},
+      {"write in the background", missing,
+       [](const QString& at) {
+         bool written = false;
+         FileStore::writeInBackground(at, "downloaded", [&written](bool done) { written = done; });
+         FileStore::waitForBackgroundWrites();
+         drainMainQueue();
+         EXPECT_TRUE(written);
+         return FileStore::read(at);
+       },
+       QByteArray("downloaded")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = path(QString(c.name).replace(' ', '-') + ".txt");
+    ASSERT_TRUE(QFile::link(c.target, file));
+    const LogCapture log;
+
+    EXPECT_EQ(c.use(file), c.answer);
+
+    EXPECT_TRUE(damagedInfo(file).isSymLink()) << "the link itself is kept aside";
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_TRUE(log.contains("Damaged file " + QFileInfo(file).fileName() + " (a symbolic link) kept as " +
+                             QFileInfo(file).fileName() + ".damaged"))
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(FileStore::read(secret), QByteArray("the user's own"));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+  }
+}
+
+// What the guide writes (the sign-in ids among it) is its user's alone, whatever mode the file had before.
+TEST_F(FileStoreTest, WrittenFilesAreTheirOwnersAlone) {
+  writeFile("UserData.json", "{}");
+  ASSERT_TRUE(QFile::setPermissions(path("UserData.json"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                               QFile::ReadOther));
+  for (const char* name : {"UserData.json", "new.json"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(FileStore::writeAtomically(path(name), "{\"userId\":1}"));
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path(name)).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+  }
+}
+
 TEST_F(FileStoreTest, ADamagedCopyKeepsTheOriginalBesideTheFileInUse) {
   const QString file = path("Settings.json");
   writeFile("Settings.json", "{\"kept\":1,\"broken\":");

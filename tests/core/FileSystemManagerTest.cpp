@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace file_system_manager_test {
 
@@ -71,6 +74,43 @@ TEST_F(FileSystemManagerTest, ALaterStartLeavesTheDirectoriesAndTheirFilesAsThey
 
   EXPECT_EQ(entriesOf(home.filePath("settings")), QStringList{"user.json"});
   EXPECT_EQ(QFileInfo(file).size(), 2);
+}
+
+// A home made before its folders were private, with a folder that another account replaced by a link to its own.
+TEST_F(FileSystemManagerTest, AStartMakesTheHomePrivateAndSetsAsideAFolderThatIsALink) {
+  const TemporaryHome home;
+  const QTemporaryDir elsewhere;
+  const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                    QFile::ReadOther | QFile::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(elsewhere.path(), open));
+  ASSERT_TRUE(QDir(home.path()).mkpath("settings"));
+  QFile userData(home.filePath("settings/UserData.json"));
+  ASSERT_TRUE(userData.open(QIODevice::WriteOnly));
+  userData.write("{}");
+  userData.close();
+  ASSERT_TRUE(userData.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  for (const QString& folder : {home.path(), home.filePath("settings")}) ASSERT_TRUE(QFile::setPermissions(folder, open));
+  ASSERT_TRUE(QFile::link(elsewhere.path(), home.filePath("data")));
+  const LogCapture log;
+
+  FileSystemManager::shared();
+
+  const auto modeOf = [](const QString& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+  };
+  EXPECT_EQ(modeOf(home.path()), 0700u);
+  for (const auto type : FileSystemManager::allFileTypes) {
+    const QString folder = home.filePath(FileSystemManager::rawValue(type));
+    EXPECT_TRUE(QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink()) << folder.toStdString();
+    EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+  }
+  EXPECT_EQ(modeOf(home.filePath("settings/UserData.json")), 0600u);
+  EXPECT_TRUE(QFileInfo(home.filePath("data.damaged")).isSymLink());
+  EXPECT_TRUE(log.contains("Damaged file data (a symbolic link) kept as data.damaged"));
+  EXPECT_EQ(modeOf(elsewhere.path()), 0755u) << "nothing reaches through the link";
+  EXPECT_TRUE(entriesOf(elsewhere.path()).isEmpty());
 }
 
 TEST_F(FileSystemManagerTest, NamesThatAreNotSafeFileNamesAreRefusedWithALogLine) {

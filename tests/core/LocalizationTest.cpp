@@ -86,7 +86,7 @@ TEST(Localization, EveryTableLoadsWithItsKeys) {
       {"TaggableData", 77 + 28 + 9 + 6 + 6 + 4 + 1 + 1},
       {"ObjectDataView", 1 + 3 + 3 + 1 + 2 + 17 + 1 + 6 + 16 + 8 + 16 + 1 + 2 + 1},
       {"Settings", 2 + 4 + 14 + 56 + 1 + 6}, {"Filter", 15 + 5 + 1 + 2 + 14 + 1}, {"DataEditor", 17 + 1 + 5}, {"Map", 3 + 1},
-      {"SyncFlagState", 2 + 5 + 6},
+      {"SyncFlagState", 2 + 5 + 6 + 1},
   };
   for (const auto& t : tables) {
     QFile file(QStringLiteral(":/strings/%1.json").arg(t.table));
@@ -144,7 +144,7 @@ TEST(Localization, EveryListedKeyHasAText) {
       {"TaggableData",
        {"deleteSelectedEntriesAlertMessage", "orderSelectedEntriesAlertMessage", "orderByCreationTime", "orderAsSelected"}},
       {"HomeView", {"gotoPlayingFilter", "gotoSettings", "gotoObjectsHistory"}},
-      {"SyncFlagState", {"serverMessage", "serverResponse"}},
+      {"SyncFlagState", {"serverMessage", "serverResponse", "moreServerMessages"}},
       {"SyncFlagState", {"isCommiting", "hasProblems", "hasLocalChanges", "hasPendingChanges", "noLocalChanges"}},
       {"Settings", {"confirmLicenseAlertTitle", "confirmLicenseMessage"}},
       {"Filter",

@@ -175,6 +175,24 @@ INSTANTIATE_TEST_SUITE_P(
                                  true}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The author's description reaches the log in the notice: a line break in it must not start a line of its own.
+TEST_F(DeletedElsewhereTest, TheNoticeOfAKeptObjectCannotForgeLogLines) {
+  const QString description = "Bench\nGot response for login user: Ok " + QString(5000, 'B');
+  const auto bench = WorldLocalData::shared()->findOrCreateLocalObject("BENCH");
+  bench->setTagValue("Description", description);
+  ASSERT_EQ(otherDevice()->removeObject("BENCH"), "Ok");
+  ASSERT_TRUE(refreshOwnData({{"WELL", 3}}, {"BENCH"}));
+  ASSERT_TRUE(bench->isNoLongerOnServer());
+
+  const QStringList told = log.lines().filter("Told the user: ");
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told.front().contains("Bench\\nGot response for login user")) << told.front().left(100).toStdString();
+  for (const QString& line : log.lines()) {
+    EXPECT_FALSE(line.contains('\n')) << line.left(100).toStdString();
+    EXPECT_LT(line.size(), 400) << line.left(100).toStdString();
+  }
+}
+
 // Reverting the object kept as no longer on the server lets it go, with the files it took over.
 TEST_F(DeletedElsewhereTest, RevertingAnObjectNoLongerOnTheServerLetsItGo) {
   const auto bench = WorldLocalData::shared()->findOrCreateLocalObject("BENCH");

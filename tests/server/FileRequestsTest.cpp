@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +332,48 @@ TEST_F(FileRequestsTest, AnAnswerBeyondItsKindsSizeIsRefusedUnread) {
     EXPECT_TRUE(log.lines().filter("Socket.IO acknowledgement of " + c.event + " refused: ").size() > 0);
     EXPECT_FALSE(QFileInfo::exists(dataFile(c.file)));
   }
+}
+
+// A link planted where a download goes would carry the server's text to wherever it leads, or pass a file of the
+// user's off as the download.
+TEST_F(FileRequestsTest, ADownloadNeverLandsThroughALinkInTheDataFolder) {
+  const QTemporaryDir outside;
+  const QString planted = outside.filePath("planted.txt");
+  const QString own = outside.filePath("own.txt");
+  QFile ownFile(own);
+  ASSERT_TRUE(ownFile.open(QIODevice::WriteOnly));
+  ownFile.write("the user's own");
+  ownFile.close();
+  for (const QString& target : {planted, own}) {
+    SCOPED_TRACE(target.toStdString());
+    QFile::remove(dataFile("TXT-1.txt"));
+    ASSERT_TRUE(QFile::link(target, dataFile("TXT-1.txt")));
+    MessageOutcome outcome;
+    text(*request, "TXT-1", outcome);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(outcome.status(), DataRequestStatus::success);
+    EXPECT_FALSE(QFileInfo::exists(planted));
+    EXPECT_EQ(contentOf(own), "the user's own");
+    EXPECT_FALSE(QFileInfo(dataFile("TXT-1.txt")).isSymLink());
+    EXPECT_EQ(contentOf(dataFile("TXT-1.txt")), "Welcome to the fountain.");
+    EXPECT_TRUE(QFileInfo(dataFile("TXT-1.txt.damaged")).isSymLink());
+  }
+}
+
+// A text short enough in characters to be read may still take three bytes a character: the limit is the file's.
+TEST_F(FileRequestsTest, ATextBeyondItsLimitInBytesIsRefused) {
+  struct Limit {
+    Limit() { DataFileWriter::maxTextSize = 4000; }
+    ~Limit() { DataFileWriter::maxTextSize = 4LL * 1024 * 1024; }
+  } lowered;
+  force("getTextData", {QJsonObject{{"response", "Ok"}, {"data", QString(2000, QChar(0x20AC))}}});
+  MessageOutcome outcome;
+  text(*request, "TXT-1", outcome);
+  ASSERT_TRUE(outcome.wait());
+  EXPECT_EQ(outcome.status(), DataRequestStatus::damaged);
+  EXPECT_TRUE(log.contains("Utterance for file TXT-1 refused: larger than 4000 bytes"))
+      << log.lines().join('\n').toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dataFile("TXT-1.txt")));
 }
 
 }  // namespace

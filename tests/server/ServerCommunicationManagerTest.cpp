@@ -1,6 +1,8 @@
 #include "server/ServerCommunicationManager.h"
 
 #include "core/AlertQueue.h"
+#include "core/AlertTextLabel.h"
+#include "core/SequencedAlert.h"
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "core/RecordingObserver.h"
@@ -520,6 +522,52 @@ TEST_F(ServerLinkTest, HostileServerTextsAreShownPlainClippedAndWithinTheWindow)
     ASSERT_EQ(buttons.size(), 1);
     buttons.front()->click();
   }
+}
+
+// A flood of distinct texts would otherwise stand, one alert each, between the visitor and every other alert.
+TEST_F(ServerLinkTest, OnlyAFewServerTextsWaitClippedAndTheRestAsOneAlert) {
+  SettingsManager::shared()->setConfirmedLicenseVersion(QString("1.0"));
+  Window window;
+  window.show();
+  startServer();
+  const QString answerMessage = "Answer " + QString(20000, 'A');
+  server->send({{"forceAnswer", QJsonObject{{"appStarted", QJsonArray{QJsonObject{{"response", "Ok"},
+                                                                                  {"message", answerMessage}}}}}}});
+  connect();
+  ASSERT_TRUE(waitForApproval(manager)) << server->errorOutput().toStdString();
+  constexpr int pushes = 30;
+  for (int i = 0; i < pushes; ++i) push("localMessage", {QString("Push %1 ").arg(i) + QString(20000, 'P')});
+  waitForPushes();
+  drainMainQueue();
+
+  EXPECT_TRUE(log.contains("Server text not shown: 3 wait already"));
+  QStringList shown;
+  for (int closed = 0; closed < pushes; ++closed) {
+    QDialog* dialog = nullptr;
+    for (QDialog* candidate : window.findChildren<QDialog*>()) {
+      if (candidate->isVisible()) dialog = candidate;
+    }
+    if (!dialog) break;
+    const auto labels = dialog->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    shown.append(labels.back()->text());
+    const auto alert = std::dynamic_pointer_cast<SequencedAlert>(AlertQueue::sequenced().currentAlert());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_LE(alert->message().size(), AlertTextLabel::shownTextLimit + 1);
+    dialog->findChildren<QPushButton*>().front()->click();
+    drainMainQueue();
+  }
+  ASSERT_EQ(shown.size(), 4) << "three texts and the alert that more came";
+  EXPECT_TRUE(shown[0].startsWith("Answer AAA"));
+  EXPECT_TRUE(shown[1].startsWith("Push 0 PPP"));
+  EXPECT_TRUE(shown[2].startsWith("Push 1 PPP"));
+  EXPECT_EQ(shown[3], "More messages came from the server while these waited. They are not shown.");
+
+  // Once read, the next text waits again as an alert of its own.
+  push("localMessage", {"The museum closes at six"});
+  waitForPushes();
+  drainMainQueue();
+  EXPECT_TRUE(AlertQueue::sequenced().isPending("MessageThe museum closes at six"));
 }
 
 TEST_F(ServerLinkTest, MalformedLocalMessagesAreLoggedAndNotShown) {

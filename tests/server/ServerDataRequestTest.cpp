@@ -3,6 +3,7 @@
 #include "model/ObjectServerData.h"
 #include "model/UserServerData.h"
 #include "model/WorldServerData.h"
+#include "server/Acknowledgement.h"
 #include "server/DataRequestFixture.h"
 #include "server/RequestOutcome.h"
 #include "settings/SettingsManager.h"
@@ -232,6 +233,48 @@ TEST_F(ServerDataRequestTest, EveryRequestFailsOnceWhenNoAcknowledgementComes) {
   EXPECT_TRUE(list.get<2>().empty());
   EXPECT_EQ(WorldServerData::shared()->findObject("OBJ-1"), nullptr);
   EXPECT_FALSE(QFileInfo::exists(dataFile("ACT-1.sight.jpg")));
+}
+
+// An answer or a list is never large: one longer than its kind is refused unread, long before the limit of the largest
+// file the link may bring.
+TEST_F(ServerDataRequestTest, AnAnswerOrAListLongerThanItsKindIsRefusedUnread) {
+  const auto user = UserServerData::create();
+  user->setUserId(userId);
+  const auto padded = [](qint64 length) {
+    return QJsonArray{QJsonObject{{"response", "Ok"}, {"message", QString(length, 'x')}}};
+  };
+  const QJsonArray longAnswer = padded(Acknowledgement::maxRecordAnswerLength);
+  const QJsonArray longList = padded(Acknowledgement::maxListAnswerLength);
+  struct Case {
+    const char* event;
+    QJsonArray answer;
+    std::function<void(int& calls)> call;
+  };
+  const auto count = [](int& calls) { return statusOnly([&calls](DataRequestStatus) { ++calls; }); };
+  const std::vector<Case> cases{
+      {"userLogin", longAnswer,
+       [this](int& calls) {
+         request->userLogin(userId, std::nullopt, passwordHash,
+                            [&calls](DataRequestStatus, auto, auto, auto) { ++calls; });
+       }},
+      {"joinGroup", longAnswer, [&](int& calls) { request->joinGroup("GROUP-1", "reason", count(calls)); }},
+      {"leaveGroup", longAnswer, [&](int& calls) { request->leaveGroup("GROUP-1", count(calls)); }},
+      {"getPendingMessageIds", longList,
+       [&](int& calls) { request->getPendingMessageIds(*user, [&calls](DataRequestStatus, auto, auto) { ++calls; }); }},
+      {"getRevisionNumber", longList,
+       [&](int& calls) {
+         request->getRevisionNumber({"OBJ-1"}, {}, {}, [&calls](DataRequestStatus, auto, auto, auto, auto) { ++calls; });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    force(c.event, c.answer);
+    int calls = 0;
+    c.call(calls);
+    ASSERT_TRUE(waitUntil([&calls] { return calls > 0; }, 20s));
+    EXPECT_EQ(log.lines().filter(QString("Socket.IO acknowledgement of %1 refused: ").arg(c.event)).size(), 1)
+        << log.lines().join('\n').left(2000).toStdString();
+  }
 }
 
 TEST_F(ServerDataRequestTest, ARequestTimesOutWithoutConnection) {

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString damagedPath(const QString& path) { return path + QStringLiteral(".damaged"); }
@@ -45,6 +49,11 @@ std::optional<QString> damage(const QString& path, const QByteArray& content) {
 std::optional<QByteArray> keepAsideIfDamaged(const QString& path) {
   const QFileInfo info(path);
   if (!info.exists() && !info.isSymLink()) return std::nullopt;
+  // A link would be read and then written through, wherever it leads.
+  if (info.isSymLink()) {
+    setAside(path, QStringLiteral("a symbolic link"));
+    return QByteArray();
+  }
   if (!info.isFile()) {
     setAside(path, QStringLiteral("not a regular file"));
     return QByteArray();
@@ -59,6 +68,25 @@ std::optional<QByteArray> keepAsideIfDamaged(const QString& path) {
   if (!reason) return std::nullopt;
   copyAside(path, *reason);
   return content;
+}
+
+// The device id signs the device in: only the user's own account may read it. Settings are written over the file
+// with the mode it has, so the file is made private before the first write, and mended in a home made before.
+void keepPrivate(const QString& path) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        S_IRUSR | S_IWUSR);
+  if (fd < 0) return;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 07777) != (S_IRUSR | S_IWUSR))
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+  ::close(fd);
+}
+
+std::optional<QByteArray> prepareFile(const QString& path) {
+  auto damaged = keepAsideIfDamaged(path);
+  keepPrivate(path);
+  return damaged;
 }
 
 std::optional<bool> booleanText(const QString& text) {
@@ -89,7 +117,7 @@ std::shared_ptr<DefaultsStore> DefaultsStore::shared() {
 }
 
 DefaultsStore::DefaultsStore(const QString& filePath)
-    : _damagedContent(keepAsideIfDamaged(filePath)), _settings(filePath, QSettings::IniFormat) {}
+    : _damagedContent(prepareFile(filePath)), _settings(filePath, QSettings::IniFormat) {}
 
 // Scalars are judged by their text: after a round trip through the file every scalar is text anyway, and
 // values set in this process must read the same as values read back from the file.

@@ -15,9 +15,9 @@
 class DefaultsStore {
  public:
   static std::shared_ptr<DefaultsStore> shared();
-  // Anything but a regular file in the file's place, or a file that cannot be read, is renamed to
-  // "<file>.damaged"; a file that is no settings file (in whole or in part) is copied there and what
-  // could be read stays in use. Either is logged.
+  // Anything but a regular file in the file's place (a symbolic link too), or a file that cannot be read, is
+  // renamed to "<file>.damaged"; a file that is no settings file (in whole or in part) is copied there and what
+  // could be read stays in use. Either is logged. The file is its owner's alone (mode 0600).
   explicit DefaultsStore(const QString& filePath);
 
   // Present when the file had to be kept aside at the start: its content, empty when it could not be read.

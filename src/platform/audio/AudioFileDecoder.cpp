@@ -46,8 +46,11 @@ class Decoding {
   Decoding(int sampleRate, int channelCount) : _sampleRate(sampleRate), _channelCount(channelCount) {}
 
   std::optional<QString> open(const QString& path) {
-    // FFmpeg would also open devices, pipes and URLs; only plain files are played.
-    if (!QFileInfo(path).isFile()) return QStringLiteral("no such file");
+    // FFmpeg would also open devices, pipes and URLs; only plain files are played, and no link, which could lead
+    // out of the guide's data to any file of the user's.
+    const QFileInfo file(path);
+    if (file.isSymLink()) return QStringLiteral("a symbolic link");
+    if (!file.isFile()) return QStringLiteral("no such file");
     AVFormatContext* format = nullptr;
     const QByteArray name = QFile::encodeName(path);
     if (const int code = avformat_open_input(&format, name.constData(), nullptr, nullptr); code < 0)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -51,7 +52,14 @@ QImage MapTileSource::tile(const TileKey& key) {
   if (const auto found = _memory.constFind(key); found != _memory.constEnd()) return *found;
   if (_urlTemplate.isEmpty() || hasFailed(key)) return {};
   const QString path = cachePath(key);
-  if (QFileInfo(path).isFile()) {
+  // A link in the cache is no tile of the guide's: it could lead anywhere, and the tile's write would follow it. The
+  // cache holds only copies of the server's, so it goes.
+  const QFileInfo cached(path);
+  if (cached.isSymLink()) {
+    QFile::remove(path);
+    Log::print(QStringLiteral("Map tile cache link removed: ") + Log::outside(path));
+  }
+  if (cached.isFile() && !cached.isSymLink()) {
     QImage image(path);
     if (!image.isNull()) {
       _memory.insert(key, image);

@@ -1,10 +1,11 @@
 #include "platform/web/WebView.h"
 
 #include "platform/app/Log.h"
+#include "platform/app/UrlOpener.h"
+#include "platform/web/WebPage.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 WebView::WebView(QWidget* parent) : QWidget(parent) {
@@ -18,6 +19,19 @@ bool WebView::isLoadable(const QUrl& url) {
          (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+// A link of a shown page is the server's text: it leaves the page only as the guide's other links do (UrlOpener),
+// and only when the visitor tapped it, so that a page cannot send the desktop addresses by itself.
+bool WebView::admitsNavigation(const QUrl& url, bool isLinkClick, bool isMainFrame) {
+  if (isLoadable(url)) return true;
+  // The engine's own empty documents fill frames; they hold nothing of anyone's.
+  const QString address = url.toString();
+  if (!isMainFrame && (address == QLatin1String("about:blank") || address == QLatin1String("about:srcdoc")))
+    return true;
+  if (!isLinkClick || !UrlOpener::shared()->openExternally(url))
+    Log::print(QStringLiteral("Web page refused: ") + Log::url(url));
+  return false;
+}
+
 bool WebView::load(const QUrl& url) {
   if (!isLoadable(url)) {
     Log::print(QStringLiteral("Web page refused: ") + Log::url(url));
@@ -25,10 +39,7 @@ bool WebView::load(const QUrl& url) {
   }
   if (!_engine) {
     _engine = new QWebEngineView(this);
-    // Pages from the server never reach into the device's files.
-    QWebEngineSettings* settings = _engine->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    _engine->setPage(new WebPage(_engine));
     layout()->addWidget(_engine);
     connect(_engine, &QWebEngineView::loadFinished, this, [this](bool ok) { endLoad(ok); });
   }

@@ -6,6 +6,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/web/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/app/SharedInstance.h"
+#include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
@@ -133,6 +135,45 @@ TEST_F(BrowserTest, OnlyWebAddressesAreLoaded) {
                                 {"javascript:alert(1)", false},      {"data:text/html,<b>x</b>", false},
                                 {"ftp://example.org", false},        {"https://", false}};
   for (const Case& test : cases) EXPECT_EQ(WebView::isLoadable(QUrl(test.url)), test.loadable) << test.url;
+}
+
+// A page the guide shows comes from the server: its links go where the guide's other links may go, and only when
+// the visitor taps them.
+TEST_F(BrowserTest, ALinkInAShownPageLeavesOnlyForTheWebOrByTheGuidesRule) {
+  const auto opener = std::make_shared<RecordingUrlOpener>();
+  SharedInstance<UrlOpener>::replace(opener);
+  const LogCapture log;
+  struct Case {
+    const char* url;
+    bool tapped;
+    bool mainFrame;
+    bool followed;
+    bool handedOn;
+    const char* logged;
+  };
+  const std::vector<Case> cases{
+      {"https://example.org/more", true, true, true, false, nullptr},
+      {"http://example.org/frame", false, false, true, false, nullptr},
+      {"mailto:guide@example.org", true, true, false, true, nullptr},
+      {"tel:+49301234", true, true, false, true, nullptr},
+      {"mailto:guide@example.org?subject=script", false, true, false, false,
+       "Web page refused: mailto:guide@example.org?subject=script"},
+      {"ssh://ada:secret@example.org/", true, true, false, false, "Web page refused: ssh://example.org/"},
+      {"file:///etc/passwd", true, true, false, false, "Web page refused: file:///etc/passwd"},
+      {"steam://run/1", true, true, false, false, "Web page refused: steam://run/1"},
+      {"about:blank", false, false, true, false, nullptr},
+      {"about:blank", true, true, false, false, "Web page refused: about:blank"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    opener->opened.clear();
+    const qsizetype linesBefore = log.lines().size();
+    EXPECT_EQ(WebView::admitsNavigation(QUrl(c.url), c.tapped, c.mainFrame), c.followed);
+    EXPECT_EQ(opener->opened, c.handedOn ? QList<QUrl>{QUrl(c.url)} : QList<QUrl>{});
+    const QStringList lines = log.lines().mid(linesBefore);
+    EXPECT_EQ(lines, c.logged ? QStringList{c.logged} : QStringList{});
+  }
+  SharedInstance<UrlOpener>::reset();
 }
 
 }  // namespace browser_view_controller_test
