@@ -8,6 +8,7 @@
 #include "platform/app/Log.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <set>
 #include <stdexcept>
@@ -204,6 +205,12 @@ ConsistencyState ActivatorLocalData::checkConsistency(ChangeScope scope, const I
                          this});
   }
   return state;
+}
+
+bool ActivatorLocalData::lacksOwnPicture() const {
+  if (masterActivator() || activatorType() != ActivatorType::sight) return false;
+  const auto path = sightImageURL(activatorId());
+  return !path || !QFileInfo::exists(*path);
 }
 
 bool ActivatorLocalData::hasChangesToCommit(ChangeScope scope, bool flag) const {

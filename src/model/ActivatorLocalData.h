@@ -47,6 +47,9 @@ class ActivatorLocalData : public ActivatorData, public AddressableProtocol, pub
   void tagDidChange(const QString& key) override;
 
   ConsistencyState checkConsistency(ChangeScope scope, const IssueCallback& report) override;
+  // Whether a picture activator made on this device has no picture file here: no message can carry the picture to
+  // the server.
+  bool lacksOwnPicture() const;
 
   bool hasChangesToCommit(ChangeScope scope, bool flag) const override;
   bool commitChanges(ChangeScope scope, bool flag, const Emit& emitMessage) override;
