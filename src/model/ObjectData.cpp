@@ -242,8 +242,8 @@ void ObjectData::settleReplacedFiles(std::vector<MediaEntryData::ReplacedFile> f
     setSyncWithFile(false);
     return;
   }
-  // A write that did not come through leaves the file on disk as it was: it goes to the object now written in its
-  // place, or went with this object, and so do these files.
+  // The object has left: its file is now the heir's to write, or went with it, and so do these files (a write that
+  // did not come through left the file on disk as it was).
   if (const auto heir = _fileHeir.lock()) {
     heir->settleReplacedFiles(std::move(files), false);
     return;
@@ -507,7 +507,8 @@ void ObjectData::deleteFiles(const TaggableData* keeping) {
   _hasLeftFile = true;
   const auto path = filePath();
   if (path && kept && kept->filePath() == path) {
-    _fileHeir = std::static_pointer_cast<ObjectData>(std::const_pointer_cast<ObservableObject>(kept->weak_from_this().lock()));
+    _fileHeir =
+        std::static_pointer_cast<ObjectData>(std::const_pointer_cast<ObservableObject>(kept->weak_from_this().lock()));
     auto files = _mediaContainer->takeReplacedFiles();
     for (const auto& [mediaId, entry] : _mediaContainer->mediaEntryTable()) {
       if (!entry) continue;

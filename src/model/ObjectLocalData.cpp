@@ -244,8 +244,8 @@ std::vector<std::shared_ptr<ActivatorLocalData>> ObjectLocalData::activatorsLack
 bool ObjectLocalData::lacksFilesToCopy() const {
   const auto missing = [](const std::optional<QString>& path) { return !path || !QFileInfo::exists(*path); };
   for (const auto& [activatorId, activator] : shownActivators()) {
-    if (activator->activatorType() == ActivatorData::ActivatorType::sight && missing(ActivatorData::sightImageURL(activatorId)))
-      return true;
+    const bool isPicture = activator->activatorType() == ActivatorData::ActivatorType::sight;
+    if (isPicture && missing(ActivatorData::sightImageURL(activatorId))) return true;
   }
   for (const auto& [mediaId, entry] : mediaContainer()->mediaEntryTable()) {
     if (!std::dynamic_pointer_cast<MediaEntryLocalData>(entry)) continue;
@@ -470,7 +470,8 @@ void ObjectLocalData::mergeTags(const ObjectLocalData& source) {
 bool ObjectLocalData::mergeContent(const ObjectLocalData& source) {
   if (hasMergeConflict(source)) return false;
   if (source.lacksFilesToCopy()) {
-    Log::print(QStringLiteral("Object %1 not copied: a file it names is not on this device yet").arg(source.objectId()));
+    Log::print(
+        QStringLiteral("Object %1 not copied: a file it names is not on this device yet").arg(source.objectId()));
     return false;
   }
   // Every activator by which visitors meet the source comes along, those it has only through its server copy too:
@@ -486,9 +487,10 @@ bool ObjectLocalData::mergeContent(const ObjectLocalData& source) {
     copies.push_back(MediaEntryLocalData::initClone(*local));
     copiedIds[mediaId] = copies.back()->mediaId();
   }
-  const bool copiedAll =
-      std::none_of(activatorCopies.begin(), activatorCopies.end(), [](const auto& copy) { return copy->lacksOwnPicture(); }) &&
-      std::none_of(copies.begin(), copies.end(), [](const auto& copy) { return copy->lacksOwnFile(); });
+  const auto lacksFile = [](const auto& copy) { return copy->lacksOwnFile(); };
+  const auto lacksPicture = [](const auto& copy) { return copy->lacksOwnPicture(); };
+  const bool copiedAll = std::none_of(activatorCopies.begin(), activatorCopies.end(), lacksPicture) &&
+                         std::none_of(copies.begin(), copies.end(), lacksFile);
   if (!copiedAll) {
     Log::print(QStringLiteral("Object %1 not copied: its files could not be copied").arg(source.objectId()));
     for (const auto& copy : activatorCopies) copy->deleteFiles(nullptr);

@@ -112,7 +112,8 @@ void ActivatorListCell::refresh() {
   if (const auto activator = _activatorData.lock()) {
     title = activator->displayText(TaggableData::DisplayType::overview, std::nullopt);
     if (const auto own = std::dynamic_pointer_cast<ActivatorLocalData>(activator); own && own->lacksOwnPicture())
-      title = localizedString(QStringLiteral("activatorPictureMissingFormat"), QStringLiteral("ObjectDataView")).arg(title);
+      title = localizedString(QStringLiteral("activatorPictureMissingFormat"), QStringLiteral("ObjectDataView"))
+                  .arg(title);
     _avatarImageName = ActivatorListModel::iconName(*activator);
     enabled = activator->isEnabled();
     headsetOnly = activator->tagValue(TaggableData::requireHeadsetKey) == QStringLiteral("true");

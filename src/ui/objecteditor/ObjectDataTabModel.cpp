@@ -103,12 +103,12 @@ QString ObjectDataTabModel::publishFailedText(const std::vector<std::shared_ptr<
     for (const auto& entry : object->entriesLackingOwnFile()) lackingFile.append(quoted(*entry));
     for (const auto& activator : object->activatorsLackingOwnPicture()) lackingPicture.append(quoted(*activator));
   }
+  const auto named = [&table](const char* formatKey, const QStringList& names) {
+    return localizedString(QString::fromLatin1(formatKey), table).arg(names.join(QStringLiteral(", ")));
+  };
   QStringList texts;
-  if (!lackingFile.isEmpty())
-    texts.append(localizedString(QStringLiteral("publishFileMissingFormat"), table).arg(lackingFile.join(QStringLiteral(", "))));
-  if (!lackingPicture.isEmpty())
-    texts.append(
-        localizedString(QStringLiteral("publishPictureMissingFormat"), table).arg(lackingPicture.join(QStringLiteral(", "))));
+  if (!lackingFile.isEmpty()) texts.append(named("publishFileMissingFormat", lackingFile));
+  if (!lackingPicture.isEmpty()) texts.append(named("publishPictureMissingFormat", lackingPicture));
   if (texts.isEmpty()) return localizedString(QStringLiteral("publishFailed"), table);
   return texts.join(QLatin1Char(' '));
 }
