@@ -9,6 +9,8 @@
 #include "platform/app/Log.h"
 #include "platform/app/RegisteredDelegate.h"
 
+#include <QFile>
+#include <QFileInfo>
 
 #include <set>
 #include <stdexcept>
@@ -225,6 +227,12 @@ bool ActivatorLocalData::isPictureWithoutPlace() const {
     return false;
   const auto object = std::dynamic_pointer_cast<ObjectData>(parent());
   return !object || !object->locationArea(objectCoordsKey);
+}
+
+bool ActivatorLocalData::lacksOwnPicture() const {
+  if (masterActivator() || activatorType() != ActivatorType::sight) return false;
+  const auto path = sightImageURL(activatorId());
+  return !path || !QFileInfo::exists(*path);
 }
 
 bool ActivatorLocalData::hasChangesToCommit(ChangeScope scope, bool flag) const {

@@ -50,6 +50,9 @@ class ActivatorLocalData : public ActivatorData, public AddressableProtocol, pub
   // A trained picture that no located device would look for: taken without a location fix, for an object without a
   // place and outside any spot.
   bool isPictureWithoutPlace() const;
+  // Whether a picture activator made on this device has no picture file here: no message can carry the picture to
+  // the server.
+  bool lacksOwnPicture() const;
 
   bool hasChangesToCommit(ChangeScope scope, bool flag) const override;
   bool commitChanges(ChangeScope scope, bool flag, const Emit& emitMessage) override;

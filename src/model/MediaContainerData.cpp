@@ -1,6 +1,7 @@
 #include "model/MediaContainerData.h"
 
 #include "core/DecodingError.h"
+#include "core/FileStore.h"
 #include "core/LinkedList.h"
 #include "model/FilterData.h"
 #include "model/MediaPlayerDelegate.h"
@@ -139,7 +140,7 @@ void MediaContainerData::addMediaEntry(const std::shared_ptr<MediaEntryData>& en
   entry->setParent(sharedHierarchical());
   auto& stored = _mediaEntries[entry->mediaId()];
   if (stored && stored != entry) {
-    stored->deleteFiles(entry.get());
+    replaceFiles(stored->departingFiles(entry.get()));
     // An entry that left its container no longer belongs to the object.
     stored->setParent(nullptr);
   }
@@ -151,12 +152,48 @@ bool MediaContainerData::removeMediaEntry(const QString& mediaId) {
   const auto found = _mediaEntries.find(mediaId);
   if (found == _mediaEntries.end()) return false;
   if (const auto entry = found->second) {
-    entry->deleteFiles(nullptr);
+    replaceFiles(entry->departingFiles(nullptr));
     entry->setParent(nullptr);
   }
   _mediaEntries.erase(found);
   markChanged(false, true);
   return true;
+}
+
+void MediaContainerData::replaceFiles(std::vector<ReplacedFile> files) {
+  _replacedFiles.insert(_replacedFiles.end(), std::make_move_iterator(files.begin()),
+                        std::make_move_iterator(files.end()));
+}
+
+std::vector<MediaContainerData::ReplacedFile> MediaContainerData::takeReplacedFiles() {
+  auto files = std::exchange(_replacedFiles, {});
+  for (const auto& [mediaId, entry] : _mediaEntries) {
+    if (!entry) continue;
+    const auto replaced = entry->takeReplacedFiles();
+    files.insert(files.end(), replaced.begin(), replaced.end());
+  }
+  return files;
+}
+
+void MediaContainerData::deleteReplacedFiles(const std::vector<ReplacedFile>& files) const {
+  if (files.empty()) return;
+  QSet<QString> named;
+  for (const auto& [mediaId, entry] : _mediaEntries) {
+    if (!entry) continue;
+    named.insert(entry->fileId());
+    named.insert(entry->textFileId());
+  }
+  removeFiles(files, named);
+}
+
+void MediaContainerData::deleteUnusedFiles(const std::vector<ReplacedFile>& files) const {
+  if (!files.empty()) removeFiles(files, {});
+}
+
+void MediaContainerData::removeFiles(const std::vector<ReplacedFile>& files, const QSet<QString>& spared) const {
+  for (const auto& file : files) {
+    if (!spared.contains(file.fileId)) FileStore::remove(file.path);
+  }
 }
 
 std::optional<QString> MediaContainerData::entryLanguage(const QString& mediaId) const {

@@ -9,6 +9,7 @@
 #include "model/MediaEntryData.h"
 
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,7 @@ class MediaContainerData : public HierarchicalObject,
                            public FilterConformityProtocol {
  public:
   using MediaType = MediaEntryData::MediaType;
+  using ReplacedFile = MediaEntryData::ReplacedFile;
   // A key without entry marks an entry deleted locally whose deletion the server has not yet received.
   using MediaEntries = std::map<QString, std::shared_ptr<MediaEntryData>>;
 
@@ -55,10 +57,21 @@ class MediaContainerData : public HierarchicalObject,
   virtual std::set<QString> mediaEntries(std::optional<MediaType> kind, bool excludeSoundtracks) const;
   // Absent for a missing key and for a marker.
   virtual std::shared_ptr<MediaEntryData> mediaEntry(const QString& mediaId) const;
-  // Replaces an entry of the same id, deleting those of its files the new entry does not use.
+  // Replaces an entry of the same id; those of its files the new entry does not use go with the next file of the
+  // object (replaceFiles).
   virtual void addMediaEntry(const std::shared_ptr<MediaEntryData>& entry);
-  // Deletes the entry's files; answers false when the id is unknown.
+  // The entry's files go with the next file of the object; answers false when the id is unknown.
   virtual bool removeMediaEntry(const QString& mediaId);
+
+  // Files that the entries named until they replaced them or left the container: the object's file on disk names them
+  // until it is written again, so they go only then (deleteReplacedFiles); a write that failed hands them back.
+  void replaceFiles(std::vector<ReplacedFile> files);
+  // Those held here and those the entries replaced.
+  std::vector<ReplacedFile> takeReplacedFiles();
+  // The object's file has been written: each file goes unless an entry names it again or another object uses it.
+  void deleteReplacedFiles(const std::vector<ReplacedFile>& files) const;
+  // The object went with its file: each file goes unless another object uses it.
+  void deleteUnusedFiles(const std::vector<ReplacedFile>& files) const;
   // The parent soundtrack's language unless that one is language-independent, else the entry's own.
   virtual std::optional<QString> entryLanguage(const QString& mediaId) const;
   // Without parentId only top-level entries, with it only the soundtracks of that entry. Without a filter
@@ -103,6 +116,8 @@ class MediaContainerData : public HierarchicalObject,
   // An entry that cannot check itself is an internal problem; the local container adds its own rules first.
   virtual void checkEntryConsistency(const std::shared_ptr<MediaEntryData>& entry,
                                      const ConsistencyCheckProtocol::IssueCallback& report, ConsistencyState& state);
+  // Removes the files except those spared; the server's variant spares those the user's objects name as well.
+  virtual void removeFiles(const std::vector<ReplacedFile>& files, const QSet<QString>& spared) const;
   // What the variants' decode runs with their own entry class.
   void decodeEntries(const QJsonObject& json, const CodingContext& context, const EntryFactory& makeEntry);
 
@@ -114,6 +129,7 @@ class MediaContainerData : public HierarchicalObject,
   int mediaPrio(MediaType type) const;
 
   MediaEntries _mediaEntries;
+  std::vector<ReplacedFile> _replacedFiles;
   const std::map<MediaType, int> _madiaTypePriorMap{
       {MediaType::avatar, 0},     {MediaType::textDoc, 1}, {MediaType::speak, 2}, {MediaType::plan, 3},
       {MediaType::relatedObj, 4}, {MediaType::webLink, 5}, {MediaType::icon, 6}};

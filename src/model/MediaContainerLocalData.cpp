@@ -49,7 +49,7 @@ bool MediaContainerLocalData::removeMediaEntry(const QString& mediaId) {
     return false;
   }
   if (entry) {
-    entry->deleteFiles(nullptr);
+    replaceFiles(entry->departingFiles(nullptr));
     entry->setParent(nullptr);
   }
   if (isOnServer)
@@ -153,7 +153,7 @@ void MediaContainerLocalData::revertChanges(ChangeScope scope) {
       if (const auto localEntry = std::dynamic_pointer_cast<MediaEntryLocalData>(entry))
         localEntry->performChanges(false, false, [&] { localEntry->revertChanges(ChangeScope::all); });
       const auto masterEntry = master ? master->mediaEntry(mediaId) : nullptr;
-      entry->deleteFiles(masterEntry.get());
+      replaceFiles(entry->departingFiles(masterEntry.get()));
       entry->setParent(nullptr);
     }
     mutableMediaEntryTable().clear();

@@ -4,10 +4,22 @@
 #include "model/CodableTextMessage.h"
 #include "model/MediaEntryServerData.h"
 #include "model/ServerDataDecoding.h"
+#include "model/WorldLocalData.h"
 #include "platform/app/Log.h"
 
 void MediaContainerServerData::decode(const QJsonObject& json, const CodingContext& context) {
   decodeEntries(json, context, [] { return MediaEntryServerData::create(); });
+}
+
+// One walk of the user's objects answers for every file.
+void MediaContainerServerData::removeFiles(const std::vector<ReplacedFile>& files, const QSet<QString>& spared) const {
+  const auto world = WorldLocalData::shared();
+  const WorldLocalData::DepartureScope scope(*world);
+  QSet<QString> used = spared;
+  for (const auto& file : files) {
+    if (world->usesFile(file.fileId)) used.insert(file.fileId);
+  }
+  MediaContainerData::removeFiles(files, used);
 }
 
 void MediaContainerServerData::applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) {

@@ -19,6 +19,10 @@ class MediaContainerServerData : public MediaContainerData, public ServerChangeR
 
   void applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) override;
 
+ protected:
+  // A server file that the user's own objects name by their own ids stays for them.
+  void removeFiles(const std::vector<ReplacedFile>& files, const QSet<QString>& spared) const override;
+
  private:
   MediaContainerServerData() = default;
 

@@ -410,36 +410,27 @@ FilterConformity MediaEntryData::filterScore(const FilterData& filter, bool /*wi
 }
 
 void MediaEntryData::deleteFiles(const TaggableData* keeping) {
+  for (const auto& file : departingFiles(keeping)) {
+    if (!isFileStillUsed(file.fileId)) FileStore::remove(file.path);
+  }
+}
+
+std::vector<MediaEntryData::ReplacedFile> MediaEntryData::departingFiles(const TaggableData* keeping) {
   const auto* replacement = dynamic_cast<const MediaEntryData*>(keeping);
   const auto keptFileId = replacement ? replacement->_fileId : std::nullopt;
   const auto keptTextFileId = replacement ? replacement->_textFileId : std::nullopt;
-  if (_fileId && !_fileId->isEmpty() && _fileId != keptFileId && !isFileStillUsed(*_fileId)) {
-    if (const auto path = mediaFileURL(*_fileId)) FileStore::remove(*path);
-  }
-  if (_textFileId && !_textFileId->isEmpty() && _textFileId != keptTextFileId && !isFileStillUsed(*_textFileId)) {
-    if (const auto path = textFileURL(*_textFileId)) FileStore::remove(*path);
-  }
-  for (const auto& replaced : std::exchange(_replacedFiles, {})) {
-    if (replaced.fileId != keptFileId && replaced.fileId != keptTextFileId && !isFileStillUsed(replaced.fileId))
-      FileStore::remove(replaced.path);
-  }
+  std::vector<ReplacedFile> files;
+  const auto add = [&](const QString& fileId, const std::optional<QString>& path) {
+    if (!fileId.isEmpty() && path && fileId != keptFileId && fileId != keptTextFileId) files.push_back({fileId, *path});
+  };
+  if (_fileId) add(*_fileId, mediaFileURL(*_fileId));
+  if (_textFileId) add(*_textFileId, textFileURL(*_textFileId));
+  for (const auto& replaced : takeReplacedFiles()) add(replaced.fileId, replaced.path);
+  return files;
 }
 
 void MediaEntryData::replaceFile(const QString& fileId, const std::optional<QString>& path) {
   if (!fileId.isEmpty() && path) _replacedFiles.push_back({fileId, *path});
-}
-
-void MediaEntryData::deleteReplacedFiles() { deleteReplacedFiles(takeReplacedFiles()); }
-
-void MediaEntryData::deleteReplacedFiles(const std::vector<ReplacedFile>& files) const {
-  for (const auto& replaced : files) {
-    if (replaced.fileId == fileId() || replaced.fileId == textFileId() || isFileStillUsed(replaced.fileId)) continue;
-    FileStore::remove(replaced.path);
-  }
-}
-
-void MediaEntryData::keepReplacedFiles(const std::vector<ReplacedFile>& files) {
-  _replacedFiles.insert(_replacedFiles.begin(), files.begin(), files.end());
 }
 
 void MediaEntryData::decode(const QJsonObject& json, const CodingContext& context) {

@@ -132,15 +132,12 @@ class MediaEntryData : public TaggableData {
     QString fileId;
     QString path;
   };
-  // The object's file has just been written: the files the entry replaced since the last one are named by no
-  // file any more and go, unless the entry names one again or it is still in use.
-  void deleteReplacedFiles();
-  // For an object's file written later: the files replaced until it was handed over go once it is on disk
-  // (deleteReplacedFiles(files)); if it could not be written, the object's file on disk may still name them
-  // (keepReplacedFiles).
+  // The entry leaves its container (for the replacing entry, or for none): the files it names by its own ids that the
+  // replacing entry does not keep, and those it replaced. Nothing is deleted: the object's file on disk still names
+  // them, and they go once it no longer does.
+  virtual std::vector<ReplacedFile> departingFiles(const TaggableData* keeping);
+  // The files replaced since the object's file was last handed over; the container sees them go.
   std::vector<ReplacedFile> takeReplacedFiles() { return std::exchange(_replacedFiles, {}); }
-  void deleteReplacedFiles(const std::vector<ReplacedFile>& files) const;
-  void keepReplacedFiles(const std::vector<ReplacedFile>& files);
 
   // Reads the legacy keys "soundtrackId", "soundtrackFileId" and "mimeType" but never writes them.
   void decode(const QJsonObject& json, const CodingContext& context) override;
@@ -154,7 +151,8 @@ class MediaEntryData : public TaggableData {
   virtual bool isFileStillUsed(const QString& /*fileId*/) const { return false; }
 
   // The entry no longer names the file, but the object's file does until it is written again, and the file goes
-  // only then (deleteReplacedFiles): deleted at once, a crash in between would leave the entry without any content.
+  // only then (MediaContainerData::deleteReplacedFiles): deleted at once, a crash in between would leave the entry
+  // without any content.
   void replaceFile(const QString& fileId, const std::optional<QString>& path);
 
   void setOwnTextFileId(std::optional<QString> textFileId) { _textFileId = std::move(textFileId); }

@@ -38,9 +38,9 @@ void MediaEntryServerData::encode(QJsonObject& json, const CodingContext& contex
 }
 
 // A replaced entry is followed by its local copies, which then read the replacement's files.
-void MediaEntryServerData::deleteFiles(const TaggableData* keeping) {
+std::vector<MediaEntryData::ReplacedFile> MediaEntryServerData::departingFiles(const TaggableData* keeping) {
   if (!dynamic_cast<const MediaEntryData*>(keeping)) WorldLocalData::shared()->keepShownValuesOf(*this);
-  MediaEntryData::deleteFiles(keeping);
+  return MediaEntryData::departingFiles(keeping);
 }
 
 bool MediaEntryServerData::isFileStillUsed(const QString& fileId) const {

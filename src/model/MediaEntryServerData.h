@@ -28,11 +28,11 @@ class MediaEntryServerData : public MediaEntryData, public ServerChangeReceiverP
   // "setTags", "setTextData" and "setMediaData"; the commands' parameter is the file id.
   void applyMessage(const std::shared_ptr<IncomingMessageProtocol>& message) override;
 
-  // An entry that goes for good first hands what its local copies show over to them; a file that one of the
-  // user's own objects names stays.
-  void deleteFiles(const TaggableData* keeping) override;
+  // An entry that goes for good first hands what its local copies show over to them, at once.
+  std::vector<ReplacedFile> departingFiles(const TaggableData* keeping) override;
 
  protected:
+  // A file that one of the user's own objects names stays.
   bool isFileStillUsed(const QString& fileId) const override;
 
  private:

@@ -213,9 +213,7 @@ bool ObjectData::saveToFile() {
   if (!path) return false;
   if (!FileStore::writeAtomically(*path, fileContent())) return false;
   _isSyncWithFile = true;
-  for (const auto& [mediaId, entry] : _mediaContainer->mediaEntryTable()) {
-    if (entry) entry->deleteReplacedFiles();
-  }
+  _mediaContainer->deleteReplacedFiles(_mediaContainer->takeReplacedFiles());
   return true;
 }
 
@@ -223,24 +221,34 @@ bool ObjectData::saveToFileInBackground(const QString& after, FileStore::Origin 
   if (_isSyncWithFile) return false;
   const auto path = filePath();
   if (!path) return false;
-  const std::weak_ptr<ObservableObject> weakSelf = weak_from_this();
-  // The files replaced so far are named by the file on disk until this one is written, and only then may go.
-  std::vector<std::pair<std::shared_ptr<MediaEntryData>, std::vector<MediaEntryData::ReplacedFile>>> replaced;
-  for (const auto& [mediaId, entry] : _mediaContainer->mediaEntryTable()) {
-    if (entry) replaced.emplace_back(entry, entry->takeReplacedFiles());
-  }
-  FileStore::writeInBackground(*path, fileContent(), [weakSelf, replaced = std::move(replaced)](bool written) {
-    for (const auto& [entry, files] : replaced) {
-      if (written)
-        entry->deleteReplacedFiles(files);
-      else
-        entry->keepReplacedFiles(files);
-    }
-    if (const auto self = std::static_pointer_cast<ObjectData>(weakSelf.lock()); self && !written)
-      self->setSyncWithFile(false);
-  }, after, origin);
+  // The files replaced so far are named by the file on disk until this one is written, and only then may go. The
+  // object is held until the writer answers: whatever became of it meanwhile decides where they go.
+  FileStore::writeInBackground(
+      *path, fileContent(),
+      [self = std::static_pointer_cast<ObjectData>(shared_from_this()),
+       replaced = _mediaContainer->takeReplacedFiles()](bool written) { self->settleReplacedFiles(replaced, written); },
+      after, origin);
   _isSyncWithFile = true;
   return true;
+}
+
+void ObjectData::settleReplacedFiles(std::vector<MediaEntryData::ReplacedFile> files, bool written) {
+  if (!_hasLeftFile) {
+    if (written) {
+      _mediaContainer->deleteReplacedFiles(files);
+      return;
+    }
+    _mediaContainer->replaceFiles(std::move(files));
+    setSyncWithFile(false);
+    return;
+  }
+  // The object has left: its file is now the heir's to write, or went with it, and so do these files (a write that
+  // did not come through left the file on disk as it was).
+  if (const auto heir = _fileHeir.lock()) {
+    heir->settleReplacedFiles(std::move(files), false);
+    return;
+  }
+  _mediaContainer->deleteUnusedFiles(files);
 }
 
 bool ObjectData::loadFromFile(const QString& objectId) {
@@ -486,19 +494,36 @@ std::shared_ptr<ActivatorData> ObjectData::keptActivator(const QString& activato
   return masterObject ? masterObject->keptActivator(activatorId) : nullptr;
 }
 
-// A kept object of the same id and kind replaces this one in the same file: the file stays until the kept
-// object is saved over it, so that a crash in between loses nothing.
+// A kept object of the same id and kind replaces this one in the same file: the file stays until the kept object is
+// saved over it, so that a crash in between loses nothing, and the media files this one names go only with that save.
 void ObjectData::deleteFiles(const TaggableData* keeping) {
   const auto* kept = dynamic_cast<const ObjectData*>(keeping);
   for (const auto& [activatorId, activator] : _activators) {
     if (activator) activator->deleteFiles(kept ? kept->keptActivator(activatorId).get() : nullptr);
   }
-  for (const auto& [mediaId, entry] : _mediaContainer->mediaEntryTable()) {
-    if (entry) entry->deleteFiles(kept ? kept->mediaContainer()->mediaEntry(mediaId).get() : nullptr);
-  }
+  const auto keptEntry = [kept](const QString& mediaId) {
+    return kept ? kept->mediaContainer()->mediaEntry(mediaId) : nullptr;
+  };
+  _hasLeftFile = true;
   const auto path = filePath();
-  if (!path || (kept && kept->filePath() == path)) return;
-  FileStore::remove(*path);
+  if (path && kept && kept->filePath() == path) {
+    _fileHeir =
+        std::static_pointer_cast<ObjectData>(std::const_pointer_cast<ObservableObject>(kept->weak_from_this().lock()));
+    auto files = _mediaContainer->takeReplacedFiles();
+    for (const auto& [mediaId, entry] : _mediaContainer->mediaEntryTable()) {
+      if (!entry) continue;
+      const auto departing = entry->departingFiles(keptEntry(mediaId).get());
+      files.insert(files.end(), departing.begin(), departing.end());
+    }
+    kept->mediaContainer()->replaceFiles(std::move(files));
+    return;
+  }
+  // The object's file first: a crash on the way must not leave it naming a media file already gone.
+  if (path) FileStore::remove(*path);
+  for (const auto& [mediaId, entry] : _mediaContainer->mediaEntryTable()) {
+    if (entry) entry->deleteFiles(keptEntry(mediaId).get());
+  }
+  _mediaContainer->deleteUnusedFiles(_mediaContainer->takeReplacedFiles());
 }
 
 bool ObjectData::matchesSearchText(const QString& text) const {

@@ -13,6 +13,7 @@
 #include "core/FileStore.h"
 #include "model/ConsistencyCheckProtocol.h"
 #include "model/LocationArea.h"
+#include "model/MediaEntryData.h"
 #include "model/TaggableData.h"
 
 class ActivatorData;
@@ -162,6 +163,8 @@ class ObjectData : public TaggableData {
   Activators decodeActivators(const QJsonObject& json, const CodingContext& context) const;
   std::shared_ptr<MediaContainerData> decodeMediaContainer(const QJsonObject& json, const CodingContext& context) const;
   bool isUserGroupChangeAllowed(const std::optional<QString>& value) const;
+  // Told how the background write that the files were handed over with ended.
+  void settleReplacedFiles(std::vector<MediaEntryData::ReplacedFile> files, bool written);
   QStringList descriptionLanguageIds() const;
   bool passesActivatorCriteria(const FilterData& filter) const;
   bool mentionsInRelatedObjects(const QString& text) const;
@@ -176,6 +179,9 @@ class ObjectData : public TaggableData {
   const QString _mediaContainerId = QStringLiteral("media");
   const QString _activatorIdPrefix = QStringLiteral("activator:");
   bool _isSyncWithFile = false;
+  // Set once the object left its store; the heir is the object that took over its file, if one did.
+  bool _hasLeftFile = false;
+  std::weak_ptr<ObjectData> _fileHeir;
   mutable std::optional<QImage> _avatarImage;
   mutable std::optional<QString> _avatarImageFileId;
 };

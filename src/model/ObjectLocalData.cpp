@@ -1,6 +1,8 @@
 #include "model/ObjectLocalData.h"
 
+#include <QFileInfo>
 #include <QJsonValue>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -230,6 +232,30 @@ void ObjectLocalData::reconstructBestRecognition() const {
   }
 }
 
+std::vector<std::shared_ptr<ActivatorLocalData>> ObjectLocalData::activatorsLackingOwnPicture() const {
+  std::vector<std::shared_ptr<ActivatorLocalData>> lacking;
+  for (const auto& [activatorId, activator] : activators()) {
+    if (auto own = std::dynamic_pointer_cast<ActivatorLocalData>(activator); own && own->lacksOwnPicture())
+      lacking.push_back(std::move(own));
+  }
+  return lacking;
+}
+
+bool ObjectLocalData::lacksFilesToCopy() const {
+  const auto missing = [](const std::optional<QString>& path) { return !path || !QFileInfo::exists(*path); };
+  for (const auto& [activatorId, activator] : shownActivators()) {
+    const bool isPicture = activator->activatorType() == ActivatorData::ActivatorType::sight;
+    if (isPicture && missing(ActivatorData::sightImageURL(activatorId))) return true;
+  }
+  for (const auto& [mediaId, entry] : mediaContainer()->mediaEntryTable()) {
+    if (!std::dynamic_pointer_cast<MediaEntryLocalData>(entry)) continue;
+    if (const QString fileId = entry->fileId(); !fileId.isEmpty() && missing(entry->mediaFileURL(fileId))) return true;
+    if (const QString textId = entry->textFileId(); !textId.isEmpty() && missing(MediaEntryData::textFileURL(textId)))
+      return true;
+  }
+  return false;
+}
+
 std::vector<std::shared_ptr<MediaEntryLocalData>> ObjectLocalData::entriesLackingOwnFile() const {
   std::vector<std::shared_ptr<MediaEntryLocalData>> lacking;
   for (const auto& [mediaId, entry] : mediaContainer()->mediaEntryTable()) {
@@ -439,27 +465,44 @@ void ObjectLocalData::mergeTags(const ObjectLocalData& source) {
   }
 }
 
+// A source that goes after the merge takes its files with it: a copy made without one of them (not yet downloaded,
+// or not written) would leave nothing of it anywhere once the source's removal is sent.
 bool ObjectLocalData::mergeContent(const ObjectLocalData& source) {
   if (hasMergeConflict(source)) return false;
-  mergeTags(source);
+  if (source.lacksFilesToCopy()) {
+    Log::print(
+        QStringLiteral("Object %1 not copied: a file it names is not on this device yet").arg(source.objectId()));
+    return false;
+  }
   // Every activator by which visitors meet the source comes along, those it has only through its server copy too:
   // the source may be removed from the server afterwards, and its activators with it.
-  for (const auto& [activatorId, activator] : source.shownActivators()) {
-    const auto clone = ActivatorLocalData::initClone(*activator);
-    setActivator(clone->activatorId(), clone);
-    markChanged(false, true);
-  }
-  const auto container = mediaContainer();
+  std::vector<std::shared_ptr<ActivatorLocalData>> activatorCopies;
+  for (const auto& [activatorId, activator] : source.shownActivators())
+    activatorCopies.push_back(ActivatorLocalData::initClone(*activator));
   std::map<QString, QString> copiedIds;
   std::vector<std::shared_ptr<MediaEntryLocalData>> copies;
   for (const auto& [mediaId, entry] : source.mediaContainer()->mediaEntryTable()) {
     const auto local = std::dynamic_pointer_cast<MediaEntryLocalData>(entry);
     if (!local) continue;
-    const auto copy = MediaEntryLocalData::initClone(*local);
-    copiedIds[mediaId] = copy->mediaId();
-    copies.push_back(copy);
-    container->addMediaEntry(copy);
+    copies.push_back(MediaEntryLocalData::initClone(*local));
+    copiedIds[mediaId] = copies.back()->mediaId();
   }
+  const auto lacksFile = [](const auto& copy) { return copy->lacksOwnFile(); };
+  const auto lacksPicture = [](const auto& copy) { return copy->lacksOwnPicture(); };
+  const bool copiedAll = std::none_of(activatorCopies.begin(), activatorCopies.end(), lacksPicture) &&
+                         std::none_of(copies.begin(), copies.end(), lacksFile);
+  if (!copiedAll) {
+    Log::print(QStringLiteral("Object %1 not copied: its files could not be copied").arg(source.objectId()));
+    for (const auto& copy : activatorCopies) copy->deleteFiles(nullptr);
+    for (const auto& copy : copies) copy->deleteFiles(nullptr);
+    return false;
+  }
+  mergeTags(source);
+  for (const auto& copy : activatorCopies) {
+    setActivator(copy->activatorId(), copy);
+    markChanged(false, true);
+  }
+  for (const auto& copy : copies) mediaContainer()->addMediaEntry(copy);
   moveMediaReferencesToCopies(copiedIds, copies);
   return true;
 }

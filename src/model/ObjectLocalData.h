@@ -63,6 +63,11 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
 
   // The own entries that name a file of their own which is not on the device.
   std::vector<std::shared_ptr<MediaEntryLocalData>> entriesLackingOwnFile() const;
+  // The activators made on this device whose picture file is not on it.
+  std::vector<std::shared_ptr<ActivatorLocalData>> activatorsLackingOwnPicture() const;
+  // Whether a file that a merge or a clone copies from this object is not on the device (yet): the picture of an
+  // activator it shows, or a file one of its entries names.
+  bool lacksFilesToCopy() const;
 
   std::optional<QImage> avatarImage() const override;
   // Without a picture the avatar entry goes; false when the picture could not be stored or the user may not
@@ -92,9 +97,9 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   // marked removed.
   Activators shownActivators() const;
   // Takes the source's tags, activators and media entries over where this object has none of its own. Checks
-  // every conflict first: false, with nothing changed, when an activator or entry id is taken already. The
-  // activators (every one the source shows) and entries come as copies under new ids; references among the
-  // entries follow them.
+  // every conflict first: false, with nothing changed, when an activator or entry id is taken already, when the source
+  // lacks a file to copy, or when a copy could not be made. The activators (every one the source shows) and entries
+  // come as copies under new ids, with their files; references among the entries follow them.
   bool mergeContent(const ObjectLocalData& source);
 
   // Adds the per-user keys of the file ("isToBeDeleted", "lastAccessTime", "bestAccessQuality",

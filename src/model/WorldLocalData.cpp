@@ -161,20 +161,33 @@ bool WorldLocalData::canMergeObjects(const QSet<QString>& objectIds) const {
 // Only objects the user may remove are folded away: an extend-only object survives as the target, and objects
 // without either right, or already marked for deletion, take no part.
 void WorldLocalData::mergeObjects(const QSet<QString>& objectIds, bool& merged) {
-  if (!canMergeObjects(objectIds)) return;
-  auto lists = mergeLists(objectIds);
-  std::stable_sort(lists.removable.begin(), lists.removable.end(), mergeTargetOrder);
-  std::shared_ptr<ObjectLocalData> target;
-  std::vector<std::shared_ptr<ObjectLocalData>> sources;
-  if (!lists.extendOnly.empty()) {
-    target = lists.extendOnly.front();
-    sources = lists.removable;
-  } else {
-    target = lists.removable.front();
-    sources.assign(lists.removable.begin() + 1, lists.removable.end());
+  const auto roles = mergeRoles(objectIds);
+  if (roles.empty()) return;
+  const auto target = roles.front();
+  const std::vector<std::shared_ptr<ObjectLocalData>> sources(roles.begin() + 1, roles.end());
+  // One source merged without the others would leave the author a half merge to sort out.
+  if (std::any_of(sources.begin(), sources.end(), [](const auto& source) { return source->lacksFilesToCopy(); })) {
+    Log::print(QStringLiteral("Objects not merged: a file to copy is not on this device yet"));
+    return;
   }
   target->performChanges(true, true, [&] { foldIntoTarget(target, sources); });
   merged = true;
+}
+
+std::vector<std::shared_ptr<ObjectLocalData>> WorldLocalData::mergeSources(const QSet<QString>& objectIds) const {
+  auto roles = mergeRoles(objectIds);
+  if (!roles.empty()) roles.erase(roles.begin());
+  return roles;
+}
+
+std::vector<std::shared_ptr<ObjectLocalData>> WorldLocalData::mergeRoles(const QSet<QString>& objectIds) const {
+  if (!canMergeObjects(objectIds)) return {};
+  auto lists = mergeLists(objectIds);
+  std::stable_sort(lists.removable.begin(), lists.removable.end(), mergeTargetOrder);
+  if (lists.extendOnly.empty()) return lists.removable;
+  std::vector<std::shared_ptr<ObjectLocalData>> roles{lists.extendOnly.front()};
+  roles.insert(roles.end(), lists.removable.begin(), lists.removable.end());
+  return roles;
 }
 
 void WorldLocalData::foldIntoTarget(const std::shared_ptr<ObjectLocalData>& target,

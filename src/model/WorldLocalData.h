@@ -42,8 +42,11 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   // The local copy of the object, made from the server's when there is none yet; null when neither world holds it.
   std::shared_ptr<ObjectLocalData> findOrCreateLocalObject(const QString& objectId);
   bool canMergeObjects(const QSet<QString>& objectIds) const;
-  // Folds the objects into one target; merged is raised only when it did.
+  // Folds the objects into one target; merged is raised only when it did. Nothing is merged while a source lacks a
+  // file to copy.
   void mergeObjects(const QSet<QString>& objectIds, bool& merged);
+  // The objects that a merge of the ids would fold into its target, whose content it copies.
+  std::vector<std::shared_ptr<ObjectLocalData>> mergeSources(const QSet<QString>& objectIds) const;
   // Start-up: the local object files, under the lock.
   void load();
   // Every object that is out of sync with its file, marked ones too, whose mark must last until the server confirmed
@@ -94,6 +97,8 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
 
   std::shared_ptr<ObjectLocalData> findLocalObject(const QString& objectId) const;
   MergeLists mergeLists(const QSet<QString>& objectIds) const;
+  // The target first, then the sources; empty when the ids cannot be merged.
+  std::vector<std::shared_ptr<ObjectLocalData>> mergeRoles(const QSet<QString>& objectIds) const;
   void foldIntoTarget(const std::shared_ptr<ObjectLocalData>& target,
                       const std::vector<std::shared_ptr<ObjectLocalData>>& sources);
   bool takeOutObject(const std::shared_ptr<ObjectLocalData>& object);

@@ -71,6 +71,10 @@ QStringList shownTexts(QDialog* dialog) {
 // picture and a beacon. Both are Ada's (ada@example.org, "password"), who administers the art walk.
 class AuthorsOwnObjectsTest : public ::testing::Test {
  protected:
+  // Switches of the stand-in beside those every test here uses.
+  explicit AuthorsOwnObjectsTest(const QStringList& serverSwitches = {})
+      : server(QStringList{"--content", fixturePath("own-objects"), "--ping-interval-ms", "500"} + serverSwitches) {}
+
   void SetUp() override {
     ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
     // Ada stands in the hall, so that no notice about location access comes up.
@@ -174,7 +178,7 @@ class AuthorsOwnObjectsTest : public ::testing::Test {
   }
 
   TemporaryHome temporaryHome;
-  ContentServerProcess server{QStringList{"--content", fixturePath("own-objects"), "--ping-interval-ms", "500"}};
+  ContentServerProcess server;
   ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
                                 {"GUIDE_GEOCODER_URL", QString("http://127.0.0.1:%1/reverse").arg(server.port())},
                                 {"GUIDE_CAMERA_SOURCE", "none"},
@@ -185,6 +189,29 @@ class AuthorsOwnObjectsTest : public ::testing::Test {
   std::optional<AppStartup> startup;
   std::shared_ptr<NavigationController> stack;
   std::shared_ptr<WorldDataViewController> ownObjects;
+};
+
+// A weak link: every file the stand-in serves comes half a minute after it was asked for.
+class AuthorsOwnObjectsOnAWeakLinkTest : public AuthorsOwnObjectsTest {
+ protected:
+  AuthorsOwnObjectsOnAWeakLinkTest() : AuthorsOwnObjectsTest({"--file-ack-delay-ms", "30000"}) {}
+
+  // The id of the object's own picture activator; empty without one.
+  static QString sightOf(const QString& objectId) {
+    for (const auto& [activatorId, activator] : localObject(objectId)->activators()) {
+      if (activator && activator->activatorType() == ActivatorData::ActivatorType::sight) return activatorId;
+    }
+    return {};
+  }
+  // Answers the notice that a merge or clone waits for files; its text.
+  QString noticeAnswered() {
+    QDialog* notice = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (notice = visibleDialog(window())) != nullptr; }));
+    if (!notice) return {};
+    const QString text = shownTexts(notice).join("\n");
+    press(notice, "OK");
+    return text;
+  }
 };
 
 }  // namespace
@@ -376,6 +403,55 @@ TEST_F(AuthorsOwnObjectsTest, AnInvitationGoesOnlyToAnAddress) {
   ASSERT_EQ(payloads.size(), 1) << "only the address went out";
   EXPECT_EQ(payloads.front()["email"].toString(), "grace@example.org");
   EXPECT_EQ(payloads.front()["groupId"].toString(), "GROUP-A");
+}
+
+// On the weak link Ada merges the bell into the lamp, and clones the bell, before the bell's trained picture has
+// come: both wait, saying so, and fetch the picture first; nothing is copied and the bell stays. Once the picture is
+// here, the same merge goes through and, published, the stand-in holds the picture in the lamp: the bell's removal
+// never went out while the lamp lacked what it took over.
+TEST_F(AuthorsOwnObjectsOnAWeakLinkTest, AMergeOrCloneWaitsForThePictureThatHasNotComeYet) {
+  ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
+  ASSERT_NO_FATAL_FAILURE(openOwnObjects());
+  ASSERT_TRUE(waitUntil([&] { return rows().contains("LAMP") && rows().contains("BELL"); }, 15s));
+  const QString picture = *ActivatorData::sightImageURL("BELL-SIGHT");
+  ASSERT_FALSE(QFile::exists(picture)) << "the weak link holds the picture back";
+  const QString bell = "“Bronze bell”";
+
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Clone"));
+  EXPECT_EQ(noticeAnswered(), localizedString("cloneFilesMissingFormat", "ObjectDataView").arg(bell));
+  EXPECT_EQ(std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()), nullptr)
+      << "no clone opens";
+
+  pressBarButton("Select");
+  ASSERT_NO_FATAL_FAILURE(tapRowOf("LAMP"));
+  ASSERT_NO_FATAL_FAILURE(tapRowOf("BELL"));
+  ASSERT_NO_FATAL_FAILURE(tapHeader("merge"));
+  QDialog* confirmation = visibleDialog(window());
+  ASSERT_NE(confirmation, nullptr);
+  press(confirmation, "Merge");
+  EXPECT_EQ(noticeAnswered(), localizedString("mergeFilesMissingFormat", "ObjectDataView").arg(bell));
+  EXPECT_FALSE(localObject("BELL")->isToBeDeleted());
+  EXPECT_TRUE(sightOf("LAMP").isEmpty()) << "nothing was copied into the lamp";
+
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(picture); }, 90s)) << "fetched first";
+  ASSERT_NO_FATAL_FAILURE(tapHeader("merge"));
+  confirmation = visibleDialog(window());
+  ASSERT_NE(confirmation, nullptr);
+  press(confirmation, "Merge");
+  ASSERT_TRUE(localObject("BELL")->isToBeDeleted());
+  const QString copiedSight = sightOf("LAMP");
+  ASSERT_FALSE(copiedSight.isEmpty());
+  EXPECT_TRUE(QFile::exists(*ActivatorData::sightImageURL(copiedSight)));
+
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Publish"));
+  ASSERT_NO_FATAL_FAILURE(publishedWith("The bell hangs beside the lamp now"));
+  pressBarButton("Select");
+  ASSERT_NO_FATAL_FAILURE(tapRowOf("LAMP"));
+  ASSERT_NO_FATAL_FAILURE(tapHeader("send"));
+  ASSERT_NO_FATAL_FAILURE(publishedWith("The lamp and the bell are one piece"));
+  EXPECT_TRUE(server.content("BELL").first.isEmpty());
+  EXPECT_TRUE(server.content("LAMP").second["sightImages"].toArray().contains(copiedSight))
+      << server.errorOutput().right(3000).toStdString();
 }
 
 }  // namespace authors_own_objects_test

@@ -116,7 +116,8 @@ TEST_F(AcceptedChangePathsTest, EveryCommandReachesItsItemAndRefusalsAreReported
 
   const QDir data(FileSystemManager::shared()->directoryPath(FileSystemManager::FileType::data));
   EXPECT_TRUE(data.exists("F1.m4a"));
-  EXPECT_FALSE(data.exists("T2.txt")) << "the removed entry took its text file along";
+  ASSERT_TRUE(object->saveToFile());
+  EXPECT_FALSE(data.exists("T2.txt")) << "the removed entry's text file went with the object's next file";
   EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath("escape.txt")));
 }
 

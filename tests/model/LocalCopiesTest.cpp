@@ -254,8 +254,9 @@ TEST_F(LocalCopiesTest, AFileTheUsersObjectsStillUseOutlivesTheServerCopy) {
   const auto copy = WorldLocalData::shared()->findOrCreateLocalObject("S1");
   ASSERT_TRUE(copy);
   copy->mediaContainer()->mediaEntry("E-EDITED")->setTagValue("Language", "de");
-  storeServerObject("S1", {{"E-KEPT", {"PIC-NEW", ""}}});
+  const auto revision = storeServerObject("S1", {{"E-KEPT", {"PIC-NEW", ""}}});
   WorldLocalData::shared()->linkObjectsToServerWorld();
+  ASSERT_TRUE(revision->saveToFile());
 
   EXPECT_FALSE(copy->mediaContainer()->mediaEntryTable().count("E-GONE")) << "nothing of the user's, so it left too";
   EXPECT_FALSE(QFile::exists(avatarFile("PIC-GONE")));

@@ -6,6 +6,7 @@
 #include "model/FilterData.h"
 #include "model/RatedMediaEntry.h"
 #include "model/TestMediaContainer.h"
+#include "model/TestObjectData.h"
 #include "platform/app/SharedInstance.h"
 #include "playback/AudioDataManager.h"
 #include "settings/SettingsManager.h"
@@ -124,6 +125,7 @@ TEST(MediaContainerDataTest, NamesAndFindsEntriesByMediaIdButNeverAMarker) {
   EXPECT_EQ(container->resolve({"m"}), nullptr);
 }
 
+// The files the new entry does not use go once the owner's file no longer names them.
 TEST(MediaContainerDataTest, AddingUnderATakenIdReplacesTheEntryAndKeepsOnlyTheFilesStillUsed) {
   struct Case {
     const char* name;
@@ -140,9 +142,8 @@ TEST(MediaContainerDataTest, AddingUnderATakenIdReplacesTheEntryAndKeepsOnlyTheF
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto owner = TaggableData::create();
-    const auto container = MediaContainerData::create();
-    container->setParent(owner);
+    const auto owner = TestObjectData::create();
+    const auto container = owner->mediaContainer();
     const auto old = entry("a", {}, "T1", "F1");
     container->addMediaEntry(old);
     const QString recording = touch(AudioDataManager::recordingFileUrl("F1"));
@@ -159,6 +160,8 @@ TEST(MediaContainerDataTest, AddingUnderATakenIdReplacesTheEntryAndKeepsOnlyTheF
     EXPECT_EQ(container->mediaEntry("a"), replacement);
     EXPECT_EQ(replacement->parent(), container);
     EXPECT_EQ(old->parent(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(recording) && QFileInfo::exists(text));
+    ASSERT_TRUE(owner->saveToFile());
     EXPECT_EQ(QFileInfo::exists(recording), c.recordingKept);
     EXPECT_EQ(QFileInfo::exists(text), c.textKept);
     EXPECT_EQ(containerObserver->calls(), (RecordingObserver::Journal{{"test", false}}));
@@ -169,7 +172,8 @@ TEST(MediaContainerDataTest, AddingUnderATakenIdReplacesTheEntryAndKeepsOnlyTheF
 }
 
 TEST(MediaContainerDataTest, RemovingDeletesTheEntrysFilesAndAnswersWhetherTheIdWasThere) {
-  const auto container = TestMediaContainer::create();
+  const auto owner = TestObjectData::create();
+  const auto container = std::static_pointer_cast<TestMediaContainer>(owner->mediaContainer());
   const auto removed = entry("a", {{type, "avatar"}}, "T1", "F1");
   container->addMediaEntry(removed);
   container->addMarker("m");
@@ -178,6 +182,8 @@ TEST(MediaContainerDataTest, RemovingDeletesTheEntrysFilesAndAnswersWhetherTheId
   auto changes = container->changeCounter();
 
   EXPECT_TRUE(container->removeMediaEntry("a"));
+  EXPECT_TRUE(QFileInfo::exists(picture)) << "until the owner's file no longer names it";
+  ASSERT_TRUE(owner->saveToFile());
   EXPECT_FALSE(QFileInfo::exists(picture));
   EXPECT_FALSE(QFileInfo::exists(text));
   EXPECT_EQ(removed->parent(), nullptr);

@@ -242,6 +242,8 @@ TEST_F(MediaContainerLocalDataTest, RemovingDeletesOnlyTheEntrysOwnFiles) {
 
   ASSERT_TRUE(media()->removeMediaEntry(QStringLiteral("S-1")));
   ASSERT_TRUE(media()->removeMediaEntry(newEntry->mediaId()));
+  EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("NEW-F"), QStringLiteral("m4a")))) << "until the object's file";
+  ASSERT_TRUE(object->saveToFile());
 
   EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("OWN-F"), QStringLiteral("m4a"))));
   EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("NEW-F"), QStringLiteral("m4a"))));
@@ -380,6 +382,7 @@ TEST_F(MediaContainerLocalDataTest, RevertingAllLeavesOneFreshCopyPerServerEntry
     EXPECT_EQ(entry->master(), serverMedia()->mediaEntry(mediaId));
     EXPECT_TRUE(entry->tags().empty());
   }
+  ASSERT_TRUE(object->saveToFile());
   EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("NEW-F"), QStringLiteral("m4a"))));
   EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("F-1"), QStringLiteral("m4a"))));
   EXPECT_FALSE(media()->hasChangesToCommit(ChangeScope::all, false));

@@ -75,6 +75,8 @@ TEST_F(MediaContainerServerDataTest, AddNewReplacesAnEntryAndKeepsTheFileItStill
 
   EXPECT_NE(container->mediaEntry("M1"), replaced);
   EXPECT_EQ(container->mediaEntry("M1")->ownTextFileId(), "T9");
+  EXPECT_TRUE(QFile::exists(*textFile)) << "the object's file on disk names it until it is written again";
+  ASSERT_TRUE(object->saveToFile());
   EXPECT_TRUE(QFile::exists(*recording));
   EXPECT_FALSE(QFile::exists(*textFile));
 }
@@ -83,10 +85,12 @@ TEST_F(MediaContainerServerDataTest, RemoveDeletesTheEntryWithItsFiles) {
   apply("remove", "M1", {});
 
   EXPECT_FALSE(container->mediaEntryTable().contains("M1"));
+  EXPECT_FALSE(object->isSyncWithFile());
+  EXPECT_TRUE(QFile::exists(*textFile) && QFile::exists(*recording)) << "named by the object's file on disk";
+  ASSERT_TRUE(object->saveToFile());
   EXPECT_FALSE(QFile::exists(*textFile));
   EXPECT_FALSE(QFile::exists(*recording));
   EXPECT_TRUE(QFile::exists(*picture));
-  EXPECT_FALSE(object->isSyncWithFile());
 }
 
 TEST_F(MediaContainerServerDataTest, RemoveOfAMarkerDropsTheMarker) {

@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 
 #include "core/DecodingError.h"
+#include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "model/ActivatorLocalData.h"
 #include "model/LocalObjectFixture.h"
@@ -239,6 +240,34 @@ TEST_F(ObjectLocalDataTest, MergeWithATakenActivatorIdChangesNothing) {
 
   EXPECT_FALSE(target->mergeContent(*source));
   EXPECT_EQ(fileForm(*target), before);
+}
+
+// The source goes once merged: its recordings and texts come along as files of the copies, or nothing comes while one
+// of them is not on the device (not downloaded yet).
+TEST_F(ObjectLocalDataTest, MergeCopiesTheFilesOfTheSourcesEntriesOrNothing) {
+  for (const bool recordingHere : {false, true}) {
+    SCOPED_TRACE(recordingHere ? "every file here" : "the recording not here yet");
+    const auto source = ObjectLocalData::create();
+    source->mediaContainer()->addMediaEntry(
+        MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, "REC-BELL", "TXT-BELL"));
+    ASSERT_TRUE(FileStore::writeAtomically(*MediaEntryData::textFileURL("TXT-BELL"), "The bell"));
+    if (recordingHere) {
+      ASSERT_TRUE(FileStore::writeAtomically(*MediaEntryData::recordingFileURL("REC-BELL"), "bong"));
+    }
+    const auto target = ObjectLocalData::create();
+    const auto before = fileForm(*target);
+
+    EXPECT_EQ(target->mergeContent(*source), recordingHere);
+    if (!recordingHere) {
+      EXPECT_EQ(fileForm(*target), before);
+      continue;
+    }
+    ASSERT_EQ(target->mediaContainer()->mediaEntryTable().size(), 1u);
+    const auto copy = target->mediaContainer()->mediaEntryTable().begin()->second;
+    EXPECT_NE(copy->fileId(), "REC-BELL");
+    EXPECT_EQ(FileStore::read(*copy->mediaFileURL(copy->fileId())), QByteArray("bong"));
+    EXPECT_EQ(FileStore::read(*MediaEntryData::textFileURL(copy->textFileId())), QByteArray("The bell"));
+  }
 }
 
 TEST_F(ObjectLocalDataTest, MergedEntriesReferToTheCopiesNotToTheSourcesEntries) {

@@ -252,6 +252,8 @@ TEST_F(WorldServerDataTest, AcceptedNewObjectReplacesTheHeldOneAndDropsTheFilesI
   const auto replacement = world->findObject("OBJ-1");
   EXPECT_NE(replacement, held);
   EXPECT_NE(replacement->mediaContainer()->mediaEntry("M1"), nullptr);
+  EXPECT_TRUE(QFile::exists(dataFile("T2.txt"))) << "the held object's file on disk names it";
+  ASSERT_TRUE(replacement->saveToFile());
   EXPECT_TRUE(QFile::exists(dataFile("T1.txt")));
   EXPECT_FALSE(QFile::exists(dataFile("T2.txt")));
 }

@@ -55,6 +55,8 @@ TEST_P(EntryDeletedElsewhereTest, LeavesThisDeviceUnlessTheAuthorEditedItHere) {
   if (!GetParam().editedHere) {
     EXPECT_FALSE(legend) << "the entry left with the server's";
     EXPECT_FALSE(well->mediaContainer()->mediaEntryTable().count("M-LEGEND")) << "no marker either";
+    // The files go once the server copy's file on disk no longer names them.
+    WorldLocalData::shared()->save();
     EXPECT_FALSE(QFile::exists(dataFile("REC-LEGEND.m4a")));
     EXPECT_FALSE(QFile::exists(dataFile("TXT-LEGEND.txt")));
     EXPECT_FALSE(well->hasChangesToCommit(ChangeScope::all, false)) << "nothing was edited here";

@@ -1,7 +1,9 @@
 #include "ui/activators/ActivatorListCell.h"
 
+#include "core/Localization.h"
 #include "core/Observable.h"
 #include "model/ActivatorData.h"
+#include "model/ActivatorLocalData.h"
 #include "platform/ui/AssetCatalog.h"
 #include "ui/activators/ActivatorListModel.h"
 #include "ui/components/RefreshObserver.h"
@@ -109,6 +111,9 @@ void ActivatorListCell::refresh() {
   bool headsetOnly = false;
   if (const auto activator = _activatorData.lock()) {
     title = activator->displayText(TaggableData::DisplayType::overview, std::nullopt);
+    if (const auto own = std::dynamic_pointer_cast<ActivatorLocalData>(activator); own && own->lacksOwnPicture())
+      title = localizedString(QStringLiteral("activatorPictureMissingFormat"), QStringLiteral("ObjectDataView"))
+                  .arg(title);
     _avatarImageName = ActivatorListModel::iconName(*activator);
     enabled = activator->isEnabled();
     headsetOnly = activator->tagValue(TaggableData::requireHeadsetKey) == QStringLiteral("true");

@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "model/AccessRightsProtocol.h"
+#include "model/ActivatorLocalData.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
 #include "model/ObjectLocalData.h"
@@ -93,13 +94,23 @@ ObjectDataTabModel::PublishOutcome ObjectDataTabModel::publish(const QString& co
 
 QString ObjectDataTabModel::publishFailedText(const std::vector<std::shared_ptr<ObjectLocalData>>& objects) {
   const QString table = QStringLiteral("ObjectDataView");
-  QStringList lacking;
+  const auto quoted = [](const TaggableData& item) {
+    return QStringLiteral("“%1”").arg(item.displayText(TaggableData::DisplayType::overview, std::nullopt));
+  };
+  QStringList lackingFile;
+  QStringList lackingPicture;
   for (const auto& object : objects) {
-    for (const auto& entry : object->entriesLackingOwnFile())
-      lacking.append(QStringLiteral("“%1”").arg(entry->displayText(TaggableData::DisplayType::overview, std::nullopt)));
+    for (const auto& entry : object->entriesLackingOwnFile()) lackingFile.append(quoted(*entry));
+    for (const auto& activator : object->activatorsLackingOwnPicture()) lackingPicture.append(quoted(*activator));
   }
-  if (lacking.isEmpty()) return localizedString(QStringLiteral("publishFailed"), table);
-  return localizedString(QStringLiteral("publishFileMissingFormat"), table).arg(lacking.join(QStringLiteral(", ")));
+  const auto named = [&table](const char* formatKey, const QStringList& names) {
+    return localizedString(QString::fromLatin1(formatKey), table).arg(names.join(QStringLiteral(", ")));
+  };
+  QStringList texts;
+  if (!lackingFile.isEmpty()) texts.append(named("publishFileMissingFormat", lackingFile));
+  if (!lackingPicture.isEmpty()) texts.append(named("publishPictureMissingFormat", lackingPicture));
+  if (texts.isEmpty()) return localizedString(QStringLiteral("publishFailed"), table);
+  return texts.join(QLatin1Char(' '));
 }
 
 ObjectDataTabModel::RevertOutcome ObjectDataTabModel::revert() const {

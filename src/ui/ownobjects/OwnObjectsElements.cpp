@@ -11,6 +11,8 @@
 #include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
 #include "ui/camera/CameraSelectionModel.h"
+#include "ui/objecteditor/ObjectEditorTabBase.h"
+#include "ui/ownobjects/WorldDataViewModel.h"
 
 #include <QDateTime>
 
@@ -70,6 +72,13 @@ void OwnObjectsElements::cloneElements(const Elements& elements) {
   if (!userId || userId->isEmpty()) return;
   const auto groupId = settings->defaultGroupIdForNewObjects();
   if (!groupId) return;
+  if (const auto source = firstOwnObject(elements)) {
+    if (const auto waiting = WorldDataViewModel::awaitFilesToCopy({source}); !waiting.empty()) {
+      ObjectEditorTabBase::queueNotice(
+          WorldDataViewModel::filesMissingText(QStringLiteral("cloneFilesMissingFormat"), waiting));
+      return;
+    }
+  }
   Elements clones;
   WorldLocalData::shared()->performChanges(true, false, [&] {
     if (auto clone = cloneObject(elements, *userId, *groupId)) clones.push_back(std::move(clone));

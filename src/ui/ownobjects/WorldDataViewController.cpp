@@ -18,6 +18,7 @@
 #include "ui/map/FilterMapViewController.h"
 #include "ui/map/ObjectsMapView.h"
 #include "ui/objecteditor/ObjectDataTabModel.h"
+#include "ui/objecteditor/ObjectEditorTabBase.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/ownobjects/FilterView.h"
 #include "ui/ownobjects/ObjectsListView.h"
@@ -454,6 +455,13 @@ std::shared_ptr<SequencedAlert> WorldDataViewController::makeMergeAlert(const Ob
   alert->addAction(SequencedAlert::Action::create(
       objectDataViewText(QStringLiteral("mergeTitle")), SequencedAlert::Action::Style::defaultStyle,
       [weak = weak_from_this(), objects] {
+        // The selection stays, so that the same merge is one tap away once the files are here.
+        if (const auto waiting = WorldDataViewModel::awaitFilesToCopy(WorldDataViewModel::mergeSources(objects));
+            !waiting.empty()) {
+          ObjectEditorTabBase::queueNotice(
+              WorldDataViewModel::filesMissingText(QStringLiteral("mergeFilesMissingFormat"), waiting));
+          return;
+        }
         WorldDataViewModel::mergeObjects(objects);
         if (const auto self = std::static_pointer_cast<WorldDataViewController>(weak.lock())) {
           self->setMultiSelectionMode(false);

@@ -1,8 +1,10 @@
 #include "ui/ownobjects/WorldDataViewModel.h"
 
+#include "core/Localization.h"
 #include "model/AccessRightsProtocol.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
+#include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
 #include "ui/settings/SelectionManager.h"
 
@@ -179,6 +181,41 @@ void WorldDataViewModel::mergeObjects(const Objects& objects) {
     bool merged = false;
     world->mergeObjects(ids, merged);
   });
+}
+
+WorldDataViewModel::Objects WorldDataViewModel::mergeSources(const Objects& objects) {
+  QSet<QString> ids;
+  for (const auto& object : objects) ids.insert(object->objectId());
+  return WorldLocalData::shared()->mergeSources(ids);
+}
+
+WorldDataViewModel::Objects WorldDataViewModel::awaitFilesToCopy(const Objects& objects) {
+  const auto downloads = DownloadsManager::shared();
+  auto& priorities = downloads->priorityObjectsMap();
+  bool prioritiesChanged = false;
+  Objects lacking;
+  for (const auto& object : objects) {
+    const QString key = filesToCopyKey + object->objectId();
+    if (!object->lacksFilesToCopy()) {
+      prioritiesChanged = priorities.erase(key) > 0 || prioritiesChanged;
+      continue;
+    }
+    lacking.push_back(object);
+    priorities[key] = DownloadsManager::PriorityObjectInfo::create(object->objectId(), 0.0,
+                                                                   DownloadsManager::DownloadMode::objectAllData);
+    prioritiesChanged = true;
+    // A file that waits after failures is asked for at once: the author asks for it now.
+    downloads->askAgainForObject(object->objectId());
+  }
+  if (prioritiesChanged) downloads->updateObjectLists();
+  return lacking;
+}
+
+QString WorldDataViewModel::filesMissingText(const QString& formatKey, const Objects& objects) {
+  QStringList names;
+  for (const auto& object : objects)
+    names.append(QStringLiteral("“%1”").arg(object->displayText(TaggableData::DisplayType::overview, std::nullopt)));
+  return localizedString(formatKey, QStringLiteral("ObjectDataView")).arg(names.join(QStringLiteral(", ")));
 }
 
 // Asked again at the user's answer: a change published meanwhile may be held back for approval by now.

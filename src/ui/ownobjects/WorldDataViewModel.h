@@ -46,6 +46,8 @@ class WorldDataViewModel {
   static inline const QString favouriteOffIdentifier = QStringLiteral("favouriteOff");
   static inline const QString showFavouritesIdentifier = QStringLiteral("showFavourites");
   static inline const QString showAllIdentifier = QStringLiteral("showAll");
+  // The download priority of an object whose files a merge or clone waits for, followed by its id.
+  static inline const QString filesToCopyKey = QStringLiteral("FilesToCopy:");
 
   WorldDataViewModel();
 
@@ -80,6 +82,13 @@ class WorldDataViewModel {
 
   static ServerCommunicationManager::CommitResult publishObjects(const Objects& objects, const QString& comment);
   static void mergeObjects(const Objects& objects);
+  // The objects whose content a merge of these objects copies into its target.
+  static Objects mergeSources(const Objects& objects);
+  // Those of the objects that lack a file a merge or clone would copy: all of each is fetched ahead of everything
+  // else, while the others no longer are.
+  static Objects awaitFilesToCopy(const Objects& objects);
+  // What the author is told of a merge or clone that waits for files: the format's key, the objects lacking them.
+  static QString filesMissingText(const QString& formatKey, const Objects& objects);
   static void clearObjects(const Objects& objects);
   static void removeObjects(const Objects& objects);
   static void revertObjects(const Objects& objects);

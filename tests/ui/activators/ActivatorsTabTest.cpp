@@ -1,4 +1,5 @@
 #include "core/AlertQueue.h"
+#include "core/FileStore.h"
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/ActivatorLocalData.h"
@@ -130,6 +131,8 @@ class ActivatorsTabTest : public ObjectEditorFixture<TagEditorFixture> {
 }  // namespace
 
 TEST_F(ActivatorsTabTest, EveryKindHasItsRowWithIconTitleColourAndHeadsetMark) {
+  // The picture activator's trained picture is on the device, as one taken here is.
+  ASSERT_TRUE(FileStore::writeAtomically(*ActivatorData::sightImageURL("A-SIGHT"), "picture"));
   open(own("OBJ", {{"Description", "Harbour"}}, {}, everyKind()));
   EXPECT_EQ(editor->title(), "Activators");
   EXPECT_EQ(sensors->desiredAccuracy(), DeviceSensors::DesiredAccuracy::bestForNavigation)

@@ -7,14 +7,19 @@
 #include "model/MediaEntryLocalData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
+#include "platform/app/SharedInstance.h"
+#include "platform/location/ReplayDeviceSensors.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "sensing/DevicePositionManager.h"
 #include "server/DataRequestFixture.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
 #include "ui/components/ImageEditViewController.h"
 #include "ui/components/ImagePicker.h"
+#include "ui/activators/ActivatorListCell.h"
+#include "ui/activators/ActivatorsListViewController.h"
 #include "ui/components/PlayRecordView.h"
 #include "ui/objecteditor/MediaContainerViewController.h"
 #include "ui/objecteditor/MediaEntryDataViewController.h"
@@ -412,6 +417,50 @@ TEST_F(ObjectDataPublishTest, AnOwnEntryWhoseFileIsMissingIsShownSoAndAPublishNa
   EXPECT_EQ(publishAndAnswer("The bell"),
             localizedString("publishFileMissingFormat", "ObjectDataView").arg("“" + name + "”"));
   EXPECT_TRUE(serverContent(fresh->objectId()).isEmpty());
+}
+
+// A picture activator made here whose picture is no longer on the device (a merge or clone of earlier versions copied
+// one that had not come yet): its row in the activators tab says so, and a publish names it rather than failing
+// without a word, so that the object does not stay to publish for good.
+TEST_F(ObjectDataPublishTest, APictureActivatorWhosePictureIsMissingIsShownSoAndAPublishNamesIt) {
+  const auto fresh = ObjectLocalData::create();
+  fresh->setTagValue(TaggableData::creatorIdKey, userId);
+  fresh->setTagValue("Description", "Harbour bell");
+  WorldLocalData::shared()->addObject(fresh);
+  const auto sight = ActivatorLocalData::create("SIGHT-GONE");
+  sight->setTagValue(ActivatorData::activatorTypeKey, ActivatorData::rawValue(ActivatorData::ActivatorType::sight));
+  sight->setTagValue("Description", "The bell from the quay");
+  ASSERT_TRUE(fresh->addNewActivator(sight));
+  const QString name = sight->displayText(TaggableData::DisplayType::overview, std::nullopt);
+  open(fresh);
+
+  // The activators tab follows the device's place, which a sensor script gives here.
+  QFile script(home.filePath("position.jsonl"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(R"({"t": 0, "location": {"latitude": 48.1, "longitude": 11.5, "altitude": 500, )"
+               R"("horizontalAccuracy": 5, "verticalAccuracy": 5}})" "\n");
+  script.close();
+  const auto sensors = ReplayDeviceSensors::create(script.fileName());
+  SharedInstance<DevicePositionManager>::replace(
+      DevicePositionManager::create(sensors, DevicePositionManager::defaultSpotBeaconUuid));
+  sensors->deliverUntil(0);
+  editor->tabButtons().at(ObjectTabBarController::activatorsTab)->click();
+  drainMainQueue();
+  const auto activatorsTab = std::dynamic_pointer_cast<ActivatorsListViewController>(editor->selectedViewController());
+  ASSERT_TRUE(activatorsTab);
+  QStringList rows;
+  for (const IndexPath& row : activatorsTab->table()->visibleRows()) {
+    if (const auto* cell = qobject_cast<ActivatorListCell*>(activatorsTab->table()->cellForRow(row)))
+      rows.append(cell->titleLabel()->text());
+  }
+  EXPECT_TRUE(rows.contains(name + ", its picture is missing")) << rows.join("\n").toStdString();
+
+  editor->tabButtons().at(ObjectTabBarController::dataTab)->click();
+  drainMainQueue();
+  EXPECT_EQ(publishAndAnswer("The bell"),
+            localizedString("publishPictureMissingFormat", "ObjectDataView").arg("“" + name + "”"));
+  EXPECT_TRUE(serverContent(fresh->objectId()).isEmpty());
+  SharedInstance<DevicePositionManager>::reset();
 }
 
 // A new take with a new text of the server's entry "M1", published: once the server copy's file names the new files,

@@ -224,7 +224,9 @@ TEST_F(ObjectDataTabTest, TheAvatarMenuRemovesOnlyAnAvatarEntryAndTheTagThatName
   drainMainQueue();
   EXPECT_EQ(object->mediaContainer()->mediaEntry(avatarId), nullptr);
   EXPECT_EQ(object->tagValue("AvatarMediaId"), std::nullopt) << "no tag names a removed entry";
-  EXPECT_FALSE(QFile::exists(*MediaEntryData::avatarImageFileURL(fileId))) << "the picture goes with its entry";
+  ASSERT_TRUE(object->saveToFile());
+  EXPECT_FALSE(QFile::exists(*MediaEntryData::avatarImageFileURL(fileId)))
+      << "the picture goes with its entry once the object's file no longer names it";
   EXPECT_EQ(sheetTitles(), QStringList({"Take a photo", "Choose a picture", "Cancel"}));
 }
 
