@@ -239,9 +239,10 @@ TEST_F(SlowDiskTest, ATerminationSignalSentAgainEndsTheQuitsWaitForTheFiles) {
   }
   QObject::connect(&lifecycle, &AppLifecycle::willTerminate, [] { FileStore::waitForBackgroundWrites(); });
   QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
-  // Sent once the quit's wait has begun: the first files are on disk.
+  // Sent by someone who saw the quit's wait go on: the first files are on disk, and more than a moment has passed.
   std::thread again([this] {
     while (!QFileInfo::exists(file("OBJ-0.json"))) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(1100ms);
     ::kill(::getpid(), SIGINT);
   });
   EXPECT_EQ(QApplication::exec(), 0);
@@ -257,6 +258,29 @@ TEST_F(SlowDiskTest, ATerminationSignalSentAgainEndsTheQuitsWaitForTheFiles) {
   int firstLeft = 0;
   while (QFileInfo::exists(file(QStringLiteral("OBJ-%1.json").arg(firstLeft)))) ++firstLeft;
   EXPECT_TRUE(lines.first().contains(QStringLiteral("OBJ-%1.json").arg(firstLeft))) << lines.first().toStdString();
+}
+
+// A terminal's Ctrl-C reaches the guide and the script that started it, which passes it on as SIGTERM: the two
+// signals at once are one request to end, and the quit still waits for every file.
+TEST_F(SlowDiskTest, SignalsSentTogetherEndTheGuideWithEveryFileWritten) {
+  FileStore::setExtraSyncTime(100ms);
+  AppLifecycle lifecycle;
+  lifecycle.start();
+  const LogCapture log;
+  int notWritten = 0;
+  for (int index = 0; index < 300; ++index) {
+    FileStore::writeInBackground(file(QStringLiteral("OBJ-%1.json").arg(index)), "object",
+                                 [&notWritten](bool written) { notWritten += !written; });
+  }
+  QObject::connect(&lifecycle, &AppLifecycle::willTerminate, [] { FileStore::waitForBackgroundWrites(); });
+  QTimer::singleShot(0, [] {
+    ::kill(::getpid(), SIGINT);
+    ::kill(::getpid(), SIGTERM);
+  });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(notWritten, 0);
+  EXPECT_EQ(QDir(folder.path()).entryList({"OBJ-*.json"}, QDir::Files).size(), 300);
+  EXPECT_TRUE(log.lines().filter("The guide ends before").isEmpty()) << log.lines().join('\n').toStdString();
 }
 
 }  // namespace background_file_writer_test

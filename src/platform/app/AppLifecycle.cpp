@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
+#include <ctime>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,11 +24,35 @@ QPointer<AppLifecycle> runningLifecycle;
 // Lock-free, so that the signal handler may touch them.
 std::atomic<bool> isEnding{false};
 std::atomic<bool> isEndCutShortNow{false};
+// Since when the guide has been ending, on the monotonic clock.
+std::atomic<std::int64_t> endingSinceMilliseconds{0};
+
+// Signals this close to the first are the same request: a terminal's Ctrl-C reaches the guide and the script that
+// started it, which passes it on, and a process group's SIGTERM reaches both as well.
+constexpr std::int64_t sameRequestMilliseconds = 1000;
+
+// Async-signal-safe.
+std::int64_t monotonicMilliseconds() {
+  timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void noteEnding() {
+  endingSinceMilliseconds = monotonicMilliseconds();
+  isEnding = true;
+}
 
 void writeSignalByte(int signal) {
   const int savedErrno = errno;
-  // SIGHUP follows SIGTERM at a logout by itself: only a signal sent again asks not to wait.
-  if (signal != SIGHUP && isEnding.exchange(true)) isEndCutShortNow = true;
+  // SIGHUP follows SIGTERM at a logout by itself: only a signal sent again, by someone who saw the guide still
+  // ending, asks not to wait.
+  if (signal != SIGHUP) {
+    if (!isEnding)
+      noteEnding();
+    else if (monotonicMilliseconds() - endingSinceMilliseconds >= sameRequestMilliseconds)
+      isEndCutShortNow = true;
+  }
   const char byte = 1;
   [[maybe_unused]] const auto written = ::write(signalSockets[0], &byte, 1);
   errno = savedErrno;
@@ -73,7 +99,7 @@ void AppLifecycle::start() {
   _hasBeenOnScreen = isAnyWindowOnScreen();
   qApp->installEventFilter(this);
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-    isEnding = true;
+    if (!isEnding) noteEnding();
     emit willTerminate();
   });
   watchTerminationSignals();

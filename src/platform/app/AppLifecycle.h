@@ -23,8 +23,8 @@ class AppLifecycle : public QObject {
   void start();
   // Between entering the background and coming back; the launch, before the first window shows, is not.
   bool isInBackground() const { return _isInBackground; }
-  // SIGTERM or SIGINT came while the guide was already ending: whoever sent it will not wait for the last save.
-  // From any thread.
+  // SIGTERM or SIGINT came a second or more after the guide began ending: whoever sent it will not wait for the last
+  // save. From any thread.
   static bool isEndCutShort();
 
  signals:
