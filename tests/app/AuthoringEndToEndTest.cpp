@@ -300,6 +300,16 @@ class AuthoringEndToEndTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(openEditorOfANewPiece(*startup, surroundings.frame(), keepPictures, editor));
   }
 
+  // Closes the guide and lets go of its screens and instances, as its end does.
+  void endGuide(std::shared_ptr<PreviewViewController>* preview = nullptr) {
+    startup->window().close();
+    drainMainQueue();
+    if (preview) preview->reset();
+    editor.reset();
+    startup.reset();
+    SharedInstances::resetAll();
+  }
+
   TemporaryHome home;
   ContentServerProcess server{QStringList{"--ping-interval-ms", "500"}};
   CuratorsSurroundings surroundings{home, server};
@@ -439,12 +449,7 @@ TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlives
   std::map<QString, QString> fileIds;
   for (const auto& [mediaId, entry] : created->mediaContainer()->mediaEntryTable()) fileIds[mediaId] = entry->fileId();
   emit startup->lifecycle().willTerminate();
-  startup->window().close();
-  drainMainQueue();
-  preview.reset();
-  editor.reset();
-  startup.reset();
-  SharedInstances::resetAll();
+  endGuide(&preview);
   startup = std::make_unique<AppStartup>(std::make_shared<AppServices>());
   startup->start();
   preview = startup->home();
@@ -533,11 +538,7 @@ TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlives
   EXPECT_TRUE(tagsOnServer(clone->objectId()).isEmpty()) << "the stand-in no longer holds the clone";
   EXPECT_FALSE(tagsOnServer(objectId).isEmpty());
   Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "16-clone-removed");
-  startup->window().close();
-  drainMainQueue();
-  preview.reset();
-  startup.reset();
-  SharedInstances::resetAll();
+  endGuide(&preview);
 
   // A visitor's first start on another empty home: the new piece arrives, the scan screen recognises its
   // picture in the frame, and the home speaks its recording.
@@ -613,12 +614,7 @@ TEST_F(AuthoringEndToEndTest, ATypedBeaconNumberAndAPastedCodeAreWrittenAsTheSen
             "CITY-MUSEUM-JUG");
   ASSERT_NO_FATAL_FAILURE(publishFromEditor(startup->window(), *editor,
                                             *preview->navigationController()->navigationBar(), "Beacon and code"));
-  startup->window().close();
-  drainMainQueue();
-  preview.reset();
-  editor.reset();
-  startup.reset();
-  SharedInstances::resetAll();
+  endGuide(&preview);
 
   TemporaryHome visitorHome;
   QFile script(visitorHome.filePath("beacon.jsonl"));
@@ -852,11 +848,7 @@ TEST_F(AuthoringEndToEndTest, ATakeBeingRecordedWhenTheApplicationEndsIsNamedByT
   for (const QString& recording : QDir(home.filePath("data")).entryList({"*.m4a"}, QDir::Files))
     EXPECT_TRUE(named.contains(recording)) << recording.toStdString() << " is named by no object file";
 
-  startup->window().close();
-  drainMainQueue();
-  editor.reset();
-  startup.reset();
-  SharedInstances::resetAll();
+  endGuide();
 }
 
 }  // namespace authoring_end_to_end_test

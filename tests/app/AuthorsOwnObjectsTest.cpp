@@ -171,6 +171,26 @@ class AuthorsOwnObjectsTest : public ::testing::Test {
     }
     FAIL() << "no header button " << identifier.toStdString();
   }
+  // Merge from the header, confirmed.
+  void tapMerge() {
+    ASSERT_NO_FATAL_FAILURE(tapHeader("merge"));
+    QDialog* confirmation = visibleDialog(window());
+    ASSERT_NE(confirmation, nullptr);
+    press(confirmation, "Merge");
+  }
+  void mergeLampAndBell() {
+    pressBarButton("Select");
+    ASSERT_NO_FATAL_FAILURE(tapRowOf("LAMP"));
+    ASSERT_NO_FATAL_FAILURE(tapRowOf("BELL"));
+    ASSERT_NO_FATAL_FAILURE(tapMerge());
+  }
+  // The lamp alone published with the comment.
+  void publishLamp(const QString& comment) {
+    pressBarButton("Select");
+    ASSERT_NO_FATAL_FAILURE(tapRowOf("LAMP"));
+    ASSERT_NO_FATAL_FAILURE(tapHeader("send"));
+    ASSERT_NO_FATAL_FAILURE(publishedWith(comment));
+  }
   // Every message of a publish answered by the stand-in.
   void publishedWith(const QString& comment) {
     ASSERT_NO_FATAL_FAILURE(answerDialog(window(), comment));
@@ -235,22 +255,13 @@ TEST_F(AuthorsOwnObjectsTest, AMergePublishedKeepsTheActivatorsOfTheObjectThatGo
   ASSERT_TRUE(rows().contains("LAMP") && rows().contains("BELL")) << rows().join(", ").toStdString();
   // The lists of Ada's objects bring the bell's trained picture as well.
   ASSERT_TRUE(waitUntil([] { return QFile::exists(*ActivatorData::sightImageURL("BELL-SIGHT")); }, 15s));
-  pressBarButton("Select");
-  ASSERT_NO_FATAL_FAILURE(tapRowOf("LAMP"));
-  ASSERT_NO_FATAL_FAILURE(tapRowOf("BELL"));
-  ASSERT_NO_FATAL_FAILURE(tapHeader("merge"));
-  QDialog* confirmation = visibleDialog(window());
-  ASSERT_NE(confirmation, nullptr);
-  press(confirmation, "Merge");
+  ASSERT_NO_FATAL_FAILURE(mergeLampAndBell());
   ASSERT_TRUE(localObject("BELL")->isToBeDeleted()) << "the later object goes";
   EXPECT_EQ(localObject("LAMP")->activators().size(), 4u);
 
   ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Publish"));
   ASSERT_NO_FATAL_FAILURE(publishedWith("The bell hangs beside the lamp now"));
-  pressBarButton("Select");
-  ASSERT_NO_FATAL_FAILURE(tapRowOf("LAMP"));
-  ASSERT_NO_FATAL_FAILURE(tapHeader("send"));
-  ASSERT_NO_FATAL_FAILURE(publishedWith("The lamp and the bell are one piece"));
+  ASSERT_NO_FATAL_FAILURE(publishLamp("The lamp and the bell are one piece"));
 
   EXPECT_TRUE(server.content("BELL").first.isEmpty()) << "the stand-in no longer holds the bell";
   const auto [lamp, files] = server.content("LAMP");
@@ -422,22 +433,13 @@ TEST_F(AuthorsOwnObjectsOnAWeakLinkTest, AMergeOrCloneWaitsForThePictureThatHasN
   EXPECT_EQ(std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()), nullptr)
       << "no clone opens";
 
-  pressBarButton("Select");
-  ASSERT_NO_FATAL_FAILURE(tapRowOf("LAMP"));
-  ASSERT_NO_FATAL_FAILURE(tapRowOf("BELL"));
-  ASSERT_NO_FATAL_FAILURE(tapHeader("merge"));
-  QDialog* confirmation = visibleDialog(window());
-  ASSERT_NE(confirmation, nullptr);
-  press(confirmation, "Merge");
+  ASSERT_NO_FATAL_FAILURE(mergeLampAndBell());
   EXPECT_EQ(noticeAnswered(), localizedString("mergeFilesMissingFormat", "ObjectDataView").arg(bell));
   EXPECT_FALSE(localObject("BELL")->isToBeDeleted());
   EXPECT_TRUE(sightOf("LAMP").isEmpty()) << "nothing was copied into the lamp";
 
   ASSERT_TRUE(waitUntil([&] { return QFile::exists(picture); }, 90s)) << "fetched first";
-  ASSERT_NO_FATAL_FAILURE(tapHeader("merge"));
-  confirmation = visibleDialog(window());
-  ASSERT_NE(confirmation, nullptr);
-  press(confirmation, "Merge");
+  ASSERT_NO_FATAL_FAILURE(tapMerge());
   ASSERT_TRUE(localObject("BELL")->isToBeDeleted());
   const QString copiedSight = sightOf("LAMP");
   ASSERT_FALSE(copiedSight.isEmpty());
@@ -445,10 +447,7 @@ TEST_F(AuthorsOwnObjectsOnAWeakLinkTest, AMergeOrCloneWaitsForThePictureThatHasN
 
   ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Publish"));
   ASSERT_NO_FATAL_FAILURE(publishedWith("The bell hangs beside the lamp now"));
-  pressBarButton("Select");
-  ASSERT_NO_FATAL_FAILURE(tapRowOf("LAMP"));
-  ASSERT_NO_FATAL_FAILURE(tapHeader("send"));
-  ASSERT_NO_FATAL_FAILURE(publishedWith("The lamp and the bell are one piece"));
+  ASSERT_NO_FATAL_FAILURE(publishLamp("The lamp and the bell are one piece"));
   EXPECT_TRUE(server.content("BELL").first.isEmpty());
   EXPECT_TRUE(server.content("LAMP").second["sightImages"].toArray().contains(copiedSight))
       << server.errorOutput().right(3000).toStdString();

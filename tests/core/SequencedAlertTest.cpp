@@ -36,6 +36,15 @@ std::shared_ptr<SequencedAlert::Action> action(const QString& title, Style style
   return SequencedAlert::Action::create(title, style, [&journal, title] { journal.append(title); });
 }
 
+// An alert that asks for a name, with Cancel and Save.
+std::shared_ptr<SequencedAlert> nameAlert(QStringList& journal) {
+  auto alert = SequencedAlert::alertControllerWithTitle("Name", "Name the object", SequencedAlert::Style::alert);
+  alert->addTextField({});
+  alert->addAction(action("Cancel", Style::cancel, journal));
+  alert->addAction(action("Save", Style::defaultStyle, journal));
+  return alert;
+}
+
 QList<QPushButton*> buttons(const SequencedAlert& alert) { return alert.dialog()->findChildren<QPushButton*>(); }
 
 void press(QWidget* widget, int key, const QString& text = {}) {
@@ -92,10 +101,7 @@ TEST(SequencedAlertTest, TheCardLiesCentredOverAShadeThatKeepsTapsAndKeysFromThe
   beneathField->setFocus();
 
   QStringList journal;
-  auto alert = SequencedAlert::alertControllerWithTitle("Name", "Name the object", SequencedAlert::Style::alert);
-  alert->addTextField({});
-  alert->addAction(action("Cancel", Style::cancel, journal));
-  alert->addAction(action("Save", Style::defaultStyle, journal));
+  auto alert = nameAlert(journal);
   ASSERT_TRUE(alert->present());
   QDialog* card = alert->dialog();
   auto* field = card->findChild<QLineEdit*>();
@@ -236,10 +242,7 @@ TEST(SequencedAlertTest, EnterGivesTheFocusedOrDefaultAnswerEscapeTheCancelAndTh
   };
   for (const auto& [expected, answer] : answers) {
     QStringList journal;
-    auto alert = SequencedAlert::alertControllerWithTitle("Name", "Name the object", SequencedAlert::Style::alert);
-    alert->addTextField({});
-    alert->addAction(action("Cancel", Style::cancel, journal));
-    alert->addAction(action("Save", Style::defaultStyle, journal));
+    auto alert = nameAlert(journal);
     ASSERT_TRUE(alert->present());
     answer(*alert);
     drainMainQueue();
