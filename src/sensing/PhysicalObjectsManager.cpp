@@ -761,6 +761,8 @@ void PhysicalObjectsManager::prepareModel(const ActivatorData& activator, const 
   _modelQueue->addOperations({build});
 }
 
+void PhysicalObjectsManager::waitForModelsInPreparation() { _modelQueue->waitUntilAllOperationsAreFinished(); }
+
 void PhysicalObjectsManager::modelPrepared(const QString& activatorId, const QString& objectId, bool loaded) {
   _modelsInPreparation.remove(activatorId);
   if (!loaded) {

@@ -98,6 +98,9 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   static std::shared_ptr<PhysicalObjectsManager> create();
   // The worlds hold the manager weakly, so a manager that goes away leaves nothing to unregister.
   ~PhysicalObjectsManager() override = default;
+  // Returns once the picture models being built have been built: whoever clears the recogniser's models behind the
+  // manager's back (a test between its cases) must not race them.
+  void waitForModelsInPreparation();
   PhysicalObjectsManager(const PhysicalObjectsManager&) = delete;
   PhysicalObjectsManager& operator=(const PhysicalObjectsManager&) = delete;
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <csignal>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include <dlfcn.h>
@@ -232,10 +233,12 @@ TEST_F(SlowDiskTest, ATerminationSignalSentAgainEndsTheQuitsWaitForTheFiles) {
   AppLifecycle lifecycle;
   lifecycle.start();
   const LogCapture log;
-  int notWritten = 0;
+  // Shared with the reports: those of the batch under way at the signal may come after the test.
+  const auto notWrittenCount = std::make_shared<int>(0);
+  int& notWritten = *notWrittenCount;
   for (int index = 0; index < 1000; ++index) {
     FileStore::writeInBackground(file(QStringLiteral("OBJ-%1.json").arg(index)), "object",
-                                 [&notWritten](bool written) { notWritten += !written; });
+                                 [notWrittenCount](bool written) { *notWrittenCount += !written; });
   }
   QObject::connect(&lifecycle, &AppLifecycle::willTerminate, [] { FileStore::waitForBackgroundWrites(); });
   QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
@@ -267,10 +270,10 @@ TEST_F(SlowDiskTest, SignalsSentTogetherEndTheGuideWithEveryFileWritten) {
   AppLifecycle lifecycle;
   lifecycle.start();
   const LogCapture log;
-  int notWritten = 0;
+  const auto notWritten = std::make_shared<int>(0);
   for (int index = 0; index < 300; ++index) {
     FileStore::writeInBackground(file(QStringLiteral("OBJ-%1.json").arg(index)), "object",
-                                 [&notWritten](bool written) { notWritten += !written; });
+                                 [notWritten](bool written) { *notWritten += !written; });
   }
   QObject::connect(&lifecycle, &AppLifecycle::willTerminate, [] { FileStore::waitForBackgroundWrites(); });
   QTimer::singleShot(0, [] {
@@ -278,7 +281,7 @@ TEST_F(SlowDiskTest, SignalsSentTogetherEndTheGuideWithEveryFileWritten) {
     ::kill(::getpid(), SIGTERM);
   });
   EXPECT_EQ(QApplication::exec(), 0);
-  EXPECT_EQ(notWritten, 0);
+  EXPECT_EQ(*notWritten, 0);
   EXPECT_EQ(QDir(folder.path()).entryList({"OBJ-*.json"}, QDir::Files).size(), 300);
   EXPECT_TRUE(log.lines().filter("The guide ends before").isEmpty()) << log.lines().join('\n').toStdString();
 }

@@ -95,8 +95,8 @@ TEST_F(PictureActivatorTest, APictureWithTooFewFeaturesIsFlaggedByTheObjectsChec
   const LogCapture log;
   moveDevice(0, 5);
   ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("Regenerate model WALL returned false")); }));
-  drainMainQueue();
-  EXPECT_TRUE(issues().contains(QStringLiteral("too little"))) << issues().toStdString();
+  // The verdict reaches the main thread after the builder's log line.
+  EXPECT_TRUE(waitUntil([&] { return issues().contains(QStringLiteral("too little")); })) << issues().toStdString();
   EXPECT_EQ(object->checkConsistency(ChangeScope::all, {}), ConsistencyState::error);
   EXPECT_FALSE(manager->visualRecoActivatorIds().contains(activator->activatorId()));
 }

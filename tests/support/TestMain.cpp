@@ -5,6 +5,7 @@
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/GuideStyle.h"
 #include "playback/LowerLayerDelegates.h"
+#include "sensing/PhysicalObjectsManager.h"
 #include "sensing/recognition/ModelImageDetector.h"
 #include "support/OnScreenKeyboard.h"
 #include "support/TestSupport.h"
@@ -29,6 +30,7 @@ class ProcessStateReset : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo& /*test*/) override {
     for (QWidget* widget : QApplication::topLevelWidgets()) widget->close();
     drainMainQueue();
+    if (const auto manager = SharedInstance<PhysicalObjectsManager>::existing()) manager->waitForModelsInPreparation();
     SharedInstances::resetAll();
     removePictureModels();
     AlertQueue::sequenced().clear();
