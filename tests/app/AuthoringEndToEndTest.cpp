@@ -636,6 +636,11 @@ TEST_F(AuthoringEndToEndTest, ATypedBeaconNumberAndAPastedCodeAreWrittenAsTheSen
     firstStart.answer();
     return WorldServerData::shared()->findObject(objectId) != nullptr;
   }, 60s)) << "the beacon near by brings the piece";
+  // A code scanned is acted on once: the visitor has turned the museum's content on first, as the scan button waits for.
+  ASSERT_TRUE(waitUntil([&] {
+    firstStart.answer();
+    return firstStart.answered().size() == 2 && preview->scanButton()->isEnabled();
+  }, 60s));
   PhysicalObjectsManager::shared()->handleScannedCode("CITY-MUSEUM-JUG");
   EXPECT_TRUE(waitUntil([&] {
     firstStart.answer();
