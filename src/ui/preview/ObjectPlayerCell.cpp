@@ -251,6 +251,11 @@ void ObjectPlayerCell::updateView() {
     _maxTimeLabel->setText(QStringLiteral("0:00"));
     return;
   }
+  // A seek that waits for the slider to rest was meant for the text the slider showed.
+  if (_displayedSpeakId != model->speakToPlayId()) {
+    _seekTimer->stop();
+    _resumeAfterSeek.reset();
+  }
   const auto current = player->currentSpeakId();
   const auto& ids = player->ids();
   const qsizetype position = current ? std::max<qsizetype>(ids.indexOf(*current), 0) : 0;

@@ -851,4 +851,25 @@ TEST_F(PlayerActsTest, EveryWayOfMovingTheSliderMovesTheRecording) {
   }
 }
 
+// A seek waits for the slider to rest; another recording chosen meanwhile starts from its beginning.
+TEST_F(PlayerActsTest, ASeekMeantForOneRecordingLeavesTheNextAlone) {
+  auto first = spoken("ONE", "en", "One", {});
+  first.fileId = "F-ONE";
+  auto second = spoken("TWO", "en", "Two", {});
+  second.fileId = "F-TWO";
+  for (const auto& entry : {first, second})
+    ASSERT_TRUE(AudioFiles::writeFile(*AudioDataManager::recordingFileUrl(entry.fileId), fixture(vbrMp3)));
+  publish("PAIR", "Pair", {first, second});
+  show("PAIR");
+  pressPlay();
+  listen(500);
+  moveSlider([](QSlider& slider) { UserGestures::tapSlider(slider, 20); });
+  tap("TWO");
+  QTest::qWait(500);
+  listen(300);
+  EXPECT_EQ(audio->played, QStringList({"F-ONE", "F-TWO"}));
+  EXPECT_NEAR(output->position(), 0.3, 1e-6);
+  EXPECT_EQ(shown(), "1/1 Two, playing");
+}
+
 }  // namespace player_acts_test
