@@ -663,8 +663,10 @@ TEST_F(PlayerActsTest, ThePlayerHearsOfItsFileWhileItsRowIsOutOfSight) {
 // However the slider comes to the end of a recording, the recording has been heard to its end: the chain goes on with
 // the text that follows it, as after playing to the end.
 TEST_F(PlayerActsTest, ASeekToOrPastTheEndFinishesTheRecordingAndTheChainGoesOn) {
-  // Two seconds, a whole number of tenths: the slider's end is the recording's end.
+  // Two seconds, a whole number of tenths: the slider's end is the recording's end. The slider of a recording shorter
+  // than a second reaches a second, past its end.
   const QByteArray twoSeconds = AudioFiles::wav(AudioFiles::sineSamples(rate, 1, 2.0), rate, 1);
+  const QByteArray halfASecond = AudioFiles::wav(AudioFiles::sineSamples(rate, 1, 0.5), rate, 1);
   const auto toTheEnd = [](QSlider& slider) { UserGestures::dragSlider(slider, slider.maximum()); };
   const auto untilTheChainGoesOn = [this] { EXPECT_TRUE(waitUntil([this] { return audio->played.size() == 2; })); };
   const std::vector<Row> rows{
@@ -704,6 +706,17 @@ TEST_F(PlayerActsTest, ASeekToOrPastTheEndFinishesTheRecordingAndTheChainGoesOn)
          listen(300);
        },
        {"F-REC-3", "T-RINGERS"},
+       "2/2 Ringers, playing"},
+      {"the slider of a half-second recording let go at its end",
+       [&] {
+         showRecording(halfASecond);
+         pressPlay();
+         listen(200);
+         EXPECT_EQ(moveSlider(toTheEnd), 10);
+         untilTheChainGoesOn();
+         listen(300);
+       },
+       {"F-REC-4", "T-RINGERS"},
        "2/2 Ringers, playing"},
   };
   runRows(rows);
