@@ -332,7 +332,9 @@ void AudioDataManager::pause() {
     return;
   }
   if (!_audioPlayer) return;
-  _audioPlayer->stop();
+  _audioPlayer->pause();
+  // The end may have been heard on the way into the pause.
+  if (_state != State::playing) return;
   invalidateStatusTimer();
   setState(State::paused);
   if (const auto delegate = playingDelegate()) delegate->didPausePlaying(_currentFileName, _audioPlayer->currentTime());
@@ -464,8 +466,9 @@ void AudioDataManager::speechWillSpeakRange(int location, int length) {
 // the synthesiser says nothing of it.
 void AudioDataManager::speechDidFinish(bool successfully) { finishPlaying(successfully); }
 
+// The player of a recording that has ended is kept, but is no longer what plays: speech may play by now.
 void AudioDataManager::seek(double seconds) {
-  if (!_audioPlayer) return;
+  if (!_audioPlayer || _isUtteranceMode || (_state != State::playing && _state != State::paused)) return;
   _audioPlayer->setCurrentTime(seconds);
   // Playing, the status timer reports the new place; paused, the delegate would go on showing the old one.
   if (_state != State::paused) return;

@@ -54,7 +54,8 @@ class AudioDataManager {
   virtual bool play(const QString& name, bool isUtterance, const QString& languageId, bool playingMode);
   void pause();
   void resume();
-  // Moves the recording being played or paused to that time; speech cannot be moved.
+  // Moves the recording being played or paused to that time; speech cannot be moved. To or past its end the
+  // recording finishes as one played to its end does.
   void seek(double seconds);
   // Ends recording, playback and speech.
   virtual void stop();

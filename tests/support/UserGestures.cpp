@@ -5,11 +5,17 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 namespace UserGestures {
@@ -26,6 +32,32 @@ std::optional<QPoint> rowCentre(TableView& table, const IndexPath& indexPath) {
     return std::nullopt;
   }
   return cell->mapTo(table.viewport(), cell->rect().center());
+}
+
+// Where on a horizontal slider the thumb's centre stands at the value, as the slider maps a press on its bar.
+QPoint sliderPoint(const QSlider& slider, int value) {
+  QStyleOptionSlider option;
+  option.initFrom(&slider);
+  option.orientation = slider.orientation();
+  option.minimum = slider.minimum();
+  option.maximum = slider.maximum();
+  option.sliderPosition = slider.sliderPosition();
+  option.sliderValue = slider.value();
+  const QStyle& style = *slider.style();
+  const QRect groove = style.subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, &slider);
+  const QRect thumb = style.subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+  const int span = groove.right() - thumb.width() + 1 - groove.x();
+  const int x = groove.x() + QStyle::sliderPositionFromValue(option.minimum, option.maximum, value, span);
+  return {x + thumb.width() / 2, slider.height() / 2};
+}
+
+// How long a keyboard waits before it repeats a held key, and how often it repeats it then.
+constexpr int keyRepeatDelayMilliseconds = 500;
+constexpr int keyRepeatIntervalMilliseconds = 33;
+
+void sendKey(QWidget& widget, QEvent::Type type, Qt::Key key, bool repeated) {
+  QKeyEvent event(type, key, Qt::NoModifier, QString(), repeated);
+  QApplication::sendEvent(&widget, &event);
 }
 
 }  // namespace
@@ -54,6 +86,43 @@ void typeInto(QWidget& window, QLineEdit* field, const QString& text) {
   QTest::keyClick(field, Qt::Key_Backspace);
   QTest::keyClicks(field, text);
   QTest::keyClick(field, Qt::Key_Return);
+  drainMainQueue();
+}
+
+void dragSlider(QSlider& slider, int value) {
+  const QPoint start = sliderPoint(slider, slider.sliderPosition());
+  const QPoint end = sliderPoint(slider, value);
+  QTest::mousePress(&slider, Qt::LeftButton, {}, start);
+  QTest::mouseMove(&slider, (start + end) / 2);
+  QTest::mouseMove(&slider, end);
+  QTest::mouseRelease(&slider, Qt::LeftButton, {}, end);
+  drainMainQueue();
+}
+
+void tapSlider(QSlider& slider, int value) {
+  QTest::mouseClick(&slider, Qt::LeftButton, {}, sliderPoint(slider, value));
+  drainMainQueue();
+}
+
+void holdKey(QWidget& widget, Qt::Key key, int repeats) {
+  sendKey(widget, QEvent::KeyPress, key, false);
+  QTest::qWait(keyRepeatDelayMilliseconds);
+  for (int repeat = 0; repeat < repeats; ++repeat) {
+    sendKey(widget, QEvent::KeyRelease, key, true);
+    sendKey(widget, QEvent::KeyPress, key, true);
+    QTest::qWait(keyRepeatIntervalMilliseconds);
+  }
+  sendKey(widget, QEvent::KeyRelease, key, false);
+  drainMainQueue();
+}
+
+void turnWheel(QWidget& widget, int notches) {
+  const QPointF centre = QRectF(widget.rect()).center();
+  for (int notch = 0; notch < std::abs(notches); ++notch) {
+    QWheelEvent event(centre, widget.mapToGlobal(centre), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+  }
   drainMainQueue();
 }
 

@@ -2,9 +2,11 @@
 
 #include "platform/ui/IndexPath.h"
 
+#include <Qt>
 #include <QString>
 
 class QLineEdit;
+class QSlider;
 class QWidget;
 class TableView;
 
@@ -19,5 +21,14 @@ void tapRow(TableView& table, const IndexPath& indexPath);
 void swipeRow(TableView& table, const IndexPath& indexPath, int dx);
 // Replaces the field's text by typing, in the window the keyboard belongs to, and leaves it with Return.
 void typeInto(QWidget& window, QLineEdit* field, const QString& text);
+
+// Presses the slider's thumb, drags it to where the value lies and lets it go.
+void dragSlider(QSlider& slider, int value);
+// Taps the slider's bar where the value lies.
+void tapSlider(QSlider& slider, int value);
+// Holds the key down on the focused widget: its press, the keyboard's repeats after its usual delay, its release.
+void holdKey(QWidget& widget, Qt::Key key, int repeats);
+// Turns the mouse wheel over the widget notch by notch, away from the visitor for positive notches.
+void turnWheel(QWidget& widget, int notches);
 
 }  // namespace UserGestures

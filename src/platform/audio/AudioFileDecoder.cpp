@@ -4,8 +4,10 @@
 #include "platform/audio/AudioStream.h"
 #include "platform/audio/FfmpegError.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +20,7 @@ extern "C" {
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -73,12 +76,15 @@ class Decoding {
     return stream->duration > 0 ? double(stream->duration) * av_q2d(stream->time_base) : 0.0;
   }
 
-  // Where the file allows it, decoding begins near the frame instead of running up to it.
+  // Where the file allows it, decoding begins near the frame instead of running up to it. It begins a little
+  // before it: a decoder fresh from a seek has not yet the state that the sound there rests on (MP3's bit
+  // reservoir, the overlap of the transforms), and its first output would be silence or a fade-in.
   void seek(qint64 frame) {
     _skipUntil = frame;
-    if (frame <= 0) return;
+    const qint64 from = frame - preRollFrames();
+    if (from <= 0) return;
     const AVRational timeBase = _format->streams[_stream]->time_base;
-    const int64_t timestamp = av_rescale_q(frame, AVRational{1, _sampleRate}, timeBase);
+    const int64_t timestamp = av_rescale_q(from, AVRational{1, _sampleRate}, timeBase);
     if (av_seek_frame(_format.get(), _stream, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return;
     avcodec_flush_buffers(_codec.get());
     _positionFromNextFrame = true;
@@ -107,6 +113,32 @@ class Decoding {
   int sourceSampleRate() const { return _codec->sample_rate; }
   int sourceChannelCount() const { return _codec->ch_layout.nb_channels; }
 
+  // Seconds from the first to the end of the last packet, found by reading every packet without decoding it: where
+  // the header gives no length or only guesses it from the first frame's bit rate.
+  double measuredSeconds() {
+    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    if (!packet) return 0;
+    int64_t first = AV_NOPTS_VALUE;
+    int64_t end = AV_NOPTS_VALUE;
+    while (av_read_frame(_format.get(), packet.get()) >= 0) {
+      if (packet->stream_index == _stream && packet->pts != AV_NOPTS_VALUE) {
+        if (first == AV_NOPTS_VALUE || packet->pts < first) first = packet->pts;
+        if (end == AV_NOPTS_VALUE || packet->pts + packet->duration > end) end = packet->pts + packet->duration;
+      }
+      av_packet_unref(packet.get());
+    }
+    if (first == AV_NOPTS_VALUE) return 0;
+    return double(end - first) * av_q2d(_format->streams[_stream]->time_base);
+  }
+
+  // The header's length is the file's own, or for a codec of a fixed number of bits a sample (PCM) a bit rate's
+  // estimate that cannot be wrong.
+  bool headerTellsLength() const {
+    if (_format->duration <= 0 && _format->streams[_stream]->duration <= 0) return false;
+    if (_format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) return true;
+    return av_get_bits_per_sample(_format->streams[_stream]->codecpar->codec_id) > 0;
+  }
+
  private:
   std::optional<QString> openResampler() {
     if (_codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
@@ -121,6 +153,15 @@ class Decoding {
     _resampler.reset(resampler);
     if (const int init = swr_init(resampler); init < 0) return ffmpegError(init);
     return std::nullopt;
+  }
+
+  qint64 preRollFrames() const {
+    constexpr int preRollMilliseconds = 500;
+    const AVCodecParameters* parameters = _format->streams[_stream]->codecpar;
+    const qint64 codecs = parameters->sample_rate > 0
+                              ? av_rescale(parameters->seek_preroll, _sampleRate, parameters->sample_rate)
+                              : 0;
+    return std::max<qint64>(codecs, qint64(_sampleRate) * preRollMilliseconds / 1000);
   }
 
   void receiveFrames(AVFrame* frame) {
@@ -171,6 +212,47 @@ class Decoding {
   bool _stopped = false;
 };
 
+// Lengths measured by reading a whole file, kept so that a file is read whole once. A file is replaced by another of
+// its name, never rewritten in place, and a replacement changes its size or its times.
+class MeasuredLengths {
+ public:
+  std::optional<double> find(const QFileInfo& file) const {
+    std::lock_guard lock(_mutex);
+    const auto found = _entries.constFind(file.absoluteFilePath());
+    if (found == _entries.constEnd() || found->stamp != stampOf(file)) return std::nullopt;
+    return found->seconds;
+  }
+
+  void keep(const QFileInfo& file, double seconds) {
+    std::lock_guard lock(_mutex);
+    _entries.insert(file.absoluteFilePath(), {stampOf(file), seconds});
+  }
+
+ private:
+  struct Stamp {
+    qint64 size;
+    QDateTime modified;
+    QDateTime changed;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Entry {
+    Stamp stamp;
+    double seconds;
+  };
+
+  static Stamp stampOf(const QFileInfo& file) {
+    return {file.size(), file.lastModified(), file.fileTime(QFileDevice::FileMetadataChangeTime)};
+  }
+
+  mutable std::mutex _mutex;
+  QHash<QString, Entry> _entries;
+};
+
+MeasuredLengths& measuredLengths() {
+  static MeasuredLengths lengths;
+  return lengths;
+}
+
 }  // namespace
 
 std::optional<AudioFileDecoder::Result> AudioFileDecoder::decode(const QString& path, int sampleRate, int channelCount,
@@ -196,7 +278,15 @@ std::optional<double> AudioFileDecoder::duration(const QString& path, QString* e
     if (error) *error = *failure;
     return std::nullopt;
   }
-  return decoding.duration();
+  if (decoding.headerTellsLength()) return decoding.duration();
+  QFileInfo file(path);
+  if (const auto known = measuredLengths().find(file)) return known;
+  const double measured = decoding.measuredSeconds();
+  if (measured <= 0) return decoding.duration();
+  // The stamp is the file's as it was read.
+  file.refresh();
+  measuredLengths().keep(file, measured);
+  return measured;
 }
 
 void AudioFileDecoder::decode(const QString& path, qint64 fromFrame, AudioStream& stream) {

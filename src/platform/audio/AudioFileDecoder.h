@@ -21,8 +21,10 @@ class AudioFileDecoder {
 
   // Absent with a readable reason in error when the file is missing, holds no audio or cannot be decoded.
   static std::optional<Result> decode(const QString& path, int sampleRate, int channelCount, QString* error);
-  // The file's length in seconds as its header gives it (0 when it gives none), once the file has been
-  // opened as for decoding; absent with the reason when it cannot be.
+  // The file's length in seconds, once the file has been opened as for decoding; absent with the reason when it
+  // cannot be. Where the header gives no length (a recorder's WebM, written as it recorded) or only guesses it (an
+  // MP3 of variable bit rate without the frame that tells its length) the length is measured from the packets, once
+  // per file.
   static std::optional<double> duration(const QString& path, QString* error);
   // Decodes the file from that frame on (in the stream's rate) into the stream until the file ends or the
   // stream is cancelled, then finishes the stream, with the reason when nothing could be decoded. Runs on

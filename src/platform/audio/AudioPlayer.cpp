@@ -27,30 +27,39 @@ qint64 AudioPlayer::frameCount() const { return std::llround(_duration * AudioOu
 
 double AudioPlayer::currentTime() const {
   const qint64 frame = ownsOutput() ? _output->playedFrames() : _frame;
-  return double(frame) / AudioOutput::sampleRate;
+  return double(std::min(frame, frameCount())) / AudioOutput::sampleRate;
 }
 
 bool AudioPlayer::isPlaying() const { return ownsOutput() && _output->isPlaying(); }
 
 bool AudioPlayer::play() {
   if (isPlaying()) return true;
-  // At the end a new play starts over, as a finished player does.
-  if (_frame >= frameCount()) _frame = 0;
+  if (ownsOutput() && _output->isPaused()) {
+    _output->resume();
+    return true;
+  }
   const auto stream = AudioOutput::makeStream();
-  _clip = _output->start(stream, _frame, {}, [this, stream] { didFinish(stream); });
+  _clip = _output->start(stream, _frame, {}, [this, stream] { didFinish(stream->failure()); });
   if (_clip == 0) return false;
   _decoding->addOperations({BlockOperation::create(
       [stream, path = _path, from = _frame] { AudioFileDecoder::decode(path, from, *stream); })});
   return true;
 }
 
-void AudioPlayer::didFinish(const std::shared_ptr<AudioStream>& stream) {
+void AudioPlayer::didFinish(const std::optional<QString>& failure) {
   _frame = 0;
   _clip = 0;
-  const auto failure = stream->failure();
   if (failure) Log::print(QStringLiteral("Audio file could not be decoded: ") + Log::outside(_path) +
                           QStringLiteral(": ") + *failure);
   if (_finished) _finished(!failure);
+}
+
+// Another clip may take the output while this one waits, so the place is kept here as well. The output hears what
+// is due before it pauses, and that may have been the end.
+void AudioPlayer::pause() {
+  if (!isPlaying()) return;
+  _output->pause();
+  if (ownsOutput()) _frame = _output->playedFrames();
 }
 
 void AudioPlayer::stop() {
@@ -63,7 +72,10 @@ void AudioPlayer::stop() {
 void AudioPlayer::setCurrentTime(double seconds) {
   const bool wasPlaying = isPlaying();
   stop();
-  const auto frame = static_cast<qint64>(std::max(seconds, 0.0) * AudioOutput::sampleRate);
-  _frame = std::min(frame, frameCount());
+  _frame = std::llround(std::clamp(seconds, 0.0, _duration) * AudioOutput::sampleRate);
+  if (frameCount() > 0 && _frame >= frameCount()) {
+    didFinish(std::nullopt);
+    return;
+  }
   if (wasPlaying) play();
 }

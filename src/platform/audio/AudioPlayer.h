@@ -6,16 +6,18 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class OperationQueue;
 
 // Plays one audio file through the audio output. Making the player opens the file, so that a missing or
 // damaged file is known before anything plays; the sound itself is decoded on a worker thread while it
-// plays, never further ahead than the output's stream holds. Stopping keeps the current time, and playing
-// again goes on from there.
+// plays, never further ahead than the output's stream holds. Pausing keeps the clip and its decoding, so that
+// playing again goes on from the very sample; stopping ends them but keeps the current time, and playing again
+// decodes anew from there.
 class AudioPlayer {
  public:
-  // Told when the end of the file has been heard; not successfully when the file could not be decoded.
+  // Told when the end of the file has been heard, or sought; not successfully when the file could not be decoded.
   using FinishedHandler = std::function<void(bool successfully)>;
 
   // Absent, with the reason in error, when the file cannot be decoded.
@@ -25,14 +27,17 @@ class AudioPlayer {
   AudioPlayer(const AudioPlayer&) = delete;
   AudioPlayer& operator=(const AudioPlayer&) = delete;
 
-  // As the file's header gives it.
+  // As the file's header gives it, or as measured where it gives none or only a guess.
   double duration() const { return _duration; }
+  // Never past the duration.
   double currentTime() const;
   bool isPlaying() const;
 
   bool play();
+  void pause();
   void stop();
-  // Moves to that time of the file, kept within it; a playing file goes on from there.
+  // Moves to that time of the file; a playing file goes on from there. To or past the end the file finishes,
+  // successfully, as one played to its end does.
   void setCurrentTime(double seconds);
 
   void setFinishedHandler(FinishedHandler handler) { _finished = std::move(handler); }
@@ -41,7 +46,7 @@ class AudioPlayer {
   AudioPlayer(const QString& path, double duration, std::shared_ptr<AudioOutput> output);
   bool ownsOutput() const;
   qint64 frameCount() const;
-  void didFinish(const std::shared_ptr<AudioStream>& stream);
+  void didFinish(const std::optional<QString>& failure);
 
   const QString _path;
   const double _duration;

@@ -7,7 +7,6 @@
 #include "model/MediaEntryData.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldQueries.h"
-#include "platform/app/MainQueue.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/FittedTextView.h"
 #include "platform/ui/FlagLanguageCode.h"
@@ -23,14 +22,18 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -87,6 +90,7 @@ ObjectPlayerCell::ObjectPlayerCell(QWidget* parent)
       _playPauseButton(makeButton(this, GlobalIcon::playIcon())),
       _playNextButton(makeButton(this, GlobalIcon::playNextIcon())),
       _activityIndicator(new ActivityIndicator(this)),
+      _seekTimer(new QTimer(this)),
       _proximityRelay(std::make_shared<ProximityRelay>(this)) {}
 
 ObjectPlayerCell::~ObjectPlayerCell() = default;
@@ -169,6 +173,11 @@ void ObjectPlayerCell::setUpSubviews() {
   connect(_progressSlider, &QSlider::sliderPressed, this, [this] { sliderPressed(); });
   connect(_progressSlider, &QSlider::sliderMoved, this, [this](int value) { sliderMoved(value); });
   connect(_progressSlider, &QSlider::sliderReleased, this, [this] { sliderReleased(); });
+  connect(_progressSlider, &QSlider::actionTriggered, this, [this] { sliderStepped(); });
+  _progressSlider->installEventFilter(this);
+  _seekTimer->setSingleShot(true);
+  _seekTimer->setInterval(seekDelay);
+  connect(_seekTimer, &QTimer::timeout, this, [this] { seekWhereTheSliderRests(); });
 }
 
 std::shared_ptr<ObjectPlayerCellData> ObjectPlayerCell::playerData() const {
@@ -242,6 +251,11 @@ void ObjectPlayerCell::updateView() {
     _maxTimeLabel->setText(QStringLiteral("0:00"));
     return;
   }
+  // A seek that waits for the slider to rest was meant for the text the slider showed.
+  if (_displayedSpeakId != model->speakToPlayId()) {
+    _seekTimer->stop();
+    _resumeAfterSeek.reset();
+  }
   const auto current = player->currentSpeakId();
   const auto& ids = player->ids();
   const qsizetype position = current ? std::max<qsizetype>(ids.indexOf(*current), 0) : 0;
@@ -309,10 +323,15 @@ void ObjectPlayerCell::updateProgress() {
   setSeekingEnabled(!progress.isSynthMode());
   const double duration = progress.playingDuration();
   const double position = std::clamp(progress.playingPosition(), 0.0, std::max(duration, 0.0));
-  _progressSlider->setMaximum(static_cast<int>(std::max(duration, 1.0) * sliderScale));
-  if (!_progressSlider->isSliderDown()) _progressSlider->setValue(static_cast<int>(position * sliderScale));
+  // A header may claim any length; the slider counts in an int.
+  constexpr double longest = std::numeric_limits<int>::max() / sliderScale;
+  _progressSlider->setMaximum(static_cast<int>(std::clamp(duration, 1.0, longest) * sliderScale));
+  // Where the visitor moves the slider, the recording goes once it rests there, not back to where it played.
+  const bool moving = isMovingSlider();
+  if (!moving) _progressSlider->setValue(static_cast<int>(position * sliderScale));
   if (duration > 0) {
-    updateTimeLabels(position, duration);
+    updateTimeLabels(moving ? static_cast<double>(_progressSlider->sliderPosition()) / sliderScale : position,
+                     duration);
     return;
   }
   // Not started: how long it will take, where the device knows.
@@ -360,6 +379,8 @@ void ObjectPlayerCell::setSeekingEnabled(bool enabled) {
   // Speech cannot be sought: its slider only shows how far the text has come.
   _progressSlider->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
   _progressSlider->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+  // Keys would still move a slider that kept the focus.
+  if (!enabled && _progressSlider->hasFocus()) _progressSlider->clearFocus();
 }
 
 void ObjectPlayerCell::setActivityIndicator(bool shown) {
@@ -424,24 +445,53 @@ void ObjectPlayerCell::onLectorButtonClicked() {
       {*lectorId, std::nullopt, true, true, true, QDateTime::currentDateTimeUtc()});
 }
 
-// A paused recording stays paused while the visitor drags: pausing what does not play would end it.
-void ObjectPlayerCell::sliderPressed() {
-  _wasPlayingWhenPressed = _playPauseButton->isChecked();
+bool ObjectPlayerCell::isMovingSlider() const {
+  return _progressSlider->isSliderDown() || _resumeAfterSeek.has_value();
+}
+
+// A paused recording stays paused while the visitor moves the slider: pausing what does not play would end it.
+void ObjectPlayerCell::beginSeeking() {
+  if (_resumeAfterSeek) return;
+  _resumeAfterSeek = _playPauseButton->isChecked();
   const auto audio = AudioDataManager::shared();
   if (audio->state() == AudioDataManager::State::playing) audio->pause();
+}
+
+void ObjectPlayerCell::sliderPressed() {
+  beginSeeking();
+  _seekTimer->stop();
 }
 
 void ObjectPlayerCell::sliderMoved(int value) {
   _currentTimeLabel->setText(AudioDataManager::shared()->positionText(static_cast<double>(value) / sliderScale));
 }
 
-void ObjectPlayerCell::sliderReleased() {
-  const double seconds = static_cast<double>(_progressSlider->value()) / sliderScale;
-  const bool resume = _wasPlayingWhenPressed;
-  MainQueue::asyncAfter(seekDelay, [cell = QPointer(this), seconds, resume] {
-    if (!cell) return;
-    const auto audio = AudioDataManager::shared();
-    audio->seek(seconds);
-    if (resume) audio->resume();
-  });
+void ObjectPlayerCell::sliderReleased() { _seekTimer->start(); }
+
+// Keys, the wheel and a press on the bar move the slider a step at a time, and a held key or a turning wheel takes
+// many steps: the recording follows once the slider has rested a moment. A drag seeks when it is let go.
+void ObjectPlayerCell::sliderStepped() {
+  if (_progressSlider->isSliderDown()) return;
+  beginSeeking();
+  sliderMoved(_progressSlider->sliderPosition());
+  if (!_keyHeld) _seekTimer->start();
+}
+
+bool ObjectPlayerCell::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _progressSlider) return PreviewSectionCellBase::eventFilter(watched, event);
+  const bool let = event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat();
+  if (event->type() == QEvent::KeyPress) _keyHeld = true;
+  if ((let || event->type() == QEvent::FocusOut) && std::exchange(_keyHeld, false) && _resumeAfterSeek)
+    _seekTimer->start();
+  return PreviewSectionCellBase::eventFilter(watched, event);
+}
+
+// A seek to the end finishes the recording: nothing is left to resume then.
+void ObjectPlayerCell::seekWhereTheSliderRests() {
+  const bool resume = _resumeAfterSeek.value_or(false);
+  _resumeAfterSeek.reset();
+  const auto audio = AudioDataManager::shared();
+  audio->seek(static_cast<double>(_progressSlider->value()) / sliderScale);
+  if (resume && audio->state() == AudioDataManager::State::paused) audio->resume();
+  updateProgress();
 }

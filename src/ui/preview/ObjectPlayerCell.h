@@ -15,6 +15,7 @@ class MediaEntryData;
 class SequencedAlert;
 class QLabel;
 class QSlider;
+class QTimer;
 class QToolButton;
 class QWidget;
 
@@ -84,9 +85,14 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   void updateTextModeButton();
   void updateSpokenText();
   void updateTimeLabels(double position, double duration);
+  bool isMovingSlider() const;
+  void beginSeeking();
   void sliderPressed();
   void sliderMoved(int value);
   void sliderReleased();
+  void sliderStepped();
+  void seekWhereTheSliderRests();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void followProximity();
 
   QLabel* _soundtrackIndicatorLabel;
@@ -109,6 +115,11 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   ActivityIndicator* _activityIndicator;
   std::optional<QString> _displayedSpeakId;
   bool _activityIndicatorShown = false;
-  bool _wasPlayingWhenPressed = false;
+  // While the visitor moves the slider: whether the recording played when they began, so that it plays on from
+  // where the slider comes to rest.
+  std::optional<bool> _resumeAfterSeek;
+  // A key held on the slider: it has not come to rest until the key is let go.
+  bool _keyHeld = false;
+  QTimer* _seekTimer;
   std::shared_ptr<DeviceProximityDelegate> _proximityRelay;
 };

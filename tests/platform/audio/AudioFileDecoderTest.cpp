@@ -66,6 +66,37 @@ TEST(AudioFileDecoderTest, WhatHoldsNoAudioFailsWithAReason) {
   }
 }
 
+// The length is what plays, whether the header tells it (m4a), tells none (a recorder's WebM, written as it recorded),
+// cannot tell it (a WAV written to a pipe) or guesses it from its first frame (an MP3 of variable rate without the
+// frame that tells its length, which would say 2.26 s).
+TEST(AudioFileDecoderTest, TheLengthIsThatOfTheSoundWhateverTheHeaderSays) {
+  for (const char* name : {"audio/tone-12000Hz-stereo-1s.m4a", "audio/staircase-3s-recorder.webm",
+                           "audio/staircase-3s-pipe.wav", "audio/noise-then-staircase-3s-vbr-without-header.mp3"}) {
+    SCOPED_TRACE(name);
+    QString error;
+    const auto decoded = AudioFileDecoder::decode(fixturePath(name), 22050, 1, &error);
+    ASSERT_TRUE(decoded) << error.toStdString();
+    const auto length = AudioFileDecoder::duration(fixturePath(name), &error);
+    ASSERT_TRUE(length) << error.toStdString();
+    // Encoders' priming and padding are a packet's worth at most.
+    EXPECT_NEAR(*length, decoded->audio.duration(), 0.03);
+  }
+}
+
+// A length is measured once per file; a file put in its place under its name is measured anew.
+TEST(AudioFileDecoderTest, AFileReplacedUnderItsNameIsMeasuredAnew) {
+  TemporaryHome home;
+  const QString path = home.filePath("recording.m4a");
+  const QString next = home.filePath("next.m4a");
+  QString error;
+  ASSERT_TRUE(QFile::copy(fixturePath("audio/staircase-3s-recorder.webm"), path));
+  EXPECT_NEAR(AudioFileDecoder::duration(path, &error).value_or(0), 3.0, 0.03);
+  ASSERT_TRUE(QFile::copy(fixturePath("audio/noise-then-staircase-3s-vbr-without-header.mp3"), next));
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::rename(next, path));
+  EXPECT_NEAR(AudioFileDecoder::duration(path, &error).value_or(0), 3.03, 0.01);
+}
+
 TEST(AudioFileDecoderTest, ADirectoryIsNoAudioFile) {
   TemporaryHome home;
   QString error;

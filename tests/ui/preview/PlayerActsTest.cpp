@@ -1,4 +1,6 @@
 #include "platform/app/SharedInstance.h"
+#include "platform/audio/AudioFileDecoder.h"
+#include "platform/audio/AudioFiles.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/ManualClock.h"
 #include "platform/audio/WavFileAudioOutput.h"
@@ -7,6 +9,7 @@
 #include "playback/AudioDataManager.h"
 #include "playback/PreviewFixture.h"
 #include "support/TestSupport.h"
+#include "support/UserGestures.h"
 #include "model/MediaEntryLocalData.h"
 #include "ui/components/PlayRecordView.h"
 #include "ui/medialist/MediaListModel.h"
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -39,6 +43,34 @@ using State = AudioDataManager::State;
 
 const QString forNow = QStringLiteral("This content cannot be loaded for now. Try again later.");
 const QString refused = QStringLiteral("This content cannot be played.");
+
+// Recordings as authors' recorders and editors leave them (scripts/make-audio-fixtures.sh): a staircase of tones, a
+// step each half second, 100 Hz higher each step from 400 Hz on; the MP3 plays a second of noise before it.
+const QString recorderWebm = QStringLiteral("audio/staircase-3s-recorder.webm");
+const QString pipedWav = QStringLiteral("audio/staircase-3s-pipe.wav");
+const QString vbrMp3 = QStringLiteral("audio/noise-then-staircase-3s-vbr-without-header.mp3");
+
+constexpr qint64 rate = AudioOutput::sampleRate;
+constexpr int bytesPerFrame = AudioOutput::channelCount * PcmAudio::bytesPerSample;
+
+QByteArray fixture(const QString& name) { return AudioFiles::fileContent(fixturePath(name)); }
+
+// The frequency of the tone heard in the 50 ms from that frame on, by its zero crossings.
+double toneAt(const QByteArray& samples, qint64 frame) {
+  const auto* sample = reinterpret_cast<const qint16*>(samples.constData()) + frame;
+  const qint64 frames = std::min<qint64>(rate / 20, samples.size() / bytesPerFrame - frame - 1);
+  int crossings = 0;
+  for (qint64 i = 0; i < frames; ++i) crossings += (sample[i] < 0) != (sample[i + 1] < 0);
+  return crossings * 10.0;
+}
+
+// Where two sounds first part, in seconds of the first: a lost stretch shows as the moment it began.
+double firstDifference(const QByteArray& heard, const QByteArray& expected) {
+  const qsizetype common = std::min(heard.size(), expected.size());
+  qsizetype at = 0;
+  while (at < common && heard[at] == expected[at]) ++at;
+  return double(at / bytesPerFrame) / rate;
+}
 
 // The guide's own audio manager, its sound going into a WAV file on a clock of the test's; it remembers what it was
 // asked to play.
@@ -267,6 +299,61 @@ class PlayerActsTest : public PreviewFixture {
     }
   }
 
+  // "REC-n", whose main spoken text is a recording of those bytes, followed by the text of the bells' ringers. The
+  // visitor chooses it.
+  void showRecording(const QByteArray& bytes) {
+    const QString number = QString::number(++recordings);
+    recording = "F-REC-" + number;
+    ASSERT_TRUE(AudioFiles::writeFile(*AudioDataManager::recordingFileUrl(recording), bytes));
+    auto entry = spoken("R1", "en", "Recording", {});
+    entry.fileId = recording;
+    publish("REC-" + number, "Recording", {entry, spoken("R2", "en", "Ringers", "T-RINGERS", "R1")});
+    show("REC-" + number);
+  }
+  // The recording as it sounds played whole, in the guide's format.
+  QByteArray recordingSound() const {
+    QString error;
+    const auto decoded = AudioFileDecoder::decode(*AudioDataManager::recordingFileUrl(recording), rate,
+                                                  AudioOutput::channelCount, &error);
+    EXPECT_TRUE(decoded) << error.toStdString();
+    return decoded ? decoded->audio.samples : QByteArray();
+  }
+  static QByteArray stretch(const QByteArray& sound, double fromSecond, double seconds) {
+    return sound.mid(std::llround(fromSecond * rate) * bytesPerFrame, std::llround(seconds * rate) * bytesPerFrame);
+  }
+  // Everything the guide has said and played so far.
+  QByteArray heard() const { return AudioFiles::fileContent(temporaryHome.filePath("guide.wav")).mid(44); }
+
+  // The row's times, "0:01 / 0:03".
+  QString times() {
+    QString text;
+    touchPlayer([&text](ObjectPlayerCell& row) {
+      text = row.currentTimeLabel()->text() + " / " + row.maxTimeLabel()->text();
+    });
+    return text;
+  }
+  // The visitor moves the slider one way or another; it answers where the slider came to.
+  int moveSlider(const std::function<void(QSlider&)>& move) {
+    int value = -1;
+    touchPlayer([&](ObjectPlayerCell& row) {
+      move(*row.progressSlider());
+      value = row.progressSlider()->value();
+    });
+    return value;
+  }
+  // Until the recording plays from there, a moment after the slider came to rest.
+  bool playsFrom(double seconds) {
+    return waitUntil([&] { return audio->state() == State::playing && std::abs(output->position() - seconds) < 1e-6; });
+  }
+  // The slider shows where the recording plays, as the visitor sees it before touching it.
+  void seeTheSliderAt(int value) {
+    EXPECT_TRUE(waitUntil([&] {
+      int shown = -1;
+      touchPlayer([&shown](ObjectPlayerCell& row) { shown = row.progressSlider()->value(); });
+      return shown == value;
+    }));
+  }
+
   std::shared_ptr<ObjectPlayerCellData> player() const { return home->dataSource()->mainPlayerSectionData(); }
   std::shared_ptr<PreviewDataModel> model() const { return home->dataSource()->previewDataModel(); }
 
@@ -282,6 +369,8 @@ class PlayerActsTest : public PreviewFixture {
   const std::shared_ptr<PreviewViewController>& home = homeWindow.home;
   int farObjects = 0;
   QString far;
+  int recordings = 0;
+  QString recording;
 };
 
 }  // namespace
@@ -569,6 +658,231 @@ TEST_F(PlayerActsTest, ThePlayerHearsOfItsFileWhileItsRowIsOutOfSight) {
     listen(300);
     EXPECT_EQ(audio->played, QStringList({plays}));
   }
+}
+
+// However the slider comes to the end of a recording, the recording has been heard to its end: the chain goes on with
+// the text that follows it, as after playing to the end.
+TEST_F(PlayerActsTest, ASeekToOrPastTheEndFinishesTheRecordingAndTheChainGoesOn) {
+  // Two seconds, a whole number of tenths: the slider's end is the recording's end. The slider of a recording shorter
+  // than a second reaches a second, past its end.
+  const QByteArray twoSeconds = AudioFiles::wav(AudioFiles::sineSamples(rate, 1, 2.0), rate, 1);
+  const QByteArray halfASecond = AudioFiles::wav(AudioFiles::sineSamples(rate, 1, 0.5), rate, 1);
+  const auto toTheEnd = [](QSlider& slider) { UserGestures::dragSlider(slider, slider.maximum()); };
+  const auto untilTheChainGoesOn = [this] { EXPECT_TRUE(waitUntil([this] { return audio->played.size() == 2; })); };
+  const std::vector<Row> rows{
+      {"the slider let go at its end while the recording plays",
+       [&] {
+         showRecording(twoSeconds);
+         pressPlay();
+         listen(500);
+         EXPECT_EQ(moveSlider(toTheEnd), 20);
+         untilTheChainGoesOn();
+         listen(300);
+       },
+       {"F-REC-1", "T-RINGERS"},
+       "2/2 Ringers, playing"},
+      {"the slider let go at its end while the recording is paused",
+       [&] {
+         showRecording(twoSeconds);
+         pressPlay();
+         listen(500);
+         pressPlay();
+         EXPECT_EQ(moveSlider(toTheEnd), 20);
+         untilTheChainGoesOn();
+         listen(300);
+       },
+       {"F-REC-2", "T-RINGERS"},
+       "2/2 Ringers, playing"},
+      {"End pressed on the slider",
+       [&] {
+         showRecording(twoSeconds);
+         pressPlay();
+         listen(500);
+         moveSlider([](QSlider& slider) {
+           slider.setFocus();
+           QTest::keyClick(&slider, Qt::Key_End);
+         });
+         untilTheChainGoesOn();
+         listen(300);
+       },
+       {"F-REC-3", "T-RINGERS"},
+       "2/2 Ringers, playing"},
+      {"the slider of a half-second recording let go at its end",
+       [&] {
+         showRecording(halfASecond);
+         pressPlay();
+         listen(200);
+         EXPECT_EQ(moveSlider(toTheEnd), 10);
+         untilTheChainGoesOn();
+         listen(300);
+       },
+       {"F-REC-4", "T-RINGERS"},
+       "2/2 Ringers, playing"},
+  };
+  runRows(rows);
+  EXPECT_EQ(audio->state(), State::playing);
+}
+
+// A recording whose header gives no length (a browser's recorder writes WebM as it records; a WAV written to a pipe
+// cannot go back to its sizes) shows its length, goes on from where it was paused and seeks where it is sent.
+TEST_F(PlayerActsTest, ARecordingWithoutALengthInItsHeaderPlaysShowsAndSeeksAsAnyOther) {
+  for (const QString& name : {recorderWebm, pipedWav}) {
+    SCOPED_TRACE(name.toStdString());
+    showRecording(fixture(name));
+    EXPECT_EQ(times(), "0:00 / 0:03") << "its length before it plays";
+    pressPlay();
+    listen(1000);
+    EXPECT_TRUE(waitUntil([this] { return times() == "0:01 / 0:03"; })) << times().toStdString();
+    pressPlay();
+    listen(1000);
+    pressPlay();
+    listen(500);
+    EXPECT_NEAR(output->position(), 1.5, 1e-6) << "on from where it was paused";
+
+    const qint64 before = heard().size() / bytesPerFrame;
+    EXPECT_EQ(moveSlider([](QSlider& slider) { UserGestures::dragSlider(slider, 20); }), 20);
+    EXPECT_TRUE(playsFrom(2.0));
+    listen(200);
+    EXPECT_NEAR(toneAt(heard(), before), 800, 30) << "the fifth step, two seconds in";
+    listenToTheEnd();
+    EXPECT_EQ(shown(), "2/2 Ringers, playing");
+  }
+}
+
+// A variable-rate MP3 without the frame that tells its length says by its first frame that it lasts 2.26 s: it lasts
+// 3.03 s, all of which is heard, and the row never shows a place past its length.
+TEST_F(PlayerActsTest, AVariableRateMp3WithoutItsLengthFrameShowsItsRealLengthAndNoPlacePastIt) {
+  showRecording(fixture(vbrMp3));
+  EXPECT_EQ(times(), "0:00 / 0:03");
+  pressPlay();
+  const auto progress = player()->progressData();
+  const double length = progress->playingDuration();
+  EXPECT_NEAR(length, 3.03, 0.01);
+  double latest = 0;
+  bool pastItsLength = false;
+  // Each step ends with the status timer's report. Until the chain goes on to the ringers' text:
+  for (int step = 0; step < 100 && audio->played.size() == 1; ++step) {
+    listen(50);
+    audio->checkPlayingStatus();
+    drainMainQueue();
+    if (audio->played.size() > 1) break;
+    latest = std::max(latest, progress->playingPosition());
+    touchPlayer([&pastItsLength](ObjectPlayerCell& row) {
+      pastItsLength = pastItsLength || row.currentTimeLabel()->text() > row.maxTimeLabel()->text() ||
+                      row.progressSlider()->value() > row.progressSlider()->maximum();
+    });
+  }
+  EXPECT_LE(latest, length);
+  EXPECT_GT(latest, length - 0.1) << "the row followed the recording to its end";
+  EXPECT_FALSE(pastItsLength);
+  EXPECT_EQ(heard().size(), recordingSound().size()) << "all of it heard";
+  EXPECT_EQ(shown(), "2/2 Ringers, playing");
+}
+
+// The MP3 decoder needs the frames before a place to sound it: neither a pause nor a seek costs the syllable there.
+TEST_F(PlayerActsTest, PauseAndSeekLoseNothingOfAnMp3) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    // What was heard: stretches of the recording, as start and length in seconds.
+    std::vector<std::pair<double, double>> heard;
+  };
+  const std::vector<Case> cases{
+      {"paused and played on",
+       [this] {
+         listen(1500);
+         pressPlay();
+         listen(500);
+         pressPlay();
+         listen(1000);
+       },
+       {{0, 2.5}}},
+      {"the slider dragged while it plays",
+       [this] {
+         listen(1500);
+         EXPECT_EQ(moveSlider([](QSlider& slider) { UserGestures::dragSlider(slider, 22); }), 22);
+         EXPECT_TRUE(playsFrom(2.2));
+         listen(500);
+       },
+       {{0, 1.5}, {2.2, 0.5}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    show("HALL");
+    const qsizetype before = heard().size();
+    showRecording(fixture(vbrMp3));
+    pressPlay();
+    c.act();
+    const QByteArray sound = recordingSound();
+    QByteArray expected;
+    for (const auto& [from, seconds] : c.heard) expected += stretch(sound, from, seconds);
+    const QByteArray got = heard().mid(before);
+    EXPECT_TRUE(got == expected) << "heard " << double(got.size() / bytesPerFrame) / rate << " s, parting after "
+                                 << firstDifference(got, expected) << " s";
+  }
+}
+
+// Keys, the wheel and a tap on the bar move the recording as a drag does: it waits while the slider moves and plays on
+// from where the slider rests, sought once, not at every step of a held key or a turning wheel.
+TEST_F(PlayerActsTest, EveryWayOfMovingTheSliderMovesTheRecording) {
+  struct Way {
+    const char* name;
+    std::function<void(QSlider&)> move;
+  };
+  const std::vector<Way> ways{
+      {"a tap on the bar", [](QSlider& slider) { UserGestures::tapSlider(slider, 20); }},
+      {"Page Up twice",
+       [](QSlider& slider) {
+         slider.setFocus();
+         QTest::keyClick(&slider, Qt::Key_PageUp);
+         QTest::keyClick(&slider, Qt::Key_PageUp);
+       }},
+      {"the right arrow held", [](QSlider& slider) {
+         slider.setFocus();
+         UserGestures::holdKey(slider, Qt::Key_Right, 9);
+       }},
+      {"the wheel turned", [](QSlider& slider) { UserGestures::turnWheel(slider, 4); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    show("HALL");
+    showRecording(fixture(vbrMp3));
+    pressPlay();
+    listen(500);
+    seeTheSliderAt(5);
+    const qsizetype before = heard().size();
+    const quint64 clip = output->clipNumber();
+
+    const int value = moveSlider(way.move);
+    EXPECT_NE(value, 5) << "the slider moved";
+    EXPECT_EQ(audio->state(), State::paused) << "the recording waits while the slider moves";
+    EXPECT_TRUE(playsFrom(value / 10.0));
+    EXPECT_EQ(output->clipNumber(), clip + 1) << "sought once";
+    listen(300);
+    EXPECT_TRUE(heard().mid(before) == stretch(recordingSound(), value / 10.0, 0.3));
+    EXPECT_EQ(times(), AudioDataManager::timeText(value / 10.0 + 0.3) + " / 0:03");
+  }
+}
+
+// A seek waits for the slider to rest; another recording chosen meanwhile starts from its beginning.
+TEST_F(PlayerActsTest, ASeekMeantForOneRecordingLeavesTheNextAlone) {
+  auto first = spoken("ONE", "en", "One", {});
+  first.fileId = "F-ONE";
+  auto second = spoken("TWO", "en", "Two", {});
+  second.fileId = "F-TWO";
+  for (const auto& entry : {first, second})
+    ASSERT_TRUE(AudioFiles::writeFile(*AudioDataManager::recordingFileUrl(entry.fileId), fixture(vbrMp3)));
+  publish("PAIR", "Pair", {first, second});
+  show("PAIR");
+  pressPlay();
+  listen(500);
+  moveSlider([](QSlider& slider) { UserGestures::tapSlider(slider, 20); });
+  tap("TWO");
+  QTest::qWait(500);
+  listen(300);
+  EXPECT_EQ(audio->played, QStringList({"F-ONE", "F-TWO"}));
+  EXPECT_NEAR(output->position(), 0.3, 1e-6);
+  EXPECT_EQ(shown(), "1/1 Two, playing");
 }
 
 }  // namespace player_acts_test
