@@ -122,12 +122,6 @@ QUrl webHost(const DeploymentSetting& setting) {
   return url;
 }
 
-QString serverAddressFor(bool sandbox) {
-  const QUrl host = webHost(adminWebHostSetting(sandbox));
-  return host.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-      .toString(QUrl::StripTrailingSlash);
-}
-
 QString publicCodePrefixFor(bool sandbox) {
   QString host = configured(publicCodeHostSetting(sandbox));
   while (host.endsWith(QLatin1Char('/'))) host.chop(1);
@@ -237,6 +231,12 @@ std::shared_ptr<CustomAlert> makeLicenseAlert(const QString& version) {
 }
 
 }  // namespace
+
+QString ServerCommunicationManager::serverAddressFor(bool sandbox) {
+  const QUrl host = webHost(adminWebHostSetting(sandbox));
+  return host.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+      .toString(QUrl::StripTrailingSlash);
+}
 
 std::shared_ptr<ServerCommunicationManager> ServerCommunicationManager::shared() {
   return SharedInstance<ServerCommunicationManager>::get(
