@@ -13,6 +13,7 @@
 #include "model/ObjectLocalData.h"
 #include "model/ServerChangeReceiverProtocol.h"
 #include "model/ServerChangeSenderProtocol.h"
+#include "model/TaggableData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/DefaultsStore.h"
@@ -742,6 +743,12 @@ ServerCommunicationManager::CommitResult ServerCommunicationManager::commitChang
   for (const auto& sender : senders) {
     // Asked first, so that one unchanged item in a selection does not stop the others from going out.
     if (!sender || !sender->hasChangesToCommit(ChangeScope::all, false)) continue;
+    // Sent as the signed-in user, another user's changes would go out under the wrong name.
+    if (const auto item = std::dynamic_pointer_cast<TaggableData>(sender); item && item->holdsAnotherUsersWork()) {
+      Log::print(QStringLiteral("Not published: the changes are another user's"));
+      anyFailed = true;
+      continue;
+    }
     const auto emitMessage = [this, sender, sessionInfo](const QStringList& path,
                                                          const std::shared_ptr<OutgoingMessageProtocol>& message) {
       return emitChangeMessage(sender, sessionInfo, path, message);

@@ -86,7 +86,8 @@ QStringList shownTexts(QDialog* dialog) {
 
 // The guide as main starts it on an empty home, against a stand-in whose root object, the entrance hall, holds two
 // pieces of the art walk: the oil lamp, with a place and a code, and the bronze bell, made later, with a trained
-// picture and a beacon. Both are Ada's (ada@example.org, "password"), who administers the art walk.
+// picture and a beacon. Both are Ada's (ada@example.org, "password"), who administers the art walk; Ben
+// (ben@example.org, "benjamin") may edit, extend and remove in it.
 class AuthorsOwnObjectsTest : public ::testing::Test {
  protected:
   // Switches of the stand-in beside those every test here uses.
@@ -676,6 +677,52 @@ TEST_F(AuthorsOwnObjectsTest, AFailedAccountRequestIsToldOverTheHomeTheUserWentB
 // it is scanned from the home's scan button.
 TEST_F(ObjectLinksTest, TheLinkTheQrMenuCopiesOpensItsObjectWhenScanned) {
   ASSERT_NO_FATAL_FAILURE(scanTheLinkTheMenuCopies());
+}
+
+// On one computer Ada starts an object (a clone of the bell) and marks her lamp for removal, publishes neither and
+// signs out. Ben, who may edit the art walk, signs in: her unpublished work is not among his own objects, he has no
+// right on it, and nothing of it goes out while he is signed in. Signed in again, Ada finds both, and publishes them.
+TEST_F(AuthorsOwnObjectsTest, OneUsersUnpublishedWorkWaitsUnseenForItsAuthorToSignInAgain) {
+  ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
+  ASSERT_NO_FATAL_FAILURE(openOwnObjects());
+  ASSERT_TRUE(waitUntil([] { return QFile::exists(*ActivatorData::sightImageURL("BELL-SIGHT")); }, 15s));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Clone"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()) != nullptr; }));
+  const QString cloneId = ownObjects->objectData()->objectId();
+  stack->navigationBar()->backButton()->click();
+  drainMainQueue();
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "LAMP", -80, "Remove"));
+  if (QDialog* confirmation = visibleDialog(window())) press(confirmation, "OK");
+  ASSERT_TRUE(localObject("LAMP")->isToBeDeleted());
+  ASSERT_TRUE(rows().contains(cloneId) && rows().contains("LAMP"));
+  ASSERT_NO_FATAL_FAILURE(closeOwnObjects());
+  ASSERT_NO_FATAL_FAILURE(signOut(window(), home()));
+
+  server.send({{"recordPayloads", true}});
+  ASSERT_NO_FATAL_FAILURE(signIn(window(), home(), "ben@example.org", "benjamin", false));
+  ASSERT_NO_FATAL_FAILURE(openOwnObjects());
+  EXPECT_FALSE(rows().contains(cloneId)) << rows().join(", ").toStdString();
+  EXPECT_FALSE(rows().contains("LAMP")) << rows().join(", ").toStdString();
+  for (const QString& objectId : {cloneId, QString("LAMP")}) {
+    const auto rights = localObject(objectId)->currentUserRights();
+    EXPECT_FALSE(rights->canEdit() || rights->canExtend() || rights->canRemove()) << objectId.toStdString();
+  }
+  // Whatever asks to publish it while Ben is signed in sends nothing.
+  EXPECT_EQ(ServerCommunicationManager::shared()->commitChanges({localObject(cloneId), localObject("LAMP")}, "Ben's"),
+            ServerCommunicationManager::CommitResult::failed);
+  drainMainQueue();
+  EXPECT_TRUE(payloadsOf("addNew").isEmpty() && payloadsOf("remove").isEmpty());
+  ASSERT_NO_FATAL_FAILURE(closeOwnObjects());
+  ASSERT_NO_FATAL_FAILURE(signOut(window(), home()));
+
+  ASSERT_NO_FATAL_FAILURE(signIn(window(), home(), "ada@example.org", "password", false));
+  ASSERT_NO_FATAL_FAILURE(openOwnObjects());
+  EXPECT_TRUE(rows().contains(cloneId) && rows().contains("LAMP")) << rows().join(", ").toStdString();
+  EXPECT_TRUE(localObject("LAMP")->isToBeDeleted()) << "her change is there as she left it";
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), cloneId, 80, "Publish"));
+  ASSERT_NO_FATAL_FAILURE(publishedWith("A bell for the bridge"));
+  EXPECT_FALSE(server.content(cloneId).first.isEmpty()) << server.errorOutput().right(2000).toStdString();
 }
 
 // On the weak link Ada merges the bell into the lamp, and clones the bell, before the bell's trained picture has
