@@ -44,6 +44,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ -f tools/content-server/package-lock.json ] && [ ! -d tools/content-server/node_modules ]; then
+# Again whenever the lock changed since the packages were installed: a clone that pulled a new package needs it.
+lock=tools/content-server/package-lock.json
+installed=tools/content-server/node_modules/.package-lock.json
+if [ -f "$lock" ] && { [ ! -f "$installed" ] || [ "$lock" -nt "$installed" ]; }; then
   (cd tools/content-server && npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -40,6 +40,10 @@ if [ -z "${GUIDE_EXTERNAL_SERVER:-}" ]; then
   server_pid=$!
   # The demo stays offline: the stand-in also names the places of its content.
   export GUIDE_GEOCODER_URL="${GUIDE_GEOCODER_URL-http://127.0.0.1:$GUIDE_SOCKET_PORT/reverse}"
+  # The stand-in is the admin web host too: an object's link and QR-code page lead to it, and its QR-code pages show
+  # the links the guide opens when they are scanned.
+  export GUIDE_ADMIN_WEB_HOST="${GUIDE_ADMIN_WEB_HOST:-http://127.0.0.1:$GUIDE_SOCKET_PORT}"
+  export GUIDE_PUBLIC_CODE_HOST="${GUIDE_PUBLIC_CODE_HOST:-$GUIDE_ADMIN_WEB_HOST/p}"
 fi
 
 # The application is stopped with Ctrl-C or SIGTERM; both end it cleanly, and the stand-in with it. Its exit

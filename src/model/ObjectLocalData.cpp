@@ -34,6 +34,7 @@ const QString lastAccessTimeKey = QStringLiteral("lastAccessTime");
 const QString bestAccessQualityKey = QStringLiteral("bestAccessQuality");
 const QString wasUnlockedKey = QStringLiteral("wasUnlocked");
 const QString isNoLongerOnServerKey = QStringLiteral("isNoLongerOnServer");
+const QString authorIdKey = QStringLiteral("authorId");
 const QString activatorPrefix = QStringLiteral("activator:");
 
 // The square around the circle, clipped to the picture; the whole picture when nothing of it is left.
@@ -541,6 +542,13 @@ void ObjectLocalData::decode(const QJsonObject& json, const CodingContext& conte
   _lastAccessTime = std::move(lastAccessTime);
   _wasUnlocked = json.value(wasUnlockedKey).toBool(false);
   _isNoLongerOnServer = json.value(isNoLongerOnServerKey).toBool(false);
+  // A file of an older version lacks the key: its changes may be any user's, and the device keeps them open to
+  // whoever is signed in, as that version did, rather than hand them to one user who may not have made them.
+  const QJsonValue author = json.value(authorIdKey);
+  if (author.isString())
+    _authorId = author.toString();
+  else
+    _authorId = author.isUndefined() ? std::optional(QString()) : std::nullopt;
   const QJsonValue address = json.value(addressKey);
   _addressLocationText = address.isString() ? std::optional(address.toString()) : std::nullopt;
   std::optional<RecognitionData> best;
@@ -563,6 +571,7 @@ void ObjectLocalData::encode(QJsonObject& json, const CodingContext& context) co
   json.insert(bestAccessQualityKey, optionalValue(best ? std::optional(best->quality) : std::nullopt));
   json.insert(wasUnlockedKey, _wasUnlocked);
   if (_isNoLongerOnServer) json.insert(isNoLongerOnServerKey, true);
+  json.insert(authorIdKey, _authorId ? QJsonValue(*_authorId) : QJsonValue());
   json.insert(addressKey, _addressLocationText ? QJsonValue(*_addressLocationText) : QJsonValue());
 }
 
@@ -583,6 +592,24 @@ ConsistencyState ObjectLocalData::checkConsistency(ChangeScope scope, const Issu
     state = container->checkEntriesConsistency(std::nullopt, false, report, state);
   }
   return state;
+}
+
+// Whose work
+
+void ObjectLocalData::markChanged(bool fromChild, bool isUserAction) {
+  ObjectData::markChanged(fromChild, isUserAction);
+  if (_authorId) return;
+  const auto& userId = UserSettingsDelegate::registered()->userData()->userId();
+  if (userId && !userId->isEmpty() && hasChangesToCommit(ChangeScope::all, false)) _authorId = *userId;
+}
+
+bool ObjectLocalData::holdsAnotherUsersWork() const {
+  if (!_authorId) return false;
+  if (!hasChangesToCommit(ChangeScope::all, false)) {
+    _authorId.reset();
+    return false;
+  }
+  return !_authorId->isEmpty() && _authorId != UserSettingsDelegate::registered()->userData()->userId();
 }
 
 // Publishing

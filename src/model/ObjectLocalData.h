@@ -58,6 +58,13 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   // picture clears the mark so that the next avatar request tries again.
   void setTriedReconstructImage(bool tried) { _triedReconstructImage = tried; }
 
+  // The user whose unpublished changes the copy holds: set by the first change a signed-in user makes while it holds
+  // none, and kept until they are published or reverted. Empty for changes an older version stored, which did not
+  // record their author: those stay the device's, open to whoever is signed in, as they were.
+  const std::optional<QString>& authorId() const { return _authorId; }
+  bool holdsAnotherUsersWork() const override;
+  void markChanged(bool fromChild, bool isUserAction) override;
+
   bool isFavourite() const;
   void setFavourite(bool isFavourite);
 
@@ -103,7 +110,7 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   bool mergeContent(const ObjectLocalData& source);
 
   // Adds the per-user keys of the file ("isToBeDeleted", "lastAccessTime", "bestAccessQuality",
-  // "wasUnlocked", "address", and "isNoLongerOnServer" while it holds); server messages leave them out.
+  // "wasUnlocked", "address", "authorId", and "isNoLongerOnServer" while it holds); server messages leave them out.
   void decode(const QJsonObject& json, const CodingContext& context) override;
   void encode(QJsonObject& json, const CodingContext& context) const override;
 
@@ -154,4 +161,6 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   bool _wasUnlocked = false;
   mutable bool _triedReconstructImage = false;
   std::optional<QString> _addressLocationText;
+  // Cleared where it is read once the changes it stood for are gone.
+  mutable std::optional<QString> _authorId;
 };

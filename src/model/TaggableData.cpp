@@ -263,7 +263,16 @@ FilterConformity TaggableData::matchesCommonFilterCriteria(const FilterData& fil
   return FilterConformity{1.0, filled};
 }
 
+// A media entry's owner is the object above its container.
+bool TaggableData::holdsAnotherUsersWork() const {
+  for (auto item = parent(); item; item = item->parent()) {
+    if (const auto owner = std::dynamic_pointer_cast<const TaggableData>(item)) return owner->holdsAnotherUsersWork();
+  }
+  return false;
+}
+
 std::shared_ptr<const AccessRightsProtocol> TaggableData::currentUserRights() const {
+  if (holdsAnotherUsersWork()) return std::make_shared<NoRights>();
   const auto user = UserSettingsDelegate::registered()->userData();
   // An item counts as the user's own only when both the signed-in user and the creator are known.
   const auto creator = tagValue(creatorIdKey);

@@ -120,7 +120,10 @@ class TaggableData : public HierarchicalObject, public CurrentUserRightsProtocol
   // The rating with every sub-item taken into account.
   FilterConformity filterConformity(const FilterData& filter) const override { return filterScore(filter, true); }
 
+  // No right at all on what holds another user's unpublished work: it is theirs to publish or revert.
   std::shared_ptr<const AccessRightsProtocol> currentUserRights() const override;
+  // Whether the item, or the object it belongs to, holds unpublished changes of a user other than the signed-in one.
+  virtual bool holdsAnotherUsersWork() const;
 
   // Throws DecodingError; the JSON keys of every tagged item, embedded flat in the item's own object.
   virtual void decode(const QJsonObject& json, const CodingContext& context);

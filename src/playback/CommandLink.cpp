@@ -23,5 +23,9 @@ std::optional<CommandLink> CommandLink::parse(const QString& text, const QString
   link.command = parts[2];
   link.argument = parts[3].startsWith(QLatin1Char('?')) ? parts[3].mid(1) : parts[3];
   link.isSandboxLink = hasOriginOf(text, sandboxPrefix);
+  const bool isProductionLink = std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& prefix) {
+    return prefix != sandboxPrefix && hasOriginOf(text, prefix);
+  });
+  if (*link.isSandboxLink && isProductionLink) link.isSandboxLink.reset();
   return link;
 }

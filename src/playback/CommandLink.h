@@ -12,8 +12,9 @@ struct CommandLink {
   QString command;
   // One leading "?" is not part of it.
   QString argument;
-  // The link leads to the sandbox server.
-  bool isSandboxLink = false;
+  // The link leads to the sandbox server; absent where the sandbox and the production server share the link's host,
+  // so that the link cannot tell which of the two made it.
+  std::optional<bool> isSandboxLink = false;
 
   // prefixes: the configured link prefixes, empty ones unset; sandboxPrefix: the sandbox admin prefix.
   // Absent for a link of another origin and for one with fewer than four parts.

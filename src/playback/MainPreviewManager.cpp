@@ -841,7 +841,8 @@ void MainPreviewManager::handleCommandCode(const QString& line) {
     Log::print(QStringLiteral("Scanned command link ignored: not a link of ours with a command and an argument"));
     return;
   }
-  if (!checkCodeServerMode(link->isSandboxLink)) return;
+  // A link either server could have made is taken as one of the server in use.
+  if (link->isSandboxLink && !checkCodeServerMode(*link->isSandboxLink)) return;
   if (link->command == QLatin1String("activate") || link->command == QLatin1String("play")) {
     // The id names the object's file later on.
     if (!FileSystemManager::isSafeFileName(link->argument)) {

@@ -1,5 +1,6 @@
 #include "sensing/PhysicalObjectsManager.h"
 
+#include "core/Localization.h"
 #include "model/ActivatorData.h"
 #include "model/ActivatorLocalData.h"
 #include "model/ApproxLocation.h"
@@ -79,6 +80,15 @@ QPointF midpoint(QPointF a, QPointF b) { return (a + b) / 2.0; }
 double pointDistance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
 double projectedAngle(QPointF top, QPointF bottom) { return std::atan2(-(top.x() - bottom.x()), top.y() - bottom.y()); }
+
+// A site's address with the plain web scheme, followed by "/"; empty for an address that names no host.
+QString plainSiteLinkPrefix(QUrl site) {
+  if (!site.isValid() || site.host().isEmpty()) return {};
+  site.setScheme(QStringLiteral("http"));
+  return site.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+             .toString(QUrl::StripTrailingSlash) +
+         QLatin1Char('/');
+}
 
 bool sameOrigin(const QString& line, const QString& prefix) {
   const QUrl link(line, QUrl::StrictMode);
@@ -915,10 +925,15 @@ bool PhysicalObjectsManager::handleCommandLink(const QString& text) {
 
 const std::vector<PhysicalObjectsManager::LinkPrefixSetting>& PhysicalObjectsManager::commandLinkPrefixSettings() {
   static const std::vector<LinkPrefixSetting> settings{
-      {QStringLiteral("GUIDE_ADMIN_LINK_PREFIX"), QStringLiteral("links/adminLinkPrefix")},
-      {QStringLiteral("GUIDE_SANDBOX_ADMIN_LINK_PREFIX"), QStringLiteral("links/sandboxAdminLinkPrefix")},
-      {QStringLiteral("GUIDE_PLAIN_ADMIN_LINK_PREFIX"), QStringLiteral("links/plainAdminLinkPrefix")},
-      {QStringLiteral("GUIDE_PRODUCT_SITE_LINK_PREFIX"), QStringLiteral("links/productSiteLinkPrefix")}};
+      {QStringLiteral("GUIDE_ADMIN_LINK_PREFIX"), QStringLiteral("links/adminLinkPrefix"),
+       [] { return ServerCommunicationManager::serverAddressFor(false); }},
+      {QStringLiteral("GUIDE_SANDBOX_ADMIN_LINK_PREFIX"), QStringLiteral("links/sandboxAdminLinkPrefix"),
+       [] { return ServerCommunicationManager::serverAddressFor(true); }},
+      {QStringLiteral("GUIDE_PLAIN_ADMIN_LINK_PREFIX"), QStringLiteral("links/plainAdminLinkPrefix"),
+       [] { return plainSiteLinkPrefix(QUrl(ServerCommunicationManager::serverAddressFor(false))); }},
+      {QStringLiteral("GUIDE_PRODUCT_SITE_LINK_PREFIX"), QStringLiteral("links/productSiteLinkPrefix"), [] {
+         return plainSiteLinkPrefix(QUrl(localizedString(QStringLiteral("homepageUrl"), QStringLiteral("Localizable"))));
+       }}};
   return settings;
 }
 
@@ -927,6 +942,7 @@ QStringList PhysicalObjectsManager::commandLinkPrefixes() {
   for (const auto& setting : commandLinkPrefixSettings()) {
     QString prefix = qEnvironmentVariable(setting.environmentName.toUtf8().constData());
     if (prefix.isEmpty()) prefix = DefaultsStore::shared()->stringValue(setting.defaultsKey).value_or(QString());
+    if (prefix.isEmpty()) prefix = setting.derived();
     prefixes.append(prefix);
   }
   return prefixes;

@@ -85,11 +85,13 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   static inline const QString activeSpotsKey = QStringLiteral("ActiveSpots");
   static inline const QString activeObjectKey = QStringLiteral("ActiveObject");
   // Lines of a scanned code that begin with one of these (in this order) and name the same scheme, host and port
-  // are command links. Each is read from the environment, else from the user defaults; an unset one matches
-  // nothing.
+  // are command links. Each is read from the environment, else from the user defaults, else it follows the configured
+  // hosts: the admin web host (as the guide reaches it, and with the plain scheme), the sandbox's admin web host and
+  // the product's web site, so that the links the guide makes itself open what they name.
   struct LinkPrefixSetting {
     QString environmentName;
     QString defaultsKey;
+    QString (*derived)();
   };
   static const std::vector<LinkPrefixSetting>& commandLinkPrefixSettings();
   static QStringList commandLinkPrefixes();

@@ -13,6 +13,7 @@
 #include "model/ObjectLocalData.h"
 #include "model/ServerChangeReceiverProtocol.h"
 #include "model/ServerChangeSenderProtocol.h"
+#include "model/TaggableData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/DefaultsStore.h"
@@ -120,12 +121,6 @@ QUrl webHost(const DeploymentSetting& setting) {
   }
   if (!isLoopback(url.host())) url.setScheme(QStringLiteral("https"));
   return url;
-}
-
-QString serverAddressFor(bool sandbox) {
-  const QUrl host = webHost(adminWebHostSetting(sandbox));
-  return host.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-      .toString(QUrl::StripTrailingSlash);
 }
 
 QString publicCodePrefixFor(bool sandbox) {
@@ -237,6 +232,12 @@ std::shared_ptr<CustomAlert> makeLicenseAlert(const QString& version) {
 }
 
 }  // namespace
+
+QString ServerCommunicationManager::serverAddressFor(bool sandbox) {
+  const QUrl host = webHost(adminWebHostSetting(sandbox));
+  return host.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+      .toString(QUrl::StripTrailingSlash);
+}
 
 std::shared_ptr<ServerCommunicationManager> ServerCommunicationManager::shared() {
   return SharedInstance<ServerCommunicationManager>::get(
@@ -742,6 +743,12 @@ ServerCommunicationManager::CommitResult ServerCommunicationManager::commitChang
   for (const auto& sender : senders) {
     // Asked first, so that one unchanged item in a selection does not stop the others from going out.
     if (!sender || !sender->hasChangesToCommit(ChangeScope::all, false)) continue;
+    // Sent as the signed-in user, another user's changes would go out under the wrong name.
+    if (const auto item = std::dynamic_pointer_cast<TaggableData>(sender); item && item->holdsAnotherUsersWork()) {
+      Log::print(QStringLiteral("Not published: the changes are another user's"));
+      anyFailed = true;
+      continue;
+    }
     const auto emitMessage = [this, sender, sessionInfo](const QStringList& path,
                                                          const std::shared_ptr<OutgoingMessageProtocol>& message) {
       return emitChangeMessage(sender, sessionInfo, path, message);

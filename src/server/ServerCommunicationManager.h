@@ -104,6 +104,9 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
   static void recreateShared();
   virtual ~ServerCommunicationManager();
 
+  // The configured admin web host of the mode as links name it: scheme, host and port, without a trailing "/".
+  static QString serverAddressFor(bool sandbox);
+
   bool isTestServerMode() const { return _isTestServerMode; }
   // Other parts build web links from it.
   const QString& serverAddress() const { return _serverAddress; }

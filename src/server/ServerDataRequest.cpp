@@ -15,6 +15,7 @@
 #include "server/DataFileWriter.h"
 #include "server/GroupDataAnswer.h"
 #include "server/JsonIdList.h"
+#include "server/MailAddress.h"
 #include "server/ObjectDataAnswer.h"
 #include "server/ObjectListAnswer.h"
 #include "server/ObjectListSelection.h"
@@ -517,8 +518,9 @@ void ServerDataRequest::getTextData(const QString& /*objectId*/, const QString& 
       DataFileWriter::maxAnswerLength(Kind::text));
 }
 
-void ServerDataRequest::userLogin(const std::optional<QString>& userId, const std::optional<QString>& email,
+void ServerDataRequest::userLogin(const std::optional<QString>& userId, const std::optional<QString>& typedEmail,
                                   const QString& passwordHash, UserCompletion completion) {
+  const auto email = typedEmail ? std::optional(MailAddress::withLowerCaseDomain(*typedEmail)) : std::nullopt;
   if (!userId && !email) {
     Log::print(QStringLiteral("Login user got wrong params"));
     completion(DataRequestStatus::failed, std::nullopt, std::nullopt, std::nullopt);
@@ -629,7 +631,7 @@ void ServerDataRequest::joinGroup(const QString& groupId, const QString& reason,
 void ServerDataRequest::inviteToGroup(const QString& groupId, const QString& email, bool asAdmin, const QString& reason,
                                       Completion completion) {
   const QJsonObject payload{{QStringLiteral("groupId"), groupId},
-                            {QStringLiteral("email"), email},
+                            {QStringLiteral("email"), MailAddress::withLowerCaseDomain(email)},
                             {QStringLiteral("asAdmin"), asAdmin},
                             {QStringLiteral("reason"), reason}};
   send(QStringLiteral("inviteToGroup"), payload, shortTimeout,

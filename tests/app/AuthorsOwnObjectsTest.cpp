@@ -8,6 +8,8 @@
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/app/UrlOpener.h"
+#include "platform/capture/CodeReader.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -17,30 +19,46 @@
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/ContentServerProcess.h"
+#include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "support/UserGestures.h"
 #include "ui/components/EnableCell.h"
 #include "ui/components/HeaderButtonCollectionCell.h"
+#include "ui/activators/ActivatorListModel.h"
+#include "ui/activators/ActivatorsListViewController.h"
+#include "ui/camera/CameraViewController.h"
 #include "ui/components/HeaderView.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/ownobjects/ObjectsListView.h"
 #include "ui/ownobjects/WorldDataViewController.h"
 #include "ui/preview/PreviewViewController.h"
 #include "ui/settings/DownloadsViewController.h"
+#include "ui/settings/GeneralSettingsViewController.h"
 
+#include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPainter>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -68,7 +86,8 @@ QStringList shownTexts(QDialog* dialog) {
 
 // The guide as main starts it on an empty home, against a stand-in whose root object, the entrance hall, holds two
 // pieces of the art walk: the oil lamp, with a place and a code, and the bronze bell, made later, with a trained
-// picture and a beacon. Both are Ada's (ada@example.org, "password"), who administers the art walk.
+// picture and a beacon. Both are Ada's (ada@example.org, "password"), who administers the art walk; Ben
+// (ben@example.org, "benjamin") may edit, extend and remove in it.
 class AuthorsOwnObjectsTest : public ::testing::Test {
  protected:
   // Switches of the stand-in beside those every test here uses.
@@ -128,6 +147,19 @@ class AuthorsOwnObjectsTest : public ::testing::Test {
     ASSERT_TRUE(stack);
     ownObjects = std::dynamic_pointer_cast<WorldDataViewController>(stack->topViewController());
     ASSERT_TRUE(ownObjects);
+  }
+  // Back from whatever the own objects show to the camera screen under them, and closed from there: the home again.
+  void closeOwnObjects() {
+    for (auto screen = stack->topViewController(); screen != ownObjects; screen = stack->topViewController()) {
+      stack->navigationBar()->backButton()->click();
+      drainMainQueue();
+    }
+    stack->navigationBar()->backButton()->click();
+    drainMainQueue();
+    const auto camera = std::dynamic_pointer_cast<CameraViewController>(stack->topViewController());
+    ASSERT_TRUE(camera) << "the camera screen under the own objects";
+    camera->closeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !home().presentedViewController(); }));
   }
   ObjectsListView& list() {
     return *static_cast<ObjectsListView*>(ownObjects->tabView(WorldDataViewController::TabIndex::objects));
@@ -197,6 +229,29 @@ class AuthorsOwnObjectsTest : public ::testing::Test {
     ASSERT_TRUE(waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 60s));
   }
 
+  // The payloads of the event the stand-in logged since it was asked to record them, in the order received.
+  QList<QJsonObject> payloadsOf(const QString& event) {
+    const QString prefix = "Payload of " + event + ": ";
+    QList<QJsonObject> payloads;
+    for (const QString& line : server.errorOutput().split('\n')) {
+      if (line.startsWith(prefix)) payloads << QJsonDocument::fromJson(line.mid(prefix.size()).toUtf8()).object();
+    }
+    return payloads;
+  }
+  std::shared_ptr<GeneralSettingsViewController> openGeneralSettings() {
+    const auto settings = openSettings(home(), 1);
+    return settings ? std::dynamic_pointer_cast<GeneralSettingsViewController>(settings->selectedViewController())
+                    : nullptr;
+  }
+  // The art walk's row of the general settings, once its group has come.
+  IndexPath artWalkRow(const GeneralSettingsViewController& general) {
+    EXPECT_TRUE(waitUntil([&] {
+      return general.subscribedGroupIds().contains("GROUP-A") && (*WorldServerData::shared()->groups())["GROUP-A"];
+    }, 15s));
+    return {static_cast<int>(GeneralSettingsViewController::Section::userProfile),
+            1 + static_cast<int>(general.subscribedGroupIds().indexOf("GROUP-A"))};
+  }
+
   TemporaryHome temporaryHome;
   ContentServerProcess server;
   ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
@@ -233,6 +288,97 @@ class AuthorsOwnObjectsOnAWeakLinkTest : public AuthorsOwnObjectsTest {
     return text;
   }
 };
+
+// The camera films a card, blank until the test puts a picture on it. The guide's admin web host is the stand-in, as
+// the run command configures it: its QR-code pages show the links that lead to it.
+class ObjectLinksTest : public AuthorsOwnObjectsTest {
+ protected:
+  QString cardPath() const { return temporaryHome.filePath("frames/card.png"); }
+  QString blankCard() const {
+    QDir().mkpath(temporaryHome.filePath("frames"));
+    QImage card(720, 1280, QImage::Format_RGB32);
+    card.fill(Qt::white);
+    card.save(cardPath());
+    return temporaryHome.filePath("frames");
+  }
+
+  // The activators tab of the object's editor, opened from the own objects, and its header button pressed.
+  void pressInActivatorsTab(const QString& objectId, ActivatorListModel::HeaderAction action) {
+    if (!std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController())) {
+      ASSERT_NO_FATAL_FAILURE(swipeAction(list(), objectId, 80, "Edit"));
+      ASSERT_TRUE(waitUntil(
+          [&] { return std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()) != nullptr; },
+          30s));
+    }
+    const auto editor = std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController());
+    editor->tabButtons().at(ObjectTabBarController::activatorsTab)->click();
+    drainMainQueue();
+    const auto tab = std::static_pointer_cast<ActivatorsListViewController>(
+        editor->viewControllers().at(ObjectTabBarController::activatorsTab));
+    const auto& buttons = tab->headerView()->dataSource();
+    const auto found = std::find_if(buttons.begin(), buttons.end(), [action](const HeaderView::HeaderButton& button) {
+      return button.identifier == ActivatorListModel::identifier(action);
+    });
+    ASSERT_NE(found, buttons.end());
+    tab->headerView()->selectItem(static_cast<int>(found - buttons.begin()));
+    drainMainQueue();
+  }
+  void answerQrMenu(const QString& title) {
+    ASSERT_NO_FATAL_FAILURE(pressInActivatorsTab("LAMP", ActivatorListModel::HeaderAction::showQrMenu));
+    QDialog* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = visibleDialog(window())) != nullptr; }));
+    press(menu, title);
+  }
+  // The picture of the QR-code page that the admin web host shows at the path of the address.
+  QImage qrCodeOnPage(const QUrl& address) {
+    QUrl onStandIn(QString("http://127.0.0.1:%1").arg(server.port()));
+    onStandIn.setPath(address.path());
+    onStandIn.setQuery(address.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    const std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(onStandIn)));
+    if (!waitUntil([&] { return reply->isFinished(); }, 10s) || reply->error() != QNetworkReply::NoError) return {};
+    const QString page = QString::fromUtf8(reply->readAll());
+    const QString marker = "src=\"data:image/gif;base64,";
+    const qsizetype start = page.indexOf(marker);
+    if (start < 0) return {};
+    const qsizetype end = page.indexOf('"', start + marker.size());
+    return QImage::fromData(QByteArray::fromBase64(page.mid(start + marker.size(), end - start - marker.size()).toLatin1()));
+  }
+  // Ada copies the lamp's link from its QR-code menu and opens its QR-code page; the page's code, held before the
+  // camera, is scanned from the home's scan button.
+  void scanTheLinkTheMenuCopies() {
+    ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
+    const auto opener = std::make_shared<RecordingUrlOpener>();
+    SharedInstance<UrlOpener>::replace(opener);
+    ASSERT_NO_FATAL_FAILURE(openOwnObjects());
+    ASSERT_NO_FATAL_FAILURE(answerQrMenu(localizedString("copyObjectLink", "ObjectDataView")));
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(copied, adminHost + "/play/?LAMP");
+    ASSERT_NO_FATAL_FAILURE(answerQrMenu(localizedString("showObjectQrCode", "ObjectDataView")));
+    ASSERT_FALSE(opener->opened.isEmpty());
+    EXPECT_EQ(opener->opened.last().toString(), adminHost + "/qrcode?LAMP");
+    const QImage code = qrCodeOnPage(opener->opened.last());
+    ASSERT_FALSE(code.isNull()) << server.errorOutput().right(2000).toStdString();
+    const auto read = CodeReader().read(code);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.front().text, copied) << "the page shows the link the menu copies";
+    QImage card(720, 1280, QImage::Format_RGB32);
+    card.fill(Qt::white);
+    QPainter(&card).drawImage(QRect(110, 390, 500, 500), code);
+    ASSERT_TRUE(card.save(cardPath()));
+
+    ASSERT_NO_FATAL_FAILURE(closeOwnObjects());
+    ASSERT_TRUE(waitUntil([&] { return home().scanButton()->isEnabled(); }));
+    home().scanButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return home().objectData() && home().objectData()->objectId() == "LAMP"; }, 30s))
+        << "the home shows " << (home().objectData() ? home().objectData()->objectId().toStdString() : "nothing");
+  }
+
+  const QString adminHost = QString("http://127.0.0.1:%1").arg(server.port());
+  ScopedEnvironment linkEnvironment{{"GUIDE_ADMIN_WEB_HOST", adminHost}, {"GUIDE_CAMERA_SOURCE", blankCard()}};
+};
+
 
 }  // namespace
 
@@ -414,6 +560,169 @@ TEST_F(AuthorsOwnObjectsTest, AnInvitationGoesOnlyToAnAddress) {
   ASSERT_EQ(payloads.size(), 1) << "only the address went out";
   EXPECT_EQ(payloads.front()["email"].toString(), "grace@example.org");
   EXPECT_EQ(payloads.front()["groupId"].toString(), "GROUP-A");
+}
+
+// Ada types her address as it comes to her hands: the stand-in takes it whatever the case of its letters, as mail
+// providers do, and the guide sends its domain in lower case, keeping the mailbox as typed.
+TEST_F(AuthorsOwnObjectsTest, AnAddressSignsInWhateverTheCaseOfItsLetters) {
+  server.send({{"recordPayloads", true}});
+  for (const char* typed : {"Ada@example.org", "ada@Example.ORG"}) {
+    SCOPED_TRACE(typed);
+    ASSERT_NO_FATAL_FAILURE(signIn(window(), home(), typed, "password", false));
+    EXPECT_EQ(SettingsManager::shared()->userData()->email(), "ada@example.org") << "as the server holds it";
+    ASSERT_NO_FATAL_FAILURE(signOut(window(), home()));
+  }
+  QStringList sent;
+  for (const auto& payload : payloadsOf("userLogin")) sent << payload["email"].toString();
+  EXPECT_EQ(sent, (QStringList{"Ada@example.org", "ada@example.org"}));
+}
+
+// The answers of the account flows may come seconds after the request, when the server is slow or cannot be reached:
+// Ada has gone back to the home meanwhile, and is told there all the same that it did not work.
+TEST_F(AuthorsOwnObjectsTest, AFailedAccountRequestIsToldOverTheHomeTheUserWentBackTo) {
+  struct Case {
+    const char* name;
+    // Sets the request going from the general settings; the dialog it confirms is answered after it.
+    std::function<void(GeneralSettingsViewController&)> start;
+    QString event;
+    // Dropped without an answer when empty: the request fails once its wait is over.
+    QJsonArray answer;
+    QString told;
+  };
+  const auto typeInto = [&](const QStringList& texts) {
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = visibleDialog(window())) != nullptr; }));
+    const auto fields = dialog->findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), texts.size());
+    for (int index = 0; index < texts.size(); ++index) QTest::keyClicks(fields[index], texts[index]);
+    press(dialog, "OK");
+  };
+  const auto confirm = [&] {
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = visibleDialog(window())) != nullptr; }));
+    press(dialog, "OK");
+  };
+  const auto tapUserRow = [](GeneralSettingsViewController& general) {
+    const int userSection = static_cast<int>(GeneralSettingsViewController::Section::userProfile);
+    UserGestures::tapRow(*general.tableView(), {userSection, 0});
+  };
+  const auto swipeArtWalk = [&](GeneralSettingsViewController& general, int dx) {
+    TableView& table = *general.tableView();
+    UserGestures::swipeRow(table, artWalkRow(general), dx);
+    ASSERT_EQ(table.actionsView()->buttons().size(), 1u);
+    QTest::mouseClick(table.actionsView()->buttons().front(), Qt::LeftButton);
+    drainMainQueue();
+  };
+  const std::vector<Case> cases{
+      {"sign-in",
+       [&](GeneralSettingsViewController& general) {
+         tapUserRow(general);
+         typeInto({"ada@example.org", "password"});
+       },
+       "userLogin", {}, localizedString("loginErrorAlertLabel", "Settings")},
+      {"invitation",
+       [&](GeneralSettingsViewController& general) {
+         ASSERT_NO_FATAL_FAILURE(swipeArtWalk(general, 80));
+         typeInto({"grace@example.org", "She guides tours"});
+       },
+       "inviteToGroup", {}, localizedString("inviteToGroupFailedLabel", "Settings")},
+      {"leaving the group",
+       [&](GeneralSettingsViewController& general) {
+         ASSERT_NO_FATAL_FAILURE(swipeArtWalk(general, -80));
+         confirm();
+       },
+       "leaveGroup", {}, localizedString("leaveGroupFailedLabel", "Settings")},
+      {"sign-out",
+       [&](GeneralSettingsViewController& general) {
+         tapUserRow(general);
+         confirm();
+       },
+       "userLogout", QJsonArray{QJsonObject{{"response", "Failed"}, {"message", "The server is busy"}}},
+       localizedString("serverMessage", "SyncFlagState")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.event != "userLogin" && !SettingsManager::shared()->userData()->userId()) {
+      ASSERT_NO_FATAL_FAILURE(signIn(window(), home(), "ada@example.org", "password", false));
+    }
+    if (c.answer.isEmpty()) {
+      server.send({{"set", QJsonObject{{"dropAcks", QJsonArray{c.event}}}}});
+    } else {
+      server.send({{"set", QJsonObject{{"ackDelayMs", 1500}}}});
+      server.send({{"forceAnswer", QJsonObject{{c.event, c.answer}}}});
+    }
+    const auto general = openGeneralSettings();
+    ASSERT_TRUE(general);
+    ASSERT_NO_FATAL_FAILURE(c.start(*general));
+    ASSERT_EQ(visibleDialog(window()), nullptr) << "the request is on its way";
+    ASSERT_NO_FATAL_FAILURE(backHome(home()));
+    // What the server said comes in an alert of its own, which is closed unread.
+    QStringList seen;
+    EXPECT_TRUE(waitUntil([&] {
+      QDialog* shown = visibleDialog(window());
+      if (!shown) return false;
+      if (shownTexts(shown).contains(c.told)) return true;
+      seen << shownTexts(shown);
+      press(shown, "OK");
+      return false;
+    }, 15s)) << "told instead: " << seen.join(" | ").toStdString();
+    EXPECT_EQ(topScreen(home()).get(), &home());
+    while (QDialog* told = visibleDialog(window())) press(told, "OK");
+    server.send({{"set", QJsonObject{{"dropAcks", QJsonArray{}}, {"ackDelayMs", 0}}}});
+    server.send({{"forceAnswer", QJsonObject{{c.event, QJsonValue()}}}});
+  }
+}
+
+// The object's link, as the QR-code menu copies it and its QR-code page on the stand-in shows it, opens the object when
+// it is scanned from the home's scan button.
+TEST_F(ObjectLinksTest, TheLinkTheQrMenuCopiesOpensItsObjectWhenScanned) {
+  ASSERT_NO_FATAL_FAILURE(scanTheLinkTheMenuCopies());
+}
+
+// On one computer Ada starts an object (a clone of the bell) and marks her lamp for removal, publishes neither and
+// signs out. Ben, who may edit the art walk, signs in: her unpublished work is not among his own objects, he has no
+// right on it, and nothing of it goes out while he is signed in. Signed in again, Ada finds both, and publishes them.
+TEST_F(AuthorsOwnObjectsTest, OneUsersUnpublishedWorkWaitsUnseenForItsAuthorToSignInAgain) {
+  ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
+  ASSERT_NO_FATAL_FAILURE(openOwnObjects());
+  ASSERT_TRUE(waitUntil([] { return QFile::exists(*ActivatorData::sightImageURL("BELL-SIGHT")); }, 15s));
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Clone"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()) != nullptr; }));
+  const QString cloneId = ownObjects->objectData()->objectId();
+  stack->navigationBar()->backButton()->click();
+  drainMainQueue();
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "LAMP", -80, "Remove"));
+  if (QDialog* confirmation = visibleDialog(window())) press(confirmation, "OK");
+  ASSERT_TRUE(localObject("LAMP")->isToBeDeleted());
+  ASSERT_TRUE(rows().contains(cloneId) && rows().contains("LAMP"));
+  ASSERT_NO_FATAL_FAILURE(closeOwnObjects());
+  ASSERT_NO_FATAL_FAILURE(signOut(window(), home()));
+
+  server.send({{"recordPayloads", true}});
+  ASSERT_NO_FATAL_FAILURE(signIn(window(), home(), "ben@example.org", "benjamin", false));
+  ASSERT_NO_FATAL_FAILURE(openOwnObjects());
+  EXPECT_FALSE(rows().contains(cloneId)) << rows().join(", ").toStdString();
+  EXPECT_FALSE(rows().contains("LAMP")) << rows().join(", ").toStdString();
+  for (const QString& objectId : {cloneId, QString("LAMP")}) {
+    const auto rights = localObject(objectId)->currentUserRights();
+    EXPECT_FALSE(rights->canEdit() || rights->canExtend() || rights->canRemove()) << objectId.toStdString();
+  }
+  // Whatever asks to publish it while Ben is signed in sends nothing.
+  EXPECT_EQ(ServerCommunicationManager::shared()->commitChanges({localObject(cloneId), localObject("LAMP")}, "Ben's"),
+            ServerCommunicationManager::CommitResult::failed);
+  drainMainQueue();
+  EXPECT_TRUE(payloadsOf("addNew").isEmpty() && payloadsOf("remove").isEmpty());
+  ASSERT_NO_FATAL_FAILURE(closeOwnObjects());
+  ASSERT_NO_FATAL_FAILURE(signOut(window(), home()));
+
+  ASSERT_NO_FATAL_FAILURE(signIn(window(), home(), "ada@example.org", "password", false));
+  ASSERT_NO_FATAL_FAILURE(openOwnObjects());
+  EXPECT_TRUE(rows().contains(cloneId) && rows().contains("LAMP")) << rows().join(", ").toStdString();
+  EXPECT_TRUE(localObject("LAMP")->isToBeDeleted()) << "her change is there as she left it";
+  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), cloneId, 80, "Publish"));
+  ASSERT_NO_FATAL_FAILURE(publishedWith("A bell for the bridge"));
+  EXPECT_FALSE(server.content(cloneId).first.isEmpty()) << server.errorOutput().right(2000).toStdString();
 }
 
 // On the weak link Ada merges the bell into the lamp, and clones the bell, before the bell's trained picture has

@@ -10,12 +10,18 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/CustomAlertPresentationManager.h"
 #include "platform/ui/CustomAlertView.h"
+#include "platform/ui/RowActionsView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/RowActionsView.h"
+#include "platform/ui/TableView.h"
 #include "playback/MainPreviewManager.h"
 #include "server/ServerCommunicationManager.h"
 #include "server/ServerDataRequest.h"
 #include "settings/SettingsManager.h"
 #include "support/ContentServerProcess.h"
 #include "support/TestSupport.h"
+#include "support/UserGestures.h"
+#include "support/UserGestures.h"
 #include "ui/preview/PreviewViewController.h"
 #include "ui/settings/GeneralSettingsViewController.h"
 
@@ -24,6 +30,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -277,6 +286,54 @@ TEST_F(HomeAgainstServerTest, AStartWhoseLastObjectCannotComeShowsTheRootObject)
     EXPECT_FALSE(home().homeButton()->isEnabled()) << "the home is shown";
     quit();
   }
+}
+
+// A run that had the access code left the sandbox mode stored; this one has none. The server row's swipe action still
+// leads back to the production server, asking for no code, and the home shows the production server's content. The
+// way in asks for the code again, and without one configured nothing opens it.
+TEST_F(HomeAgainstServerTest, TheSandboxIsLeftWithoutTheAccessCodeThatOnlyEnteringItNeeds) {
+  const ScopedEnvironment noCode{{"GUIDE_SANDBOX_ACCESS_CODE", ""}};
+  {
+    const auto settings = SettingsManager::shared();
+    settings->load();
+    settings->setSandboxModeEnabled(true);
+    settings->save();
+    SharedInstances::resetAll();
+  }
+  start();
+  ASSERT_TRUE(shows("SB-HALL")) << shownId().toStdString();
+  // The settings' general tab, the server row swiped and its action pressed: the alert that asks.
+  const auto openServerSwitch = [&]() -> QDialog* {
+    const auto settings = HomeScreens::openSettings(home(), 1);
+    const auto general = settings ? std::dynamic_pointer_cast<GeneralSettingsViewController>(
+                                        settings->selectedViewController())
+                                  : nullptr;
+    if (!general) return nullptr;
+    TableView& table = *general->tableView();
+    UserGestures::swipeRow(table, {static_cast<int>(GeneralSettingsViewController::Section::application), 1}, -80);
+    if (table.actionsView()->buttons().size() != 1) return nullptr;
+    QTest::mouseClick(table.actionsView()->buttons().front(), Qt::LeftButton);
+    drainMainQueue();
+    return dialogShowing(startup->window(), localizedString("sandboxModeAlertMessage", "Settings"), 5s);
+  };
+  QDialog* dialog = openServerSwitch();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->findChildren<QLineEdit*>().isEmpty()) << "no access code is asked on the way out";
+  press(dialog, "OK");
+  ASSERT_TRUE(waitUntil([] {
+    return !SettingsManager::shared()->isSandboxModeEnabled() &&
+           ServerCommunicationManager::shared()->connectionApproved();
+  }, 15s));
+  EXPECT_FALSE(ServerCommunicationManager::shared()->isTestServerMode()) << "the link goes to the production server";
+  ASSERT_NO_FATAL_FAILURE(HomeScreens::backHome(home()));
+
+  dialog = openServerSwitch();
+  ASSERT_NE(dialog, nullptr);
+  const auto fields = dialog->findChildren<QLineEdit*>();
+  ASSERT_EQ(fields.size(), 1) << "the way in asks for the code";
+  QTest::keyClicks(fields.front(), "SANDBOX");
+  press(dialog, "OK");
+  EXPECT_FALSE(SettingsManager::shared()->isSandboxModeEnabled());
 }
 
 }  // namespace

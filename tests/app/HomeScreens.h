@@ -124,6 +124,21 @@ inline void signIn(QWidget& window, PreviewViewController& home, const QString& 
   backHome(home);
 }
 
+// The settings from the home's bar, the user row of the general tab, the sign-out confirmed; then back home.
+inline void signOut(QWidget& window, PreviewViewController& home) {
+  const auto settings = openSettings(home, 1);
+  ASSERT_TRUE(settings);
+  const auto general = std::dynamic_pointer_cast<GeneralSettingsViewController>(settings->selectedViewController());
+  ASSERT_TRUE(general);
+  const int userSection = static_cast<int>(GeneralSettingsViewController::Section::userProfile);
+  UserGestures::tapRow(*general->tableView(), {userSection, 0});
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = visibleDialog(window)) != nullptr; }));
+  press(dialog, "OK");
+  ASSERT_TRUE(waitUntil([] { return !SettingsManager::shared()->userData()->userId().has_value(); }));
+  backHome(home);
+}
+
 // Swipes the object's row of the own objects, right for the leading actions and left for the trailing ones, and taps
 // the action.
 inline void swipeAction(ObjectsListView& list, const QString& objectId, int dx, const QString& title) {

@@ -325,6 +325,50 @@ TEST_F(ScannedCommandsTest, TheOwnObjectForACodeBelongsToTheSpotInForceAndOpensI
   EXPECT_TRUE(localObject(object->objectId())->wasUnlocked());
 }
 
+// With no link prefix configured, the links the guide builds from its admin web host (an object's link, as its QR-code
+// menu copies it) are command links of that host, scanned as the camera reads them: with the default hosts (production
+// and sandbox both on loopback, so that the link names no server of its own), with the hosts of the run command and
+// with deployed ones. A host that merely begins like the admin host is no command.
+TEST_F(ScannedCommandsTest, TheLinksOfTheConfiguredAdminHostAreCommandLinksWithoutPrefixesOfTheirOwn) {
+  for (const char* key : {"links/adminLinkPrefix", "links/sandboxAdminLinkPrefix"})
+    DefaultsStore::shared()->removeValue(key);
+  struct Case {
+    const char* name;
+    QString adminHost;
+    QString sandboxHost;
+    // Without a path: the object's link is built from the configured host.
+    QString scanned;
+    std::optional<QString> focused;
+    bool asksForTheSandbox;
+  };
+  const QString link = "/play/?OBJ-1";
+  const std::vector<Case> cases{
+      {"default hosts", "", "", "", "OBJ-1", false},
+      {"the run command's", "http://127.0.0.1:40080", "", "", "OBJ-1", false},
+      {"deployed", admin, sandbox, "", "OBJ-1", false},
+      {"deployed, plain scheme", admin, sandbox, "http://admin.example.org", "OBJ-1", false},
+      {"deployed, the sandbox's", admin, sandbox, sandbox, std::nullopt, true},
+      {"a lookalike host", admin, sandbox, "https://admin.example.org.attacker.net", std::nullopt, false},
+      {"another port", "http://127.0.0.1:40080", "", "http://127.0.0.1:40081", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qputenv("GUIDE_ADMIN_WEB_HOST", c.adminHost.toUtf8());
+    qputenv("GUIDE_SANDBOX_ADMIN_WEB_HOST", c.sandboxHost.toUtf8());
+    SharedInstance<MainPreviewManager>::replace(MainPreviewManager::create(requests));
+    manager()->setDelegate(screen);
+    AlertQueue::sequenced().clear();
+    const QString host = c.scanned.isEmpty() ? ServerCommunicationManager::serverAddressFor(false) : c.scanned;
+    const QString scanned = host + link;
+    PhysicalObjectsManager::shared()->handleScannedCode(scanned);
+    drainMainQueue();
+    EXPECT_EQ(focusedId(), c.focused) << scanned.toStdString();
+    EXPECT_EQ(pending("RequestSandbox"), c.asksForTheSandbox);
+  }
+  qunsetenv("GUIDE_ADMIN_WEB_HOST");
+  qunsetenv("GUIDE_SANDBOX_ADMIN_WEB_HOST");
+}
+
 }  // namespace
 
 }  // namespace scanned_commands_test

@@ -5,11 +5,15 @@
 //   node server.js [--host 127.0.0.1] [--port 36145|0] [--content <folder>] [--refuse-handshake]
 //                  [--ack-delay-ms <n>] [--file-ack-delay-ms <n>] [--drop-acks <event,event,...|all>]
 //                  [--disconnect-after-ms <n>|<min>-<max>] [--ping-interval-ms <n>] [--ping-timeout-ms <n>]
+//                  [--admin-web-host <address>] [--public-code-host <address>]
 //
 // On start it prints one line "Content server listening on port <n>" to stdout; its log goes to stderr.
 //
 // Over plain HTTP it answers GET /reverse?lat=&lon= as a Nominatim reverse geocoder for the content's area
-// (lib/geocoder.js); the guide is pointed at it with GUIDE_GEOCODER_URL=http://<host>:<port>/reverse.
+// (lib/geocoder.js); the guide is pointed at it with GUIDE_GEOCODER_URL=http://<host>:<port>/reverse. It answers
+// GET /qrcode?<id> as the admin web host does, with a page showing the QR code of an object's link or public short
+// link (lib/qrPage.js); --admin-web-host and --public-code-host name the hosts those links lead to (by default the
+// address the stand-in was reached at, and that address followed by "/p").
 //
 // Protocol handlers live in lib/handshake.js, lib/requests.js and lib/changes.js. Each exports register(socket, ctx), called
 // for every connection, with ctx = { content, options, log, ack }:
@@ -46,7 +50,7 @@ function usage(message) {
   log('Usage: node server.js [--host <address>] [--port <n>] [--content <folder>] [--refuse-handshake] ' +
       '[--ack-delay-ms <n>] [--file-ack-delay-ms <n>] [--drop-acks <events|all>] ' +
       '[--disconnect-after-ms <n>|<min>-<max>] ' +
-      '[--ping-interval-ms <n>] [--ping-timeout-ms <n>]');
+      '[--ping-interval-ms <n>] [--ping-timeout-ms <n>] [--admin-web-host <address>] [--public-code-host <address>]');
   process.exit(2);
 }
 
@@ -109,6 +113,7 @@ function parseArguments(argv) {
     content: path.resolve(__dirname, '..', '..', 'demo'),
     pingIntervalMs: 25000,
     pingTimeoutMs: 20000,
+    links: {},
     options: { refuseHandshake: false, ackDelayMs: 0, fileAckDelayMs: 0, dropAcks: [], disconnectAfterMs: [0, 0] },
   };
   for (let i = 0; i < argv.length; ++i) {
@@ -128,6 +133,8 @@ function parseArguments(argv) {
       case '--disconnect-after-ms': settings.options.disconnectAfterMs = parseOption(parseSpan, name, value()); break;
       case '--ping-interval-ms': settings.pingIntervalMs = parseCount(name, value()); break;
       case '--ping-timeout-ms': settings.pingTimeoutMs = parseCount(name, value()); break;
+      case '--admin-web-host': settings.links.adminWebHost = value(); break;
+      case '--public-code-host': settings.links.publicCodeHost = value(); break;
       default: usage(`Unknown option ${name}`);
     }
   }
@@ -288,10 +295,22 @@ function answerReverseGeocoding(query, response) {
   response.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8' }).end(JSON.stringify(body));
 }
 
+const qrPage = loadModule('./lib/qrPage');
+
+function answerQrCodePage(search, requestHost, response) {
+  const { status, link, html } = qrPage.answer(content, search, requestHost, settings.links);
+  log(`QR code page: ${status === 200 ? link : 'no such object'}`);
+  response.writeHead(status, { 'Content-Type': 'text/html; charset=utf-8' }).end(html);
+}
+
 const httpServer = http.createServer((request, response) => {
   const url = new URL(request.url, 'http://stand-in');
   if (geocoder && request.method === 'GET' && url.pathname === '/reverse') {
     answerReverseGeocoding(url.searchParams, response);
+    return;
+  }
+  if (qrPage && request.method === 'GET' && url.pathname === '/qrcode') {
+    answerQrCodePage(url.search, request.headers.host ?? `${settings.host}:${httpServer.address().port}`, response);
     return;
   }
   log(`HTTP ${request.method} ${request.url} refused`);

@@ -39,7 +39,8 @@ QStringList ObjectsListModel::orderedObjectIds(const FilterData* filter) {
   std::vector<Listed> listed;
   WorldLocalData::shared()->forEachObject(!filter->enabledOnly(), [&](const std::shared_ptr<ObjectData>& data, bool&) {
     const auto object = std::dynamic_pointer_cast<ObjectLocalData>(data);
-    if (!object || !object->lastAccessTime()) return;
+    // Another user's unpublished work waits, unseen, for its author to sign in again.
+    if (!object || !object->lastAccessTime() || object->holdsAnotherUsersWork()) return;
     const auto score = object->filterScore(*filter, true).score;
     if (score && *score <= 0) return;
     listed.push_back({*object->lastAccessTime(), object->objectId()});

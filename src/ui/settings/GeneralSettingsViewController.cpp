@@ -512,19 +512,20 @@ std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeLoginAlert() 
                self->dataRequest().userLogin(
                    std::nullopt, email, TextExtensions::md5(password),
                    [weak](DataRequestStatus status, std::optional<QString> message, std::optional<QString>,
-                          std::optional<QString>) {
-                     if (const auto screen = weak.lock()) screen->loginFinished(status, message);
-                   });
+                          std::optional<QString>) { loginFinished(weak, status, message); });
              })
       .alert;
 }
 
-void GeneralSettingsViewController::loginFinished(DataRequestStatus status, const std::optional<QString>& message) {
+// The answers of the account flows come up to five seconds after the request, and by then the user may have left the
+// settings: they are told wherever they are, and only a screen still there shows the new groups.
+void GeneralSettingsViewController::loginFinished(const std::weak_ptr<GeneralSettingsViewController>& screen,
+                                                  DataRequestStatus status, const std::optional<QString>& message) {
   if (status != DataRequestStatus::success) {
     enqueue(QStringLiteral("LoginFailed"),
             [message] { return makeServerAnswerAlert(generalText("loginErrorAlertLabel"), message); });
   }
-  reloadGroups();
+  if (const auto self = screen.lock()) self->reloadGroups();
 }
 
 std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeServerAnswerAlert(
@@ -541,21 +542,21 @@ std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeLogoutAlert()
   alert->addAction(okAction([weak = weakSelf()] {
     const auto self = weak.lock();
     if (!self) return;
-    self->dataRequest().userLogout([weak](DataRequestStatus status, std::optional<QString> message) {
-      if (const auto screen = weak.lock()) screen->logoutFinished(status, message);
-    });
+    self->dataRequest().userLogout(
+        [weak](DataRequestStatus status, std::optional<QString> message) { logoutFinished(weak, status, message); });
   }));
   return alert;
 }
 
-void GeneralSettingsViewController::logoutFinished(DataRequestStatus status, const std::optional<QString>& message) {
+void GeneralSettingsViewController::logoutFinished(const std::weak_ptr<GeneralSettingsViewController>& screen,
+                                                   DataRequestStatus status, const std::optional<QString>& message) {
   if (status != DataRequestStatus::success) {
     enqueue(QStringLiteral("LogoutFailed"), [message] {
       return makeServerAnswerAlert(localizedString(QStringLiteral("serverMessage"), QStringLiteral("SyncFlagState")),
                                    message);
     });
   }
-  reloadGroups();
+  if (const auto self = screen.lock()) self->reloadGroups();
 }
 
 // Groups
@@ -601,8 +602,8 @@ std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeInviteAlert(c
                const auto self = weak.lock();
                if (!self) return;
                self->dataRequest().inviteToGroup(groupId, InvitationAddress::address(email), false, reason,
-                                                 [weak](DataRequestStatus status, std::optional<QString>) {
-                                                   if (const auto screen = weak.lock()) screen->inviteFinished(status);
+                                                 [](DataRequestStatus status, std::optional<QString>) {
+                                                   inviteFinished(status);
                                                  });
              },
              invitationAddress, invitationReason)
@@ -636,13 +637,14 @@ std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeLeaveGroupAle
     const auto self = weak.lock();
     if (!self) return;
     self->dataRequest().leaveGroup(groupId, [weak, groupId, overview](DataRequestStatus status, std::optional<QString>) {
-      if (const auto screen = weak.lock()) screen->leaveGroupFinished(status, groupId, overview);
+      leaveGroupFinished(weak, status, groupId, overview);
     });
   }));
   return alert;
 }
 
-void GeneralSettingsViewController::leaveGroupFinished(DataRequestStatus status, const QString& groupId,
+void GeneralSettingsViewController::leaveGroupFinished(const std::weak_ptr<GeneralSettingsViewController>& screen,
+                                                       DataRequestStatus status, const QString& groupId,
                                                        const QString& overview) {
   if (status != DataRequestStatus::success) {
     enqueue(QStringLiteral("LeaveFailed"),
@@ -656,7 +658,7 @@ void GeneralSettingsViewController::leaveGroupFinished(DataRequestStatus status,
   auto rights = user->groupRights();
   rights.erase(groupId);
   user->setGroupRights(std::move(rights));
-  reloadGroups();
+  if (const auto self = screen.lock()) self->reloadGroups();
 }
 
 // Developer flows
@@ -665,29 +667,39 @@ void GeneralSettingsViewController::changeSandboxMode() {
   enqueue(QStringLiteral("ChangeSandboxMode"), [] { return makeSandboxModeAlert(); });
 }
 
+// The code is asked only on the way into the sandbox: a sandbox mode stored by a run that had the code must not strand
+// a later run without it on the test server.
 std::shared_ptr<SequencedAlert> GeneralSettingsViewController::makeSandboxModeAlert() {
   auto alert = SequencedAlert::alertControllerWithTitle(generalLocalizableText("warning"), generalText("sandboxModeAlertMessage"),
                                                         SequencedAlert::Style::alert);
   alert->addAction(cancelAction());
   const bool sandboxWhenAsked = SettingsManager::shared()->isSandboxModeEnabled();
-  alert->addTextField([](SequencedAlert::TextField& field) {
-    field.placeholder = generalText("changeSandboxCodePlaceholder");
-    field.isSecureTextEntry = true;
-    field.setText(QString());
-  });
-  const std::weak_ptr<SequencedAlert::TextField> codeField = alert->textFields().back();
+  std::weak_ptr<SequencedAlert::TextField> codeField;
+  if (!sandboxWhenAsked) {
+    alert->addTextField([](SequencedAlert::TextField& field) {
+      field.placeholder = generalText("changeSandboxCodePlaceholder");
+      field.isSecureTextEntry = true;
+      field.setText(QString());
+    });
+    codeField = alert->textFields().back();
+  }
   alert->addAction(okAction([sandboxWhenAsked, codeField] {
-    const auto field = codeField.lock();
-    if (field) applySandboxCode(sandboxWhenAsked, field->text().value_or(QString()));
+    if (sandboxWhenAsked) {
+      applySandboxCode(true, QString());
+    } else if (const auto field = codeField.lock()) {
+      applySandboxCode(false, field->text().value_or(QString()));
+    }
   }));
   return alert;
 }
 
 bool GeneralSettingsViewController::applySandboxCode(bool sandboxWhenAsked, const QString& typedCode) {
-  if (typedCode.isEmpty()) return false;
-  if (!SettingsManager::acceptsSandboxAccessCode(typedCode)) {
-    Log::print(QStringLiteral("Server mode not switched: the access code does not match"));
-    return false;
+  if (!sandboxWhenAsked) {
+    if (typedCode.isEmpty()) return false;
+    if (!SettingsManager::acceptsSandboxAccessCode(typedCode)) {
+      Log::print(QStringLiteral("Server mode not switched: the access code does not match"));
+      return false;
+    }
   }
   MainPreviewManager::switchServerMode(!sandboxWhenAsked);
   return true;

@@ -6,6 +6,7 @@
 #include "server/DataRequestStatus.h"
 #include "ui/components/BaseViewController.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -79,16 +80,21 @@ class GeneralSettingsViewController : public BaseViewController,
                                                               const std::optional<QString>& message);
   static std::shared_ptr<SequencedAlert> makeSandboxModeAlert();
   static std::shared_ptr<SequencedAlert> makeClearAllObjectsAlert();
-  // Switches the server when the code is the configured one; sandbox is the mode the alert was opened in.
+  // Switches the server; sandbox is the mode the alert was opened in. Into the sandbox only with the configured code,
+  // out of it without one.
   static bool applySandboxCode(bool sandboxWhenAsked, const QString& typedCode);
   // Empties what came from the server; the user's own objects (those with changes the server has not accepted for
   // good) stay.
   static void clearAllObjects();
 
-  void loginFinished(DataRequestStatus status, const std::optional<QString>& message);
-  void logoutFinished(DataRequestStatus status, const std::optional<QString>& message);
-  void inviteFinished(DataRequestStatus status);
-  void leaveGroupFinished(DataRequestStatus status, const QString& groupId, const QString& overview);
+  // The answers of the flows; the screen, when it is still there, shows the groups anew.
+  static void loginFinished(const std::weak_ptr<GeneralSettingsViewController>& screen, DataRequestStatus status,
+                            const std::optional<QString>& message);
+  static void logoutFinished(const std::weak_ptr<GeneralSettingsViewController>& screen, DataRequestStatus status,
+                             const std::optional<QString>& message);
+  static void inviteFinished(DataRequestStatus status);
+  static void leaveGroupFinished(const std::weak_ptr<GeneralSettingsViewController>& screen, DataRequestStatus status,
+                                 const QString& groupId, const QString& overview);
 
   TableView* tableView() const { return _tableView; }
   // The page the browser opens next.
@@ -126,6 +132,8 @@ class GeneralSettingsViewController : public BaseViewController,
 
   QStringList _subscribedGroupIds;
   std::shared_ptr<DataRequestProtocol> _dataRequest;
-  TableView* _tableView = nullptr;
+  // The screen may outlive its view (an answer that comes after the user went back holds it): the table goes with the
+  // view.
+  QPointer<TableView> _tableView;
   std::optional<QUrl> _browserUrl;
 };

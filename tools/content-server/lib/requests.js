@@ -267,7 +267,12 @@ function textData(ctx, payload) {
 
 function findUserId(ctx, payload) {
   if (typeof payload.userId === 'string') return ctx.content.users[payload.userId] ? payload.userId : undefined;
-  return Object.keys(ctx.content.users).find((id) => ctx.content.users[id].email === payload.email);
+  return Object.keys(ctx.content.users).find((id) => sameAddress(ctx.content.users[id].email, payload.email));
+}
+
+// As mail providers do, an address reaches its account whatever the case of its letters.
+function sameAddress(stored, given) {
+  return typeof stored === 'string' && typeof given === 'string' && stored.toLowerCase() === given.toLowerCase();
 }
 
 function login(ctx, socket, payload) {
