@@ -322,31 +322,47 @@ cv::Mat ModelImageDetector::cvMatFromUIImage(const QImage& image) {
 }
 
 bool ModelImageDetector::trainModel(const QImage& image, const QString& modelId, QPointF center, float radius) {
+  auto model = modelOfPicture(image, modelId, center, radius);
+  if (!model) return false;
+  const bool searchable = isSearchable(*model);
+  addModel(modelId, std::move(*model));
+  return searchable;
+}
+
+std::optional<ModelImageDetector::PictureModel> ModelImageDetector::modelOfPicture(const QImage& image,
+                                                                                   const QString& modelId,
+                                                                                   QPointF center, float radius) {
   const cv::Mat matrix = cvMatFromUIImage(image);
-  if (matrix.empty()) return false;
+  if (matrix.empty()) return std::nullopt;
   try {
     const auto& detector = featureDetector();
-    if (!detector) return false;
-    upToDate = false;
+    if (!detector) return std::nullopt;
     std::vector<cv::KeyPoint> keyPoints;
     detector->detect(matrix, keyPoints);
     keyPoints = withinFocusCircle(keyPoints, center, radius);
-    cv::Mat descriptors;
-    detector->compute(matrix, keyPoints, descriptors);
+    PictureModel model;
+    detector->compute(matrix, keyPoints, model.descriptors);
     normalise(keyPoints, center, radius);
-    PictureModel& model = models[modelId.toUtf8()];
     model.keyPoints = std::move(keyPoints);
-    model.descriptors = descriptors;
-    if (model.keyPoints.size() >= minimumKeyPoints) return true;
-    // A picture the search would skip for ever is no trained picture, though the store keeps what was found.
-    Log::print(QStringLiteral("Picture model %1 has %2 features, too few to be recognised")
-                   .arg(modelId)
-                   .arg(model.keyPoints.size()));
-    return false;
+    // A picture the search would skip for ever is no trained picture, though the store may keep what was found.
+    if (!isSearchable(model)) {
+      Log::print(QStringLiteral("Picture model %1 has %2 features, too few to be recognised")
+                     .arg(modelId)
+                     .arg(model.keyPoints.size()));
+    }
+    return model;
   } catch (const std::exception& error) {
     Log::print(QStringLiteral("Picture model %1 could not be trained: %2").arg(modelId, reason(error)));
-    return false;
+    return std::nullopt;
   }
+}
+
+bool ModelImageDetector::isSearchable(const PictureModel& model) { return model.keyPoints.size() >= minimumKeyPoints; }
+
+void ModelImageDetector::addModel(const QString& modelId, PictureModel model) {
+  upToDate = false;
+  model.matcherIndex = -1;
+  models[modelId.toUtf8()] = std::move(model);
 }
 
 bool ModelImageDetector::removeModel(const QString& modelId) {
@@ -376,13 +392,17 @@ std::optional<QString> ModelImageDetector::detectFrame(const QImage& frame, Foun
 bool ModelImageDetector::saveModelToFile(const QString& path, const QString& modelId) {
   const auto found = models.find(modelId.toUtf8());
   if (found == models.end()) return false;
+  return writeModelFile(path, found->second, modelId);
+}
+
+bool ModelImageDetector::writeModelFile(const QString& path, const PictureModel& model, const QString& modelId) {
   std::string text;
   try {
     // Written to memory first so that a failure never leaves half a model file; the path's extension
     // chooses the format, as it would for a file storage opened on the path itself.
     cv::FileStorage storage(QFileInfo(path).fileName().toStdString(), cv::FileStorage::WRITE | cv::FileStorage::MEMORY);
-    cv::write(storage, keyPointsNode, found->second.keyPoints);
-    storage << descriptorsNode << found->second.descriptors;
+    cv::write(storage, keyPointsNode, model.keyPoints);
+    storage << descriptorsNode << model.descriptors;
     text = storage.releaseAndGetString();
   } catch (const std::exception& error) {
     Log::print(QStringLiteral("Picture model %1 could not be saved: %2").arg(modelId, reason(error)));
@@ -393,6 +413,13 @@ bool ModelImageDetector::saveModelToFile(const QString& path, const QString& mod
 
 bool ModelImageDetector::loadModelFromFile(const QString& path, const QString& modelId) {
   upToDate = false;
+  auto model = readModelFile(path);
+  if (!model) return false;
+  addModel(modelId, std::move(*model));
+  return true;
+}
+
+std::optional<ModelImageDetector::PictureModel> ModelImageDetector::readModelFile(const QString& path) {
   std::optional<ModelFile> file;
   try {
     file = readModel(path);
@@ -401,16 +428,15 @@ bool ModelImageDetector::loadModelFromFile(const QString& path, const QString& m
         QStringLiteral("Picture model file %1 could not be read: %2").arg(QFileInfo(path).fileName(), reason(error)));
     // Kept aside rather than overwritten when the model is trained again from its picture.
     FileStore::setAsideDamaged(path, QStringLiteral("unreadable picture model"));
-    return false;
+    return std::nullopt;
   }
-  if (!file) return false;
+  if (!file) return std::nullopt;
   if (file->problem) {
     Log::print(QStringLiteral("Picture model file %1 refused: %2").arg(QFileInfo(path).fileName(), *file->problem));
     FileStore::setAsideDamaged(path, QStringLiteral("inconsistent picture model"));
-    return false;
+    return std::nullopt;
   }
-  models[modelId.toUtf8()] = std::move(file->model);
-  return true;
+  return std::move(file->model);
 }
 
 std::optional<QString> ModelImageDetector::modelFileProblem(const QByteArray& content) {
