@@ -33,6 +33,9 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,6 +52,9 @@ constexpr int defaultBeaconSignal = -65;
 constexpr int defaultBeaconTolerance = 10;
 constexpr int maxBeaconsCount = 10;
 constexpr qint64 activeSpotLifetimeMs = 300 * 1000;
+constexpr int modelBuilderNiceness = 10;
+// How long the models that come meanwhile are gathered before the recogniser is told of them at once.
+constexpr std::chrono::milliseconds modelArrivalBatchTime(100);
 // Share of the frame's short side the aim circle covers at zoom 1.
 constexpr double aimRadiusShare = 0.375;
 
@@ -474,6 +480,7 @@ void PhysicalObjectsManager::refreshActivators() {
   observeSettings();
   const auto oldActivatorIds = std::exchange(_visualRecoActivatorIds, {});
   const auto oldObjectIds = std::exchange(_visualRecoObjectIds, {});
+  _reachableSights.clear();
   _foreignCodeToObjectIdMap.clear();
   _ignoredForeignCodes.clear();
   _publicIdToObjectId.clear();
@@ -552,6 +559,7 @@ void PhysicalObjectsManager::collectSightActivator(const std::shared_ptr<Activat
   if (!activator->acquisitionData()) return;
   if (!nearDistance(object, *activator, false, true)) return;
   const QString& activatorId = activator->activatorId();
+  _reachableSights[activatorId] = object.objectId();
   // Objects made from the camera add to the map on the capture queue.
   const bool isLoaded = [&] {
     std::lock_guard lock(_sightMapMutex);
@@ -803,6 +811,9 @@ PhysicalObjectsManager::~PhysicalObjectsManager() {
 }
 
 void PhysicalObjectsManager::buildNextModel() {
+  // A builder on every core would otherwise take turns with the main thread: the screens come first, the training
+  // takes what they leave over. Linux keeps nice values per thread.
+  setpriority(PRIO_PROCESS, id_t(gettid()), modelBuilderNiceness);
   std::optional<ModelRequest> request;
   {
     std::lock_guard lock(_modelRequestsMutex);
@@ -864,7 +875,35 @@ void PhysicalObjectsManager::modelPrepared(const QString& activatorId, const QSt
     std::lock_guard lock(_sightMapMutex);
     _sightIdToObjectIdMap[activatorId] = objectId;
   }
-  scheduleRefresh();
+  const auto reachable = _reachableSights.find(activatorId);
+  if (reachable == _reachableSights.end() || reachable->second != objectId) {
+    // Asked for by an earlier rebuild: the next one judges it.
+    scheduleRefresh();
+    return;
+  }
+  // A first start brings hundreds of models in a few seconds; a rebuild of every object for each would hold the
+  // screens. The last rebuild found the picture within reach, so it only joins the pictures searched for.
+  if (_arrivedSightIds.isEmpty()) {
+    MainQueue::asyncAfter(modelArrivalBatchTime, [weakSelf = weak_from_this()] {
+      if (const auto self = weakSelf.lock()) self->takeArrivedModels();
+    });
+  }
+  _arrivedSightIds.insert(activatorId);
+}
+
+// A rebuild since may have found the pictures out of reach, or taken them already.
+void PhysicalObjectsManager::takeArrivedModels() {
+  bool changed = false;
+  for (const QString& activatorId : std::exchange(_arrivedSightIds, {})) {
+    const auto reachable = _reachableSights.find(activatorId);
+    if (reachable == _reachableSights.end() || _visualRecoActivatorIds.contains(activatorId)) continue;
+    _visualRecoActivatorIds.insert(activatorId);
+    _visualRecoObjectIds.insert(reachable->second);
+    changed = true;
+  }
+  if (!changed) return;
+  publishRecognitionSnapshot();
+  if (const auto delegate = nearObjectsDelegate()) delegate->updateControls();
 }
 
 void PhysicalObjectsManager::enterActiveSpot(const QString& objectId) {

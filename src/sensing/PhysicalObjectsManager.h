@@ -287,6 +287,7 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   // Store queue: the built model into the recogniser's store, then the verdict to the main thread.
   void storeModel(const ModelRequest& request, const std::optional<ModelImageDetector::PictureModel>& model);
   void modelPrepared(const QString& activatorId, const QString& objectId, bool usable);
+  void takeArrivedModels();
   bool holdsUnusedModels() const;
   std::vector<std::shared_ptr<OperationQueue>> modelQueues() const;
 
@@ -380,4 +381,8 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   // tried again only when their picture comes anew, not at every location fix.
   QSet<QString> _modelsInPreparation;
   QSet<QString> _unusablePictureIds;
+  // Main thread. The pictures the last rebuild found within reach, with their objects, whether their models are held
+  // or not; and those whose models came since and are yet to be searched for.
+  std::map<QString, QString> _reachableSights;
+  QSet<QString> _arrivedSightIds;
 };
