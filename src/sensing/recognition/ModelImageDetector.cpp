@@ -25,6 +25,9 @@ namespace {
 constexpr std::size_t minimumKeyPoints = 4;
 constexpr int descriptorBytes = 61;
 constexpr float maximumTilt = 0.5f;
+// A frame rarely shows more pictures than this, and each one matched costs a match against the whole frame.
+constexpr int maximumMatchedPictures = 16;
+constexpr int maximumModelKeyPoints = 300;
 const char* const keyPointsNode = "keyPoints";
 const char* const descriptorsNode = "descriptors";
 
@@ -110,26 +113,20 @@ std::optional<Pose> poseInFrame(const std::vector<cv::Point2f>& modelPoints,
   return Pose{QPointF(position.x, position.y), radius, angle};
 }
 
-// Answers the model's quality when it is found in the frame (and reports it), none when it is skipped.
-// The frame descriptors whose nearest neighbour lies in one model, in frame order: only they can support it.
+// The frame descriptors that voted for one picture, with their two nearest descriptors within it, in frame order.
 struct Support {
   std::vector<MatchFilter::Neighbours> neighbours;
   std::vector<cv::KeyPoint> frameKeyPoints;
 };
 
-// Each model then filters its own few descriptors instead of all of the frame's.
-std::vector<Support> supportByModel(std::vector<MatchFilter::Neighbours> neighbours,
-                                    const std::vector<cv::KeyPoint>& frameKeyPoints, int modelCount) {
-  std::vector<Support> support(static_cast<std::size_t>(modelCount));
-  for (std::size_t row = 0; row < neighbours.size(); ++row) {
-    if (neighbours[row].empty()) continue;
-    Support& own = support[std::size_t(neighbours[row][0].imageIndex)];
-    own.neighbours.push_back(std::move(neighbours[row]));
-    own.frameKeyPoints.push_back(frameKeyPoints[row]);
-  }
+Support supportOf(const PictureIndex& index, const PictureIndex::Vote& vote, const cv::Mat& frameDescriptors,
+                  const std::vector<cv::KeyPoint>& frameKeyPoints) {
+  Support support{index.pictureNeighbours(frameDescriptors, vote), {}};
+  for (const int row : vote.frameRows) support.frameKeyPoints.push_back(frameKeyPoints[std::size_t(row)]);
   return support;
 }
 
+// Answers the model's quality when it is found in the frame (and reports it), none when it is skipped.
 std::optional<double> findModel(const QString& modelId, const ModelImageDetector::PictureModel& model,
                                 const Support& support, FoundModelsConsumer* consumer) {
   const std::vector<cv::KeyPoint>& frameKeyPoints = support.frameKeyPoints;
@@ -163,14 +160,18 @@ std::optional<QString> detect(const cv::Mat& matrix, FoundModelsConsumer* consum
   if (frameKeyPoints.size() < minimumKeyPoints) return std::nullopt;
   const auto index = indexToSearch();
   if (!index) return std::nullopt;
-  const auto support =
-      supportByModel(index->neighbours(frameDescriptors, searchParts()), frameKeyPoints, index->modelCount());
+  const auto voted =
+      PictureIndex::votedPictures(index->neighbours(frameDescriptors, searchParts()), maximumMatchedPictures);
   double bestQuality = 0.0;
   std::optional<QString> bestId;
   for (const PictureIndex::Entry& entry : index->entries()) {
     if (entry.model.keyPoints.size() < minimumKeyPoints || entry.model.matcherIndex < 0) continue;
-    const auto quality =
-        findModel(entry.modelId, entry.model, support[std::size_t(entry.model.matcherIndex)], consumer);
+    const auto vote = std::find_if(voted.begin(), voted.end(), [&](const PictureIndex::Vote& candidate) {
+      return candidate.matcherIndex == entry.model.matcherIndex;
+    });
+    if (vote == voted.end()) continue;
+    const Support support = supportOf(*index, *vote, frameDescriptors, frameKeyPoints);
+    const auto quality = findModel(entry.modelId, entry.model, support, consumer);
     if (quality && *quality > bestQuality) {
       bestQuality = *quality;
       bestId = entry.modelId;
@@ -340,6 +341,9 @@ std::optional<ModelImageDetector::PictureModel> ModelImageDetector::modelOfPictu
     std::vector<cv::KeyPoint> keyPoints;
     detector->detect(matrix, keyPoints);
     keyPoints = withinFocusCircle(keyPoints, center, radius);
+    // The strongest features are those a camera finds again; more of them would only make the museum's index larger
+    // and its search slower.
+    cv::KeyPointsFilter::retainBest(keyPoints, maximumModelKeyPoints);
     PictureModel model;
     detector->compute(matrix, keyPoints, model.descriptors);
     normalise(keyPoints, center, radius);
