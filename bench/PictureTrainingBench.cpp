@@ -1,7 +1,8 @@
 // A first start on a device that holds the pictures of a museum but none of their models: every picture is trained
 // while the guide runs. Measures how long until every picture is searched for, how many cores the training kept busy,
 // the rebuild that asks for the models and the main thread's longest gap after it while they are built, which a
-// visitor would feel as a frozen screen.
+// visitor would feel as a frozen screen. With GUIDE_BENCH_SMOKE set (the benchmarks' smoke run) 100 pictures are
+// trained.
 #include "model/ActivatorData.h"
 #include "model/ObjectServerData.h"
 #include "model/UserGroupServerData.h"
@@ -117,11 +118,17 @@ void firstStartTraining(benchmark::State& state) {
   state.counters["longest_main_gap_ms"] = longestGapMs;
   state.SetItemsProcessed(state.iterations() * pictures);
 }
-BENCHMARK(firstStartTraining)->ArgName("pictures")->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
+  // The smoke run of the benchmarks only shows that the training gets as far as its figures.
+  benchmark::RegisterBenchmark("firstStartTraining", firstStartTraining)
+      ->ArgName("pictures")
+      ->Arg(qEnvironmentVariableIsSet("GUIDE_BENCH_SMOKE") ? 100 : 1000)
+      ->Iterations(1)
+      ->Unit(benchmark::kSecond)
+      ->UseRealTime();
   return runBenchmarks(argc, argv);
 }
