@@ -91,8 +91,9 @@ const std::vector<std::string> scenePhotographs{
 const char* const wesnoth = "/usr/share/games/wesnoth/1.16/data/core/images/";
 const char* const stamps = "/usr/share/tuxpaint/stamps/";
 
-// Large paintings: story art and maps of a fantasy game.
-const std::vector<std::string> paintingFolders{std::string(wesnoth) + "story", std::string(wesnoth) + "maps"};
+// Large paintings: the story art of a fantasy game. Its maps are left out: they are the same few maps with other
+// labels, not distinct pictures.
+const std::vector<std::string> paintingFolders{std::string(wesnoth) + "story"};
 // Whole small pictures, each cut out on a plain ground: painted portraits, and photographs of animals, plants and food.
 const std::vector<std::string> cutOutFolders{std::string(wesnoth) + "portraits", std::string(stamps) + "animals",
                                              std::string(stamps) + "plants", std::string(stamps) + "food"};
