@@ -1,13 +1,19 @@
-// Picture search at museum scale: up to 1,000 distinct photographs and paintings trained once, searched in
-// 720 x 1280 frames that show one of them under perspective, scale and light changes, or none. The pictures
-// come from Debian packages of wallpapers, game art and stamps (scripts/bench.sh installs them); the recipe
-// below cuts them into pictures the same way on every run.
+// Picture search at museum scale: the 30 pictures of a museum, each seen in camera-like views (nearer or farther,
+// turned, tilted away, lit more or less, on other backgrounds), are searched for once with only them trained and once
+// among more than 1,000 distinct trained pictures; frames that show none of the trained pictures count false finds.
+// The pictures are cut from the photographs and paintings Debian packages ship (scripts/bench.sh installs them) and
+// made here: gradients with noise, shapes, and text in several scripts. Without the packages the bench runs on the
+// pictures it makes. With GUIDE_BENCH_SMOKE set (the benchmarks' smoke run) each museum picture is seen once.
 
 #include "sensing/TestPictures.h"
 #include "sensing/recognition/ModelImageDetector.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -18,9 +24,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +39,7 @@ using Clock = std::chrono::steady_clock;
 const char* const plasma = "/usr/share/wallpapers/";
 const char* const backgrounds = "/usr/share/backgrounds/";
 
-// Photographs only: flat or generated artwork would either give no keypoints or fill the hash buckets with
-// look-alike descriptors that no real collection has.
+// Photographs only: flat artwork gives too few keypoints to be a picture anyone trains.
 const std::vector<std::string> photographs{
     std::string(plasma) + "Autumn/contents/images/2560x1600.jpg",
     std::string(plasma) + "BytheWater/contents/images/2560x1600.jpg",
@@ -76,7 +82,7 @@ const std::vector<std::string> photographs{
 };
 
 // Rooms and landscapes that are never trained: what the camera sees around and instead of a picture.
-const std::vector<std::string> scenes{
+const std::vector<std::string> scenePhotographs{
     std::string(backgrounds) + "Wine_by_Jakkub_Mede.jpg",
     std::string(backgrounds) + "friends_by_Aitzol_Berasategi.jpg",
     std::string(plasma) + "Path/contents/images/2560x1600.jpg",
@@ -85,48 +91,145 @@ const std::vector<std::string> scenes{
 const char* const wesnoth = "/usr/share/games/wesnoth/1.16/data/core/images/";
 const char* const stamps = "/usr/share/tuxpaint/stamps/";
 
-// Large paintings: story art and maps of a fantasy game.
-const std::vector<std::string> paintingFolders{std::string(wesnoth) + "story", std::string(wesnoth) + "maps"};
-// Whole small pictures, each cut out on a plain ground: painted portraits, and photographs of animals,
-// plants and food.
+// Large paintings: the story art of a fantasy game. Its maps are left out: they are the same few maps with other
+// labels, not distinct pictures.
+const std::vector<std::string> paintingFolders{std::string(wesnoth) + "story"};
+// Whole small pictures, each cut out on a plain ground: painted portraits, and photographs of animals, plants and food.
 const std::vector<std::string> cutOutFolders{std::string(wesnoth) + "portraits", std::string(stamps) + "animals",
                                              std::string(stamps) + "plants", std::string(stamps) + "food"};
 
-// Photographs and paintings are cut into non-overlapping squares of one of these sides, so that the pictures
-// show their subjects at different scales. A picture keeps its pixels and is trained on a focus circle of
-// the same share of its side as the tests' pictures.
+// Photographs and paintings are cut into non-overlapping squares of one of these sides, so that the pictures show
+// their subjects at different scales. A picture keeps its pixels and is trained on a focus circle of the same share
+// of its side as the tests' pictures.
 const std::vector<int> cropSides{192, 256, 320};
 constexpr double focusShare = double(TestPictures::focusRadius) / TestPictures::pictureSize;
 // Squares of sky or shadow hold too few keypoints for anyone to train them; they are passed over.
 constexpr std::size_t minimumPictureKeyPoints = 30;
-constexpr int framesPerPass = 24;
-// Without its pictures the benchmark cannot run; the smoke run of the benchmarks counts this status as skipped.
-constexpr int skippedStatus = 77;
+constexpr std::size_t museumPictures = 30;
+constexpr std::size_t largeStore = 1030;
+// Pictures that are never trained, shown in frames that must find nothing.
+constexpr std::size_t strangerPictures = 120;
+
+bool isSmokeRun() { return qEnvironmentVariableIsSet("GUIDE_BENCH_SMOKE"); }
+int viewsPerPicture() { return isSmokeRun() ? 1 : 8; }
+
+// Letters of several scripts (Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Georgian), as labels, signs and
+// captions show them: first letter and count of each alphabet.
+const std::vector<std::pair<char16_t, int>> alphabets{{u'a', 26},     {u'\u03B1', 25}, {u'\u0430', 32}, {u'\u0561', 38},
+                                                      {u'\u05D0', 27}, {u'\u0627', 26}, {u'\u10D0', 33}};
+
+// A word of random letters of one alphabet, so that no two pictures share their texts.
+QString randomWord(cv::RNG& rng) {
+  const auto& [first, count] = alphabets[std::size_t(rng.uniform(0, int(alphabets.size())))];
+  QString word;
+  for (int letter = rng.uniform(3, 10); letter > 0; --letter) word += QChar(char16_t(first + rng.uniform(0, count)));
+  return word;
+}
+
+// A picture the candidates list makes when asked: decoded from a cut square or drawn from its seed.
+using PictureMaker = std::function<cv::Mat()>;
+
+cv::Mat bgrOf(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  cv::Mat wrapped(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()), std::size_t(rgb.bytesPerLine()));
+  cv::Mat bgr;
+  cv::cvtColor(wrapped, bgr, cv::COLOR_RGB2BGR);
+  return bgr;
+}
+
+// Noise blurred at a few scales over a gradient between two colours.
+cv::Mat noiseTexture(cv::RNG& rng, int side) {
+  cv::Mat texture(side, side, CV_32FC3, cv::Scalar::all(0));
+  for (const double sigma : {1.0, 4.0, 16.0}) {
+    cv::Mat noise(side, side, CV_32FC3);
+    rng.fill(noise, cv::RNG::NORMAL, 0, rng.uniform(20.0, 60.0));
+    cv::GaussianBlur(noise, noise, {0, 0}, sigma);
+    texture += noise * (sigma / 2.0);
+  }
+  const cv::Vec3f from(rng.uniform(0.f, 255.f), rng.uniform(0.f, 255.f), rng.uniform(0.f, 255.f));
+  const cv::Vec3f to(rng.uniform(0.f, 255.f), rng.uniform(0.f, 255.f), rng.uniform(0.f, 255.f));
+  const double angle = rng.uniform(0.0, CV_PI);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const float share = float((x * std::cos(angle) + y * std::sin(angle)) / (side * 1.5) + 0.25);
+      texture.at<cv::Vec3f>(y, x) += from * (1 - share) + to * share;
+    }
+  }
+  cv::Mat picture;
+  texture.convertTo(picture, CV_8UC3);
+  return picture;
+}
+
+cv::Mat shapesPicture(cv::RNG& rng, int side) {
+  std::vector<cv::Mat> channels;
+  const std::uint64_t seed = rng.next();
+  for (std::uint64_t channel = 0; channel < 3; ++channel)
+    channels.push_back(TestPictures::shapes(seed * 3 + channel, {side, side}, 120));
+  cv::Mat picture;
+  cv::merge(channels, picture);
+  return picture;
+}
+
+// Words on a textured ground, in several sizes, turns and colours.
+cv::Mat textPicture(cv::RNG& rng, int side, bool onTexture) {
+  QImage image(side, side, QImage::Format_RGB888);
+  if (onTexture) {
+    cv::Mat rgb;
+    cv::cvtColor(noiseTexture(rng, side), rgb, cv::COLOR_BGR2RGB);
+    image = QImage(rgb.data, side, side, int(rgb.step), QImage::Format_RGB888).copy();
+  } else {
+    image.fill(QColor(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256)));
+  }
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  for (int line = 0; line < 9; ++line) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(rng.uniform(14, 42));
+    font.setBold(rng.uniform(0, 2) == 1);
+    painter.setFont(font);
+    painter.setPen(QColor(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256)));
+    painter.save();
+    painter.translate(rng.uniform(0, side), rng.uniform(0, side));
+    painter.rotate(rng.uniform(-40.0, 40.0));
+    painter.drawText(QPointF(-side / 3.0, 0), randomWord(rng) + " " + randomWord(rng));
+    painter.restore();
+  }
+  painter.end();
+  return bgrOf(image);
+}
+
+// One picture of a kind, the same for the same seed on every run.
+cv::Mat generatedPicture(int kind, std::uint64_t seed) {
+  cv::RNG rng(seed * 7919 + std::uint64_t(kind));
+  const int side = cropSides[seed % cropSides.size()];
+  switch (kind) {
+    case 0: return shapesPicture(rng, side);
+    case 1: {
+      cv::Mat picture = noiseTexture(rng, side);
+      cv::Mat shapes = shapesPicture(rng, side);
+      cv::addWeighted(picture, 0.6, shapes, 0.4, 0, picture);
+      return picture;
+    }
+    case 2: return textPicture(rng, side, false);
+    default: return textPicture(rng, side, true);
+  }
+}
+constexpr int generatedKinds = 4;
 
 struct Corpus {
-  // Encoded candidate pictures, taken from each source in turn so that any prefix comes from all of them.
-  std::vector<std::vector<uchar>> candidates;
+  // Candidate pictures, taken from each source in turn so that any prefix comes from all of them.
+  std::vector<PictureMaker> candidates;
   std::vector<cv::Mat> scenes;
-  // Candidates in the store, in training order, and the next candidate to try.
-  std::vector<std::size_t> trained;
+  // Candidates with enough keypoints, in the order they are used: the museum, then the others trained, then the
+  // strangers; and the models already made of them.
+  std::vector<std::size_t> accepted;
+  std::map<std::size_t, ModelImageDetector::PictureModel> models;
   std::size_t next = 0;
 };
 
-cv::Mat readImage(const std::string& path, int flags = cv::IMREAD_COLOR) {
-  cv::Mat image = cv::imread(path, flags);
-  if (image.empty()) {
-    std::fprintf(stderr, "Missing picture %s: run scripts/bench.sh, which installs them.\n", path.c_str());
-    std::exit(skippedStatus);
-  }
-  return image;
-}
-
 std::vector<std::string> imagesIn(const std::string& folder) {
   std::vector<std::string> paths;
-  if (!std::filesystem::is_directory(folder)) {
-    std::fprintf(stderr, "Missing folder %s: run scripts/bench.sh, which installs the pictures.\n", folder.c_str());
-    std::exit(skippedStatus);
-  }
+  if (!std::filesystem::is_directory(folder)) return paths;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     const std::string extension = entry.path().extension().string();
     if (entry.is_regular_file() && (extension == ".png" || extension == ".jpg" || extension == ".webp"))
@@ -142,16 +245,21 @@ std::vector<uchar> encoded(const cv::Mat& picture) {
   return bytes;
 }
 
-std::vector<std::vector<uchar>> squaresOf(const cv::Mat& image, int side) {
-  std::vector<std::vector<uchar>> squares;
+PictureMaker decoding(std::vector<uchar> bytes) {
+  return [bytes = std::move(bytes)] { return cv::imdecode(bytes, cv::IMREAD_COLOR); };
+}
+
+std::vector<PictureMaker> squaresOf(const cv::Mat& image, int side) {
+  std::vector<PictureMaker> squares;
   for (int y = 0; y + side <= image.rows; y += side) {
-    for (int x = 0; x + side <= image.cols; x += side) squares.push_back(encoded(image(cv::Rect(x, y, side, side))));
+    for (int x = 0; x + side <= image.cols; x += side)
+      squares.push_back(decoding(encoded(image(cv::Rect(x, y, side, side)))));
   }
   return squares;
 }
 
 // The cut-out centred on a grey square ground.
-std::vector<uchar> onGround(const cv::Mat& cutOut) {
+PictureMaker onGround(const cv::Mat& cutOut) {
   const int side = std::max(cutOut.cols, cutOut.rows);
   cv::Mat square(side, side, CV_8UC3, cv::Scalar::all(128));
   cv::Mat place = square(cv::Rect((side - cutOut.cols) / 2, (side - cutOut.rows) / 2, cutOut.cols, cutOut.rows));
@@ -166,21 +274,60 @@ std::vector<uchar> onGround(const cv::Mat& cutOut) {
   } else {
     cutOut.copyTo(place);
   }
-  return encoded(square);
+  return decoding(encoded(square));
+}
+
+// The pictures Debian packages ship, one source a photograph, painting or folder; none where they are not installed.
+std::vector<std::vector<PictureMaker>> installedSources() {
+  std::vector<std::vector<PictureMaker>> sources;
+  std::vector<std::string> large;
+  for (const std::string& path : photographs) {
+    if (std::filesystem::exists(path)) large.push_back(path);
+  }
+  for (const std::string& folder : paintingFolders) {
+    for (const std::string& path : imagesIn(folder)) large.push_back(path);
+  }
+  for (std::size_t i = 0; i < large.size(); ++i) {
+    const cv::Mat image = cv::imread(large[i], cv::IMREAD_COLOR);
+    if (!image.empty()) sources.push_back(squaresOf(image, cropSides[i % cropSides.size()]));
+  }
+  for (const std::string& folder : cutOutFolders) {
+    sources.emplace_back();
+    for (const std::string& path : imagesIn(folder)) {
+      const cv::Mat cutOut = cv::imread(path, cv::IMREAD_UNCHANGED);
+      if (!cutOut.empty()) sources.back().push_back(onGround(cutOut));
+    }
+  }
+  return sources;
+}
+
+// Rooms where they are installed, else large drawn grounds of shapes and noise.
+std::vector<cv::Mat> sceneImages() {
+  std::vector<cv::Mat> scenes;
+  for (const std::string& path : scenePhotographs) {
+    const cv::Mat scene = cv::imread(path, cv::IMREAD_COLOR);
+    if (!scene.empty()) scenes.push_back(scene);
+  }
+  for (std::uint64_t seed = 1; scenes.size() < 3; ++seed) {
+    cv::RNG rng(seed * 104729);
+    cv::Mat scene = noiseTexture(rng, 1600);
+    cv::GaussianBlur(scene, scene, {0, 0}, 3.0);
+    scenes.push_back(scene);
+  }
+  return scenes;
 }
 
 Corpus& corpus() {
   static Corpus corpus = [] {
-    std::vector<std::vector<std::vector<uchar>>> sources;
-    std::vector<std::string> large = photographs;
-    for (const std::string& folder : paintingFolders) {
-      for (const std::string& path : imagesIn(folder)) large.push_back(path);
-    }
-    for (std::size_t i = 0; i < large.size(); ++i)
-      sources.push_back(squaresOf(readImage(large[i]), cropSides[i % cropSides.size()]));
-    for (const std::string& folder : cutOutFolders) {
+    std::vector<std::vector<PictureMaker>> sources = installedSources();
+    const std::size_t installed = sources.size();
+    std::fprintf(stderr, "Pictures from %zu installed sources and %d kinds made here\n", installed, generatedKinds);
+    // Enough drawn pictures of every kind to fill the store on their own.
+    constexpr std::size_t drawnPerKind = (largeStore + strangerPictures) / generatedKinds * 2;
+    for (int kind = 0; kind < generatedKinds; ++kind) {
       sources.emplace_back();
-      for (const std::string& path : imagesIn(folder)) sources.back().push_back(onGround(readImage(path, cv::IMREAD_UNCHANGED)));
+      for (std::uint64_t seed = 1; seed <= drawnPerKind; ++seed)
+        sources.back().push_back([kind, seed] { return generatedPicture(kind, seed); });
     }
     Corpus made;
     for (std::size_t turn = 0;; ++turn) {
@@ -192,13 +339,13 @@ Corpus& corpus() {
       }
       if (!any) break;
     }
-    for (const std::string& path : scenes) made.scenes.push_back(readImage(path));
+    made.scenes = sceneImages();
     return made;
   }();
   return corpus;
 }
 
-cv::Mat pictureOf(std::size_t candidate) { return cv::imdecode(corpus().candidates[candidate], cv::IMREAD_COLOR); }
+cv::Mat pictureOf(std::size_t candidate) { return corpus().candidates[candidate](); }
 
 QImage imageOf(const cv::Mat& bgr) {
   cv::Mat rgb;
@@ -208,39 +355,65 @@ QImage imageOf(const cv::Mat& bgr) {
 
 QString pictureId(std::size_t order) { return QStringLiteral("picture-%1").arg(order, 4, 10, QLatin1Char('0')); }
 
-void train(const cv::Mat& picture, const QString& id) {
+std::optional<ModelImageDetector::PictureModel> modelOf(const cv::Mat& picture, const QString& id) {
   const double side = picture.cols;
-  ModelImageDetector::trainModel(imageOf(picture), id, QPointF(side / 2, side / 2), float(focusShare * side));
+  return ModelImageDetector::modelOfPicture(imageOf(picture), id, QPointF(side / 2, side / 2), float(focusShare * side));
 }
 
-void fillStore(std::size_t count) {
+// Models the next candidates on every core, until that many pictures have enough keypoints.
+void acceptCandidates(std::size_t count) {
   Corpus& pictures = corpus();
-  while (pictures.trained.size() > count) {
-    ModelImageDetector::removeModel(pictureId(pictures.trained.size() - 1));
-    pictures.trained.pop_back();
-  }
-  // Growing again trains the same pictures as before.
-  pictures.next = pictures.trained.empty() ? 0 : pictures.trained.back() + 1;
-  while (pictures.trained.size() < count) {
-    if (pictures.next >= pictures.candidates.size()) {
-      std::fprintf(stderr, "Only %zu pictures could be cut from the installed pictures.\n", pictures.trained.size());
+  std::mutex mutex;
+  while (pictures.accepted.size() < count) {
+    const std::size_t first = pictures.next;
+    const std::size_t batch = std::min(count - pictures.accepted.size() + 16, pictures.candidates.size() - first);
+    if (batch == 0) {
+      std::fprintf(stderr, "Only %zu pictures could be made.\n", pictures.accepted.size());
       std::exit(1);
     }
-    const std::size_t candidate = pictures.next++;
-    const QString id = pictureId(pictures.trained.size());
-    train(pictureOf(candidate), id);
-    if (ModelImageDetector::pictureModels().at(id.toUtf8()).keyPoints.size() < minimumPictureKeyPoints) {
-      ModelImageDetector::removeModel(id);
-      continue;
+    std::map<std::size_t, ModelImageDetector::PictureModel> made;
+    cv::parallel_for_(cv::Range(0, int(batch)), [&](const cv::Range& range) {
+      for (int i = range.start; i < range.end; ++i) {
+        const std::size_t candidate = first + std::size_t(i);
+        auto model = modelOf(pictureOf(candidate), pictureId(candidate));
+        std::lock_guard lock(mutex);
+        if (model && model->keyPoints.size() >= minimumPictureKeyPoints) made[candidate] = std::move(*model);
+      }
+    });
+    pictures.next = first + batch;
+    for (auto& [candidate, model] : made) {
+      if (pictures.accepted.size() >= count) break;
+      pictures.accepted.push_back(candidate);
+      pictures.models[candidate] = std::move(model);
     }
-    pictures.trained.push_back(candidate);
   }
+}
+
+std::size_t heldBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void removeAllModels() {
+  while (!ModelImageDetector::pictureModels().empty())
+    ModelImageDetector::removeModel(QString::fromUtf8(ModelImageDetector::pictureModels().begin()->first));
+  ModelImageDetector::waitForMatcher();
+}
+
+// The museum's pictures first, then the others; the store holds exactly these afterwards, with its index built.
+void fillStore(std::size_t count) {
+  acceptCandidates(count + strangerPictures);
+  removeAllModels();
+  Corpus& pictures = corpus();
+  for (std::size_t order = 0; order < count; ++order)
+    ModelImageDetector::addModel(pictureId(order), pictures.models.at(pictures.accepted[order]));
   ModelImageDetector::waitForMatcher();
 }
 
 struct Frame {
-  QImage image;
-  // The picture it shows; none for a frame of the scene alone.
+  // As a camera's JPEG: a few hundred frames held as pixels would take gigabytes.
+  std::vector<uchar> jpeg;
+  // The picture it shows; none for a frame that shows no trained picture.
   std::optional<QString> shown;
 };
 
@@ -256,39 +429,65 @@ cv::Mat sceneView(cv::RNG& rng) {
   return scaled(cv::Rect(x, y, TestPictures::frameWidth, TestPictures::frameHeight)).clone();
 }
 
-// Three frames of four show a trained picture: turned, tilted away, nearer or farther, lit more or less.
-std::vector<Frame> framesFor(std::size_t count) {
-  std::vector<Frame> frames;
-  for (int index = 0; index < framesPerPass; ++index) {
-    cv::RNG rng(std::uint64_t(1000 + index));
-    cv::Mat view = sceneView(rng);
-    std::optional<QString> shown;
-    if (index % 4 != 3) {
-      const std::size_t order = std::size_t(index) * 7919 % count;
-      cv::Mat picture;
-      pictureOf(corpus().trained[order]).convertTo(picture, -1, rng.uniform(0.6, 1.3), rng.uniform(-30.0, 30.0));
-      TestPictures::Placement placement;
-      placement.angle = rng.uniform(-0.3, 0.3);
-      placement.scale = rng.uniform(0.7, 1.5);
-      placement.narrowing = rng.uniform(0.0, 0.25);
-      placement.center = {rng.uniform(260.0, 460.0), rng.uniform(400.0, 880.0)};
-      // The placement is made for pictures of the tests' size.
-      const double toTestSize = double(TestPictures::pictureSize) / picture.cols;
-      const cv::Mat scaling = (cv::Mat_<double>(3, 3) << toTestSize, 0, 0, 0, toTestSize, 0, 0, 0, 1);
-      cv::warpPerspective(picture, view, placement.homography() * scaling, view.size(), cv::INTER_LINEAR,
-                          cv::BORDER_TRANSPARENT);
-      shown = pictureId(order);
+// The picture on the view as a camera would show it: turned, tilted away, nearer or farther, lit more or less.
+void place(const cv::Mat& shownPicture, cv::Mat& view, cv::RNG& rng) {
+  cv::Mat picture;
+  shownPicture.convertTo(picture, -1, rng.uniform(0.6, 1.3), rng.uniform(-30.0, 30.0));
+  TestPictures::Placement placement;
+  placement.angle = rng.uniform(-0.3, 0.3);
+  placement.scale = rng.uniform(0.7, 1.5);
+  placement.narrowing = rng.uniform(0.0, 0.25);
+  placement.center = {rng.uniform(260.0, 460.0), rng.uniform(400.0, 880.0)};
+  // The placement is made for pictures of the tests' size.
+  const double toTestSize = double(TestPictures::pictureSize) / picture.cols;
+  const cv::Mat scaling = (cv::Mat_<double>(3, 3) << toTestSize, 0, 0, 0, toTestSize, 0, 0, 0, 1);
+  cv::warpPerspective(picture, view, placement.homography() * scaling, view.size(), cv::INTER_LINEAR,
+                      cv::BORDER_TRANSPARENT);
+}
+
+// A little blur and sensor noise over the whole frame.
+std::vector<uchar> cameraFrame(cv::Mat view, cv::RNG& rng) {
+  cv::GaussianBlur(view, view, {3, 3}, 0.8);
+  cv::Mat noise(view.size(), CV_16SC3);
+  rng.fill(noise, cv::RNG::NORMAL, 0, 3);
+  cv::Mat noisy;
+  view.convertTo(noisy, CV_16SC3);
+  cv::add(noisy, noise, noisy);
+  noisy.convertTo(view, CV_8UC3);
+  std::vector<uchar> jpeg;
+  cv::imencode(".jpg", view, jpeg, {cv::IMWRITE_JPEG_QUALITY, 92});
+  return jpeg;
+}
+
+QImage imageOf(const Frame& frame) { return imageOf(cv::imdecode(frame.jpeg, cv::IMREAD_COLOR)); }
+
+// Every view of every museum picture, then as many frames without a trained picture: half of them show a picture
+// that was never trained, half the room alone. The same frames for every store size.
+const std::vector<Frame>& frames() {
+  static const std::vector<Frame> made = [] {
+    acceptCandidates(largeStore + strangerPictures);
+    const Corpus& pictures = corpus();
+    std::vector<Frame> frames;
+    for (std::size_t order = 0; order < museumPictures; ++order) {
+      const cv::Mat picture = pictureOf(pictures.accepted[order]);
+      for (int view = 0; view < viewsPerPicture(); ++view) {
+        cv::RNG rng(std::uint64_t(1000 + order * 16 + std::size_t(view)));
+        cv::Mat frame = sceneView(rng);
+        place(picture, frame, rng);
+        frames.push_back({cameraFrame(frame, rng), pictureId(order)});
+      }
     }
-    cv::GaussianBlur(view, view, {3, 3}, 0.8);
-    cv::Mat noise(view.size(), CV_16SC3);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 3);
-    cv::Mat noisy;
-    view.convertTo(noisy, CV_16SC3);
-    cv::add(noisy, noise, noisy);
-    noisy.convertTo(view, CV_8UC3);
-    frames.push_back({imageOf(view), shown});
-  }
-  return frames;
+    const std::size_t positives = frames.size();
+    for (std::size_t index = 0; index < positives; ++index) {
+      cv::RNG rng(std::uint64_t(500000 + index));
+      cv::Mat frame = sceneView(rng);
+      if (index % 2 == 0)
+        place(pictureOf(pictures.accepted[largeStore + index / 2 % strangerPictures]), frame, rng);
+      frames.push_back({cameraFrame(frame, rng), std::nullopt});
+    }
+    return frames;
+  }();
+  return made;
 }
 
 double percentile(std::vector<double> values, double share) {
@@ -297,107 +496,117 @@ double percentile(std::vector<double> values, double share) {
   return values[at];
 }
 
-std::size_t heldBytes() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
-
-std::map<std::size_t, std::size_t> heldBytesByCount;
-
-// Arguments: pictures trained, threads (1 is the serial search, 0 all that OpenCV has). The index is built
-// before timing: between model changes every frame reuses it.
-void searchFrames(benchmark::State& state) {
-  const auto count = std::size_t(state.range(0));
-  fillStore(count);
-  heldBytesByCount[count] = heldBytes();
-  ModelImageDetector::setSearchThreads(int(state.range(1)));
-  const std::vector<Frame> frames = framesFor(count);
-  ModelImageDetector::detectFrame(frames.front().image);
+// What the frames found with one store, and how long each took.
+struct Search {
   std::vector<double> seconds;
-  int withPicture = 0;
+  int positives = 0;
   int found = 0;
   int wrong = 0;
+  int falseFinds = 0;
+
+  void search(const Frame& frame) {
+    const QImage image = imageOf(frame);
+    const auto start = Clock::now();
+    const auto answer = ModelImageDetector::detectFrame(image);
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    if (frame.shown) ++positives;
+    if (answer && answer == frame.shown) ++found;
+    if (answer && frame.shown && answer != frame.shown) ++wrong;
+    if (answer && !frame.shown) ++falseFinds;
+  }
+};
+
+// What the store and its index hold beyond an empty store, with the index built.
+double storeMegabytes(std::size_t count) {
+  removeAllModels();
+  const std::size_t emptyBytes = heldBytes();
+  fillStore(count);
+  ModelImageDetector::detectFrame(imageOf(frames().front()));
+  return double(heldBytes() - std::min(heldBytes(), emptyBytes)) / (1 << 20);
+}
+
+constexpr std::size_t framesPerTurn = 20;
+
+// The same frames searched with the museum's 30 pictures and with more than 1,000, the two stores taking turns every
+// few frames, so that what else the machine does meanwhile weighs on both alike. The index is built before timing:
+// between model changes every frame reuses it.
+void searchMuseum(benchmark::State& state) {
+  const std::vector<Frame>& shown = frames();
+  const std::vector<std::size_t> counts{museumPictures, largeStore};
+  std::map<std::size_t, Search> searches;
+  std::map<std::size_t, double> megabytes;
+  for (const std::size_t count : counts) megabytes[count] = storeMegabytes(count);
   for (auto _ : state) {
-    for (const Frame& frame : frames) {
-      const auto start = Clock::now();
-      const auto answer = ModelImageDetector::detectFrame(frame.image);
-      seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-      if (frame.shown) ++withPicture;
-      if (answer && answer == frame.shown) ++found;
-      if (answer && answer != frame.shown) ++wrong;
+    for (std::size_t first = 0; first < shown.size(); first += framesPerTurn) {
+      for (const std::size_t count : counts) {
+        fillStore(count);
+        for (std::size_t index = first; index < std::min(first + framesPerTurn, shown.size()); ++index)
+          searches[count].search(shown[index]);
+      }
     }
   }
-  ModelImageDetector::setSearchThreads(0);
-  state.counters["frames"] = double(seconds.size());
-  state.counters["median_s"] = percentile(seconds, 0.5);
-  state.counters["p90_s"] = percentile(seconds, 0.9);
-  state.counters["found"] = double(found) / double(withPicture);
-  state.counters["wrong"] = double(wrong) / double(seconds.size());
+  for (const std::size_t count : counts) {
+    const Search& search = searches[count];
+    const std::string at = "_" + std::to_string(count);
+    state.counters["median_s" + at] = percentile(search.seconds, 0.5);
+    state.counters["p90_s" + at] = percentile(search.seconds, 0.9);
+    state.counters["recall" + at] = double(search.found) / double(search.positives);
+    state.counters["wrong" + at] = search.wrong;
+    state.counters["false_finds" + at] = search.falseFinds;
+    state.counters["store_mb" + at] = megabytes[count];
+  }
+  const Search& small = searches[museumPictures];
+  const Search& large = searches[largeStore];
+  state.counters["frames"] = double(small.seconds.size());
+  state.counters["median_ratio"] = percentile(large.seconds, 0.5) / percentile(small.seconds, 0.5);
+  state.counters["p90_ratio"] = percentile(large.seconds, 0.9) / percentile(small.seconds, 0.9);
 }
-BENCHMARK(searchFrames)
-    ->ArgNames({"pictures", "threads"})
-    ->Args({1, 1})
-    ->Args({1, 0})
-    ->Args({100, 1})
-    ->Args({100, 0})
-    ->Args({1000, 1})
-    ->Args({1000, 0})
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(searchMuseum)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Retraining one picture, then the index build until frames are searched with the new one.
 void indexBuildAfterChange(benchmark::State& state) {
-  const auto count = std::size_t(state.range(0));
-  fillStore(count);
-  const cv::Mat first = pictureOf(corpus().trained.front());
+  fillStore(std::size_t(state.range(0)));
+  const cv::Mat first = pictureOf(corpus().accepted.front());
   for (auto _ : state) {
     state.PauseTiming();
-    train(first, pictureId(0));
+    ModelImageDetector::addModel(pictureId(0), *modelOf(first, pictureId(0)));
     state.ResumeTiming();
     ModelImageDetector::waitForMatcher();
   }
 }
-BENCHMARK(indexBuildAfterChange)->ArgName("pictures")->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(indexBuildAfterChange)->ArgName("pictures")->Arg(largeStore)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first frame after a change is searched with the previous index while the new one is built; the same
-// frame once the build is done is timed for comparison.
+// The first frame after a change is searched with the previous index while the new one is built; the same frame once
+// the build is done is timed for comparison.
 void frameAfterChange(benchmark::State& state) {
-  const auto count = std::size_t(state.range(0));
-  fillStore(count);
-  const cv::Mat first = pictureOf(corpus().trained.front());
-  const std::vector<Frame> frames = framesFor(count);
+  fillStore(std::size_t(state.range(0)));
+  const cv::Mat first = pictureOf(corpus().accepted.front());
+  const QImage frame = imageOf(frames().front());
   double settledSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    train(first, pictureId(0));
+    ModelImageDetector::addModel(pictureId(0), *modelOf(first, pictureId(0)));
     state.ResumeTiming();
-    benchmark::DoNotOptimize(ModelImageDetector::detectFrame(frames.front().image));
+    benchmark::DoNotOptimize(ModelImageDetector::detectFrame(frame));
     state.PauseTiming();
     ModelImageDetector::waitForMatcher();
     const auto start = Clock::now();
-    benchmark::DoNotOptimize(ModelImageDetector::detectFrame(frames.front().image));
+    benchmark::DoNotOptimize(ModelImageDetector::detectFrame(frame));
     settledSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     state.ResumeTiming();
   }
   state.counters["settled_s"] = settledSeconds / double(state.iterations());
 }
-BENCHMARK(frameAfterChange)->ArgName("pictures")->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// What the store and the index hold for each further picture, between 100 and 1,000 pictures.
-void memoryPerPicture(benchmark::State& state) {
-  for (const std::size_t count : {std::size_t(100), std::size_t(1000)}) {
-    if (!heldBytesByCount.count(count)) {
-      fillStore(count);
-      heldBytesByCount[count] = heldBytes();
-    }
-  }
-  for (auto _ : state) benchmark::DoNotOptimize(heldBytesByCount.size());
-  state.counters["bytes_per_picture"] =
-      (double(heldBytesByCount[1000]) - double(heldBytesByCount[100])) / double(1000 - 100);
-}
-BENCHMARK(memoryPerPicture)->Iterations(1);
+BENCHMARK(frameAfterChange)->ArgName("pictures")->Arg(largeStore)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Text is drawn with the system's fonts, which need a GUI application, not a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

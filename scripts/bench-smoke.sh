@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every benchmark program of the build once, in the least time each allows (one iteration of each case),
 # and fails when one crashes, does not end in time or reports no figure. At one iteration the figures say little;
-# they are printed to show that each benchmark gets as far as its figures. A benchmark that needs something the
-# tests do not install ends with status 77 and says what it needs; it is skipped.
+# they are printed to show that each benchmark gets as far as its figures. GUIDE_BENCH_SMOKE tells a benchmark whose
+# cases are long runs of their own to make them short. A benchmark that needs something the tests do not install ends
+# with status 77 and says what it needs; it is skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,7 +44,7 @@ for program in "$programs"/*; do
   echo "$name"
   ran=$((ran + 1))
   status=0
-  timeout --kill-after=10 "$limit" "$program" --benchmark_min_time=0 --benchmark_out="$out/$name.json" \
+  GUIDE_BENCH_SMOKE=1 timeout --kill-after=10 "$limit" "$program" --benchmark_min_time=0 --benchmark_out="$out/$name.json" \
     --benchmark_out_format=json >"$out/$name.log" 2>&1 || status=$?
   case $status in
     0) figures "$out/$name.json" || failures+=("$name: no figure") ;;

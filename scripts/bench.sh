@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the picture-search benchmark needs (the build's packages and the Debian packages its
-# pictures come from), builds the optimised preset and runs the benchmark. Arguments go to the benchmark,
-# e.g. --benchmark_filter=searchFrames.
+# Installs what the picture-search benchmark needs (the build's packages and the Debian packages many of
+# its pictures come from; it makes the others itself), builds the optimised preset and runs the benchmark.
+# Arguments go to the benchmark, e.g. --benchmark_filter=searchMuseum.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

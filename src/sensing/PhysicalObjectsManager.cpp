@@ -30,8 +30,12 @@
 #include "settings/SettingsManager.h"
 
 #include <QFile>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +53,9 @@ constexpr int defaultBeaconSignal = -65;
 constexpr int defaultBeaconTolerance = 10;
 constexpr int maxBeaconsCount = 10;
 constexpr qint64 activeSpotLifetimeMs = 300 * 1000;
+constexpr int modelBuilderNiceness = 10;
+// How long the models that come meanwhile are gathered before the recogniser is told of them at once.
+constexpr std::chrono::milliseconds modelArrivalBatchTime(100);
 // Share of the frame's short side the aim circle covers at zoom 1.
 constexpr double aimRadiusShare = 0.375;
 
@@ -126,6 +133,18 @@ void PhysicalObjectsManager::NearObjectInfo::addActivator(const QString& activat
 std::shared_ptr<PhysicalObjectsManager> PhysicalObjectsManager::shared() {
   return SharedInstance<PhysicalObjectsManager>::get([] { return create(); });
 }
+
+namespace {
+
+std::vector<std::shared_ptr<OperationQueue>> modelBuilders() {
+  std::vector<std::shared_ptr<OperationQueue>> builders;
+  for (int core = 0; core < std::max(1, QThread::idealThreadCount()); ++core) builders.push_back(OperationQueue::create());
+  return builders;
+}
+
+}  // namespace
+
+PhysicalObjectsManager::PhysicalObjectsManager() : _modelBuilders(modelBuilders()) {}
 
 std::shared_ptr<PhysicalObjectsManager> PhysicalObjectsManager::create() {
   auto manager = std::shared_ptr<PhysicalObjectsManager>(new PhysicalObjectsManager());
@@ -471,6 +490,7 @@ void PhysicalObjectsManager::refreshActivators() {
   observeSettings();
   const auto oldActivatorIds = std::exchange(_visualRecoActivatorIds, {});
   const auto oldObjectIds = std::exchange(_visualRecoObjectIds, {});
+  _reachableSights.clear();
   _foreignCodeToObjectIdMap.clear();
   _ignoredForeignCodes.clear();
   _publicIdToObjectId.clear();
@@ -504,8 +524,7 @@ void PhysicalObjectsManager::refreshActivators() {
     });
   }
   // A model built on the model queue is mapped before the rebuild that judges it, which may find it no longer wanted.
-  if (_visualRecoActivatorIds != oldActivatorIds || holdsUnusedModels())
-    _modelDetectorMutex.write([this] { removeUnusedModels(); });
+  if (_visualRecoActivatorIds != oldActivatorIds || holdsUnusedModels()) removeUnusedModels();
   if (_visualRecoActivatorIds != oldActivatorIds) {
     if (const auto delegate = nearObjectsDelegate()) delegate->updateControls();
   }
@@ -550,8 +569,12 @@ void PhysicalObjectsManager::collectSightActivator(const std::shared_ptr<Activat
   if (!activator->acquisitionData()) return;
   if (!nearDistance(object, *activator, false, true)) return;
   const QString& activatorId = activator->activatorId();
+  _reachableSights[activatorId] = object.objectId();
   // Objects made from the camera add to the map on the capture queue.
-  const bool isLoaded = _modelDetectorMutex.sync([&] { return _sightIdToObjectIdMap.count(activatorId) > 0; });
+  const bool isLoaded = [&] {
+    std::lock_guard lock(_sightMapMutex);
+    return _sightIdToObjectIdMap.count(activatorId) > 0;
+  }();
   if (!isLoaded) {
     prepareModel(*activator, object.objectId());
     return;
@@ -611,17 +634,28 @@ void PhysicalObjectsManager::enterPassiveSpot(const QString& objectId, RebuildSt
   downloads->updateObjectLists();
 }
 
+// The recogniser lets go of the models after the frame it may be searching: the sight map no longer names them, so
+// no frame accepts them meanwhile.
 void PhysicalObjectsManager::removeUnusedModels() {
-  for (auto entry = _sightIdToObjectIdMap.begin(); entry != _sightIdToObjectIdMap.end();) {
-    if (_visualRecoActivatorIds.contains(entry->first)) {
-      ++entry;
-      continue;
+  QStringList removed;
+  {
+    std::lock_guard lock(_sightMapMutex);
+    for (auto entry = _sightIdToObjectIdMap.begin(); entry != _sightIdToObjectIdMap.end();) {
+      if (_visualRecoActivatorIds.contains(entry->first)) {
+        ++entry;
+        continue;
+      }
+      removed.append(entry->first);
+      entry = _sightIdToObjectIdMap.erase(entry);
     }
-    const QString activatorId = entry->first;
-    ModelImageDetector::removeModel(activatorId);
-    entry = _sightIdToObjectIdMap.erase(entry);
-    Log::print(QStringLiteral("Removed model ") + activatorId);
   }
+  if (removed.isEmpty()) return;
+  for (const QString& activatorId : removed) Log::print(QStringLiteral("Removed model ") + activatorId);
+  _modelStoreQueue->addOperations({BlockOperation::create([this, removed] {
+    _modelDetectorMutex.sync([&] {
+      for (const QString& activatorId : removed) ModelImageDetector::removeModel(activatorId);
+    });
+  })});
 }
 
 void PhysicalObjectsManager::leaveExpiredActiveSpots() {
@@ -733,10 +767,9 @@ void PhysicalObjectsManager::collectBeaconThresholds(const ActivatorData& activa
 }
 
 bool PhysicalObjectsManager::holdsUnusedModels() const {
-  return _modelDetectorMutex.sync([this] {
-    return std::any_of(_sightIdToObjectIdMap.begin(), _sightIdToObjectIdMap.end(),
-                       [this](const auto& entry) { return !_visualRecoActivatorIds.contains(entry.first); });
-  });
+  std::lock_guard lock(_sightMapMutex);
+  return std::any_of(_sightIdToObjectIdMap.begin(), _sightIdToObjectIdMap.end(),
+                     [this](const auto& entry) { return !_visualRecoActivatorIds.contains(entry.first); });
 }
 
 void PhysicalObjectsManager::sightPictureArrived(const QString& activatorId) {
@@ -759,60 +792,128 @@ void PhysicalObjectsManager::prepareModel(const ActivatorData& activator, const 
   if (!modelPath || !picturePath || (!QFile::exists(*modelPath) && !QFile::exists(*picturePath))) return;
   _modelsInPreparation.insert(activatorId);
   const auto acquisition = activator.acquisitionData();
-  const auto build = BlockOperation::create([weakSelf = weak_from_this(), activatorId, objectId,
-                                              center = acquisition->focusCenter, radius = acquisition->focusRadius] {
-    const auto builder = weakSelf.lock();
-    if (!builder) return;
-    const bool loaded = builder->loadModel(activatorId, center, radius);
-    MainQueue::async([weakSelf, activatorId, objectId, loaded] {
-      if (const auto self = weakSelf.lock()) self->modelPrepared(activatorId, objectId, loaded);
-    });
-  });
-  _modelQueue->addOperations({build});
+  {
+    std::lock_guard lock(_modelRequestsMutex);
+    _modelRequests.push_back({activatorId, objectId, acquisition->focusCenter, acquisition->focusRadius});
+  }
+  // Whichever builder comes first takes the request, so a slow picture holds up no other.
+  const auto& builder = _modelBuilders[_nextModelBuilder++ % _modelBuilders.size()];
+  builder->addOperations({BlockOperation::create([this] { buildNextModel(); })});
 }
 
-void PhysicalObjectsManager::waitForModelsInPreparation() { _modelQueue->waitUntilAllOperationsAreFinished(); }
+std::vector<std::shared_ptr<OperationQueue>> PhysicalObjectsManager::modelQueues() const {
+  auto queues = _modelBuilders;
+  // Last, as the builders hand their models on to it.
+  queues.push_back(_modelStoreQueue);
+  return queues;
+}
 
-void PhysicalObjectsManager::modelPrepared(const QString& activatorId, const QString& objectId, bool loaded) {
+void PhysicalObjectsManager::waitForModelsInPreparation() {
+  for (const auto& queue : modelQueues()) queue->waitUntilAllOperationsAreFinished();
+}
+
+// The operations reach the manager through a plain pointer: the destructor waits for them, and a weak one would make
+// a builder the last owner now and then, which would then wait for itself.
+PhysicalObjectsManager::~PhysicalObjectsManager() {
+  _isEnding = true;
+  for (const auto& queue : modelQueues()) queue->cancelAllOperations();
+  waitForModelsInPreparation();
+}
+
+void PhysicalObjectsManager::buildNextModel() {
+  // A builder on every core would otherwise take turns with the main thread: the screens come first, the training
+  // takes what they leave over. Linux keeps nice values per thread.
+  setpriority(PRIO_PROCESS, id_t(gettid()), modelBuilderNiceness);
+  std::optional<ModelRequest> request;
+  {
+    std::lock_guard lock(_modelRequestsMutex);
+    if (_isEnding || _modelRequests.empty()) return;
+    request = std::move(_modelRequests.front());
+    _modelRequests.pop_front();
+  }
+  auto model = builtModel(*request);
+  // Nobody waits for it any more; left running, it would race the end of the process and the library's teardown.
+  if (_isEnding) return;
+  _modelStoreQueue->addOperations(
+      {BlockOperation::create([this, request = *request, model = std::move(model)] { storeModel(request, model); })});
+}
+
+std::optional<ModelImageDetector::PictureModel> PhysicalObjectsManager::builtModel(const ModelRequest& request) {
+  const auto modelPath = ActivatorData::modelFileURL(request.activatorId);
+  if (!modelPath) return std::nullopt;
+  if (QFile::exists(*modelPath)) {
+    auto model = ModelImageDetector::readModelFile(*modelPath);
+    Log::print(QStringLiteral("Load model %1 returned %2").arg(request.activatorId, model ? "true" : "false"));
+    if (model && ModelImageDetector::isSearchable(*model)) return model;
+    // A damaged file has been set aside; the picture it was made from is most likely fine.
+  }
+  return trainedModel(request);
+}
+
+// A model that could not be saved (a full disk) is still searched for in this run; the next start trains it again.
+std::optional<ModelImageDetector::PictureModel> PhysicalObjectsManager::trainedModel(const ModelRequest& request) {
+  const auto picturePath = ActivatorData::sightImageURL(request.activatorId);
+  if (!picturePath || !QFile::exists(*picturePath)) return std::nullopt;
+  const QString& modelId = request.activatorId;
+  auto model =
+      ModelImageDetector::modelOfPicture(QImage(*picturePath), modelId, request.focusCenter, request.focusRadius);
+  if (!model || !ModelImageDetector::isSearchable(*model)) {
+    Log::print(QStringLiteral("Regenerate model %1 returned false").arg(modelId));
+    return std::nullopt;
+  }
+  const bool saved = ModelImageDetector::writeModelFile(*ActivatorData::modelFileURL(modelId), *model, modelId);
+  Log::print(QStringLiteral("Regenerate model %1 returned %2").arg(modelId, saved ? "true" : "false"));
+  return model;
+}
+
+void PhysicalObjectsManager::storeModel(const ModelRequest& request,
+                                        const std::optional<ModelImageDetector::PictureModel>& model) {
+  if (_isEnding) return;
+  if (model) _modelDetectorMutex.sync([&] { ModelImageDetector::addModel(request.activatorId, *model); });
+  MainQueue::async([weakSelf = weak_from_this(), request, usable = model.has_value()] {
+    if (const auto self = weakSelf.lock()) self->modelPrepared(request.activatorId, request.objectId, usable);
+  });
+}
+
+void PhysicalObjectsManager::modelPrepared(const QString& activatorId, const QString& objectId, bool usable) {
   _modelsInPreparation.remove(activatorId);
-  if (!loaded) {
+  if (!usable) {
     _unusablePictureIds.insert(activatorId);
     return;
   }
-  _modelDetectorMutex.sync([&] { _sightIdToObjectIdMap[activatorId] = objectId; });
-  scheduleRefresh();
+  {
+    std::lock_guard lock(_sightMapMutex);
+    _sightIdToObjectIdMap[activatorId] = objectId;
+  }
+  const auto reachable = _reachableSights.find(activatorId);
+  if (reachable == _reachableSights.end() || reachable->second != objectId) {
+    // Asked for by an earlier rebuild: the next one judges it.
+    scheduleRefresh();
+    return;
+  }
+  // A first start brings hundreds of models in a few seconds; a rebuild of every object for each would hold the
+  // screens. The last rebuild found the picture within reach, so it only joins the pictures searched for.
+  if (_arrivedSightIds.isEmpty()) {
+    MainQueue::asyncAfter(modelArrivalBatchTime, [weakSelf = weak_from_this()] {
+      if (const auto self = weakSelf.lock()) self->takeArrivedModels();
+    });
+  }
+  _arrivedSightIds.insert(activatorId);
 }
 
-bool PhysicalObjectsManager::loadModel(const QString& activatorId, QPointF focusCenter, float focusRadius) {
-  const auto modelPath = ActivatorData::modelFileURL(activatorId);
-  if (!modelPath) return false;
-  const auto result = [&activatorId](bool value) {
-    return activatorId + QStringLiteral(" returned ") + (value ? QStringLiteral("true") : QStringLiteral("false"));
-  };
-  if (QFile::exists(*modelPath)) {
-    const bool loaded =
-        _modelDetectorMutex.sync([&] { return ModelImageDetector::loadModelFromFile(*modelPath, activatorId); });
-    Log::print(QStringLiteral("Load model ") + result(loaded));
-    return loaded;
+// A rebuild since may have found the pictures out of reach, or taken them already.
+void PhysicalObjectsManager::takeArrivedModels() {
+  bool changed = false;
+  for (const QString& activatorId : std::exchange(_arrivedSightIds, {})) {
+    const auto reachable = _reachableSights.find(activatorId);
+    if (reachable == _reachableSights.end() || _visualRecoActivatorIds.contains(activatorId)) continue;
+    _visualRecoActivatorIds.insert(activatorId);
+    _visualRecoObjectIds.insert(reachable->second);
+    changed = true;
   }
-  const auto picturePath = ActivatorData::sightImageURL(activatorId);
-  if (!picturePath || !QFile::exists(*picturePath)) return false;
-  const QImage picture(*picturePath);
-  const bool saved =
-      _modelDetectorMutex.sync([&] { return trainAndSaveModel(picture, activatorId, focusCenter, focusRadius); });
-  Log::print(QStringLiteral("Regenerate model ") + result(saved));
-  return saved;
-}
-
-bool PhysicalObjectsManager::trainAndSaveModel(const QImage& picture, const QString& modelId, QPointF center,
-                                               float radius) {
-  const auto modelPath = ActivatorData::modelFileURL(modelId);
-  if (!modelPath) return false;
-  if (!ModelImageDetector::trainModel(picture, modelId, center, radius)) {
-    ModelImageDetector::removeModel(modelId);
-    return false;
-  }
-  return ModelImageDetector::saveModelToFile(*modelPath, modelId);
+  if (!changed) return;
+  publishRecognitionSnapshot();
+  if (const auto delegate = nearObjectsDelegate()) delegate->updateControls();
 }
 
 void PhysicalObjectsManager::enterActiveSpot(const QString& objectId) {
@@ -995,10 +1096,15 @@ std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::trainCentrePicture(cons
   });
   if (tooFewFeatures) *tooFewFeatures = ran && !trained;
   if (!trained) return nullptr;
-  // The activator is made on the main thread, which may itself be waiting for the model-detector lock, so the
-  // lock is not held meanwhile; the model stays out of the sight map until its object holds it.
+  // The activator is made on the main thread; the model stays out of the sight map until its object holds it, and
+  // is in it before the rebuild that the new activator asks for, which would otherwise build the model again.
   std::shared_ptr<ObjectLocalData> object;
-  MainQueue::sync([&] { object = attach(picture, modelId, center, radius); });
+  MainQueue::sync([&] {
+    object = attach(picture, modelId, center, radius);
+    if (!object) return;
+    std::lock_guard lock(_sightMapMutex);
+    _sightIdToObjectIdMap[modelId] = object->objectId();
+  });
   _modelDetectorMutex.sync([&] {
     if (!object) {
       ModelImageDetector::removeModel(modelId);
@@ -1006,7 +1112,6 @@ std::shared_ptr<ObjectLocalData> PhysicalObjectsManager::trainCentrePicture(cons
     }
     if (const auto modelPath = ActivatorData::modelFileURL(modelId))
       ModelImageDetector::saveModelToFile(*modelPath, modelId);
-    _sightIdToObjectIdMap[modelId] = object->objectId();
   });
   if (!object) return nullptr;
   // The recogniser may find the new picture in the very next frame.
@@ -1120,7 +1225,8 @@ QSet<QString> PhysicalObjectsManager::activeEnteredSpotIds() const {
 }
 
 std::map<QString, QString> PhysicalObjectsManager::sightIdToObjectIdMap() const {
-  return _modelDetectorMutex.sync([this] { return _sightIdToObjectIdMap; });
+  std::lock_guard lock(_sightMapMutex);
+  return _sightIdToObjectIdMap;
 }
 
 std::shared_ptr<const RecognitionSnapshot> PhysicalObjectsManager::recognitionSnapshot() const {

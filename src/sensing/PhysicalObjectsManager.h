@@ -11,6 +11,7 @@
 #include "sensing/DevicePositionDelegate.h"
 #include "sensing/RecognitionSnapshot.h"
 #include "sensing/recognition/FoundModelsConsumer.h"
+#include "sensing/recognition/ModelImageDetector.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -21,6 +22,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,8 +48,10 @@ class VisibleObjectsDelegate;
 // else runs on the main thread, and callers on other threads are handed over to it. The callbacks learn about
 // objects, tags, the playing filter and the groups only from a recognition snapshot, which the main thread
 // replaces whole after every change of them; the entered spots and the frame are guarded. The recogniser's model
-// store and the sight map are guarded by the model-detector lock, which is always taken before the
-// detected-objects lock.
+// store is guarded by the model-detector lock, which is always taken before the detected-objects lock and the sight
+// map's lock. A detection or a training holds the model-detector lock for a long while, so the main thread never
+// takes it: it changes the store through the model queues and keeps to the sight map, whose lock is held only for
+// short looks.
 class PhysicalObjectsManager : public FoundModelsConsumer,
                                public DevicePositionDelegate,
                                public Observer,
@@ -98,10 +102,11 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
 
   static std::shared_ptr<PhysicalObjectsManager> shared();
   static std::shared_ptr<PhysicalObjectsManager> create();
-  // The worlds hold the manager weakly, so a manager that goes away leaves nothing to unregister.
-  ~PhysicalObjectsManager() override = default;
-  // Returns once the picture models being built have been built: whoever clears the recogniser's models behind the
-  // manager's back (a test between its cases) must not race them.
+  // The worlds hold the manager weakly, so a manager that goes away leaves nothing to unregister. The models still
+  // waiting to be built are dropped and those being built end before it goes.
+  ~PhysicalObjectsManager() override;
+  // Returns once the picture models being built have been built and stored: whoever clears the recogniser's models
+  // behind the manager's back (a test between its cases) must not race them.
   void waitForModelsInPreparation();
   PhysicalObjectsManager(const PhysicalObjectsManager&) = delete;
   PhysicalObjectsManager& operator=(const PhysicalObjectsManager&) = delete;
@@ -215,7 +220,7 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   void setClock(Clock clock) { _clock = std::move(clock); }
 
  protected:
-  PhysicalObjectsManager() = default;
+  PhysicalObjectsManager();
   // Registers with both worlds and installs the capture session's hooks; run once, right after construction.
   void connectSources();
 
@@ -265,15 +270,28 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   std::optional<int> matchingBeaconProximity(const ActivatorData& activator, bool entering) const;
   void collectBeaconThresholds(const ActivatorData& activator, RebuildState& state) const;
   bool beaconReportNeedsRebuild(const std::map<int, BeaconInfo>& beacons) const;
-  bool trainAndSaveModel(const QImage& picture, const QString& modelId, QPointF center, float radius);
-  // Main thread: hands the model of a recognisable picture to the model queue unless it is on its way already or
+  // A picture whose model is to be built, as the main thread asked for it.
+  struct ModelRequest {
+    QString activatorId;
+    QString objectId;
+    QPointF focusCenter;
+    float focusRadius;
+  };
+  // Main thread: hands the model of a recognisable picture to the model builders unless it is on its way already or
   // cannot be built from what is on disk.
   void prepareModel(const ActivatorData& activator, const QString& objectId);
-  // Model queue: the picture's model is now held by the recogniser, loaded from its file or trained anew from its
-  // picture.
-  bool loadModel(const QString& activatorId, QPointF focusCenter, float focusRadius);
-  void modelPrepared(const QString& activatorId, const QString& objectId, bool loaded);
+  // A model builder: builds the next model asked for, if any, and hands it to the store queue.
+  void buildNextModel();
+  // The picture's model, read from its file or trained anew from its picture (and saved); none when the picture has
+  // none that can be searched for. Touches neither the store nor the manager's state.
+  static std::optional<ModelImageDetector::PictureModel> builtModel(const ModelRequest& request);
+  static std::optional<ModelImageDetector::PictureModel> trainedModel(const ModelRequest& request);
+  // Store queue: the built model into the recogniser's store, then the verdict to the main thread.
+  void storeModel(const ModelRequest& request, const std::optional<ModelImageDetector::PictureModel>& model);
+  void modelPrepared(const QString& activatorId, const QString& objectId, bool usable);
+  void takeArrivedModels();
   bool holdsUnusedModels() const;
+  std::vector<std::shared_ptr<OperationQueue>> modelQueues() const;
 
   // A scan is the visitor's act; a code read again is sensing.
   enum class CodeReading { scan, sensing };
@@ -335,6 +353,7 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   mutable Mutex _detectedObjectsMutex;
   mutable Mutex _visibleObjectsMutex;
   mutable Mutex _modelDetectorMutex;
+  mutable std::mutex _sightMapMutex;
   const double _passiveSpotPriority = 205;
   const double _activeSpotPriority = 210;
 
@@ -350,10 +369,22 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   std::map<int, BeaconInfo> _lastBeacons;
   std::set<int> _beaconThresholds;
   Clock _clock;
-  // Loading a model file, and training a picture even more so, would hold the screens.
-  const std::shared_ptr<OperationQueue> _modelQueue = OperationQueue::create();
-  // Main thread. Pictures whose model is on the model queue, and those whose model could not be built there: these
-  // are tried again only when their picture comes anew, not at every location fix.
+  // Loading a model file, and training a picture even more so, would hold the screens. A first start trains every
+  // picture of a museum, so there is a builder for each core, each taking the next picture asked for.
+  const std::vector<std::shared_ptr<OperationQueue>> _modelBuilders;
+  std::mutex _modelRequestsMutex;
+  std::deque<ModelRequest> _modelRequests;
+  std::size_t _nextModelBuilder = 0;
+  // Changes of the recogniser's store, in the order they were decided: the removal of a model must not overtake the
+  // model built for the same picture after it.
+  const std::shared_ptr<OperationQueue> _modelStoreQueue = OperationQueue::create();
+  std::atomic<bool> _isEnding = false;
+  // Main thread. Pictures whose model is being built, and those that have none that can be searched for: these are
+  // tried again only when their picture comes anew, not at every location fix.
   QSet<QString> _modelsInPreparation;
   QSet<QString> _unusablePictureIds;
+  // Main thread. The pictures the last rebuild found within reach, with their objects, whether their models are held
+  // or not; and those whose models came since and are yet to be searched for.
+  std::map<QString, QString> _reachableSights;
+  QSet<QString> _arrivedSightIds;
 };

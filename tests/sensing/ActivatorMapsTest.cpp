@@ -1,6 +1,12 @@
 #include "sensing/PhysicalObjectsFixture.h"
+#include "sensing/recognition/ModelImageDetector.h"
 
 #include <QFile>
+#include <QThread>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace activator_maps_test {
 
@@ -18,6 +24,28 @@ QJsonObject beaconActivatorTags(const QString& beaconsCount) {
   return tags;
 }
 
+// Files of this process cannot grow past the limit while it is set, as on a disk that is nearly full: a write past it
+// fails instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : _ignoredSignal(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &_before);
+    rlimit limit = _before;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &_before);
+    std::signal(SIGXFSZ, _ignoredSignal);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  void (*_ignoredSignal)(int);
+  rlimit _before{};
+};
+
 class ActivatorMapsTest : public PhysicalObjectsFixture {
  protected:
   void SetUp() override {
@@ -33,6 +61,13 @@ class ActivatorMapsTest : public PhysicalObjectsFixture {
     const auto distance = info->second->activatorIds.find(activatorId);
     if (distance == info->second->activatorIds.end()) return std::nullopt;
     return distance->second;
+  }
+
+  // A server object at the origin with one picture, whose file is on the device.
+  static void addPictureObject(const QString& objectId, const QString& activatorId, std::uint64_t seed) {
+    ASSERT_TRUE(TestPictures::picture(seed).save(*ActivatorData::sightImageURL(activatorId), "JPG", 50));
+    addServerObject(objectId, {{"ObjectCoords", areaTag(10)}},
+                    {{activatorId, {{"ActivatorType", "sight"}}, acquisitionAtOrigin()}});
   }
 
   static bool hasPriority(const QString& key) {
@@ -282,6 +317,67 @@ TEST_F(ActivatorMapsTest, PictureModelsAreRegeneratedLoadedAndRemovedWithTheirAc
   ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains(activatorId); }));
   EXPECT_TRUE(log.contains("Load model SIGHT-1 returned true"));
   EXPECT_EQ(manager->visualRecoActivatorIds(), QSet<QString>{activatorId});
+}
+
+// A model file that cannot be used, or a model that cannot be written, costs the visitor nothing as long as the picture
+// is fine: it is trained again from the picture and searched for from the rebuild that follows.
+TEST_F(ActivatorMapsTest, APictureWhoseModelIsDamagedOrCannotBeSavedIsTrainedAgainAndSearchedFor) {
+  struct Case {
+    const char* name;
+    QByteArray modelFile;
+    bool diskFull;
+  };
+  const std::vector<Case> cases{
+      {"a model file cut off in the middle", "%YAML:1.0\n---\nkeyPoints: [ [ 0.1, 0.2", false},
+      {"a model file without descriptors", "%YAML:1.0\n---\nkeyPoints: [ [ 0.1, 0.2, 4.8, -1, 0, 0, -1 ] ]\n", false},
+      {"no model file and a disk too full for one", {}, true},
+  };
+  moveDevice(0, 5);
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString activatorId = QStringLiteral("SIGHT-%1").arg(++number);
+    addPictureObject(QStringLiteral("O%1").arg(number), activatorId, std::uint64_t(number));
+    const QString modelPath = *ActivatorData::modelFileURL(activatorId);
+    if (!c.modelFile.isEmpty()) {
+      QFile file(modelPath);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.modelFile);
+    }
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.diskFull) limit.emplace(4096);
+      manager->refreshActivators();
+      EXPECT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains(activatorId); }));
+    }
+    EXPECT_FALSE(manager->isUnusablePicture(activatorId));
+    EXPECT_EQ(ModelImageDetector::pictureModels().count(activatorId.toUtf8()), 1u);
+    // The damaged file is kept aside, and the model trained from the picture takes its place where the disk has room.
+    EXPECT_EQ(QFile::exists(modelPath + ".damaged"), !c.modelFile.isEmpty());
+    EXPECT_EQ(ModelImageDetector::loadModelFromFile(modelPath, activatorId + "-saved"), !c.diskFull);
+  }
+}
+
+// What a quit does to the manager: the pictures waiting to be trained are dropped and those being trained end before it
+// has gone, so that nothing of it runs on into the end of the process and the recogniser's library going.
+TEST_F(ActivatorMapsTest, AManagerThatGoesWhileModelsAreBuiltLeavesNoneBeingBuilt) {
+  constexpr int pictures = 64;
+  for (int number = 1; number <= pictures; ++number)
+    addPictureObject(QStringLiteral("O%1").arg(number), QStringLiteral("SIGHT-%1").arg(number), std::uint64_t(number));
+  const LogCapture log;
+  moveDevice(0, 5);
+  manager->refreshActivators();
+  const auto built = [&] { return log.lines().filter(QStringLiteral("Regenerate model")).size(); };
+  ASSERT_TRUE(waitUntil([&] { return built() > 0; }));
+
+  SharedInstance<PhysicalObjectsManager>::reset();
+  const std::weak_ptr<PhysicalObjectsManager> gone = manager;
+  manager.reset();
+  EXPECT_TRUE(gone.expired());
+  const auto builtWhenGone = built();
+  EXPECT_LT(builtWhenGone, pictures) << "the quit came too late to show anything";
+  QThread::msleep(500);
+  EXPECT_EQ(built(), builtWhenGone);
 }
 
 TEST_F(ActivatorMapsTest, APictureWithoutModelOrPictureFileIsNotRecognisable) {

@@ -112,8 +112,9 @@ TEST_F(ModelImageDetectorTest, TrainingKeepsTheKeypointsOnAndWithinTheFocusCircl
     const double dy = keyPoint.pt.y - float(pictureCenter.y());
     distances.push_back(std::sqrt(dx * dx + dy * dy));
   }
+  // Well within the circle that holds as many features as a model keeps.
   const double boundary = *std::min_element(distances.begin(), distances.end(),
-                                            [](double a, double b) { return std::abs(a - 100) < std::abs(b - 100); });
+                                            [](double a, double b) { return std::abs(a - 80) < std::abs(b - 80); });
   float onBoundary = float(boundary);
   if (double(onBoundary) < boundary) onBoundary = std::nextafter(onBoundary, 1000.0f);
   const float justInside = std::nextafter(onBoundary, 0.0f);
@@ -132,6 +133,22 @@ TEST_F(ModelImageDetectorTest, TrainingKeepsTheKeypointsOnAndWithinTheFocusCircl
     EXPECT_FALSE(ModelImageDetector::matcherUpToDate());
   }
   EXPECT_EQ(ModelImageDetector::pictureModels().size(), 1u);
+}
+
+// A busy picture has far more features than a camera finds again; only the strongest are kept.
+TEST_F(ModelImageDetectorTest, TrainingKeepsTheStrongestFeaturesOfABusyPicture) {
+  const QImage busy = imageFromGrey(shapes(5, {800, 800}, 1500));
+  std::vector<cv::KeyPoint> all;
+  cv::AKAZE::create()->detect(ModelImageDetector::cvMatFromUIImage(busy), all);
+  ASSERT_GT(all.size(), 600u);
+  ASSERT_TRUE(ModelImageDetector::trainModel(busy, QStringLiteral("m"), {400, 400}, 800));
+  const auto& model = ModelImageDetector::pictureModels().at("m");
+  EXPECT_EQ(model.keyPoints.size(), 300u);
+  EXPECT_EQ(model.descriptors.rows, 300);
+  std::vector<float> responses;
+  for (const cv::KeyPoint& keyPoint : all) responses.push_back(keyPoint.response);
+  std::sort(responses.rbegin(), responses.rend());
+  for (const cv::KeyPoint& keyPoint : model.keyPoints) ASSERT_GE(keyPoint.response, responses[299]);
 }
 
 TEST_F(ModelImageDetectorTest, TrainingAnEmptyImageIsRefused) {
@@ -266,6 +283,31 @@ TEST_F(ModelImageDetectorTest, OnEqualQualityTheSmallerIdInByteOrderIsAnswered) 
     EXPECT_EQ(consumer.found[0].modelId, c.answer);
     EXPECT_EQ(consumer.found[0].quality, 1.0);
     EXPECT_EQ(consumer.found[1].quality, 1.0);
+  }
+}
+
+// Pictures of a series share details: every detail of the shown picture is also in one of the others, so that no
+// detail is nearer in the shown picture than in all others. Each picture is still matched on its own.
+TEST_F(ModelImageDetectorTest, APictureIsFoundAmongPicturesThatEachShareHalfOfIt) {
+  const cv::Mat shown = pictureMatrix(1);
+  const auto withHalfOf = [&](std::uint64_t seed, int keptHalf) {
+    cv::Mat picture = pictureMatrix(seed);
+    const cv::Rect half(keptHalf * pictureSize / 2, 0, pictureSize / 2, pictureSize);
+    shown(half).copyTo(picture(half));
+    return imageFromGrey(picture);
+  };
+  ASSERT_TRUE(ModelImageDetector::trainModel(withHalfOf(2, 0), QStringLiteral("left-half"), pictureCenter, focusRadius));
+  ASSERT_TRUE(ModelImageDetector::trainModel(withHalfOf(3, 1), QStringLiteral("right-half"), pictureCenter, focusRadius));
+  ASSERT_TRUE(train(QStringLiteral("whole"), 1));
+
+  for (const Placement& placement : {Placement{}, Placement{0.2, 0.9, {330, 560}}}) {
+    SCOPED_TRACE(placement.angle);
+    consumer.found.clear();
+    EXPECT_EQ(ModelImageDetector::detectFrame(frame(99, &shown, placement), &consumer), QStringLiteral("whole"));
+    const auto whole = std::find_if(consumer.found.begin(), consumer.found.end(),
+                                    [](const auto& found) { return found.modelId == QStringLiteral("whole"); });
+    ASSERT_NE(whole, consumer.found.end());
+    expectPlacedAt(*whole, placement);
   }
 }
 

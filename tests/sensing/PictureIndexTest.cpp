@@ -5,6 +5,8 @@
 
 #include <opencv2/features2d.hpp>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace picture_index_test {
@@ -96,6 +98,108 @@ TEST(PictureIndexTest, SlicingTheQueriesChangesNoNeighbour) {
     }
   }
   EXPECT_TRUE(index.neighbours(cv::Mat(), 8).empty());
+}
+
+MatchFilter::Neighbours nearestIn(int picture, double distance) { return {{picture, 0, distance}}; }
+
+TEST(PictureIndexTest, PicturesWithFourNearVotesOrMoreAreMatchedMostVotedFirst) {
+  using Neighbours = std::vector<MatchFilter::Neighbours>;
+  const auto repeated = [](int times, const MatchFilter::Neighbours& found) { return Neighbours(std::size_t(times), found); };
+  const auto joined = [](std::initializer_list<Neighbours> parts) {
+    Neighbours all;
+    for (const Neighbours& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    Neighbours neighbours;
+    int count;
+    std::vector<std::pair<int, std::vector<int>>> votes;
+  };
+  const std::vector<Case> cases{
+      {"three votes are too few", repeated(3, nearestIn(0, 20)), 6, {}},
+      {"four votes are enough", repeated(4, nearestIn(0, 20)), 6, {{0, {0, 1, 2, 3}}}},
+      {"a neighbour at the farthest distance a match keeps votes", repeated(4, nearestIn(1, 85)), 6, {{1, {0, 1, 2, 3}}}},
+      {"one farther does not", joined({repeated(3, nearestIn(1, 20)), repeated(1, nearestIn(1, 86))}), 6, {}},
+      {"rows without a neighbour do not vote", joined({repeated(2, {}), repeated(4, nearestIn(2, 20))}), 6,
+       {{2, {2, 3, 4, 5}}}},
+      {"most votes first, equal votes in matcher order",
+       joined({repeated(4, nearestIn(3, 20)), repeated(5, nearestIn(1, 20)), repeated(4, nearestIn(2, 20))}), 6,
+       {{1, {4, 5, 6, 7, 8}}, {2, {9, 10, 11, 12}}, {3, {0, 1, 2, 3}}}},
+      {"a second neighbour of another picture nearly as near votes too",
+       repeated(4, {{0, 0, 30}, {3, 5, 40}}), 6, {{0, {0, 1, 2, 3}}, {3, {0, 1, 2, 3}}}},
+      {"one much farther does not", repeated(4, {{0, 0, 20}, {3, 5, 40}}), 6, {{0, {0, 1, 2, 3}}}},
+      {"nor one of the same picture", repeated(4, {{0, 0, 30}, {0, 5, 31}}), 6, {{0, {0, 1, 2, 3}}}},
+      {"only as many as asked for",
+       joined({repeated(4, nearestIn(3, 20)), repeated(5, nearestIn(1, 20)), repeated(4, nearestIn(2, 20))}), 2,
+       {{1, {4, 5, 6, 7, 8}}, {2, {9, 10, 11, 12}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<int, std::vector<int>>> votes;
+    for (const PictureIndex::Vote& vote : PictureIndex::votedPictures(c.neighbours, c.count))
+      votes.emplace_back(vote.matcherIndex, vote.frameRows);
+    EXPECT_EQ(votes, c.votes);
+  }
+}
+
+// Within a voted picture the two nearest are measured exactly, whatever the hash tables found.
+TEST(PictureIndexTest, APicturesNeighboursAreItsTwoNearestDescriptorsOfEachVoter) {
+  const Models models = fourPictures();
+  const cv::Mat third = models.at("3").descriptors;
+  const PictureIndex index(models);
+  const cv::Mat frame = frameDescriptors();
+  PictureIndex::Vote vote{2, {}};
+  for (int row = 0; row < frame.rows; row += 3) vote.frameRows.push_back(row);
+
+  const auto found = index.pictureNeighbours(frame, vote);
+  ASSERT_EQ(found.size(), vote.frameRows.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    std::vector<double> distances;
+    for (int row = 0; row < third.rows; ++row)
+      distances.push_back(cv::norm(frame.row(vote.frameRows[i]), third.row(row), cv::NORM_HAMMING));
+    std::sort(distances.begin(), distances.end());
+    ASSERT_EQ(found[i].size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(found[i][k].imageIndex, 2);
+      EXPECT_EQ(found[i][k].distance, distances[k]);
+      EXPECT_EQ(found[i][k].distance,
+                cv::norm(frame.row(vote.frameRows[i]), third.row(found[i][k].trainIndex), cv::NORM_HAMMING));
+    }
+  }
+
+  Models single;
+  single["1"] = ModelImageDetector::PictureModel{{cv::KeyPoint(0, 0, 1)}, third.row(0).clone(), 0};
+  const PictureIndex alone(single);
+  const auto one = alone.pictureNeighbours(frame, PictureIndex::Vote{0, {0, 1}});
+  ASSERT_EQ(one.size(), 2u);
+  EXPECT_EQ(one[0].size(), 1u) << "a picture of one descriptor has no second";
+}
+
+// Descriptors of plain surfaces and repeated strokes look alike across many pictures: they would fill the search with
+// look-alikes and vote for no picture in particular, so the search passes them over.
+TEST(PictureIndexTest, ADescriptorThatManyPicturesShareFindsNone) {
+  const cv::Mat distinct = modelOf(pictureMatrix(1)).descriptors;
+  ASSERT_GT(distinct.rows, 200);
+  const cv::Mat shared = distinct.row(0).clone();
+  Models models;
+  for (int picture = 0; picture < 100; ++picture) {
+    auto& model = models[QByteArray::number(1000 + picture)];
+    model.descriptors = shared.clone();
+    model.descriptors.push_back(distinct.row(picture + 1));
+    model.keyPoints.resize(2);
+    model.matcherIndex = picture;
+  }
+  const PictureIndex index(models);
+  cv::Mat queries = shared.clone();
+  queries.push_back(distinct.row(42));
+  const auto found = index.neighbours(queries, 1);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_TRUE(found[0].empty() || found[0][0].distance > MatchFilter::maximumDistance);
+  ASSERT_FALSE(found[1].empty());
+  EXPECT_EQ(found[1][0].imageIndex, 41);
+  EXPECT_EQ(found[1][0].trainIndex, 1);
+  EXPECT_EQ(found[1][0].distance, 0);
 }
 
 TEST(PictureIndexBuilderTest, StoresWithoutDescriptorsGiveNoIndex) {

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr double maximumDistance = 85.0;
 constexpr double maximumAngleDifference = 30.0;
 constexpr double keptRatioLimit = 0.7;
 constexpr double countedRatioLimit = 0.6;

@@ -29,6 +29,8 @@ class MatchFilter {
   };
 
   static constexpr double defaultAcceptanceFactor = 0.5;
+  // A nearest neighbour farther than this supports nothing.
+  static constexpr double maximumDistance = 85.0;
   static constexpr std::size_t minimumPointPairs = 4;
 
   MatchFilter() = delete;

@@ -25,6 +25,9 @@ namespace {
 constexpr std::size_t minimumKeyPoints = 4;
 constexpr int descriptorBytes = 61;
 constexpr float maximumTilt = 0.5f;
+// A frame rarely shows more pictures than this, and each one matched costs a match against the whole frame.
+constexpr int maximumMatchedPictures = 16;
+constexpr int maximumModelKeyPoints = 300;
 const char* const keyPointsNode = "keyPoints";
 const char* const descriptorsNode = "descriptors";
 
@@ -110,26 +113,20 @@ std::optional<Pose> poseInFrame(const std::vector<cv::Point2f>& modelPoints,
   return Pose{QPointF(position.x, position.y), radius, angle};
 }
 
-// Answers the model's quality when it is found in the frame (and reports it), none when it is skipped.
-// The frame descriptors whose nearest neighbour lies in one model, in frame order: only they can support it.
+// The frame descriptors that voted for one picture, with their two nearest descriptors within it, in frame order.
 struct Support {
   std::vector<MatchFilter::Neighbours> neighbours;
   std::vector<cv::KeyPoint> frameKeyPoints;
 };
 
-// Each model then filters its own few descriptors instead of all of the frame's.
-std::vector<Support> supportByModel(std::vector<MatchFilter::Neighbours> neighbours,
-                                    const std::vector<cv::KeyPoint>& frameKeyPoints, int modelCount) {
-  std::vector<Support> support(static_cast<std::size_t>(modelCount));
-  for (std::size_t row = 0; row < neighbours.size(); ++row) {
-    if (neighbours[row].empty()) continue;
-    Support& own = support[std::size_t(neighbours[row][0].imageIndex)];
-    own.neighbours.push_back(std::move(neighbours[row]));
-    own.frameKeyPoints.push_back(frameKeyPoints[row]);
-  }
+Support supportOf(const PictureIndex& index, const PictureIndex::Vote& vote, const cv::Mat& frameDescriptors,
+                  const std::vector<cv::KeyPoint>& frameKeyPoints) {
+  Support support{index.pictureNeighbours(frameDescriptors, vote), {}};
+  for (const int row : vote.frameRows) support.frameKeyPoints.push_back(frameKeyPoints[std::size_t(row)]);
   return support;
 }
 
+// Answers the model's quality when it is found in the frame (and reports it), none when it is skipped.
 std::optional<double> findModel(const QString& modelId, const ModelImageDetector::PictureModel& model,
                                 const Support& support, FoundModelsConsumer* consumer) {
   const std::vector<cv::KeyPoint>& frameKeyPoints = support.frameKeyPoints;
@@ -163,14 +160,18 @@ std::optional<QString> detect(const cv::Mat& matrix, FoundModelsConsumer* consum
   if (frameKeyPoints.size() < minimumKeyPoints) return std::nullopt;
   const auto index = indexToSearch();
   if (!index) return std::nullopt;
-  const auto support =
-      supportByModel(index->neighbours(frameDescriptors, searchParts()), frameKeyPoints, index->modelCount());
+  const auto voted =
+      PictureIndex::votedPictures(index->neighbours(frameDescriptors, searchParts()), maximumMatchedPictures);
   double bestQuality = 0.0;
   std::optional<QString> bestId;
   for (const PictureIndex::Entry& entry : index->entries()) {
     if (entry.model.keyPoints.size() < minimumKeyPoints || entry.model.matcherIndex < 0) continue;
-    const auto quality =
-        findModel(entry.modelId, entry.model, support[std::size_t(entry.model.matcherIndex)], consumer);
+    const auto vote = std::find_if(voted.begin(), voted.end(), [&](const PictureIndex::Vote& candidate) {
+      return candidate.matcherIndex == entry.model.matcherIndex;
+    });
+    if (vote == voted.end()) continue;
+    const Support support = supportOf(*index, *vote, frameDescriptors, frameKeyPoints);
+    const auto quality = findModel(entry.modelId, entry.model, support, consumer);
     if (quality && *quality > bestQuality) {
       bestQuality = *quality;
       bestId = entry.modelId;
@@ -322,31 +323,50 @@ cv::Mat ModelImageDetector::cvMatFromUIImage(const QImage& image) {
 }
 
 bool ModelImageDetector::trainModel(const QImage& image, const QString& modelId, QPointF center, float radius) {
+  auto model = modelOfPicture(image, modelId, center, radius);
+  if (!model) return false;
+  const bool searchable = isSearchable(*model);
+  addModel(modelId, std::move(*model));
+  return searchable;
+}
+
+std::optional<ModelImageDetector::PictureModel> ModelImageDetector::modelOfPicture(const QImage& image,
+                                                                                   const QString& modelId,
+                                                                                   QPointF center, float radius) {
   const cv::Mat matrix = cvMatFromUIImage(image);
-  if (matrix.empty()) return false;
+  if (matrix.empty()) return std::nullopt;
   try {
     const auto& detector = featureDetector();
-    if (!detector) return false;
-    upToDate = false;
+    if (!detector) return std::nullopt;
     std::vector<cv::KeyPoint> keyPoints;
     detector->detect(matrix, keyPoints);
     keyPoints = withinFocusCircle(keyPoints, center, radius);
-    cv::Mat descriptors;
-    detector->compute(matrix, keyPoints, descriptors);
+    // The strongest features are those a camera finds again; more of them would only make the museum's index larger
+    // and its search slower.
+    cv::KeyPointsFilter::retainBest(keyPoints, maximumModelKeyPoints);
+    PictureModel model;
+    detector->compute(matrix, keyPoints, model.descriptors);
     normalise(keyPoints, center, radius);
-    PictureModel& model = models[modelId.toUtf8()];
     model.keyPoints = std::move(keyPoints);
-    model.descriptors = descriptors;
-    if (model.keyPoints.size() >= minimumKeyPoints) return true;
-    // A picture the search would skip for ever is no trained picture, though the store keeps what was found.
-    Log::print(QStringLiteral("Picture model %1 has %2 features, too few to be recognised")
-                   .arg(modelId)
-                   .arg(model.keyPoints.size()));
-    return false;
+    // A picture the search would skip for ever is no trained picture, though the store may keep what was found.
+    if (!isSearchable(model)) {
+      Log::print(QStringLiteral("Picture model %1 has %2 features, too few to be recognised")
+                     .arg(modelId)
+                     .arg(model.keyPoints.size()));
+    }
+    return model;
   } catch (const std::exception& error) {
     Log::print(QStringLiteral("Picture model %1 could not be trained: %2").arg(modelId, reason(error)));
-    return false;
+    return std::nullopt;
   }
+}
+
+bool ModelImageDetector::isSearchable(const PictureModel& model) { return model.keyPoints.size() >= minimumKeyPoints; }
+
+void ModelImageDetector::addModel(const QString& modelId, PictureModel model) {
+  upToDate = false;
+  model.matcherIndex = -1;
+  models[modelId.toUtf8()] = std::move(model);
 }
 
 bool ModelImageDetector::removeModel(const QString& modelId) {
@@ -376,13 +396,17 @@ std::optional<QString> ModelImageDetector::detectFrame(const QImage& frame, Foun
 bool ModelImageDetector::saveModelToFile(const QString& path, const QString& modelId) {
   const auto found = models.find(modelId.toUtf8());
   if (found == models.end()) return false;
+  return writeModelFile(path, found->second, modelId);
+}
+
+bool ModelImageDetector::writeModelFile(const QString& path, const PictureModel& model, const QString& modelId) {
   std::string text;
   try {
     // Written to memory first so that a failure never leaves half a model file; the path's extension
     // chooses the format, as it would for a file storage opened on the path itself.
     cv::FileStorage storage(QFileInfo(path).fileName().toStdString(), cv::FileStorage::WRITE | cv::FileStorage::MEMORY);
-    cv::write(storage, keyPointsNode, found->second.keyPoints);
-    storage << descriptorsNode << found->second.descriptors;
+    cv::write(storage, keyPointsNode, model.keyPoints);
+    storage << descriptorsNode << model.descriptors;
     text = storage.releaseAndGetString();
   } catch (const std::exception& error) {
     Log::print(QStringLiteral("Picture model %1 could not be saved: %2").arg(modelId, reason(error)));
@@ -393,6 +417,13 @@ bool ModelImageDetector::saveModelToFile(const QString& path, const QString& mod
 
 bool ModelImageDetector::loadModelFromFile(const QString& path, const QString& modelId) {
   upToDate = false;
+  auto model = readModelFile(path);
+  if (!model) return false;
+  addModel(modelId, std::move(*model));
+  return true;
+}
+
+std::optional<ModelImageDetector::PictureModel> ModelImageDetector::readModelFile(const QString& path) {
   std::optional<ModelFile> file;
   try {
     file = readModel(path);
@@ -401,16 +432,15 @@ bool ModelImageDetector::loadModelFromFile(const QString& path, const QString& m
         QStringLiteral("Picture model file %1 could not be read: %2").arg(QFileInfo(path).fileName(), reason(error)));
     // Kept aside rather than overwritten when the model is trained again from its picture.
     FileStore::setAsideDamaged(path, QStringLiteral("unreadable picture model"));
-    return false;
+    return std::nullopt;
   }
-  if (!file) return false;
+  if (!file) return std::nullopt;
   if (file->problem) {
     Log::print(QStringLiteral("Picture model file %1 refused: %2").arg(QFileInfo(path).fileName(), *file->problem));
     FileStore::setAsideDamaged(path, QStringLiteral("inconsistent picture model"));
-    return false;
+    return std::nullopt;
   }
-  models[modelId.toUtf8()] = std::move(file->model);
-  return true;
+  return std::move(file->model);
 }
 
 std::optional<QString> ModelImageDetector::modelFileProblem(const QByteArray& content) {

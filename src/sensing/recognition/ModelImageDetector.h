@@ -41,12 +41,24 @@ class ModelImageDetector {
   // False also for a picture with too few features in the circle to be ever found; its model stays in the store,
   // for the caller to remove.
   static bool trainModel(const QImage& image, const QString& modelId, QPointF center, float radius);
+  // The model trainModel would store, made without touching the store, so that any number of pictures may be
+  // trained at once; none when the picture cannot be trained at all. The model id only names it in the log.
+  static std::optional<PictureModel> modelOfPicture(const QImage& image, const QString& modelId, QPointF center,
+                                                    float radius);
+  // Whether the search can ever find the model; one that cannot has been logged as such by modelOfPicture.
+  static bool isSearchable(const PictureModel& model);
+  // Puts a model made elsewhere into the store, in place of one of the same id.
+  static void addModel(const QString& modelId, PictureModel model);
   static bool removeModel(const QString& modelId);
   // Reports every picture found to the consumer, in model order, and answers the best one.
   static std::optional<QString> detectFrame(const QImage& frame, FoundModelsConsumer* consumer = nullptr);
   static bool saveModelToFile(const QString& path, const QString& modelId);
   // A file that cannot be read or holds an inconsistent model is refused and leaves the store unchanged.
   static bool loadModelFromFile(const QString& path, const QString& modelId);
+  // What saveModelToFile and loadModelFromFile do to the file, without the store: safe on any thread. A file that
+  // is read but refused is set aside as damaged.
+  static bool writeModelFile(const QString& path, const PictureModel& model, const QString& modelId);
+  static std::optional<PictureModel> readModelFile(const QString& path);
 
   // Far beyond what saveModelToFile writes (a few hundred bytes and five levels a keypoint), and far below
   // what OpenCV's reader needs to run out of memory or stack.

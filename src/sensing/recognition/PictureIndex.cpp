@@ -1,31 +1,29 @@
 #include "sensing/recognition/PictureIndex.h"
 
+#include <opencv2/core/hal/hal.hpp>
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
+#include <climits>
+#include <map>
 
 namespace {
 
-constexpr std::size_t neighbourCount = 2;
-
-// The parameters the recogniser has always matched with: a different table count, key size or probe level
-// would change which neighbours are found.
-const cvflann::IndexParams& indexParams() {
-  static const cvflann::LshIndexParams params(20, 20, 2);
-  return params;
-}
-
-const cvflann::SearchParams& searchParams() {
-  static const cvflann::SearchParams params(32, 0.0f, true);
-  return params;
-}
+// Each table hashes a descriptor on some of its 486 bits, and a search looks into the bucket of the descriptor's key
+// and those of every key one bit away: a true match differs in few enough bits to share a bucket in some table. More
+// tables find more true matches. The keys grow with the store, a bit for every doubling, so that a bucket holds about
+// as many unrelated descriptors, and a search costs about as much, in a museum of any size.
+constexpr int tableCount = 12;
+constexpr int shortestKey = 12;
+constexpr int longestKey = 20;
+constexpr int descriptorBits = 486;
+// A bucket this full holds look-alike descriptors (plain surfaces, repeated strokes) of many pictures: they would cost
+// most of the search and vote for nothing in particular.
+constexpr std::uint32_t crowdedBucket = 32;
+// A second neighbour in another picture at least this near, relative to the nearest, is the same detail there.
+constexpr double sharedDetailRatio = 0.7;
 
 }  // namespace
-
-void PictureIndex::prepareParameters() {
-  indexParams();
-  searchParams();
-}
 
 PictureIndex::PictureIndex(ModelImageDetector::PictureModels models) {
   std::vector<cv::Mat> parts;
@@ -43,45 +41,141 @@ PictureIndex::PictureIndex(ModelImageDetector::PictureModels models) {
   }
   if (rows == 0) return;
   cv::vconcat(parts, _descriptors);
-  const cvflann::Matrix<uchar> data(_descriptors.data, std::size_t(_descriptors.rows), std::size_t(_descriptors.cols));
-  _index = std::make_unique<cvflann::LshIndex<HammingDistance>>(data, indexParams());
-  _index->buildIndex();
+  if (_descriptors.type() != CV_8UC1 || _descriptors.cols * 8 < descriptorBits)
+    CV_Error(cv::Error::StsBadArg, "descriptors are not binary descriptors of 486 bits");
+  buildTables();
+}
+
+// The bits are drawn the same for every index, so that a store searches the same way in every run.
+void PictureIndex::buildTables() {
+  cv::RNG rng(0x5EED);
+  const auto rows = std::uint32_t(_descriptors.rows);
+  int keyBits = shortestKey;
+  while (keyBits < longestKey && (std::uint32_t(1) << keyBits) < 2 * rows) ++keyBits;
+  for (int t = 0; t < tableCount; ++t) {
+    Table table;
+    std::vector<int> all(descriptorBits);
+    for (int bit = 0; bit < descriptorBits; ++bit) all[std::size_t(bit)] = bit;
+    for (int i = 0; i < keyBits; ++i) std::swap(all[std::size_t(i)], all[std::size_t(rng.uniform(i, descriptorBits))]);
+    table.bits.assign(all.begin(), all.begin() + keyBits);
+    std::vector<std::uint32_t> keys(rows);
+    table.starts.assign((std::size_t(1) << keyBits) + 1, 0);
+    for (std::uint32_t row = 0; row < rows; ++row) {
+      keys[row] = keyOf(table, _descriptors.ptr(int(row)));
+      ++table.starts[keys[row] + 1];
+    }
+    for (std::size_t key = 1; key < table.starts.size(); ++key) table.starts[key] += table.starts[key - 1];
+    table.rows.resize(rows);
+    std::vector<std::uint32_t> next(table.starts.begin(), table.starts.end() - 1);
+    for (std::uint32_t row = 0; row < rows; ++row) table.rows[next[keys[row]]++] = row;
+    _tables.push_back(std::move(table));
+  }
+}
+
+std::uint32_t PictureIndex::keyOf(const Table& table, const uchar* descriptor) const {
+  std::uint32_t key = 0;
+  for (const int bit : table.bits) key = (key << 1) | std::uint32_t((descriptor[bit >> 3] >> (bit & 7)) & 1);
+  return key;
 }
 
 std::vector<MatchFilter::Neighbours> PictureIndex::neighbours(const cv::Mat& frameDescriptors, int parts) const {
   std::vector<MatchFilter::Neighbours> found(std::size_t(frameDescriptors.rows));
-  if (!_index || frameDescriptors.empty()) return found;
-  // Slices are read as plain row ranges.
-  const cv::Mat queries = frameDescriptors.isContinuous() ? frameDescriptors : frameDescriptors.clone();
-  const cv::Range all(0, queries.rows);
+  if (_tables.empty() || frameDescriptors.empty()) return found;
+  if (frameDescriptors.type() != CV_8UC1 || frameDescriptors.cols != _descriptors.cols)
+    CV_Error(cv::Error::StsBadArg, "frame descriptors of another kind than the pictures'");
+  const cv::Range all(0, frameDescriptors.rows);
   if (parts <= 1) {
-    search(queries, all, found);
+    search(frameDescriptors, all, found);
   } else {
-    cv::parallel_for_(all, [&](const cv::Range& rows) { search(queries, rows, found); }, parts);
+    cv::parallel_for_(all, [&](const cv::Range& rows) { search(frameDescriptors, rows, found); }, parts);
   }
   return found;
 }
 
-// Each slice writes only its own rows of `found`.
+// Each slice writes only its own rows of `found`. A row met again in another table is measured again, which costs
+// less than remembering every row met.
 void PictureIndex::search(const cv::Mat& queries, cv::Range rows, std::vector<MatchFilter::Neighbours>& found) const {
-  const auto count = std::size_t(rows.size());
-  std::vector<int> indices(count * neighbourCount);
-  std::vector<int> distances(count * neighbourCount);
-  const cvflann::Matrix<uchar> slice(const_cast<uchar*>(queries.ptr(rows.start)), count, std::size_t(queries.cols));
-  cvflann::Matrix<int> indexMatrix(indices.data(), count, neighbourCount);
-  cvflann::Matrix<int> distanceMatrix(distances.data(), count, neighbourCount);
-  _index->knnSearch(slice, indexMatrix, distanceMatrix, int(neighbourCount), searchParams());
-  for (std::size_t row = 0; row < count; ++row) {
-    MatchFilter::Neighbours& neighbours = found[std::size_t(rows.start) + row];
-    for (std::size_t k = 0; k < neighbourCount; ++k) {
-      const int index = indices[row * neighbourCount + k];
-      // LSH may find fewer neighbours than asked for; the missing ones are marked with -1.
-      if (index >= 0) neighbours.push_back(neighbour(index, float(distances[row * neighbourCount + k])));
+  const int bytes = _descriptors.cols;
+  for (int query = rows.start; query < rows.end; ++query) {
+    const uchar* descriptor = queries.ptr(query);
+    int nearest[2] = {INT_MAX, INT_MAX};
+    int nearestRow[2] = {-1, -1};
+    for (const Table& table : _tables) {
+      const std::uint32_t key = keyOf(table, descriptor);
+      for (int flipped = -1; flipped < int(table.bits.size()); ++flipped) {
+        const std::uint32_t probe = flipped < 0 ? key : key ^ (std::uint32_t(1) << flipped);
+        const std::uint32_t begin = table.starts[probe];
+        const std::uint32_t end = table.starts[probe + 1];
+        if (end - begin > crowdedBucket) continue;
+        for (std::uint32_t at = begin; at < end; ++at) {
+          const auto row = int(table.rows[at]);
+          if (row == nearestRow[0] || row == nearestRow[1]) continue;
+          const int distance = cv::hal::normHamming(descriptor, _descriptors.ptr(row), bytes);
+          if (distance < nearest[0] || (distance == nearest[0] && row < nearestRow[0])) {
+            nearest[1] = nearest[0];
+            nearestRow[1] = nearestRow[0];
+            nearest[0] = distance;
+            nearestRow[0] = row;
+          } else if (distance < nearest[1] || (distance == nearest[1] && row < nearestRow[1])) {
+            nearest[1] = distance;
+            nearestRow[1] = row;
+          }
+        }
+      }
+    }
+    MatchFilter::Neighbours& neighbours = found[std::size_t(query)];
+    for (int k = 0; k < 2; ++k) {
+      if (nearestRow[k] >= 0) neighbours.push_back(neighbour(nearestRow[k], nearest[k]));
     }
   }
 }
 
-MatchFilter::Neighbour PictureIndex::neighbour(int row, float distance) const {
+std::vector<PictureIndex::Vote> PictureIndex::votedPictures(const std::vector<MatchFilter::Neighbours>& neighbours,
+                                                             int count) {
+  std::map<int, std::vector<int>> rowsByPicture;
+  for (std::size_t row = 0; row < neighbours.size(); ++row) {
+    const MatchFilter::Neighbours& found = neighbours[row];
+    if (found.empty() || found[0].distance > MatchFilter::maximumDistance) continue;
+    rowsByPicture[found[0].imageIndex].push_back(int(row));
+    // Two pictures that share a detail (a series, a copy, the same label) both have it nearly as near: the ratio test
+    // over every picture would drop it for both, so it supports both, and each picture's own match decides.
+    if (found.size() > 1 && found[1].imageIndex != found[0].imageIndex &&
+        found[1].distance <= MatchFilter::maximumDistance && found[0].distance >= sharedDetailRatio * found[1].distance)
+      rowsByPicture[found[1].imageIndex].push_back(int(row));
+  }
+  std::vector<Vote> votes;
+  for (auto& [picture, rows] : rowsByPicture) {
+    if (int(rows.size()) >= minimumVotes) votes.push_back({picture, std::move(rows)});
+  }
+  std::stable_sort(votes.begin(), votes.end(),
+                   [](const Vote& a, const Vote& b) { return a.frameRows.size() > b.frameRows.size(); });
+  if (int(votes.size()) > count) votes.resize(std::size_t(count));
+  return votes;
+}
+
+std::vector<MatchFilter::Neighbours> PictureIndex::pictureNeighbours(const cv::Mat& frameDescriptors,
+                                                                     const Vote& vote) const {
+  std::vector<MatchFilter::Neighbours> found(vote.frameRows.size());
+  const auto position = std::size_t(vote.matcherIndex);
+  if (vote.frameRows.empty() || position >= _firstRows.size()) return found;
+  const int first = _firstRows[position];
+  const int end = position + 1 < _firstRows.size() ? _firstRows[position + 1] : _descriptors.rows;
+  const int nearestCount = std::min(2, end - first);
+  cv::Mat voters(int(vote.frameRows.size()), frameDescriptors.cols, frameDescriptors.type());
+  for (std::size_t i = 0; i < vote.frameRows.size(); ++i) frameDescriptors.row(vote.frameRows[i]).copyTo(voters.row(int(i)));
+  cv::Mat distances;
+  cv::Mat rows;
+  cv::batchDistance(voters, _descriptors.rowRange(first, end), distances, CV_32S, rows, cv::NORM_HAMMING, nearestCount);
+  for (int voter = 0; voter < voters.rows; ++voter) {
+    for (int k = 0; k < nearestCount; ++k) {
+      const int row = rows.at<int>(voter, k);
+      if (row >= 0) found[std::size_t(voter)].push_back({vote.matcherIndex, row, double(distances.at<int>(voter, k))});
+    }
+  }
+  return found;
+}
+
+MatchFilter::Neighbour PictureIndex::neighbour(int row, int distance) const {
   const auto next = std::upper_bound(_firstRows.begin(), _firstRows.end(), row);
   const int image = int(next - _firstRows.begin()) - 1;
   return {image, row - _firstRows[std::size_t(image)], double(distance)};

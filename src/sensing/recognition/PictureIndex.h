@@ -6,14 +6,17 @@
 #include <QString>
 
 #include <opencv2/core.hpp>
-#include <opencv2/core/hal/hal.hpp>
-#include <opencv2/flann.hpp>
 
-#include <memory>
+#include <cstdint>
 #include <vector>
 
-// The picture models of one state of the store with one LSH index over all their descriptors. It never
-// changes once built, so any number of threads may search it, also while a newer one is being built.
+// The picture models of one state of the store with one hash index over all their descriptors. It never changes once
+// built, so any number of threads may search it, also while a newer one is being built.
+//
+// A frame is searched in two steps, so that a museum's size costs neither time nor found pictures: the index finds
+// each frame descriptor's nearest model descriptors, which vote for the pictures they belong to; only the pictures with
+// enough votes are then matched against the whole frame, each on its own, so that the ratio between a descriptor's two
+// nearest neighbours is that within the picture, not that among every picture of the museum.
 class PictureIndex {
  public:
   struct Entry {
@@ -22,14 +25,13 @@ class PictureIndex {
     ModelImageDetector::PictureModel model;
   };
 
+  // A picture needs this many votes to be matched at all.
+  static constexpr int minimumVotes = 4;
+
   // The models' matcherIndex fields give the order of their descriptors in the index.
   explicit PictureIndex(ModelImageDetector::PictureModels models);
   PictureIndex(const PictureIndex&) = delete;
   PictureIndex& operator=(const PictureIndex&) = delete;
-
-  // An index holds OpenCV parameter values whose type handlers are statics made on first use: making them
-  // before a long-lived owner of indexes makes them outlive it at exit.
-  static void prepareParameters();
 
   // In store order.
   const std::vector<Entry>& entries() const { return _entries; }
@@ -37,30 +39,39 @@ class PictureIndex {
   // How many models have descriptors in the index, and so a matcher position.
   int modelCount() const { return int(_firstRows.size()); }
 
-  // The two nearest model descriptors of every frame descriptor. The rows are searched in `parts` slices
-  // in parallel; each row's search only reads the built tables, so slicing never changes an answer.
+  // Up to two of the nearest model descriptors the hash tables lead to for every frame descriptor, nearest first: not
+  // always the nearest of all, but near ones are found nearly always. The rows are searched in `parts` slices in
+  // parallel; each row's search only reads the built tables, so slicing never changes an answer.
   std::vector<MatchFilter::Neighbours> neighbours(const cv::Mat& frameDescriptors, int parts) const;
+  // The pictures that the nearest neighbours vote for, most votes first (equal votes in matcher order), at most `count`
+  // of them, each with the frame descriptors that voted for it. A second neighbour in another picture nearly as near
+  // as the nearest votes too.
+  struct Vote {
+    int matcherIndex;
+    std::vector<int> frameRows;
+  };
+  static std::vector<Vote> votedPictures(const std::vector<MatchFilter::Neighbours>& neighbours, int count);
+  // The two nearest descriptors within the voted picture, exactly, of each frame descriptor that voted for it, in the
+  // order of the vote's rows.
+  std::vector<MatchFilter::Neighbours> pictureNeighbours(const cv::Mat& frameDescriptors, const Vote& vote) const;
 
  private:
-  void search(const cv::Mat& queries, cv::Range rows, std::vector<MatchFilter::Neighbours>& found) const;
-  MatchFilter::Neighbour neighbour(int row, float distance) const;
-
-  // The Hamming distance of OpenCV's own kernels, which pick the processor's popcount at run time; the
-  // index's built-in one counts bits portably and takes most of the search time.
-  struct HammingDistance {
-    using is_kdtree_distance = cvflann::False;
-    using is_vector_space_distance = cvflann::False;
-    using ElementType = unsigned char;
-    using ResultType = int;
-    template <typename Iterator1, typename Iterator2>
-    ResultType operator()(Iterator1 a, Iterator2 b, std::size_t size, ResultType /*worstDistance*/ = -1) const {
-      return cv::hal::normHamming(a, b, int(size));
-    }
+  // Descriptor rows hashed on a few of their bits; a row's bucket is the rows that share them.
+  struct Table {
+    std::vector<int> bits;
+    // Where each key's rows begin in `rows`, and one past the last key.
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> rows;
   };
+
+  void buildTables();
+  std::uint32_t keyOf(const Table& table, const uchar* descriptor) const;
+  void search(const cv::Mat& queries, cv::Range rows, std::vector<MatchFilter::Neighbours>& found) const;
+  MatchFilter::Neighbour neighbour(int row, int distance) const;
 
   std::vector<Entry> _entries;
   // All descriptors in matcher order, and where each matcher position's rows begin.
   cv::Mat _descriptors;
   std::vector<int> _firstRows;
-  std::unique_ptr<cvflann::LshIndex<HammingDistance>> _index;
+  std::vector<Table> _tables;
 };

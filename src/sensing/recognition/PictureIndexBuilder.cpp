@@ -23,7 +23,6 @@ PictureIndexBuilder& PictureIndexBuilder::shared() {
 }
 
 PictureIndexBuilder::PictureIndexBuilder() {
-  PictureIndex::prepareParameters();
   _worker = std::thread([this] { run(); });
 }
 
