@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace map_clustering_test {
 
 namespace {
@@ -79,6 +81,24 @@ TEST(MapClustererTest, AClusterStandsAtTheMeanOfItsMembers) {
   EXPECT_NEAR(items[0].coordinate.latitude(), 0, 1e-9);
 }
 
+// Taveuni lies across the 180th meridian: two places 10 m apart, one on either side of it.
+TEST(MapClustererTest, NeighboursAcrossTheDateLineMergeAndTheirClusterStaysAtTheDateLine) {
+  const QGeoCoordinate west(-16.8, 179.99995), east(-16.8, -179.99995);
+  const std::vector<MapAnnotation> annotations = {marker("west", west), marker("east", east)};
+  const struct {
+    double zoom;
+    std::vector<QStringList> items;
+  } cases[] = {{12, {{"west", "east"}}}, {1, {{"west", "east"}}}, {21, {{"west"}, {"east"}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    const auto items = MapClusterer::cluster(annotations, c.zoom);
+    EXPECT_EQ(idsOf(items, annotations), c.items);
+    if (items.size() != 1) continue;
+    EXPECT_GT(std::abs(items[0].coordinate.longitude()), 179.9999) << "not half way round the world";
+    EXPECT_NEAR(items[0].coordinate.distanceTo(west), 5, 0.5);
+  }
+}
+
 class MapSelectionTest : public testing::Test {
  protected:
   MapSelectionTest() : map(std::make_shared<MapTileSource>(QString(), QString(), QString())) {
@@ -120,6 +140,16 @@ TEST_F(MapSelectionTest, ATapOnAClusterSelectsAllItsMembers) {
   QSignalSpy selected(&map, &MapView::itemSelected);
   ASSERT_EQ(map.items().size(), 1u);
   tap(map.convert(map.items().front().coordinate));
+  ASSERT_EQ(selected.count(), 1);
+  EXPECT_EQ(selected[0][0].value<MapItem>().members, (std::vector<int>{0, 1}));
+}
+
+TEST_F(MapSelectionTest, ATapAtTheDateLineReachesThePlacesOnBothSides) {
+  const QGeoCoordinate dateLine(-16.8, 180);
+  map.setAnnotations({marker("west", {-16.8, 179.99995}), marker("east", {-16.8, -179.99995})});
+  map.setCenter(dateLine, false);
+  QSignalSpy selected(&map, &MapView::itemSelected);
+  tap(map.convert(dateLine));
   ASSERT_EQ(selected.count(), 1);
   EXPECT_EQ(selected[0][0].value<MapItem>().members, (std::vector<int>{0, 1}));
 }
