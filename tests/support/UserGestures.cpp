@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 namespace UserGestures {
@@ -44,6 +46,16 @@ void swipeRow(TableView& table, const IndexPath& indexPath, int dx) {
   QTest::mousePress(table.viewport(), Qt::LeftButton, {}, *start);
   QTest::mouseMove(table.viewport(), end);
   QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, end);
+  drainMainQueue();
+}
+
+void turnWheel(QWidget& widget, const QPoint& at, int notches) {
+  const int step = notches > 0 ? 120 : -120;
+  for (int notch = 0; notch < std::abs(notches); ++notch) {
+    QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), QPoint(0, step), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+  }
   drainMainQueue();
 }
 

@@ -32,6 +32,8 @@ class MapTileSource : public QObject {
   static inline const QString urlTemplateKey = QStringLiteral("mapTileUrlTemplate");
   static constexpr const char* urlTemplateVariable = "GUIDE_MAP_TILE_URL";
   static inline const QString attributionKey = QStringLiteral("mapTileAttribution");
+  // The tile servers' closest level.
+  static constexpr int maxZoom = 19;
   static constexpr int maxParallelRequests = 2;
   static constexpr qint64 maxTileBytes = 1024 * 1024;
   static constexpr int defaultRetryMilliseconds = 60000;

@@ -169,6 +169,21 @@ const std::vector<MapItem>& MapView::items() {
   return *_items;
 }
 
+bool MapView::canSplit(const MapItem& item) const {
+  if (!item.isCluster()) return false;
+  std::vector<MapAnnotation> members;
+  members.reserve(item.members.size());
+  for (int member : item.members)
+    if (member >= 0 && size_t(member) < _annotations.size()) members.push_back(_annotations[size_t(member)]);
+  return MapClusterer::cluster(members, maxZoom).size() > 1;
+}
+
+MapItem MapView::itemOf(int index) const {
+  const MapAnnotation& annotation = _annotations.at(size_t(index));
+  return {{index}, annotation.coordinate, MapProjection::worldPoint(annotation.coordinate, _zoom),
+          annotation.collisionRadius};
+}
+
 void MapView::setClusterImageProvider(std::function<QImage(const MapItem&)> provider) {
   _clusterImage = std::move(provider);
   update();
@@ -379,7 +394,7 @@ void MapView::paintEvent(QPaintEvent*) {
 
 void MapView::paintTiles(QPainter& painter) {
   if (_tiles->urlTemplate().isEmpty()) return;
-  const int tileZoom = std::clamp(int(std::lround(_zoom)), 0, int(maxZoom));
+  const int tileZoom = std::clamp(int(std::lround(_zoom)), 0, MapTileSource::maxZoom);
   const double scale = std::exp2(_zoom - tileZoom);
   const double side = MapProjection::tileSize * scale;
   const int count = 1 << tileZoom;

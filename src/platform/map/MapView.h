@@ -29,7 +29,8 @@ class MapView : public QWidget {
 
  public:
   static constexpr double minZoom = 1;
-  static constexpr double maxZoom = 19;
+  // Past the tiles' highest level the view enlarges their pictures, so that places a few metres apart stand apart.
+  static constexpr double maxZoom = 22;
   static constexpr int animationMilliseconds = 300;
   static constexpr int longPressMilliseconds = 500;
   // The user's surroundings at street level: the map's shorter side spans between these many metres, or else
@@ -70,6 +71,11 @@ class MapView : public QWidget {
   const std::vector<MapAnnotation>& annotations() const { return _annotations; }
   // The markers and clusters as they stand at the current zoom.
   const std::vector<MapItem>& items();
+  // Whether zooming in would part the cluster's members; a cluster that stays whole at the closest zoom, and an item
+  // of one marker, cannot split.
+  bool canSplit(const MapItem& item) const;
+  // The annotation at that index alone, as an item at the current zoom, wherever it is clustered.
+  MapItem itemOf(int index) const;
   // Draws a cluster; by default a blue disc with the member count.
   void setClusterImageProvider(std::function<QImage(const MapItem&)> provider);
 

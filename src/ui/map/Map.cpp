@@ -1,6 +1,7 @@
 #include "ui/map/Map.h"
 
 #include "core/AlertQueue.h"
+#include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/ActivatorData.h"
 #include "model/ApproxLocation.h"
@@ -20,7 +21,9 @@
 #include "ui/map/PinAnnotationView.h"
 #include "ui/settings/SelectionManager.h"
 
+#include <QIcon>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -276,6 +279,11 @@ void Map::didSelect(const MapItem& item) {
   if (_mapMode != MapMode::objectDataList || !_isMultipleSelectionEnabled) return;
   const ObjectAnnotation* object = item.isCluster() ? nullptr : objectAnnotationOf(item.members.front());
   const bool isObjectCluster = item.isCluster() && objectAnnotationOf(item.members.front());
+  if (isObjectCluster && !canSplit(item)) {
+    deselect();
+    if (_selectionManager) listPieces(item);
+    return;
+  }
   if (*_isMultipleSelectionEnabled) {
     // The map keeps nothing selected, so that the next tap on the same marker toggles it back.
     deselect();
@@ -334,6 +342,46 @@ void Map::selectObjectCluster(const MapItem& item) {
   enqueueSequencedAlert(clusterFilterAlertKey, [delegate, centre, radius]() -> std::shared_ptr<AlertQueue::Alert> {
     return delegate->makeClusterFilterAlert(centre.latitude(), centre.longitude(), radius);
   });
+}
+
+void Map::listPieces(const MapItem& item) {
+  std::vector<Piece> pieces;
+  for (const auto* member : liveObjectMembers(item))
+    pieces.push_back({member->objectId(),
+                      member->objectData()->displayText(TaggableData::DisplayType::publicDisplay, std::nullopt)});
+  if (pieces.empty()) return;
+  enqueueSequencedAlert(clusterPiecesAlertKey, [this, pieces] { return makePiecesSheet(pieces); });
+}
+
+std::shared_ptr<AlertQueue::Alert> Map::makePiecesSheet(const std::vector<Piece>& pieces) {
+  using Action = SequencedAlert::Action;
+  auto sheet = SequencedAlert::alertControllerWithTitle(
+      localizedString(QStringLiteral("clusterPiecesTitleFormat"), QStringLiteral("Map")).arg(pieces.size()), QString(),
+      SequencedAlert::Style::actionSheet);
+  const QPointer<Map> self(this);
+  for (const Piece& piece : pieces) {
+    auto action = Action::create(piece.text, Action::Style::defaultStyle, [self, objectId = piece.objectId] {
+      if (self) self->choosePiece(objectId);
+    });
+    // In multiple selection the list shows which pieces are chosen already.
+    if (_isMultipleSelectionEnabled == true && _selectionManager->isSelected(piece.objectId))
+      action->setImage(QIcon::fromTheme(QStringLiteral("checkmark")));
+    sheet->addAction(action);
+  }
+  sheet->addAction(Action::create(localizedString(QStringLiteral("cancel"), QStringLiteral("Localizable")),
+                                  Action::Style::cancel, {}));
+  return sheet;
+}
+
+void Map::choosePiece(const QString& objectId) {
+  for (int index = 0; index < int(annotations().size()); ++index) {
+    const auto* object = objectAnnotationOf(index);
+    if (object && object->objectId() == objectId) {
+      selectItem(itemOf(index));
+      return;
+    }
+  }
+  Log::print(QStringLiteral("Map: the chosen object %1 is no longer shown").arg(Log::outside(objectId)));
 }
 
 void Map::didDeselect(const MapItem&) {
