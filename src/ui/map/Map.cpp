@@ -28,7 +28,11 @@
 
 #include <algorithm>
 
-Map::Map(QWidget* parent) : Map(MapTileSource::fromDefaults(*DefaultsStore::shared()), parent) {}
+// The tile servers' operators reach the guide's people through the application's own page.
+Map::Map(QWidget* parent)
+    : Map(MapTileSource::fromDefaults(*DefaultsStore::shared(),
+                                      localizedString(QStringLiteral("homepageUrl"), QStringLiteral("Localizable"))),
+          parent) {}
 
 Map::Map(std::shared_ptr<MapTileSource> tiles, QWidget* parent)
     : MapView(std::move(tiles), parent), _clusterView(ObjectsClusterAnnotationView::create()) {
