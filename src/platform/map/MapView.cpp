@@ -3,10 +3,12 @@
 #include "platform/map/MapClusterer.h"
 #include "platform/map/MapProjection.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/GlobalColor.h"
 #include "platform/ui/TypeScale.h"
 
 #include <QFontMetrics>
 #include <QGestureEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPinchGesture>
@@ -45,6 +47,7 @@ QImage discImage(double radius, const QColor& color, const QString& text) {
 
 MapView::MapView(std::shared_ptr<MapTileSource> tiles, QWidget* parent) : QWidget(parent), _tiles(std::move(tiles)) {
   setMinimumSize(100, 100);
+  setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_AcceptTouchEvents);
   grabGesture(Qt::PinchGesture);
   _longPress.setSingleShot(true);
@@ -329,6 +332,7 @@ void MapView::zoomAround(const QPointF& point, double zoom) {
 }
 
 void MapView::mousePressEvent(QMouseEvent* event) {
+  showFocus(false);
   if (event->button() != Qt::LeftButton) return;
   _pressPoint = event->position();
   _lastDragPoint = event->position();
@@ -347,10 +351,15 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
   if (!_dragging && QLineF(*_pressPoint, event->position()).length() < dragThreshold) return;
   _dragging = true;
   _longPress.stop();
+  panBy(_lastDragPoint - event->position());
+  _lastDragPoint = event->position();
+}
+
+// Moving the map by hand ends following the user.
+void MapView::panBy(const QPointF& offset) {
   if (_followsUser) setFollowsUser(false, false);
   const double scale = MapProjection::worldSize(_zoom) / MapProjection::worldSize(0);
-  setWorldCenter(_worldCenter - (event->position() - _lastDragPoint) / scale);
-  _lastDragPoint = event->position();
+  setWorldCenter(_worldCenter + offset / scale);
 }
 
 void MapView::mouseReleaseEvent(QMouseEvent* event) {
@@ -375,6 +384,41 @@ void MapView::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+void MapView::keyPressEvent(QKeyEvent* event) {
+  const QPointF centre(width() / 2.0, height() / 2.0);
+  const double stepX = width() * keyPanShare, stepY = height() * keyPanShare;
+  switch (event->key()) {
+    // "+" shares its key with "=" on many layouts.
+    case Qt::Key_Plus: case Qt::Key_Equal: zoomAround(centre, _zoom + 1); break;
+    case Qt::Key_Minus: zoomAround(centre, _zoom - 1); break;
+    case Qt::Key_Left: panBy({-stepX, 0}); break;
+    case Qt::Key_Right: panBy({stepX, 0}); break;
+    case Qt::Key_Up: panBy({0, -stepY}); break;
+    case Qt::Key_Down: panBy({0, stepY}); break;
+    case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Space: emit longPressed(centre); break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  showFocus(true);
+  event->accept();
+}
+
+void MapView::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  const Qt::FocusReason reason = event->reason();
+  showFocus(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason);
+}
+
+void MapView::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  showFocus(false);
+}
+
+void MapView::showFocus(bool shows) {
+  if (shows == _showsFocus) return;
+  _showsFocus = shows;
+  update();
+}
+
 void MapView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   changed();
@@ -390,6 +434,7 @@ void MapView::paintEvent(QPaintEvent*) {
   paintUserLocation(painter);
   paintItems(painter);
   paintAttribution(painter);
+  paintFocus(painter);
 }
 
 void MapView::paintTiles(QPainter& painter) {
@@ -491,6 +536,16 @@ void MapView::paintItems(QPainter& painter) {
       painter.drawEllipse(point, radius, radius);
     }
   }
+}
+
+void MapView::paintFocus(QPainter& painter) const {
+  if (!showsFocus()) return;
+  const QColor accent = GlobalColor::accentColor();
+  const int w = focusFrameWidth;
+  painter.fillRect(0, 0, width(), w, accent);
+  painter.fillRect(0, height() - w, width(), w, accent);
+  painter.fillRect(0, 0, w, height(), accent);
+  painter.fillRect(width() - w, 0, w, height(), accent);
 }
 
 void MapView::paintAttribution(QPainter& painter) const {

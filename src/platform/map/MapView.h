@@ -20,7 +20,9 @@ class QGestureEvent;
 
 // The map: raster tiles under circles, the user's location and clustered markers. Where no tile can be
 // had it draws a plain canvas with a grid of meridians and parallels, so that places keep their
-// positions without a network. Drag pans, the wheel and a pinch zoom, a tap selects the item under it.
+// positions without a network. Drag pans, the wheel and a pinch zoom, a tap selects the item under it. The
+// keyboard works it too: + and - zoom, the arrows pan, and Enter or Space is the keyboard's long press, at the
+// map's centre.
 class MapView : public QWidget {
   Q_OBJECT
   // The centre as a point of the world square at zoom 0, which is what moves are animated on.
@@ -33,6 +35,9 @@ class MapView : public QWidget {
   static constexpr double maxZoom = 22;
   static constexpr int animationMilliseconds = 300;
   static constexpr int longPressMilliseconds = 500;
+  // An arrow key moves the map by this share of its side.
+  static constexpr double keyPanShare = 0.25;
+  static constexpr int focusFrameWidth = 3;
   // The user's surroundings at street level: the map's shorter side spans between these many metres, or else
   // the middle one.
   static constexpr double streetLevelMinMeters = 300;
@@ -107,6 +112,8 @@ class MapView : public QWidget {
   void followsUserChanged(bool follows);
 
  protected:
+  // Whether the focus is drawn: the keyboard is working the map.
+  bool showsFocus() const { return _showsFocus && hasFocus(); }
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -114,10 +121,15 @@ class MapView : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void pinch(QGestureEvent* event);
   void zoomAround(const QPointF& point, double zoom);
+  void panBy(const QPointF& offset);
+  void showFocus(bool shows);
   void animateTo(const QPointF& worldCenter, double zoom);
   QPointF toView(const QPointF& worldPointAtZoom) const;
   QImage imageOf(const MapItem& item) const;
@@ -129,6 +141,7 @@ class MapView : public QWidget {
   void paintUserLocation(QPainter& painter) const;
   void paintItems(QPainter& painter);
   void paintAttribution(QPainter& painter) const;
+  void paintFocus(QPainter& painter) const;
   void placeCallOut();
   void changed();
   void showUserSurroundings(bool animated);
@@ -154,4 +167,6 @@ class MapView : public QWidget {
   bool _dragging = false;
   bool _longPressing = false;
   QTimer _longPress;
+  // The focus is drawn while the keyboard works the map, not after a tap, as desktops draw it.
+  bool _showsFocus = false;
 };

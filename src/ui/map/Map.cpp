@@ -12,6 +12,7 @@
 #include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/GlobalColor.h"
 #include "sensing/CameraViewInfo.h"
 #include "sensing/DevicePositionManager.h"
 #include "ui/map/CallOutAnnotationView.h"
@@ -257,9 +258,15 @@ void Map::regionDidChange() {
 
 void Map::paintEvent(QPaintEvent* event) {
   MapView::paintEvent(event);
-  if (!isCircleVisible()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  if (_mapMode == MapMode::editedData && showsFocus()) {
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    painter.setPen(QPen(GlobalColor::accentColor(), 2));
+    painter.drawLine(centre - QPointF(centreMarkReach, 0), centre + QPointF(centreMarkReach, 0));
+    painter.drawLine(centre - QPointF(0, centreMarkReach), centre + QPointF(0, centreMarkReach));
+  }
+  if (!isCircleVisible()) return;
   painter.setOpacity(circleOpacity);
   painter.setPen(QPen(Qt::green, circleLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
   painter.setBrush(Qt::NoBrush);

@@ -50,6 +50,8 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
   static constexpr int regionSettleMilliseconds = 300;
   static constexpr double circleLineWidth = 5;
   static constexpr double circleOpacity = 0.4;
+  // Half the arms of the cross that marks, while the keyboard works the location editor, where Enter puts the pin.
+  static constexpr double centreMarkReach = 12;
   // How often a visible map looks where the device is.
   static constexpr int userLocationMilliseconds = 1000;
 
