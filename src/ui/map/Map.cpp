@@ -40,7 +40,11 @@ Map::Map(std::shared_ptr<MapTileSource> tiles, QWidget* parent)
   setUp();
 }
 
-Map::~Map() { Log::print(QStringLiteral("*** deinit map object ***")); }
+Map::~Map() {
+  // A screen that goes without hiding its map first still leaves the area it showed.
+  if (_regionSettled.isActive()) writeFilterArea();
+  Log::print(QStringLiteral("*** deinit map object ***"));
+}
 
 void Map::setUp() {
   _clusterView->setChangeHandler([this] { update(); });
@@ -67,6 +71,11 @@ void Map::showEvent(QShowEvent* event) {
 
 void Map::hideEvent(QHideEvent* event) {
   _userLocationPoll.stop();
+  // The user goes back before the map came to rest: the area shown is the one chosen all the same.
+  if (_regionSettled.isActive()) {
+    _regionSettled.stop();
+    writeFilterArea();
+  }
   MapView::hideEvent(event);
 }
 
@@ -251,7 +260,11 @@ void Map::showRegion(const MapRegion& region, bool animated) {
 
 void Map::regionDidChange() {
   // What a hidden map shows is nothing the user chose.
-  if (_mapMode != MapMode::filterData || !_filter || !isVisible()) return;
+  if (isVisible()) writeFilterArea();
+}
+
+void Map::writeFilterArea() {
+  if (_mapMode != MapMode::filterData || !_filter) return;
   const QGeoCoordinate centre = center();
   _filter->setLocationArea(LocationArea{centre.latitude(), centre.longitude(), visibleCircleRadius()});
 }

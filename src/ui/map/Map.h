@@ -120,6 +120,7 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
   // Before the map is on screen its size is not yet the one it will show the region in.
   void showRegion(const MapRegion& region, bool animated);
   void regionDidChange();
+  void writeFilterArea();
   void updateUserLocation();
 
   void didSelect(const MapItem& item);
