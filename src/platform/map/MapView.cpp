@@ -1,6 +1,5 @@
 #include "platform/map/MapView.h"
 
-#include "platform/map/MapClusterer.h"
 #include "platform/map/MapProjection.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/GlobalColor.h"
@@ -166,7 +165,7 @@ void MapView::setAnnotationImage(int index, const QImage& image) {
 
 const std::vector<MapItem>& MapView::items() {
   if (!_items || _itemsZoom != _zoom) {
-    _items = MapClusterer::cluster(_annotations, _zoom);
+    _items = MapClusterer::cluster(_annotations, _zoom, _clusterReach);
     _itemsZoom = _zoom;
   }
   return *_items;
@@ -178,7 +177,7 @@ bool MapView::canSplit(const MapItem& item) const {
   members.reserve(item.members.size());
   for (int member : item.members)
     if (member >= 0 && size_t(member) < _annotations.size()) members.push_back(_annotations[size_t(member)]);
-  return MapClusterer::cluster(members, maxZoom).size() > 1;
+  return MapClusterer::cluster(members, maxZoom, _clusterReach).size() > 1;
 }
 
 MapItem MapView::itemOf(int index) const {
@@ -189,6 +188,12 @@ MapItem MapView::itemOf(int index) const {
 
 void MapView::setClusterImageProvider(std::function<QImage(const MapItem&)> provider) {
   _clusterImage = std::move(provider);
+  update();
+}
+
+void MapView::setClusterReach(MapClusterer::ClusterReach reach) {
+  _clusterReach = std::move(reach);
+  _items.reset();
   update();
 }
 

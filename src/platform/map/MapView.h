@@ -2,6 +2,7 @@
 
 #include "platform/map/MapAnnotation.h"
 #include "platform/map/MapCircle.h"
+#include "platform/map/MapClusterer.h"
 #include "platform/map/MapRegion.h"
 #include "platform/map/MapTileSource.h"
 
@@ -83,6 +84,9 @@ class MapView : public QWidget {
   MapItem itemOf(int index) const;
   // Draws a cluster; by default a blue disc with the member count.
   void setClusterImageProvider(std::function<QImage(const MapItem&)> provider);
+  // How far the provider's pictures reach, so that clusters do not cover each other; by default a cluster reaches as
+  // far as its first member.
+  void setClusterReach(MapClusterer::ClusterReach reach);
 
   void addCircle(const MapCircle& circle);
   void removeAllCircles();
@@ -154,6 +158,7 @@ class MapView : public QWidget {
   std::optional<std::vector<MapItem>> _items;
   double _itemsZoom = -1;
   std::function<QImage(const MapItem&)> _clusterImage;
+  MapClusterer::ClusterReach _clusterReach;
   mutable QHash<int, QImage> _clusterDiscs;
   mutable QImage _plainMarker;
   std::vector<MapCircle> _circles;

@@ -10,6 +10,7 @@
 #include "support/UserGestures.h"
 #include "ui/map/CallOutAnnotationView.h"
 #include "ui/map/MapWorld.h"
+#include "ui/map/ObjectsClusterAnnotationView.h"
 #include "ui/map/ObjectsMapViewDelegate.h"
 #include "ui/map/TiledScreenshots.h"
 #include "ui/settings/SelectionManager.h"
@@ -179,8 +180,9 @@ TEST_F(ObjectsMapCrowdTest, PiecesTooCloseToPartAreListedAndTheOneChosenIsSelect
   EXPECT_TRUE(manager->selectedIds().isEmpty());
 }
 
-// A city's worth of the user's objects: the map gathers them into clusters that together hold every one.
-TEST_F(ObjectsMapCrowdTest, TwoThousandObjectsShowInClustersThatHoldEveryOne) {
+// A city's worth of the user's objects: the map gathers them into clusters that together hold every one, drawn
+// apart from each other.
+TEST_F(ObjectsMapCrowdTest, TwoThousandObjectsGatherInClustersThatHoldEveryOneAndCoverNoOther) {
   QRandomGenerator random(7);
   for (int index = 0; index < 2000; ++index) {
     const QGeoCoordinate at = origin.atDistanceAndAzimuth(3000 * std::sqrt(random.generateDouble()),
@@ -189,14 +191,23 @@ TEST_F(ObjectsMapCrowdTest, TwoThousandObjectsShowInClustersThatHoldEveryOne) {
   }
   open();
   map().setRegion(MapRegion::fromDistances(origin, 6500, 6500), false);
-  size_t shown = 0, items = 0;
+  // Each marker or cluster as drawn: its point and how far its picture reaches.
+  std::vector<std::pair<QPointF, double>> drawn;
+  size_t shown = 0;
   for (const MapItem& item : map().items()) {
     if (!std::holds_alternative<ObjectAnnotation>(map().annotationAt(item.members.front()))) continue;
     shown += item.members.size();
-    ++items;
+    const double reach = item.isCluster() ? ObjectsClusterAnnotationView::radius(int(item.members.size()))
+                                          : MapAnnotation::radiusOf(map().annotations()[size_t(item.members.front())].image);
+    drawn.emplace_back(map().convert(item.coordinate), reach);
   }
   EXPECT_EQ(shown, 2000u);
-  EXPECT_LT(items, 400u) << "clusters, not a carpet of markers";
+  EXPECT_LT(drawn.size(), 400u) << "clusters, not a carpet of markers";
+  int covered = 0;
+  for (size_t a = 0; a < drawn.size(); ++a)
+    for (size_t b = a + 1; b < drawn.size(); ++b)
+      covered += QLineF(drawn[a].first, drawn[b].first).length() < drawn[a].second + drawn[b].second - 0.5;
+  EXPECT_EQ(covered, 0) << "no cluster covers another";
   TiledScreenshots::saveAtPhoneSizes(window, map(), "ObjectsMapView", "2000-objects");
 }
 
