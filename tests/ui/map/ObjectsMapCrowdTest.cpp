@@ -110,6 +110,15 @@ class ObjectsMapCrowdTest : public testing::Test {
     for (auto* button : shownAlert()->findChildren<QPushButton*>()) texts << button->text();
     return texts;
   }
+  // The tiles in the map's corners have come, so that a picture shows the map under what lies over it.
+  void waitForTiles() {
+    EXPECT_TRUE(waitUntil([&] {
+      const QImage shown = map().grab().toImage();
+      const int right = map().width() - 12, bottom = map().height() - 40;
+      return TiledScreenshots::tiledNear(shown, {3, 3}) && TiledScreenshots::tiledNear(shown, {right, 3}) &&
+             TiledScreenshots::tiledNear(shown, {3, bottom}) && TiledScreenshots::tiledNear(shown, {right, bottom});
+    }));
+  }
   // Taps the cluster of the pieces and waits for what it offers.
   void tapPieces() {
     tap(pieces[1]);
@@ -153,6 +162,7 @@ TEST_F(ObjectsMapCrowdTest, PiecesFourMetresApartStandAloneOnceZoomedInFully) {
 TEST_F(ObjectsMapCrowdTest, PiecesTooCloseToPartAreListedAndTheOneChosenIsSelected) {
   placePieces(0.5);
   open();
+  waitForTiles();
   tapPieces();
   EXPECT_EQ(alertTexts(),
             (QStringList{"3 objects at this spot", "Object PIECE-1", "Object PIECE-2", "Object PIECE-3", "Cancel"}));
