@@ -146,7 +146,8 @@ std::vector<MapItem> MapClusterer::cluster(const std::vector<MapAnnotation>& ann
   if (reach) {
     QSet<QString> identifiers;
     for (const auto& annotation : annotations) identifiers.insert(annotation.clusteringIdentifier);
-    for (const QString& identifier : identifiers) cellSize = std::max(cellSize, 2 * reach(identifier, annotations.size()));
+    for (const QString& identifier : identifiers)
+      cellSize = std::max(cellSize, 2 * reach(identifier, annotations.size()));
   }
 
   std::vector<MapItem> items;  // each at the point where it began: clusters grow around it, not around a moving mean
@@ -160,7 +161,8 @@ std::vector<MapItem> MapClusterer::cluster(const std::vector<MapAnnotation>& ann
     index.forNear(point, annotation.collisionRadius + largest, worldSize, [&](int item) {
       if (distance(point, items[item].worldPoint, worldSize) >= annotation.collisionRadius + items[item].radius)
         return false;
-      if (!annotation.clusteringIdentifier.isEmpty() && identifierOf(items[item], annotations) == annotation.clusteringIdentifier) {
+      const QString& identifier = annotation.clusteringIdentifier;
+      if (!identifier.isEmpty() && identifierOf(items[item], annotations) == identifier) {
         joined = item;
         return true;
       }
@@ -170,7 +172,8 @@ std::vector<MapItem> MapClusterer::cluster(const std::vector<MapAnnotation>& ann
     if (joined >= 0) {
       MapItem& cluster = items[joined];
       cluster.members.push_back(i);
-      if (reach) cluster.radius = std::max(cluster.radius, reach(annotation.clusteringIdentifier, cluster.members.size()));
+      if (reach)
+        cluster.radius = std::max(cluster.radius, reach(annotation.clusteringIdentifier, cluster.members.size()));
       largest = std::max(largest, cluster.radius);
     } else if (!covers || annotation.displayPriority >= MapAnnotation::requiredPriority) {
       items.push_back({{i}, annotation.coordinate, point, annotation.collisionRadius});

@@ -25,7 +25,10 @@ QSet<QString>& prunedFolders() {
 
 MapTileSource::MapTileSource(const QString& urlTemplate, const QString& attribution, const QString& cacheFolder,
                              qint64 cacheLimitBytes)
-    : _urlTemplate(urlTemplate), _attribution(attribution), _cacheFolder(cacheFolder), _cacheLimitBytes(cacheLimitBytes) {
+    : _urlTemplate(urlTemplate),
+      _attribution(attribution),
+      _cacheFolder(cacheFolder),
+      _cacheLimitBytes(cacheLimitBytes) {
   _clock.start();
   // Each template keeps its own tiles: another server's picture of the same square must not be mixed in.
   const QByteArray hash = QCryptographicHash::hash(urlTemplate.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
@@ -43,7 +46,8 @@ std::shared_ptr<MapTileSource> MapTileSource::fromDefaults(DefaultsStore& defaul
                                   : defaults.stringValue(urlTemplateKey).value_or(defaultUrlTemplate);
   const QString attribution = defaults.stringValue(attributionKey)
                                   .value_or(urlTemplate == defaultUrlTemplate ? defaultAttribution : QString());
-  auto source = std::make_shared<MapTileSource>(urlTemplate, attribution, appHomePath() + QStringLiteral("/temp/tiles"));
+  auto source =
+      std::make_shared<MapTileSource>(urlTemplate, attribution, appHomePath() + QStringLiteral("/temp/tiles"));
   source->_contact = contact;
   return source;
 }

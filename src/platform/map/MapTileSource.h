@@ -47,8 +47,8 @@ class MapTileSource : public QObject {
   // in a run, and again each time a tenth of the limit has been written.
   MapTileSource(const QString& urlTemplate, const QString& attribution, const QString& cacheFolder,
                 qint64 cacheLimitBytes = MapTileCache::defaultLimitBytes);
-  // The template and attribution of the user defaults, the cache under the application's temp folder; the contact
-  // is where the tile server's operators reach the guide's (an address of the application, no user's).
+  // The template and attribution of the user defaults, the cache under the application's temp folder. The contact tells
+  // the tile server's operators whom to ask about the guide's requests: an address of the application, never a user's.
   static std::shared_ptr<MapTileSource> fromDefaults(DefaultsStore& defaults, const QString& contact);
 
   const QString& urlTemplate() const { return _urlTemplate; }

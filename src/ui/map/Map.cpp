@@ -50,7 +50,8 @@ void Map::setUp() {
   _clusterView->setChangeHandler([this] { update(); });
   setClusterImageProvider([this](const MapItem& item) { return clusterImage(item); });
   setClusterReach([](const QString& identifier, size_t memberCount) {
-    if (identifier == PinAnnotationView::clusteringIdentifier) return PinsClusterAnnotationView::radius(int(memberCount));
+    if (identifier == PinAnnotationView::clusteringIdentifier)
+      return PinsClusterAnnotationView::radius(int(memberCount));
     return ObjectsClusterAnnotationView::radius(int(memberCount));
   });
   connect(this, &MapView::longPressed, this, [this](const QPointF& point) { dropPin(point); });

@@ -89,9 +89,10 @@ TEST(MapClustererTest, AClusterStandsAtTheMeanOfItsMembers) {
 TEST(MapClustererTest, ClustersReachAsFarAsTheirPicturesAndNeverCoverEachOther) {
   QRandomGenerator random(11);
   std::vector<MapAnnotation> annotations;
-  for (int index = 0; index < 600; ++index)
-    annotations.push_back(marker(QString::number(index), origin.atDistanceAndAzimuth(800 * std::sqrt(random.generateDouble()),
-                                                                                     360 * random.generateDouble())));
+  for (int index = 0; index < 600; ++index) {
+    const double metres = 800 * std::sqrt(random.generateDouble());
+    annotations.push_back(marker(QString::number(index), origin.atDistanceAndAzimuth(metres, 360 * random.generateDouble())));
+  }
   const MapClusterer::ClusterReach reach = [](const QString&, size_t count) {
     return std::min(10 * std::pow(double(count), 0.5), 40.0);
   };

@@ -189,7 +189,8 @@ TEST_F(MapTilesTest, TheDiskCacheDropsWhatWasNotUsedForLongAndStaysWithinItsLimi
       const char* name;
       int daysAgo;
     } files[] = {{"stale", 40}, {"week", 7}, {"yesterday", 1}, {"fresh", 0}};
-    for (const auto& file : files) writeCached(folder.filePath(QStringLiteral("ab/15/3/%1.png").arg(file.name)), 1000, file.daysAgo);
+    for (const auto& file : files)
+      writeCached(folder.filePath(QStringLiteral("ab/15/3/%1.png").arg(file.name)), 1000, file.daysAgo);
     // A link is nobody's tile: it is neither followed nor counted.
     QTemporaryDir elsewhere;
     writeCached(elsewhere.filePath("big.png"), 50000, 90);
@@ -197,7 +198,8 @@ TEST_F(MapTilesTest, TheDiskCacheDropsWhatWasNotUsedForLongAndStaysWithinItsLimi
 
     const MapTileCache::Pruning pruned = MapTileCache::prune(folder.path(), c.limit, QDateTime::currentDateTimeUtc());
     QStringList kept;
-    QDirIterator found(folder.path(), QStringList{"*.png"}, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDirIterator found(folder.path(), QStringList{"*.png"}, QDir::Files | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
     while (found.hasNext()) kept << QFileInfo(found.next()).baseName();
     kept.sort();
     EXPECT_EQ(kept, c.kept);

@@ -207,8 +207,9 @@ TEST_F(ObjectsMapCrowdTest, TwoThousandObjectsGatherInClustersThatHoldEveryOneAn
   for (const MapItem& item : map().items()) {
     if (!std::holds_alternative<ObjectAnnotation>(map().annotationAt(item.members.front()))) continue;
     shown += item.members.size();
+    const QImage& marker = map().annotations()[size_t(item.members.front())].image;
     const double reach = item.isCluster() ? ObjectsClusterAnnotationView::radius(int(item.members.size()))
-                                          : MapAnnotation::radiusOf(map().annotations()[size_t(item.members.front())].image);
+                                          : MapAnnotation::radiusOf(marker);
     drawn.emplace_back(map().convert(item.coordinate), reach);
   }
   EXPECT_EQ(shown, 2000u);

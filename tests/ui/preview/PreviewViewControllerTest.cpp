@@ -610,7 +610,9 @@ TEST_F(PreviewViewControllerTest, WhenNothingTakesTheWayThereTheVisitorGetsThePl
   for (QDialog* dialog : window.findChildren<QDialog*>()) dialog->close();
   manager()->focus(selection("VAULT", std::nullopt, true));
   ASSERT_TRUE(waitUntil([] { return CustomAlertPresentationManager::shared()->currentAlert() != nullptr; }));
-  AlertsOnScreen::tap(AlertsOnScreen::cell(CustomAlertPresentationManager::shared()->currentAlert(), "At the vault's door"));
+  auto* hint = AlertsOnScreen::cell(CustomAlertPresentationManager::shared()->currentAlert(), "At the vault's door");
+  ASSERT_NE(hint, nullptr);
+  AlertsOnScreen::tap(hint);
   const auto shownDialog = [this]() -> QDialog* {
     for (auto* dialog : window.findChildren<QDialog*>())
       if (dialog->isVisible()) return dialog;
