@@ -1,5 +1,6 @@
 // What ten thousand objects on the map cost: one frame of a pan paints the clusters in sight (the grid
-// stands in for tiles, so no network is involved), and one change of zoom clusters every object anew.
+// stands in for tiles, so no network is involved), and one change of zoom clusters every object anew, also where
+// clusters reach as far as their growing pictures and those that would cover each other merge.
 #include "OffscreenBenchmarks.h"
 #include "MapPanning.h"
 #include "platform/map/MapClusterer.h"
@@ -7,6 +8,9 @@
 
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -34,6 +38,17 @@ void clusterAtZoom(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(MapClusterer::cluster(annotations, double(state.range(1))));
 }
 BENCHMARK(clusterAtZoom)->Args({10000, 12})->Args({10000, 16})->Unit(benchmark::kMillisecond);
+
+// Bubbles that grow with the fourth root of their count up to twice their first size, as the map's object clusters do.
+void clusterAtZoomWithReach(benchmark::State& state) {
+  const auto annotations = cityObjects(int(state.range(0)));
+  const MapClusterer::ClusterReach reach = [](const QString&, size_t count) {
+    return std::min(20 * std::pow(double(count), 0.25), 40.0);
+  };
+  for (auto _ : state) benchmark::DoNotOptimize(MapClusterer::cluster(annotations, double(state.range(1)), reach));
+  state.counters["items"] = double(MapClusterer::cluster(annotations, double(state.range(1)), reach).size());
+}
+BENCHMARK(clusterAtZoomWithReach)->Args({10000, 12})->Args({10000, 16})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

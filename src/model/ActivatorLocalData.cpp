@@ -168,9 +168,10 @@ void ActivatorLocalData::resolveAddress() {
   const auto weakSelf = std::weak_ptr<ActivatorLocalData>(self());
   LocationServices::shared()->reverseGeocode(
       area->latitude, area->longitude,
-      [weakSelf](const std::optional<LocationServices::PlaceTexts>& texts, const std::optional<QString>& /*error*/) {
+      [weakSelf, latitude = area->latitude, longitude = area->longitude](
+          const std::optional<LocationServices::PlaceTexts>& texts, const std::optional<QString>& /*error*/) {
         const auto activator = weakSelf.lock();
-        if (!activator || !texts) return;
+        if (!activator || !texts || !activator->standsAt(latitude, longitude)) return;
         const auto name = texts->find(LocationServices::nameKey);
         if (name == texts->end()) return;
         activator->_addressLocationText = name->second;

@@ -23,4 +23,9 @@ class AddressableProtocol {
 
   // The coordinates in the form shown where no address is known.
   static QString coordinatesText(const LocationArea& area);
+
+ protected:
+  // Whether the item still stands where an address was asked for: a late answer for a place the item has left
+  // would name the wrong place.
+  bool standsAt(double latitude, double longitude) const;
 };

@@ -335,9 +335,10 @@ void ObjectLocalData::resolveAddress() {
   const auto weakSelf = std::weak_ptr<ObjectLocalData>(std::static_pointer_cast<ObjectLocalData>(shared_from_this()));
   LocationServices::shared()->reverseGeocode(
       area->latitude, area->longitude,
-      [weakSelf](const std::optional<LocationServices::PlaceTexts>& texts, const std::optional<QString>&) {
+      [weakSelf, latitude = area->latitude, longitude = area->longitude](
+          const std::optional<LocationServices::PlaceTexts>& texts, const std::optional<QString>&) {
         const auto self = weakSelf.lock();
-        if (!self || !texts) return;
+        if (!self || !texts || !self->standsAt(latitude, longitude)) return;
         const auto name = texts->find(LocationServices::nameKey);
         if (name == texts->end()) return;
         self->_addressLocationText = name->second;

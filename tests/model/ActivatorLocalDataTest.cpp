@@ -4,6 +4,7 @@
 #include "core/RecordingObserver.h"
 #include "model/ActivatorServerData.h"
 #include "model/CodableTextMessage.h"
+#include "model/HeldGeocoder.h"
 #include "model/LocationServices.h"
 #include "model/ObjectLocalData.h"
 #include "model/TestObjectData.h"
@@ -598,6 +599,20 @@ TEST_F(ActivatorLocalDataTest, AddressShowsCoordinatesUntilTheGeocoderAnswers) {
   drainMainQueue();
   EXPECT_EQ(activator->addressText(), "Odeonsplatz");
   EXPECT_EQ(geocoding->requests, 3);
+}
+
+// The answer for the place the activator was moved away from comes last: it names nothing.
+TEST_F(ActivatorLocalDataTest, ALatePlaceNameNamesOnlyThePlaceItWasAskedFor) {
+  const auto held = std::make_shared<HeldGeocoder>();
+  SharedInstance<LocationServices>::replace(LocationServices::create([held] { return held; }));
+  auto activator = decodedActivator<ActivatorLocalData>("MOVED", {{coordsKey, "lat:1.0,lon:2.0,rad:3.0"}}, nullptr);
+  activator->resolveAddress();
+  activator->setTagValue(coordsKey, "lat:1.5,lon:2.0,rad:3.0");
+  ASSERT_EQ(held->requests.size(), 2u);
+  held->answer(1, {"Odeonsplatz", std::nullopt});
+  held->answer(0, {"Marienplatz", std::nullopt});
+  EXPECT_EQ(activator->addressText(), "Odeonsplatz");
+  held->requests.clear();
 }
 
 TEST_F(ActivatorLocalDataTest, AddressWithoutLocationIsAbsentAndNeverAskedFor) {

@@ -1,4 +1,5 @@
 #include "model/FilterData.h"
+#include "model/HeldGeocoder.h"
 #include "model/LocationServices.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/location/NominatimGeocoder.h"
@@ -11,29 +12,8 @@ namespace filter_location_name_test {
 
 namespace {
 
-// Keeps every request until the test answers it, as a slow service would.
-class HeldGeocoder : public Geocoder {
- public:
-  struct Request {
-    double latitude;
-    double longitude;
-    Completion completion;
-  };
-
-  void reverseGeocodeLocation(double latitude, double longitude, Completion completion) override {
-    requests.push_back({latitude, longitude, std::move(completion)});
-  }
-  void answer(size_t index, const std::optional<QString>& city) {
-    requests.at(index).completion({Place{QStringLiteral("Somewhere"), city}}, std::nullopt);
-    drainMainQueue();
-  }
-  void fail(size_t index) {
-    requests.at(index).completion({}, QStringLiteral("offline"));
-    drainMainQueue();
-  }
-
-  std::vector<Request> requests;
-};
+// A place in the city, as the geocoder names it.
+Geocoder::Place inCity(const std::optional<QString>& city) { return {QStringLiteral("Somewhere"), city}; }
 
 class FilterLocationNameTest : public ::testing::Test {
  protected:
@@ -60,14 +40,14 @@ TEST_F(FilterLocationNameTest, AnAssignedAreaIsNamedAfterTheCityAtItsCentre) {
   EXPECT_DOUBLE_EQ(geocoder->requests[0].longitude, munich.longitude);
   EXPECT_FALSE(filter->locationName());
 
-  geocoder->answer(0, QStringLiteral("München"));
+  geocoder->answer(0, inCity(QStringLiteral("München")));
   EXPECT_EQ(filter->locationName(), QStringLiteral("München"));
   EXPECT_EQ(filter->changeCounter(), 1) << "the name arrives without notice";
 }
 
 TEST_F(FilterLocationNameTest, AFailedLookUpClearsTheName) {
   filter->setLocationArea(munich);
-  geocoder->answer(0, QStringLiteral("München"));
+  geocoder->answer(0, inCity(QStringLiteral("München")));
   filter->setLocationArea(berlin);
   geocoder->fail(1);
   EXPECT_FALSE(filter->locationName());
@@ -88,12 +68,12 @@ TEST_F(FilterLocationNameTest, AreasAssignedWhileALookUpIsOutAreAskedForOnceTheL
   EXPECT_EQ(geocoder->requests.size(), 1u) << "one request at a time";
   EXPECT_EQ(filter->changeCounter(), 3) << "every assignment is told at once";
 
-  geocoder->answer(0, QStringLiteral("München"));
+  geocoder->answer(0, inCity(QStringLiteral("München")));
   EXPECT_FALSE(filter->locationName()) << "an answer for a left area names nothing";
   ASSERT_EQ(geocoder->requests.size(), 2u);
   EXPECT_DOUBLE_EQ(geocoder->requests[1].latitude, hamburg.latitude);
 
-  geocoder->answer(1, QStringLiteral("Hamburg"));
+  geocoder->answer(1, inCity(QStringLiteral("Hamburg")));
   EXPECT_EQ(filter->locationName(), QStringLiteral("Hamburg"));
   EXPECT_EQ(geocoder->requests.size(), 2u);
 
@@ -104,7 +84,7 @@ TEST_F(FilterLocationNameTest, AreasAssignedWhileALookUpIsOutAreAskedForOnceTheL
 TEST_F(FilterLocationNameTest, AnAreaClearedWhileALookUpIsOutStaysUnnamed) {
   filter->setLocationArea(munich);
   filter->setLocationArea(std::nullopt);
-  geocoder->answer(0, QStringLiteral("München"));
+  geocoder->answer(0, inCity(QStringLiteral("München")));
   EXPECT_FALSE(filter->locationName());
   EXPECT_EQ(geocoder->requests.size(), 1u);
 }
@@ -114,7 +94,7 @@ TEST_F(FilterLocationNameTest, TheAnswerKeepsTheFilterAlive) {
   filter->setLocationArea(munich);
   filter.reset();
   EXPECT_FALSE(weakFilter.expired());
-  geocoder->answer(0, QStringLiteral("München"));
+  geocoder->answer(0, inCity(QStringLiteral("München")));
   geocoder->requests.clear();
   EXPECT_TRUE(weakFilter.expired());
 }

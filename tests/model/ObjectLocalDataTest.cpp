@@ -5,6 +5,7 @@
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "model/ActivatorLocalData.h"
+#include "model/HeldGeocoder.h"
 #include "model/LocalObjectFixture.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
@@ -97,6 +98,37 @@ TEST_F(ObjectLocalDataTest, ChangedCoordinatesReplaceTheAddressByTheGeocodedName
   object->setTagValue("ObjectCoords", "lat:51.000000,lon:9.000000,rad:5.000000");
   drainMainQueue();
   EXPECT_EQ(object->addressText(), QStringLiteral("(51.000, 9.000)")) << "an answer without a name stores nothing";
+}
+
+// The author moves the object and moves it again before the geocoder has answered: in whatever order the answers
+// come, only the name of the place where the object stands becomes its address.
+TEST_F(ObjectLocalDataTest, ALatePlaceNameNamesOnlyThePlaceItWasAskedFor) {
+  const auto held = std::make_shared<HeldGeocoder>();
+  SharedInstance<LocationServices>::replace(LocationServices::create([held] { return held; }));
+  const QString first = "lat:49.000000,lon:7.000000,rad:5.000000", second = "lat:50.000000,lon:8.000000,rad:5.000000";
+  const struct {
+    const char* name;
+    QStringList moves;
+    std::vector<std::pair<size_t, std::optional<QString>>> answers;  // the request answered, and its name or a failure
+    QString address;
+  } cases[] = {
+      {"in order", {first, second}, {{0, "First Street"}, {1, "Second Street"}}, "Second Street"},
+      {"the later first", {first, second}, {{1, "Second Street"}, {0, "First Street"}}, "Second Street"},
+      {"the later fails", {first, second}, {{1, std::nullopt}, {0, "First Street"}}, "(50.000, 8.000)"},
+      {"back where it was asked", {second, first, second}, {{0, "Second Street"}}, "Second Street"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    held->requests.clear();
+    const auto object = ObjectLocalData::create();
+    for (const QString& move : c.moves) object->setTagValue("ObjectCoords", move);
+    for (const auto& [index, name] : c.answers) {
+      if (name) held->answer(index, {name, std::nullopt});
+      else held->fail(index);
+    }
+    EXPECT_EQ(object->addressText(), c.address);
+  }
+  held->requests.clear();
 }
 
 TEST_F(ObjectLocalDataTest, RemovalOfAServerActivatorIsSavedAndSurvivesRelinking) {

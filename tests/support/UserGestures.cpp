@@ -79,6 +79,16 @@ void swipeRow(TableView& table, const IndexPath& indexPath, int dx) {
   drainMainQueue();
 }
 
+void turnWheel(QWidget& widget, const QPoint& at, int notches) {
+  const int step = notches > 0 ? 120 : -120;
+  for (int notch = 0; notch < std::abs(notches); ++notch) {
+    QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), QPoint(0, step), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+  }
+  drainMainQueue();
+}
+
 void typeInto(QWidget& window, QLineEdit* field, const QString& text) {
   QApplication::setActiveWindow(&window);
   field->setFocus();
@@ -116,14 +126,6 @@ void holdKey(QWidget& widget, Qt::Key key, int repeats) {
   drainMainQueue();
 }
 
-void turnWheel(QWidget& widget, int notches) {
-  const QPointF centre = QRectF(widget.rect()).center();
-  for (int notch = 0; notch < std::abs(notches); ++notch) {
-    QWheelEvent event(centre, widget.mapToGlobal(centre), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&widget, &event);
-  }
-  drainMainQueue();
-}
+void turnWheel(QWidget& widget, int notches) { turnWheel(widget, widget.rect().center(), notches); }
 
 }  // namespace UserGestures

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLineEdit;
+class QPoint;
 class QSlider;
 class QWidget;
 class TableView;
@@ -19,6 +20,8 @@ void tapRow(TableView& table, const IndexPath& indexPath);
 // Scrolls the row into sight and drags across it by dx: to the right for its leading actions, to the left for
 // its trailing ones.
 void swipeRow(TableView& table, const IndexPath& indexPath, int dx);
+// Turns the mouse wheel over the point, one notch (120 units) at a time: away from the user for a positive count.
+void turnWheel(QWidget& widget, const QPoint& at, int notches);
 // Replaces the field's text by typing, in the window the keyboard belongs to, and leaves it with Return.
 void typeInto(QWidget& window, QLineEdit* field, const QString& text);
 
@@ -28,7 +31,7 @@ void dragSlider(QSlider& slider, int value);
 void tapSlider(QSlider& slider, int value);
 // Holds the key down on the focused widget: its press, the keyboard's repeats after its usual delay, its release.
 void holdKey(QWidget& widget, Qt::Key key, int repeats);
-// Turns the mouse wheel over the widget notch by notch, away from the visitor for positive notches.
+// Turns the mouse wheel over the widget's centre, as above.
 void turnWheel(QWidget& widget, int notches);
 
 }  // namespace UserGestures

@@ -13,22 +13,52 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 
-MapTileSource::MapTileSource(const QString& urlTemplate, const QString& attribution, const QString& cacheDirectory)
-    : _urlTemplate(urlTemplate), _attribution(attribution) {
+namespace {
+
+// The folders pruned in this run: each once, however many maps open on it.
+QSet<QString>& prunedFolders() {
+  static QSet<QString> folders;
+  return folders;
+}
+
+}  // namespace
+
+MapTileSource::MapTileSource(const QString& urlTemplate, const QString& attribution, const QString& cacheFolder,
+                             qint64 cacheLimitBytes)
+    : _urlTemplate(urlTemplate),
+      _attribution(attribution),
+      _cacheFolder(cacheFolder),
+      _cacheLimitBytes(cacheLimitBytes) {
   _clock.start();
   // Each template keeps its own tiles: another server's picture of the same square must not be mixed in.
   const QByteArray hash = QCryptographicHash::hash(urlTemplate.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-  _cacheDirectory = cacheDirectory + QLatin1Char('/') + QString::fromLatin1(hash);
+  _cacheDirectory = cacheFolder + QLatin1Char('/') + QString::fromLatin1(hash);
+  if (!urlTemplate.isEmpty() && !cacheFolder.isEmpty() && !prunedFolders().contains(cacheFolder)) {
+    prunedFolders().insert(cacheFolder);
+    MapTileCache::pruneLater(cacheFolder, cacheLimitBytes);
+  }
 }
 
-std::shared_ptr<MapTileSource> MapTileSource::fromDefaults(DefaultsStore& defaults) {
+std::shared_ptr<MapTileSource> MapTileSource::fromDefaults(DefaultsStore& defaults, const QString& contact) {
   // The environment beats the defaults: tests and offline installations switch the tiles off with it.
   const QString urlTemplate = qEnvironmentVariableIsSet(urlTemplateVariable)
                                   ? qEnvironmentVariable(urlTemplateVariable)
                                   : defaults.stringValue(urlTemplateKey).value_or(defaultUrlTemplate);
   const QString attribution = defaults.stringValue(attributionKey)
                                   .value_or(urlTemplate == defaultUrlTemplate ? defaultAttribution : QString());
-  return std::make_shared<MapTileSource>(urlTemplate, attribution, appHomePath() + QStringLiteral("/temp/tiles"));
+  auto source =
+      std::make_shared<MapTileSource>(urlTemplate, attribution, appHomePath() + QStringLiteral("/temp/tiles"));
+  source->_contact = contact;
+  return source;
+}
+
+QString MapTileSource::userAgent() const {
+  const QString name = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("guide")
+                                                                     : QCoreApplication::applicationName();
+  const QString version = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0")
+                                                                           : QCoreApplication::applicationVersion();
+  const QString agent = name + QLatin1Char('/') + version;
+  return _contact.isEmpty() ? agent : agent + QStringLiteral(" (+") + _contact + QLatin1Char(')');
 }
 
 QString MapTileSource::cachePath(const TileKey& key) const {
@@ -50,7 +80,7 @@ bool MapTileSource::hasFailed(const TileKey& key) const {
 
 QImage MapTileSource::tile(const TileKey& key) {
   if (const auto found = _memory.constFind(key); found != _memory.constEnd()) return *found;
-  if (_urlTemplate.isEmpty() || hasFailed(key)) return {};
+  if (_urlTemplate.isEmpty() || hasFailed(key) || _onTheirWay.contains(key) || _queuedKeys.contains(key)) return {};
   const QString path = cachePath(key);
   // A link in the cache is no tile of the guide's: it could lead anywhere, and the tile's write would follow it. The
   // cache holds only copies of the server's, so it goes.
@@ -60,7 +90,8 @@ QImage MapTileSource::tile(const TileKey& key) {
     Log::print(QStringLiteral("Map tile cache link removed: ") + Log::outside(path));
   }
   if (cached.isFile() && !cached.isSymLink()) {
-    QImage image(path);
+    QImage image;
+    if (const auto bytes = MapTileCache::read(path)) image.loadFromData(*bytes);
     if (!image.isNull()) {
       _memory.insert(key, image);
       return image;
@@ -68,29 +99,23 @@ QImage MapTileSource::tile(const TileKey& key) {
     // A damaged tile is only a copy of the server's; it is fetched again and overwritten.
     Log::print(QStringLiteral("Map tile cache file unreadable: ") + Log::outside(path));
   }
-  if (!_queuedKeys.contains(key)) {
-    _queuedKeys.insert(key);
-    _queue.push_back(key);
-    startNext();
-  }
+  _queuedKeys.insert(key);
+  _queue.push_back(key);
+  startNext();
   return {};
 }
 
 void MapTileSource::startNext() {
-  while (_running < maxParallelRequests && !_queue.empty()) {
+  while (_onTheirWay.size() < maxParallelRequests && !_queue.empty()) {
     const TileKey key = _queue.front();
     _queue.pop_front();
+    _queuedKeys.remove(key);
+    _onTheirWay.insert(key);
     QNetworkRequest request(tileUrl(key));
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("%1/%2 (map tiles)")
-                          .arg(QCoreApplication::applicationName().isEmpty() ? QStringLiteral("guide")
-                                                                             : QCoreApplication::applicationName(),
-                               QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0")
-                                                                                : QCoreApplication::applicationVersion()));
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = _network.get(request);
     ReplyDeadline::set(reply, _deadlineMilliseconds);
-    ++_running;
     ++_requestCount;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
       if (received > maxTileBytes) reply->abort();
@@ -108,8 +133,7 @@ QString MapTileSource::failure(const QNetworkReply& reply) const {
 
 void MapTileSource::finish(QNetworkReply* reply, const TileKey& key) {
   reply->deleteLater();
-  --_running;
-  _queuedKeys.remove(key);
+  _onTheirWay.remove(key);
   const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->read(maxTileBytes + 1) : QByteArray();
   QImage image;
   if (!bytes.isEmpty() && bytes.size() <= maxTileBytes) image.loadFromData(bytes);
@@ -120,12 +144,22 @@ void MapTileSource::finish(QNetworkReply* reply, const TileKey& key) {
   } else {
     _failedAt.remove(key);
     _memory.insert(key, image);
-    const QString path = cachePath(key);
-    QDir().mkpath(QFileInfo(path).path());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-      Log::print(QStringLiteral("Map tile not cached: ") + Log::outside(path));
+    store(key, bytes);
     emit tileReady(key);
   }
   startNext();
+}
+
+void MapTileSource::store(const TileKey& key, const QByteArray& bytes) {
+  const QString path = cachePath(key);
+  QDir().mkpath(QFileInfo(path).path());
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    Log::print(QStringLiteral("Map tile not cached: ") + Log::outside(path));
+    return;
+  }
+  _writtenSincePruning += bytes.size();
+  if (_writtenSincePruning < _cacheLimitBytes / 10) return;
+  _writtenSincePruning = 0;
+  MapTileCache::pruneLater(_cacheFolder, _cacheLimitBytes);
 }

@@ -1,12 +1,13 @@
 #include "platform/map/MapView.h"
 
-#include "platform/map/MapClusterer.h"
 #include "platform/map/MapProjection.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/GlobalColor.h"
 #include "platform/ui/TypeScale.h"
 
 #include <QFontMetrics>
 #include <QGestureEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPinchGesture>
@@ -45,6 +46,7 @@ QImage discImage(double radius, const QColor& color, const QString& text) {
 
 MapView::MapView(std::shared_ptr<MapTileSource> tiles, QWidget* parent) : QWidget(parent), _tiles(std::move(tiles)) {
   setMinimumSize(100, 100);
+  setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_AcceptTouchEvents);
   grabGesture(Qt::PinchGesture);
   _longPress.setSingleShot(true);
@@ -163,14 +165,35 @@ void MapView::setAnnotationImage(int index, const QImage& image) {
 
 const std::vector<MapItem>& MapView::items() {
   if (!_items || _itemsZoom != _zoom) {
-    _items = MapClusterer::cluster(_annotations, _zoom);
+    _items = MapClusterer::cluster(_annotations, _zoom, _clusterReach);
     _itemsZoom = _zoom;
   }
   return *_items;
 }
 
+bool MapView::canSplit(const MapItem& item) const {
+  if (!item.isCluster()) return false;
+  std::vector<MapAnnotation> members;
+  members.reserve(item.members.size());
+  for (int member : item.members)
+    if (member >= 0 && size_t(member) < _annotations.size()) members.push_back(_annotations[size_t(member)]);
+  return MapClusterer::cluster(members, maxZoom, _clusterReach).size() > 1;
+}
+
+MapItem MapView::itemOf(int index) const {
+  const MapAnnotation& annotation = _annotations.at(size_t(index));
+  return {{index}, annotation.coordinate, MapProjection::worldPoint(annotation.coordinate, _zoom),
+          annotation.collisionRadius};
+}
+
 void MapView::setClusterImageProvider(std::function<QImage(const MapItem&)> provider) {
   _clusterImage = std::move(provider);
+  update();
+}
+
+void MapView::setClusterReach(MapClusterer::ClusterReach reach) {
+  _clusterReach = std::move(reach);
+  _items.reset();
   update();
 }
 
@@ -314,6 +337,7 @@ void MapView::zoomAround(const QPointF& point, double zoom) {
 }
 
 void MapView::mousePressEvent(QMouseEvent* event) {
+  showFocus(false);
   if (event->button() != Qt::LeftButton) return;
   _pressPoint = event->position();
   _lastDragPoint = event->position();
@@ -332,10 +356,15 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
   if (!_dragging && QLineF(*_pressPoint, event->position()).length() < dragThreshold) return;
   _dragging = true;
   _longPress.stop();
+  panBy(_lastDragPoint - event->position());
+  _lastDragPoint = event->position();
+}
+
+// Moving the map by hand ends following the user.
+void MapView::panBy(const QPointF& offset) {
   if (_followsUser) setFollowsUser(false, false);
   const double scale = MapProjection::worldSize(_zoom) / MapProjection::worldSize(0);
-  setWorldCenter(_worldCenter - (event->position() - _lastDragPoint) / scale);
-  _lastDragPoint = event->position();
+  setWorldCenter(_worldCenter + offset / scale);
 }
 
 void MapView::mouseReleaseEvent(QMouseEvent* event) {
@@ -360,6 +389,41 @@ void MapView::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+void MapView::keyPressEvent(QKeyEvent* event) {
+  const QPointF centre(width() / 2.0, height() / 2.0);
+  const double stepX = width() * keyPanShare, stepY = height() * keyPanShare;
+  switch (event->key()) {
+    // "+" shares its key with "=" on many layouts.
+    case Qt::Key_Plus: case Qt::Key_Equal: zoomAround(centre, _zoom + 1); break;
+    case Qt::Key_Minus: zoomAround(centre, _zoom - 1); break;
+    case Qt::Key_Left: panBy({-stepX, 0}); break;
+    case Qt::Key_Right: panBy({stepX, 0}); break;
+    case Qt::Key_Up: panBy({0, -stepY}); break;
+    case Qt::Key_Down: panBy({0, stepY}); break;
+    case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Space: emit longPressed(centre); break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  showFocus(true);
+  event->accept();
+}
+
+void MapView::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  const Qt::FocusReason reason = event->reason();
+  showFocus(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason);
+}
+
+void MapView::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  showFocus(false);
+}
+
+void MapView::showFocus(bool shows) {
+  if (shows == _showsFocus) return;
+  _showsFocus = shows;
+  update();
+}
+
 void MapView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   changed();
@@ -375,11 +439,12 @@ void MapView::paintEvent(QPaintEvent*) {
   paintUserLocation(painter);
   paintItems(painter);
   paintAttribution(painter);
+  paintFocus(painter);
 }
 
 void MapView::paintTiles(QPainter& painter) {
   if (_tiles->urlTemplate().isEmpty()) return;
-  const int tileZoom = std::clamp(int(std::lround(_zoom)), 0, int(maxZoom));
+  const int tileZoom = std::clamp(int(std::lround(_zoom)), 0, MapTileSource::maxZoom);
   const double scale = std::exp2(_zoom - tileZoom);
   const double side = MapProjection::tileSize * scale;
   const int count = 1 << tileZoom;
@@ -476,6 +541,16 @@ void MapView::paintItems(QPainter& painter) {
       painter.drawEllipse(point, radius, radius);
     }
   }
+}
+
+void MapView::paintFocus(QPainter& painter) const {
+  if (!showsFocus()) return;
+  const QColor accent = GlobalColor::accentColor();
+  const int w = focusFrameWidth;
+  painter.fillRect(0, 0, width(), w, accent);
+  painter.fillRect(0, height() - w, width(), w, accent);
+  painter.fillRect(0, 0, w, height(), accent);
+  painter.fillRect(width() - w, 0, w, height(), accent);
 }
 
 void MapView::paintAttribution(QPainter& painter) const {

@@ -2,6 +2,7 @@
 
 #include "platform/map/MapAnnotation.h"
 #include "platform/map/MapCircle.h"
+#include "platform/map/MapClusterer.h"
 #include "platform/map/MapRegion.h"
 #include "platform/map/MapTileSource.h"
 
@@ -20,7 +21,9 @@ class QGestureEvent;
 
 // The map: raster tiles under circles, the user's location and clustered markers. Where no tile can be
 // had it draws a plain canvas with a grid of meridians and parallels, so that places keep their
-// positions without a network. Drag pans, the wheel and a pinch zoom, a tap selects the item under it.
+// positions without a network. Drag pans, the wheel and a pinch zoom, a tap selects the item under it. The
+// keyboard works it too: + and - zoom, the arrows pan, and Enter or Space is the keyboard's long press, at the
+// map's centre.
 class MapView : public QWidget {
   Q_OBJECT
   // The centre as a point of the world square at zoom 0, which is what moves are animated on.
@@ -29,9 +32,13 @@ class MapView : public QWidget {
 
  public:
   static constexpr double minZoom = 1;
-  static constexpr double maxZoom = 19;
+  // Past the tiles' highest level the view enlarges their pictures, so that places a few metres apart stand apart.
+  static constexpr double maxZoom = 22;
   static constexpr int animationMilliseconds = 300;
   static constexpr int longPressMilliseconds = 500;
+  // An arrow key moves the map by this share of its side.
+  static constexpr double keyPanShare = 0.25;
+  static constexpr int focusFrameWidth = 3;
   // The user's surroundings at street level: the map's shorter side spans between these many metres, or else
   // the middle one.
   static constexpr double streetLevelMinMeters = 300;
@@ -70,8 +77,16 @@ class MapView : public QWidget {
   const std::vector<MapAnnotation>& annotations() const { return _annotations; }
   // The markers and clusters as they stand at the current zoom.
   const std::vector<MapItem>& items();
+  // Whether zooming in would part the cluster's members; a cluster that stays whole at the closest zoom, and an item
+  // of one marker, cannot split.
+  bool canSplit(const MapItem& item) const;
+  // The annotation at that index alone, as an item at the current zoom, wherever it is clustered.
+  MapItem itemOf(int index) const;
   // Draws a cluster; by default a blue disc with the member count.
   void setClusterImageProvider(std::function<QImage(const MapItem&)> provider);
+  // How far the provider's pictures reach, so that clusters do not cover each other; by default a cluster reaches as
+  // far as its first member.
+  void setClusterReach(MapClusterer::ClusterReach reach);
 
   void addCircle(const MapCircle& circle);
   void removeAllCircles();
@@ -101,6 +116,8 @@ class MapView : public QWidget {
   void followsUserChanged(bool follows);
 
  protected:
+  // Whether the focus is drawn: the keyboard is working the map.
+  bool showsFocus() const { return _showsFocus && hasFocus(); }
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -108,10 +125,15 @@ class MapView : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void pinch(QGestureEvent* event);
   void zoomAround(const QPointF& point, double zoom);
+  void panBy(const QPointF& offset);
+  void showFocus(bool shows);
   void animateTo(const QPointF& worldCenter, double zoom);
   QPointF toView(const QPointF& worldPointAtZoom) const;
   QImage imageOf(const MapItem& item) const;
@@ -123,6 +145,7 @@ class MapView : public QWidget {
   void paintUserLocation(QPainter& painter) const;
   void paintItems(QPainter& painter);
   void paintAttribution(QPainter& painter) const;
+  void paintFocus(QPainter& painter) const;
   void placeCallOut();
   void changed();
   void showUserSurroundings(bool animated);
@@ -135,6 +158,7 @@ class MapView : public QWidget {
   std::optional<std::vector<MapItem>> _items;
   double _itemsZoom = -1;
   std::function<QImage(const MapItem&)> _clusterImage;
+  MapClusterer::ClusterReach _clusterReach;
   mutable QHash<int, QImage> _clusterDiscs;
   mutable QImage _plainMarker;
   std::vector<MapCircle> _circles;
@@ -148,4 +172,6 @@ class MapView : public QWidget {
   bool _dragging = false;
   bool _longPressing = false;
   QTimer _longPress;
+  // The focus is drawn while the keyboard works the map, not after a tap, as desktops draw it.
+  bool _showsFocus = false;
 };

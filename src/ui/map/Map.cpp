@@ -1,6 +1,7 @@
 #include "ui/map/Map.h"
 
 #include "core/AlertQueue.h"
+#include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/ActivatorData.h"
 #include "model/ApproxLocation.h"
@@ -11,6 +12,7 @@
 #include "platform/app/Log.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/GlobalColor.h"
 #include "sensing/CameraViewInfo.h"
 #include "sensing/DevicePositionManager.h"
 #include "ui/map/CallOutAnnotationView.h"
@@ -20,23 +22,38 @@
 #include "ui/map/PinAnnotationView.h"
 #include "ui/settings/SelectionManager.h"
 
+#include <QIcon>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalBlocker>
 
 #include <algorithm>
 
-Map::Map(QWidget* parent) : Map(MapTileSource::fromDefaults(*DefaultsStore::shared()), parent) {}
+// The tile servers' operators reach the guide's people through the application's own page.
+Map::Map(QWidget* parent)
+    : Map(MapTileSource::fromDefaults(*DefaultsStore::shared(),
+                                      localizedString(QStringLiteral("homepageUrl"), QStringLiteral("Localizable"))),
+          parent) {}
 
 Map::Map(std::shared_ptr<MapTileSource> tiles, QWidget* parent)
     : MapView(std::move(tiles), parent), _clusterView(ObjectsClusterAnnotationView::create()) {
   setUp();
 }
 
-Map::~Map() { Log::print(QStringLiteral("*** deinit map object ***")); }
+Map::~Map() {
+  // A screen that goes without hiding its map first still leaves the area it showed.
+  if (_regionSettled.isActive()) writeFilterArea();
+  Log::print(QStringLiteral("*** deinit map object ***"));
+}
 
 void Map::setUp() {
   _clusterView->setChangeHandler([this] { update(); });
   setClusterImageProvider([this](const MapItem& item) { return clusterImage(item); });
+  setClusterReach([](const QString& identifier, size_t memberCount) {
+    if (identifier == PinAnnotationView::clusteringIdentifier)
+      return PinsClusterAnnotationView::radius(int(memberCount));
+    return ObjectsClusterAnnotationView::radius(int(memberCount));
+  });
   connect(this, &MapView::longPressed, this, [this](const QPointF& point) { dropPin(point); });
   connect(this, &MapView::itemSelected, this, &Map::didSelect);
   connect(this, &MapView::itemDeselected, this, &Map::didDeselect);
@@ -59,6 +76,11 @@ void Map::showEvent(QShowEvent* event) {
 
 void Map::hideEvent(QHideEvent* event) {
   _userLocationPoll.stop();
+  // The user goes back before the map came to rest: the area shown is the one chosen all the same.
+  if (_regionSettled.isActive()) {
+    _regionSettled.stop();
+    writeFilterArea();
+  }
   MapView::hideEvent(event);
 }
 
@@ -243,16 +265,26 @@ void Map::showRegion(const MapRegion& region, bool animated) {
 
 void Map::regionDidChange() {
   // What a hidden map shows is nothing the user chose.
-  if (_mapMode != MapMode::filterData || !_filter || !isVisible()) return;
+  if (isVisible()) writeFilterArea();
+}
+
+void Map::writeFilterArea() {
+  if (_mapMode != MapMode::filterData || !_filter) return;
   const QGeoCoordinate centre = center();
   _filter->setLocationArea(LocationArea{centre.latitude(), centre.longitude(), visibleCircleRadius()});
 }
 
 void Map::paintEvent(QPaintEvent* event) {
   MapView::paintEvent(event);
-  if (!isCircleVisible()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  if (_mapMode == MapMode::editedData && showsFocus()) {
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    painter.setPen(QPen(GlobalColor::accentColor(), 2));
+    painter.drawLine(centre - QPointF(centreMarkReach, 0), centre + QPointF(centreMarkReach, 0));
+    painter.drawLine(centre - QPointF(0, centreMarkReach), centre + QPointF(0, centreMarkReach));
+  }
+  if (!isCircleVisible()) return;
   painter.setOpacity(circleOpacity);
   painter.setPen(QPen(Qt::green, circleLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
   painter.setBrush(Qt::NoBrush);
@@ -276,6 +308,11 @@ void Map::didSelect(const MapItem& item) {
   if (_mapMode != MapMode::objectDataList || !_isMultipleSelectionEnabled) return;
   const ObjectAnnotation* object = item.isCluster() ? nullptr : objectAnnotationOf(item.members.front());
   const bool isObjectCluster = item.isCluster() && objectAnnotationOf(item.members.front());
+  if (isObjectCluster && !canSplit(item)) {
+    deselect();
+    if (_selectionManager) listPieces(item);
+    return;
+  }
   if (*_isMultipleSelectionEnabled) {
     // The map keeps nothing selected, so that the next tap on the same marker toggles it back.
     deselect();
@@ -334,6 +371,46 @@ void Map::selectObjectCluster(const MapItem& item) {
   enqueueSequencedAlert(clusterFilterAlertKey, [delegate, centre, radius]() -> std::shared_ptr<AlertQueue::Alert> {
     return delegate->makeClusterFilterAlert(centre.latitude(), centre.longitude(), radius);
   });
+}
+
+void Map::listPieces(const MapItem& item) {
+  std::vector<Piece> pieces;
+  for (const auto* member : liveObjectMembers(item))
+    pieces.push_back({member->objectId(),
+                      member->objectData()->displayText(TaggableData::DisplayType::publicDisplay, std::nullopt)});
+  if (pieces.empty()) return;
+  enqueueSequencedAlert(clusterPiecesAlertKey, [this, pieces] { return makePiecesSheet(pieces); });
+}
+
+std::shared_ptr<AlertQueue::Alert> Map::makePiecesSheet(const std::vector<Piece>& pieces) {
+  using Action = SequencedAlert::Action;
+  auto sheet = SequencedAlert::alertControllerWithTitle(
+      localizedString(QStringLiteral("clusterPiecesTitleFormat"), QStringLiteral("Map")).arg(pieces.size()), QString(),
+      SequencedAlert::Style::actionSheet);
+  const QPointer<Map> self(this);
+  for (const Piece& piece : pieces) {
+    auto action = Action::create(piece.text, Action::Style::defaultStyle, [self, objectId = piece.objectId] {
+      if (self) self->choosePiece(objectId);
+    });
+    // In multiple selection the list shows which pieces are chosen already.
+    if (_isMultipleSelectionEnabled == true && _selectionManager->isSelected(piece.objectId))
+      action->setImage(QIcon::fromTheme(QStringLiteral("checkmark")));
+    sheet->addAction(action);
+  }
+  sheet->addAction(Action::create(localizedString(QStringLiteral("cancel"), QStringLiteral("Localizable")),
+                                  Action::Style::cancel, {}));
+  return sheet;
+}
+
+void Map::choosePiece(const QString& objectId) {
+  for (int index = 0; index < int(annotations().size()); ++index) {
+    const auto* object = objectAnnotationOf(index);
+    if (object && object->objectId() == objectId) {
+      selectItem(itemOf(index));
+      return;
+    }
+  }
+  Log::print(QStringLiteral("Map: the chosen object %1 is no longer shown").arg(Log::outside(objectId)));
 }
 
 void Map::didDeselect(const MapItem&) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AlertQueue.h"
 #include "platform/map/MapView.h"
 #include "ui/map/CallOutAnnotationViewDelegate.h"
 #include "ui/map/ObjectAnnotation.h"
@@ -43,11 +44,14 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
   using Annotation = std::variant<ObjectAnnotation, PinAnnotation, PointAnnotation>;
 
   static inline const QString clusterFilterAlertKey = QStringLiteral("SetClusterFilter");
+  static inline const QString clusterPiecesAlertKey = QStringLiteral("ClusterPieces");
   static constexpr double circleFraction = 0.25;
   // The filter's area is written once the map has come to rest, not on every frame of a movement.
   static constexpr int regionSettleMilliseconds = 300;
   static constexpr double circleLineWidth = 5;
   static constexpr double circleOpacity = 0.4;
+  // Half the arms of the cross that marks, while the keyboard works the location editor, where Enter puts the pin.
+  static constexpr double centreMarkReach = 12;
   // How often a visible map looks where the device is.
   static constexpr int userLocationMilliseconds = 1000;
 
@@ -116,12 +120,22 @@ class Map : public MapView, public CallOutAnnotationViewDelegate {
   // Before the map is on screen its size is not yet the one it will show the region in.
   void showRegion(const MapRegion& region, bool animated);
   void regionDidChange();
+  void writeFilterArea();
   void updateUserLocation();
 
   void didSelect(const MapItem& item);
   void didDeselect(const MapItem& item);
   void selectObject(const ObjectAnnotation& annotation);
   void selectObjectCluster(const MapItem& item);
+  // Objects too close to stand apart at any zoom are reached through a list of them.
+  void listPieces(const MapItem& item);
+  struct Piece {
+    QString objectId;
+    QString text;
+  };
+  std::shared_ptr<AlertQueue::Alert> makePiecesSheet(const std::vector<Piece>& pieces);
+  // A piece chosen from the list is selected as a tap on it alone would.
+  void choosePiece(const QString& objectId);
   // The object annotations of the item's members whose objects still exist, in member order.
   std::vector<const ObjectAnnotation*> liveObjectMembers(const MapItem& item) const;
   const ObjectAnnotation* objectAnnotationOf(int index) const;

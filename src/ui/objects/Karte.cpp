@@ -93,12 +93,18 @@ bool supports(App app, std::optional<Mode> mode) {
 }
 
 QString numberText(double value) {
+  if (value == 0 || std::abs(value) >= 0.0001) return plainNumberText(value);
   char buffer[64];
-  const bool tiny = value != 0 && std::abs(value) < 0.0001;
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    tiny ? std::chars_format::scientific : std::chars_format::fixed);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+QString plainNumberText(double value) {
+  // Any double fits: the largest has 309 digits, the smallest some 330 after the point.
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-  if (!tiny && !text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
+  if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
   return text;
 }
 
@@ -108,6 +114,10 @@ QString percentEncoded(const QString& value) {
 }
 
 QString Location::coordString() const { return numberText(latitude()) + QLatin1Char(',') + numberText(longitude()); }
+
+QString Location::plainCoordString() const {
+  return plainNumberText(latitude()) + QLatin1Char(',') + plainNumberText(longitude());
+}
 
 bool Location::isValid() const {
   return std::isfinite(latitude()) && std::isfinite(longitude()) && std::abs(latitude()) <= 90 &&

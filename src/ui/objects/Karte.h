@@ -30,6 +30,8 @@ struct Location {
   double longitude() const { return coordinate.longitude(); }
   // "latitude,longitude" in the number texts of the links.
   QString coordString() const;
+  // The same in plain decimals, however small: what the desktop's map applications and people read.
+  QString plainCoordString() const;
   bool isValid() const;
 
   QGeoCoordinate coordinate;
@@ -49,6 +51,8 @@ std::optional<QString> identifier(Mode mode, App app);
 
 // The shortest text that reads back as the same number, with a point (13.0) and an exponent below 0.0001.
 QString numberText(double value);
+// The shortest plain decimal text that reads back as the same number, with a point: 0.00001, not 1e-05.
+QString plainNumberText(double value);
 // Values keep only the characters that cannot change the link's structure.
 QString percentEncoded(const QString& value);
 

@@ -1,11 +1,14 @@
 #include "ui/objects/KartePicker.h"
 
 #include "core/AlertQueue.h"
+#include "core/Localization.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/app/SchemeHandlers.h"
 #include "platform/app/UrlOpener.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QUrlQuery>
 
 namespace Karte {
@@ -36,19 +39,20 @@ bool isInstalled(App app) {
 QUrl desktopMapLink(const std::optional<Location>& origin, const Location& destination, std::optional<Mode> mode) {
   // A geo: link knows no origin and no mode; only a bare destination goes to the desktop's map.
   if (!origin && SchemeHandlers::hasHandler(geoScheme))
-    return QUrl(QStringLiteral("geo:") + destination.coordString());
+    return QUrl(QStringLiteral("geo:") + destination.plainCoordString());
   QUrl url(webMap + (origin ? QStringLiteral("directions") : QString()));
   QUrlQuery query;
   if (origin) {
     if (mode == Mode::walking) query.addQueryItem(QStringLiteral("engine"), QStringLiteral("fossgis_osrm_foot"));
     if (mode == Mode::driving || mode == Mode::taxi)
       query.addQueryItem(QStringLiteral("engine"), QStringLiteral("fossgis_osrm_car"));
-    query.addQueryItem(QStringLiteral("route"), origin->coordString() + QLatin1Char(';') + destination.coordString());
+    query.addQueryItem(QStringLiteral("route"),
+                       origin->plainCoordString() + QLatin1Char(';') + destination.plainCoordString());
   } else {
-    query.addQueryItem(QStringLiteral("mlat"), numberText(destination.latitude()));
-    query.addQueryItem(QStringLiteral("mlon"), numberText(destination.longitude()));
-    url.setFragment(QStringLiteral("map=17/") + numberText(destination.latitude()) + QLatin1Char('/') +
-                    numberText(destination.longitude()));
+    query.addQueryItem(QStringLiteral("mlat"), plainNumberText(destination.latitude()));
+    query.addQueryItem(QStringLiteral("mlon"), plainNumberText(destination.longitude()));
+    url.setFragment(QStringLiteral("map=17/") + plainNumberText(destination.latitude()) + QLatin1Char('/') +
+                    plainNumberText(destination.longitude()));
   }
   url.setQuery(query);
   return url;
@@ -85,6 +89,20 @@ std::shared_ptr<SequencedAlert> createPicker(const std::optional<Location>& orig
         }));
   }
   alert->addAction(SequencedAlert::Action::create(cancelTitle, SequencedAlert::Action::Style::cancel, {}));
+  return alert;
+}
+
+std::shared_ptr<SequencedAlert> createNotOpenedAlert(const Location& destination) {
+  const QString place = destination.plainCoordString();
+  auto alert = SequencedAlert::alertControllerWithTitle(
+      localizedString(QStringLiteral("placeNotOpenedTitle"), QStringLiteral("Map")),
+      localizedString(QStringLiteral("placeNotOpenedMessageFormat"), QStringLiteral("Map")).arg(place),
+      SequencedAlert::Style::alert);
+  alert->addAction(SequencedAlert::Action::create(
+      localizedString(QStringLiteral("copyPlace"), QStringLiteral("Map")), SequencedAlert::Action::Style::defaultStyle,
+      [place] { QGuiApplication::clipboard()->setText(place); }));
+  alert->addAction(SequencedAlert::Action::create(localizedString(QStringLiteral("ok"), QStringLiteral("Localizable")),
+                                                  SequencedAlert::Action::Style::cancel, {}));
   return alert;
 }
 

@@ -31,6 +31,8 @@ std::shared_ptr<SequencedAlert> createPicker(const std::optional<Location>& orig
                                              std::optional<Mode> mode, const std::optional<QString>& title,
                                              const std::optional<QString>& message, const QString& cancelTitle,
                                              SequencedAlert::Style style, PickerCompletion completion);
+// Tells that nothing on the desktop took the way to the place, with the place's coordinates to copy.
+std::shared_ptr<SequencedAlert> createNotOpenedAlert(const Location& destination);
 // Builds the sheet now and queues it from the main queue, so it appears later even on the main thread.
 void presentPicker(const std::optional<Location>& origin, const Location& destination, std::optional<Mode> mode,
                    const std::optional<QString>& title, const std::optional<QString>& message,

@@ -421,10 +421,17 @@ void PreviewViewController::openBrowser(const QUrl& url, bool needConfirmation, 
   });
 }
 
+// A desktop may have no application that takes the link: the visitor then learns so, with the place to copy.
 void PreviewViewController::navigateTo(double latitude, double longitude) {
-  MapNavigationManager::navigate(std::nullopt, QGeoCoordinate(latitude, longitude), std::nullopt, std::nullopt,
-                                 std::nullopt, localizedString(QStringLiteral("cancel"), QStringLiteral("Localizable")),
-                                 SequencedAlert::Style::actionSheet, {});
+  const QGeoCoordinate destination(latitude, longitude);
+  MapNavigationManager::navigate(
+      std::nullopt, destination, std::nullopt, std::nullopt, std::nullopt,
+      localizedString(QStringLiteral("cancel"), QStringLiteral("Localizable")), SequencedAlert::Style::actionSheet,
+      [destination](Karte::App, std::optional<Karte::Error> error) {
+        if (error != Karte::Error::notOpened) return;
+        enqueueSequencedAlert(notOpenedAlertKey,
+                              [destination] { return Karte::createNotOpenedAlert(Karte::Location(destination)); });
+      });
 }
 
 void PreviewViewController::openMediaEntry(const QString& mediaId) {

@@ -43,6 +43,7 @@ class PreviewViewController : public BaseViewController,
   static inline const QString objectEditorSegue = QStringLiteral("ToObjectEditorSegue");
   static inline const QString browserSegue = QStringLiteral("ToBrowserSegue");
   static inline const QString requestOpeningAlertId = QStringLiteral("RequestOpening");
+  static inline const QString notOpenedAlertKey = QStringLiteral("NavigationNotOpened");
   // Without a window the sheet's largest state is this share of the screen.
   static constexpr double expandedFallbackShare = 0.85;
 

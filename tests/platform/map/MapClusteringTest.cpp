@@ -1,13 +1,18 @@
 #include "platform/map/MapClusterer.h"
+#include "platform/map/MapProjection.h"
 #include "platform/map/MapView.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace map_clustering_test {
 
@@ -79,6 +84,63 @@ TEST(MapClustererTest, AClusterStandsAtTheMeanOfItsMembers) {
   EXPECT_NEAR(items[0].coordinate.latitude(), 0, 1e-9);
 }
 
+// Clusters drawn larger as they grow: where a crowd stands, the pictures of its clusters never cover each other, and
+// every marker is in one of them.
+TEST(MapClustererTest, ClustersReachAsFarAsTheirPicturesAndNeverCoverEachOther) {
+  QRandomGenerator random(11);
+  std::vector<MapAnnotation> annotations;
+  for (int index = 0; index < 600; ++index) {
+    const double metres = 800 * std::sqrt(random.generateDouble());
+    annotations.push_back(marker(QString::number(index), origin.atDistanceAndAzimuth(metres, 360 * random.generateDouble())));
+  }
+  const MapClusterer::ClusterReach reach = [](const QString&, size_t count) {
+    return std::min(10 * std::pow(double(count), 0.5), 40.0);
+  };
+  const double zoom = 15;
+  const auto overlaps = [&](const std::vector<MapItem>& items) {
+    int count = 0;
+    for (size_t a = 0; a < items.size(); ++a)
+      for (size_t b = a + 1; b < items.size(); ++b)
+        count += QLineF(items[a].worldPoint, items[b].worldPoint).length() < items[a].radius + items[b].radius;
+    return count;
+  };
+  const auto items = MapClusterer::cluster(annotations, zoom, reach);
+  EXPECT_EQ(overlaps(items), 0);
+  std::vector<int> members;
+  for (const MapItem& item : items) {
+    members.insert(members.end(), item.members.begin(), item.members.end());
+    EXPECT_GE(item.radius, reach("object", item.members.size()));
+    EXPECT_TRUE(std::is_sorted(item.members.begin(), item.members.end())) << "in list order";
+    const QPointF drawn = MapProjection::worldPoint(item.coordinate, zoom);
+    EXPECT_LT(QLineF(drawn, item.worldPoint).length(), 1e-6);
+  }
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(members.size(), annotations.size());
+  EXPECT_EQ(std::unique(members.begin(), members.end()), members.end());
+
+  std::vector<MapItem> grown = MapClusterer::cluster(annotations, zoom);
+  for (MapItem& item : grown) item.radius = std::max(item.radius, reach("object", item.members.size()));
+  EXPECT_GT(overlaps(grown), 0) << "clusters that do not know how far their pictures reach cover each other";
+}
+
+// Taveuni lies across the 180th meridian: two places 10 m apart, one on either side of it.
+TEST(MapClustererTest, NeighboursAcrossTheDateLineMergeAndTheirClusterStaysAtTheDateLine) {
+  const QGeoCoordinate west(-16.8, 179.99995), east(-16.8, -179.99995);
+  const std::vector<MapAnnotation> annotations = {marker("west", west), marker("east", east)};
+  const struct {
+    double zoom;
+    std::vector<QStringList> items;
+  } cases[] = {{12, {{"west", "east"}}}, {1, {{"west", "east"}}}, {21, {{"west"}, {"east"}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    const auto items = MapClusterer::cluster(annotations, c.zoom);
+    EXPECT_EQ(idsOf(items, annotations), c.items);
+    if (items.size() != 1) continue;
+    EXPECT_GT(std::abs(items[0].coordinate.longitude()), 179.9999) << "not half way round the world";
+    EXPECT_NEAR(items[0].coordinate.distanceTo(west), 5, 0.5);
+  }
+}
+
 class MapSelectionTest : public testing::Test {
  protected:
   MapSelectionTest() : map(std::make_shared<MapTileSource>(QString(), QString(), QString())) {
@@ -120,6 +182,16 @@ TEST_F(MapSelectionTest, ATapOnAClusterSelectsAllItsMembers) {
   QSignalSpy selected(&map, &MapView::itemSelected);
   ASSERT_EQ(map.items().size(), 1u);
   tap(map.convert(map.items().front().coordinate));
+  ASSERT_EQ(selected.count(), 1);
+  EXPECT_EQ(selected[0][0].value<MapItem>().members, (std::vector<int>{0, 1}));
+}
+
+TEST_F(MapSelectionTest, ATapAtTheDateLineReachesThePlacesOnBothSides) {
+  const QGeoCoordinate dateLine(-16.8, 180);
+  map.setAnnotations({marker("west", {-16.8, 179.99995}), marker("east", {-16.8, -179.99995})});
+  map.setCenter(dateLine, false);
+  QSignalSpy selected(&map, &MapView::itemSelected);
+  tap(map.convert(dateLine));
   ASSERT_EQ(selected.count(), 1);
   EXPECT_EQ(selected[0][0].value<MapItem>().members, (std::vector<int>{0, 1}));
 }

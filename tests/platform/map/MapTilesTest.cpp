@@ -1,12 +1,17 @@
 #include "platform/LoopbackHttpServer.h"
+#include "platform/app/DefaultsStore.h"
 #include "platform/map/GeneratedTiles.h"
+#include "platform/map/MapTileCache.h"
 #include "platform/map/MapView.h"
 #include "platform/ui/TypeScale.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QSignalSpy>
@@ -58,6 +63,33 @@ class TextSizes : public QPaintDevice, public QPaintEngine {
   std::vector<int> sizes;
 };
 
+// The bytes of every file below the folder, links left out.
+qint64 bytesBelow(const QString& folder) {
+  qint64 total = 0;
+  QDirIterator found(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (found.hasNext()) {
+    found.next();
+    total += found.fileInfo().size();
+  }
+  return total;
+}
+
+void lastUsed(const QString& path, int daysAgo) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-daysAgo), QFileDevice::FileModificationTime));
+}
+
+// A file of that many bytes, last used that many days ago.
+void writeCached(const QString& path, qint64 bytes, int daysAgo) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(bytes, 'x'));
+  file.close();
+  lastUsed(path, daysAgo);
+}
+
 }  // namespace
 
 // The degrees of the grid, the tiles' credit and the count on a cluster are written on the type scale, no
@@ -93,6 +125,118 @@ TEST_F(MapTilesTest, TilesComeFromTheServerOnceAndThenFromTheDiskWithTheServerGo
   auto again = source(server.url());
   EXPECT_EQ(again->tile({3, 4, 2}).pixelColor(128, 20), tileColour);
   EXPECT_EQ(again->networkRequestCount(), 0);
+}
+
+// The map asks for the tiles it shows on every frame while they come; none of them goes out twice.
+TEST_F(MapTilesTest, AMapAsksForEachTileOnceWhileItIsOnItsWayOrHeld) {
+  LoopbackHttpServer server(serveTile);
+  auto tiles = source(server.url());
+  MapView map(tiles);
+  map.resize(430, 860);
+  map.setRegion(MapRegion::fromDistances({48.1372, 11.5756}, 3000, 3000), false);
+  map.show();
+  ASSERT_TRUE(waitUntil([&] {
+    const QImage shown = map.grab().toImage();
+    return shown.pixelColor(5, 5) == tileColour && shown.pixelColor(424, 5) == tileColour &&
+           shown.pixelColor(5, 830) == tileColour && shown.pixelColor(424, 830) == tileColour;
+  }));
+  for (int frame = 0; frame < 5; ++frame) map.grab();
+  const QStringList asked = server.requests();
+  EXPECT_EQ(QSet<QString>(asked.begin(), asked.end()).size(), asked.size()) << asked.join(' ').toStdString();
+  EXPECT_EQ(tiles->networkRequestCount(), asked.size());
+
+  // A tile on its way when the waiting ones are forgotten is not asked for again.
+  const MapTileSource::TileKey next{12, 100, 100};
+  tiles->tile(next);
+  tiles->cancelQueued();
+  tiles->tile(next);
+  QSignalSpy ready(tiles.get(), &MapTileSource::tileReady);
+  ASSERT_TRUE(waitUntil([&] { return ready.count() == 1; }));
+  EXPECT_EQ(server.requests().filter("/12/100/100.png").size(), 1);
+}
+
+// The tile servers' operators see which application asks and how to reach its people.
+TEST_F(MapTilesTest, TheUserAgentNamesTheApplicationAndItsContact) {
+  LoopbackHttpServer server(serveTile);
+  TemporaryHome home;
+  qputenv(MapTileSource::urlTemplateVariable, GeneratedTiles::urlTemplate(server).toUtf8());
+  auto tiles = MapTileSource::fromDefaults(*DefaultsStore::shared(), QStringLiteral("https://example.org/guide/help"));
+  qputenv(MapTileSource::urlTemplateVariable, "");
+  QSignalSpy ready(tiles.get(), &MapTileSource::tileReady);
+  tiles->tile({3, 4, 2});
+  ASSERT_TRUE(waitUntil([&] { return ready.count() == 1; }));
+  ASSERT_EQ(server.userAgents().size(), 1);
+  const QString agent = QString::fromUtf8(server.userAgents().front());
+  EXPECT_TRUE(agent.startsWith(QCoreApplication::applicationName() + "/")) << agent.toStdString();
+  EXPECT_TRUE(agent.endsWith(" (+https://example.org/guide/help)")) << agent.toStdString();
+}
+
+// A tile unused for a month goes; beyond the limit the least recently used go too, down to nine tenths of it.
+TEST_F(MapTilesTest, TheDiskCacheDropsWhatWasNotUsedForLongAndStaysWithinItsLimit) {
+  const struct {
+    const char* name;
+    qint64 limit;
+    QStringList kept;
+  } cases[] = {
+      {"room enough", 100000, {"fresh", "week", "yesterday"}},
+      {"over the limit", 2500, {"fresh", "yesterday"}},
+      {"far over the limit", 1200, {"fresh"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir folder;
+    const struct {
+      const char* name;
+      int daysAgo;
+    } files[] = {{"stale", 40}, {"week", 7}, {"yesterday", 1}, {"fresh", 0}};
+    for (const auto& file : files)
+      writeCached(folder.filePath(QStringLiteral("ab/15/3/%1.png").arg(file.name)), 1000, file.daysAgo);
+    // A link is nobody's tile: it is neither followed nor counted.
+    QTemporaryDir elsewhere;
+    writeCached(elsewhere.filePath("big.png"), 50000, 90);
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("big.png"), folder.filePath("ab/link.png")));
+
+    const MapTileCache::Pruning pruned = MapTileCache::prune(folder.path(), c.limit, QDateTime::currentDateTimeUtc());
+    QStringList kept;
+    QDirIterator found(folder.path(), QStringList{"*.png"}, QDir::Files | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (found.hasNext()) kept << QFileInfo(found.next()).baseName();
+    kept.sort();
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(pruned.bytesKept, 1000 * c.kept.size());
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath("big.png")));
+  }
+}
+
+// The cache is pruned when a run first opens it and again as tiles come; a tile shown from it counts as used.
+TEST_F(MapTilesTest, TheSourceKeepsItsCacheWithinTheLimitAndATileShownCountsAsUsed) {
+  LoopbackHttpServer server(serveTile);
+  const QString folder = cache.filePath("tiles");
+  auto first = std::make_shared<MapTileSource>(GeneratedTiles::urlTemplate(server), QString(), folder);
+  QSignalSpy ready(first.get(), &MapTileSource::tileReady);
+  first->tile({10, 1, 1});
+  ASSERT_TRUE(waitUntil([&] { return ready.count() == 1; }));
+  const QString shown = first->cacheDirectory() + "/10/1/1.png";
+  const QString stale = first->cacheDirectory() + "/10/1/2.png";
+  writeCached(stale, 1000, 40);
+  lastUsed(shown, 40);
+  auto again = std::make_shared<MapTileSource>(GeneratedTiles::urlTemplate(server), QString(), folder);
+  EXPECT_FALSE(again->tile({10, 1, 1}).isNull());
+  EXPECT_GT(QFileInfo(shown).lastModified(), QDateTime::currentDateTimeUtc().addDays(-1)) << "touched when read";
+  MapTileCache::prune(folder, MapTileCache::defaultLimitBytes, QDateTime::currentDateTimeUtc());
+  EXPECT_TRUE(QFileInfo::exists(shown));
+  EXPECT_FALSE(QFileInfo::exists(stale));
+
+  const QString small = cache.filePath("small");
+  writeCached(small + "/old/0/0/0.png", 1000, 40);
+  const qint64 limit = 4 * GeneratedTiles::tilePng("/10/100/100.png").size();
+  auto bounded = std::make_shared<MapTileSource>(GeneratedTiles::urlTemplate(server), QString(), small, limit);
+  EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(small + "/old/0/0/0.png"); })) << "pruned when first opened";
+  QSignalSpy boundedReady(bounded.get(), &MapTileSource::tileReady);
+  for (int x = 100; x < 110; ++x) bounded->tile({10, x, 100});
+  ASSERT_TRUE(waitUntil([&] { return boundedReady.count() == 10; }));
+  EXPECT_TRUE(waitUntil([&] { return bytesBelow(small) <= limit; })) << bytesBelow(small) << " of " << limit;
+  EXPECT_TRUE(QFileInfo::exists(bounded->cacheDirectory() + "/10/109/100.png")) << "the newest stays";
 }
 
 TEST_F(MapTilesTest, AtMostTwoRequestsRunAtOnce) {

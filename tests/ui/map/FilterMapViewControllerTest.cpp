@@ -3,6 +3,7 @@
 #include "model/FilterData.h"
 #include "platform/map/GeneratedTiles.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "support/Screenshots.h"
@@ -10,6 +11,9 @@
 #include "ui/map/Map.h"
 #include "ui/map/MapWorld.h"
 #include "ui/map/TiledScreenshots.h"
+
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,21 @@ TEST_F(FilterMapViewControllerTest, MovingTheMapChoosesThePresentersArea) {
   EXPECT_TRUE(log.contains("*** deinit filter location map ***"));
   EXPECT_NEAR(QGeoCoordinate(filter->locationArea()->latitude, filter->locationArea()->longitude).distanceTo(target), 0, 1)
       << "the presenter finds the area last shown";
+}
+
+// A drag and back at once, before the map has come to rest: the presenter finds the area the map showed last.
+TEST_F(FilterMapViewControllerTest, GoingBackAtOnceAfterADragLeavesTheAreaShown) {
+  Map& map = *screen->map();
+  const QPoint start = map.rect().center();
+  QTest::mousePress(&map, Qt::LeftButton, {}, start);
+  for (int step = 1; step <= 4; ++step) QTest::mouseMove(&map, start + QPoint(-40 * step, 30 * step));
+  QTest::mouseRelease(&map, Qt::LeftButton, {}, start + QPoint(-160, 120));
+  const QGeoCoordinate shown = map.center();
+  ASSERT_GT(shown.distanceTo(origin), 100) << "the drag moved the map";
+  QTest::mouseClick(navigation->navigationBar()->backButton(), Qt::LeftButton);
+  ASSERT_EQ(navigation->viewControllers().size(), 1u);
+  ASSERT_TRUE(filter->locationArea());
+  EXPECT_LT(QGeoCoordinate(filter->locationArea()->latitude, filter->locationArea()->longitude).distanceTo(shown), 1);
 }
 
 }  // namespace filter_map_view_controller_test

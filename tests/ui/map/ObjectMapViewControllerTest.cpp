@@ -4,6 +4,7 @@
 #include "platform/location/ReplayDeviceSensors.h"
 #include "platform/map/GeneratedTiles.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/GlobalColor.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Window.h"
@@ -14,6 +15,7 @@
 #include "ui/map/TiledScreenshots.h"
 #include "ui/map/MapViewControllerDelegate.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QSlider>
@@ -69,6 +71,17 @@ class ObjectMapViewControllerTest : public ::testing::Test {
     QTest::mouseRelease(editor->map(), Qt::LeftButton, {}, point);
   }
   void pressDone() { editor->rightBarButtonItems().front().handler(); }
+  // A key as the keyboard gives it: to the widget that has the focus.
+  void press(Qt::Key key) {
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : &window, key);
+  }
+  // Whether the map is drawn as focused: a frame in the accent round its edge.
+  bool drawnFocused() const {
+    const QImage shown = editor->map()->grab().toImage();
+    return shown.pixelColor(1, shown.height() / 2) == GlobalColor::accentColor() &&
+           shown.pixelColor(shown.width() / 2, shown.height() - 2) == GlobalColor::accentColor();
+  }
   void setSlider(float exponent) {
     editor->slider()->setValue(int(std::lround(exponent * ObjectMapViewController::sliderScale)));
   }
@@ -205,6 +218,48 @@ TEST_F(ObjectMapViewControllerTest, ButtonsCentreThePlaceFollowTheUserAndChooseT
   EXPECT_EQ(editor->map()->mapType(), MapView::MapType::satellite);
   editor->applyMapType(7);
   EXPECT_EQ(editor->map()->mapType(), MapView::MapType::satellite);
+}
+
+// An author without a mouse: Tab reaches the map, which is drawn as focused, + and - zoom, the arrows pan and Enter
+// puts the pin at the map's centre, which "done" hands over.
+TEST_F(ObjectMapViewControllerTest, TheKeyboardAloneZoomsPansAndPutsThePin) {
+  const QGeoCoordinate place(48.1372, 11.5756);
+  open(place, 30);
+  Map& map = *editor->map();
+  QApplication::setActiveWindow(&window);
+  EXPECT_FALSE(drawnFocused());
+  for (int tab = 0; tab < 12 && !map.hasFocus(); ++tab) press(Qt::Key_Tab);
+  ASSERT_TRUE(map.hasFocus()) << "Tab reaches the map";
+  EXPECT_TRUE(drawnFocused());
+
+  const double zoom = map.zoomLevel();
+  press(Qt::Key_Plus);
+  EXPECT_DOUBLE_EQ(map.zoomLevel(), zoom + 1);
+  press(Qt::Key_Minus);
+  press(Qt::Key_Minus);
+  EXPECT_DOUBLE_EQ(map.zoomLevel(), zoom - 1);
+  EXPECT_LT(map.center().distanceTo(place), 0.01) << "zooming keeps the centre";
+
+  const struct {
+    Qt::Key key;
+    double azimuth;
+  } arrows[] = {{Qt::Key_Right, 90}, {Qt::Key_Down, 180}, {Qt::Key_Left, 270}, {Qt::Key_Up, 0}};
+  for (const auto& arrow : arrows) {
+    SCOPED_TRACE(arrow.azimuth);
+    const QGeoCoordinate before = map.center();
+    press(arrow.key);
+    EXPECT_NEAR(before.azimuthTo(map.center()), arrow.azimuth, 1);
+    EXPECT_GT(before.distanceTo(map.center()), 50);
+  }
+  press(Qt::Key_Right);
+  const QGeoCoordinate centre = map.center();
+  press(Qt::Key_Return);
+  EXPECT_LT(edited().coordinate.distanceTo(centre), 0.01) << "the pin stands at the centre";
+  TiledScreenshots::saveAtPhoneSizes(window, map, "ObjectMapViewController", "keyboard");
+  pressDone();
+  ASSERT_EQ(receiver->applied.size(), 1u);
+  EXPECT_LT(QGeoCoordinate(receiver->applied[0].latitude, receiver->applied[0].longitude).distanceTo(centre), 0.01);
+  EXPECT_EQ(receiver->applied[0].radius, 30);
 }
 
 TEST_F(ObjectMapViewControllerTest, AMemoryWarningKeepsTheRadiusCircle) {

@@ -113,6 +113,31 @@ TEST_F(KartePickerTest, TheDesktopMapGetsAGeoLinkOrTheWebMap) {
   }
 }
 
+// Places within metres of the prime meridian or the equator: the desktop's map gets plain decimals, never 1e-05.
+TEST_F(KartePickerTest, TheDesktopMapsLinksWritePlainDecimals) {
+  const Karte::Location greenwich(QGeoCoordinate(51.4778, -0.00001));
+  const Karte::Location onTheEquator(QGeoCoordinate(0.00005, 9.0));
+  const struct {
+    const char* name;
+    bool geoHandler;
+    std::optional<Karte::Location> origin;
+    Karte::Location destination;
+    const char* link;
+  } cases[] = {
+      {"geo link", true, {}, greenwich, "geo:51.4778,-0.00001"},
+      {"web map", false, {}, onTheEquator,
+       "https://www.openstreetmap.org/?mlat=0.00005&mlon=9.0#map=17/0.00005/9.0"},
+      {"web directions", false, onTheEquator, greenwich,
+       "https://www.openstreetmap.org/directions?route=0.00005,9.0;51.4778,-0.00001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDesktop own;
+    if (c.geoHandler) own.addSchemeHandler("geo");
+    EXPECT_EQ(Karte::desktopMapLink(c.origin, c.destination, std::nullopt).toString().toStdString(), c.link);
+  }
+}
+
 TEST_F(KartePickerTest, AnAppIsNotLaunchedForAModeItRefuses) {
   EXPECT_EQ(Karte::launch(App::appleMaps, std::nullopt, destination, Mode::bicycling), Karte::Error::unsupportedMode);
   EXPECT_EQ(Karte::launch(App::waze, std::nullopt, destination, Mode::transit), Karte::Error::unsupportedMode);

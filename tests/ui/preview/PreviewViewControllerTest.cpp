@@ -39,7 +39,9 @@
 #include "ui/preview/PreviewObjects.h"
 #include "ui/preview/PreviewViewController.h"
 
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -592,6 +594,44 @@ TEST_F(PreviewViewControllerTest, AnUnlockHintsPlaceIsOfferedToTheNavigationApps
   AlertsOnScreen::tap(hint);
   EXPECT_TRUE(AlertQueue::sequenced().isPending("NavigationAppPicker"));
   EXPECT_TRUE(opener->opened.isEmpty()) << "nothing opens before the visitor has chosen";
+}
+
+// The desktop takes the link to no application: the visitor learns so, with the place's coordinates in plain decimals
+// to copy.
+TEST_F(PreviewViewControllerTest, WhenNothingTakesTheWayThereTheVisitorGetsThePlaceToCopy) {
+  opener->accepts = false;
+  addServerObject("VAULT", {{"NeedUnlock", "true"}},
+                  {{"AT-DOOR",
+                    {{"ActivatorType", "location"},
+                     {"ObjectCoords", "lat:51.477800,lon:-0.000010,rad:20.000000"},
+                     {"Description", "At the vault's door"}}}});
+  // The location question the sensing asks has nothing to do with the way to the vault.
+  AlertQueue::sequenced().clear();
+  for (QDialog* dialog : window.findChildren<QDialog*>()) dialog->close();
+  manager()->focus(selection("VAULT", std::nullopt, true));
+  ASSERT_TRUE(waitUntil([] { return CustomAlertPresentationManager::shared()->currentAlert() != nullptr; }));
+  auto* hint = AlertsOnScreen::cell(CustomAlertPresentationManager::shared()->currentAlert(), "At the vault's door");
+  ASSERT_NE(hint, nullptr);
+  AlertsOnScreen::tap(hint);
+  const auto shownDialog = [this]() -> QDialog* {
+    for (auto* dialog : window.findChildren<QDialog*>())
+      if (dialog->isVisible()) return dialog;
+    return nullptr;
+  };
+  ASSERT_TRUE(waitUntil([&] { return shownDialog() != nullptr; }));
+  AlertsOnScreen::press(shownDialog(), "Apple Maps");
+  ASSERT_EQ(opener->opened.size(), 1);
+  ASSERT_TRUE(waitUntil([&] {
+    return shownDialog() && AlertsOnScreen::texts(shownDialog()).contains("No application opened the place");
+  }));
+  EXPECT_TRUE(AlertsOnScreen::texts(shownDialog())
+                  .contains("Nothing on this computer took the way to 51.4778,-0.00001. Copy the coordinates to look "
+                            "them up in a map."))
+      << AlertsOnScreen::texts(shownDialog()).join('|').toStdString();
+  Screenshots::saveAtPhoneSizes(window, "Preview", "place-not-opened");
+  AlertsOnScreen::press(shownDialog(), "Copy coordinates");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "51.4778,-0.00001");
+  EXPECT_TRUE(waitUntil([&] { return shownDialog() == nullptr; }));
 }
 
 // The painting with the sheet of objects near by at rest, half open and open, the alert of a locked object, and
