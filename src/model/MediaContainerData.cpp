@@ -15,6 +15,7 @@
 #include <QJsonValue>
 
 #include <cstdlib>
+#include <deque>
 
 namespace {
 
@@ -41,11 +42,19 @@ bool comesBefore(const MediaContainerData::OrderElement& a, const MediaContainer
   return a.mediaId < b.mediaId;
 }
 
-// Lets spoken texts move next to the text they name as preferred previous or next. Ten moves at most,
-// so that preferences naming each other cannot loop.
+// Rearrangements one reading of the order makes at most, so that preferences naming each other cannot loop.
+constexpr int maximumRearrangements = 10;
+
+using OrderNode = LinkedList<MediaContainerData::OrderElement>::NodePtr;
+
+// Whether the element may pull the one its next link names to follow it: not when it scores clearly higher.
+bool mayPull(const MediaContainerData::OrderElement& element, const MediaContainerData::OrderElement& next) {
+  return element.score < next.score + 0.1;
+}
+
+// Lets spoken texts move next to the text they name as preferred previous or next.
 QStringList chainByPreferredNeighbours(LinkedList<MediaContainerData::OrderElement>& list) {
-  using Node = LinkedList<MediaContainerData::OrderElement>::NodePtr;
-  QHash<QString, Node> waiting;
+  QHash<QString, OrderNode> waiting;
   for (auto node = list.nodeAt(0); node; node = node->next) waiting.insert(node->value.mediaId, node);
   const auto waitingNode = [&waiting](const QString& mediaId) {
     return mediaId.isEmpty() ? nullptr : waiting.value(mediaId);
@@ -55,14 +64,14 @@ QStringList chainByPreferredNeighbours(LinkedList<MediaContainerData::OrderEleme
   int rearrangements = 0;
   while (auto element = list.removeFirst()) {
     waiting.remove(element->mediaId);
-    if (rearrangements < 10) {
+    if (rearrangements < maximumRearrangements) {
       if (const auto previous = waitingNode(element->prevSpeekId)) {
         waiting.insert(element->mediaId, list.insertAfter(previous, *element));
         ++rearrangements;
         continue;
       }
       const auto next = waitingNode(element->nextSpeekId);
-      if (next && element->score < next->value.score + 0.1) {
+      if (next && mayPull(*element, next->value)) {
         const auto pulled = list.remove(next);
         waiting.insert(pulled.mediaId, list.prepend(pulled));
         ++rearrangements;
@@ -71,6 +80,109 @@ QStringList chainByPreferredNeighbours(LinkedList<MediaContainerData::OrderEleme
     result.append(element->mediaId);
   }
   return result;
+}
+
+// The choices a mending met where two ways lead on: those given are followed, the others take their default, and
+// every choice made is kept, so that a search can try the other way at each.
+struct MendingChoices {
+  std::vector<bool> given;
+  std::vector<bool> made;
+
+  bool choose(bool byDefault) {
+    const bool chosen = made.size() < given.size() ? given[made.size()] : byDefault;
+    made.push_back(chosen);
+    return chosen;
+  }
+};
+
+// Reads the elements in their sorted order as chainByPreferredNeighbours does and mends each link that leads away from
+// the wanted order on the way: an entry that comes up too early goes behind the one it follows there, an entry after
+// which the wrong one would come pulls the right one or leaves the wrong one to go behind its own place, and a link
+// that would move the wrong entry goes. Links that lead to the wanted order stay. The elements carry the links found;
+// absent when the rearrangements run out before the order is reached.
+std::optional<std::vector<MediaContainerData::OrderElement>> mendedForOrder(
+    std::vector<MediaContainerData::OrderElement> elements, const QStringList& order, MendingChoices& choices) {
+  QHash<QString, qsizetype> position;
+  for (qsizetype index = 0; index < order.size(); ++index) position.insert(order[index], index);
+  QHash<QString, MediaContainerData::OrderElement*> mended;
+  for (auto& element : elements) mended.insert(element.mediaId, &element);
+  LinkedList<MediaContainerData::OrderElement> list(elements);
+  QHash<QString, OrderNode> waiting;
+  for (auto node = list.nodeAt(0); node; node = node->next) waiting.insert(node->value.mediaId, node);
+  const auto waitingNode = [&waiting](const QString& mediaId) {
+    return mediaId.isEmpty() ? nullptr : waiting.value(mediaId);
+  };
+  const auto pull = [&](const OrderNode& node) {
+    const auto pulled = list.remove(node);
+    waiting.insert(pulled.mediaId, list.prepend(pulled));
+  };
+
+  qsizetype emitted = 0;
+  int rearrangements = 0;
+  while (auto element = list.removeFirst()) {
+    waiting.remove(element->mediaId);
+    auto& links = *mended.value(element->mediaId);
+    const QString wanted = order[emitted];
+    if (rearrangements >= maximumRearrangements) {
+      if (element->mediaId != wanted) return std::nullopt;
+      ++emitted;
+      continue;
+    }
+    if (element->mediaId != wanted) {
+      const QString before = order[position.value(element->mediaId) - 1];
+      links.prevSpeekId = element->prevSpeekId = before;
+      waiting.insert(element->mediaId, list.insertAfter(waiting.value(before), *element));
+      ++rearrangements;
+      continue;
+    }
+    // Its place has come: a link back to an entry still waiting would push it behind that one.
+    if (waitingNode(element->prevSpeekId)) links.prevSpeekId = emitted > 0 ? order[emitted - 1] : QString();
+    if (++emitted == order.size()) continue;
+    const QString following = order[emitted];
+    const auto followingNode = waiting.value(following);
+    const auto front = list.nodeAt(0);
+    const auto linked = waitingNode(element->nextSpeekId);
+    const bool pulls = linked && mayPull(*element, linked->value);
+    // A link to the entry that comes next anyway costs a rearrangement that a link elsewhere may need.
+    if (pulls && linked == followingNode && (front != followingNode || choices.choose(true))) {
+      pull(linked);
+      ++rearrangements;
+      continue;
+    }
+    // By default an entry that only stands in the way goes behind its place when it comes up; else the following one
+    // is pulled.
+    const bool mayPullFollowing = front != followingNode && mayPull(*element, followingNode->value);
+    if (mayPullFollowing && choices.choose(front->next != followingNode)) {
+      links.nextSpeekId = following;
+      pull(followingNode);
+      ++rearrangements;
+    } else if (pulls) {
+      links.nextSpeekId.clear();
+    }
+  }
+  return elements;
+}
+
+// The elements with the links found for the order, when reading them gives that order. The choices are searched
+// breadth first from their defaults, at most so many ways, so that the way found departs least from them.
+std::optional<std::vector<MediaContainerData::OrderElement>> linkedForOrder(
+    const std::vector<MediaContainerData::OrderElement>& elements, const QStringList& order) {
+  constexpr int mostWaysTried = 256;
+  std::deque<std::vector<bool>> ways{{}};
+  for (int tried = 0; tried < mostWaysTried && !ways.empty(); ++tried) {
+    MendingChoices choices{std::move(ways.front()), {}};
+    ways.pop_front();
+    if (auto linked = mendedForOrder(elements, order, choices)) {
+      LinkedList<MediaContainerData::OrderElement> list(*linked);
+      if (chainByPreferredNeighbours(list) == order) return linked;
+    }
+    for (size_t index = choices.given.size(); index < choices.made.size(); ++index) {
+      std::vector<bool> other(choices.made.begin(), choices.made.begin() + static_cast<std::ptrdiff_t>(index));
+      other.push_back(!choices.made[index]);
+      ways.push_back(std::move(other));
+    }
+  }
+  return std::nullopt;
 }
 
 // Offering a related object as content needs the object itself to fit the filter.
@@ -213,15 +325,49 @@ QStringList MediaContainerData::orderedMediaEntries(std::optional<MediaType> kin
                                                     std::optional<double> minScore,
                                                     std::optional<bool> contentAvailable,
                                                     std::optional<bool> autoPlay) const {
-  LinkedList<OrderElement> list;
+  LinkedList<OrderElement> list(sortedElements(kind, filter, parentId, minScore, contentAvailable, autoPlay));
+  return chainByPreferredNeighbours(list);
+}
+
+std::vector<MediaContainerData::OrderElement> MediaContainerData::sortedElements(
+    std::optional<MediaType> kind, const FilterData* filter, const std::optional<QString>& parentId,
+    std::optional<double> minScore, std::optional<bool> contentAvailable, std::optional<bool> autoPlay) const {
+  std::vector<OrderElement> elements;
   for (const auto& mediaId : mediaEntries(kind, !parentId)) {
     // A local container also lists its master's ids, among them those it holds only as removal markers.
     const auto entry = mediaEntry(mediaId);
     if (!entry || !passesConditions(*entry, filter, parentId, contentAvailable, autoPlay)) continue;
-    if (auto element = orderElement(mediaId, *entry, filter, minScore)) list.append(std::move(*element));
+    if (auto element = orderElement(mediaId, *entry, filter, minScore)) elements.push_back(std::move(*element));
   }
-  list.sort(comesBefore);
-  return chainByPreferredNeighbours(list);
+  std::stable_sort(elements.begin(), elements.end(), comesBefore);
+  return elements;
+}
+
+// The links that are there are tried first, so that a new order changes only what it must; when they take too many
+// rearrangements, the order is built from the sorted entries alone.
+std::optional<std::vector<MediaContainerData::OrderLink>> MediaContainerData::linksForOrder(
+    const QStringList& order, const std::optional<QString>& parentId) const {
+  const auto elements = sortedElements(std::nullopt, nullptr, parentId, std::nullopt, std::nullopt, std::nullopt);
+  QStringList ids;
+  for (const auto& element : elements) ids.append(element.mediaId);
+  if (QSet<QString>(ids.begin(), ids.end()) != QSet<QString>(order.begin(), order.end()) || ids.size() != order.size())
+    return std::nullopt;
+  auto unlinked = elements;
+  for (auto& element : unlinked) element.prevSpeekId = element.nextSpeekId = QString();
+  auto linked = linkedForOrder(elements, order);
+  if (!linked) linked = linkedForOrder(unlinked, order);
+  if (!linked) return std::nullopt;
+  std::vector<OrderLink> changes;
+  const auto changed = [&changes](const QString& mediaId, const QString& key, const QString& was, const QString& is) {
+    if (was != is) changes.push_back({mediaId, key, is.isEmpty() ? std::nullopt : std::optional(is)});
+  };
+  for (size_t index = 0; index < elements.size(); ++index) {
+    const auto& before = elements[index];
+    const auto& after = (*linked)[index];
+    changed(before.mediaId, MediaEntryData::prefPrevSpeakIdKey, before.prevSpeekId, after.prevSpeekId);
+    changed(before.mediaId, MediaEntryData::prefNextSpeakIdKey, before.nextSpeekId, after.nextSpeekId);
+  }
+  return changes;
 }
 
 bool MediaContainerData::playMedia(const QString& mediaId, bool headsetOnly, bool /*skipUsageCount*/,

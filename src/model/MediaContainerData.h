@@ -79,6 +79,17 @@ class MediaContainerData : public HierarchicalObject,
   virtual QStringList orderedMediaEntries(std::optional<MediaType> kind, const FilterData* filter,
                                           const std::optional<QString>& parentId, std::optional<double> minScore,
                                           std::optional<bool> contentAvailable, std::optional<bool> autoPlay) const;
+  // One ordering tag of an entry ("PrefPrevSpeakId" or "PrefNextSpeakId") and the value it is to have.
+  struct OrderLink {
+    QString mediaId;
+    QString key;
+    std::optional<QString> value;
+  };
+  // The ordering tags among the entries under the parent (top level when absent) that must change so that their
+  // showing order without a filter reads back as the given one; tags that lead there already stay. Absent when the
+  // ids are not those entries', or when no links reach that order within the rearrangements one reading makes.
+  std::optional<std::vector<OrderLink>> linksForOrder(const QStringList& order,
+                                                      const std::optional<QString>& parentId) const;
   // Plays the recording, else speaks the text; answers whether the audio manager started.
   virtual bool playMedia(const QString& mediaId, bool headsetOnly, bool skipUsageCount, bool allowText,
                          bool allowFile);
@@ -124,6 +135,10 @@ class MediaContainerData : public HierarchicalObject,
  private:
   static MediaEntries readEntries(const QJsonObject& json, const QString& key, const CodingContext& context,
                                   const EntryFactory& makeEntry);
+  // The entries that pass the conditions, rated and sorted, before their links are followed.
+  std::vector<OrderElement> sortedElements(std::optional<MediaType> kind, const FilterData* filter,
+                                           const std::optional<QString>& parentId, std::optional<double> minScore,
+                                           std::optional<bool> contentAvailable, std::optional<bool> autoPlay) const;
   std::optional<OrderElement> orderElement(const QString& mediaId, const MediaEntryData& entry,
                                            const FilterData* filter, std::optional<double> minScore) const;
   int mediaPrio(MediaType type) const;

@@ -432,19 +432,20 @@ ObjectData::Activators ObjectLocalData::shownActivators() const {
   return shown;
 }
 
-bool ObjectLocalData::hasMergeConflict(const ObjectLocalData& source) const {
+std::optional<ObjectLocalData::MergeConflict> ObjectLocalData::mergeConflict(const ObjectLocalData& source) const {
   const auto masterData = masterObject();
   for (const auto& [activatorId, activator] : source.shownActivators()) {
     const auto own = activators().find(activatorId);
-    if (own != activators().end() && own->second) return true;
-    if (own == activators().end() && masterData && masterData->activators().count(activatorId)) return true;
+    const bool taken = own != activators().end() ? own->second != nullptr
+                                                 : masterData && masterData->activators().count(activatorId);
+    if (taken) return MergeConflict{MergeConflict::Kind::activator, activator};
   }
   const auto& targetEntries = mediaContainer()->mediaEntryTable();
   for (const auto& [mediaId, entry] : source.mediaContainer()->mediaEntryTable()) {
     const auto own = targetEntries.find(mediaId);
-    if (own != targetEntries.end() && own->second) return true;
+    if (entry && own != targetEntries.end() && own->second) return MergeConflict{MergeConflict::Kind::mediaEntry, entry};
   }
-  return false;
+  return std::nullopt;
 }
 
 // The source's effective value of each key it or its master holds, so that the user's own edit wins over the
@@ -470,7 +471,7 @@ void ObjectLocalData::mergeTags(const ObjectLocalData& source) {
 // A source that goes after the merge takes its files with it: a copy made without one of them (not yet downloaded,
 // or not written) would leave nothing of it anywhere once the source's removal is sent.
 bool ObjectLocalData::mergeContent(const ObjectLocalData& source) {
-  if (hasMergeConflict(source)) return false;
+  if (mergeConflict(source)) return false;
   if (source.lacksFilesToCopy()) {
     Log::print(
         QStringLiteral("Object %1 not copied: a file it names is not on this device yet").arg(source.objectId()));

@@ -103,6 +103,15 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   // What the object shows: its own activators, and those of its server copy that it neither holds a copy of nor
   // marked removed.
   Activators shownActivators() const;
+  // An activator or media entry of a merge's source whose id this object holds already, itself or through its
+  // server copy: the two cannot both be kept under one id.
+  struct MergeConflict {
+    enum class Kind { activator, mediaEntry };
+    Kind kind = Kind::activator;
+    // The source's, which names it.
+    std::shared_ptr<const TaggableData> item;
+  };
+  std::optional<MergeConflict> mergeConflict(const ObjectLocalData& source) const;
   // Takes the source's tags, activators and media entries over where this object has none of its own. Checks
   // every conflict first: false, with nothing changed, when an activator or entry id is taken already, when the source
   // lacks a file to copy, or when a copy could not be made. The activators (every one the source shows) and entries
@@ -143,7 +152,6 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   void reconstructBestRecognition() const;
   void storeBestRecognition(RecognitionData recognition) const;
   void migrateLegacyContent(const ObjectServerData& serverObject);
-  bool hasMergeConflict(const ObjectLocalData& source) const;
   void mergeTags(const ObjectLocalData& source);
   void eraseActivatorKey(const QString& activatorId);
   bool sendObjectRemoval(const Emit& emitMessage);

@@ -35,6 +35,20 @@ bool mergeTargetOrder(const std::shared_ptr<ObjectLocalData>& first, const std::
   return first->creationTime().value_or(now) < second->creationTime().value_or(now);
 }
 
+QString refusalLogText(WorldLocalData::MergeRefusal::Reason reason) {
+  using Reason = WorldLocalData::MergeRefusal::Reason;
+  switch (reason) {
+    case Reason::editingDisabled: return QStringLiteral("editing is switched off");
+    case Reason::rightMissing: return QStringLiteral("no right to remove or extend");
+    case Reason::tooFew: return QStringLiteral("fewer than two objects left");
+    case Reason::severalMustStay: return QStringLiteral("more than one object may only be extended");
+    case Reason::filesMissing: return QStringLiteral("a file to copy is not on this device yet");
+    case Reason::conflict: return QStringLiteral("an id is taken in the target");
+    case Reason::filesNotCopied: return QStringLiteral("files could not be copied");
+  }
+  return {};
+}
+
 // The ids in a fixed order, so that a merge does not depend on how a set happens to be hashed.
 QStringList sortedIds(const QSet<QString>& objectIds) {
   QStringList ids(objectIds.begin(), objectIds.end());
@@ -131,8 +145,8 @@ bool WorldLocalData::usesActivatorFiles(const QString& activatorId, const Hierar
   });
 }
 
-// The objects the user may fold into another (never published, or removable), and the objects that may only be
-// extended, which must survive and so become the target.
+// The objects the user may fold into another (never published, or removable), the objects that may only be extended,
+// which must survive and so become the target, and those the user may do neither with.
 WorldLocalData::MergeLists WorldLocalData::mergeLists(const QSet<QString>& objectIds) const {
   MergeLists lists;
   for (const auto& objectId : sortedIds(objectIds)) {
@@ -147,31 +161,65 @@ WorldLocalData::MergeLists WorldLocalData::mergeLists(const QSet<QString>& objec
       lists.removable.push_back(object);
     } else if (rights->canExtend()) {
       lists.extendOnly.push_back(object);
+    } else {
+      lists.withoutRights.push_back(object);
     }
   }
   return lists;
 }
 
+std::optional<WorldLocalData::MergeRefusal> WorldLocalData::refusalOf(const MergeLists& lists) {
+  using Reason = MergeRefusal::Reason;
+  if (!UserSettingsDelegate::registered()->isEditingEnabled()) return MergeRefusal{Reason::editingDisabled, {}, {}};
+  if (lists.extendOnly.size() > 1) return MergeRefusal{Reason::severalMustStay, lists.extendOnly, {}};
+  if (lists.removable.size() + lists.extendOnly.size() > 1) return std::nullopt;
+  if (!lists.withoutRights.empty()) return MergeRefusal{Reason::rightMissing, lists.withoutRights, {}};
+  return MergeRefusal{Reason::tooFew, {}, {}};
+}
+
 bool WorldLocalData::canMergeObjects(const QSet<QString>& objectIds) const {
-  if (!UserSettingsDelegate::registered()->isEditingEnabled()) return false;
-  const auto lists = mergeLists(objectIds);
-  return lists.removable.size() + lists.extendOnly.size() > 1 && lists.extendOnly.size() < 2;
+  return !refusalOf(mergeLists(objectIds));
 }
 
 // Only objects the user may remove are folded away: an extend-only object survives as the target, and objects
 // without either right, or already marked for deletion, take no part.
-void WorldLocalData::mergeObjects(const QSet<QString>& objectIds, bool& merged) {
-  const auto roles = mergeRoles(objectIds);
-  if (roles.empty()) return;
+std::optional<WorldLocalData::MergeRefusal> WorldLocalData::mergeObjects(const QSet<QString>& objectIds, bool& merged) {
+  const auto lists = mergeLists(objectIds);
+  auto refusal = refusalOf(lists);
+  if (!refusal) refusal = mergeAllowed(lists, merged);
+  if (refusal) {
+    QStringList ids;
+    for (const auto& object : refusal->objects) ids.append(object->objectId());
+    Log::print(QStringLiteral("Objects not merged, %1: %2").arg(refusalLogText(refusal->reason), ids.join(u' ')));
+  }
+  return refusal;
+}
+
+std::optional<WorldLocalData::MergeRefusal> WorldLocalData::mergeAllowed(const MergeLists& lists, bool& merged) {
+  const auto roles = mergeRoles(lists);
   const auto target = roles.front();
   const std::vector<std::shared_ptr<ObjectLocalData>> sources(roles.begin() + 1, roles.end());
   // One source merged without the others would leave the author a half merge to sort out.
-  if (std::any_of(sources.begin(), sources.end(), [](const auto& source) { return source->lacksFilesToCopy(); })) {
-    Log::print(QStringLiteral("Objects not merged: a file to copy is not on this device yet"));
-    return;
-  }
-  target->performChanges(true, true, [&] { foldIntoTarget(target, sources); });
+  if (auto refusal = refusalOfSources(target, sources)) return refusal;
+  std::vector<std::shared_ptr<ObjectLocalData>> notCopied;
+  target->performChanges(true, true, [&] { notCopied = foldIntoTarget(target, sources); });
   merged = true;
+  if (!notCopied.empty()) return MergeRefusal{MergeRefusal::Reason::filesNotCopied, notCopied, {}};
+  if (!lists.withoutRights.empty()) return MergeRefusal{MergeRefusal::Reason::rightMissing, lists.withoutRights, {}};
+  return std::nullopt;
+}
+
+std::optional<WorldLocalData::MergeRefusal> WorldLocalData::refusalOfSources(
+    const std::shared_ptr<ObjectLocalData>& target, const std::vector<std::shared_ptr<ObjectLocalData>>& sources) {
+  std::vector<std::shared_ptr<ObjectLocalData>> lacking;
+  std::copy_if(sources.begin(), sources.end(), std::back_inserter(lacking),
+               [](const auto& source) { return source->lacksFilesToCopy(); });
+  if (!lacking.empty()) return MergeRefusal{MergeRefusal::Reason::filesMissing, lacking, {}};
+  for (const auto& source : sources) {
+    if (auto conflict = target->mergeConflict(*source))
+      return MergeRefusal{MergeRefusal::Reason::conflict, {target, source}, std::move(conflict)};
+  }
+  return std::nullopt;
 }
 
 std::vector<std::shared_ptr<ObjectLocalData>> WorldLocalData::mergeSources(const QSet<QString>& objectIds) const {
@@ -181,8 +229,12 @@ std::vector<std::shared_ptr<ObjectLocalData>> WorldLocalData::mergeSources(const
 }
 
 std::vector<std::shared_ptr<ObjectLocalData>> WorldLocalData::mergeRoles(const QSet<QString>& objectIds) const {
-  if (!canMergeObjects(objectIds)) return {};
   auto lists = mergeLists(objectIds);
+  if (refusalOf(lists)) return {};
+  return mergeRoles(std::move(lists));
+}
+
+std::vector<std::shared_ptr<ObjectLocalData>> WorldLocalData::mergeRoles(MergeLists lists) {
   std::stable_sort(lists.removable.begin(), lists.removable.end(), mergeTargetOrder);
   if (lists.extendOnly.empty()) return lists.removable;
   std::vector<std::shared_ptr<ObjectLocalData>> roles{lists.extendOnly.front()};
@@ -190,12 +242,16 @@ std::vector<std::shared_ptr<ObjectLocalData>> WorldLocalData::mergeRoles(const Q
   return roles;
 }
 
-void WorldLocalData::foldIntoTarget(const std::shared_ptr<ObjectLocalData>& target,
-                                    const std::vector<std::shared_ptr<ObjectLocalData>>& sources) {
+std::vector<std::shared_ptr<ObjectLocalData>> WorldLocalData::foldIntoTarget(
+    const std::shared_ptr<ObjectLocalData>& target, const std::vector<std::shared_ptr<ObjectLocalData>>& sources) {
+  std::vector<std::shared_ptr<ObjectLocalData>> notCopied;
   for (const auto& source : sources) {
     bool wholeSource = false;
     target->performChanges(true, false, [&] { wholeSource = target->mergeContent(*source); });
-    if (!wholeSource) continue;
+    if (!wholeSource) {
+      notCopied.push_back(source);
+      continue;
+    }
     if (serverCopy(*source)) {
       // Not saved at once: after a crash the mark alone would remove the source while the target's file still
       // lacks what was merged into it. The next save writes both.
@@ -211,6 +267,7 @@ void WorldLocalData::foldIntoTarget(const std::shared_ptr<ObjectLocalData>& targ
   target->markChanged(false, true);
   linkObjectsToServerWorld();
   markChanged(false, true);
+  return notCopied;
 }
 
 // With its files: a merged object whose file stayed would come back at the next start.

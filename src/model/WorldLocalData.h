@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LocalWorldIndex.h"
+#include "model/ObjectLocalData.h"
 #include "model/ServerChangeSenderProtocol.h"
 #include "model/WorldData.h"
 
@@ -12,7 +13,6 @@
 #include <vector>
 
 class MediaEntryServerData;
-class ObjectLocalData;
 
 // The user's own objects: those made on the device and the local copies of server objects. Its master is the
 // server world, and each object's master is its server copy, once published.
@@ -34,6 +34,30 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
     const WorldLocalData& _world;
   };
 
+  // Why a merge left objects as they were: the author is told, never left guessing.
+  struct MergeRefusal {
+    enum class Reason {
+      // The editing setting is off.
+      editingDisabled,
+      // Objects the user may neither remove nor extend take no part.
+      rightMissing,
+      // Fewer than two objects are left to merge: the others went or are marked for removal.
+      tooFew,
+      // Objects the user may only extend must stay, and only one can.
+      severalMustStay,
+      // A source names a file that has not reached the device yet.
+      filesMissing,
+      // The target holds an activator or entry of a source under the same id already.
+      conflict,
+      // A source's files could not be copied on the device.
+      filesNotCopied
+    };
+    Reason reason = Reason::tooFew;
+    // Those the reason names; for a conflict the target, then the source.
+    std::vector<std::shared_ptr<ObjectLocalData>> objects;
+    std::optional<ObjectLocalData::MergeConflict> conflict;
+  };
+
   static std::shared_ptr<WorldLocalData> shared();
 
   // Without includeDeleted only the live local objects: those not marked for deletion.
@@ -43,8 +67,9 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   std::shared_ptr<ObjectLocalData> findOrCreateLocalObject(const QString& objectId);
   bool canMergeObjects(const QSet<QString>& objectIds) const;
   // Folds the objects into one target; merged is raised only when it did. Nothing is merged while a source lacks a
-  // file to copy.
-  void mergeObjects(const QSet<QString>& objectIds, bool& merged);
+  // file to copy or conflicts with the target. Answers why objects were left out, if any were: all of them when
+  // nothing was merged, else those without the rights or whose files could not be copied.
+  std::optional<MergeRefusal> mergeObjects(const QSet<QString>& objectIds, bool& merged);
   // The objects that a merge of the ids would fold into its target, whose content it copies.
   std::vector<std::shared_ptr<ObjectLocalData>> mergeSources(const QSet<QString>& objectIds) const;
   // Start-up: the local object files, under the lock.
@@ -85,6 +110,8 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   struct MergeLists {
     std::vector<std::shared_ptr<ObjectLocalData>> removable;
     std::vector<std::shared_ptr<ObjectLocalData>> extendOnly;
+    // Live objects the user may neither remove nor extend.
+    std::vector<std::shared_ptr<ObjectLocalData>> withoutRights;
   };
 
   WorldLocalData() = default;
@@ -97,10 +124,19 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
 
   std::shared_ptr<ObjectLocalData> findLocalObject(const QString& objectId) const;
   MergeLists mergeLists(const QSet<QString>& objectIds) const;
+  // What keeps the objects of the lists from being merged at all: the setting, missing rights, too few objects.
+  static std::optional<MergeRefusal> refusalOf(const MergeLists& lists);
   // The target first, then the sources; empty when the ids cannot be merged.
   std::vector<std::shared_ptr<ObjectLocalData>> mergeRoles(const QSet<QString>& objectIds) const;
-  void foldIntoTarget(const std::shared_ptr<ObjectLocalData>& target,
-                      const std::vector<std::shared_ptr<ObjectLocalData>>& sources);
+  static std::vector<std::shared_ptr<ObjectLocalData>> mergeRoles(MergeLists lists);
+  // The merge of lists that allow it; what it left out.
+  std::optional<MergeRefusal> mergeAllowed(const MergeLists& lists, bool& merged);
+  // What a source would bring that cannot come: a file not here yet, an id the target holds.
+  static std::optional<MergeRefusal> refusalOfSources(const std::shared_ptr<ObjectLocalData>& target,
+                                                      const std::vector<std::shared_ptr<ObjectLocalData>>& sources);
+  // The sources whose content could not be copied stay as they were and are answered.
+  std::vector<std::shared_ptr<ObjectLocalData>> foldIntoTarget(
+      const std::shared_ptr<ObjectLocalData>& target, const std::vector<std::shared_ptr<ObjectLocalData>>& sources);
   bool takeOutObject(const std::shared_ptr<ObjectLocalData>& object);
 
   mutable int _departureScopes = 0;

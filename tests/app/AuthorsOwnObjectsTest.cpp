@@ -3,7 +3,10 @@
 #include "app/HomeScreens.h"
 #include "app/ScopedEnvironment.h"
 
+#include "core/FileStore.h"
 #include "model/ActivatorData.h"
+#include "model/MediaContainerData.h"
+#include "model/MediaEntryData.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
@@ -760,6 +763,39 @@ TEST_F(AuthorsOwnObjectsOnAWeakLinkTest, AMergeOrCloneWaitsForThePictureThatHasN
   EXPECT_TRUE(server.content("BELL").first.isEmpty());
   EXPECT_TRUE(server.content("LAMP").second["sightImages"].toArray().contains(copiedSight))
       << server.errorOutput().right(3000).toStdString();
+}
+
+// The fountain's recording and text are still on their way when Ada merges it with the older bench: the notice says
+// so. Once both have come, the same merge, tapped again, folds the fountain into the bench, its code and its recording
+// with their files.
+TEST_F(AuthorsOwnObjectsOnAWeakLinkTest, AMergeTappedAgainOnceTheFilesHaveComeMerges) {
+  ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
+  ASSERT_NO_FATAL_FAILURE(openOwnObjects());
+  ASSERT_TRUE(waitUntil([&] { return rows().contains("FOUNTAIN") && rows().contains("BENCH"); }, 15s));
+  const QString recording = *MediaEntryData::recordingFileURL("REC-FOUNTAIN");
+  const QString text = *MediaEntryData::textFileURL("TXT-FOUNTAIN");
+  ASSERT_FALSE(QFile::exists(recording) || QFile::exists(text)) << "the weak link holds the files back";
+
+  pressBarButton("Select");
+  ASSERT_NO_FATAL_FAILURE(tapRowOf("FOUNTAIN"));
+  ASSERT_NO_FATAL_FAILURE(tapRowOf("BENCH"));
+  ASSERT_NO_FATAL_FAILURE(tapMerge());
+  EXPECT_EQ(noticeAnswered(), localizedString("mergeFilesMissingFormat", "ObjectDataView").arg("“Fountain”"));
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(recording) && QFile::exists(text); }, 90s)) << "fetched first";
+
+  ASSERT_NO_FATAL_FAILURE(tapMerge());
+  EXPECT_TRUE(localObject("FOUNTAIN")->isToBeDeleted()) << "the later object goes";
+  EXPECT_FALSE(localObject("BENCH")->isToBeDeleted());
+  std::set<QString> codes;
+  for (const auto& [activatorId, activator] : localObject("BENCH")->activators()) {
+    if (activator) codes.insert(activator->tagValue(ActivatorData::foreignCodeKey).value_or(QString()));
+  }
+  EXPECT_EQ(codes, std::set<QString>{"ART-WALK-FOUNTAIN"});
+  const auto& entries = localObject("BENCH")->mediaContainer()->mediaEntryTable();
+  ASSERT_EQ(entries.size(), 1u) << "the fountain's recording came along";
+  const auto& copy = entries.begin()->second;
+  EXPECT_EQ(FileStore::read(*copy->mediaFileURL(copy->fileId())), FileStore::read(recording));
+  EXPECT_EQ(FileStore::read(*MediaEntryData::textFileURL(copy->textFileId())), QByteArray("The fountain was built in 1890."));
 }
 
 }  // namespace authors_own_objects_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <vector>
 
 namespace media_entry_ordering_test {
@@ -189,6 +191,115 @@ TEST(MediaEntryOrderingTest, RelatedObjectsOfferedAsContentFitTheFilter) {
   }
   SharedInstance<WorldLocalData>::reset();
   SharedInstance<WorldServerData>::reset();
+}
+
+namespace {
+
+// Entries "T-000" onwards, which without links and ranks read back in that order.
+std::shared_ptr<MediaContainerData> numberedEntries(int count) {
+  const auto container = MediaContainerData::create();
+  for (int index = 0; index < count; ++index) {
+    container->addMediaEntry(RatedMediaEntry::create(QStringLiteral("T-%1").arg(index, 3, 10, QLatin1Char('0')),
+                                                     FilterConformity::fullMatch));
+  }
+  return container;
+}
+
+QStringList shown(const MediaContainerData& container) {
+  return container.orderedMediaEntries(std::nullopt, nullptr, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+}
+
+void write(MediaContainerData& container, const std::vector<MediaContainerData::OrderLink>& links) {
+  for (const auto& link : links) container.mediaEntry(link.mediaId)->setTagValue(link.key, link.value);
+}
+
+QStringList moved(QStringList order, qsizetype from, qsizetype to) {
+  order.move(from, to);
+  return order;
+}
+
+}  // namespace
+
+// The links an order needs, written, read back as that order; those already leading there stay, so that a move asks
+// for a link or two. What cannot be read back within ten rearrangements (passing more than ten entries to the top) is
+// answered as such.
+TEST(MediaEntryOrderingTest, AnOrderIsReachedByTheLinksItNeeds) {
+  struct Case {
+    const char* name;
+    int count;
+    std::function<void(MediaContainerData&)> prepare;
+    qsizetype from;
+    qsizetype to;
+    bool reachable;
+    size_t mostLinksChanged;
+  };
+  const auto chainInSortedOrder = [](MediaContainerData& container) {
+    const auto order = shown(container);
+    for (qsizetype index = 0; index < order.size(); ++index) {
+      const auto entry = container.mediaEntry(order[index]);
+      if (index > 0) entry->setTagValue(prev, order[index - 1]);
+      if (index + 1 < order.size()) entry->setTagValue(next, order[index + 1]);
+    }
+  };
+  const auto rankTheLast = [](MediaContainerData& container) {
+    container.mediaEntry(QStringLiteral("T-011"))->setContentRank(0.7);
+  };
+  const std::vector<Case> cases{
+      {"the last of 12 after the first", 12, {}, 11, 1, true, 1},
+      {"the first of 12 to the end", 12, {}, 0, 11, true, 1},
+      {"the last of 11 to the top, past ten", 11, {}, 10, 0, true, 10},
+      {"the last of 12 to the top, past eleven", 12, {}, 11, 0, false, 0},
+      {"of 200, the 41st onto the 11th", 200, {}, 40, 10, true, 1},
+      {"of 200, the 11th onto the 41st", 200, {}, 10, 40, true, 1},
+      {"12 linked one after the other before", 12, chainInSortedOrder, 11, 1, true, 22},
+      {"a better ranked entry is not pulled down to its place", 12, rankTheLast, 0, 5, true, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto container = numberedEntries(c.count);
+    if (c.prepare) c.prepare(*container);
+    const QStringList before = shown(*container);
+    const QStringList wanted = moved(before, c.from, c.to);
+    const auto links = container->linksForOrder(wanted, std::nullopt);
+    ASSERT_EQ(links.has_value(), c.reachable);
+    if (!links) continue;
+    EXPECT_LE(links->size(), c.mostLinksChanged);
+    write(*container, *links);
+    EXPECT_EQ(shown(*container), wanted);
+  }
+}
+
+// A long run of drags over one group, each building on the links the ones before left: every order asked for reads
+// back as asked, or nothing changes (once the orders asked for depart from the sorted one by more than ten
+// rearrangements can mend).
+TEST(MediaEntryOrderingTest, DragAfterDragEachOrderReadsBackAsAsked) {
+  const auto container = numberedEntries(40);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<qsizetype> place(0, 39);
+  for (int drag = 0; drag < 60; ++drag) {
+    SCOPED_TRACE(drag);
+    const QStringList before = shown(*container);
+    const qsizetype from = place(random);
+    const qsizetype to = place(random);
+    const QStringList wanted = moved(before, from, to);
+    const auto links = container->linksForOrder(wanted, std::nullopt);
+    if (drag < 8) {
+      EXPECT_TRUE(links) << "the first drags, none to the top, find room in the ten rearrangements";
+    }
+    if (!links) {
+      EXPECT_EQ(shown(*container), before);
+      continue;
+    }
+    write(*container, *links);
+    ASSERT_EQ(shown(*container), wanted);
+  }
+}
+
+TEST(MediaEntryOrderingTest, AnOrderOfOtherEntriesIsNotReached) {
+  const auto container = numberedEntries(3);
+  EXPECT_FALSE(container->linksForOrder({"T-000", "T-001"}, std::nullopt)) << "one left out";
+  EXPECT_FALSE(container->linksForOrder({"T-000", "T-001", "T-001"}, std::nullopt)) << "one twice";
+  EXPECT_FALSE(container->linksForOrder({"T-000", "T-001", "X"}, std::nullopt)) << "one unknown";
 }
 
 }  // namespace media_entry_ordering_test

@@ -6,6 +6,7 @@
 #include "model/ActivatorLocalData.h"
 #include "model/CodableTextMessage.h"
 #include "model/MediaContainerData.h"
+#include "model/MediaEntryLocalData.h"
 #include "model/ObjectLocalData.h"
 #include "model/ObjectServerData.h"
 #include "model/ServerChangeReceiverProtocol.h"
@@ -17,6 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +266,96 @@ TEST_F(WorldLocalDataTest, MergeChoosesTargetAndFoldsAwayOnlyWhatTheUserMayRemov
       }
     }
     world = reloaded;
+  }
+}
+
+// A merge that leaves objects as they were says why and names them; one that went ahead names only the objects it left
+// out. The objects are made by each case, the first of them the oldest.
+TEST_F(WorldLocalDataTest, AMergeThatLeavesObjectsAsTheyWereSaysWhyAndWhich) {
+  using Reason = WorldLocalData::MergeRefusal::Reason;
+  using Objects = std::vector<std::shared_ptr<ObjectLocalData>>;
+  struct Case {
+    const char* name;
+    std::function<Objects()> make;
+    std::optional<Reason> reason;
+    std::vector<int> named;  // indices into the objects made
+    bool merged;
+  };
+  const QJsonObject someoneElses{{"CreatorId", "OTHER"}};
+  const QJsonObject extendOnly{{"CreatorId", "OTHER"}, {"UserGroupId", "G1"}};
+  const std::vector<Case> cases{
+      {"two new objects merge", [&] { return Objects{addUnpublished(20), addUnpublished(10)}; }, {}, {}, true},
+      {"editing switched off",
+       [&] {
+         SettingsManager::shared()->setEditingEnabled(false);
+         return Objects{addUnpublished(20), addUnpublished(10)};
+       },
+       Reason::editingDisabled, {}, false},
+      {"one of two is someone else's", [&] { return Objects{addUnpublished(20), addPublished("P1", someoneElses)}; },
+       Reason::rightMissing, {1}, false},
+      {"the two others merge, someone else's stays",
+       [&] { return Objects{addUnpublished(20), addPublished("P1", someoneElses), addUnpublished(10)}; },
+       Reason::rightMissing, {1}, true},
+      {"two that may only be extended",
+       [&] { return Objects{addPublished("P0", extendOnly), addPublished("P1", extendOnly)}; }, Reason::severalMustStay,
+       {0, 1}, false},
+      {"the other is marked for removal",
+       [&] {
+         const auto marked = addPublished("P1", {{"CreatorId", "U1"}});
+         marked->setToBeDeleted(true);
+         return Objects{addUnpublished(20), marked};
+       },
+       Reason::tooFew, {}, false},
+      {"a recording not here yet",
+       [&] {
+         const auto source = addUnpublished(10);
+         source->mediaContainer()->addMediaEntry(
+             MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, QStringLiteral("REC-NOT-HERE"), std::nullopt));
+         return Objects{addUnpublished(20), source};
+       },
+       Reason::filesMissing, {1}, false},
+      {"the target holds the source's activator",
+       [&] {
+         const auto source = addUnpublished(10);
+         source->addNewActivator(ActivatorLocalData::create(QStringLiteral("A1")));
+         return Objects{addPublished("P0", {{"CreatorId", "U1"}}, {"A1"}), source};
+       },
+       Reason::conflict, {0, 1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedInstance<WorldLocalData>::reset();
+    SharedInstance<WorldServerData>::reset();
+    world = WorldLocalData::shared();
+    SettingsManager::shared()->setEditingEnabled(true);
+    const Objects objects = c.make();
+    QSet<QString> ids;
+    for (const auto& object : objects) ids.insert(object->objectId());
+
+    bool merged = false;
+    std::optional<WorldLocalData::MergeRefusal> refusal;
+    world->performChanges(true, false, [&] { refusal = world->mergeObjects(ids, merged); });
+    EXPECT_EQ(merged, c.merged);
+    ASSERT_EQ(refusal.has_value(), c.reason.has_value());
+    if (!refusal) continue;
+    EXPECT_EQ(refusal->reason, *c.reason);
+    Objects named;
+    for (const int index : c.named) named.push_back(objects[size_t(index)]);
+    EXPECT_EQ(refusal->objects, named);
+    if (!c.merged) {
+      for (const auto& object : objects) {
+        EXPECT_TRUE(world->findObject(object->objectId())) << "nothing taken out";
+        EXPECT_EQ(object->isToBeDeleted(), object->objectId() == "P1" && *c.reason == Reason::tooFew);
+      }
+    }
+    ASSERT_EQ(refusal->conflict.has_value(), *c.reason == Reason::conflict);
+    if (refusal->conflict) {
+      EXPECT_EQ(refusal->conflict->kind, ObjectLocalData::MergeConflict::Kind::activator);
+      const auto activator = std::dynamic_pointer_cast<const ActivatorData>(refusal->conflict->item);
+      ASSERT_TRUE(activator);
+      EXPECT_EQ(activator->activatorId(), "A1");
+      EXPECT_EQ(objects[1]->activators().size(), 1u) << "the source keeps its activator";
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QScroller>
 #include <QTimer>
 
 #include <algorithm>
@@ -254,7 +255,15 @@ void TableView::slideRows() {
   }
 }
 
+// While rows are dragged to new places a drag must move the row it started on, not scroll the list, however long the
+// list is; the wheel and the scroll bar scroll it meanwhile.
 void TableView::setEditing(bool editing) {
+  if (editing && !_editing) {
+    _kineticBeforeEditing = QScroller::grabbedGesture(viewport()) != Qt::GestureType(0);
+    if (_kineticBeforeEditing) QScroller::ungrabGesture(viewport());
+  } else if (!editing && _editing && _kineticBeforeEditing) {
+    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+  }
   _editing = editing;
   hideActions();
 }

@@ -151,6 +151,7 @@ class TableView : public QAbstractScrollArea {
   int _widgetCount = 0;
   std::optional<IndexPath> _selectedRow;
   bool _editing = false;
+  bool _kineticBeforeEditing = false;
   bool _sizesToContent = false;
   int _reportedHeight = -1;
   int _bottomInset = 0;

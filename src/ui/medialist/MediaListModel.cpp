@@ -304,27 +304,40 @@ bool MediaListModel::orderEntries(Entries entries, OrderRule rule, const QDateTi
   return true;
 }
 
-bool MediaListModel::moveRow(const IndexPath& from, const IndexPath& to) {
+MediaListModel::MoveResult MediaListModel::moveRow(const IndexPath& from, const IndexPath& to) {
   const auto media = container();
-  if (!media || from == to || (from.row == 0) != (to.row == 0) || (from.row != 0 && from.section != to.section))
-    return false;
-  Entries group;
-  if (from.row == 0) {
-    for (const auto& top : _mediaList) group.push_back(top->entryData.lock());
-  } else {
-    for (const auto& sub : _mediaList[static_cast<size_t>(from.section)]->subs) group.push_back(sub->entryData.lock());
+  const auto parent = from.row == 0 ? nullptr : node({from.section, 0});
+  if (!media || !editingEnabled() || from == to || (from.row == 0) != (to.row == 0) ||
+      (from.row != 0 && (from.section != to.section || !parent)))
+    return MoveResult::refused;
+  QStringList order;
+  for (const auto& listed : parent ? parent->subs : _mediaList) order.append(listed->mediaId);
+  const auto fromIndex = from.row == 0 ? from.section : from.row - 1;
+  const auto toIndex = to.row == 0 ? to.section : to.row - 1;
+  if (fromIndex < 0 || toIndex < 0 || fromIndex >= order.size() || toIndex >= order.size() ||
+      std::any_of(order.begin(), order.end(), [&media](const QString& mediaId) { return !media->mediaEntry(mediaId); }))
+    return MoveResult::refused;
+  order.move(fromIndex, toIndex);
+  const auto parentId = parent ? std::optional(parent->mediaId) : std::nullopt;
+  // Only the links the new place needs change: every other device reads the same links, and a whole group linked
+  // anew would take more rearrangements than one reading makes.
+  const auto links = media->linksForOrder(order, parentId);
+  if (!links) {
+    Log::print(QStringLiteral("Media list: %1 is not moved, its links cannot give that order").arg(order[toIndex]));
+    return MoveResult::beyondLinks;
   }
-  const auto fromIndex = static_cast<size_t>(from.row == 0 ? from.section : from.row - 1);
-  const auto toIndex = static_cast<size_t>(to.row == 0 ? to.section : to.row - 1);
-  if (fromIndex >= group.size() || toIndex >= group.size() ||
-      std::any_of(group.begin(), group.end(), [](const auto& entry) { return !entry; }))
-    return false;
-  auto moved = group[fromIndex];
-  group.erase(group.begin() + static_cast<std::ptrdiff_t>(fromIndex));
-  group.insert(group.begin() + static_cast<std::ptrdiff_t>(toIndex), std::move(moved));
-  if (!orderEntries(std::move(group), OrderRule::asSelected, QDateTime::currentDateTimeUtc())) return false;
+  for (const auto& link : *links) {
+    const auto entry = media->mediaEntry(link.mediaId);
+    if (!entry || !entryMayEdit(*entry)) {
+      Log::print(QStringLiteral("Media list: the entries are not ordered, %1 may not be moved").arg(link.mediaId));
+      return MoveResult::refused;
+    }
+  }
+  media->performChanges(false, true, [&] {
+    for (const auto& link : *links) media->mediaEntry(link.mediaId)->setTagValue(link.key, link.value);
+  });
   reload();
-  return true;
+  return MoveResult::moved;
 }
 
 std::shared_ptr<MediaEntryLocalData> MediaListModel::cloneEntry(const std::shared_ptr<MediaEntryLocalData>& source) {

@@ -82,9 +82,11 @@ class MediaListModel {
   // Links the entries one after the other, in one change of the container; false when the user may not
   // edit them or they do not share one parent.
   bool orderEntries(Entries entries, OrderRule rule, const QDateTime& now);
-  // Drag and drop: the dragged row goes to the place of the other, among the rows of its own parent, and
-  // the whole group is linked in its new order, and the rows follow it.
-  bool moveRow(const IndexPath& from, const IndexPath& to);
+  // Drag and drop: the dragged row goes to the place of the other, among the rows of its own parent. The links that
+  // place needs are written, and the rows follow the order read back. beyondLinks: no links give that order within
+  // what one reading follows, and nothing changed.
+  enum class MoveResult { moved, refused, beyondLinks };
+  MoveResult moveRow(const IndexPath& from, const IndexPath& to);
   // The copy when the container accepted it, under the source's parent.
   std::shared_ptr<MediaEntryLocalData> cloneEntry(const std::shared_ptr<MediaEntryLocalData>& source);
   bool setMainAvatar(const std::shared_ptr<MediaEntryLocalData>& entry);

@@ -258,7 +258,8 @@ bool MediaContainerViewController::canMoveRow(TableView& /*table*/, const IndexP
 }
 
 void MediaContainerViewController::moveRow(TableView& /*table*/, const IndexPath& from, const IndexPath& to) {
-  model().moveRow(from, to);
+  if (model().moveRow(from, to) == MediaListModel::MoveResult::beyondLinks)
+    queueNotice(mediaTabText("mediaNotMovedText", "ObjectDataView"));
   updateHeaderButtons();
 }
 

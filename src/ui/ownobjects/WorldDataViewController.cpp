@@ -455,14 +455,10 @@ std::shared_ptr<SequencedAlert> WorldDataViewController::makeMergeAlert(const Ob
   alert->addAction(SequencedAlert::Action::create(
       objectDataViewText(QStringLiteral("mergeTitle")), SequencedAlert::Action::Style::defaultStyle,
       [weak = weak_from_this(), objects] {
+        const auto refusal = WorldDataViewModel::mergeObjects(objects);
+        if (refusal) ObjectEditorTabBase::queueNotice(WorldDataViewModel::mergeRefusalText(*refusal));
         // The selection stays, so that the same merge is one tap away once the files are here.
-        if (const auto waiting = WorldDataViewModel::awaitFilesToCopy(WorldDataViewModel::mergeSources(objects));
-            !waiting.empty()) {
-          ObjectEditorTabBase::queueNotice(
-              WorldDataViewModel::filesMissingText(QStringLiteral("mergeFilesMissingFormat"), waiting));
-          return;
-        }
-        WorldDataViewModel::mergeObjects(objects);
+        if (refusal && refusal->reason == WorldLocalData::MergeRefusal::Reason::filesMissing) return;
         if (const auto self = std::static_pointer_cast<WorldDataViewController>(weak.lock())) {
           self->setMultiSelectionMode(false);
           self->reloadScreen();

@@ -34,6 +34,8 @@ WorldDataViewModel::Objects keepObjects(const WorldDataViewModel::Objects& objec
   return kept;
 }
 
+QString quoted(const QString& name) { return QStringLiteral("“%1”").arg(name); }
+
 // The own filter's value, else its master's own; unset counts as off.
 bool showsFavouritesOnly(const FilterData& filter) {
   if (filter.ownFavouriteOnly()) return *filter.ownFavouriteOnly();
@@ -173,14 +175,34 @@ ServerCommunicationManager::CommitResult WorldDataViewModel::publishObjects(cons
   return ServerCommunicationManager::shared()->commitChanges(senders, comment);
 }
 
-void WorldDataViewModel::mergeObjects(const Objects& objects) {
+std::optional<WorldLocalData::MergeRefusal> WorldDataViewModel::mergeObjects(const Objects& objects) {
+  using Reason = WorldLocalData::MergeRefusal::Reason;
+  if (auto waiting = awaitFilesToCopy(mergeSources(objects)); !waiting.empty())
+    return WorldLocalData::MergeRefusal{Reason::filesMissing, std::move(waiting), {}};
   QSet<QString> ids;
   for (const auto& object : objects) ids.insert(object->objectId());
   const auto world = WorldLocalData::shared();
+  std::optional<WorldLocalData::MergeRefusal> refusal;
   world->performChanges(true, false, [&] {
     bool merged = false;
-    world->mergeObjects(ids, merged);
+    refusal = world->mergeObjects(ids, merged);
   });
+  return refusal;
+}
+
+QString WorldDataViewModel::mergeRefusalText(const WorldLocalData::MergeRefusal& refusal) {
+  using Reason = WorldLocalData::MergeRefusal::Reason;
+  const auto text = [](const char* key) { return localizedString(QString::fromLatin1(key), QStringLiteral("ObjectDataView")); };
+  switch (refusal.reason) {
+    case Reason::editingDisabled: return text("mergeEditingOffText");
+    case Reason::tooFew: return text("mergeTooFewText");
+    case Reason::rightMissing: return text("mergeRightMissingFormat").arg(objectNames(refusal.objects));
+    case Reason::severalMustStay: return text("mergeMustStayFormat").arg(objectNames(refusal.objects));
+    case Reason::filesMissing: return filesMissingText(QStringLiteral("mergeFilesMissingFormat"), refusal.objects);
+    case Reason::filesNotCopied: return text("mergeFilesNotCopiedFormat").arg(objectNames(refusal.objects));
+    case Reason::conflict: return conflictText(refusal);
+  }
+  return {};
 }
 
 WorldDataViewModel::Objects WorldDataViewModel::mergeSources(const Objects& objects) {
@@ -212,10 +234,24 @@ WorldDataViewModel::Objects WorldDataViewModel::awaitFilesToCopy(const Objects& 
 }
 
 QString WorldDataViewModel::filesMissingText(const QString& formatKey, const Objects& objects) {
+  return localizedString(formatKey, QStringLiteral("ObjectDataView")).arg(objectNames(objects));
+}
+
+QString WorldDataViewModel::objectNames(const Objects& objects) {
   QStringList names;
-  for (const auto& object : objects)
-    names.append(QStringLiteral("“%1”").arg(object->displayText(TaggableData::DisplayType::overview, std::nullopt)));
-  return localizedString(formatKey, QStringLiteral("ObjectDataView")).arg(names.join(QStringLiteral(", ")));
+  for (const auto& object : objects) names.append(quoted(object->displayText(TaggableData::DisplayType::overview, std::nullopt)));
+  return names.join(QStringLiteral(", "));
+}
+
+// Names the item both would hold, and the objects: the target that holds it and the source it comes from.
+QString WorldDataViewModel::conflictText(const WorldLocalData::MergeRefusal& refusal) {
+  const auto& conflict = *refusal.conflict;
+  const bool activator = conflict.kind == ObjectLocalData::MergeConflict::Kind::activator;
+  const QString format = localizedString(activator ? QStringLiteral("mergeActivatorTakenFormat")
+                                                   : QStringLiteral("mergeEntryTakenFormat"),
+                                         QStringLiteral("ObjectDataView"));
+  const QString item = quoted(conflict.item->displayText(TaggableData::DisplayType::overview, std::nullopt));
+  return format.arg(objectNames({refusal.objects.front()}), item, objectNames({refusal.objects.back()}));
 }
 
 // Asked again at the user's answer: a change published meanwhile may be held back for approval by now.

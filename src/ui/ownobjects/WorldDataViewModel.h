@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FilterData.h"
+#include "model/WorldLocalData.h"
 #include "server/ServerCommunicationManager.h"
 
 #include <QSet>
@@ -81,7 +82,11 @@ class WorldDataViewModel {
   static Objects objectsToRemove(const Objects& objects);
 
   static ServerCommunicationManager::CommitResult publishObjects(const Objects& objects, const QString& comment);
-  static void mergeObjects(const Objects& objects);
+  // The files the merge would copy are fetched first when one is missing, and nothing is merged meanwhile. Answers
+  // why objects were left as they were, if any were.
+  static std::optional<WorldLocalData::MergeRefusal> mergeObjects(const Objects& objects);
+  // What the author is told of a merge that left objects as they were: the same words wherever it was refused.
+  static QString mergeRefusalText(const WorldLocalData::MergeRefusal& refusal);
   // The objects whose content a merge of these objects copies into its target.
   static Objects mergeSources(const Objects& objects);
   // Those of the objects that lack a file a merge or clone would copy: all of each is fetched ahead of everything
@@ -109,6 +114,9 @@ class WorldDataViewModel {
     int favourite = 0;
   };
   SelectionCounts countSelectedObjects() const;
+  // The objects' names, quoted, one after the other.
+  static QString objectNames(const Objects& objects);
+  static QString conflictText(const WorldLocalData::MergeRefusal& refusal);
   QSet<QString> selectedShownIds() const;
 
   std::shared_ptr<FilterData> _filter;

@@ -1,4 +1,5 @@
 #include "core/AlertQueue.h"
+#include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/MediaContainerLocalData.h"
 #include "model/MediaEntryLocalData.h"
@@ -31,6 +32,7 @@
 #include "ui/preview/PreviewObjects.h"
 #include "ui/tageditor/TagEditorFixture.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
@@ -39,6 +41,9 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+
+#include <map>
 
 namespace media_container_test {
 
@@ -485,6 +490,112 @@ TEST_F(MediaContainerTest, TheOrderOfDragAndRuleOutlivesARestartAndLeadsThePrevi
   preview->presentObject(reloaded, true);
   EXPECT_EQ(preview->mainPlayerSectionData()->ids(), QStringList({"TALK", "S2", "S3", "S1"}));
   EXPECT_EQ(audio->played, QStringList({"T-TALK"}));
+}
+
+// An object with the spoken texts "T-000" onwards, without links; open in the editor's media tab, in
+// selection mode, where rows are dragged.
+class MediaContainerDragTest : public MediaContainerTest {
+ protected:
+  void openWithEntries(const QString& objectId, int count) {
+    std::vector<PreviewObjects::Entry> entries;
+    for (int index = 0; index < count; ++index)
+      entries.push_back({QStringLiteral("T-%1").arg(index, 3, 10, QLatin1Char('0')), {{"MediaType", "speak"}}});
+    object = own(objectId, {{"Description", "Long walk"}}, entries);
+    open();
+    editor->rightBarButtonItems().front().handler();
+    tab().table()->layoutRows();
+  }
+  QPoint centreInSight(const QString& id) const {
+    const QRect rect = tab().table()->rectForRow(rowOf(id));
+    return rect.center() - QPoint(0, tab().table()->verticalScrollBar()->value());
+  }
+  bool inSight(const QString& id) const {
+    const int y = centreInSight(id).y();
+    return y > 0 && y < tab().table()->viewport()->height();
+  }
+  // Presses on the row, scrolls with the wheel while holding it until the other row is in sight, and lets go there.
+  void drag(const QString& id, const QString& ontoId) {
+    auto* viewport = tab().table()->viewport();
+    tab().table()->scrollToRow(rowOf(id));
+    tab().table()->layoutRows();
+    const QPoint from = centreInSight(id);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(0, 20));
+    const int direction = rowOf(ontoId).section < rowOf(id).section ? 1 : -1;
+    for (int step = 0; step < 400 && !inSight(ontoId); ++step) {
+      QWheelEvent wheel(from, viewport->mapToGlobal(from), {}, QPoint(0, 120 * direction), Qt::LeftButton, {},
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(viewport, &wheel);
+      tab().table()->layoutRows();
+    }
+    ASSERT_TRUE(inSight(ontoId));
+    const QPoint to = centreInSight(ontoId);
+    ASSERT_EQ(tab().table()->rowAt(to), rowOf(ontoId));
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    drainMainQueue();
+  }
+  QStringList readBack() const {
+    return object->mediaContainer()->orderedMediaEntries(std::nullopt, nullptr, std::nullopt, std::nullopt,
+                                                         std::nullopt, std::nullopt);
+  }
+  // Each entry's two links, to see which a drag changed.
+  std::map<QString, QString> links() const {
+    std::map<QString, QString> all;
+    for (const auto& [mediaId, entry] : object->mediaContainer()->mediaEntryTable()) {
+      all[mediaId] = entry->tagValue(MediaEntryData::prefPrevSpeakIdKey).value_or("-") + " " +
+                     entry->tagValue(MediaEntryData::prefNextSpeakIdKey).value_or("-");
+    }
+    return all;
+  }
+};
+
+// However long the list, the dragged entry lands where it is dropped and the order read back, here and on every
+// device that reads the links, is the order shown; only the links its new place needs change. A place that no links
+// can give within what one reading follows (past more than ten entries to the top) leaves the list as it was, and
+// the author is told.
+TEST_F(MediaContainerDragTest, ADraggedEntryLandsWhereItIsDroppedHoweverLongTheList) {
+  struct Case {
+    const char* name;
+    int count;
+    QString dragged;
+    QString droppedOn;
+    bool lands;
+    size_t mostEntriesRelinked;
+  };
+  const std::vector<Case> cases{
+      {"the last of 12 onto the second", 12, "T-011", "T-001", true, 1},
+      {"the first of 12 onto the last", 12, "T-000", "T-011", true, 1},
+      {"the last of 12 onto the first, past eleven", 12, "T-011", "T-000", false, 0},
+      {"of 200, the 41st onto the 11th", 200, "T-040", "T-010", true, 1},
+      {"of 200, the 151st onto the 121st", 200, "T-150", "T-120", true, 1},
+      {"of 200, the 11th onto the 191st", 200, "T-010", "T-190", true, 1},
+  };
+  for (size_t index = 0; index < cases.size(); ++index) {
+    const Case& c = cases[index];
+    SCOPED_TRACE(c.name);
+    if (editor) backToTheTab();
+    ASSERT_NO_FATAL_FAILURE(openWithEntries(QStringLiteral("LONG-%1").arg(index), c.count));
+    const QStringList before = listed();
+    ASSERT_EQ(before, readBack());
+    const auto linksBefore = links();
+    QStringList wanted = before;
+    wanted.move(before.indexOf(c.dragged), before.indexOf(c.droppedOn));
+
+    ASSERT_NO_FATAL_FAILURE(drag(c.dragged, c.droppedOn));
+    EXPECT_EQ(listed(), c.lands ? wanted : before);
+    EXPECT_EQ(readBack(), listed()) << "the order read back is the order shown";
+    size_t relinked = 0;
+    const auto linksAfter = links();
+    for (const auto& [mediaId, value] : linksAfter) relinked += value != linksBefore.at(mediaId) ? 1 : 0;
+    EXPECT_LE(relinked, c.mostEntriesRelinked);
+    const auto notice = currentAlert();
+    EXPECT_EQ(notice != nullptr, !c.lands);
+    if (!notice) continue;
+    EXPECT_EQ(notice->message(), localizedString("mediaNotMovedText", "ObjectDataView"));
+    notice->tapAction(0);
+    drainMainQueue();
+  }
 }
 
 TEST_F(MediaContainerTest, EachSwipeActionDoesItsPartAndAPendingRemovalClosesTheRow) {

@@ -235,12 +235,13 @@ TEST_F(MediaListModelTest, OrderingByCreationTimeIsStableAndTakesMissingTimesAsN
 TEST_F(MediaListModelTest, DraggingARowRelinksItsGroupInTheNewOrder) {
   model.setSelectionMode(true);
   const QStringList before = listed();
-  ASSERT_TRUE(model.moveRow(rowOf("S2"), rowOf("S1")));
+  ASSERT_EQ(model.moveRow(rowOf("S2"), rowOf("S1")), MediaListModel::MoveResult::moved);
   model.reload();
   const QStringList after = listed();
   EXPECT_LT(after.indexOf("  S2"), after.indexOf("  S1"));
   EXPECT_EQ(after.size(), before.size());
-  EXPECT_FALSE(model.moveRow(rowOf("S1"), rowOf("NOTE"))) << "a soundtrack does not leave its entry";
+  EXPECT_EQ(model.moveRow(rowOf("S1"), rowOf("NOTE")), MediaListModel::MoveResult::refused)
+      << "a soundtrack does not leave its entry";
 }
 
 TEST_F(MediaListModelTest, CloneStaysUnderTheSourcesParentWithoutItsLinks) {

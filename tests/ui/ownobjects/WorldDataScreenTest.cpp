@@ -2,6 +2,7 @@
 
 #include "core/AlertQueue.h"
 #include "core/SequencedAlert.h"
+#include "model/ActivatorLocalData.h"
 #include "model/ObjectLocalData.h"
 #include "model/UserData.h"
 #include "model/UserGroupServerData.h"
@@ -41,6 +42,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace world_data_screen_test {
 
@@ -473,6 +476,52 @@ TEST_F(WorldDataScreenTest, TheListShowsTheWorkshopAndMergesTwoNewObjectsIntoThe
   const bool newerKept = WorldLocalData::shared()->findObject(newer->objectId()) != nullptr;
   EXPECT_NE(olderKept, newerKept) << "one object is left of the two";
   EXPECT_EQ(list().numberOfRows(0), 2);
+}
+
+// A merge the world refuses, for a reason that came up while the question was open or that only the merge finds, says
+// why and leaves both objects as they were.
+TEST_F(WorldDataScreenTest, AMergeThatIsRefusedSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(ObjectLocalData& sketch)> beforeTheTap;
+    std::function<void()> whileAsked;
+    QString said;
+  };
+  const std::vector<Case> cases{
+      {"the fountain holds the sketch's activator already",
+       [](ObjectLocalData& newSketch) {
+         const auto activator = ActivatorLocalData::create(QStringLiteral("ACT-1"));
+         activator->setTagValue(TaggableData::descriptionKey, QStringLiteral("North gate"));
+         ASSERT_TRUE(newSketch.addNewActivator(activator));
+       },
+       [] {}, "Not merged: “Fountain” holds the activator “North gate” of “Sketch” already."},
+      {"editing switched off meanwhile", [](ObjectLocalData&) {},
+       [] { SettingsManager::shared()->setEditingEnabled(false); },
+       "Not merged: editing is switched off in the settings."},
+      {"the rights on the fountain taken meanwhile", [](ObjectLocalData&) {}, [] { setRights("read"); },
+       "Not merged: you may neither remove nor extend “Fountain”."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsManager::shared()->setEditingEnabled(true);
+    setRights("read;create;remove;edit;extend");
+    const auto newSketch = addSketch("Sketch");
+    ASSERT_NO_FATAL_FAILURE(c.beforeTheTap(*newSketch));
+    pressRightBarButton(0);
+    tapRow(rowOf(copy->objectId()));
+    tapRow(rowOf(newSketch->objectId()));
+    tapHeader("merge");
+    c.whileAsked();
+    confirmAlert();
+    const auto notice = currentAlert();
+    ASSERT_TRUE(notice) << "nothing confirmed ends in silence";
+    EXPECT_EQ(notice->message(), c.said);
+    notice->tapAction(0);
+    drainMainQueue();
+    EXPECT_FALSE(copy->isToBeDeleted());
+    EXPECT_TRUE(WorldLocalData::shared()->findObject(newSketch->objectId())) << "the sketch stays";
+    EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode());
+  }
 }
 
 TEST_F(WorldDataScreenTest, SwipesActOnTheirRowAndCloneOpensTheCopy) {
