@@ -10,6 +10,7 @@
 #include "model/WorldQueries.h"
 #include "model/WorldServerData.h"
 #include "platform/app/DefaultsStore.h"
+#include "platform/app/HeapReuse.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
 #include "platform/app/RegisteredDelegate.h"
@@ -137,6 +138,7 @@ std::shared_ptr<PhysicalObjectsManager> PhysicalObjectsManager::shared() {
 namespace {
 
 std::vector<std::shared_ptr<OperationQueue>> modelBuilders() {
+  HeapReuse::keepFreedMemoryForReuse();
   std::vector<std::shared_ptr<OperationQueue>> builders;
   for (int core = 0; core < std::max(1, QThread::idealThreadCount()); ++core) builders.push_back(OperationQueue::create());
   return builders;
