@@ -1,7 +1,9 @@
 #include "support/TestSupport.h"
 
 #include "platform/app/Log.h"
+#include "platform/app/SharedInstance.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/media/ScaledPictureCache.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtEndian>
+
+#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -70,6 +74,11 @@ double audibleWavSeconds(const QString& path, double fromSecond) {
     if (std::abs(qFromLittleEndian<qint16>(samples.constData() + at)) > 500) ++audible;
   }
   return double(audible) / AudioOutput::channelCount / AudioOutput::sampleRate;
+}
+
+void waitForPictures() {
+  const auto pictures = SharedInstance<ScaledPictureCache>::existing();
+  EXPECT_TRUE(!pictures || waitUntil([&] { return !pictures->isDecoding(); })) << "pictures still decoding";
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

@@ -32,6 +32,9 @@ void pointServersAtClosedPort();
 // Runs what has been posted to the main queue, including what those tasks post in turn.
 void drainMainQueue();
 
+// Runs the main queue until every picture asked for at the size shown has been decoded and handed over.
+void waitForPictures();
+
 // Runs the main queue until the condition holds or the time is up; answers the condition.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));

@@ -41,6 +41,7 @@ ObjectTileCell::ObjectTileCell(QWidget* parent)
   _imageView->setAlignment(Qt::AlignCenter);
   _imageView->setMinimumSize(1, 1);
   _imageView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+  _imageView->installEventFilter(this);
   _lockOvelayView->resize(badgeSize, badgeSize);
   _activityIndicator->hide();
   for (QLabel* label : {_titleLabel, _minor1Label, _minor2Label}) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -68,8 +69,12 @@ ObjectTileCell::ObjectTileCell(QWidget* parent)
 void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {
   const bool locked = viewModel.lockMode == ObjectLockMode::isLocked;
   _imageOpacity = locked ? 0.5 : 1.0;
-  _image = viewModel.image.value_or(QImage());
+  _image = QImage();
+  _picture = viewModel.picture;
+  _requestedSize = QSize();
+  _pictureRequest.reset();
   showImage();
+  requestPicture();
   _titleLabel->setText(viewModel.title.value_or(QString()));
   QIcon badge;
   switch (viewModel.lockMode) {
@@ -100,6 +105,9 @@ void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {
 
 void ObjectTileCell::prepareForReuse() {
   _image = QImage();
+  _picture.reset();
+  _requestedSize = QSize();
+  _pictureRequest.reset();
   showImage();
   _titleLabel->clear();
   _minor1Label->clear();
@@ -109,10 +117,25 @@ void ObjectTileCell::prepareForReuse() {
 }
 
 
-void ObjectTileCell::resizeEvent(QResizeEvent* event) {
-  BaseGenericCollectionViewCell::resizeEvent(event);
-  showImage();
-  placeOverlays();
+// The picture's place takes its size from the cell's layout, which may settle only after the cell was configured.
+bool ObjectTileCell::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _imageView && event->type() == QEvent::Resize) {
+    showImage();
+    placeOverlays();
+    requestPicture();
+  }
+  return BaseGenericCollectionViewCell::eventFilter(watched, event);
+}
+
+void ObjectTileCell::requestPicture() {
+  const QSize area = _imageView->size() * _imageView->devicePixelRatioF();
+  if (!_picture || area.isEmpty() || area == _requestedSize) return;
+  _requestedSize = area;
+  // The cell holds the request, so the handler never outlives it, and reuse for another object drops it.
+  _pictureRequest = ScaledPictureCache::shared()->request(*_picture, area, [this](const QImage& picture) {
+    _image = picture;
+    showImage();
+  });
 }
 
 // The picture fills its area and is cropped, as a tile picture is on the phone. The opacity is painted into

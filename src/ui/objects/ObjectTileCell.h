@@ -9,7 +9,8 @@ class QLabel;
 
 // An object tile: the picture with its lock badge and a spinner while it downloads, below it the title (up to
 // two lines) and two context lines, so that a name belongs to the picture above it wherever tiles are shown.
-// A locked object's picture is dimmed and its title grey.
+// A locked object's picture is dimmed and its title grey. The picture is decoded at the size of its place off the main
+// thread; the place shows a placeholder until it comes.
 class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel, ObjectChildrenCollectionViewCellDelegate> {
   Q_OBJECT
 
@@ -30,9 +31,11 @@ class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel,
   bool hasImage() const { return !_image.isNull(); }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Asks for the picture at the size of its place, unless it was asked for at that size already.
+  void requestPicture();
   void showImage();
   void placeOverlays();
 
@@ -45,4 +48,7 @@ class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel,
   ActivityIndicator* _activityIndicator;
   QImage _image;
   double _imageOpacity = 1.0;
+  std::optional<ScaledPictureCache::Source> _picture;
+  QSize _requestedSize;
+  ScaledPictureCache::Request _pictureRequest;
 };

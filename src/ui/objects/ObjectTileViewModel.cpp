@@ -8,15 +8,18 @@
 #include "platform/app/SharedInstance.h"
 #include "server/DownloadsManager.h"
 
+#include <QFileInfo>
+
 ObjectTileViewModel ObjectTileViewModel::contents(const ObjectData& object, const QString& languageId) {
   ObjectTileViewModel tile;
   tile.title = objectTitle(object, languageId);
-  tile.image = object.avatarImage();
+  tile.picture = object.avatarPictureSource();
   const auto avatarEntry = object.mediaContainer()->mediaEntry(
       object.tagValue(ObjectData::avatarMediaIdTag).value_or(ObjectData::defaultAvatarMediaId));
   if (avatarEntry) {
     const QString fileId = avatarEntry->fileId();
-    if (tile.image) tile.imageFileId = fileId;
+    const auto path = fileId.isEmpty() ? std::nullopt : MediaEntryData::avatarImageFileURL(fileId);
+    if (path && QFileInfo::exists(*path)) tile.imageFileId = fileId;
     tile.isImageLoading = !fileId.isEmpty() &&
                           DownloadsManager::shared()->isDownloadPending(DownloadsManager::EntryType::avatarFile,
                                                                         fileId, true);

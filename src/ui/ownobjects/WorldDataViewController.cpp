@@ -137,20 +137,26 @@ void WorldDataViewController::setUpTabViews() {
   list->setDelegate(std::dynamic_pointer_cast<ListElementSignalDelegate>(shared_from_this()));
   _objectViewsArray[TabIndex::objects] = list;
 
-  auto* map = new ObjectsMapView;
-  map->filter = _model.filter();
-  map->selectionManager = _model.selectionManager();
-  map->delegate = std::dynamic_pointer_cast<ObjectsMapViewDelegate>(shared_from_this());
-  map->setUp();
-  _objectViewsArray[TabIndex::map] = map;
-
   auto* filter = new FilterView(weak_from_this(), _model.filter());
   filter->delegate = std::dynamic_pointer_cast<FilterViewDelegate>(shared_from_this());
   _objectViewsArray[TabIndex::filter] = filter;
   for (const auto& [tab, tabWidget] : _objectViewsArray) _objectsView->addWidget(tabWidget);
 }
 
+// The map places a marker for every object the filter lets through: a screen opened for its list, as most are, does
+// not pay for them.
+void WorldDataViewController::setUpMapView() {
+  auto* map = new ObjectsMapView;
+  map->filter = _model.filter();
+  map->selectionManager = _model.selectionManager();
+  map->delegate = std::dynamic_pointer_cast<ObjectsMapViewDelegate>(shared_from_this());
+  map->setUp();
+  _objectViewsArray[TabIndex::map] = map;
+  _objectsView->addWidget(map);
+}
+
 void WorldDataViewController::showTabView(TabIndex tab) {
+  if (tab == TabIndex::map && !tabView(tab)) setUpMapView();
   QWidget* shown = tabView(tab);
   if (!shown) return;
   setNavigationButtons(tab);

@@ -112,6 +112,7 @@ class WorldDataViewController : public BaseViewController,
 
  private:
   void setUpTabViews();
+  void setUpMapView();
   void showTabView(TabIndex tab);
   void updateTitle();
   void showNavigationButtons();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/ScaledPictureCache.h"
 #include "ui/preview/ObjectPlayerCellData.h"
 #include "ui/preview/PreviewSectionCellBase.h"
 
@@ -111,4 +112,5 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   bool _activityIndicatorShown = false;
   bool _wasPlayingWhenPressed = false;
   std::shared_ptr<DeviceProximityDelegate> _proximityRelay;
+  ScaledPictureCache::Request _lectorPictureRequest;
 };

@@ -91,6 +91,7 @@ TEST_P(MapScreensTest, ObjectsWithClustersAndASelection) {
   map.setMultipleSelectionEnabled(true);
   map.setPlaces(Mode::objectDataList, places, manager, nullptr);
   map.show();
+  waitForPictures();
   bool clustered = false;
   for (const MapItem& item : map.items())
     clustered = clustered ||
@@ -106,10 +107,11 @@ TEST_P(MapScreensTest, AnObjectWithItsCallOut) {
   map.setCenter(origin, false);
   map.setPlaces(Mode::objectDataList, places, SelectionManager::create(), nullptr);
   map.show();
+  waitForPictures();
   QTest::mouseClick(&map, Qt::LeftButton, {}, map.convert(places[1].coordinate).toPoint());
   const auto* callOut = qobject_cast<CallOutAnnotationView*>(map.callOut());
   ASSERT_TRUE(callOut);
-  EXPECT_FALSE(callOut->avatar()->pixmap().isNull()) << "the object's picture";
+  EXPECT_TRUE(waitUntil([&] { return !callOut->avatar()->pixmap().isNull(); })) << "the object's picture";
   saveAtPhoneSizes(map, "call-out");
 }
 
