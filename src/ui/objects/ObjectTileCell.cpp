@@ -117,7 +117,13 @@ void ObjectTileCell::prepareForReuse() {
 }
 
 
-// The picture's place takes its size from the cell's layout, which may settle only after the cell was configured.
+// A cell is configured before its collection places and shows it: the picture is asked for once its place has the size
+// it is shown at.
+void ObjectTileCell::showEvent(QShowEvent* event) {
+  BaseGenericCollectionViewCell::showEvent(event);
+  requestPicture();
+}
+
 bool ObjectTileCell::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _imageView && event->type() == QEvent::Resize) {
     showImage();
@@ -129,7 +135,7 @@ bool ObjectTileCell::eventFilter(QObject* watched, QEvent* event) {
 
 void ObjectTileCell::requestPicture() {
   const QSize area = _imageView->size() * _imageView->devicePixelRatioF();
-  if (!_picture || area.isEmpty() || area == _requestedSize) return;
+  if (!_picture || !isVisible() || area.isEmpty() || area == _requestedSize) return;
   _requestedSize = area;
   // The cell holds the request, so the handler never outlives it, and reuse for another object drops it.
   _pictureRequest = ScaledPictureCache::shared()->request(*_picture, area, [this](const QImage& picture) {

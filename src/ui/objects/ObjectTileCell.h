@@ -29,8 +29,11 @@ class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel,
   ActivityIndicator* activityIndicator() const { return _activityIndicator; }
   double imageOpacity() const { return _imageOpacity; }
   bool hasImage() const { return !_image.isNull(); }
+  // The picture as decoded for the tile, before it is cropped to its place.
+  const QImage& image() const { return _image; }
 
  protected:
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
