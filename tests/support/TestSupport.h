@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ClosedLoopbackPort.h"
 #include "support/QStringPrinting.h"
 
 #include <QPixmap>
@@ -20,14 +21,6 @@
 QString fixturePath(const QString& relative = QString());
 QString sourcePath(const QString& relative = QString());
 
-// A loopback port that this process keeps bound without listening on it: a connection to it is refused, and
-// no other program can listen on it while the tests run.
-quint16 closedLoopbackPort();
-
-// Points the server links of both modes at the closed loopback port, where every test starts: a test reaches
-// only the stand-in it starts itself, never a server that happens to run on the default ports. A test that
-// points them elsewhere calls this when it ends.
-void pointServersAtClosedPort();
 
 // Runs what has been posted to the main queue, including what those tasks post in turn.
 void drainMainQueue();

@@ -73,8 +73,10 @@ void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {
   _picture = viewModel.picture;
   _requestedSize = QSize();
   _pictureRequest.reset();
-  showImage();
-  requestPicture();
+  if (isVisible()) {
+    showImage();
+    requestPicture();
+  }
   _titleLabel->setText(viewModel.title.value_or(QString()));
   QIcon badge;
   switch (viewModel.lockMode) {
@@ -108,7 +110,6 @@ void ObjectTileCell::prepareForReuse() {
   _picture.reset();
   _requestedSize = QSize();
   _pictureRequest.reset();
-  showImage();
   _titleLabel->clear();
   _minor1Label->clear();
   _minor2Label->clear();
@@ -117,18 +118,21 @@ void ObjectTileCell::prepareForReuse() {
 }
 
 
-// A cell is configured before its collection places and shows it: the picture is asked for once its place has the size
-// it is shown at.
+// A cell is configured before its collection places and shows it: its picture is drawn, and asked for, once its place
+// has the size it is shown at.
 void ObjectTileCell::showEvent(QShowEvent* event) {
   BaseGenericCollectionViewCell::showEvent(event);
+  showImage();
   requestPicture();
 }
 
 bool ObjectTileCell::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _imageView && event->type() == QEvent::Resize) {
-    showImage();
     placeOverlays();
-    requestPicture();
+    if (isVisible()) {
+      showImage();
+      requestPicture();
+    }
   }
   return BaseGenericCollectionViewCell::eventFilter(watched, event);
 }
@@ -157,9 +161,12 @@ void ObjectTileCell::showImage() {
   QPainter painter(&picture);
   painter.setOpacity(_imageOpacity);
   if (_image.isNull()) {
-    // An object without a picture, or whose picture is still coming, still reads as a picture's place.
-    painter.drawPixmap(QPoint(0, 0), TemplateImage::placeholder(
-                                         AssetCatalog::shared()->image(QStringLiteral("picture_placeholder")), area));
+    // An object without a picture, or whose picture is still coming, still reads as a picture's place. Every tile of
+    // a grid has the same place, drawn once.
+    if (_placeholder.size() != area)
+      _placeholder =
+          TemplateImage::placeholder(AssetCatalog::shared()->image(QStringLiteral("picture_placeholder")), area);
+    painter.drawPixmap(QPoint(0, 0), _placeholder);
   } else {
     const QImage scaled = _image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QRect crop((scaled.width() - area.width()) / 2, (scaled.height() - area.height()) / 2, area.width(),

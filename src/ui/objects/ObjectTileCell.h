@@ -4,6 +4,8 @@
 #include "ui/objects/ObjectChildrenCollectionViewCellDelegate.h"
 #include "ui/objects/ObjectTileViewModel.h"
 
+#include <QPixmap>
+
 class ActivityIndicator;
 class QLabel;
 
@@ -18,7 +20,7 @@ class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel,
   explicit ObjectTileCell(QWidget* parent = nullptr);
 
   void configure(const ObjectTileViewModel& viewModel) override;
-  // The badge and the dimming stay: the next tile sets them.
+  // The badge, the dimming and what the picture's place shows stay: the next tile sets them.
   void prepareForReuse() override;
 
   QLabel* imageView() const { return _imageView; }
@@ -50,6 +52,7 @@ class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel,
   QLabel* _minor2Label;
   ActivityIndicator* _activityIndicator;
   QImage _image;
+  QPixmap _placeholder;
   double _imageOpacity = 1.0;
   std::optional<ScaledPictureCache::Source> _picture;
   QSize _requestedSize;
