@@ -175,8 +175,11 @@ void WorldDataViewController::tabSelected(int index) {
   const auto tab = WorldDataViewModel::tabIndex(index);
   if (!tab || *tab == _currentTab) return;
   _currentTab = *tab;
+  // A tab made for being shown (the map) has placed its objects as it was made: placing them again would double the
+  // wait for the first look at it.
+  const bool madeNow = !tabView(*tab);
   showTabView(*tab);
-  reloadScreen();
+  reloadScreen(!madeNow);
   updateTitle();
 }
 
@@ -328,16 +331,16 @@ void WorldDataViewController::resetAll() {
     filter->filterData()->resetAll();
 }
 
-void WorldDataViewController::reloadCurrentTab() {
+void WorldDataViewController::reloadCurrentTab(bool reloadsData) {
   auto* objects = qobject_cast<ObjectViewBase*>(tabView(_currentTab));
   if (!objects) return;
-  objects->reloadData();
+  if (reloadsData) objects->reloadData();
   _model.setShownObjectIds(objects->shownObjectIds());
 }
 
-void WorldDataViewController::reloadScreen() {
+void WorldDataViewController::reloadScreen(bool reloadsTab) {
   if (!qobject_cast<ObjectViewBase*>(tabView(_currentTab))) return;
-  reloadCurrentTab();
+  reloadCurrentTab(reloadsTab);
   updateHeaderButtons();
 }
 
