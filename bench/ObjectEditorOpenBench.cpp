@@ -64,20 +64,18 @@ const std::shared_ptr<ObjectLocalData>& editedObject() {
   return object;
 }
 
-// An object whose own picture is a photo of twelve megapixels, as a phone takes it.
-const std::shared_ptr<ObjectLocalData>& photographedObject() {
-  static const auto object = [] {
-    AuthoringObjects::signInCurator();
-    auto made = AuthoringObjects::newObject(QStringLiteral("Lighthouse"));
-    const QString fileId = AuthoringObjects::newFileId();
-    AuthoringObjects::writeOrFail(*MediaEntryData::avatarImageFileURL(fileId),
-                                  FileStore::jpegData(AuthoringObjects::cameraPicture({4000, 3000}, 7)));
-    const auto photo = AuthoringObjects::addEntry(*made, MediaEntryData::MediaType::avatar, fileId, std::nullopt,
-                                                  QStringLiteral("Photo"));
-    made->setTagValue(ObjectData::avatarMediaIdTag, photo->mediaId());
-    return made;
-  }();
-  return object;
+// A new object whose own picture is a photo of twelve megapixels, as a phone takes it, in a file of its own: nothing
+// of it has been decoded yet.
+std::shared_ptr<ObjectLocalData> photographedObject() {
+  static const QByteArray photo = FileStore::jpegData(AuthoringObjects::cameraPicture({4000, 3000}, 7));
+  AuthoringObjects::signInCurator();
+  auto made = AuthoringObjects::newObject(QStringLiteral("Lighthouse"));
+  const QString fileId = AuthoringObjects::newFileId();
+  AuthoringObjects::writeOrFail(*MediaEntryData::avatarImageFileURL(fileId), photo);
+  const auto entry = AuthoringObjects::addEntry(*made, MediaEntryData::MediaType::avatar, fileId, std::nullopt,
+                                                QStringLiteral("Photo"));
+  made->setTagValue(ObjectData::avatarMediaIdTag, entry->mediaId());
+  return made;
 }
 
 struct EditorWindow {
@@ -127,16 +125,18 @@ BENCHMARK(openObjectEditor)->Unit(benchmark::kMillisecond);
 
 // The data tab shows the object's picture as an icon: the photo is not decoded whole for it.
 void openObjectEditorOnAPhoto(benchmark::State& state) {
-  photographedObject();
   EditorWindow screen;
   for (auto _ : state) {
-    const auto editor = screen.open(photographedObject());
+    state.PauseTiming();
+    const auto object = photographedObject();
+    state.ResumeTiming();
+    const auto editor = screen.open(object);
     state.PauseTiming();
     screen.close();
     state.ResumeTiming();
   }
 }
-BENCHMARK(openObjectEditorOnAPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(openObjectEditorOnAPhoto)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void switchToMediaTab(benchmark::State& state) {
   editedObject();
