@@ -8,8 +8,6 @@
 #include "platform/app/SharedInstance.h"
 #include "server/DownloadsManager.h"
 
-#include <QFileInfo>
-
 ObjectTileViewModel ObjectTileViewModel::contents(const ObjectData& object, const QString& languageId) {
   ObjectTileViewModel tile;
   tile.title = objectTitle(object, languageId);
@@ -18,11 +16,11 @@ ObjectTileViewModel ObjectTileViewModel::contents(const ObjectData& object, cons
       object.tagValue(ObjectData::avatarMediaIdTag).value_or(ObjectData::defaultAvatarMediaId));
   if (avatarEntry) {
     const QString fileId = avatarEntry->fileId();
-    const auto path = fileId.isEmpty() ? std::nullopt : MediaEntryData::avatarImageFileURL(fileId);
-    if (path && QFileInfo::exists(*path)) tile.imageFileId = fileId;
     tile.isImageLoading = !fileId.isEmpty() &&
                           DownloadsManager::shared()->isDownloadPending(DownloadsManager::EntryType::avatarFile,
                                                                         fileId, true);
+    // A file not pending is on the device.
+    if (!fileId.isEmpty() && !tile.isImageLoading) tile.imageFileId = fileId;
   }
   if (object.tagValue(TaggableData::needUnlockKey) == TaggableData::trueValue) {
     const auto* local = dynamic_cast<const ObjectLocalData*>(&object);
