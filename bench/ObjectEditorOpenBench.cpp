@@ -1,13 +1,15 @@
 // What the curator waits for in the object editor on an own object with fifty media entries, at phone size:
 // opening it (the tab bar with its three tabs built and the data tab laid out), and switching to the media tab
 // until its rows in sight are filled. Ten of the entries are pictures as the phone camera takes them, so that
-// a row that decodes its picture more often than needed shows in the figures.
+// a row that decodes its picture more often than needed shows in the figures. The same opening on an object whose own
+// picture is a photo of twelve megapixels.
 #include "AuthoringObjects.h"
 #include "OffscreenBenchmarks.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "support/ClosedLoopbackPort.h"
 #include "ui/components/PlayRecordView.h"
 #include "ui/objecteditor/MediaContainerViewController.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
@@ -62,6 +64,20 @@ const std::shared_ptr<ObjectLocalData>& editedObject() {
   return object;
 }
 
+// A new object whose own picture is a photo of twelve megapixels, as a phone takes it, in a file of its own: nothing
+// of it has been decoded yet.
+std::shared_ptr<ObjectLocalData> photographedObject() {
+  static const QByteArray photo = FileStore::jpegData(AuthoringObjects::cameraPicture({4000, 3000}, 7));
+  AuthoringObjects::signInCurator();
+  auto made = AuthoringObjects::newObject(QStringLiteral("Lighthouse"));
+  const QString fileId = AuthoringObjects::newFileId();
+  AuthoringObjects::writeOrFail(*MediaEntryData::avatarImageFileURL(fileId), photo);
+  const auto entry = AuthoringObjects::addEntry(*made, MediaEntryData::MediaType::avatar, fileId, std::nullopt,
+                                                QStringLiteral("Photo"));
+  made->setTagValue(ObjectData::avatarMediaIdTag, entry->mediaId());
+  return made;
+}
+
 struct EditorWindow {
   const Animations::Disabled noAnimations;
   Window window;
@@ -73,8 +89,8 @@ struct EditorWindow {
     window.show();
     settleEditorEvents();
   }
-  std::shared_ptr<ObjectTabBarController> open() {
-    auto editor = ObjectTabBarController::create(editedObject());
+  std::shared_ptr<ObjectTabBarController> open(const std::shared_ptr<ObjectLocalData>& object = editedObject()) {
+    auto editor = ObjectTabBarController::create(object);
     navigation->pushViewController(editor, false);
     settleEditorEvents();
     return editor;
@@ -107,6 +123,21 @@ void openObjectEditor(benchmark::State& state) {
 }
 BENCHMARK(openObjectEditor)->Unit(benchmark::kMillisecond);
 
+// The data tab shows the object's picture as an icon: the photo is not decoded whole for it.
+void openObjectEditorOnAPhoto(benchmark::State& state) {
+  EditorWindow screen;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto object = photographedObject();
+    state.ResumeTiming();
+    const auto editor = screen.open(object);
+    state.PauseTiming();
+    screen.close();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(openObjectEditorOnAPhoto)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 void switchToMediaTab(benchmark::State& state) {
   editedObject();
   EditorWindow screen;
@@ -133,5 +164,7 @@ int main(int argc, char** argv) {
   // The object's files land in this home; nothing of the user's is touched.
   QTemporaryDir home;
   qputenv("GUIDE_HOME", home.path().toUtf8());
+  // Nothing here needs a server: the link finds a port that refuses it.
+  pointServersAtClosedPort();
   return runOffscreenBenchmarks(argc, argv);
 }

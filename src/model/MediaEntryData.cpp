@@ -12,10 +12,9 @@
 #include "model/UserSettingsDelegate.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldQueries.h"
+#include "platform/app/Log.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonValue>
 #include <QLocale>
 #include <QSet>
@@ -201,20 +200,33 @@ std::optional<QImage> MediaEntryData::loadAvatarImage(QSize coveredSize) const {
   if (!tagValue(mediaTypeKey) || !isPictureType(mediaType())) return std::nullopt;
   if (!fileId().isEmpty()) {
     const auto path = avatarImageFileURL(fileId());
-    if (auto bytes = path ? FileStore::read(*path) : std::nullopt) {
-      QBuffer buffer(&*bytes);
-      QImageReader reader(&buffer);
-      const QSize fullSize = reader.size();
-      if (!coveredSize.isEmpty() && fullSize.isValid() && fullSize.width() > coveredSize.width() &&
-          fullSize.height() > coveredSize.height()) {
-        reader.setScaledSize(fullSize.scaled(coveredSize, Qt::KeepAspectRatioByExpanding));
-      }
-      QImage image;
-      if (!reader.read(&image)) return std::nullopt;
-      return image;
-    }
+    if (const auto bytes = path ? FileStore::read(*path) : std::nullopt)
+      return ScaledPictureCache::decode(*bytes, coveredSize);
   }
   return _avatarImage;
+}
+
+std::optional<ScaledPictureCache::Source> MediaEntryData::pictureSource() const {
+  if (!tagValue(mediaTypeKey) || !isPictureType(mediaType())) return std::nullopt;
+  const QString id = fileId();
+  if (id.isEmpty()) {
+    if (!_avatarImage) return std::nullopt;
+    return ScaledPictureCache::inMemory(QStringLiteral("picture %1").arg(_avatarImage->cacheKey()), *_avatarImage);
+  }
+  // Read as loadAvatarImage reads it, on the decoding thread: the file, else the picture held in memory.
+  return ScaledPictureCache::Source{
+      QStringLiteral("picture file ") + id,
+      [path = avatarImageFileURL(id), held = _avatarImage](QSize coveredSize) -> ScaledPictureCache::Decoded {
+        using Outcome = ScaledPictureCache::Outcome;
+        if (const auto bytes = path ? FileStore::read(*path) : std::nullopt) {
+          if (auto picture = ScaledPictureCache::decode(*bytes, coveredSize)) return {Outcome::decoded, *picture};
+          Log::print(QStringLiteral("Picture file %1 cannot be decoded; it is shown as missing")
+                         .arg(Log::outside(QFileInfo(*path).fileName())));
+          return {Outcome::damaged, {}};
+        }
+        if (held) return ScaledPictureCache::inMemory({}, *held).decode(coveredSize);
+        return {};
+      }};
 }
 
 std::shared_ptr<MediaContainerData> MediaEntryData::container() const {

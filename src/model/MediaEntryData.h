@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TaggableData.h"
+#include "platform/media/ScaledPictureCache.h"
 
 #include <QImage>
 #include <QString>
@@ -110,6 +111,9 @@ class MediaEntryData : public TaggableData {
   // With a size to cover, a large picture file is decoded at about that size, which costs a fraction of the
   // whole decode; the picture keeps its proportions and covers the size unless the file is smaller.
   virtual std::optional<QImage> loadAvatarImage(QSize coveredSize = {}) const;
+  // What loadAvatarImage reads, for a decode at the size shown off the main thread; none for a kind without a
+  // picture, or without a file and a picture in memory.
+  virtual std::optional<ScaledPictureCache::Source> pictureSource() const;
 
   // The container holding the entry, and the object holding that container.
   std::shared_ptr<MediaContainerData> container() const;

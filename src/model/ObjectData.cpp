@@ -134,6 +134,11 @@ std::optional<QImage> ObjectData::avatarImage() const {
   return _avatarImage;
 }
 
+std::optional<ScaledPictureCache::Source> ObjectData::avatarPictureSource() const {
+  const auto entry = _mediaContainer->mediaEntry(tagValue(avatarMediaIdTag).value_or(defaultAvatarMediaId));
+  return entry ? entry->pictureSource() : std::nullopt;
+}
+
 bool ObjectData::needUnlock() const { return tagValue(needUnlockKey) == trueValue; }
 
 std::optional<LocationArea> ObjectData::location() const {

@@ -92,6 +92,9 @@ class ObjectData : public TaggableData {
 
   virtual ObjectClass objectClass() const;
   virtual std::optional<QImage> avatarImage() const;
+  // Where the picture that stands for the object comes from, for a decode at the size shown off the main thread;
+  // none for an object without one. Nothing is decoded or kept here.
+  virtual std::optional<ScaledPictureCache::Source> avatarPictureSource() const;
   // "<object id>.<extension>" in the "objects" directory; without an extension the object has no file.
   virtual std::optional<QString> fileExtension() const { return std::nullopt; }
   std::optional<QString> filePath() const;

@@ -210,9 +210,34 @@ std::optional<QImage> ObjectLocalData::avatarImage() const {
   return std::nullopt;
 }
 
-void ObjectLocalData::reconstructBestRecognition() const {
+std::optional<ScaledPictureCache::Source> ObjectLocalData::avatarPictureSource() const {
+  std::vector<ScaledPictureCache::Source> sources;
+  if (auto own = ObjectData::avatarPictureSource()) sources.push_back(std::move(*own));
+  if (const auto best = bestRecognition()) {
+    sources.push_back(
+        ScaledPictureCache::inMemory(QStringLiteral("sighting %1").arg(best->image.cacheKey()), best->image));
+  } else if (auto trained = trainedPictures(); !trained.empty()) {
+    QStringList activatorIds;
+    for (const TrainedPicture& picture : trained) activatorIds << picture.activatorId;
+    // As the reconstruction cuts it, without keeping it: the last trained picture that loads.
+    sources.push_back({QStringLiteral("trained pictures ") + activatorIds.join(QLatin1Char(',')),
+                       [trained = std::move(trained)](QSize coveredSize) -> ScaledPictureCache::Decoded {
+                         std::optional<QImage> cut;
+                         for (const TrainedPicture& picture : trained) {
+                           if (auto next = cutTrainedPicture(picture)) cut = std::move(next);
+                         }
+                         return cut ? ScaledPictureCache::inMemory({}, *cut).decode(coveredSize)
+                                    : ScaledPictureCache::Decoded{};
+                       }});
+  }
+  if (sources.empty()) return std::nullopt;
+  return ScaledPictureCache::firstOf(std::move(sources));
+}
+
+std::vector<ObjectLocalData::TrainedPicture> ObjectLocalData::trainedPictures() const {
+  std::vector<TrainedPicture> pictures;
   const auto user = UserSettingsDelegate::registered()->userData();
-  if (!user->userId()) return;
+  if (!user->userId()) return pictures;
   bool mayCooperate = false;
   if (const auto groupId = tagValue(userGroupIdTag)) {
     const auto rights = user->groupRights().find(*groupId);
@@ -224,12 +249,22 @@ void ObjectLocalData::reconstructBestRecognition() const {
     const auto acquisition = local ? local->acquisitionData() : nullptr;
     if (!acquisition) continue;
     if (local->tagValue(creatorIdKey) != user->userId() && !mayCooperate && !developer) continue;
-    const auto path = ActivatorData::sightImageURL(activatorId);
-    const auto bytes = path ? FileStore::read(*path) : std::nullopt;
-    QImage picture;
-    if (!bytes || !picture.loadFromData(*bytes)) continue;
-    const double r = acquisition->focusRadius;
-    storeBestRecognition({1.0, cutSquare(picture, acquisition->focusCenter.x(), acquisition->focusCenter.y(), r)});
+    if (const auto path = ActivatorData::sightImageURL(activatorId))
+      pictures.push_back({activatorId, *path, acquisition->focusCenter, acquisition->focusRadius});
+  }
+  return pictures;
+}
+
+std::optional<QImage> ObjectLocalData::cutTrainedPicture(const TrainedPicture& trained) {
+  const auto bytes = FileStore::read(trained.path);
+  QImage picture;
+  if (!bytes || !picture.loadFromData(*bytes)) return std::nullopt;
+  return cutSquare(picture, trained.focusCenter.x(), trained.focusCenter.y(), trained.focusRadius);
+}
+
+void ObjectLocalData::reconstructBestRecognition() const {
+  for (const TrainedPicture& trained : trainedPictures()) {
+    if (auto cut = cutTrainedPicture(trained)) storeBestRecognition({1.0, std::move(*cut)});
   }
 }
 

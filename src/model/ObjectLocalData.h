@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QPointF>
 #include <mutex>
 #include <optional>
 
@@ -77,6 +78,9 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   bool lacksFilesToCopy() const;
 
   std::optional<QImage> avatarImage() const override;
+  // The avatar entry's picture, else the best sighting, else one cut from the trained pictures as the avatar would
+  // rebuild it (without keeping it).
+  std::optional<ScaledPictureCache::Source> avatarPictureSource() const override;
   // Without a picture the avatar entry goes; false when the picture could not be stored or the user may not
   // add media.
   bool setAvatarImage(const std::optional<QImage>& image);
@@ -147,7 +151,19 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
  private:
   ObjectLocalData(std::optional<ObjectClass> objectClass, QString objectId);
 
+  // A trained picture that the best sighting can be cut from, and the circle to cut.
+  struct TrainedPicture {
+    QString activatorId;
+    QString path;
+    QPointF focusCenter;
+    double focusRadius = 0;
+  };
+
   std::shared_ptr<ObjectData> masterObject() const;
+  // The pictures of the activators the current user may rebuild the best sighting from, in their order.
+  std::vector<TrainedPicture> trainedPictures() const;
+  // The square of the trained picture; none when its file is missing or no picture. Safe on any thread.
+  static std::optional<QImage> cutTrainedPicture(const TrainedPicture& trained);
   std::optional<QString> sightingFilePath() const;
   void reconstructBestRecognition() const;
   void storeBestRecognition(RecognitionData recognition) const;

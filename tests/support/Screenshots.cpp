@@ -27,6 +27,9 @@ QString save(QWidget& widget, const QString& screen, const QString& state) {
                            .arg(widget.height())
                            .replace(QLatin1Char(' '), QLatin1Char('-'));
   const QString path = QDir(folder).filePath(name);
+  // Pictures are decoded at the size shown, a moment after the screen asked: the picture shows them as a user sees
+  // them once they are in.
+  waitForPictures();
   // Alerts are children of the window, so the grab shows them over the screen as the user sees them.
   if (!widget.grab().save(path)) return {};
   return path;
@@ -39,6 +42,7 @@ void saveAtPhoneSizes(QWidget& widget, const QString& screen, const QString& sta
   for (const QSize& size : phoneSizes()) {
     widget.resize(size);
     drainMainQueue();
+    waitForPictures();
     if (check) {
       SCOPED_TRACE(QStringLiteral("%1 %2 at %3x%4").arg(screen, state).arg(size.width()).arg(size.height()).toStdString());
       check();

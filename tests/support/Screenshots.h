@@ -20,8 +20,9 @@ const std::vector<QSize>& phoneSizes();
 // or nothing when no picture is wanted.
 QString save(QWidget& widget, const QString& screen, const QString& state);
 
-// Gives the widget each phone size in turn, lets it lay itself out and saves one picture per size. The check,
-// where given, runs at each size whether pictures are wanted or not: it asserts what the picture shows.
+// Gives the widget each phone size in turn, lets it lay itself out and its pictures come, and saves one picture per
+// size. The check, where given, runs at each size whether pictures are wanted or not: it asserts what the picture
+// shows.
 void saveAtPhoneSizes(QWidget& widget, const QString& screen, const QString& state,
                       const std::function<void()>& check = {});
 

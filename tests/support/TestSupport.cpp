@@ -1,7 +1,9 @@
 #include "support/TestSupport.h"
 
 #include "platform/app/Log.h"
+#include "platform/app/SharedInstance.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/media/ScaledPictureCache.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,9 +14,8 @@
 #include <QThread>
 #include <QtEndian>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <gtest/gtest.h>
+
 
 #include <algorithm>
 #include <cmath>
@@ -25,31 +26,6 @@ QString fixturePath(const QString& relative) {
 }
 
 QString sourcePath(const QString& relative) { return QDir(QStringLiteral(GUIDE_SOURCE_DIR)).filePath(relative); }
-
-quint16 closedLoopbackPort() {
-  // Bound for the life of the process and never listened on; without SO_REUSEADDR nobody else binds it.
-  static const quint16 port = [] {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      qFatal("No loopback port to keep closed");
-    }
-    return ntohs(address.sin_port);
-  }();
-  return port;
-}
-
-void pointServersAtClosedPort() {
-  const QByteArray port = QByteArray::number(closedLoopbackPort());
-  for (const char* variable : {"GUIDE_SOCKET_PORT", "GUIDE_SANDBOX_SOCKET_PORT"}) qputenv(variable, port);
-  for (const char* variable : {"GUIDE_ADMIN_WEB_HOST", "GUIDE_SANDBOX_ADMIN_WEB_HOST"}) {
-    qputenv(variable, "http://127.0.0.1");
-  }
-}
 
 void drainMainQueue() {
   // Tasks may post further tasks; a few rounds settle every chain the tests build.
@@ -70,6 +46,11 @@ double audibleWavSeconds(const QString& path, double fromSecond) {
     if (std::abs(qFromLittleEndian<qint16>(samples.constData() + at)) > 500) ++audible;
   }
   return double(audible) / AudioOutput::channelCount / AudioOutput::sampleRate;
+}
+
+void waitForPictures() {
+  const auto pictures = SharedInstance<ScaledPictureCache>::existing();
+  EXPECT_TRUE(!pictures || waitUntil([&] { return !pictures->isDecoding(); })) << "pictures still decoding";
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ClosedLoopbackPort.h"
 #include "support/QStringPrinting.h"
 
 #include <QPixmap>
@@ -20,17 +21,12 @@
 QString fixturePath(const QString& relative = QString());
 QString sourcePath(const QString& relative = QString());
 
-// A loopback port that this process keeps bound without listening on it: a connection to it is refused, and
-// no other program can listen on it while the tests run.
-quint16 closedLoopbackPort();
-
-// Points the server links of both modes at the closed loopback port, where every test starts: a test reaches
-// only the stand-in it starts itself, never a server that happens to run on the default ports. A test that
-// points them elsewhere calls this when it ends.
-void pointServersAtClosedPort();
 
 // Runs what has been posted to the main queue, including what those tasks post in turn.
 void drainMainQueue();
+
+// Runs the main queue until every picture asked for at the size shown has been decoded and handed over.
+void waitForPictures();
 
 // Runs the main queue until the condition holds or the time is up; answers the condition.
 bool waitUntil(const std::function<bool()>& condition,

@@ -159,7 +159,12 @@ void MapView::removeAllAnnotations() { setAnnotations({}); }
 
 void MapView::setAnnotationImage(int index, const QImage& image) {
   if (index < 0 || size_t(index) >= _annotations.size()) return;
-  _annotations[size_t(index)].image = image;
+  MapAnnotation& annotation = _annotations[size_t(index)];
+  if (MapAnnotation::radiusOf(image) != MapAnnotation::radiusOf(annotation.image)) {
+    annotation.collisionRadius = MapAnnotation::radiusOf(image);
+    _items.reset();
+  }
+  annotation.image = image;
   update();
 }
 

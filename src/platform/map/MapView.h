@@ -72,7 +72,8 @@ class MapView : public QWidget {
   void setAnnotations(std::vector<MapAnnotation> annotations);
   void addAnnotation(MapAnnotation annotation);
   void removeAllAnnotations();
-  // A marker's new picture of the same size; clusters and the selection stay as they are.
+  // A marker's new picture. The selection stays as it is, and so do the clusters unless the marker changed size (a
+  // picture that came after its marker was placed): then it reaches as far as its picture, and the clusters follow.
   void setAnnotationImage(int index, const QImage& image);
   const std::vector<MapAnnotation>& annotations() const { return _annotations; }
   // The markers and clusters as they stand at the current zoom.

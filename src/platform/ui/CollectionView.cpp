@@ -125,13 +125,88 @@ QSize CollectionView::sizeHint() const {
   return {QAbstractScrollArea::sizeHint().width(), contentHeight()};
 }
 
+void CollectionView::reloadItems(const std::vector<IndexPath>& indexPaths) {
+  const int top = verticalScrollBar()->value();
+  for (const IndexPath& indexPath : indexPaths) {
+    const auto shown = _visible.find(indexPath);
+    if (shown == _visible.end()) continue;
+    recycle(shown->second);
+    _visible.erase(shown);
+    CollectionViewCell* cell = cellFromDataSource(indexPath);
+    if (!cell) continue;
+    cell->setGeometry(frameForItem(indexPath).translated(0, -top));
+    cell->show();
+  }
+}
+
+CollectionViewCell* CollectionView::cellFromDataSource(const IndexPath& indexPath) {
+  CollectionViewCell* cell = _dataSource->cellForItem(*this, indexPath);
+  if (!cell) return nullptr;
+  if (cell->parentWidget() != viewport()) cell->setParent(viewport());
+  _visible[indexPath] = cell;
+  return cell;
+}
+
+QRect CollectionView::visibleArea() const {
+  const int top = verticalScrollBar()->value();
+  QRect area(0, top, viewport()->width(), viewport()->height());
+  if (!_sizesToContent) return area;
+  if (!isVisible()) return {};
+  // What each container around the collection leaves of it, up to the window.
+  QRect inSight = viewport()->rect();
+  QPoint offset;
+  for (const QWidget* widget = viewport(); widget->parentWidget() && !widget->isWindow();
+       widget = widget->parentWidget()) {
+    offset += widget->pos();
+    inSight &= widget->parentWidget()->rect().translated(-offset);
+  }
+  return area & inSight.translated(0, top);
+}
+
+void CollectionView::watchContainers() {
+  for (const auto& container : _watchedContainers) {
+    if (container) container->removeEventFilter(this);
+  }
+  _watchedContainers.clear();
+  if (!_sizesToContent) return;
+  for (QWidget* container = parentWidget(); container; container = container->parentWidget()) {
+    container->installEventFilter(this);
+    _watchedContainers.emplace_back(container);
+    if (container->isWindow()) break;
+  }
+}
+
+void CollectionView::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  watchContainers();
+  layoutItems();
+}
+
+bool CollectionView::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange && isVisible()) watchContainers();
+  return QAbstractScrollArea::event(event);
+}
+
+bool CollectionView::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+      if (isVisible()) layoutItems();
+      break;
+    // A container that moved into another one: the containers around the collection are others now.
+    case QEvent::ParentChange: watchContainers(); break;
+    default: break;
+  }
+  return QAbstractScrollArea::eventFilter(watched, event);
+}
+
 void CollectionView::layoutItems() {
   const int top = verticalScrollBar()->value();
-  const QRect visibleArea(0, top, viewport()->width(), viewport()->height());
+  const QRect inSight = visibleArea();
   std::map<IndexPath, CollectionViewCell*> stillVisible;
   std::vector<const FlowLayout::Attributes*> entering;
   for (const auto& item : _attributes) {
-    if (!item.frame.intersects(visibleArea)) continue;
+    if (!item.frame.intersects(inSight)) continue;
     if (const auto found = _visible.find(item.indexPath); found != _visible.end()) {
       stillVisible[item.indexPath] = found->second;
       _visible.erase(found);
@@ -142,12 +217,7 @@ void CollectionView::layoutItems() {
   // Items that left give their widgets back before the new ones ask for one.
   for (const auto& [indexPath, cell] : _visible) recycle(cell);
   _visible = std::move(stillVisible);
-  for (const auto* item : entering) {
-    CollectionViewCell* cell = _dataSource->cellForItem(*this, item->indexPath);
-    if (!cell) continue;
-    if (cell->parentWidget() != viewport()) cell->setParent(viewport());
-    _visible[item->indexPath] = cell;
-  }
+  for (const auto* item : entering) cellFromDataSource(item->indexPath);
   for (const auto& [indexPath, cell] : _visible) {
     cell->setGeometry(frameForItem(indexPath).translated(0, -top));
     cell->show();

@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -18,7 +19,8 @@ class CollectionViewDelegate;
 
 // A scrolling collection of items placed by a flow layout. As in a table, only the items in sight have
 // widgets, taken from and given back to the pool of their reuse identifier. Made to size itself to its
-// content, it does not scroll and asks its container for the height of all its items.
+// content, it does not scroll and asks its container for the height of all its items; then the items in sight are
+// those its containers (a scroll area, a table's row) leave on screen, and they follow the containers' moves.
 class CollectionView : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -40,6 +42,8 @@ class CollectionView : public QAbstractScrollArea {
   CollectionViewCell* dequeueReusableCell(const QString& identifier, const IndexPath& indexPath);
 
   void reloadData();
+  // The items at these places show their data anew; the layout stays as it is. Places out of sight have no widget.
+  void reloadItems(const std::vector<IndexPath>& indexPaths);
   int numberOfSections() const;
   int numberOfItems(int section) const;
   CollectionViewCell* cellForItem(const IndexPath& indexPath) const;
@@ -63,10 +67,19 @@ class CollectionView : public QAbstractScrollArea {
   bool viewportEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::vector<FlowLayout::Attributes> computeLayout(int width) const;
   void recycle(CollectionViewCell* cell);
+  // The data source's widget for the item, placed in the viewport and counted as shown.
+  CollectionViewCell* cellFromDataSource(const IndexPath& indexPath);
+  // The part of the content (in its coordinates) that is on screen.
+  QRect visibleArea() const;
+  // A collection sized to its content follows the moves of the containers around it.
+  void watchContainers();
 
   CollectionViewDataSource* _dataSource = nullptr;
   CollectionViewDelegate* _delegate = nullptr;
@@ -78,4 +91,5 @@ class CollectionView : public QAbstractScrollArea {
   int _widgetCount = 0;
   bool _sizesToContent = false;
   std::optional<QPoint> _pressPosition;
+  std::vector<QPointer<QWidget>> _watchedContainers;
 };

@@ -65,7 +65,7 @@ bool mayCreateObject(const CameraStatusDisplay::Inputs& inputs) {
          MainPreviewManager::shared()->exclusiveSpotInfo().has_value() || isGood(inputs.locationAccuracy);
 }
 
-std::optional<QImage> parentAvatar(const CameraStatusDisplay::Inputs& inputs) {
+std::optional<ScaledPictureCache::Source> parentAvatar(const CameraStatusDisplay::Inputs& inputs) {
   const auto& selected = inputs.actions.selectedObjectInfo;
   const auto object = selected ? WorldLocalData::shared()->findObject(selected->objectId) : nullptr;
   const auto parentId = object ? object->tagValue(ObjectData::parentObjectIdTag) : std::nullopt;
@@ -73,7 +73,7 @@ std::optional<QImage> parentAvatar(const CameraStatusDisplay::Inputs& inputs) {
   const auto parent =
       parentId ? std::dynamic_pointer_cast<ObjectLocalData>(findObjectInWorlds(parentId->left(ObjectData::objectIdLength)))
                : nullptr;
-  return parent ? parent->avatarImage() : std::nullopt;
+  return parent ? parent->avatarPictureSource() : std::nullopt;
 }
 
 void setUniversalImage(const CameraStatusDisplay::Inputs& inputs, CameraStatusDisplay::Controls& controls) {
@@ -83,21 +83,46 @@ void setUniversalImage(const CameraStatusDisplay::Inputs& inputs, CameraStatusDi
   if (!controls.universalParentAvatar) controls.universalImageName = CameraActionList::universalImageName(role);
 }
 
-std::optional<QImage> namedAvatar(const MediaContainerData& container, const std::optional<QString>& speakId) {
+// The candidates in their order, each once: the first whose picture can be had is shown.
+using AvatarSources = std::vector<ScaledPictureCache::Source>;
+
+void addSource(AvatarSources& sources, std::optional<ScaledPictureCache::Source> source) {
+  if (!source) return;
+  for (const auto& known : sources) {
+    if (known.key == source->key) return;
+  }
+  sources.push_back(std::move(*source));
+}
+
+void addNamedAvatar(AvatarSources& sources, const MediaContainerData& container,
+                    const std::optional<QString>& speakId) {
   const auto speak = speakId ? container.mediaEntry(*speakId) : nullptr;
   const auto avatarId = speak ? speak->tagValue(MediaEntryData::avatarMediaIdKey) : std::nullopt;
   const auto avatar = avatarId ? container.mediaEntry(*avatarId) : nullptr;
-  return avatar ? avatar->avatarImage() : std::nullopt;
+  if (avatar) addSource(sources, avatar->pictureSource());
 }
 
-std::optional<QImage> firstAvatar(const MediaContainerData& container, const FilterData& filter,
-                                  const std::optional<QString>& parentId) {
+void addAvatars(AvatarSources& sources, const MediaContainerData& container, const FilterData& filter,
+                const std::optional<QString>& parentId) {
   for (const auto& mediaId : container.orderedMediaEntries(MediaEntryData::MediaType::avatar, &filter, parentId,
                                                            std::nullopt, std::nullopt, true)) {
-    const auto entry = container.mediaEntry(mediaId);
-    if (auto image = entry ? entry->avatarImage() : std::nullopt) return image;
+    if (const auto entry = container.mediaEntry(mediaId)) addSource(sources, entry->pictureSource());
   }
-  return std::nullopt;
+}
+
+void addSpeakAvatars(AvatarSources& sources, const ObjectData& object, const std::optional<QString>& languageId,
+                     const std::optional<QString>& lastPlayedMainSpeekId,
+                     const std::optional<QString>& lastPlayedSubSpeekId) {
+  const auto& container = *object.mediaContainer();
+  addNamedAvatar(sources, container, lastPlayedSubSpeekId);
+  addNamedAvatar(sources, container, lastPlayedMainSpeekId);
+  std::shared_ptr<FilterData> filter = SettingsManager::shared()->playingFilter();
+  if (languageId) {
+    filter = filter->makeFlattenedCopy();
+    filter->setLanguageIds({*languageId});
+  }
+  if (lastPlayedMainSpeekId) addAvatars(sources, container, *filter, lastPlayedMainSpeekId);
+  addAvatars(sources, container, *filter, std::nullopt);
 }
 
 }  // namespace
@@ -151,24 +176,15 @@ CameraStatusDisplay::MatchedTexts CameraStatusDisplay::matchedTexts(const Inputs
   return texts;
 }
 
-std::optional<QImage> CameraStatusDisplay::avatarImage(const ObjectData& object,
-                                                       const std::optional<QString>& languageId,
-                                                       const std::optional<QString>& lastPlayedMainSpeekId,
-                                                       const std::optional<QString>& lastPlayedSubSpeekId) {
-  const auto& container = *object.mediaContainer();
-  if (auto image = namedAvatar(container, lastPlayedSubSpeekId)) return image;
-  if (auto image = namedAvatar(container, lastPlayedMainSpeekId)) return image;
-  std::shared_ptr<FilterData> filter = SettingsManager::shared()->playingFilter();
-  if (languageId) {
-    filter = filter->makeFlattenedCopy();
-    filter->setLanguageIds({*languageId});
-  }
-  if (lastPlayedMainSpeekId) {
-    if (auto image = firstAvatar(container, *filter, lastPlayedMainSpeekId)) return image;
-  }
-  if (auto image = firstAvatar(container, *filter, std::nullopt)) return image;
-  if (languageId) return avatarImage(object, std::nullopt, lastPlayedMainSpeekId, lastPlayedSubSpeekId);
-  return object.avatarImage();
+std::optional<ScaledPictureCache::Source> CameraStatusDisplay::avatarPictureSource(
+    const ObjectData& object, const std::optional<QString>& languageId,
+    const std::optional<QString>& lastPlayedMainSpeekId, const std::optional<QString>& lastPlayedSubSpeekId) {
+  AvatarSources sources;
+  addSpeakAvatars(sources, object, languageId, lastPlayedMainSpeekId, lastPlayedSubSpeekId);
+  if (languageId) addSpeakAvatars(sources, object, std::nullopt, lastPlayedMainSpeekId, lastPlayedSubSpeekId);
+  addSource(sources, object.avatarPictureSource());
+  if (sources.empty()) return std::nullopt;
+  return ScaledPictureCache::firstOf(std::move(sources));
 }
 
 std::optional<QString> CameraStatusDisplay::authorDescriptionText(const ObjectData& object,

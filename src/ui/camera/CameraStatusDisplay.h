@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/ScaledPictureCache.h"
 #include "playback/AudioDataManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "ui/camera/CameraActionList.h"
@@ -31,9 +32,9 @@ class CameraStatusDisplay {
     int goToCount = 0;
     int extendedCount = 0;
     std::optional<CameraActionList::ActionInfo> universalAction;
-    // The universal button's picture: the parent's own avatar for going to the parent, where it has one,
-    // else the role's asset. The button hides without either.
-    std::optional<QImage> universalParentAvatar;
+    // The universal button's picture: the parent's own avatar for going to the parent, where it has one (the
+    // role's asset when it cannot be had after all), else the role's asset. The button hides without either.
+    std::optional<ScaledPictureCache::Source> universalParentAvatar;
     std::optional<QString> universalImageName;
     QString mainSpeekCounterText;
     QString subSpeekCounterText;
@@ -63,10 +64,10 @@ class CameraStatusDisplay {
   static MatchedTexts matchedTexts(const Inputs& inputs);
   // The picture of the speak last played: the avatar entry its sub speak or main speak names, else the
   // first auto-playable avatar under the main speak or at the top, in the language if one is given, else
-  // in any; last the object's own avatar.
-  static std::optional<QImage> avatarImage(const ObjectData& object, const std::optional<QString>& languageId,
-                                           const std::optional<QString>& lastPlayedMainSpeekId,
-                                           const std::optional<QString>& lastPlayedSubSpeekId);
+  // in any; last the object's own avatar. The first of them whose picture can be had is shown.
+  static std::optional<ScaledPictureCache::Source> avatarPictureSource(
+      const ObjectData& object, const std::optional<QString>& languageId,
+      const std::optional<QString>& lastPlayedMainSpeekId, const std::optional<QString>& lastPlayedSubSpeekId);
   // The text of the first enabled author the object's relations name, in that language if one has a
   // relation under it, else in any.
   static std::optional<QString> authorDescriptionText(const ObjectData& object,

@@ -688,16 +688,26 @@ void CameraViewController::updateControls() {
   inputs.compassAccuracy = objects->compassAccuracyClass();
   const auto controls = CameraStatusDisplay::controls(inputs);
   _universalActionInfo = controls.universalAction;
-  QIcon universal;
-  if (controls.universalParentAvatar) {
-    // An icon never grows a small picture; the button should be filled.
-    universal = QIcon(QPixmap::fromImage(*controls.universalParentAvatar)
-                          .scaled(_universalPlayButton->iconSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  } else if (controls.universalImageName) {
-    universal = AssetCatalog::shared()->image(*controls.universalImageName);
+  if (controls.universalParentAvatar && controls.universalAction) {
+    const auto fallback = CameraActionList::universalImageName(controls.universalAction->role);
+    const QSize side = _universalPlayButton->iconSize() * _universalPlayButton->devicePixelRatioF();
+    _universalPictureRequest = ScaledPictureCache::shared()->request(
+        *controls.universalParentAvatar, side, [this, fallback](const QImage& picture) {
+          if (!picture.isNull()) {
+            // An icon never grows a small picture; the button should be filled.
+            showUniversalIcon(QIcon(QPixmap::fromImage(picture.scaled(
+                _universalPlayButton->iconSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+          } else {
+            showUniversalIcon(fallback ? AssetCatalog::shared()->image(*fallback) : QIcon());
+          }
+        });
+    // Until the parent's picture comes the button waits out of sight.
+    if (_universalPictureRequest) showUniversalIcon(QIcon());
+  } else {
+    _universalPictureRequest.reset();
+    showUniversalIcon(controls.universalImageName ? AssetCatalog::shared()->image(*controls.universalImageName)
+                                                  : QIcon());
   }
-  _universalPlayButton->setIcon(universal);
-  _universalPlayButton->setHidden(universal.isNull());
   _universalPlayButton->setAccessibleName(_universalActionInfo ? _universalActionInfo->accText : QString());
   _mainSpeekCounterLabel->setText(controls.mainSpeekCounterText);
   _subSpeekCounterLabel->setText(controls.subSpeekCounterText);
@@ -721,6 +731,12 @@ void CameraViewController::updateControls() {
                                                           QSize(24, 24), Qt::white, _locationIndicatorView->devicePixelRatioF()));
   _compassIndicatorView->setPixmap(TemplateImage::tinted(AssetCatalog::shared()->image(_compassImageName),
                                                          QSize(24, 24), Qt::white, _compassIndicatorView->devicePixelRatioF()));
+}
+
+void CameraViewController::showUniversalIcon(const QIcon& icon) {
+  if (!_universalPlayButton) return;
+  _universalPlayButton->setIcon(icon);
+  _universalPlayButton->setHidden(icon.isNull());
 }
 
 void CameraViewController::updateDownloadView() {
@@ -778,23 +794,26 @@ void CameraViewController::fadeMatchedText() {
 
 void CameraViewController::refreshAvatar(bool showSilentWarning) {
   const auto object = localObject();
-  const auto image = object ? CameraStatusDisplay::avatarImage(*object, lastPlayedLanguageId(),
-                                                               lastPlayedMainSpeekId(), lastPlayedSubSpeekId())
-                            : std::nullopt;
-  MainQueue::async([screen = weakScreen(), showSilentWarning, image] {
-    if (const auto live = screen.lock()) live->showAvatar(showSilentWarning, image);
+  const auto source = object ? CameraStatusDisplay::avatarPictureSource(
+                                   *object, lastPlayedLanguageId(), lastPlayedMainSpeekId(), lastPlayedSubSpeekId())
+                             : std::nullopt;
+  MainQueue::async([screen = weakScreen(), showSilentWarning, source] {
+    if (const auto live = screen.lock()) live->showAvatar(showSilentWarning, source);
   });
 }
 
-void CameraViewController::showAvatar(bool showSilentWarning, const std::optional<QImage>& image) {
+void CameraViewController::showAvatar(bool showSilentWarning, const std::optional<ScaledPictureCache::Source>& source) {
   if (!_avatarFrame) return;
   updateMatchedLabels(2.0, false);
   _silentModeView->setVisible(showSilentWarning);
-  _avatarBackgroundView->setHidden(!image);
+  // The ring shows once the picture is there, and stays away when it cannot be had.
+  showAvatarPicture(QImage());
   const int inner = avatarSide * 2 / 3;
-  _avatarImageView->setPixmap(image ? QPixmap::fromImage(*image).scaled(inner, inner, Qt::KeepAspectRatio,
-                                                                        Qt::SmoothTransformation)
-                                    : QPixmap());
+  const QSize side = QSize(inner, inner) * _avatarImageView->devicePixelRatioF();
+  _avatarPictureRequest = source ? ScaledPictureCache::shared()->request(*source, side, [this](const QImage& picture) {
+    showAvatarPicture(picture);
+  })
+                                 : nullptr;
   _avatarFrame->show();
   setAimHidden(true);
   updateControls();
@@ -802,6 +821,18 @@ void CameraViewController::showAvatar(bool showSilentWarning, const std::optiona
                       [screen = weakScreen()](bool finished) {
                         if (const auto live = screen.lock()) live->scheduleAvatarHide(finished);
                       });
+}
+
+void CameraViewController::showAvatarPicture(const QImage& picture) {
+  if (!_avatarImageView) return;
+  _avatarBackgroundView->setHidden(picture.isNull());
+  const int inner = avatarSide * 2 / 3;
+  const qreal ratio = _avatarImageView->devicePixelRatioF();
+  QPixmap shown = picture.isNull() ? QPixmap()
+                                   : QPixmap::fromImage(picture.scaled(QSize(inner, inner) * ratio, Qt::KeepAspectRatio,
+                                                                       Qt::SmoothTransformation));
+  shown.setDevicePixelRatio(ratio);
+  _avatarImageView->setPixmap(shown);
 }
 
 void CameraViewController::scheduleAvatarHide(bool finished) {

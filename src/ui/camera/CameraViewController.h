@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/ScaledPictureCache.h"
 #include "platform/ui/VideoPreviewView.h"
 #include "ui/camera/CameraActivity.h"
 #include "ui/camera/CameraSelectionModel.h"
@@ -66,7 +67,7 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   void updatePlaybackPosition(double position);
   void finishPlayback(const std::optional<QString>& continueId);
   // The picture of the speak that starts, or the warning that it needs a headset, over the aim for a moment.
-  void showAvatar(bool showSilentWarning, const std::optional<QImage>& image);
+  void showAvatar(bool showSilentWarning, const std::optional<ScaledPictureCache::Source>& source);
   // Stays while a speak plays; the end of the speak asks again.
   void hideAvatar();
   // The speak after the one heard last among the main speak's sub speaks, from the first again after the last.
@@ -168,6 +169,8 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
                        bool keepVisible);
   void fadeMatchedText();
   void scheduleAvatarHide(bool finished);
+  void showAvatarPicture(const QImage& picture);
+  void showUniversalIcon(const QIcon& icon);
   void setAimHidden(bool hidden);
   std::weak_ptr<CameraViewController> weakScreen();
   QWidget* makeActionBar();
@@ -243,6 +246,9 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   // The duration of the speak that plays.
   double _maxProgressBarValue = 1.0;
   std::optional<CameraActionList::ActionInfo> _universalActionInfo;
+  // The pictures on their way to the avatar panel and to the universal button.
+  ScaledPictureCache::Request _avatarPictureRequest;
+  ScaledPictureCache::Request _universalPictureRequest;
   // Download progress 0 to 1; none while nothing downloads.
   std::optional<float> _downloadProgressFactor;
   QPointer<QPushButton> _settingsButton;

@@ -5,6 +5,7 @@
 #include "platform/ui/CollectionViewDelegate.h"
 #include "ui/components/SmartCell.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,6 +36,30 @@ class BaseCollectionViewDataSource : public CollectionViewDataSource, public Col
     return true;
   }
 
+  // What showItems changed: nothing, some items in place, or the shape of the list (its sections' lengths).
+  enum class Change { none, inPlace, reshaped };
+
+  // Takes the items and shows what changed: in a list of the same shape only the items that changed are shown anew,
+  // so that a change of one object touches its own item alone.
+  Change showItems(CollectionView& collection, Items items) {
+    if (!_items || !sameShape(*_items, items)) {
+      _items = std::move(items);
+      collection.reloadData();
+      return Change::reshaped;
+    }
+    std::vector<IndexPath> changed;
+    for (size_t section = 0; section < items.size(); ++section) {
+      for (size_t row = 0; row < items[section].size(); ++row) {
+        if (!(items[section][row] == (*_items)[section][row]))
+          changed.push_back({static_cast<int>(section), static_cast<int>(row)});
+      }
+    }
+    // Unchanged items take the new handlers too.
+    _items = std::move(items);
+    collection.reloadItems(changed);
+    return changed.empty() ? Change::none : Change::inPlace;
+  }
+
   // Without items the collection is empty.
   int numberOfSections(CollectionView& /*collection*/) const override {
     return _items ? static_cast<int>(_items->size()) : 0;
@@ -61,6 +86,11 @@ class BaseCollectionViewDataSource : public CollectionViewDataSource, public Col
   }
 
  private:
+  static bool sameShape(const Items& a, const Items& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+             return x.size() == y.size();
+           });
+  }
   const std::vector<ViewModel>* sectionItems(int section) const {
     if (!_items || section < 0 || section >= static_cast<int>(_items->size())) return nullptr;
     return &(*_items)[static_cast<size_t>(section)];

@@ -26,13 +26,27 @@ CallOutAnnotationView::CallOutAnnotationView(QWidget* parent)
   layout->addWidget(_descriptionLabel);
 }
 
-void CallOutAnnotationView::setPicture(const std::optional<QImage>& picture) {
-  if (!picture || picture->isNull()) {
+void CallOutAnnotationView::setPicture(const std::optional<ScaledPictureCache::Source>& source) {
+  _avatar->clear();
+  _pictureRequest.reset();
+  if (!source) return;
+  const qreal ratio = devicePixelRatioF();
+  const QSize side(qRound(pictureSide * ratio), qRound(pictureSide * ratio));
+  _pictureRequest = ScaledPictureCache::shared()->request(*source, side, [this](const QImage& picture) {
+    showPicture(picture);
+  });
+}
+
+void CallOutAnnotationView::showPicture(const QImage& picture) {
+  if (picture.isNull()) {
     _avatar->clear();
     return;
   }
-  _avatar->setPixmap(
-      QPixmap::fromImage(picture->scaled(pictureSide, pictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  const qreal ratio = devicePixelRatioF();
+  QPixmap shown = QPixmap::fromImage(picture.scaled(QSize(pictureSide, pictureSide) * ratio, Qt::KeepAspectRatio,
+                                                    Qt::SmoothTransformation));
+  shown.setDevicePixelRatio(ratio);
+  _avatar->setPixmap(shown);
 }
 
 void CallOutAnnotationView::setText(const QString& text) {

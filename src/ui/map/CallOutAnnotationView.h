@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/ScaledPictureCache.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -25,7 +27,8 @@ class CallOutAnnotationView : public QWidget {
   void setDelegate(CallOutAnnotationViewDelegate* delegate) { _delegate = delegate; }
   CallOutAnnotationViewDelegate* delegate() const { return _delegate; }
 
-  void setPicture(const std::optional<QImage>& picture);
+  // The picture comes once decoded at the call-out's size; until then the place stays empty.
+  void setPicture(const std::optional<ScaledPictureCache::Source>& source);
   void setText(const QString& text);
   QLabel* avatar() const { return _avatar; }
   QLabel* descriptionLabel() const { return _descriptionLabel; }
@@ -37,8 +40,11 @@ class CallOutAnnotationView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void showPicture(const QImage& picture);
+
   QLabel* _avatar;
   QLabel* _descriptionLabel;
   CallOutAnnotationViewDelegate* _delegate = nullptr;
   bool _pressed = false;
+  ScaledPictureCache::Request _pictureRequest;
 };

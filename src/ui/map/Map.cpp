@@ -349,7 +349,7 @@ void Map::selectObject(const ObjectAnnotation& annotation) {
   _selectionManager->select(annotation.objectId(), true, true);
   auto* callOut = new CallOutAnnotationView();
   callOut->setDelegate(this);
-  callOut->setPicture(object->avatarImage());
+  callOut->setPicture(object->avatarPictureSource());
   callOut->setText(object->displayText(TaggableData::DisplayType::publicDisplay, std::nullopt));
   showCallOut(callOut);
   setCenter(annotation.coordinate(), Animations::areEnabled());

@@ -33,11 +33,25 @@ void ObjectAnnotationView::configure(const ObjectAnnotation& annotation) {
   const auto object = annotation.objectData();
   if (!object) return;
   _annotation = annotation;
-  _picture = markerPicture(object->avatarImage());
+  _picture.reset();
   _borderColor = _selectionManager && _selectionManager->isSelected(annotation.objectId())
                      ? MapMarkerStyle::selectedColor()
                      : MapMarkerStyle::backgroundColor();
   drawImage();
+  _pictureRequest.reset();
+  const auto source = object->avatarPictureSource();
+  if (!source) return;
+  // Only the request holds the handler, and the view holds the request: the handler never outlives the view.
+  const QSize covered{int(pictureWidth), int(pictureWidth)};
+  _pictureRequest = ScaledPictureCache::shared()->request(*source, covered, [this](const QImage& picture) {
+    showPicture(picture);
+  });
+}
+
+void ObjectAnnotationView::showPicture(const QImage& picture) {
+  _picture = markerPicture(picture);
+  drawImage();
+  if (_imageChanged) _imageChanged(_image);
 }
 
 void ObjectAnnotationView::setSelectionManager(const std::shared_ptr<SelectionManager>& selectionManager) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Observable.h"
+#include "platform/media/ScaledPictureCache.h"
 #include "ui/map/ObjectAnnotation.h"
 
 #include <QColor>
@@ -28,7 +29,9 @@ class ObjectAnnotationView : public Observer, public std::enable_shared_from_thi
   // The picture 50 wide at its own aspect; none for a missing or empty picture, which has no aspect.
   static std::optional<QImage> markerPicture(const std::optional<QImage>& avatar);
 
-  // Takes the annotation when its object still exists; otherwise the view stays as it was.
+  // Takes the annotation when its object still exists; otherwise the view stays as it was. The object's picture is
+  // decoded at marker size off the main thread: until it comes (at once when it is at hand) the marker is an empty
+  // frame, and the image-changed handler hears of it when it comes.
   void configure(const ObjectAnnotation& annotation);
   const std::optional<ObjectAnnotation>& annotation() const { return _annotation; }
 
@@ -40,7 +43,7 @@ class ObjectAnnotationView : public Observer, public std::enable_shared_from_thi
   QColor borderColor() const { return _borderColor; }
   // The framed picture the map draws.
   const QImage& image() const { return _image; }
-  // Called with the new image when the frame changed colour.
+  // Called with the new image when the frame changed colour or the picture came.
   void setImageChangedHandler(std::function<void(const QImage&)> handler) { _imageChanged = std::move(handler); }
 
   void updateBorderColor();
@@ -49,6 +52,7 @@ class ObjectAnnotationView : public Observer, public std::enable_shared_from_thi
 
  private:
   ObjectAnnotationView();
+  void showPicture(const QImage& picture);
   void drawImage();
 
   std::shared_ptr<SelectionManager> _selectionManager;
@@ -58,4 +62,5 @@ class ObjectAnnotationView : public Observer, public std::enable_shared_from_thi
   QColor _borderColor;
   QImage _image;
   std::function<void(const QImage&)> _imageChanged;
+  ScaledPictureCache::Request _pictureRequest;
 };

@@ -142,14 +142,41 @@ void ObjectDataViewController::objectChanged(const std::shared_ptr<Observable>& 
 void ObjectDataViewController::updateObjectSummary(const std::vector<std::shared_ptr<TaggableData>>& /*editedData*/) {
   if (!isViewLoaded()) return;
   const auto object = shownObject();
-  const auto avatar = object->avatarImage();
-  _fallbackAvatarName = avatar ? QString() : ObjectDataTabModel::avatarAssetName(*object);
-  const QIcon symbol = AssetCatalog::shared()->image(_fallbackAvatarName);
-  _avatarButton->setIcon(avatar ? QIcon(QPixmap::fromImage(*avatar))
-                                : QIcon(TemplateImage::placeholder(symbol, _avatarButton->iconSize(),
-                                                                   _avatarButton->devicePixelRatioF())));
+  updateAvatar(*object);
   const auto summary = ObjectDataTabModel::summary(*object);
   showSummary(*_descriptionTextView, {summary.overview}, summary.contextLines);
+}
+
+// A photo of many megapixels is decoded at the icon's size, off the main thread: the tab opens at once, and the
+// icon comes a moment later.
+void ObjectDataViewController::updateAvatar(const ObjectLocalData& object) {
+  _fallbackAvatarName.clear();
+  _avatarButton->setIcon(QIcon());
+  const auto source = object.avatarPictureSource();
+  const QString fallback = ObjectDataTabModel::avatarAssetName(object);
+  if (!source) {
+    showAvatar(QImage(), fallback);
+    return;
+  }
+  const QSize side = _avatarButton->iconSize() * _avatarButton->devicePixelRatioF();
+  _avatarRequest = ScaledPictureCache::shared()->request(*source, side, [this, fallback](const QImage& picture) {
+    showAvatar(picture, fallback);
+  });
+}
+
+void ObjectDataViewController::showAvatar(const QImage& picture, const QString& fallback) {
+  const qreal ratio = _avatarButton->devicePixelRatioF();
+  if (picture.isNull()) {
+    _fallbackAvatarName = fallback;
+    _avatarButton->setIcon(
+        QIcon(TemplateImage::placeholder(AssetCatalog::shared()->image(fallback), _avatarButton->iconSize(), ratio)));
+    return;
+  }
+  _fallbackAvatarName.clear();
+  QPixmap icon = QPixmap::fromImage(
+      picture.scaled(_avatarButton->iconSize() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  icon.setDevicePixelRatio(ratio);
+  _avatarButton->setIcon(QIcon(icon));
 }
 
 void ObjectDataViewController::viewWillAppear(bool animated) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Observable.h"
+#include "platform/media/ScaledPictureCache.h"
 #include "ui/objecteditor/ObjectDataTabModel.h"
 #include "ui/objecteditor/ObjectEditorTabBase.h"
 #include "ui/tageditor/TaggableDataTableDataSourceDelegate.h"
@@ -58,7 +59,7 @@ class ObjectDataViewController : public ObjectEditorTabBase, public Observer, pu
   TaggableDataTableView* tagTable() const { return _tagTable; }
   const std::shared_ptr<TaggableDataTableDataSource>& taggableDataSource() const { return _taggableDataSource; }
   ImagePicker* imagePicker() const { return _imagePicker.get(); }
-  // The summary's avatar when the object has none: the asset's name.
+  // The summary's avatar when the object has none (or its picture cannot be shown): the asset's name.
   const QString& fallbackAvatarName() const { return _fallbackAvatarName; }
 
  protected:
@@ -78,6 +79,8 @@ class ObjectDataViewController : public ObjectEditorTabBase, public Observer, pu
   bool isSelectedTab() const;
   std::shared_ptr<SequencedAlert> makeAvatarMenu();
   void applyAvatarImage(const QImage& picture);
+  void updateAvatar(const ObjectLocalData& object);
+  void showAvatar(const QImage& picture, const QString& fallback);
   void publishConfirmed(const QString& comment);
   void revertConfirmed();
   BarButtonItem barButtonItem(BarButton button);
@@ -91,4 +94,5 @@ class ObjectDataViewController : public ObjectEditorTabBase, public Observer, pu
   mutable std::shared_ptr<ObjectLocalData> _placeholder;
   std::vector<BarButton> _shownBarButtons;
   QString _fallbackAvatarName;
+  ScaledPictureCache::Request _avatarRequest;
 };

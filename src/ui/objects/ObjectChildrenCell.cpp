@@ -89,8 +89,6 @@ void ObjectChildrenCell::updateTiles() {
   if (!_datasource)
     _datasource = std::make_unique<ObjectsInTilesDataSource>(*_collectionView, ObjectsInTilesDataSource::Items{{}},
                                                              std::weak_ptr<ObjectChildrenCollectionViewCellDelegate>());
-  if (_datasource->updateItems(std::move(items))) {
-    _collectionView->reloadData();
+  if (_datasource->showItems(*_collectionView, std::move(items)) == ObjectsInTilesDataSource::Change::reshaped)
     updateGeometry();
-  }
 }

@@ -41,6 +41,7 @@ ObjectTileCell::ObjectTileCell(QWidget* parent)
   _imageView->setAlignment(Qt::AlignCenter);
   _imageView->setMinimumSize(1, 1);
   _imageView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+  _imageView->installEventFilter(this);
   _lockOvelayView->resize(badgeSize, badgeSize);
   _activityIndicator->hide();
   for (QLabel* label : {_titleLabel, _minor1Label, _minor2Label}) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -68,8 +69,14 @@ ObjectTileCell::ObjectTileCell(QWidget* parent)
 void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {
   const bool locked = viewModel.lockMode == ObjectLockMode::isLocked;
   _imageOpacity = locked ? 0.5 : 1.0;
-  _image = viewModel.image.value_or(QImage());
-  showImage();
+  _image = QImage();
+  _picture = viewModel.picture;
+  _requestedSize = QSize();
+  _pictureRequest.reset();
+  if (isVisible()) {
+    showImage();
+    requestPicture();
+  }
   _titleLabel->setText(viewModel.title.value_or(QString()));
   QIcon badge;
   switch (viewModel.lockMode) {
@@ -100,7 +107,9 @@ void ObjectTileCell::configure(const ObjectTileViewModel& viewModel) {
 
 void ObjectTileCell::prepareForReuse() {
   _image = QImage();
-  showImage();
+  _picture.reset();
+  _requestedSize = QSize();
+  _pictureRequest.reset();
   _titleLabel->clear();
   _minor1Label->clear();
   _minor2Label->clear();
@@ -109,10 +118,34 @@ void ObjectTileCell::prepareForReuse() {
 }
 
 
-void ObjectTileCell::resizeEvent(QResizeEvent* event) {
-  BaseGenericCollectionViewCell::resizeEvent(event);
+// A cell is configured before its collection places and shows it: its picture is drawn, and asked for, once its place
+// has the size it is shown at.
+void ObjectTileCell::showEvent(QShowEvent* event) {
+  BaseGenericCollectionViewCell::showEvent(event);
   showImage();
-  placeOverlays();
+  requestPicture();
+}
+
+bool ObjectTileCell::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _imageView && event->type() == QEvent::Resize) {
+    placeOverlays();
+    if (isVisible()) {
+      showImage();
+      requestPicture();
+    }
+  }
+  return BaseGenericCollectionViewCell::eventFilter(watched, event);
+}
+
+void ObjectTileCell::requestPicture() {
+  const QSize area = _imageView->size() * _imageView->devicePixelRatioF();
+  if (!_picture || !isVisible() || area.isEmpty() || area == _requestedSize) return;
+  _requestedSize = area;
+  // The cell holds the request, so the handler never outlives it, and reuse for another object drops it.
+  _pictureRequest = ScaledPictureCache::shared()->request(*_picture, area, [this](const QImage& picture) {
+    _image = picture;
+    showImage();
+  });
 }
 
 // The picture fills its area and is cropped, as a tile picture is on the phone. The opacity is painted into
@@ -128,9 +161,12 @@ void ObjectTileCell::showImage() {
   QPainter painter(&picture);
   painter.setOpacity(_imageOpacity);
   if (_image.isNull()) {
-    // An object without a picture, or whose picture is still coming, still reads as a picture's place.
-    painter.drawPixmap(QPoint(0, 0), TemplateImage::placeholder(
-                                         AssetCatalog::shared()->image(QStringLiteral("picture_placeholder")), area));
+    // An object without a picture, or whose picture is still coming, still reads as a picture's place. Every tile of
+    // a grid has the same place, drawn once.
+    if (_placeholder.size() != area)
+      _placeholder =
+          TemplateImage::placeholder(AssetCatalog::shared()->image(QStringLiteral("picture_placeholder")), area);
+    painter.drawPixmap(QPoint(0, 0), _placeholder);
   } else {
     const QImage scaled = _image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QRect crop((scaled.width() - area.width()) / 2, (scaled.height() - area.height()) / 2, area.width(),

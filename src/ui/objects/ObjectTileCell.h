@@ -4,12 +4,15 @@
 #include "ui/objects/ObjectChildrenCollectionViewCellDelegate.h"
 #include "ui/objects/ObjectTileViewModel.h"
 
+#include <QPixmap>
+
 class ActivityIndicator;
 class QLabel;
 
 // An object tile: the picture with its lock badge and a spinner while it downloads, below it the title (up to
 // two lines) and two context lines, so that a name belongs to the picture above it wherever tiles are shown.
-// A locked object's picture is dimmed and its title grey.
+// A locked object's picture is dimmed and its title grey. The picture is decoded at the size of its place off the main
+// thread; the place shows a placeholder until it comes.
 class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel, ObjectChildrenCollectionViewCellDelegate> {
   Q_OBJECT
 
@@ -17,7 +20,7 @@ class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel,
   explicit ObjectTileCell(QWidget* parent = nullptr);
 
   void configure(const ObjectTileViewModel& viewModel) override;
-  // The badge and the dimming stay: the next tile sets them.
+  // The badge, the dimming and what the picture's place shows stay: the next tile sets them.
   void prepareForReuse() override;
 
   QLabel* imageView() const { return _imageView; }
@@ -28,11 +31,16 @@ class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel,
   ActivityIndicator* activityIndicator() const { return _activityIndicator; }
   double imageOpacity() const { return _imageOpacity; }
   bool hasImage() const { return !_image.isNull(); }
+  // The picture as decoded for the tile, before it is cropped to its place.
+  const QImage& image() const { return _image; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Asks for the picture at the size of its place, unless it was asked for at that size already.
+  void requestPicture();
   void showImage();
   void placeOverlays();
 
@@ -44,5 +52,9 @@ class ObjectTileCell : public BaseGenericCollectionViewCell<ObjectTileViewModel,
   QLabel* _minor2Label;
   ActivityIndicator* _activityIndicator;
   QImage _image;
+  QPixmap _placeholder;
   double _imageOpacity = 1.0;
+  std::optional<ScaledPictureCache::Source> _picture;
+  QSize _requestedSize;
+  ScaledPictureCache::Request _pictureRequest;
 };

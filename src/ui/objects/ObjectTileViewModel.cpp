@@ -11,15 +11,16 @@
 ObjectTileViewModel ObjectTileViewModel::contents(const ObjectData& object, const QString& languageId) {
   ObjectTileViewModel tile;
   tile.title = objectTitle(object, languageId);
-  tile.image = object.avatarImage();
+  tile.picture = object.avatarPictureSource();
   const auto avatarEntry = object.mediaContainer()->mediaEntry(
       object.tagValue(ObjectData::avatarMediaIdTag).value_or(ObjectData::defaultAvatarMediaId));
   if (avatarEntry) {
     const QString fileId = avatarEntry->fileId();
-    if (tile.image) tile.imageFileId = fileId;
     tile.isImageLoading = !fileId.isEmpty() &&
                           DownloadsManager::shared()->isDownloadPending(DownloadsManager::EntryType::avatarFile,
                                                                         fileId, true);
+    // A file not pending is on the device.
+    if (!fileId.isEmpty() && !tile.isImageLoading) tile.imageFileId = fileId;
   }
   if (object.tagValue(TaggableData::needUnlockKey) == TaggableData::trueValue) {
     const auto* local = dynamic_cast<const ObjectLocalData*>(&object);

@@ -186,7 +186,12 @@ void ObjectsNearByViewController::updateTiles() {
   if (!_datasource)
     _datasource = std::make_unique<ObjectsInTilesDataSource>(collectionView(), ObjectsInTilesDataSource::Items{{}},
                                                              std::weak_ptr<ObjectChildrenCollectionViewCellDelegate>());
-  if (_datasource->updateItems({std::move(tiles)}) || reshaped) collectionView().reloadData();
+  if (reshaped) {
+    _datasource->updateItems({std::move(tiles)});
+    collectionView().reloadData();
+  } else {
+    _datasource->showItems(collectionView(), {std::move(tiles)});
+  }
 }
 
 void ObjectsNearByViewController::observeShownObjects() {

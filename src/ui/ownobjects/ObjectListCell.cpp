@@ -87,6 +87,7 @@ void ObjectListCell::setObjectData(const std::shared_ptr<ObjectLocalData>& objec
 void ObjectListCell::prepareForReuse() {
   stopObserving();
   _objectData.reset();
+  _pictureRequest.reset();
 }
 
 QSize ObjectListCell::sizeHint() const { return {TableViewCell::sizeHint().width(), rowHeight}; }
@@ -96,23 +97,14 @@ void ObjectListCell::updateContent() {
   _backgroundColor = GlobalColor::grayColor();
   QString title;
   QStringList context;
-  QIcon picture;
-  QPixmap ownPicture;
-  _avatarImageName.clear();
   _syncStateImageName.clear();
   QString syncText;
   const auto object = _objectData.lock();
+  updateAvatar(object.get());
   if (object) {
     title = object->displayText(TaggableData::DisplayType::overview, std::nullopt);
     if (!object->isEnabled()) _titleColor = GlobalColor::grayColor();
     context = object->contextTexts(std::nullopt, 2);
-    if (const auto image = object->avatarImage()) {
-      ownPicture = QPixmap::fromImage(*image).scaled(QSize(objectRowAvatarSide, objectRowAvatarSide),
-                                                     Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    } else {
-      _avatarImageName = QStringLiteral("objectType_") + ObjectData::rawValue(object->objectClass());
-      picture = AssetCatalog::shared()->image(_avatarImageName);
-    }
     _backgroundColor = object->isFavourite() ? GlobalColor::favouriteBkColor() : palette().color(QPalette::Base);
     const auto server = ServerCommunicationManager::shared();
     _syncStateImageName = server->syncStateIcon(object);
@@ -127,16 +119,44 @@ void ObjectListCell::updateContent() {
   // Empty lines take no room, so that a lone title stands in the middle of the row.
   _minor1Label->setVisible(!context[0].isEmpty());
   _minor2Label->setVisible(!context[1].isEmpty());
-  if (!ownPicture.isNull())
-    _avatar->setPixmap(ownPicture);
-  else
-    _avatar->setPixmap(TemplateImage::placeholder(picture, _avatar->size(), devicePixelRatioF()));
   _syncViewAsButton->setIcon(_syncStateImageName.isEmpty() ? QIcon()
                                                            : AssetCatalog::shared()->image(_syncStateImageName));
   _syncViewAsButton->setAccessibleName(syncText);
   // Decided at each refresh, so that signing in or out shows on rows that exist.
   _syncViewAsButton->setVisible(isUserSignedIn());
   update();
+}
+
+// The object's own picture comes decoded at the row's size; until it comes the place stays empty, and an object
+// without one shows the picture of its class.
+void ObjectListCell::updateAvatar(const ObjectLocalData* object) {
+  _pictureRequest.reset();
+  _avatarImageName.clear();
+  _avatar->clear();
+  const auto source = object ? object->avatarPictureSource() : std::nullopt;
+  const QString className = object ? QStringLiteral("objectType_") + ObjectData::rawValue(object->objectClass()) : QString();
+  if (!source) {
+    showAvatar(QImage(), className);
+    return;
+  }
+  const QSize side = QSize(objectRowAvatarSide, objectRowAvatarSide) * devicePixelRatioF();
+  _pictureRequest = ScaledPictureCache::shared()->request(*source, side, [this, className](const QImage& picture) {
+    showAvatar(picture, className);
+  });
+}
+
+void ObjectListCell::showAvatar(const QImage& picture, const QString& className) {
+  if (picture.isNull()) {
+    _avatarImageName = className;
+    const QIcon symbol = className.isEmpty() ? QIcon() : AssetCatalog::shared()->image(className);
+    _avatar->setPixmap(TemplateImage::placeholder(symbol, _avatar->size(), devicePixelRatioF()));
+    return;
+  }
+  _avatarImageName.clear();
+  QPixmap shown = QPixmap::fromImage(picture.scaled(_avatar->size() * devicePixelRatioF(),
+                                                    Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+  shown.setDevicePixelRatio(devicePixelRatioF());
+  _avatar->setPixmap(shown);
 }
 
 void ObjectListCell::showSyncInfo() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/ScaledPictureCache.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <QColor>
@@ -45,8 +46,8 @@ class ObjectListCell : public TableViewCell {
   QLabel* avatar() const { return _avatar; }
   QToolButton* syncViewAsButton() const { return _syncViewAsButton; }
   const QString& observerId() const { return _observerId; }
-  // The asset names of what the row shows: its picture (empty when the object's own avatar shows) and its
-  // sync state.
+  // The asset names of what the row shows: its picture (empty when the object's own avatar shows or is still to
+  // come) and its sync state.
   const QString& avatarImageName() const { return _avatarImageName; }
   const QString& syncStateImageName() const { return _syncStateImageName; }
   const QColor& backgroundColor() const { return _backgroundColor; }
@@ -57,6 +58,8 @@ class ObjectListCell : public TableViewCell {
 
  private:
   void stopObserving();
+  void updateAvatar(const ObjectLocalData* object);
+  void showAvatar(const QImage& picture, const QString& className);
 
   QLabel* _titleLabel;
   QLabel* _minor1Label;
@@ -72,4 +75,5 @@ class ObjectListCell : public TableViewCell {
   QString _syncStateImageName;
   QColor _backgroundColor;
   QColor _titleColor;
+  ScaledPictureCache::Request _pictureRequest;
 };

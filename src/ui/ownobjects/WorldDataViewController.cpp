@@ -137,20 +137,26 @@ void WorldDataViewController::setUpTabViews() {
   list->setDelegate(std::dynamic_pointer_cast<ListElementSignalDelegate>(shared_from_this()));
   _objectViewsArray[TabIndex::objects] = list;
 
-  auto* map = new ObjectsMapView;
-  map->filter = _model.filter();
-  map->selectionManager = _model.selectionManager();
-  map->delegate = std::dynamic_pointer_cast<ObjectsMapViewDelegate>(shared_from_this());
-  map->setUp();
-  _objectViewsArray[TabIndex::map] = map;
-
   auto* filter = new FilterView(weak_from_this(), _model.filter());
   filter->delegate = std::dynamic_pointer_cast<FilterViewDelegate>(shared_from_this());
   _objectViewsArray[TabIndex::filter] = filter;
   for (const auto& [tab, tabWidget] : _objectViewsArray) _objectsView->addWidget(tabWidget);
 }
 
+// The map places a marker for every object the filter lets through: a screen opened for its list, as most are, does
+// not pay for them.
+void WorldDataViewController::setUpMapView() {
+  auto* map = new ObjectsMapView;
+  map->filter = _model.filter();
+  map->selectionManager = _model.selectionManager();
+  map->delegate = std::dynamic_pointer_cast<ObjectsMapViewDelegate>(shared_from_this());
+  map->setUp();
+  _objectViewsArray[TabIndex::map] = map;
+  _objectsView->addWidget(map);
+}
+
 void WorldDataViewController::showTabView(TabIndex tab) {
+  if (tab == TabIndex::map && !tabView(tab)) setUpMapView();
   QWidget* shown = tabView(tab);
   if (!shown) return;
   setNavigationButtons(tab);
@@ -169,8 +175,11 @@ void WorldDataViewController::tabSelected(int index) {
   const auto tab = WorldDataViewModel::tabIndex(index);
   if (!tab || *tab == _currentTab) return;
   _currentTab = *tab;
+  // A tab made for being shown (the map) has placed its objects as it was made: placing them again would double the
+  // wait for the first look at it.
+  const bool madeNow = !tabView(*tab);
   showTabView(*tab);
-  reloadScreen();
+  reloadScreen(!madeNow);
   updateTitle();
 }
 
@@ -322,16 +331,16 @@ void WorldDataViewController::resetAll() {
     filter->filterData()->resetAll();
 }
 
-void WorldDataViewController::reloadCurrentTab() {
+void WorldDataViewController::reloadCurrentTab(bool reloadsData) {
   auto* objects = qobject_cast<ObjectViewBase*>(tabView(_currentTab));
   if (!objects) return;
-  objects->reloadData();
+  if (reloadsData) objects->reloadData();
   _model.setShownObjectIds(objects->shownObjectIds());
 }
 
-void WorldDataViewController::reloadScreen() {
+void WorldDataViewController::reloadScreen(bool reloadsTab) {
   if (!qobject_cast<ObjectViewBase*>(tabView(_currentTab))) return;
-  reloadCurrentTab();
+  reloadCurrentTab(reloadsTab);
   updateHeaderButtons();
 }
 

@@ -112,6 +112,7 @@ class WorldDataViewController : public BaseViewController,
 
  private:
   void setUpTabViews();
+  void setUpMapView();
   void showTabView(TabIndex tab);
   void updateTitle();
   void showNavigationButtons();
@@ -121,9 +122,10 @@ class WorldDataViewController : public BaseViewController,
   void updateSelectionCount();
   void showHeader();
   void hideHeader(SearchBarOnEmptyHeader searchBar);
-  void reloadCurrentTab();
-  // The current tab shows its content anew and the header follows; the filter tab follows its filter itself.
-  void reloadScreen();
+  void reloadCurrentTab(bool reloadsData = true);
+  // The current tab shows its content anew (unless it has just loaded it) and the header follows; the filter tab
+  // follows its filter itself.
+  void reloadScreen(bool reloadsTab = true);
   HeaderView::HeaderButton headerButton(const QString& identifier) const;
   BarButtonItem selectButton();
   BarButtonItem searchButton();

@@ -288,6 +288,7 @@ void ObjectPlayerCell::updateLector(const std::shared_ptr<MediaEntryData>& entry
   const auto lectorId = entry ? entry->tagValue(MediaEntryData::lectorObjectIdKey) : std::nullopt;
   const auto lector = lectorId && (visibility == "showMin" || visibility == "showAll") ? findObjectInWorlds(*lectorId)
                                                                                          : nullptr;
+  _lectorPictureRequest.reset();
   if (!lector) {
     _lectorFrame->hide();
     return;
@@ -296,8 +297,13 @@ void ObjectPlayerCell::updateLector(const std::shared_ptr<MediaEntryData>& entry
     _lectorImageView->setPixmap(GlobalIcon::lectorIcon().pixmap(flagSize));
     _lectorLabel->clear();
   } else {
-    const auto avatar = lector->avatarImage();
-    _lectorImageView->setPixmap(avatar ? QPixmap::fromImage(*avatar) : QPixmap());
+    _lectorImageView->clear();
+    if (const auto source = lector->avatarPictureSource()) {
+      const QSize side = QSize(flagSize, flagSize) * _lectorImageView->devicePixelRatioF();
+      _lectorPictureRequest = ScaledPictureCache::shared()->request(*source, side, [this](const QImage& picture) {
+        _lectorImageView->setPixmap(QPixmap::fromImage(picture));
+      });
+    }
     _lectorLabel->setText(lector->descriptionText(currentLanguageId()).value_or(QString()));
   }
   _lectorFrame->show();

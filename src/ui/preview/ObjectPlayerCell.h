@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/ScaledPictureCache.h"
 #include "ui/preview/ObjectPlayerCellData.h"
 #include "ui/preview/PreviewSectionCellBase.h"
 
@@ -122,4 +123,5 @@ class ObjectPlayerCell : public PreviewSectionCellBase {
   bool _keyHeld = false;
   QTimer* _seekTimer;
   std::shared_ptr<DeviceProximityDelegate> _proximityRelay;
+  ScaledPictureCache::Request _lectorPictureRequest;
 };

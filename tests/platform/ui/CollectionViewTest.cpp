@@ -7,6 +7,8 @@
 #include "support/Screenshots.h"
 
 #include <QLabel>
+#include <QCoreApplication>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -157,6 +159,61 @@ TEST_F(CollectionViewTest, SizedToItsContentItGrowsByALineWhenItemsNoLongerFit) 
     collection.layoutItems();
     Screenshots::save(collection, "CollectionViewCenteredTagsFlowLayout", "tags");
   }
+}
+
+// In a scroll area (the home's sheet) or a table's row (an object's page) a collection sized to its content is as
+// tall as all its items, yet only the items its containers leave on screen have widgets, and they follow a scroll.
+TEST_F(CollectionViewTest, SizedToItsContentInAScrollAreaOnlyTheItemsOnScreenHaveWidgets) {
+  QScrollArea area;
+  auto* content = new QWidget;
+  auto* stack = new QVBoxLayout(content);
+  auto* heading = new QLabel(QStringLiteral("Nearby"));
+  heading->setFixedHeight(100);
+  stack->addWidget(heading);
+  auto* nested = new CollectionView;
+  nested->registerCell(tagId, [] { return new TagCell; });
+  nested->setDelegate(&tags);
+  nested->setSizesToContent(true);
+  tags.tags = std::vector<QString>(5000, "tag");
+  nested->setDataSource(&tags);
+  stack->addWidget(nested);
+  area.setWidget(content);
+  area.setWidgetResizable(true);
+  area.resize(360, 640);
+  area.show();
+  QCoreApplication::processEvents();
+  ASSERT_GT(nested->height(), 40 * area.height()) << "as tall as all its items";
+
+  const int widgets = nested->widgetCount();
+  EXPECT_GT(widgets, 0);
+  EXPECT_LT(widgets, 200);
+  const QRect onScreen(nested->mapFrom(area.viewport(), QPoint()), area.viewport()->size());
+  for (const IndexPath& item : nested->visibleItems()) EXPECT_TRUE(nested->frameForItem(item).intersects(onScreen));
+
+  area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum() / 2);
+  const auto shown = nested->visibleItems();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_GT(shown.front().row, 1000) << "the items that came on screen";
+  EXPECT_EQ(nested->cellForItem({0, 0}), nullptr) << "the first went off screen";
+  EXPECT_EQ(nested->widgetCount(), std::max(widgets, int(shown.size()))) << "those that left are reused";
+
+  area.hide();
+  nested->reloadData();
+  EXPECT_TRUE(nested->visibleItems().empty()) << "nothing is on screen";
+}
+
+TEST_F(CollectionViewTest, ReloadingItemsShowsThoseAnewAndLeavesTheOthers) {
+  show({"one", "two", "three"});
+  std::vector<CollectionViewCell*> cells;
+  for (int row = 0; row < 3; ++row) cells.push_back(collection.cellForItem({0, row}));
+  tags.tags = {"uno", "due", "tre"};
+  collection.reloadItems({{0, 1}, {0, 4000}});
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(collection.cellForItem({0, row}), cells[size_t(row)]) << row;
+  const auto text = [&](int row) { return static_cast<TagCell*>(collection.cellForItem({0, row}))->label->text(); };
+  EXPECT_EQ(text(0), "one");
+  EXPECT_EQ(text(1), "due");
+  EXPECT_EQ(text(2), "three");
+  EXPECT_EQ(collection.widgetCount(), 3);
 }
 
 }  // namespace collection_view_test

@@ -274,7 +274,7 @@ TEST_P(CameraUniversalButton, ShowsTheLastUniversalActionsPicture) {
   const auto controls = CameraStatusDisplay::controls(inputs);
   EXPECT_EQ(controls.universalImageName, test.imageName);
   const auto& avatar = controls.universalParentAvatar;
-  EXPECT_EQ(avatar ? avatar->pixelColor(0, 0) : QColor(), test.parentAvatar);
+  EXPECT_EQ(avatar ? avatar->decode({8, 8}).picture.pixelColor(0, 0) : QColor(), test.parentAvatar);
   EXPECT_EQ(controls.universalAction ? controls.universalAction->accText : QString(), test.accText);
 }
 
@@ -338,8 +338,9 @@ TEST_P(CameraAvatarImage, FallsBackFromTheSpeakToTheObject) {
   CameraWorld::addObject("NONE", {}, {{"M", {}}});
   const auto object = CameraWorld::localCopy(test.objectId);
 
-  const auto image = CameraStatusDisplay::avatarImage(*object, test.language, test.lastMain, test.lastSub);
-  EXPECT_EQ(image ? image->pixelColor(0, 0) : QColor(), test.expected);
+  const auto source = CameraStatusDisplay::avatarPictureSource(*object, test.language, test.lastMain, test.lastSub);
+  const QImage image = source ? source->decode({8, 8}).picture : QImage();
+  EXPECT_EQ(image.isNull() ? QColor() : image.pixelColor(0, 0), test.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CameraAvatarImage, ::testing::ValuesIn(avatarCases));

@@ -419,10 +419,10 @@ TEST_F(CameraViewControllerTest, TheActionBarFollowsTheSelectionAndItsSpeaks) {
   EXPECT_EQ(screen->listSelectionButton()->accessibleName(),
             homeViewText("listActionAccFormat").arg(1).arg(1));
   EXPECT_EQ(screen->specialActionButton()->accessibleName(), homeViewText("specialActionAccFormat").arg(1));
-  // The parent is offered with the picture the visitor knows it by.
+  // The parent is offered with the picture the visitor knows it by, as soon as it is decoded.
   ASSERT_TRUE(screen->universalActionInfo());
   EXPECT_EQ(screen->universalActionInfo()->role, CameraActionList::ActionRole::goToParent);
-  EXPECT_FALSE(screen->universalPlayButton()->isHidden());
+  EXPECT_TRUE(waitUntil([&] { return !screen->universalPlayButton()->isHidden(); }));
   EXPECT_EQ(iconColour(screen->universalPlayButton()->icon()), QColor(Qt::red));
   EXPECT_EQ(screen->universalPlayButton()->accessibleName(), screen->universalActionInfo()->accText);
   // Nothing plays in this test: the picture of the speak shows and goes again at once.

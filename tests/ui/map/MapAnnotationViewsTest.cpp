@@ -130,7 +130,8 @@ TEST_F(ObjectAnnotationViewTest, TheFrameTurnsRedWhenTheObjectIsSelectedElsewher
   MapWorld::giveAvatar(*object, Qt::darkGreen);
   const auto view = ObjectAnnotationView::create();
   view->configure(*ObjectAnnotation::fromObjectId("A"));
-  EXPECT_EQ(view->image().size(), QSize(50, 50));
+  EXPECT_EQ(view->image().size(), QSize(24, 24)) << "an empty frame while the picture is decoded";
+  EXPECT_TRUE(waitUntil([&] { return view->image().size() == QSize(50, 50); }));
   EXPECT_EQ(view->borderColor(), MapMarkerStyle::backgroundColor()) << "without a selection manager";
 
   auto manager = SelectionManager::create();

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 namespace map_screens_test {
@@ -91,6 +94,7 @@ TEST_P(MapScreensTest, ObjectsWithClustersAndASelection) {
   map.setMultipleSelectionEnabled(true);
   map.setPlaces(Mode::objectDataList, places, manager, nullptr);
   map.show();
+  waitForPictures();
   bool clustered = false;
   for (const MapItem& item : map.items())
     clustered = clustered ||
@@ -106,10 +110,11 @@ TEST_P(MapScreensTest, AnObjectWithItsCallOut) {
   map.setCenter(origin, false);
   map.setPlaces(Mode::objectDataList, places, SelectionManager::create(), nullptr);
   map.show();
+  waitForPictures();
   QTest::mouseClick(&map, Qt::LeftButton, {}, map.convert(places[1].coordinate).toPoint());
   const auto* callOut = qobject_cast<CallOutAnnotationView*>(map.callOut());
   ASSERT_TRUE(callOut);
-  EXPECT_FALSE(callOut->avatar()->pixmap().isNull()) << "the object's picture";
+  EXPECT_TRUE(waitUntil([&] { return !callOut->avatar()->pixmap().isNull(); })) << "the object's picture";
   saveAtPhoneSizes(map, "call-out");
 }
 
@@ -133,6 +138,35 @@ TEST_P(MapScreensTest, TheEditedPlaceAndTheFiltersArea) {
     map.show();
     saveAtPhoneSizes(map, c.name);
   }
+}
+
+// A busy author's objects, two thousand of them 100 m apart over a town (the last two hundred beside the first), each
+// with a picture of its own: every marker fills in with its picture, and crowded ones merge into clusters.
+TEST(OwnObjectsMapScreenTest, TwoThousandObjectsFillInWithTheirPictures) {
+  const Animations::Disabled noAnimations;
+  const TemporaryHome home;
+  MapWorld::prepare();
+  std::vector<Map::MapLocationInfo> places;
+  for (int index = 0; index < 2000; ++index) {
+    const QString id = QStringLiteral("PIECE-%1").arg(index);
+    const int cell = index < 1800 ? index : index - 1800;
+    QGeoCoordinate at = origin.atDistanceAndAzimuth(100.0 * (cell % 40), 90).atDistanceAndAzimuth(100.0 * (cell / 40), 180);
+    if (index >= 1800) at = at.atDistanceAndAzimuth(8, 45);
+    MapWorld::giveAvatar(*MapWorld::localObject(id, at), QColor::fromHsv(index * 37 % 360, 160, 200), QSize(64, 48));
+    places.push_back({at, id, {}});
+  }
+  Map map(std::make_shared<MapTileSource>(QString(), QString(), QString()));
+  map.resize(Screenshots::phoneSizes().front());
+  map.setRegion(MapRegion::fromDistances(origin.atDistanceAndAzimuth(420, 135), 700, 700), false);
+  map.setPlaces(Mode::objectDataList, places, SelectionManager::create(), nullptr);
+  map.show();
+  const auto pictured = [&map] {
+    return std::count_if(map.annotations().begin(), map.annotations().end(),
+                         [](const MapAnnotation& marker) { return marker.image.width() == 50; });
+  };
+  EXPECT_TRUE(waitUntil([&] { return pictured() == 2000; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(std::any_of(map.items().begin(), map.items().end(), [](const MapItem& item) { return item.isCluster(); }));
+  Screenshots::saveAtPhoneSizes(map, "Map", "two-thousand-objects");
 }
 
 INSTANTIATE_TEST_SUITE_P(TilesOrGrid, MapScreensTest, testing::Bool(),

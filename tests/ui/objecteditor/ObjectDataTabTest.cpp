@@ -200,6 +200,28 @@ TEST_F(ObjectDataTabTest, TheSummaryShowsThePlaceOfThePictureWithTheClassSymbolW
   }
 }
 
+// A photo as the avatar: the tab opens without decoding it on the main thread, and the icon is decoded at its own
+// size, never whole.
+TEST_F(ObjectDataTabTest, APhotoAvatarIsDecodedAtTheIconsSize) {
+  const auto object = own("PHOTO", {{"Description", "Gate"}});
+  QImage photo(4000, 3000, QImage::Format_RGB32);
+  photo.fill(Qt::darkCyan);
+  ASSERT_TRUE(object->setAvatarImage(photo));
+  open(object);
+  const QToolButton& button = *dataTab().avatarButton();
+  ASSERT_TRUE(waitUntil([&] { return !button.icon().availableSizes().isEmpty(); }));
+  const QSize iconPixels = button.iconSize() * button.devicePixelRatioF();
+  for (const QSize& size : button.icon().availableSizes()) {
+    EXPECT_LE(size.width(), iconPixels.width()) << size.width() << "x" << size.height();
+    EXPECT_LE(size.height(), iconPixels.height()) << size.width() << "x" << size.height();
+  }
+  const QImage icon = button.icon().pixmap(button.iconSize()).toImage();
+  const QColor shown = icon.pixelColor(icon.width() / 2, icon.height() / 2);
+  EXPECT_LE(std::abs(shown.green() - QColor(Qt::darkCyan).green()), 4) << "the photo's colour";
+  EXPECT_LE(std::abs(shown.red() - QColor(Qt::darkCyan).red()), 4) << "the photo's colour";
+  EXPECT_TRUE(dataTab().fallbackAvatarName().isEmpty());
+}
+
 TEST_F(ObjectDataTabTest, TheAvatarMenuRemovesOnlyAnAvatarEntryAndTheTagThatNamesIt) {
   const auto object = own("AVATAR", {{"Description", "Gate"}});
   open(object);

@@ -15,6 +15,8 @@
 #include "ui/preview/PreviewObjects.h"
 #include "ui/preview/PreviewTable.h"
 
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 namespace object_children_cell_test {
@@ -139,6 +141,39 @@ TEST_F(ObjectChildrenCellTest, WithoutASectionTheGridStaysAsItWas) {
   EXPECT_EQ(shownIds(), QStringList{"CHILD"});
   cell->bind(section({}));
   EXPECT_TRUE(shownIds().isEmpty());
+}
+
+// A hall of five hundred children on the object's page: a widget for each tile in sight, and the tiles follow the
+// page as it scrolls.
+TEST_F(ObjectChildrenCellTest, AHallOfFiveHundredChildrenHasWidgetsOnlyForTheTilesInSight) {
+  QStringList ids;
+  for (int index = 0; index < 500; ++index) {
+    ids << QStringLiteral("CHILD-%1").arg(index, 3, 10, QLatin1Char('0'));
+    PreviewObjects::add(ids.back(), {{"Description", QStringLiteral("Room %1").arg(index)}, {"Comment", ids.back()}});
+  }
+  PreviewTable preview(model);
+  section(ids);
+  preview.table.reloadData();
+  drainMainQueue();
+  auto* children = dynamic_cast<ObjectChildrenCell*>(preview.table.cellForRow({0, 0}));
+  ASSERT_NE(children, nullptr);
+  CollectionView& grid = children->collectionView();
+  ASSERT_EQ(grid.numberOfItems(0), 500);
+  ASSERT_GT(children->height(), 60 * preview.table.height()) << "the page holds every tile";
+  const int widgets = grid.widgetCount();
+  EXPECT_GT(widgets, 0);
+  EXPECT_LT(widgets, 20);
+
+  QScrollBar* bar = preview.table.verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  drainMainQueue();
+  const auto shown = grid.visibleItems();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_GT(shown.front().row, 200);
+  EXPECT_LT(shown.back().row, 300);
+  const auto* tile = static_cast<ObjectTileCell*>(grid.cellForItem(shown.front()));
+  EXPECT_EQ(tile->titleLabel()->text(), QStringLiteral("Room %1").arg(shown.front().row));
+  EXPECT_LE(grid.widgetCount(), widgets + 4);
 }
 
 TEST_F(ObjectChildrenCellTest, Pictures) {

@@ -24,7 +24,7 @@ ObjectTileViewModel tile() {
   return {.objectId = "OBJ-1",
           .title = "Mona",
           .contextTexts = {"Louvre"},
-          .image = std::nullopt,
+          .picture = ScaledPictureCache::Source{"picture file F-1", {}},
           .imageFileId = "F-1",
           .isImageLoading = false,
           .lockMode = LockMode::normal,
@@ -42,7 +42,10 @@ TEST(ObjectTileViewModelTest, TilesDifferOnlyInWhatTheyShow) {
   QImage picture(4, 4, QImage::Format_RGB32);
   picture.fill(Qt::red);
   const std::vector<Case> cases{
-      {"another picture", [&](ObjectTileViewModel& t) { t.image = picture; }, true},
+      {"the same picture", [&](ObjectTileViewModel& t) { t.picture->decode = ScaledPictureCache::inMemory({}, picture).decode; },
+       true},
+      {"another picture", [](ObjectTileViewModel& t) { t.picture->key = "picture file F-2"; }, false},
+      {"no picture", [](ObjectTileViewModel& t) { t.picture.reset(); }, false},
       {"another handler", [](ObjectTileViewModel& t) { t.selectionHandler = [](const QString&) { return true; }; }, true},
       {"another object", [](ObjectTileViewModel& t) { t.objectId = "OBJ-2"; }, false},
       {"another title", [](ObjectTileViewModel& t) { t.title = std::nullopt; }, false},
@@ -80,7 +83,7 @@ TEST(ObjectTileViewModelTest, TheContentsOfAnObject) {
     std::vector<PreviewObjects::Entry> entries;
     bool wasUnlocked;
     QString title;
-    bool hasImage;
+    bool hasPicture;
     QString imageFileId;
     bool isImageLoading;
     LockMode lockMode;
@@ -97,7 +100,7 @@ TEST(ObjectTileViewModelTest, TheContentsOfAnObject) {
       {"the default avatar still downloading",
        {},
        {{ObjectData::defaultAvatarMediaId, {{"MediaType", "avatar"}}, {}, "F-MISSING"}},
-       false, "Untitled", false, "", true, LockMode::normal},
+       false, "Untitled", true, "", true, LockMode::normal},
       {"an avatar id without an entry", {{"AvatarMediaId", "NONE"}}, {}, false, "Untitled", false, "", false,
        LockMode::normal},
       {"locked", {{"NeedUnlock", "true"}}, {}, false, "Untitled", false, "", false, LockMode::isLocked},
@@ -110,7 +113,7 @@ TEST(ObjectTileViewModelTest, TheContentsOfAnObject) {
     object->setWasUnlocked(test.wasUnlocked);
     const ObjectTileViewModel contents = ObjectTileViewModel::contents(*object, "en");
     EXPECT_EQ(contents.title, test.title);
-    EXPECT_EQ(contents.image.has_value(), test.hasImage);
+    EXPECT_EQ(contents.picture.has_value(), test.hasPicture);
     EXPECT_EQ(contents.imageFileId, test.imageFileId);
     EXPECT_EQ(contents.isImageLoading, test.isImageLoading);
     EXPECT_EQ(contents.lockMode, test.lockMode);
@@ -231,7 +234,7 @@ TEST(ObjectTileCellTest, TheNameStandsUnderThePictureAndAnObjectWithoutPictureSh
   cell.show();
   ObjectTileViewModel viewModel = tile();
   viewModel.title = "The night watchman's lantern of the old market";
-  viewModel.image.reset();
+  viewModel.picture.reset();
   cell.configure(viewModel);
   QCoreApplication::processEvents();
   EXPECT_GE(cell.titleLabel()->mapTo(&cell, QPoint()).y(), cell.imageView()->geometry().bottom());

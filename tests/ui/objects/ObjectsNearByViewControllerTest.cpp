@@ -1,6 +1,9 @@
 #include "ui/objects/ObjectsNearByViewController.h"
 
+#include "model/MediaEntryLocalData.h"
 #include "model/WorldLocalData.h"
+#include "platform/app/SharedInstance.h"
+#include "platform/media/ScaledPictureCache.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/GuideStyle.h"
 #include "server/DownloadsManager.h"
@@ -13,6 +16,9 @@
 #include "ui/preview/PreviewObjects.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,6 +34,12 @@ namespace {
 
 using NearObjects = PhysicalObjectsManager::NearObjects;
 using NearObjectInfo = PhysicalObjectsManager::NearObjectInfo;
+
+// A picture's colour where JPEG keeps it within a step or two.
+bool isNear(const QColor& shown, const QColor& colour) {
+  return std::abs(shown.red() - colour.red()) <= 4 && std::abs(shown.green() - colour.green()) <= 4 &&
+         std::abs(shown.blue() - colour.blue()) <= 4;
+}
 
 QStringList objectIds(const std::vector<ObjectTileViewModel>& tiles) {
   QStringList ids;
@@ -57,6 +69,54 @@ class ObjectsNearByTest : public ::testing::Test {
                    {"SCULPTURE", NearObjectInfo::create("BEACON", 5)},
                    {"PLACE", NearObjectInfo::create("PLACE-AREA", 30)}};
   std::vector<MainPreviewManager::SelectedObjectInfo> focused;
+  std::shared_ptr<ObjectsNearByViewController> controller = ObjectsNearByViewController::create();
+};
+
+// A museum's scale: objects near by the dozen or the thousand, nearest first in the order of their numbers, each
+// with its own picture file where the test gives one.
+class ManyObjectsNearTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    controller->setNearObjectsSource([this] { return near; });
+    controller->view()->resize(360, 640);
+    controller->view()->show();
+  }
+
+  static QString idOf(int index) { return QStringLiteral("EXHIBIT-%1").arg(index, 4, 10, QLatin1Char('0')); }
+  static QString titleOf(int index) { return QStringLiteral("Exhibit %1").arg(index); }
+  // A picture file of that size, one colour all over.
+  static void writePicture(const QString& fileId, QSize size, const QColor& colour) {
+    const auto path = MediaEntryData::avatarImageFileURL(fileId);
+    ASSERT_TRUE(path.has_value());
+    QDir().mkpath(QFileInfo(*path).path());
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(*path, "JPG"));
+  }
+  std::shared_ptr<ObjectLocalData> addObject(int index, const std::optional<QString>& pictureFileId = std::nullopt) {
+    near.emplace(idOf(index), NearObjectInfo::create(idOf(index) + "-AREA", index));
+    if (!pictureFileId) return PreviewObjects::add(idOf(index), {{"Description", titleOf(index)}});
+    return PreviewObjects::add(idOf(index), {{"Description", titleOf(index)}, {"AvatarMediaId", "PIC"}},
+                               {{"PIC", {{"MediaType", "avatar"}}, {}, *pictureFileId}});
+  }
+  void addObjects(int count) {
+    for (int index = 0; index < count; ++index) addObject(index);
+  }
+  ObjectTileCell* tileAt(int item) const {
+    return static_cast<ObjectTileCell*>(controller->collectionView().cellForItem({0, item}));
+  }
+  // Follows every object near, as the home does once they are shown.
+  void showAndObserve() {
+    QSet<QString> ids;
+    for (const auto& [objectId, info] : near) ids.insert(objectId);
+    controller->setShownObjectIds(ids);
+    controller->observeShownObjects();
+    controller->updateTiles();
+    drainMainQueue();
+  }
+
+  TemporaryHome home;
+  NearObjects near;
   std::shared_ptr<ObjectsNearByViewController> controller = ObjectsNearByViewController::create();
 };
 
@@ -235,6 +295,133 @@ TEST_F(ObjectsNearByTest, Pictures) {
   MainPreviewManager::shared()->setExclusiveSpotInfo(ObjectsNearByViewController::focusInfo("SPOT", {}));
   controller->updateTiles();
   Screenshots::saveAtPhoneSizes(view, "ObjectsNearBy", "exclusive-mode", [&] { showsTheTiles(true); });
+}
+
+TEST_F(ManyObjectsNearTest, OnlyTheTilesInSightHaveWidgetsAndTheyFollowTheSheetsScroll) {
+  addObjects(1000);
+  controller->updateTiles();
+  drainMainQueue();
+  auto& grid = controller->collectionView();
+  ASSERT_EQ(grid.numberOfItems(0), 1000);
+  const int widgets = grid.widgetCount();
+  EXPECT_GT(widgets, 0);
+  EXPECT_LT(widgets, 20) << "a widget for each tile in sight, not for each object near";
+
+  QScrollBar* bar = controller->scrollView()->verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  const auto shown = grid.visibleItems();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_GT(shown.front().row, 400);
+  EXPECT_LT(shown.back().row, 600);
+  EXPECT_EQ(tileAt(shown.front().row)->titleLabel()->text(), titleOf(shown.front().row));
+  EXPECT_EQ(grid.cellForItem({0, 0}), nullptr);
+  EXPECT_LE(grid.widgetCount(), widgets + 4) << "the tiles that left are reused";
+}
+
+TEST_F(ManyObjectsNearTest, AChangeOfOneObjectDrawsOnlyItsOwnTileAnew) {
+  addObjects(30);
+  showAndObserve();
+  std::map<int, std::pair<ObjectTileCell*, qint64>> drawn;
+  for (const IndexPath& item : controller->collectionView().visibleItems())
+    drawn[item.row] = {tileAt(item.row), tileAt(item.row)->imageView()->pixmap().cacheKey()};
+  ASSERT_GE(drawn.size(), 4U);
+
+  const auto renamed = WorldLocalData::shared()->findObject(idOf(1));
+  renamed->setTagValue("Description", "Renamed");
+  renamed->markChanged(false, false);
+  drainMainQueue();
+  EXPECT_EQ(tileAt(1)->titleLabel()->text(), "Renamed");
+  for (const auto& [row, before] : drawn) {
+    if (row == 1) continue;
+    SCOPED_TRACE(row);
+    EXPECT_EQ(tileAt(row), before.first) << "the same tile";
+    EXPECT_EQ(tileAt(row)->imageView()->pixmap().cacheKey(), before.second) << "not drawn again";
+  }
+}
+
+TEST_F(ManyObjectsNearTest, ATilesPictureIsDecodedAtTheTilesSizeOffTheMainThread) {
+  writePicture("F-PHOTO", {2048, 1536}, Qt::darkCyan);
+  addObject(0, "F-PHOTO");
+  controller->updateTiles();
+  // The sheet lays its grid out; nothing else runs meanwhile.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  ObjectTileCell* tile = tileAt(0);
+  ASSERT_NE(tile, nullptr);
+  EXPECT_FALSE(tile->hasImage()) << "the main thread decodes nothing";
+  EXPECT_FALSE(tile->imageView()->pixmap().isNull()) << "the place of the picture shows meanwhile";
+  ASSERT_TRUE(waitUntil([&] { return tile->hasImage(); }));
+  const QSize place = tile->imageView()->size() * tile->devicePixelRatioF();
+  const QSize decoded = tile->image().size();
+  EXPECT_GE(decoded.width(), place.width());
+  EXPECT_GE(decoded.height(), place.height());
+  EXPECT_LE(std::min(decoded.width() - place.width(), decoded.height() - place.height()), 1)
+      << "as large as the place it covers, not the photo's " << decoded.width() << "x" << decoded.height();
+  EXPECT_TRUE(isNear(tile->image().pixelColor(decoded.width() / 2, decoded.height() / 2), Qt::darkCyan));
+}
+
+TEST_F(ManyObjectsNearTest, AnObjectWhosePictureChangesShowsTheNewOne) {
+  writePicture("F-RED", {320, 240}, Qt::red);
+  writePicture("F-BLUE", {320, 240}, Qt::blue);
+  const auto object = addObject(0, "F-RED");
+  showAndObserve();
+  const auto shows = [&](const QColor& colour) {
+    const QImage& image = tileAt(0)->image();
+    return !image.isNull() && isNear(image.pixelColor(image.width() / 2, image.height() / 2), colour);
+  };
+  ASSERT_TRUE(waitUntil([&] { return shows(Qt::red); }));
+  std::dynamic_pointer_cast<MediaEntryLocalData>(object->mediaContainer()->mediaEntry("PIC"))->setFileId("F-BLUE");
+  EXPECT_TRUE(waitUntil([&] { return shows(Qt::blue); }));
+}
+
+TEST_F(ManyObjectsNearTest, ADamagedPictureShowsThePlaceOfAPictureAndIsReadOnce) {
+  const auto path = MediaEntryData::avatarImageFileURL("F-DAMAGED");
+  QDir().mkpath(QFileInfo(*path).path());
+  QFile file(*path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("no picture at all");
+  file.close();
+  const LogCapture log;
+  const auto object = addObject(0, "F-DAMAGED");
+  showAndObserve();
+  waitForPictures();
+  EXPECT_FALSE(tileAt(0)->hasImage());
+  EXPECT_TRUE(isGreyPicturePlace(tileAt(0)->imageView()->pixmap())) << "the place of a picture, as without one";
+  const QString line = "Picture file F-DAMAGED.avatarImage.jpg cannot be decoded; it is shown as missing";
+  EXPECT_EQ(log.lines().count(line), 1);
+
+  object->setTagValue("Description", "Renamed");
+  object->markChanged(false, false);
+  drainMainQueue();
+  waitForPictures();
+  EXPECT_EQ(tileAt(0)->titleLabel()->text(), "Renamed") << "the tile was shown anew";
+  EXPECT_EQ(log.lines().count(line), 1) << "and its picture not read again";
+  EXPECT_TRUE(QFile::exists(*path)) << "the file stays where it is";
+}
+
+// Scrolled through a hundred objects with pictures, the sheet keeps only the most recently shown ones.
+TEST_F(ManyObjectsNearTest, ThePicturesKeptStayWithinTheBound) {
+  for (int index = 0; index < 100; ++index) {
+    const QString fileId = QStringLiteral("F-%1").arg(index);
+    writePicture(fileId, {160, 120}, QColor::fromHsv(index * 3, 200, 200));
+    addObject(index, fileId);
+  }
+  // Each picture is smaller than its tile and decoded whole: room for ten of them.
+  SharedInstance<ScaledPictureCache>::replace(ScaledPictureCache::create(10 * QImage(160, 120, QImage::Format_RGB32).sizeInBytes()));
+  controller->updateTiles();
+  drainMainQueue();
+  QScrollBar* bar = controller->scrollView()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 10 * bar->pageStep());
+  for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
+    bar->setValue(value);
+    waitForPictures();
+  }
+  const auto pictures = ScaledPictureCache::shared();
+  EXPECT_LE(pictures->cost(), pictures->costLimit());
+  EXPECT_LE(pictures->count(), 10);
+  const auto shown = controller->collectionView().visibleItems();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().row, 99);
+  EXPECT_TRUE(tileAt(99)->hasImage()) << "the tiles in sight still show theirs";
 }
 
 }  // namespace objects_near_by_view_controller_test

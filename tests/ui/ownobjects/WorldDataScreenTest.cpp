@@ -22,12 +22,14 @@
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/ownobjects/ObjectsTabBar.h"
 #include "platform/ui/RowActionsView.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/TableView.h"
 #include "ui/camera/CameraSelectionModel.h"
 #include "ui/map/MapWorld.h"
 #include "ui/ownobjects/ObjectListCell.h"
 #include "ui/ownobjects/ObjectsListView.h"
 #include "ui/map/FilterMapViewController.h"
+#include "ui/map/Map.h"
 #include "ui/map/ObjectsMapView.h"
 #include "ui/ownobjects/FilterView.h"
 #include "ui/settings/GeneralFilterDataSource.h"
@@ -400,6 +402,34 @@ TEST_F(WorldDataScreenTest, EditOpensTheFirstSelectedObjectWithItsDataFirst) {
   navigation->popViewController(false);
   drainMainQueue();
   EXPECT_FALSE(screen->model().selectionManager()->multiSelectionMode()) << "coming back leaves selection mode";
+}
+
+// The screen opens on its list: the map, a marker for every object, is made only once its tab is pressed, and the
+// markers fill in with the objects' pictures decoded at marker size.
+TEST_F(WorldDataScreenTest, TheMapIsMadeWhenItsTabIsPressedAndItsMarkersFillInWithSmallPictures) {
+  QImage frame(640, 480, QImage::Format_RGB32);
+  frame.fill(Qt::darkCyan);
+  ASSERT_TRUE(sketch->setAvatarImage(frame));
+  drainMainQueue();
+  EXPECT_EQ(screen->tabView(WorldDataViewModel::TabIndex::map), nullptr) << "nothing of the map behind the list";
+
+  CollectionView& tabs = *screen->tabBar()->collectionView();
+  QTest::mouseClick(tabs.viewport(), Qt::LeftButton, {}, tabs.frameForItem({0, 1}).center());
+  drainMainQueue();
+  auto* mapTab = static_cast<ObjectsMapView*>(screen->tabView(WorldDataViewModel::TabIndex::map));
+  ASSERT_NE(mapTab, nullptr);
+  EXPECT_TRUE(mapTab->isVisible());
+  const Map& map = *mapTab->map();
+  const auto markerOf = [&map](const QString& objectId) {
+    for (const MapAnnotation& marker : map.annotations())
+      if (marker.id == objectId) return marker.image;
+    return QImage();
+  };
+  EXPECT_TRUE(waitUntil([&] { return markerOf(sketch->objectId()).size() == QSize(50, 38); }))
+      << "the 640x480 picture, 50 wide at its own aspect";
+  const QImage marker = markerOf(sketch->objectId());
+  EXPECT_LE(std::abs(marker.pixelColor(25, 19).green() - QColor(Qt::darkCyan).green()), 4) << "the picture's colour";
+  EXPECT_EQ(markerOf(copy->objectId()).size(), QSize(24, 24)) << "an object without a picture: an empty frame";
 }
 
 TEST_F(WorldDataScreenTest, AWorldChangeIsNotLostBehindASelectionChange) {
