@@ -198,8 +198,8 @@ void answerFileRequests(FakeDataRequest& request) {
   drain();
 }
 
-// While the city downloads, an object arrives between two runs ("Sight 10000" and on, which sort among the first
-// thousand, so that most of the held objects come after it), and the files the last run asked for come.
+// While the city downloads, an object arrives between two runs ("Sight 10000" and on, which sort before "Sight 1001",
+// so that nearly all the held objects come after it), and the files the last run asked for come.
 void runWhileDownloading(benchmark::State& state) {
   constexpr int count = 10000;
   StandingInTheCity city(count);
