@@ -5,7 +5,9 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,26 @@ void swipeRow(TableView& table, const IndexPath& indexPath, int dx) {
   QTest::mouseMove(table.viewport(), end);
   QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, end);
   drainMainQueue();
+}
+
+// The window system turns a right click into a menu request, which is what the table hears of it.
+QMenu* openRowMenu(TableView& table, const IndexPath& indexPath) {
+  const auto centre = rowCentre(table, indexPath);
+  if (!centre) return nullptr;
+  QContextMenuEvent request(QContextMenuEvent::Mouse, *centre, table.viewport()->mapToGlobal(*centre));
+  QApplication::sendEvent(table.viewport(), &request);
+  drainMainQueue();
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+bool chooseMenuEntry(QMenu& menu, const QString& title) {
+  for (QAction* action : menu.actions()) {
+    if (action->text() != title) continue;
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+    drainMainQueue();
+    return true;
+  }
+  return false;
 }
 
 void typeInto(QWidget& window, QLineEdit* field, const QString& text) {

@@ -12,7 +12,10 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "model/ObjectServerData.h"
 #include "server/DataRequestFixture.h"
+#include "server/ServerDataRequest.h"
+#include "server/ServerObjectJson.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
@@ -37,6 +40,8 @@
 
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -149,6 +154,19 @@ class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
     WorldLocalData::shared()->addObject(object);
     drainMainQueue();
     return object;
+  }
+
+  // An unchanged local copy of a server object, opened that long ago.
+  static std::shared_ptr<ObjectLocalData> addPublishedCopy(const QString& objectId, const QString& description,
+                                                           int secondsAgo) {
+    const auto server = ObjectServerData::create();
+    server->decode(serverObjectJson(objectId, {{"Description", description}}), CodingContext::serverMessage());
+    server->setServerRevision(1);
+    WorldServerData::shared()->addObject(server);
+    const auto copy = WorldLocalData::shared()->findOrCreateLocalObject(objectId);
+    copy->setLastAccessTime(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo));
+    drainMainQueue();
+    return copy;
   }
 
   // The picture of the object's row that tells its sync state; empty when the list shows no such row.
@@ -491,6 +509,38 @@ TEST_F(WorldDataScreenTest, SwipesActOnTheirRowAndCloneOpensTheCopy) {
   ASSERT_TRUE(screen->objectData());
   EXPECT_NE(screen->objectData(), sketch);
   EXPECT_EQ(screen->objectData()->tagValue("Description"), "Copy of Sketch of the gate");
+}
+
+// The author opens the menu of the fountain's row; meanwhile an object the server no longer has leaves the device and
+// the rows below it move up. The menu's removal still takes the fountain, and its question names it; a menu whose own
+// object leaves closes, and nothing is asked.
+TEST_F(WorldDataScreenTest, ARowsMenuActsOnTheObjectItWasOpenedForAfterTheListReloads) {
+  addPublishedCopy("CRANE", "Harbour crane", 0);
+  const auto lantern = addPublishedCopy("LANTERN", "Old lantern", 2 * 3600);
+  ASSERT_EQ(rowOf("CRANE"), 0);
+  ASSERT_EQ(rowOf("LANTERN"), rowOf("OBJ-1") + 1);
+  QPointer<QMenu> menu = UserGestures::openRowMenu(list(), {0, rowOf("OBJ-1")});
+  ASSERT_TRUE(menu);
+
+  ServerDataRequest::removeObjects({"CRANE"});
+  drainMainQueue();
+  ASSERT_EQ(rowOf("CRANE"), -1);
+  ASSERT_TRUE(menu && menu->isVisible()) << "its object is still listed";
+  ASSERT_TRUE(UserGestures::chooseMenuEntry(*menu, "Remove"));
+  const auto question = currentAlert();
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->message(), "“Fountain” is marked for removal: publishing removes it from the server.");
+  confirmAlert();
+  EXPECT_TRUE(copy->isToBeDeleted());
+  EXPECT_FALSE(lantern->isToBeDeleted()) << "the row below it now";
+
+  menu = UserGestures::openRowMenu(list(), {0, rowOf("LANTERN")});
+  ASSERT_TRUE(menu);
+  ServerDataRequest::removeObjects({"LANTERN"});
+  drainMainQueue();
+  EXPECT_TRUE(!menu || !menu->isVisible()) << "its object left the list";
+  if (menu) UserGestures::chooseMenuEntry(*menu, "Remove");
+  EXPECT_FALSE(currentAlert());
 }
 
 // The server may still refuse a change it holds back for approval: Clear, from the header or a row, leaves such an
