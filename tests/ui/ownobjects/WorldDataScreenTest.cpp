@@ -443,6 +443,46 @@ TEST_F(WorldDataScreenTest, ResetAllClearsTheFilterAndItsCount) {
   EXPECT_EQ(screen->tabBar()->numberOfFitersEnabled, 0);
 }
 
+// The first class row of the filter tab stands for objects without a class: those without one (the sketch, the
+// fountain's copy) and the plain ones the author adds on this screen ("undefined"). Switching another class off keeps
+// them listed; keeping that row alone lists them alone.
+TEST_F(WorldDataScreenTest, TheFilterTabsFirstClassRowStandsForTheObjectsWithoutAClass) {
+  const auto addObject = [](ObjectData::ObjectClass objectClass, const QString& description) {
+    const auto object = ObjectLocalData::create(objectClass);
+    object->setTagValue(TaggableData::creatorIdKey, userId);
+    object->setTagValue("Description", description);
+    object->setLastAccessTime(QDateTime::currentDateTimeUtc());
+    WorldLocalData::shared()->addObject(object);
+    return object->objectId();
+  };
+  const QString plain = addObject(ObjectData::ObjectClass::undefined, "Gatehouse");
+  const QString painting = addObject(ObjectData::ObjectClass::painting, "The gate at dusk");
+  screen->tabSelected(2);
+  auto& filterTab = *static_cast<FilterView*>(screen->tabView(WorldDataViewModel::TabIndex::filter));
+  const auto& sections = filterTab.tableDataSource()->displayedSections();
+  const int classSection = static_cast<int>(
+      std::find(sections.begin(), sections.end(), FilterData::FilterType::objectClass) - sections.begin());
+  const auto& classes = ObjectData::objectClassList();
+  const int sculptureRow =
+      1 + static_cast<int>(std::find(classes.begin(), classes.end(), ObjectData::ObjectClass::sculpture) - classes.begin());
+  const auto listed = [this] {
+    screen->tabSelected(0);
+    const auto& view = *static_cast<ObjectsListView*>(screen->tabView(WorldDataViewModel::TabIndex::objects));
+    const QStringList ids = sorted(view.model()->objectIds());
+    screen->tabSelected(2);
+    return ids;
+  };
+
+  UserGestures::tapRow(*filterTab.table(), {classSection, sculptureRow});
+  EXPECT_EQ(listed(), sorted({copy->objectId(), sketch->objectId(), plain, painting})) << "sculptures off";
+
+  for (int row = 1; row <= static_cast<int>(classes.size()); ++row) {
+    if (row != sculptureRow) UserGestures::tapRow(*filterTab.table(), {classSection, row});
+  }
+  ASSERT_EQ(screen->model().filter()->objectClasses(), QSet<QString>{QString()}) << "the first row alone is on";
+  EXPECT_EQ(listed(), sorted({copy->objectId(), sketch->objectId(), plain}));
+}
+
 TEST_F(WorldDataScreenTest, ThePlaceRowOpensTheMapWhoseAreaComesBackIntoTheFilter) {
   screen->tabSelected(2);
   auto& filterTab = *static_cast<FilterView*>(screen->tabView(WorldDataViewModel::TabIndex::filter));
