@@ -179,6 +179,12 @@ class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
     const auto* cell = dynamic_cast<ObjectListCell*>(list().cellForRow({0, row}));
     return cell ? cell->syncStateImageName() : QString();
   }
+  // The picture the object's row shows now, read without laying the list out again.
+  QString shownSyncIcon(const QString& objectId) const {
+    drainMainQueue();
+    const auto* cell = dynamic_cast<ObjectListCell*>(list().cellForRow({0, rowOf(objectId)}));
+    return cell ? cell->syncStateImageName() : QString();
+  }
   int rowOf(const QString& objectId) const {
     const auto& view = *static_cast<ObjectsListView*>(screen->tabView(WorldDataViewModel::TabIndex::objects));
     return static_cast<int>(view.model()->objectIds().indexOf(objectId));
@@ -581,6 +587,39 @@ TEST_F(WorldDataScreenTest, ARowsMenuActsOnTheObjectItWasOpenedForAfterTheListRe
   EXPECT_TRUE(!menu || !menu->isVisible()) << "its object left the list";
   if (menu) UserGestures::chooseMenuEntry(*menu, "Remove");
   EXPECT_FALSE(currentAlert());
+}
+
+// However the server answers an edit's publication, the row shows the object's new state as soon as the answer comes:
+// refused (still to publish), taken, or held back for approval.
+TEST_F(WorldDataScreenTest, ARowShowsTheStateItsObjectsPublicationEndedIn) {
+  struct Case {
+    const char* answer;
+    const char* shown;
+  };
+  const std::vector<Case> cases{
+      {"Failed", "to_commit_icon"}, {"Ok", "synced_icon"}, {"Pending", "pending_changes_icon"}};
+  bool fetched = false;
+  request->objectData("OBJ-2", [&](DataRequestStatus status, auto&&...) { fetched = status == DataRequestStatus::success; });
+  ASSERT_TRUE(waitUntil([&] { return fetched; }, 15s));
+  // The stand-in's bench lacks what the object's check asks of a published object.
+  const auto serverCopy = WorldServerData::shared()->findObject("OBJ-2");
+  serverCopy->setTagValue(TaggableData::creatorIdKey, userId);
+  serverCopy->setCreationTime(QDateTime::currentDateTimeUtc());
+  const auto bench = WorldLocalData::shared()->findOrCreateLocalObject("OBJ-2");
+  bench->setLastAccessTime(QDateTime::currentDateTimeUtc());
+  const auto link = ServerCommunicationManager::shared();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    server->send({{"changeAnswers", QJsonObject{{"setTags", c.answer}}}});
+    bench->setTagValue("Comment", QStringLiteral("Answered %1").arg(c.answer));
+    ASSERT_EQ(shownSyncIcon("OBJ-2"), "to_commit_icon");
+    swipeRow(rowOf("OBJ-2"), 80);
+    tapSwipeAction("Publish");
+    confirmAlert("A comment on the bench");
+    ASSERT_TRUE(waitUntil([&link] { return link->committingMessages().empty(); }, 15s));
+    EXPECT_EQ(shownSyncIcon("OBJ-2"), c.shown);
+    while (currentAlert()) confirmAlert();
+  }
 }
 
 // The server may still refuse a change it holds back for approval: Clear, from the header or a row, leaves such an
