@@ -54,7 +54,7 @@ void AppDelegate::configureAppearance() {
 
 void AppDelegate::loadData() {
   // Creating the directories first lets every loading step find its directory.
-  FileSystemManager::shared();
+  FileSystemManager::shared()->removeHalfWrittenFiles();
   _services->loadSettings();
   _services->loadLocalWorld();
   _services->loadServerWorld();
