@@ -53,7 +53,8 @@ void AppDelegate::configureAppearance() {
 }
 
 void AppDelegate::loadData() {
-  // Creating the directories first lets every loading step find its directory.
+  // Creating the directories first lets every loading step find its directory; what an earlier end left half-written
+  // goes before anything reads them.
   FileSystemManager::shared()->removeHalfWrittenFiles();
   _services->loadSettings();
   _services->loadLocalWorld();
