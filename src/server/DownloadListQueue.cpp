@@ -142,7 +142,8 @@ void DownloadListQueue::followJournals() {
 
 // An object that changed is expanded again, and so is every offer that looked it up; one that no longer is offered, or
 // whose sort key changed, leaves its place, and the offers after the first place that changed move.
-bool DownloadListQueue::offerChanged(const DownloadFilterInfo& entry, std::vector<DownloadQueueKey>& touched) {
+bool DownloadListQueue::offerChanged(const DownloadFilterInfo& entry, std::vector<DownloadQueueKey>& touched,
+                                     Placements& placements) {
   QSet<QString> changed;
   if (!collectChanged(changed)) {
     offerAll(entry);
@@ -159,7 +160,9 @@ bool DownloadListQueue::offerChanged(const DownloadFilterInfo& entry, std::vecto
   }
   std::size_t firstMoved = _order.size();
   for (const auto& objectId : std::as_const(changed)) {
-    const auto where = placement(objectId);
+    const auto [placed, isNew] = placements.try_emplace(objectId);
+    if (isNew) placed->second = placement(objectId);
+    const auto& where = placed->second;
     const auto known = _offers.find(objectId);
     const bool keepsPlace =
         known != _offers.end() && where && std::pair(known->second.sortKey, known->second.serverOnly) == *where;

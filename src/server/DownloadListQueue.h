@@ -28,6 +28,10 @@ struct DownloadFilterInfo;
 class DownloadListQueue {
  public:
   using Body = std::function<void(const DownloadQueueKey& key, double value, const QStringList& list)>;
+  // Where an object is offered: its sort key and whether only the server holds it; none when it is not offered.
+  using Placement = std::optional<std::pair<QString, bool>>;
+  // The places of the objects that changed, as worked out in one run for every list.
+  using Placements = std::unordered_map<QString, Placement>;
 
   DownloadListQueue() = default;
   // Offers point into the containers, which take them along when moved.
@@ -40,7 +44,7 @@ class DownloadListQueue {
   void offerAll(const DownloadFilterInfo& entry);
   // Takes in what changed in the worlds since the last offers: adds to touched the keys that came, went or are given
   // by other offers than before. Answers false when every object had to be offered anew; touched then tells nothing.
-  bool offerChanged(const DownloadFilterInfo& entry, std::vector<DownloadQueueKey>& touched);
+  bool offerChanged(const DownloadFilterInfo& entry, std::vector<DownloadQueueKey>& touched, Placements& placements);
   // The objects of the list's server answer; their keys are added to touched.
   void setListed(const QSet<QString>& objectIds, std::vector<DownloadQueueKey>& touched);
 
@@ -97,10 +101,7 @@ class DownloadListQueue {
     // Each change counts a key once, after every offer has its place and its entries.
     std::uint64_t countedIn = 0;
   };
-  using Placement = std::optional<std::pair<QString, bool>>;
-
   static bool comesBefore(const Offer* a, const Offer* b);
-  // The sort key and whether only the server holds the object; none when the object is not offered.
   static Placement placement(const QString& objectId);
   double base(std::size_t position) const;
   // The value the key is given and the entry that gives it; none for the answer's own.

@@ -389,12 +389,14 @@ void DownloadsManager::handleRevisionNumbers(const std::map<QString, qint64>& ob
 void DownloadsManager::rebuildSourceQueues() {
   fillHighPriorityQueue();
   const bool lookAgain = std::exchange(_wantingStale, false);
-  // The lists share most of what changes, and asking the disk is what costs: each key is asked once per run.
+  // The lists share what changed: each object is placed, and each key asked of the disk, once per run.
+  DownloadListQueue::Placements placements;
   WantingAnswers answers;
-  for (const auto& entry : _filterList) rebuildFilterQueue(*entry, lookAgain, answers);
+  for (const auto& entry : _filterList) rebuildFilterQueue(*entry, lookAgain, placements, answers);
 }
 
-void DownloadsManager::rebuildFilterQueue(DownloadFilterInfo& entry, bool lookAgain, WantingAnswers& answers) {
+void DownloadsManager::rebuildFilterQueue(DownloadFilterInfo& entry, bool lookAgain,
+                                          DownloadListQueue::Placements& placements, WantingAnswers& answers) {
   auto stamp = DownloadSourceStamp::of(entry);
   std::vector<QueueKey> touched;
   bool whole = entry.builtFrom != stamp;
@@ -402,7 +404,7 @@ void DownloadsManager::rebuildFilterQueue(DownloadFilterInfo& entry, bool lookAg
     entry.listQueue.offerAll(entry);
     entry.builtFrom = std::move(stamp);
   } else {
-    whole = !entry.listQueue.offerChanged(entry, touched);
+    whole = !entry.listQueue.offerChanged(entry, touched, placements);
   }
   if (whole || lookAgain)
     noteWanting(entry);

@@ -189,7 +189,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   void rebuildSourceQueues();
   // Whether a key still wants a download, by key, as asked in one run.
   using WantingAnswers = std::unordered_map<QueueKey, bool, DownloadQueueKeyHash>;
-  void rebuildFilterQueue(DownloadFilterInfo& entry, bool lookAgain, WantingAnswers& answers);
+  void rebuildFilterQueue(DownloadFilterInfo& entry, bool lookAgain, DownloadListQueue::Placements& placements,
+                          WantingAnswers& answers);
   void fillHighPriorityQueue();
   void noteNeedsUpdate(const QueueKey& key);
   // Looks at every key of the queue, or at those given, whether it still wants a download.
