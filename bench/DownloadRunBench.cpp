@@ -1,7 +1,8 @@
 // The main thread's time for one run of the download scheduler, once a second, while the visitor stands in a city
 // whose objects the device holds with their files: a quarter of them with a trained picture, a fifth with a recording,
 // every one with a text, a tenth visited (a local copy). The lists of the museum the visitor is in and of the places
-// near have been answered; nothing is left to fetch. Also a list run in that city.
+// near have been answered; nothing is left to fetch. Also a run right after new revisions of some objects came, a run
+// while the city downloads (an object and its files arriving between two runs), and a list run in that city.
 #include "model/ActivatorData.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryData.h"
@@ -66,6 +67,14 @@ QJsonObject cityObject(int index, const QJsonObject& acquisition) {
           {"tags", tags},       {"activators", activators},     {"mediaEntries", QJsonObject{{"M-" + id, entry}}}};
 }
 
+void holdFiles(const ObjectData& object) {
+  for (const auto& [mediaId, entry] : object.mediaContainer()->mediaEntryTable()) {
+    touch(MediaEntryData::textFileURL(entry->textFileId()));
+    if (!entry->fileId().isEmpty()) touch(MediaEntryData::recordingFileURL(entry->fileId()));
+  }
+  for (const auto& [activatorId, activator] : object.activators()) touch(ActivatorData::sightImageURL(activatorId));
+}
+
 void holdCity(int count) {
   const auto acquisition = pictureAcquisitionJson(cityLatitude, cityLongitude);
   WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId("CITY"));
@@ -74,11 +83,7 @@ void holdCity(int count) {
     object->decode(cityObject(index, acquisition), CodingContext::serverMessage());
     object->setServerRevision(1);
     WorldServerData::shared()->addObject(object);
-    for (const auto& [mediaId, entry] : object->mediaContainer()->mediaEntryTable()) {
-      touch(MediaEntryData::textFileURL(entry->textFileId()));
-      if (!entry->fileId().isEmpty()) touch(MediaEntryData::recordingFileURL(entry->fileId()));
-    }
-    for (const auto& [activatorId, activator] : object->activators()) touch(ActivatorData::sightImageURL(activatorId));
+    holdFiles(*object);
     if (index % 10 == 0) WorldLocalData::shared()->findOrCreateLocalObject(object->objectId());
   }
   const auto museum = ObjectServerData::create();
@@ -136,6 +141,19 @@ struct StandingInTheCity {
   const std::shared_ptr<DownloadsManager> downloads = DownloadsManager::create(request, [] { return true; });
 };
 
+// A revision of the object stored as a download stores it: the server copy replaced, a visited object's local copy
+// following it. (The answer's own path would start the server link, which has no server here.)
+void receive(int index, qint64 revision, const QJsonObject& acquisition) {
+  const auto object = ObjectServerData::create();
+  object->decode(cityObject(index, acquisition), CodingContext::serverMessage());
+  object->setServerRevision(revision);
+  WorldServerData::shared()->addObject(object);
+  const auto local = std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(object->objectId()));
+  if (!local) return;
+  local->setMaster(object);
+  local->performChanges(false, true, [&] { local->dropSyncedValues(ChangeScope::all, object); });
+}
+
 void schedulerRun(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   StandingInTheCity city(count);
@@ -144,6 +162,60 @@ void schedulerRun(benchmark::State& state) {
   state.counters["queued"] = static_cast<double>(city.downloads->toDownloadQueue().count());
 }
 BENCHMARK(schedulerRun)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The run after new revisions of that many held objects were stored as a download stores them (every tenth of them
+// visited), spread over the city.
+void runAfterNewRevisions(benchmark::State& state) {
+  constexpr int count = 10000;
+  const int changed = static_cast<int>(state.range(0));
+  StandingInTheCity city(count);
+  const auto acquisition = pictureAcquisitionJson(cityLatitude, cityLongitude);
+  qint64 revision = 1;
+  int next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++revision;
+    for (int index = 0; index < changed; ++index) {
+      receive(next, revision, acquisition);
+      next = (next + 97) % count;
+    }
+    state.ResumeTiming();
+    city.downloads->tick();
+  }
+  state.counters["changed objects"] = changed;
+  state.counters["queued"] = static_cast<double>(city.downloads->toDownloadQueue().count());
+}
+BENCHMARK(runAfterNewRevisions)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The requests a run started come back with their files, as the server sends them.
+void answerFileRequests(FakeDataRequest& request) {
+  for (auto& call : std::exchange(request.calls, {})) {
+    if (call.event == "getTextData") touch(MediaEntryData::textFileURL(call.id));
+    if (call.event == "getMediaData") touch(MediaEntryData::recordingFileURL(call.id));
+    if (call.event == "getSightImage") touch(ActivatorData::sightImageURL(call.id));
+    call.complete(DataRequestStatus::success);
+  }
+  drain();
+}
+
+// While the city downloads, an object arrives between two runs ("Sight 10000" and on, which sort before "Sight 1001",
+// so that nearly all the held objects come after it), and the files the last run asked for come.
+void runWhileDownloading(benchmark::State& state) {
+  constexpr int count = 10000;
+  StandingInTheCity city(count);
+  const auto acquisition = pictureAcquisitionJson(cityLatitude, cityLongitude);
+  int next = count;
+  for (auto _ : state) {
+    state.PauseTiming();
+    answerFileRequests(*city.request);
+    receive(next++, 1, acquisition);
+    state.ResumeTiming();
+    city.downloads->tick();
+  }
+  state.counters["arrived objects"] = next - count;
+  state.counters["file requests"] = static_cast<double>(city.request->calls.size());
+}
+BENCHMARK(runWhileDownloading)->Unit(benchmark::kMillisecond);
 
 // A list run, at every periodic step of the server link and whenever sensing changes the lists, with the same answers.
 void listRun(benchmark::State& state) {

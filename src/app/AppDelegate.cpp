@@ -53,8 +53,9 @@ void AppDelegate::configureAppearance() {
 }
 
 void AppDelegate::loadData() {
-  // Creating the directories first lets every loading step find its directory.
-  FileSystemManager::shared();
+  // Creating the directories first lets every loading step find its directory; what an earlier end left half-written
+  // goes before anything reads them.
+  FileSystemManager::shared()->removeHalfWrittenFiles();
   _services->loadSettings();
   _services->loadLocalWorld();
   _services->loadServerWorld();

@@ -72,6 +72,24 @@ void FileSystemManager::createDirectories() const {
     makePrivate(QDir(settings).filePath(name), privateFileMode);
 }
 
+// Only the writers' own names count: a file of the guide's always has an extension, and none is six letters or digits.
+void FileSystemManager::removeHalfWrittenFiles() const {
+  static const QRegularExpression staged(
+      QRegularExpression::anchoredPattern(QStringLiteral("[^/]+\\.[^/]+\\.[A-Za-z0-9]{6}")));
+  // What this process still writes is its own staging, not a leftover.
+  FileStore::waitForBackgroundWrites();
+  QStringList folders{_rootPath};
+  for (const auto type : allFileTypes) folders.append(directoryPath(type));
+  for (const QString& folder : folders) {
+    const QDir directory(folder);
+    for (const QString& name : directory.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+      if (!staged.match(name).hasMatch()) continue;
+      if (QFile::remove(directory.filePath(name)))
+        Log::print(QStringLiteral("Removed %1, left half-written when the guide ended").arg(Log::outside(name)));
+    }
+  }
+}
+
 // A link in a folder's place would carry everything written there outside the home; it is set aside as a damaged
 // file is, and the folder made anew.
 void FileSystemManager::setAsideUnlessDirectory(const QString& path) {

@@ -29,6 +29,10 @@ class FileSystemManager {
 
   // Also mends a home made before: the folders are the user's alone (0700), and so are the settings files (0600).
   void createDirectories() const;
+  // A write cut short (a kill, a crash, a power cut) leaves the content it staged beside its file as
+  // "<file>.XXXXXX", which nothing reads or removes. Called at the start, once the home is this guide's alone: no other
+  // guide writes there, and this one's own writes still under way end first.
+  void removeHalfWrittenFiles() const;
   static constexpr unsigned privateDirectoryMode = 0700;
   static constexpr unsigned privateFileMode = 0600;
   // Opens a web address outside the application; texts that are no address, and file addresses, open

@@ -10,7 +10,10 @@ void HierarchicalObject::setMaster(const std::shared_ptr<HierarchicalObject>& ma
 
 void HierarchicalObject::markChanged(bool fromChild, bool isUserAction) {
   ObservableObject::markChanged(fromChild, isUserAction);
-  if (const auto parent = _parent.lock()) parent->markChanged(true, isUserAction);
+  if (const auto parent = _parent.lock()) {
+    parent->noteChildChanged(*this);
+    parent->markChanged(true, isUserAction);
+  }
 }
 
 void HierarchicalObject::objectChanged(const std::shared_ptr<Observable>& /*observable*/, const QString& observerId,

@@ -32,6 +32,9 @@ class HierarchicalObject : public ObservableObject, public Observer {
  protected:
   HierarchicalObject() = default;
 
+  // Told before a change of the child bubbles on as this item's own change from a child.
+  virtual void noteChildChanged(const HierarchicalObject& /*child*/) {}
+
   std::shared_ptr<HierarchicalObject> sharedHierarchical() {
     return std::static_pointer_cast<HierarchicalObject>(shared_from_this());
   }

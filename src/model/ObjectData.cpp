@@ -48,6 +48,15 @@ std::optional<Enum> enumFromRawValue(const std::array<const char*, count>& texts
 
 bool contains(const std::optional<QSet<QString>>& set, const QString& value) { return !set || set->contains(value); }
 
+// The filter's first class row writes the empty text, and an object the author adds plainly carries "undefined": both
+// stand for objects without a class, as does an absent class.
+bool hasClassOf(const std::optional<QSet<QString>>& classes, const std::optional<QString>& objectClass) {
+  const QString undefined = ObjectData::rawValue(ObjectData::ObjectClass::undefined);
+  const QString value = objectClass.value_or(QString());
+  if (!value.isEmpty() && value != undefined) return contains(classes, value);
+  return contains(classes, QString()) || contains(classes, undefined);
+}
+
 bool fits(const FilterConformity& conformity) { return !conformity.score || *conformity.score > 0; }
 
 bool overlap(const LocationArea& a, const LocationArea& b) {
@@ -444,8 +453,7 @@ void ObjectData::copyTags(const TaggableData& other) {
 FilterConformity ObjectData::filterScore(const FilterData& filter, bool withSubitems) const {
   using Type = FilterData::FilterType;
   const QString groupId = *userGroupId();
-  if (filter.isFilterSet(Type::objectClass) &&
-      !contains(filter.objectClasses(), tagValue(objectClassTag).value_or(rawValue(ObjectClass::undefined))))
+  if (filter.isFilterSet(Type::objectClass) && !hasClassOf(filter.objectClasses(), tagValue(objectClassTag)))
     return FilterConformity::noMatch;
   if (filter.isFilterSet(Type::activationRole) &&
       !contains(filter.activationRoles(), tagValue(activationRoleTag).value_or(QString())))

@@ -3,6 +3,7 @@
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "model/ObjectData.h"
+#include "model/ObjectLookupRecord.h"
 #include "platform/app/Log.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -69,6 +71,7 @@ void WorldData::adoptObjects() {
 }
 
 std::shared_ptr<ObjectData> WorldData::findObject(const QString& objectId) const {
+  ObjectLookupRecord::note(objectId);
   return _objectsMutex.sync([&]() -> std::shared_ptr<ObjectData> {
     const auto entry = _objects.find(objectId);
     return entry != _objects.end() ? entry->second : nullptr;
@@ -107,7 +110,7 @@ void WorldData::addObject(const std::shared_ptr<ObjectData>& object) {
     object->setParent(sharedHierarchical());
     _objects[object->objectId()] = object;
   });
-  markChanged(false, true);
+  announceChangeOf(object->objectId());
 }
 
 bool WorldData::removeObject(const QString& objectId) {
@@ -118,18 +121,36 @@ bool WorldData::removeObject(const QString& objectId) {
     stored->second->deleteFiles(nullptr);
     _objects.erase(stored);
   });
-  markChanged(false, true);
+  announceChangeOf(objectId);
   return true;
+}
+
+void WorldData::announceChangeOf(const QString& objectId) {
+  _objectChanges.note(objectId);
+  const bool outer = std::exchange(_isAnnouncingObjectChange, true);
+  markChanged(false, true);
+  _isAnnouncingObjectChange = outer;
+}
+
+void WorldData::markChanged(bool fromChild, bool isUserAction) {
+  if (!fromChild && !_isAnnouncingObjectChange) _objectChanges.noteAll();
+  HierarchicalObject::markChanged(fromChild, isUserAction);
+}
+
+void WorldData::noteChildChanged(const HierarchicalObject& child) {
+  if (const auto* object = dynamic_cast<const ObjectData*>(&child)) _objectChanges.note(object->objectId());
 }
 
 void WorldData::removeAllObjects() {
   for (const auto& [objectId, object] : _objects) object->deleteFiles(nullptr);
   _objects.clear();
+  _objectChanges.noteAll();
 }
 
 // Only the name's promise is checked here: the object's own reader sets aside what it cannot use.
 void WorldData::loadObjects(const ObjectMaker& makeObject, const QString& suffix) {
   _objects.clear();
+  _objectChanges.noteAll();
   const QDir directory(FileSystemManager::shared()->directoryPath(FileSystemManager::FileType::objects));
   const auto self = sharedHierarchical();
   for (const QString& fileName : objectFileNames(directory.path(), suffix)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ChangeJournal.h"
 #include "core/HierarchicalObject.h"
 #include "core/Mutex.h"
 
@@ -15,7 +16,8 @@ class ObjectData;
 
 // A store of objects keyed by their ids, parent of every object it holds. Its lock guards the dictionary
 // alone: it is never held while a walk's body runs or while observers hear of a change, so bodies and
-// observers may use the world freely.
+// observers may use the world freely. Its journal names the objects that changed (stored, replaced, removed, or
+// changed themselves); an own change of the world that names none counts as a change of all of them.
 class WorldData : public HierarchicalObject {
  public:
   using Objects = std::map<QString, std::shared_ptr<ObjectData>>;
@@ -50,8 +52,11 @@ class WorldData : public HierarchicalObject {
   void loadServerObjects(const ObjectMaker& makeObject) { loadObjects(makeObject, serverObjectSuffix); }
   void loadObjects(const ObjectMaker& makeObject, const QString& suffix);
 
+  const ChangeJournal& objectChanges() const { return _objectChanges; }
+
   std::optional<QString> childPathComponents(const HierarchicalObject& child) const override;
   std::shared_ptr<HierarchicalObject> child(const QString& pathComponent) const override;
+  void markChanged(bool fromChild, bool isUserAction) override;
 
  protected:
   explicit WorldData(Objects objects = {}) : _objects(std::move(objects)) {}
@@ -61,7 +66,14 @@ class WorldData : public HierarchicalObject {
 
   const QString _objectIdPrefix = QStringLiteral("object:");
 
+  void noteChildChanged(const HierarchicalObject& child) override;
+
  private:
+  // Announces the change of the world that storing or removing the object is.
+  void announceChangeOf(const QString& objectId);
+
   Objects _objects;
   mutable Mutex _objectsMutex;
+  ChangeJournal _objectChanges;
+  bool _isAnnouncingObjectChange = false;
 };

@@ -8,17 +8,20 @@
 #include "platform/media/MediaFileCheck.h"
 #include "server/Acknowledgement.h"
 
-#include <QFileInfo>
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace {
 
 // The answer's "response" and "message" beside its data.
 constexpr qint64 answerRoom = 16 * 1024;
 
-// A link in the file's place is no file of the guide's, wherever it leads: the write sets it aside.
+// A link in the file's place is no file of the guide's, wherever it leads: the write sets it aside. One look at the
+// place itself: the scheduler asks for every file its queues hold.
 bool isStored(const QString& path) {
-  const QFileInfo info(path);
-  return info.exists() && !info.isSymLink();
+  struct stat status {};
+  return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISLNK(status.st_mode);
 }
 
 // One file at a time: a second large answer waits rather than doubling what is held.

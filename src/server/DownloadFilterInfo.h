@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/DownloadListQueue.h"
 #include "server/DownloadQueueKey.h"
 #include "server/DownloadSourceStamp.h"
 
@@ -8,8 +9,7 @@
 
 #include <memory>
 #include <optional>
-#include <utility>
-#include <vector>
+#include <unordered_set>
 
 class FilterData;
 
@@ -22,14 +22,12 @@ struct DownloadFilterInfo {
   bool needAll = false;
   // The object ids of the last server list for this entry.
   QSet<QString> serverObjectIds;
+  // The queue of a high-priority source, which every run fills anew.
   DownloadQueue queue;
-  // What the queue was built from; absent until it is built.
+  // The queue of a list, which follows the changes of the worlds and of the answer.
+  DownloadListQueue listQueue;
+  // What the list's queue was built from besides the objects; absent until it is built.
   std::optional<DownloadSourceStamp> builtFrom;
-  // What the queue held for each key before the objects of the server list were put in at the entry's priority, so
-  // that the next answer replaces them without building the queue anew.
-  std::vector<std::pair<DownloadQueueKey, std::optional<DownloadQueue::QueueValue>>> beforeListed;
-  // The keys of the queue that still wanted a download when last looked at; a run merges only these.
-  std::vector<DownloadQueueKey> wanting;
-  // The progress weight of the queue's entries that count for the progress.
-  double progressWeight = 0;
+  // The keys of the list's queue that still wanted a download when last looked at; a run merges only these.
+  std::unordered_set<DownloadQueueKey, DownloadQueueKeyHash> wanting;
 };

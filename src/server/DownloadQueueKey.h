@@ -27,3 +27,27 @@ struct DownloadQueueKeyHash {
 
 // Keys with the strings their request needs, smallest priority value first.
 using DownloadQueue = PriorityQueue<DownloadQueueKey, QStringList, DownloadQueueKeyHash>;
+
+// Entries at or above this value are background work and do not count for the progress of the downloads.
+inline constexpr double downloadProgressBound = 100.0;
+
+// How much an entry below the bound counts for the progress, in tenths, so that sums kept over many changes stay exact.
+inline int downloadProgressTenths(DownloadEntryType type) {
+  switch (type) {
+    case DownloadEntryType::object:
+    case DownloadEntryType::user:
+    case DownloadEntryType::publicId:
+      return 10;
+    case DownloadEntryType::avatarFile:
+      return 100;
+    case DownloadEntryType::sightFile:
+      return 50;
+    case DownloadEntryType::soundtrackFile:
+      return 20;
+    case DownloadEntryType::textFile:
+      return 1;
+    case DownloadEntryType::userGroup:
+      return 2;
+  }
+  return 10;
+}

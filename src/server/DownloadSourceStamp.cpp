@@ -3,7 +3,6 @@
 #include "core/CodingContext.h"
 #include "model/FilterData.h"
 #include "model/UserServerData.h"
-#include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "server/DownloadFilterInfo.h"
 #include "settings/SettingsManager.h"
@@ -65,15 +64,11 @@ QJsonObject settingsInputs(SettingsManager& settings) {
 }  // namespace
 
 DownloadSourceStamp DownloadSourceStamp::of(const DownloadFilterInfo& entry) {
-  const auto localWorld = WorldLocalData::shared();
-  const auto serverWorld = WorldServerData::shared();
+  const auto groups = WorldServerData::shared()->groups();
   const auto settings = SettingsManager::shared();
   DownloadSourceStamp stamp;
-  stamp._localWorld = localWorld.get();
-  stamp._serverWorld = serverWorld.get();
-  stamp._localObjects = localWorld->changeCounter();
-  stamp._serverObjects = serverWorld->changeCounter();
-  stamp._groups = serverWorld->groups()->changeCounter();
+  stamp._groupStore = groups.get();
+  stamp._groups = groups->changeCounter();
   stamp._ratingInputs = QJsonDocument(QJsonObject{{QStringLiteral("priority"), entry.priority},
                                                   {QStringLiteral("needAll"), entry.needAll},
                                                   {QStringLiteral("filter"), filterChain(entry.filter.get())},

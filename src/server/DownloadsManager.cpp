@@ -26,12 +26,10 @@
 #include "settings/SettingsManager.h"
 
 #include <QFile>
-#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <utility>
 
 namespace {
@@ -39,15 +37,13 @@ namespace {
 using Type = DownloadEntryType;
 
 constexpr std::chrono::milliseconds runInterval{1000};
-// Entries at or above this value are background work and do not count for the progress.
-constexpr double progressBound = 100.0;
 constexpr double userGroupValue = 0.2;
 constexpr int objectListLimit = 1000;
 
 // A request lost with its connection opens the next one, ahead of every entry of its own band: the visitor's (what the
 // progress counts) or the background's.
 double reopeningValue(double value) {
-  return value < progressBound ? -1.0 : std::nextafter(progressBound, 0.0);
+  return value < downloadProgressBound ? -1.0 : std::nextafter(downloadProgressBound, 0.0);
 }
 
 // Public ids are mapped by sensing; without it none is known.
@@ -56,25 +52,7 @@ std::optional<QString> registeredObjectIdForPublicId(const QString& publicId) {
   return sensing ? sensing->objectIdForPublicId(publicId) : std::nullopt;
 }
 
-double progressWeight(Type type) {
-  switch (type) {
-    case Type::object:
-    case Type::user:
-    case Type::publicId:
-      return 1.0;
-    case Type::avatarFile:
-      return 10.0;
-    case Type::sightFile:
-      return 5.0;
-    case Type::soundtrackFile:
-      return 2.0;
-    case Type::textFile:
-      return 0.1;
-    case Type::userGroup:
-      return 0.2;
-  }
-  return 1.0;
-}
+double progressWeight(Type type) { return downloadProgressTenths(type) / 10.0; }
 
 // The file a file entry writes; absent for other entries and for ids that cannot name a file.
 std::optional<QString> filePath(const DownloadQueueKey& key) {
@@ -147,14 +125,6 @@ qsizetype neededStrings(Type type) {
     default:
       return 0;
   }
-}
-
-// Objects are offered in the order of their comment, else their description, else their creation time as text.
-QString sortKey(const ObjectData& object) {
-  if (const auto comment = object.tagValue(QStringLiteral("Comment"))) return *comment;
-  if (const auto description = object.descriptionText(std::nullopt)) return *description;
-  if (const auto created = object.creationTime()) return QLocale().toString(*created, QLocale::ShortFormat);
-  return {};
 }
 
 bool isServerLinkApproved() {
@@ -325,11 +295,18 @@ void DownloadsManager::requestRevisionNumbers() {
   QSet<QString> groupIds;
   QSet<QString> userIds;
   const auto world = WorldServerData::shared();
-  for (auto* entry : sourceEntries()) {
-    entry->queue.forEachEntry([&](const QueueKey& key, double value, const QStringList&) {
-      if (value >= progressBound) return;
-      if (key.type == Type::object && world->findObject(key.id)) objectIds.insert(key.id);
-      if (key.type == Type::userGroup && world->groups()->data().count(key.id)) groupIds.insert(key.id);
+  const auto ask = [&](const QueueKey& key) {
+    if (key.type == Type::object && world->findObject(key.id)) objectIds.insert(key.id);
+    if (key.type == Type::userGroup && world->groups()->data().count(key.id)) groupIds.insert(key.id);
+  };
+  for (auto* entry : {&_highPrioFilter, &_highPrioAllFilter}) {
+    entry->queue.forEachEntry([&ask](const QueueKey& key, double value, const QStringList&) {
+      if (value < downloadProgressBound) ask(key);
+    });
+  }
+  for (const auto& entry : _filterList) {
+    entry->listQueue.forEachKey([&ask](const QueueKey& key, bool belowTheBound) {
+      if (belowTheBound) ask(key);
     });
   }
   if (const auto userId = SettingsManager::shared()->userData()->userId()) userIds.insert(*userId);
@@ -352,14 +329,11 @@ void DownloadsManager::handleObjectList(DownloadFilterInfo& entry, DataRequestSt
     if (!held || held->serverRevision() < info.revisionNumber) noteNeedsUpdate({Type::object, objectId});
   }
   if (entry.serverObjectIds == listed) return;
-  if (!entry.builtFrom) {
-    entry.serverObjectIds = listed;
-    return;
-  }
-  takeOutListed(entry);
   entry.serverObjectIds = listed;
-  putInListed(entry);
-  noteListedWanting(entry);
+  if (!entry.builtFrom) return;
+  std::vector<QueueKey> touched;
+  entry.listQueue.setListed(listed, touched);
+  noteWanting(entry, touched);
 }
 
 // A list run makes its entries anew; one named as before takes over the queue of the last, without the objects of the
@@ -371,51 +345,22 @@ void DownloadsManager::takeOverQueue(DownloadFilterInfo& entry,
   });
   if (last == previous.end()) return;
   auto& old = **last;
-  takeOutListed(old);
-  entry.queue = std::move(old.queue);
+  entry.listQueue = std::move(old.listQueue);
   entry.builtFrom = std::move(old.builtFrom);
   entry.wanting = std::move(old.wanting);
   old.builtFrom.reset();
-  noteListedWanting(entry);
+  std::vector<QueueKey> touched;
+  entry.listQueue.setListed(entry.serverObjectIds, touched);
+  noteWanting(entry, touched);
 }
 
-// The answer's objects come first in the list's queue.
-void DownloadsManager::putInListed(DownloadFilterInfo& entry) {
-  const auto& queued = entry.queue.idToPriorityMap();
-  for (const auto& objectId : entry.serverObjectIds) {
-    const QueueKey key{Type::object, objectId};
-    const auto found = queued.find(key);
-    auto before = found != queued.end() ? std::optional(found->second) : std::nullopt;
-    if (entry.queue.push(key, {}, entry.priority)) entry.beforeListed.emplace_back(key, std::move(before));
-  }
-}
-
-void DownloadsManager::takeOutListed(DownloadFilterInfo& entry) {
-  for (auto listed = entry.beforeListed.rbegin(); listed != entry.beforeListed.rend(); ++listed) {
-    entry.queue.remove(listed->first);
-    if (const auto& before = listed->second) entry.queue.push(listed->first, before->value, before->priority);
-  }
-  entry.beforeListed.clear();
-}
-
-// After the answer's objects changed: keys that left the queue leave the wanting ones (an object the answer brings that
-// the device lacks was noted as needing an update), and the progress weight is counted again.
-void DownloadsManager::noteListedWanting(DownloadFilterInfo& entry) {
-  std::erase_if(entry.wanting, [&entry](const QueueKey& key) { return !entry.queue.contains(key); });
-  countProgressWeight(entry);
-}
-
-void DownloadsManager::countProgressWeight(DownloadFilterInfo& entry) {
-  entry.progressWeight = 0;
-  entry.queue.forEachEntry([&entry](const QueueKey& key, double value, const QStringList&) {
-    if (value < progressBound) entry.progressWeight += progressWeight(key.type);
-  });
-}
-
-// The sources' wanting keys leave out what needed nothing when last looked at; they are looked at again.
+// The sources' wanting keys leave out what needed nothing when last looked at: the key is wanted again where it is
+// queued.
 void DownloadsManager::noteNeedsUpdate(const QueueKey& key) {
   _needUpdateMap[key] = true;
-  _wantingStale = true;
+  for (const auto& entry : _filterList) {
+    if (entry->listQueue.contains(key)) entry->wanting.insert(key);
+  }
 }
 
 void DownloadsManager::handleRevisionNumbers(const std::map<QString, qint64>& objectRevisions,
@@ -439,67 +384,68 @@ void DownloadsManager::handleRevisionNumbers(const std::map<QString, qint64>& ob
   tick();
 }
 
-// Every object of both worlds is offered; the expansion's filter test decides what comes with it.
-void DownloadsManager::rebuildFilterQueue(DownloadFilterInfo& entry) {
-  entry.queue.removeAll();
-  std::vector<std::pair<QString, QString>> keyed;
-  std::set<QString> seen;
-  // The local copy stands for the object; one marked for deletion keeps its server copy out as well.
-  const auto addFrom = [&](const WorldData& world) {
-    world.forEachObject(true, [&](const std::shared_ptr<ObjectData>& object, bool&) {
-      if (!object || !seen.insert(object->objectId()).second) return;
-      const auto local = std::dynamic_pointer_cast<ObjectLocalData>(object);
-      if (local && local->isToBeDeleted()) return;
-      keyed.emplace_back(sortKey(*object), object->objectId());
-    });
-  };
-  addFrom(*WorldLocalData::shared());
-  addFrom(*WorldServerData::shared());
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  DownloadObjectExpansion expansion(entry.queue, entry);
-  for (std::size_t i = 0; i < keyed.size(); ++i)
-    expansion.enqueueObject(keyed[i].second, entry.priority + 0.4 + 0.1 * static_cast<double>(i));
-  entry.beforeListed.clear();
-  putInListed(entry);
-}
-
-std::vector<DownloadFilterInfo*> DownloadsManager::sourceEntries() {
-  std::vector<DownloadFilterInfo*> entries{&_highPrioFilter, &_highPrioAllFilter};
-  for (const auto& entry : _filterList) entries.push_back(entry.get());
-  return entries;
-}
-
-// Rating every object held takes the main thread for long once thousands are held, and standing still nothing it reads
-// changes: a queue is built anew only when its stamp changed, and otherwise stays as that would build it.
+// Rating every object held takes the main thread for long once thousands are held, and mostly few of them change: a
+// queue is built anew only when its stamp changed, and otherwise takes in only the objects that changed.
 void DownloadsManager::rebuildSourceQueues() {
   fillHighPriorityQueue();
   const bool lookAgain = std::exchange(_wantingStale, false);
-  for (const auto& entry : _filterList) {
-    auto stamp = DownloadSourceStamp::of(*entry);
-    const bool changed = entry->builtFrom != stamp;
-    if (changed) {
-      rebuildFilterQueue(*entry);
-      entry->builtFrom = std::move(stamp);
+  // The lists share what changed: each object is placed, and each key asked of the disk, once per run.
+  DownloadListQueue::Placements placements;
+  WantingAnswers answers;
+  for (const auto& entry : _filterList) rebuildFilterQueue(*entry, lookAgain, placements, answers);
+}
+
+void DownloadsManager::rebuildFilterQueue(DownloadFilterInfo& entry, bool lookAgain,
+                                          DownloadListQueue::Placements& placements, WantingAnswers& answers) {
+  auto stamp = DownloadSourceStamp::of(entry);
+  std::vector<QueueKey> touched;
+  bool whole = entry.builtFrom != stamp;
+  if (whole) {
+    entry.listQueue.offerAll(entry);
+    entry.builtFrom = std::move(stamp);
+  } else {
+    whole = !entry.listQueue.offerChanged(entry, touched, placements);
+  }
+  if (whole || lookAgain)
+    noteWanting(entry);
+  else
+    noteWanting(entry, touched, answers);
+}
+
+// Files are asked of the disk here: a file that an object still names goes only with a change of that object, which
+// touches its keys.
+void DownloadsManager::noteWanting(DownloadFilterInfo& entry) {
+  entry.wanting.clear();
+  entry.listQueue.forEachKey([this, &entry](const QueueKey& key, bool) {
+    if (isStillWanted(key)) entry.wanting.insert(key);
+  });
+}
+
+void DownloadsManager::noteWanting(DownloadFilterInfo& entry, const std::vector<QueueKey>& keys) {
+  WantingAnswers answers;
+  noteWanting(entry, keys, answers);
+}
+
+void DownloadsManager::noteWanting(DownloadFilterInfo& entry, const std::vector<QueueKey>& keys,
+                                   WantingAnswers& answers) {
+  for (const auto& key : keys) {
+    if (!entry.listQueue.contains(key)) {
+      entry.wanting.erase(key);
+      continue;
     }
-    if (changed || lookAgain) noteWanting(*entry);
+    const auto [answer, isNew] = answers.try_emplace(key, false);
+    if (isNew) answer->second = isStillWanted(key);
+    if (answer->second)
+      entry.wanting.insert(key);
+    else
+      entry.wanting.erase(key);
   }
 }
 
-// Files are asked of the disk here: a file that an object still names goes only with a change of the worlds, which
-// builds the queues anew.
-void DownloadsManager::noteWanting(DownloadFilterInfo& entry) {
-  entry.wanting.clear();
-  entry.queue.forEachEntry([this, &entry](const QueueKey& key, double, const QStringList&) {
-    if (isStillWanted(key)) entry.wanting.push_back(key);
-  });
-  countProgressWeight(entry);
-}
-
 void DownloadsManager::mergeWanting(DownloadFilterInfo& entry) {
-  const auto& queued = entry.queue.idToPriorityMap();
-  std::erase_if(entry.wanting, [this, &queued](const QueueKey& key) {
-    const auto& [value, list] = queued.at(key);
-    return !enqueueEntry(key, list, value);
+  std::erase_if(entry.wanting, [this, &entry](const QueueKey& key) {
+    const auto queued = entry.listQueue.find(key);
+    return !queued || !enqueueEntry(key, queued->second, queued->first);
   });
 }
 
@@ -599,7 +545,7 @@ bool DownloadsManager::needsDownload(const QueueKey& key) {
 bool DownloadsManager::isWanted(const QueueKey& key) const {
   if (_highPrioFilter.queue.contains(key) || _highPrioAllFilter.queue.contains(key)) return true;
   return std::any_of(_filterList.begin(), _filterList.end(),
-                     [&key](const auto& entry) { return entry->queue.contains(key); });
+                     [&key](const auto& entry) { return entry->listQueue.contains(key); });
 }
 
 void DownloadsManager::startDownloads() {
@@ -911,15 +857,15 @@ void DownloadsManager::handleObjectCompletion(const QueueKey& key, DataRequestSt
   finish(key);
 }
 
-// Each source counts its entries below the bound; the lists' sources count theirs when they are built, so that only
-// what waits or runs is looked up at each call.
+// Each source counts its entries below the bound; the lists' queues keep their counts, so that only what waits or runs
+// is looked up at each call.
 void DownloadsManager::updateProgress() {
   double total = 0;
   double queued = 0;
   double running = 0;
   for (auto* entry : {&_highPrioFilter, &_highPrioAllFilter}) {
     entry->queue.forEachEntry([&](const QueueKey& key, double value, const QStringList&) {
-      if (value >= progressBound) return;
+      if (value >= downloadProgressBound) return;
       const double weight = progressWeight(key.type);
       total += weight;
       if (_toDownloadQueue.contains(key)) {
@@ -932,13 +878,11 @@ void DownloadsManager::updateProgress() {
   const auto countedBy = [this](const QueueKey& key) {
     double weight = 0;
     for (const auto& entry : _filterList) {
-      const auto& source = entry->queue.idToPriorityMap();
-      const auto found = source.find(key);
-      if (found != source.end() && found->second.priority < progressBound) weight += progressWeight(key.type);
+      if (entry->listQueue.countsForProgress(key)) weight += progressWeight(key.type);
     }
     return weight;
   };
-  for (const auto& entry : _filterList) total += entry->progressWeight;
+  for (const auto& entry : _filterList) total += entry->listQueue.progressWeight();
   for (const auto& [key, value] : _toDownloadQueue.idToPriorityMap()) queued += countedBy(key);
   for (const auto& key : _processingKeys) {
     if (!_toDownloadQueue.contains(key)) running += countedBy(key);

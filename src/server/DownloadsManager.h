@@ -26,8 +26,8 @@ class ObjectData;
 class QTimer;
 
 // Decides what is fetched from the content server and in which order. Once a second a run rebuilds the
-// source queues from the priority objects, the current user and the worlds (a list's queue only when what it is made
-// of changed, as its stamp tells), merges what still needs a download into the download queue and starts downloads, at most four at a time and only while the server
+// source queues from the priority objects, the current user and the worlds (a list's queue whole only when what it is
+// made of besides the objects changed, as its stamp tells; otherwise for the objects that changed alone), merges what still needs a download into the download queue and starts downloads, at most four at a time and only while the server
 // has approved the connection. An entry whose request failed waits before it is asked for again, twice as long
 // after each failure in a row, up to a minute. A request lost with its connection may be the one that ended it
 // (an answer over the message limit, a server that drops the connection rather than answer), or the link may
@@ -185,16 +185,18 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   void handleRevisionNumbers(const std::map<QString, qint64>& objectRevisions,
                              const std::map<QString, qint64>& groupRevisions,
                              const std::map<QString, qint64>& userRevisions);
-  static void rebuildFilterQueue(DownloadFilterInfo& entry);
   void takeOverQueue(DownloadFilterInfo& entry, const std::vector<std::shared_ptr<DownloadFilterInfo>>& previous);
-  static void putInListed(DownloadFilterInfo& entry);
-  static void takeOutListed(DownloadFilterInfo& entry);
-  static void noteListedWanting(DownloadFilterInfo& entry);
-  static void countProgressWeight(DownloadFilterInfo& entry);
   void rebuildSourceQueues();
+  // Whether a key still wants a download, by key, as asked in one run.
+  using WantingAnswers = std::unordered_map<QueueKey, bool, DownloadQueueKeyHash>;
+  void rebuildFilterQueue(DownloadFilterInfo& entry, bool lookAgain, DownloadListQueue::Placements& placements,
+                          WantingAnswers& answers);
   void fillHighPriorityQueue();
   void noteNeedsUpdate(const QueueKey& key);
+  // Looks at every key of the queue, or at those given, whether it still wants a download.
   void noteWanting(DownloadFilterInfo& entry);
+  void noteWanting(DownloadFilterInfo& entry, const std::vector<QueueKey>& keys);
+  void noteWanting(DownloadFilterInfo& entry, const std::vector<QueueKey>& keys, WantingAnswers& answers);
   void mergeQueue(const DownloadQueue& queue);
   void mergeWanting(DownloadFilterInfo& entry);
   // Queues the entry where it needs a download now; false when it will not want one before something changes.
@@ -226,7 +228,6 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   // entryId: the media entry that reads the file, or the activator of a trained picture.
   void fileArrived(const QueueKey& key, const QString& objectId, const QString& entryId);
   void updateProgress();
-  std::vector<DownloadFilterInfo*> sourceEntries();
 
   std::shared_ptr<DataRequestProtocol> _dataRequest;
   ApprovalCheck _isConnectionApproved;

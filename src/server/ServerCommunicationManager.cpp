@@ -186,6 +186,14 @@ bool involves(const std::shared_ptr<ServerChangeSenderProtocol>& sender, const O
   return false;
 }
 
+// The object a message's sender is or lies below.
+std::shared_ptr<ObjectLocalData> committedObject(const std::shared_ptr<ServerChangeSenderProtocol>& sender) {
+  for (auto item = std::dynamic_pointer_cast<HierarchicalObject>(sender); item; item = item->parent()) {
+    if (auto object = std::dynamic_pointer_cast<ObjectLocalData>(item)) return object;
+  }
+  return nullptr;
+}
+
 // An object the server never had is simply removed from the local world when it is published marked for
 // deletion: there was nothing to send, and nothing failed.
 bool wasRemovedLocally(const std::shared_ptr<ServerChangeSenderProtocol>& sender) {
@@ -799,6 +807,14 @@ void ServerCommunicationManager::handleCommitResponse(const QJsonArray& items, c
   if (found == _committingMessages.end()) return;
   const MessageInfo info = found->second;
   _committingMessages.erase(found);
+  settleCommit(items, messageId, info);
+  // Whatever the answer, the object no longer shows as being sent, also where the answer changed nothing of it (held
+  // back, refused, lost): whoever shows it hears of its new state.
+  if (const auto object = committedObject(info.sender)) object->markChanged(false, false);
+}
+
+void ServerCommunicationManager::settleCommit(const QJsonArray& items, const QString& messageId,
+                                              const MessageInfo& info) {
   const auto textMessage = std::static_pointer_cast<CodableTextMessage>(info.message);
   const auto failWith = [&info](const QString& line) {
     info.message->setCommitState(ServerCommitState::failed);

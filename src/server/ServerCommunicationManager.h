@@ -252,6 +252,8 @@ class ServerCommunicationManager : public std::enable_shared_from_this<ServerCom
                          const std::shared_ptr<SessionInfo>& sessionInfo, const QStringList& path,
                          const std::shared_ptr<OutgoingMessageProtocol>& message);
   void handleCommitResponse(const QJsonArray& items, const QString& messageId);
+  // Tells the sender what became of its message.
+  void settleCommit(const QJsonArray& items, const QString& messageId, const MessageInfo& info);
   void runActionsAfterAnswers();
   void tellNotReached(SessionInfo& sessionInfo);
   void holdBack(const QString& messageId, const MessageInfo& info);

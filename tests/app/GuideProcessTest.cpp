@@ -264,6 +264,28 @@ TEST(GuideProcessTest, LaunchesIntoAFreshHomeAndEndsCleanlyOnSigtermKeepingItsDe
   EXPECT_EQ(deviceIds.last(), deviceIds.first());
 }
 
+// A guide killed while it wrote left a file's new content staged beside the file (and Qt's own saves theirs beside
+// theirs): the next start takes them away, and leaves every other file.
+TEST(GuideProcessTest, AStartRemovesWhatAKilledGuideLeftHalfWritten) {
+  TemporaryHome home;
+  const QStringList leftovers{"objects/OBJ-1.local.json.aB3xY9", "data/REC-1.m4a.Q1w2E3", "defaults.ini.zZ9yY8"};
+  const QStringList others{"data/TXT-1.txt", "data/notes.aB3xY9"};
+  for (const QString& name : leftovers + others) {
+    QDir().mkpath(QFileInfo(home.filePath(name)).path());
+    QFile planted(home.filePath(name));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly)) << name.toStdString();
+  }
+  GuideProcess guide(home.path());
+  ASSERT_FALSE(guide.waitForLine("Device ID: ").isEmpty()) << guide.output().toStdString();
+  for (const QString& name : leftovers) {
+    EXPECT_FALSE(QFile::exists(home.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(guide.output().contains("Removed " + QFileInfo(name).fileName() + ", left half-written"))
+        << guide.output().toStdString();
+  }
+  for (const QString& name : others) EXPECT_TRUE(QFile::exists(home.filePath(name))) << name.toStdString();
+  ASSERT_TRUE(guide.terminate()) << guide.output().toStdString();
+}
+
 // The device and user ids sign the device in: no other account on the machine may read them, in a fresh home or in
 // one an older guide left readable to all.
 TEST(GuideProcessTest, TheHomesFoldersAndSignInFilesAreTheirOwnersAlone) {

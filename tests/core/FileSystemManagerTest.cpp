@@ -1,17 +1,25 @@
 #include "core/FileSystemManager.h"
 
+#include "core/FileStore.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/app/UrlOpener.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace file_system_manager_test {
 
@@ -29,6 +37,27 @@ class RecordingUrlOpener : public UrlOpener {
     return true;
   }
 };
+
+// What the writers staged beside the file and never put in its place.
+QStringList stagedBeside(const QString& path) {
+  const QFileInfo file(path);
+  return QDir(file.path()).entryList({file.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+}
+
+// The background writer has staged the file's new content beside it when the guide is killed: a slow disk (each sync a
+// minute longer) keeps the content from its rename until then.
+void killWhileWriting(const QString& home) {
+  qputenv("GUIDE_HOME", home.toUtf8());
+  SharedInstance<FileSystemManager>::reset();
+  const QString path = *FileSystemManager::shared()->filePath(FileType::objects, "OBJ-1", "local.json");
+  if (!FileStore::writeAtomically(path, "kept")) std::_Exit(1);
+  FileStore::setExtraSyncTime(std::chrono::minutes(1));
+  FileStore::writeInBackground(path, "half", [](bool) {});
+  for (QDeadlineTimer deadline(std::chrono::seconds(30)); stagedBeside(path).isEmpty(); QThread::msleep(5)) {
+    if (deadline.hasExpired()) std::_Exit(2);
+  }
+  ::raise(SIGKILL);
+}
 
 class FileSystemManagerTest : public ::testing::Test {
  protected:
@@ -111,6 +140,36 @@ TEST_F(FileSystemManagerTest, AStartMakesTheHomePrivateAndSetsAsideAFolderThatIs
   EXPECT_TRUE(log.contains("Damaged file data (a symbolic link) kept as data.damaged"));
   EXPECT_EQ(modeOf(elsewhere.path()), 0755u) << "nothing reaches through the link";
   EXPECT_TRUE(entriesOf(elsewhere.path()).isEmpty());
+}
+
+// A kill, a crash or a power cut between staging a file's content and putting it in place leaves the staged content
+// beside the file for good. The next start removes it, and the file keeps what it held; other names stay.
+TEST_F(FileSystemManagerTest, AStartRemovesWhatAWriteCutShortLeftAndNothingElse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The killed guide runs as a child of this process, which it knows as its parent: the home is named after it.
+  const auto homeOf = [](pid_t guide) {
+    return QDir::temp().filePath(QStringLiteral("guide-cut-short-%1").arg(guide));
+  };
+  EXPECT_EXIT(killWhileWriting(homeOf(::getppid())), ::testing::KilledBySignal(SIGKILL), "");
+  const QString home = homeOf(::getpid());
+  const std::unique_ptr<const QString, void (*)(const QString*)> removal(
+      &home, [](const QString* path) { QDir(*path).removeRecursively(); });
+  const QString file = home + QStringLiteral("/objects/OBJ-1.local.json");
+  ASSERT_EQ(stagedBeside(file).size(), 1) << "the write was cut short with its content staged";
+  const QStringList leftovers{"settings/UserData.json.aB3xY9", "data/REC-1.m4a.Q1w2E3", "defaults.ini.zZ9yY8"};
+  const QStringList others{"objects/OBJ-2.server.json", "objects/OBJ-3.local.json.damaged", "data/TXT-1.txt",
+                           "data/notes.aB3xY9", "data/REC-2.m4a.aB3xY", "temp/ServerGroups.json.aB3xY9z"};
+  for (const QString& name : leftovers + others) {
+    QFile planted(home + "/" + name);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly)) << name.toStdString();
+  }
+
+  FileSystemManager(home).removeHalfWrittenFiles();
+
+  EXPECT_TRUE(stagedBeside(file).isEmpty());
+  EXPECT_EQ(FileStore::read(file), QByteArray("kept"));
+  for (const QString& name : leftovers) EXPECT_FALSE(QFile::exists(home + "/" + name)) << name.toStdString();
+  for (const QString& name : others) EXPECT_TRUE(QFile::exists(home + "/" + name)) << name.toStdString();
 }
 
 TEST_F(FileSystemManagerTest, NamesThatAreNotSafeFileNamesAreRefusedWithALogLine) {

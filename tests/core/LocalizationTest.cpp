@@ -84,7 +84,7 @@ TEST(Localization, EveryTableLoadsWithItsKeys) {
       {"Localizable", 32 + 2 + 1 + 2 + 3 + 1 + 2},
       {"HomeView", 81 + 16 + 4 + 6 + 3 + 7 + 1 + 2 + 2 + 2 + 2 + 3 + 2},
       {"TaggableData", 77 + 28 + 9 + 6 + 6 + 4 + 1 + 1 + 2},
-      {"ObjectDataView", 1 + 3 + 3 + 1 + 2 + 17 + 1 + 6 + 16 + 8 + 16 + 1 + 2 + 1 + 4 + 7 + 1},
+      {"ObjectDataView", 1 + 3 + 3 + 1 + 2 + 17 + 1 + 6 + 16 + 8 + 16 + 1 + 2 + 1 + 4 + 7 + 1 + 2},
       {"Settings", 2 + 4 + 14 + 56 + 1 + 6 + 1}, {"Filter", 15 + 5 + 1 + 2 + 14 + 1}, {"DataEditor", 17 + 1 + 5}, {"Map", 3 + 1 + 1 + 3},
       {"SyncFlagState", 2 + 5 + 6 + 1},
   };

@@ -3,6 +3,8 @@
 #include "core/FileStore.h"
 #include "core/FileSystemManager.h"
 #include "core/RecordingObserver.h"
+#include "model/MediaContainerData.h"
+#include "model/ObjectLookupRecord.h"
 #include "model/TestObjectData.h"
 #include "platform/app/SharedInstance.h"
 #include "support/TestSupport.h"
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 
 namespace world_data_test {
@@ -302,6 +305,73 @@ TEST_F(WorldDataTest, WorldMadeFromObjectsIsTheirParent) {
 
   EXPECT_EQ(object->parent(), made);
   EXPECT_EQ(made->findObject("OBJ-1"), object);
+}
+
+// Whoever builds something from the objects follows the journal and takes in only the objects it names; a change it
+// cannot name to an object makes them start from all of them.
+TEST_F(WorldDataTest, TheJournalNamesTheObjectsThatChangedAndAWholeChangeNamesAll) {
+  const auto first = LocalTestObject::create("OBJ-1");
+  const auto second = LocalTestObject::create("OBJ-2");
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    // Absent: every object may have changed.
+    std::optional<QStringList> named;
+  };
+  const std::vector<Case> cases{
+      {"storing", [&] { world->addObject(first); }, QStringList{"OBJ-1"}},
+      {"storing the same instance again", [&] { world->addObject(first); }, QStringList{}},
+      {"a tag of a stored object", [&] { first->setTagValue("Comment", "By the gate"); }, QStringList{"OBJ-1"}},
+      {"a child of a stored object", [&] { first->mediaContainer()->markChanged(false, true); },
+       QStringList{"OBJ-1"}},
+      {"two objects, each once", [&] {
+         world->addObject(second);
+         first->setTagValue("Comment", "By the wall");
+         second->setTagValue("Comment", "By the tower");
+       }, QStringList{"OBJ-1", "OBJ-2"}},
+      {"looking up, found or not", [&] {
+         world->findObject("OBJ-1");
+         world->findObject("OBJ-9");
+       }, QStringList{}},
+      {"another instance of an id", [&] { world->addObject(LocalTestObject::create("OBJ-2")); },
+       QStringList{"OBJ-2"}},
+      {"removing", [&] { world->removeObject("OBJ-1"); }, QStringList{"OBJ-1"}},
+      {"a change of the world's own", [&] { world->markChanged(false, true); }, std::nullopt},
+      {"reading the objects anew", [&] { load(); }, std::nullopt},
+      {"emptying it", [&] { world->objectsMutex().sync([&] { world->removeAllObjects(); }); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint64 before = world->objectChanges().position();
+    c.change();
+    QStringList named;
+    const bool followed =
+        world->objectChanges().forEachSince(before, [&named](const QString& objectId) { named.append(objectId); });
+    named.sort();
+    EXPECT_EQ(followed, c.named.has_value());
+    EXPECT_EQ(named, c.named.value_or(QStringList())) << "a whole change names none";
+  }
+}
+
+// A world made anew (a relaunch) is followed from its start: a position taken from the old one tells nothing of it.
+TEST_F(WorldDataTest, APositionInAnotherWorldsJournalCountsAsBeforeEverything) {
+  const qint64 inOld = world->objectChanges().position();
+  const auto made = WorldData::create();
+  EXPECT_FALSE(made->objectChanges().forEachSince(inOld, [](const QString&) {}));
+}
+
+TEST_F(WorldDataTest, LookupsAreRecordedWhileARecordLivesAndInTheRecordsAroundIt) {
+  world->addObject(LocalTestObject::create("OBJ-1"));
+  world->findObject("OBJ-0");
+  ObjectLookupRecord outer;
+  world->findObject("OBJ-1");
+  {
+    ObjectLookupRecord inner;
+    world->findObject("OBJ-9");
+    EXPECT_EQ(inner.objectIds(), QSet<QString>{"OBJ-9"}) << "an object not there counts as well";
+  }
+  world->findObject("OBJ-1");
+  EXPECT_EQ(outer.objectIds(), (QSet<QString>{"OBJ-1", "OBJ-9"}));
 }
 
 }  // namespace world_data_test

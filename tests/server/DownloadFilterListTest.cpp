@@ -179,9 +179,8 @@ class DownloadListRunTest : public DownloadFilterListTest {
   std::shared_ptr<DownloadFilterInfo> ownData() const { return downloads->filterList().front(); }
 
   double ownValue(const QString& objectId) const {
-    const auto& map = ownData()->queue.idToPriorityMap();
-    const auto found = map.find({Type::object, objectId});
-    return found == map.end() ? -1 : found->second.priority;
+    const auto found = ownData()->listQueue.find({Type::object, objectId});
+    return found ? found->first : -1;
   }
 
   std::shared_ptr<FakeDataRequest> fake = std::make_shared<FakeDataRequest>();
@@ -259,14 +258,17 @@ TEST_F(DownloadListRunTest, ARevisionOfAnotherUserChangesNothing) {
   EXPECT_EQ(fake->calledIds("requestUserStatus"), QStringList({userId}));
 }
 
-// A room of the museum "MUSEUM" in its group "GM", with a spoken text and recording in the language, a fifth of a city's objects.
-void storeRoom(const QString& objectId, const QString& comment, const QString& language) {
+// A room of the museum "MUSEUM" (or of a hall in it) in its group "GM", with a spoken text and recording in the
+// language, a fifth of a city's objects.
+void storeRoom(const QString& objectId, const QString& comment, const QString& language,
+               const QString& parentId = QStringLiteral("MUSEUM"), const QString& recordingId = {}) {
   QJsonObject json =
-      serverObjectJson(objectId, {{"Comment", comment}, {"ParentObjectId", "MUSEUM"}, {"UserGroupId", "GM"}});
+      serverObjectJson(objectId, {{"Comment", comment}, {"ParentObjectId", parentId}, {"UserGroupId", "GM"}});
   json["mediaEntries"] = QJsonObject{
-      {"M-" + objectId, QJsonObject{{"mediaId", "M-" + objectId}, {"textFileId", "TXT-" + objectId},
-                                    {"fileId", "REC-" + objectId}, {"creationTime", QJsonValue()},
-                                    {"tags", QJsonObject{{"MediaType", "speak"}, {"Language", language}}}}}};
+      {"M-" + objectId,
+       QJsonObject{{"mediaId", "M-" + objectId}, {"textFileId", "TXT-" + objectId},
+                   {"fileId", recordingId.isEmpty() ? "REC-" + objectId : recordingId}, {"creationTime", QJsonValue()},
+                   {"tags", QJsonObject{{"MediaType", "speak"}, {"Language", language}}}}}};
   auto object = ObjectServerData::create();
   object->decode(json, CodingContext::serverMessage());
   object->setServerRevision(1);
@@ -278,11 +280,17 @@ std::map<QString, std::map<std::pair<int, QString>, std::pair<double, QStringLis
     const DownloadsManager& downloads) {
   std::map<QString, std::map<std::pair<int, QString>, std::pair<double, QStringList>>> queues;
   for (const auto& entry : downloads.filterList()) {
-    entry->queue.forEachEntry([&](const DownloadQueueKey& key, double value, const QStringList& list) {
+    entry->listQueue.forEachEntry([&](const DownloadQueueKey& key, double value, const QStringList& list) {
       queues[entry->description][{static_cast<int>(key.type), key.id}] = {value, list};
     });
   }
   return queues;
+}
+
+std::map<QString, double> progressWeights(const DownloadsManager& downloads) {
+  std::map<QString, double> weights;
+  for (const auto& entry : downloads.filterList()) weights[entry->description] = entry->listQueue.progressWeight();
+  return weights;
 }
 
 // The download queue keeps what it took until its turn comes, and then passes over what no source wants any more:
@@ -291,15 +299,16 @@ std::set<std::pair<int, QString>> queuedForTheLists(const DownloadsManager& down
   std::set<std::pair<int, QString>> keys;
   for (const auto& key : downloads.toDownloadQueue().keys()) {
     const auto& lists = downloads.filterList();
-    if (std::any_of(lists.begin(), lists.end(), [&key](const auto& entry) { return entry->queue.contains(key); }))
+    if (std::any_of(lists.begin(), lists.end(), [&key](const auto& entry) { return entry->listQueue.contains(key); }))
       keys.insert({static_cast<int>(key.type), key.id});
   }
   return keys;
 }
 
-// A run keeps the queues of the lists while nothing they are made of changes, and a list run keeps them too but for
-// what its answers change; after each change a run decides as a scheduler starting afresh on the same device with the
-// same answers: the same queues, each entry at the same value, and the same entries to fetch.
+// A run keeps the queues of the lists while nothing they are made of changes, takes in only the objects that changed
+// otherwise, and a list run keeps them too but for what its answers change; after each change a run decides as a
+// scheduler starting afresh on the same device with the same answers: the same queues, each entry at the same value,
+// the same entries to fetch and the same progress.
 TEST_F(DownloadListRunTest, ARunDecidesAsAFreshSchedulerWouldAfterEachChange) {
   SettingsManager::shared()->setLanguages({{"en", "en"}, {"de", "de"}});
   SettingsManager::shared()->setCurrentLanguageId("en");
@@ -327,6 +336,23 @@ TEST_F(DownloadListRunTest, ARunDecidesAsAFreshSchedulerWouldAfterEachChange) {
       {"a room is visited", [] { WorldLocalData::shared()->findOrCreateLocalObject("ROOM-B"); }},
       {"a room is the user's own",
        [] { WorldServerData::shared()->findObject("ROOM-D")->setTagValue(TaggableData::creatorIdKey, userId); }},
+      {"a room of a hall outside the museum arrives",
+       [] {
+         storeRoom("HALL", "Hall", "en", "ELSEWHERE");
+         storeRoom("ROOM-G", "G", "en", "HALL");
+       }},
+      {"the hall moves into the museum, and that room with it",
+       [] { WorldServerData::shared()->findObject("HALL")->setTagValue("ParentObjectId", "MUSEUM"); }},
+      {"a new revision of a room names another recording",
+       [] { storeRoom("ROOM-A", "A", "en", "MUSEUM", "REC-ROOM-A-2"); }},
+      {"a room leaves the device", [] { WorldServerData::shared()->removeObject("ROOM-D"); }},
+      {"a visited room is marked for deletion",
+       [] {
+         const auto visited = WorldLocalData::shared()->findOrCreateLocalObject("ROOM-B");
+         visited->setToBeDeleted(true);
+         visited->markChanged(false, true);
+       }},
+      {"that visit is forgotten", [] { WorldLocalData::shared()->removeObject("ROOM-B"); }},
       {"the lists run again", [this] { runLists(); }},
       {"the museum's list names other rooms",
        [this] {
@@ -345,6 +371,7 @@ TEST_F(DownloadListRunTest, ARunDecidesAsAFreshSchedulerWouldAfterEachChange) {
     ASSERT_EQ(sourceQueues(*fresh).size(), 2U);
     EXPECT_EQ(sourceQueues(*downloads), sourceQueues(*fresh));
     EXPECT_EQ(queuedForTheLists(*downloads), queuedForTheLists(*fresh));
+    EXPECT_EQ(progressWeights(*downloads), progressWeights(*fresh));
   }
 }
 

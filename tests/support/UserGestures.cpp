@@ -5,8 +5,10 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -87,6 +89,26 @@ void turnWheel(QWidget& widget, const QPoint& at, int notches) {
     QApplication::sendEvent(&widget, &event);
   }
   drainMainQueue();
+}
+
+// The window system turns a right click into a menu request, which is what the table hears of it.
+QMenu* openRowMenu(TableView& table, const IndexPath& indexPath) {
+  const auto centre = rowCentre(table, indexPath);
+  if (!centre) return nullptr;
+  QContextMenuEvent request(QContextMenuEvent::Mouse, *centre, table.viewport()->mapToGlobal(*centre));
+  QApplication::sendEvent(table.viewport(), &request);
+  drainMainQueue();
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+bool chooseMenuEntry(QMenu& menu, const QString& title) {
+  for (QAction* action : menu.actions()) {
+    if (action->text() != title) continue;
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+    drainMainQueue();
+    return true;
+  }
+  return false;
 }
 
 void typeInto(QWidget& window, QLineEdit* field, const QString& text) {

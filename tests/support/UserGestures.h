@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLineEdit;
+class QMenu;
 class QPoint;
 class QSlider;
 class QWidget;
@@ -22,6 +23,11 @@ void tapRow(TableView& table, const IndexPath& indexPath);
 void swipeRow(TableView& table, const IndexPath& indexPath, int dx);
 // Turns the mouse wheel over the point, one notch (120 units) at a time: away from the user for a positive count.
 void turnWheel(QWidget& widget, const QPoint& at, int notches);
+// Scrolls the row into sight and clicks it with the right button: its menu, once it is on screen; none when the row
+// has no menu.
+QMenu* openRowMenu(TableView& table, const IndexPath& indexPath);
+// Clicks the menu's entry of that title, as the user picks it; false when the menu has no such entry.
+bool chooseMenuEntry(QMenu& menu, const QString& title);
 // Replaces the field's text by typing, in the window the keyboard belongs to, and leaves it with Return.
 void typeInto(QWidget& window, QLineEdit* field, const QString& text);
 

@@ -121,6 +121,24 @@ void TableView::reloadData() {
   recycleAll();
   rebuildItems();
   layoutRows();
+  followMenuRow();
+}
+
+// The row a menu was opened on may have moved, or gone with what it showed: the menu must never act on another row.
+void TableView::followMenuRow() {
+  if (!_menu || !_menuRow) return;
+  *_menuRow = _menuRowIdentifier ? rowNamed(*_menuRowIdentifier) : std::nullopt;
+  if (!*_menuRow) _menu->close();
+}
+
+std::optional<IndexPath> TableView::rowNamed(const QString& identifier) {
+  if (!_delegate) return std::nullopt;
+  for (int section = 0; section < numberOfSections(); ++section) {
+    for (int row = 0; row < numberOfRows(section); ++row) {
+      if (_delegate->rowIdentifier(*this, {section, row}) == identifier) return IndexPath{section, row};
+    }
+  }
+  return std::nullopt;
 }
 
 int TableView::numberOfSections() const {
@@ -204,13 +222,17 @@ QMenu* TableView::makeContextMenu(const IndexPath& indexPath, QWidget* parent) {
   for (auto& action : _delegate->trailingActions(*this, indexPath)) actions.push_back(std::move(action));
   if (actions.empty()) return nullptr;
   auto* menu = new QMenu(parent);
+  const auto row = std::make_shared<std::optional<IndexPath>>(indexPath);
   for (const TableRowAction& action : actions) {
     QAction* entry = menu->addAction(action.image, action.title);
     const auto handler = action.handler;
-    connect(entry, &QAction::triggered, menu, [handler, indexPath] {
-      if (handler) handler(indexPath);
+    connect(entry, &QAction::triggered, menu, [handler, row] {
+      if (handler && *row) handler(**row);
     });
   }
+  _menu = menu;
+  _menuRow = row;
+  _menuRowIdentifier = _delegate->rowIdentifier(*this, indexPath);
   return menu;
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,7 +71,8 @@ class TableView : public QAbstractScrollArea {
   // A user's tap: selects the row and tells the delegate.
   void tapRow(const IndexPath& indexPath);
 
-  // The row's actions (from the delegate) as a menu; none when the row has no actions.
+  // The row's actions (from the delegate) as a menu; none when the row has no actions. The menu follows its row across
+  // reloads as the delegate's row identifier tells, and closes when the row went: its actions then do nothing.
   QMenu* makeContextMenu(const IndexPath& indexPath, QWidget* parent);
   // Reveals the row's actions at its trailing edge, as a swipe to the left does; answers whether there were any.
   bool revealActions(const IndexPath& indexPath);
@@ -132,6 +134,9 @@ class TableView : public QAbstractScrollArea {
   void scheduleLayout();
   void scrollFocusedRowAboveKeyboard();
 
+  void followMenuRow();
+  std::optional<IndexPath> rowNamed(const QString& identifier);
+
   bool handlePress(const QPoint& position);
   bool handleMove(const QPoint& position);
   bool handleRelease(const QPoint& position);
@@ -156,6 +161,10 @@ class TableView : public QAbstractScrollArea {
   int _reportedHeight = -1;
   int _bottomInset = 0;
   RowActionsView* _actionsView = nullptr;
+  // The latest row menu, the row its actions are handed (none once the row went) and what that row shows.
+  QPointer<QMenu> _menu;
+  std::shared_ptr<std::optional<IndexPath>> _menuRow;
+  std::optional<QString> _menuRowIdentifier;
 
   // The touch in progress: where it began and what it may turn into.
   std::optional<QPoint> _pressPosition;

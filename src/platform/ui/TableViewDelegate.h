@@ -3,6 +3,9 @@
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/TableRowAction.h"
 
+#include <QString>
+
+#include <optional>
 #include <vector>
 
 class TableView;
@@ -23,5 +26,10 @@ class TableViewDelegate {
   // The actions at the row's leading edge, the first one nearest that edge.
   virtual std::vector<TableRowAction> leadingActions(TableView& /*table*/, const IndexPath& /*indexPath*/) {
     return {};
+  }
+  // What the row shows, so that a menu opened on it follows it when the table reloads: the menu stays while a row
+  // names the same, and its actions are handed that row. Without a name a reload closes the menu.
+  virtual std::optional<QString> rowIdentifier(TableView& /*table*/, const IndexPath& /*indexPath*/) {
+    return std::nullopt;
   }
 };

@@ -28,6 +28,11 @@ QString listObjectDataText(const char* key) {
   return localizedString(QString::fromLatin1(key), QStringLiteral("ObjectDataView"));
 }
 
+// As its row shows it.
+QString shownName(const ObjectLocalData& object) {
+  return object.displayText(TaggableData::DisplayType::overview, std::nullopt);
+}
+
 }  // namespace
 
 QStringList ObjectsListModel::orderedObjectIds(const FilterData* filter) {
@@ -125,8 +130,21 @@ bool ObjectsListModel::hasSubObjects(const QString& objectId) {
   return found;
 }
 
+std::shared_ptr<ObjectLocalData> ObjectsListModel::listedObject(const QString& objectId) const {
+  if (!_orderedObjectIds.contains(objectId)) return nullptr;
+  return std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(objectId));
+}
+
 std::vector<ObjectsListModel::SwipeAction> ObjectsListModel::leadingActions(int row) const {
-  const auto object = objectAt(row);
+  return leadingActions(objectAt(row));
+}
+
+std::vector<ObjectsListModel::SwipeAction> ObjectsListModel::trailingActions(int row) const {
+  return trailingActions(objectAt(row));
+}
+
+std::vector<ObjectsListModel::SwipeAction> ObjectsListModel::leadingActions(
+    const std::shared_ptr<ObjectLocalData>& object) const {
   if (!object || !SettingsManager::shared()->isEditingEnabled()) return {};
   const auto rights = object->currentUserRights();
   const bool editable = rights && (rights->canEdit() || rights->canExtend());
@@ -140,8 +158,8 @@ std::vector<ObjectsListModel::SwipeAction> ObjectsListModel::leadingActions(int 
   return actions;
 }
 
-std::vector<ObjectsListModel::SwipeAction> ObjectsListModel::trailingActions(int row) const {
-  const auto object = objectAt(row);
+std::vector<ObjectsListModel::SwipeAction> ObjectsListModel::trailingActions(
+    const std::shared_ptr<ObjectLocalData>& object) const {
   if (!object) return {};
   std::vector<SwipeAction> actions{object->isFavourite() ? SwipeAction::favouriteOff : SwipeAction::favouriteOn};
   // Reverting and removing change the user's content: like every editor they need the editing setting and
@@ -179,8 +197,8 @@ ObjectsListModel::SwipeLook ObjectsListModel::look(SwipeAction action) {
   return {};
 }
 
-void ObjectsListModel::perform(SwipeAction action, int row, const Completion& completion) {
-  const auto object = objectAt(row);
+void ObjectsListModel::perform(SwipeAction action, const QString& objectId, const Completion& completion) {
+  const auto object = listedObject(objectId);
   if (!object) {
     completion(false);
     return;
@@ -191,7 +209,7 @@ void ObjectsListModel::perform(SwipeAction action, int row, const Completion& co
   };
   const bool leading = action == SwipeAction::edit || action == SwipeAction::publish || action == SwipeAction::clone ||
                        action == SwipeAction::showSubObjects;
-  if (!offered(leading ? leadingActions(row) : trailingActions(row))) {
+  if (!offered(leading ? leadingActions(object) : trailingActions(object))) {
     completion(false);
     return;
   }
@@ -214,19 +232,19 @@ void ObjectsListModel::perform(SwipeAction action, int row, const Completion& co
       completion(true);
       break;
     case SwipeAction::revert:
-      confirm("revert", object,
+      confirm("revert", listObjectDataText("revertAlertMessage"), object,
               [](const std::shared_ptr<ObjectLocalData>& reverted) {
                 ServerCommunicationManager::shared()->cancelCommits({reverted});
               },
               completion);
       break;
     case SwipeAction::clear:
-      confirm("clear", object,
+      confirm("clear", listObjectDataText("clearObjectAlertFormat").arg(shownName(*object)), object,
               [](const std::shared_ptr<ObjectLocalData>& cleared) { WorldDataViewModel::clearObjects({cleared}); },
               completion);
       break;
     case SwipeAction::remove:
-      confirm("remove", object,
+      confirm("remove", listObjectDataText("removeObjectAlertFormat").arg(shownName(*object)), object,
               [](const std::shared_ptr<ObjectLocalData>& removed) {
                 // As the header's removal: the mark is saved and everyone who shows the object hears of it.
                 removed->setToBeDeleted(true);
@@ -270,11 +288,11 @@ void ObjectsListModel::publish(const std::shared_ptr<ObjectLocalData>& object, c
   scheduleNextSequencedAlert();
 }
 
-void ObjectsListModel::confirm(const QString& key, const std::shared_ptr<ObjectLocalData>& object,
+void ObjectsListModel::confirm(const char* key, const QString& message, const std::shared_ptr<ObjectLocalData>& object,
                                const std::function<void(const std::shared_ptr<ObjectLocalData>&)>& body,
                                const Completion& completion) {
-  const QString title = localizedString(key + QStringLiteral("AlertTitle"), QStringLiteral("ObjectDataView"));
-  const QString message = localizedString(key + QStringLiteral("AlertMessage"), QStringLiteral("ObjectDataView"));
+  const QString title =
+      localizedString(QString::fromLatin1(key) + QStringLiteral("AlertTitle"), QStringLiteral("ObjectDataView"));
   const QString alertId = QStringLiteral("Message") + title + message;
   if (AlertQueue::sequenced().isPending(alertId)) {
     completion(false);

@@ -78,16 +78,22 @@ class ObjectsListModel : public ListElementSignalDelegate {
   std::vector<SwipeAction> leadingActions(int row) const;
   std::vector<SwipeAction> trailingActions(int row) const;
   static SwipeLook look(SwipeAction action);
-  // Runs the action on the row's object; each checks again what it needs.
-  void perform(SwipeAction action, int row, const Completion& completion);
+  // Runs the action on the object it was offered for, while the list still shows it, wherever its row lies now; each
+  // checks again what it needs. A confirmation that takes the object away names it.
+  void perform(SwipeAction action, const QString& objectId, const Completion& completion);
 
   // Whether a local object names this one as its parent.
   static bool hasSubObjects(const QString& objectId);
 
  private:
   static bool mayEdit(const ObjectLocalData& object);
+  std::vector<SwipeAction> leadingActions(const std::shared_ptr<ObjectLocalData>& object) const;
+  std::vector<SwipeAction> trailingActions(const std::shared_ptr<ObjectLocalData>& object) const;
+  // The listed object of the id while the local world still holds it.
+  std::shared_ptr<ObjectLocalData> listedObject(const QString& objectId) const;
   void publish(const std::shared_ptr<ObjectLocalData>& object, const Completion& completion);
-  void confirm(const QString& key, const std::shared_ptr<ObjectLocalData>& object,
+  // Asks under the key's title with the message; the body runs on the object once the user agrees.
+  void confirm(const char* key, const QString& message, const std::shared_ptr<ObjectLocalData>& object,
                const std::function<void(const std::shared_ptr<ObjectLocalData>&)>& body, const Completion& completion);
   void showSubObjects(const std::shared_ptr<ObjectLocalData>& object, const Completion& completion);
   void analyse(const std::shared_ptr<ObjectLocalData>& object, const Completion& completion);

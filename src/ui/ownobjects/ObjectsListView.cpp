@@ -129,16 +129,24 @@ bool ObjectsListView::isRowShownSelected(int row) const {
 
 std::vector<TableRowAction> ObjectsListView::leadingActions(TableView& /*table*/, const IndexPath& indexPath) {
   syncModelFilter();
-  return rowActions(_model->leadingActions(indexPath.row));
+  return rowActions(_model->leadingActions(indexPath.row), indexPath.row);
 }
 
 std::vector<TableRowAction> ObjectsListView::trailingActions(TableView& /*table*/, const IndexPath& indexPath) {
   syncModelFilter();
-  return rowActions(_model->trailingActions(indexPath.row));
+  return rowActions(_model->trailingActions(indexPath.row), indexPath.row);
 }
 
-std::vector<TableRowAction> ObjectsListView::rowActions(const std::vector<ObjectsListModel::SwipeAction>& actions) {
+std::optional<QString> ObjectsListView::rowIdentifier(TableView& /*table*/, const IndexPath& indexPath) {
+  if (indexPath.row < 0 || indexPath.row >= _model->rowCount()) return std::nullopt;
+  return _model->objectIds()[indexPath.row];
+}
+
+std::vector<TableRowAction> ObjectsListView::rowActions(const std::vector<ObjectsListModel::SwipeAction>& actions,
+                                                        int row) {
   std::vector<TableRowAction> rowActions;
+  if (actions.empty()) return rowActions;
+  const QString objectId = _model->objectIds()[row];
   for (const auto action : actions) {
     const auto look = ObjectsListModel::look(action);
     TableRowAction rowAction;
@@ -148,8 +156,8 @@ std::vector<TableRowAction> ObjectsListView::rowActions(const std::vector<Object
                                                                              : TableRowAction::Style::normal;
     rowAction.background = look.background.value_or(QColor());
     const std::weak_ptr<ObjectsListModel> model = _model;
-    rowAction.handler = [model, action](const IndexPath& indexPath) {
-      if (const auto list = model.lock()) list->perform(action, indexPath.row, [](bool) {});
+    rowAction.handler = [model, action, objectId](const IndexPath&) {
+      if (const auto list = model.lock()) list->perform(action, objectId, [](bool) {});
     };
     rowActions.push_back(std::move(rowAction));
   }

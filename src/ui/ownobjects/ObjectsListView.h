@@ -49,12 +49,14 @@ class ObjectsListView : public ObjectViewBase, public TableViewDataSource, publi
   void willDisplayCell(TableView& table, TableViewCell& cell, const IndexPath& indexPath) override;
   std::vector<TableRowAction> leadingActions(TableView& table, const IndexPath& indexPath) override;
   std::vector<TableRowAction> trailingActions(TableView& table, const IndexPath& indexPath) override;
+  std::optional<QString> rowIdentifier(TableView& table, const IndexPath& indexPath) override;
 
   // Whether the row is drawn selected now.
   bool isRowShownSelected(int row) const;
 
  private:
-  std::vector<TableRowAction> rowActions(const std::vector<ObjectsListModel::SwipeAction>& actions);
+  // The actions act on the row's object wherever its row lies when they are chosen.
+  std::vector<TableRowAction> rowActions(const std::vector<ObjectsListModel::SwipeAction>& actions, int row);
   void showSelection(const QString& objectId, bool selected);
   void syncModelFilter();
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -67,6 +68,8 @@ class Texts : public TableViewDataSource, public TableViewDelegate {
   std::vector<std::vector<QString>> sections;
   std::vector<IndexPath> selected;
   std::vector<QString> performed;
+  // Whether a row is named by its text, which a menu opened on it follows.
+  bool namesRows = false;
 
   int numberOfSections(TableView&) const override { return static_cast<int>(sections.size()); }
   int numberOfRows(TableView&, int section) const override {
@@ -113,6 +116,11 @@ class Texts : public TableViewDataSource, public TableViewDelegate {
     }
     if (indexPath.row != 3) return {};
     return {{"Pin to the top", {}, record("Pin"), Qt::magenta}, {"Copy", {}, record("Copy")}};
+  }
+
+  std::optional<QString> rowIdentifier(TableView&, const IndexPath& indexPath) override {
+    if (!namesRows) return std::nullopt;
+    return text(indexPath);
   }
 
   QString text(const IndexPath& indexPath) const {
@@ -463,6 +471,41 @@ TEST_F(TableViewTest, TheContextMenuOffersTheSameActionsAsTheSwipe) {
 
   EXPECT_EQ(table.makeContextMenu({0, 1}, nullptr), nullptr) << "a row without actions has no menu";
   EXPECT_FALSE(table.revealActions({0, 1}));
+}
+
+// A row's menu acts on what the row showed when it was opened: a reload that moves the row hands the menu's action its
+// new place, and one that takes the row away, or a reload of rows that are not named, closes the menu.
+TEST_F(TableViewTest, ARowsMenuFollowsItsRowAcrossAReloadOrClosesWhenTheRowWent) {
+  struct Case {
+    const char* name;
+    bool namesRows;
+    QString gone;
+    std::vector<QString> performed;
+  };
+  const std::vector<Case> cases{
+      {"named, a row above it went", true, "Row 0", {"Delete Row 2"}},
+      {"named, nothing went", true, {}, {"Delete Row 2"}},
+      {"named, its own row went", true, "Row 2", {}},
+      {"not named", false, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    texts.performed.clear();
+    texts.namesRows = c.namesRows;
+    show({numbered(6)});
+    const QPointer<QMenu> menu = UserGestures::openRowMenu(table, {0, 2});
+    ASSERT_TRUE(menu);
+    std::erase(texts.sections[0], c.gone);
+    table.reloadData();
+    drainMainQueue();
+    ASSERT_EQ(menu && menu->isVisible(), !c.performed.empty());
+    if (menu) {
+      EXPECT_TRUE(UserGestures::chooseMenuEntry(*menu, "Delete"));
+    }
+    EXPECT_EQ(texts.performed, c.performed);
+    if (menu) menu->close();
+    drainMainQueue();
+  }
 }
 
 TEST_F(TableViewTest, WhileEditingADraggedRowMovesToWhereItIsDropped) {

@@ -196,7 +196,7 @@ TEST_F(ObjectsListModelTest, ShowSubObjectsNeedsAFilterAndAChildThatNamesTheObje
   EXPECT_EQ(model.leadingActions(rowOf(child)), (Actions{Action::edit, Action::clone}));
 
   bool done = false;
-  model.perform(Action::showSubObjects, rowOf(parent), [&](bool ok) { done = ok; });
+  model.perform(Action::showSubObjects, parent->objectId(), [&](bool ok) { done = ok; });
   EXPECT_TRUE(done);
   EXPECT_EQ(model.filter->parentObjectIds(), QSet<QString>{parent->objectId()});
   EXPECT_EQ(model.objectIds(), (QStringList{parent->objectId(), child->objectId()})) << "the object and its children";
@@ -209,11 +209,11 @@ TEST_F(ObjectsListModelTest, TheFavouriteActionTurnsTheNextSwipesIcon) {
   const auto object = publishedCopy("SRV-F", "Fav", 1);
   model.reload();
   bool done = false;
-  model.perform(Action::favouriteOn, 0, [&](bool ok) { done = ok; });
+  model.perform(Action::favouriteOn, model.objectIds().front(), [&](bool ok) { done = ok; });
   EXPECT_TRUE(done) << "the favourite action reports that it ran";
   EXPECT_TRUE(object->isFavourite());
   EXPECT_EQ(model.trailingActions(0).front(), Action::favouriteOff);
-  model.perform(Action::favouriteOff, 0, [](bool) {});
+  model.perform(Action::favouriteOff, model.objectIds().front(), [](bool) {});
   EXPECT_EQ(model.trailingActions(0).front(), Action::favouriteOn);
   EXPECT_EQ(reloads, 2);
 }
@@ -225,7 +225,7 @@ TEST_F(ObjectsListModelTest, ASwipeRemovalMarksTheObjectChangedAndOutOfStepWithI
   object->addObserver("test", observer);
   model.reload();
   std::optional<bool> result;
-  model.perform(Action::remove, 0, [&](bool ok) { result = ok; });
+  model.perform(Action::remove, model.objectIds().front(), [&](bool ok) { result = ok; });
   answer(true);
   EXPECT_EQ(result, true);
   EXPECT_TRUE(object->isToBeDeleted());
@@ -240,20 +240,20 @@ TEST_F(ObjectsListModelTest, ConfirmationsRunOnOkAndReportCancelAndARepeatedSwip
   model.reload();
 
   std::vector<std::optional<bool>> results(3);
-  model.perform(Action::clear, rowOf(cleared), [&](bool ok) { results[0] = ok; });
-  model.perform(Action::clear, rowOf(cleared), [&](bool ok) { results[1] = ok; });
+  model.perform(Action::clear, cleared->objectId(), [&](bool ok) { results[0] = ok; });
+  model.perform(Action::clear, cleared->objectId(), [&](bool ok) { results[1] = ok; });
   EXPECT_EQ(results[1], false) << "a second swipe while the question waits is refused at once";
   answer(false);
   EXPECT_EQ(results[0], false);
   EXPECT_TRUE(WorldLocalData::shared()->findObject(cleared->objectId()));
 
-  model.perform(Action::clear, rowOf(cleared), [&](bool ok) { results[0] = ok; });
+  model.perform(Action::clear, cleared->objectId(), [&](bool ok) { results[0] = ok; });
   answer(true);
   EXPECT_EQ(results[0], true);
   EXPECT_FALSE(WorldLocalData::shared()->findObject(cleared->objectId())) << "the local copy is gone";
   EXPECT_TRUE(WorldServerData::shared()->findObject(cleared->objectId())) << "the server copy stays";
 
-  model.perform(Action::revert, rowOf(fresh), [&](bool ok) { results[2] = ok; });
+  model.perform(Action::revert, fresh->objectId(), [&](bool ok) { results[2] = ok; });
   answer(true);
   EXPECT_EQ(results[2], true);
   EXPECT_FALSE(WorldLocalData::shared()->findObject(fresh->objectId())) << "a never published object goes";
@@ -267,8 +267,8 @@ TEST_F(ObjectsListModelTest, AnInconsistentObjectOffersItsCheckWhichReportsWhenA
   ASSERT_EQ(model.trailingActions(0).back(), Action::analyse);
   std::optional<bool> result;
   std::optional<bool> second;
-  model.perform(Action::analyse, 0, [&](bool ok) { result = ok; });
-  model.perform(Action::analyse, 0, [&](bool ok) { second = ok; });
+  model.perform(Action::analyse, model.objectIds().front(), [&](bool ok) { result = ok; });
+  model.perform(Action::analyse, model.objectIds().front(), [&](bool ok) { second = ok; });
   EXPECT_EQ(second, false) << "one check at a time";
   const auto alert = currentAlert();
   ASSERT_TRUE(alert);
@@ -283,7 +283,7 @@ TEST_F(ObjectsListModelTest, AnActionNoLongerOfferedDoesNotRun) {
   model.reload();
   SettingsManager::shared()->setEditingEnabled(false);
   std::optional<bool> result;
-  model.perform(Action::remove, 0, [&](bool ok) { result = ok; });
+  model.perform(Action::remove, model.objectIds().front(), [&](bool ok) { result = ok; });
   EXPECT_EQ(result, false);
   EXPECT_FALSE(currentAlert());
   EXPECT_FALSE(object->isToBeDeleted());
@@ -294,8 +294,8 @@ TEST_F(ObjectsListModelTest, APublicationRefusedWhenConfirmedSaysSoAndSendsNothi
   model.reload();
   std::optional<bool> result;
   std::optional<bool> second;
-  model.perform(Action::publish, 0, [&](bool ok) { result = ok; });
-  model.perform(Action::publish, 0, [&](bool ok) { second = ok; });
+  model.perform(Action::publish, model.objectIds().front(), [&](bool ok) { result = ok; });
+  model.perform(Action::publish, model.objectIds().front(), [&](bool ok) { second = ok; });
   EXPECT_EQ(second, false) << "one publish alert at a time";
   const auto alert = currentAlert();
   ASSERT_TRUE(alert);

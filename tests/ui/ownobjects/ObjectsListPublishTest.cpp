@@ -71,7 +71,7 @@ TEST_F(ObjectsListPublishTest, APublishSwipeSendsTheChangeWithItsComment) {
   ASSERT_EQ(model.rowCount(), 1);
   ASSERT_EQ(model.leadingActions(0), (std::vector<Action>{Action::edit, Action::publish, Action::clone}));
   std::optional<bool> result;
-  model.perform(Action::publish, 0, [&](bool ok) { result = ok; });
+  model.perform(Action::publish, model.objectIds().front(), [&](bool ok) { result = ok; });
   const auto alert = currentAlert();
   ASSERT_TRUE(alert);
   alert->textFields().front()->editText("Evening light");
@@ -95,13 +95,13 @@ TEST_F(ObjectsListPublishTest, ARemovalSwipeIsSentAsTheObjectsRemovalWhenPublish
   object->setLastAccessTime(QDateTime::currentDateTimeUtc());
   model.reload();
   ASSERT_EQ(ServerCommunicationManager::shared()->syncState(object), 0);
-  model.perform(Action::remove, 0, [](bool) {});
+  model.perform(Action::remove, model.objectIds().front(), [](bool) {});
   currentAlert()->tapAction(1);
   drainMainQueue();
   ASSERT_TRUE(object->isToBeDeleted());
   ASSERT_EQ(model.trailingActions(0).at(1), Action::revert);
 
-  model.perform(Action::publish, 0, [](bool) {});
+  model.perform(Action::publish, model.objectIds().front(), [](bool) {});
   const auto alert = currentAlert();
   ASSERT_TRUE(alert);
   alert->textFields().front()->editText("Taken down");

@@ -13,7 +13,10 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "model/ObjectServerData.h"
 #include "server/DataRequestFixture.h"
+#include "server/ServerDataRequest.h"
+#include "server/ServerObjectJson.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/Screenshots.h"
@@ -40,6 +43,8 @@
 
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -156,6 +161,19 @@ class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
     return object;
   }
 
+  // An unchanged local copy of a server object, opened that long ago.
+  static std::shared_ptr<ObjectLocalData> addPublishedCopy(const QString& objectId, const QString& description,
+                                                           int secondsAgo) {
+    const auto server = ObjectServerData::create();
+    server->decode(serverObjectJson(objectId, {{"Description", description}}), CodingContext::serverMessage());
+    server->setServerRevision(1);
+    WorldServerData::shared()->addObject(server);
+    const auto copy = WorldLocalData::shared()->findOrCreateLocalObject(objectId);
+    copy->setLastAccessTime(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo));
+    drainMainQueue();
+    return copy;
+  }
+
   // The picture of the object's row that tells its sync state; empty when the list shows no such row.
   QString syncIcon(const QString& objectId) const {
     drainMainQueue();
@@ -164,6 +182,12 @@ class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
     list().scrollToRow({0, row});
     list().layoutRows();
     const auto* cell = dynamic_cast<ObjectListCell*>(list().cellForRow({0, row}));
+    return cell ? cell->syncStateImageName() : QString();
+  }
+  // The picture the object's row shows now, read without laying the list out again.
+  QString shownSyncIcon(const QString& objectId) const {
+    drainMainQueue();
+    const auto* cell = dynamic_cast<ObjectListCell*>(list().cellForRow({0, rowOf(objectId)}));
     return cell ? cell->syncStateImageName() : QString();
   }
   int rowOf(const QString& objectId) const {
@@ -458,6 +482,46 @@ TEST_F(WorldDataScreenTest, ResetAllClearsTheFilterAndItsCount) {
   EXPECT_EQ(screen->tabBar()->numberOfFitersEnabled, 0);
 }
 
+// The first class row of the filter tab stands for objects without a class: those without one (the sketch, the
+// fountain's copy) and the plain ones the author adds on this screen ("undefined"). Switching another class off keeps
+// them listed; keeping that row alone lists them alone.
+TEST_F(WorldDataScreenTest, TheFilterTabsFirstClassRowStandsForTheObjectsWithoutAClass) {
+  const auto addObject = [](ObjectData::ObjectClass objectClass, const QString& description) {
+    const auto object = ObjectLocalData::create(objectClass);
+    object->setTagValue(TaggableData::creatorIdKey, userId);
+    object->setTagValue("Description", description);
+    object->setLastAccessTime(QDateTime::currentDateTimeUtc());
+    WorldLocalData::shared()->addObject(object);
+    return object->objectId();
+  };
+  const QString plain = addObject(ObjectData::ObjectClass::undefined, "Gatehouse");
+  const QString painting = addObject(ObjectData::ObjectClass::painting, "The gate at dusk");
+  screen->tabSelected(2);
+  auto& filterTab = *static_cast<FilterView*>(screen->tabView(WorldDataViewModel::TabIndex::filter));
+  const auto& sections = filterTab.tableDataSource()->displayedSections();
+  const int classSection = static_cast<int>(
+      std::find(sections.begin(), sections.end(), FilterData::FilterType::objectClass) - sections.begin());
+  const auto& classes = ObjectData::objectClassList();
+  const int sculptureRow =
+      1 + static_cast<int>(std::find(classes.begin(), classes.end(), ObjectData::ObjectClass::sculpture) - classes.begin());
+  const auto listed = [this] {
+    screen->tabSelected(0);
+    const auto& view = *static_cast<ObjectsListView*>(screen->tabView(WorldDataViewModel::TabIndex::objects));
+    const QStringList ids = sorted(view.model()->objectIds());
+    screen->tabSelected(2);
+    return ids;
+  };
+
+  UserGestures::tapRow(*filterTab.table(), {classSection, sculptureRow});
+  EXPECT_EQ(listed(), sorted({copy->objectId(), sketch->objectId(), plain, painting})) << "sculptures off";
+
+  for (int row = 1; row <= static_cast<int>(classes.size()); ++row) {
+    if (row != sculptureRow) UserGestures::tapRow(*filterTab.table(), {classSection, row});
+  }
+  ASSERT_EQ(screen->model().filter()->objectClasses(), QSet<QString>{QString()}) << "the first row alone is on";
+  EXPECT_EQ(listed(), sorted({copy->objectId(), sketch->objectId(), plain}));
+}
+
 TEST_F(WorldDataScreenTest, ThePlaceRowOpensTheMapWhoseAreaComesBackIntoTheFilter) {
   screen->tabSelected(2);
   auto& filterTab = *static_cast<FilterView*>(screen->tabView(WorldDataViewModel::TabIndex::filter));
@@ -570,6 +634,71 @@ TEST_F(WorldDataScreenTest, SwipesActOnTheirRowAndCloneOpensTheCopy) {
   ASSERT_TRUE(screen->objectData());
   EXPECT_NE(screen->objectData(), sketch);
   EXPECT_EQ(screen->objectData()->tagValue("Description"), "Copy of Sketch of the gate");
+}
+
+// The author opens the menu of the fountain's row; meanwhile an object the server no longer has leaves the device and
+// the rows below it move up. The menu's removal still takes the fountain, and its question names it; a menu whose own
+// object leaves closes, and nothing is asked.
+TEST_F(WorldDataScreenTest, ARowsMenuActsOnTheObjectItWasOpenedForAfterTheListReloads) {
+  addPublishedCopy("CRANE", "Harbour crane", 0);
+  const auto lantern = addPublishedCopy("LANTERN", "Old lantern", 2 * 3600);
+  ASSERT_EQ(rowOf("CRANE"), 0);
+  ASSERT_EQ(rowOf("LANTERN"), rowOf("OBJ-1") + 1);
+  QPointer<QMenu> menu = UserGestures::openRowMenu(list(), {0, rowOf("OBJ-1")});
+  ASSERT_TRUE(menu);
+
+  ServerDataRequest::removeObjects({"CRANE"});
+  drainMainQueue();
+  ASSERT_EQ(rowOf("CRANE"), -1);
+  ASSERT_TRUE(menu && menu->isVisible()) << "its object is still listed";
+  ASSERT_TRUE(UserGestures::chooseMenuEntry(*menu, "Remove"));
+  const auto question = currentAlert();
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->message(), "“Fountain” is marked for removal: publishing removes it from the server.");
+  confirmAlert();
+  EXPECT_TRUE(copy->isToBeDeleted());
+  EXPECT_FALSE(lantern->isToBeDeleted()) << "the row below it now";
+
+  menu = UserGestures::openRowMenu(list(), {0, rowOf("LANTERN")});
+  ASSERT_TRUE(menu);
+  ServerDataRequest::removeObjects({"LANTERN"});
+  drainMainQueue();
+  EXPECT_TRUE(!menu || !menu->isVisible()) << "its object left the list";
+  if (menu) UserGestures::chooseMenuEntry(*menu, "Remove");
+  EXPECT_FALSE(currentAlert());
+}
+
+// However the server answers an edit's publication, the row shows the object's new state as soon as the answer comes:
+// refused (still to publish), taken, or held back for approval.
+TEST_F(WorldDataScreenTest, ARowShowsTheStateItsObjectsPublicationEndedIn) {
+  struct Case {
+    const char* answer;
+    const char* shown;
+  };
+  const std::vector<Case> cases{
+      {"Failed", "to_commit_icon"}, {"Ok", "synced_icon"}, {"Pending", "pending_changes_icon"}};
+  bool fetched = false;
+  request->objectData("OBJ-2", [&](DataRequestStatus status, auto&&...) { fetched = status == DataRequestStatus::success; });
+  ASSERT_TRUE(waitUntil([&] { return fetched; }, 15s));
+  // The stand-in's bench lacks what the object's check asks of a published object.
+  const auto serverCopy = WorldServerData::shared()->findObject("OBJ-2");
+  serverCopy->setTagValue(TaggableData::creatorIdKey, userId);
+  serverCopy->setCreationTime(QDateTime::currentDateTimeUtc());
+  const auto bench = WorldLocalData::shared()->findOrCreateLocalObject("OBJ-2");
+  bench->setLastAccessTime(QDateTime::currentDateTimeUtc());
+  const auto link = ServerCommunicationManager::shared();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    server->send({{"changeAnswers", QJsonObject{{"setTags", c.answer}}}});
+    bench->setTagValue("Comment", QStringLiteral("Answered %1").arg(c.answer));
+    ASSERT_EQ(shownSyncIcon("OBJ-2"), "to_commit_icon");
+    swipeRow(rowOf("OBJ-2"), 80);
+    tapSwipeAction("Publish");
+    confirmAlert("A comment on the bench");
+    ASSERT_TRUE(waitUntil([&link] { return link->committingMessages().empty(); }, 15s));
+    EXPECT_EQ(shownSyncIcon("OBJ-2"), c.shown);
+    while (currentAlert()) confirmAlert();
+  }
 }
 
 // The server may still refuse a change it holds back for approval: Clear, from the header or a row, leaves such an
