@@ -4,6 +4,7 @@
 #include "ui/map/MapMarkerStyle.h"
 #include "ui/settings/SelectionManager.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QUuid>
 
@@ -72,17 +73,29 @@ void ObjectAnnotationView::updateBorderColor() {
   if (_imageChanged) _imageChanged(_image);
 }
 
-void ObjectAnnotationView::drawImage() {
-  const QSize size = _picture ? _picture->size() : QSize(int(emptyMarkerSide), int(emptyMarkerSide));
-  _image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-  _image.fill(Qt::transparent);
-  QPainter painter(&_image);
-  if (_picture) painter.drawImage(QPoint(0, 0), *_picture);
+void ObjectAnnotationView::drawImage() { _image = _picture ? framed(_picture, _borderColor) : emptyMarker(_borderColor); }
+
+QImage ObjectAnnotationView::framed(const std::optional<QImage>& picture, const QColor& border) {
+  const QSize size = picture ? picture->size() : QSize(int(emptyMarkerSide), int(emptyMarkerSide));
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  if (picture) painter.drawImage(QPoint(0, 0), *picture);
   // The frame lies inside the picture's edge, as a layer border does.
   const double inset = borderWidth / 2;
-  painter.setPen(QPen(_borderColor, borderWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  painter.setPen(QPen(border, borderWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(QRectF(inset, inset, size.width() - borderWidth, size.height() - borderWidth));
+  return image;
+}
+
+// Every marker waiting for its picture looks alike: a map of thousands draws that frame once per colour and shares it,
+// where drawing each would hold the main thread as the map opens. Markers live on the main thread only.
+QImage ObjectAnnotationView::emptyMarker(const QColor& border) {
+  static QHash<QRgb, QImage> drawn;
+  QImage& image = drawn[border.rgba()];
+  if (image.isNull()) image = framed(std::nullopt, border);
+  return image;
 }
 
 void ObjectAnnotationView::objectChanged(const std::shared_ptr<Observable>&, const QString&, bool) {

@@ -54,6 +54,8 @@ class ObjectAnnotationView : public Observer, public std::enable_shared_from_thi
   ObjectAnnotationView();
   void showPicture(const QImage& picture);
   void drawImage();
+  static QImage framed(const std::optional<QImage>& picture, const QColor& border);
+  static QImage emptyMarker(const QColor& border);
 
   std::shared_ptr<SelectionManager> _selectionManager;
   const QString _observerId;
