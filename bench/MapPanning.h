@@ -1,16 +1,30 @@
 #pragma once
 
+#include "OffscreenBenchmarks.h"
 #include "platform/map/MapView.h"
+#include "platform/ui/Animations.h"
 
 #include <QGeoCoordinate>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 namespace MapPanning {
+
+// The main of a map benchmark: it measures this machine alone, with no tiles and no place names from the network, in
+// a home of its own.
+inline int runMapBenchmarks(int argc, char** argv) {
+  qputenv("GUIDE_MAP_TILE_URL", "");
+  qputenv("GUIDE_GEOCODER_URL", "");
+  QTemporaryDir home;
+  qputenv("GUIDE_HOME", home.path().toUtf8());
+  Animations::setEnabled(false);
+  return runOffscreenBenchmarks(argc, argv);
+}
 
 // Places scattered over a city of about 20 by 20 km, the same ones on every run.
 inline std::vector<QGeoCoordinate> cityCoordinates(int count) {

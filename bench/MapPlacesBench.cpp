@@ -2,14 +2,11 @@
 // object looked up, its marker drawn and its activator pin found), one frame of a pan over the clustered
 // markers, and a change of the selection that every marker follows.
 #include "MapPanning.h"
-#include "OffscreenBenchmarks.h"
-#include "platform/ui/Animations.h"
 #include "ui/map/Map.h"
 #include "ui/map/MapWorld.h"
 #include "ui/settings/SelectionManager.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -76,12 +73,4 @@ BENCHMARK(selectionChange)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // A benchmark measures this machine alone: no tiles and no place names from the network.
-  qputenv("GUIDE_MAP_TILE_URL", "");
-  qputenv("GUIDE_GEOCODER_URL", "");
-  QTemporaryDir home;
-  qputenv("GUIDE_HOME", home.path().toUtf8());
-  Animations::setEnabled(false);
-  return runOffscreenBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return MapPanning::runMapBenchmarks(argc, argv); }

@@ -5,11 +5,9 @@
 // the pictures fill in, the seconds until every marker shows its picture, and how much the process grew meanwhile.
 #include "MainThreadWatch.h"
 #include "MapPanning.h"
-#include "OffscreenBenchmarks.h"
 #include "PictureFiles.h"
 #include "model/LocationArea.h"
 #include "platform/app/SharedInstance.h"
-#include "platform/ui/Animations.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -23,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -117,13 +114,7 @@ BENCHMARK(ownObjectsWithPictures)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A benchmark measures this machine alone: no tiles and no place names from the network.
-  qputenv("GUIDE_MAP_TILE_URL", "");
-  qputenv("GUIDE_GEOCODER_URL", "");
-  QTemporaryDir home;
-  qputenv("GUIDE_HOME", home.path().toUtf8());
   // Nothing here needs a server: the link finds a port that refuses it.
   pointServersAtClosedPort();
-  Animations::setEnabled(false);
-  return runOffscreenBenchmarks(argc, argv);
+  return MapPanning::runMapBenchmarks(argc, argv);
 }

@@ -164,6 +164,13 @@ class AuthorsOwnObjectsTest : public ::testing::Test {
     camera->closeButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !home().presentedViewController(); }));
   }
+  // The published bell swiped from its row once its trained picture is here, and cloned: the clone's editor on top.
+  void cloneTheBell() {
+    ASSERT_TRUE(waitUntil([] { return QFile::exists(*ActivatorData::sightImageURL("BELL-SIGHT")); }, 15s));
+    ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Clone"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()) != nullptr; }));
+  }
   ObjectsListView& list() {
     return *static_cast<ObjectsListView*>(ownObjects->tabView(WorldDataViewController::TabIndex::objects));
   }
@@ -436,10 +443,7 @@ TEST_F(AuthorsOwnObjectsTest, AMergePublishedKeepsTheActivatorsOfTheObjectThatGo
 TEST_F(AuthorsOwnObjectsTest, AClonedPublishedObjectTakesItsActivators) {
   ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
   ASSERT_NO_FATAL_FAILURE(openOwnObjects());
-  ASSERT_TRUE(waitUntil([] { return QFile::exists(*ActivatorData::sightImageURL("BELL-SIGHT")); }, 15s));
-  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Clone"));
-  ASSERT_TRUE(waitUntil(
-      [&] { return std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()) != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(cloneTheBell());
   const auto clone = ownObjects->objectData();
   ASSERT_TRUE(clone);
   ASSERT_NE(clone->objectId(), "BELL");
@@ -688,10 +692,7 @@ TEST_F(ObjectLinksTest, TheLinkTheQrMenuCopiesOpensItsObjectWhenScanned) {
 TEST_F(AuthorsOwnObjectsTest, OneUsersUnpublishedWorkWaitsUnseenForItsAuthorToSignInAgain) {
   ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
   ASSERT_NO_FATAL_FAILURE(openOwnObjects());
-  ASSERT_TRUE(waitUntil([] { return QFile::exists(*ActivatorData::sightImageURL("BELL-SIGHT")); }, 15s));
-  ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Clone"));
-  ASSERT_TRUE(waitUntil(
-      [&] { return std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()) != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(cloneTheBell());
   const QString cloneId = ownObjects->objectData()->objectId();
   stack->navigationBar()->backButton()->click();
   drainMainQueue();

@@ -101,17 +101,22 @@ inline void backHome(PreviewViewController& home) {
   ASSERT_TRUE(waitUntil([&] { return topScreen(home).get() == &home; }));
 }
 
-// The settings from the home's bar, the user row of the general tab, address and password; then back home.
-inline void signIn(QWidget& window, PreviewViewController& home, const QString& email, const QString& password,
-                   bool keepPictures) {
+// The settings from the home's bar and the user row of the general tab tapped: the question it asks.
+inline void askAtTheUserRow(QWidget& window, PreviewViewController& home, QDialog*& dialog) {
   const auto settings = openSettings(home, 1);
   ASSERT_TRUE(settings);
   const auto general = std::dynamic_pointer_cast<GeneralSettingsViewController>(settings->selectedViewController());
   ASSERT_TRUE(general);
   const int userSection = static_cast<int>(GeneralSettingsViewController::Section::userProfile);
   UserGestures::tapRow(*general->tableView(), {userSection, 0});
-  QDialog* dialog = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (dialog = visibleDialog(window)) != nullptr; }));
+}
+
+// The settings from the home's bar, the user row of the general tab, address and password; then back home.
+inline void signIn(QWidget& window, PreviewViewController& home, const QString& email, const QString& password,
+                   bool keepPictures) {
+  QDialog* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(askAtTheUserRow(window, home, dialog));
   const auto fields = dialog->findChildren<QLineEdit*>();
   ASSERT_EQ(fields.size(), 2);
   QTest::keyClicks(fields[0], email);
@@ -126,14 +131,8 @@ inline void signIn(QWidget& window, PreviewViewController& home, const QString& 
 
 // The settings from the home's bar, the user row of the general tab, the sign-out confirmed; then back home.
 inline void signOut(QWidget& window, PreviewViewController& home) {
-  const auto settings = openSettings(home, 1);
-  ASSERT_TRUE(settings);
-  const auto general = std::dynamic_pointer_cast<GeneralSettingsViewController>(settings->selectedViewController());
-  ASSERT_TRUE(general);
-  const int userSection = static_cast<int>(GeneralSettingsViewController::Section::userProfile);
-  UserGestures::tapRow(*general->tableView(), {userSection, 0});
   QDialog* dialog = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (dialog = visibleDialog(window)) != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(askAtTheUserRow(window, home, dialog));
   press(dialog, "OK");
   ASSERT_TRUE(waitUntil([] { return !SettingsManager::shared()->userData()->userId().has_value(); }));
   backHome(home);

@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "ui/map/CallOutAnnotationView.h"
 #include "ui/map/MapWorld.h"
+#include "ui/map/ObjectsMapTab.h"
 #include "ui/map/ObjectsMapViewDelegate.h"
 #include "ui/map/TiledScreenshots.h"
 #include "ui/settings/SelectionManager.h"
@@ -28,26 +29,8 @@ using MapWorld::origin;
 
 namespace {
 
-class RecordingScreen : public ObjectsMapViewDelegate {
- public:
-  void openObjects(const std::vector<std::shared_ptr<Observable>>& elements) override {
-    for (const auto& element : elements)
-      if (const auto object = std::dynamic_pointer_cast<ObjectLocalData>(element)) opened << object->objectId();
-  }
-  QStringList opened;
-};
-
-// Stands for the own-objects screen, which shows the tab.
-class TabHost : public ViewController {
- public:
-  explicit TabHost(ObjectsMapView* tab) : _tab(tab) {}
-
- protected:
-  QWidget* loadView() override { return _tab; }
-
- private:
-  ObjectsMapView* _tab;
-};
+using ObjectsMapTab::RecordingScreen;
+using ObjectsMapTab::TabHost;
 
 QStringList sorted(QStringList ids) {
   ids.sort();
