@@ -22,6 +22,12 @@ std::optional<QString> MainPreviewFocus::exclusiveSpotObjectId() const {
   return info->objectId;
 }
 
+std::optional<QString> MainPreviewFocus::focusedObjectId() const {
+  const auto preview = SharedInstance<MainPreviewManager>::existing();
+  if (!preview || !preview->focusedObjectInfo()) return std::nullopt;
+  return preview->focusedObjectInfo()->objectId;
+}
+
 void MainPreviewFocus::focusScannedObject(const QString& objectId, const std::optional<QString>& activatorId) {
   MainPreviewManager::shared()->focusChosen(codeSelection(objectId, activatorId, true));
 }

@@ -383,6 +383,8 @@ void PhysicalObjectsManager::headingChanged() {
     if (const auto delegate = accuracyDelegate()) delegate->accuracyChanged();
   }
   if (visibleObjectsDelegate()) updateVisibleObjects();
+  // The camera turning towards another picture makes it the one to train first.
+  if (!_modelRequests.isEmpty()) _modelRequests.reorder(modelRequestsVisitor());
 }
 
 void PhysicalObjectsManager::locationChanged(const std::shared_ptr<ApproxLocation>& location) {
@@ -464,24 +466,36 @@ void PhysicalObjectsManager::scheduleRecognitionSnapshot() {
 void PhysicalObjectsManager::publishRecognitionSnapshot() {
   const auto filter = SettingsManager::shared()->playingFilter();
   auto snapshot = std::make_shared<RecognitionSnapshot>();
-  for (const auto& [modelId, objectId] : sightIdToObjectIdMap()) {
-    const auto object = findObjectInWorlds(objectId);
-    const auto activator = object ? object->ObjectData::findActivator(modelId) : nullptr;
-    if (!activator) continue;
-    RecognitionSnapshot::Sight sight;
-    sight.objectId = objectId;
-    sight.object = object;
-    sight.isObjectEnabled = object->isEnabled();
-    const auto score = object->filterScore(*filter, false).score;
-    sight.passesPlayingFilter = !score || *score > 0;
-    sight.spotId = activator->tagValue(ActivatorData::activationObjectIdKey);
-    if (const auto acquisition = activator->acquisitionData())
-      sight.acquisition = AcquisitionInfo::create(*acquisition);
-    sight.objectArea = object->locationArea(objectCoordsKey);
-    snapshot->sights.emplace(modelId, std::move(sight));
-  }
+  for (const auto& [modelId, objectId] : sightIdToObjectIdMap()) addSight(*snapshot, modelId, objectId, *filter);
   std::lock_guard lock(_snapshotMutex);
   _recognitionSnapshot = std::move(snapshot);
+}
+
+// Main thread. The sights of models that came since the last snapshot join it: nothing else changed, or a snapshot
+// of everything would have been asked for.
+void PhysicalObjectsManager::publishArrivedSights(const std::map<QString, QString>& arrived) {
+  const auto filter = SettingsManager::shared()->playingFilter();
+  auto snapshot = std::make_shared<RecognitionSnapshot>(*recognitionSnapshot());
+  for (const auto& [modelId, objectId] : arrived) addSight(*snapshot, modelId, objectId, *filter);
+  std::lock_guard lock(_snapshotMutex);
+  _recognitionSnapshot = std::move(snapshot);
+}
+
+void PhysicalObjectsManager::addSight(RecognitionSnapshot& snapshot, const QString& modelId, const QString& objectId,
+                                      const FilterData& filter) {
+  const auto object = findObjectInWorlds(objectId);
+  const auto activator = object ? object->ObjectData::findActivator(modelId) : nullptr;
+  if (!activator) return;
+  RecognitionSnapshot::Sight sight;
+  sight.objectId = objectId;
+  sight.object = object;
+  sight.isObjectEnabled = object->isEnabled();
+  const auto score = object->filterScore(filter, false).score;
+  sight.passesPlayingFilter = !score || *score > 0;
+  sight.spotId = activator->tagValue(ActivatorData::activationObjectIdKey);
+  if (const auto acquisition = activator->acquisitionData()) sight.acquisition = AcquisitionInfo::create(*acquisition);
+  sight.objectArea = object->locationArea(objectCoordsKey);
+  snapshot.sights.insert_or_assign(modelId, std::move(sight));
 }
 
 void PhysicalObjectsManager::refreshActivators() {
@@ -532,6 +546,8 @@ void PhysicalObjectsManager::refreshActivators() {
   }
   leaveExpiredActiveSpots();
   leavePassiveSpots(state.oldPassiveSpotIds);
+  _modelRequests.reorder(modelRequestsVisitor());
+  startModelBuilders();
   publishRecognitionSnapshot();
   if (!nearObjectsEqual(state.nearObjects, _nearObjects)) {
     _nearObjects = std::move(state.nearObjects);
@@ -572,13 +588,8 @@ void PhysicalObjectsManager::collectSightActivator(const std::shared_ptr<Activat
   if (!nearDistance(object, *activator, false, true)) return;
   const QString& activatorId = activator->activatorId();
   _reachableSights[activatorId] = object.objectId();
-  // Objects made from the camera add to the map on the capture queue.
-  const bool isLoaded = [&] {
-    std::lock_guard lock(_sightMapMutex);
-    return _sightIdToObjectIdMap.count(activatorId) > 0;
-  }();
-  if (!isLoaded) {
-    prepareModel(*activator, object.objectId());
+  if (!isModelHeld(activatorId)) {
+    prepareModel(*activator, object);
     return;
   }
   _visualRecoObjectIds.insert(object.objectId());
@@ -768,6 +779,12 @@ void PhysicalObjectsManager::collectBeaconThresholds(const ActivatorData& activa
   }
 }
 
+// Objects made from the camera add to the sight map on the capture queue.
+bool PhysicalObjectsManager::isModelHeld(const QString& activatorId) const {
+  std::lock_guard lock(_sightMapMutex);
+  return _sightIdToObjectIdMap.count(activatorId) > 0;
+}
+
 bool PhysicalObjectsManager::holdsUnusedModels() const {
   std::lock_guard lock(_sightMapMutex);
   return std::any_of(_sightIdToObjectIdMap.begin(), _sightIdToObjectIdMap.end(),
@@ -782,10 +799,23 @@ void PhysicalObjectsManager::sightPictureArrived(const QString& activatorId) {
     return;
   }
   _unusablePictureIds.remove(activatorId);
-  scheduleRefresh();
+  // A first start brings a dozen pictures a second, and a rebuild of every object for each would hold the screens.
+  // The last rebuild found within reach every picture that may be searched for now, its file here or not: only such a
+  // picture needs its model, and any other waits for the rebuild that finds it within reach.
+  const auto reachable = _reachableSights.find(activatorId);
+  if (reachable == _reachableSights.end()) return;
+  const auto object = findObjectInWorlds(reachable->second);
+  const auto activator = object ? object->ObjectData::findActivator(activatorId) : nullptr;
+  if (!activator) {
+    scheduleRefresh();
+    return;
+  }
+  if (isModelHeld(activatorId)) return;
+  prepareModel(*activator, *object);
+  startModelBuilders();
 }
 
-void PhysicalObjectsManager::prepareModel(const ActivatorData& activator, const QString& objectId) {
+void PhysicalObjectsManager::prepareModel(const ActivatorData& activator, const ObjectData& object) {
   const QString& activatorId = activator.activatorId();
   if (_modelsInPreparation.contains(activatorId) || _unusablePictureIds.contains(activatorId)) return;
   const auto modelPath = ActivatorData::modelFileURL(activatorId);
@@ -794,13 +824,24 @@ void PhysicalObjectsManager::prepareModel(const ActivatorData& activator, const 
   if (!modelPath || !picturePath || (!QFile::exists(*modelPath) && !QFile::exists(*picturePath))) return;
   _modelsInPreparation.insert(activatorId);
   const auto acquisition = activator.acquisitionData();
-  {
-    std::lock_guard lock(_modelRequestsMutex);
-    _modelRequests.push_back({activatorId, objectId, acquisition->focusCenter, acquisition->focusRadius});
+  const auto parent = object.tagValue(ObjectData::parentObjectIdTag);
+  _modelRequests.add({activatorId, object.objectId(), acquisition->focusCenter, acquisition->focusRadius,
+                      parent ? std::optional<QString>(parent->left(ObjectData::objectIdLength)) : std::nullopt,
+                      acquisition, areaLocation(object.locationArea(objectCoordsKey), 0)});
+  ++_unstartedModelRequests;
+}
+
+// Whichever builder comes first takes the request the visitor needs most then, so a slow picture holds up no other.
+void PhysicalObjectsManager::startModelBuilders() {
+  for (; _unstartedModelRequests > 0; --_unstartedModelRequests) {
+    const auto& builder = _modelBuilders[_nextModelBuilder++ % _modelBuilders.size()];
+    builder->addOperations({BlockOperation::create([this] { buildNextModel(); })});
   }
-  // Whichever builder comes first takes the request, so a slow picture holds up no other.
-  const auto& builder = _modelBuilders[_nextModelBuilder++ % _modelBuilders.size()];
-  builder->addOperations({BlockOperation::create([this] { buildNextModel(); })});
+}
+
+ModelRequestQueue::Visitor PhysicalObjectsManager::modelRequestsVisitor() const {
+  const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get();
+  return {DevicePositionManager::shared()->lastCameraView(), preview ? preview->focusedObjectId() : std::nullopt};
 }
 
 std::vector<std::shared_ptr<OperationQueue>> PhysicalObjectsManager::modelQueues() const {
@@ -826,13 +867,9 @@ void PhysicalObjectsManager::buildNextModel() {
   // A builder on every core would otherwise take turns with the main thread: the screens come first, the training
   // takes what they leave over. Linux keeps nice values per thread.
   setpriority(PRIO_PROCESS, id_t(gettid()), modelBuilderNiceness);
-  std::optional<ModelRequest> request;
-  {
-    std::lock_guard lock(_modelRequestsMutex);
-    if (_isEnding || _modelRequests.empty()) return;
-    request = std::move(_modelRequests.front());
-    _modelRequests.pop_front();
-  }
+  if (_isEnding) return;
+  const auto request = _modelRequests.takeNext();
+  if (!request) return;
   auto model = builtModel(*request);
   // Nobody waits for it any more; left running, it would race the end of the process and the library's teardown.
   if (_isEnding) return;
@@ -905,16 +942,16 @@ void PhysicalObjectsManager::modelPrepared(const QString& activatorId, const QSt
 
 // A rebuild since may have found the pictures out of reach, or taken them already.
 void PhysicalObjectsManager::takeArrivedModels() {
-  bool changed = false;
+  std::map<QString, QString> taken;
   for (const QString& activatorId : std::exchange(_arrivedSightIds, {})) {
     const auto reachable = _reachableSights.find(activatorId);
     if (reachable == _reachableSights.end() || _visualRecoActivatorIds.contains(activatorId)) continue;
     _visualRecoActivatorIds.insert(activatorId);
     _visualRecoObjectIds.insert(reachable->second);
-    changed = true;
+    taken.emplace(activatorId, reachable->second);
   }
-  if (!changed) return;
-  publishRecognitionSnapshot();
+  if (taken.empty()) return;
+  publishArrivedSights(taken);
   if (const auto delegate = nearObjectsDelegate()) delegate->updateControls();
 }
 

@@ -9,6 +9,8 @@
 #include "platform/capture/MachineReadableCode.h"
 #include "sensing/DetectedCode.h"
 #include "sensing/DevicePositionDelegate.h"
+#include "sensing/ModelRequest.h"
+#include "sensing/ModelRequestQueue.h"
 #include "sensing/RecognitionSnapshot.h"
 #include "sensing/recognition/FoundModelsConsumer.h"
 #include "sensing/recognition/ModelImageDetector.h"
@@ -22,7 +24,6 @@
 #include <QStringList>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -253,6 +254,9 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   void observeSettings();
   void scheduleRecognitionSnapshot();
   void publishRecognitionSnapshot();
+  void publishArrivedSights(const std::map<QString, QString>& arrived);
+  static void addSight(RecognitionSnapshot& snapshot, const QString& modelId, const QString& objectId,
+                       const FilterData& filter);
   void collectActivator(const std::shared_ptr<ActivatorData>& activator, const std::shared_ptr<ObjectData>& object,
                         RebuildState& state);
   void collectIgnoredCode(const ActivatorData& activator);
@@ -270,17 +274,14 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   std::optional<int> matchingBeaconProximity(const ActivatorData& activator, bool entering) const;
   void collectBeaconThresholds(const ActivatorData& activator, RebuildState& state) const;
   bool beaconReportNeedsRebuild(const std::map<int, BeaconInfo>& beacons) const;
-  // A picture whose model is to be built, as the main thread asked for it.
-  struct ModelRequest {
-    QString activatorId;
-    QString objectId;
-    QPointF focusCenter;
-    float focusRadius;
-  };
-  // Main thread: hands the model of a recognisable picture to the model builders unless it is on its way already or
+  // Main thread: queues the model of a recognisable picture for the model builders unless it is on its way already or
   // cannot be built from what is on disk.
-  void prepareModel(const ActivatorData& activator, const QString& objectId);
-  // A model builder: builds the next model asked for, if any, and hands it to the store queue.
+  void prepareModel(const ActivatorData& activator, const ObjectData& object);
+  // Main thread: a builder's turn for each model queued since the last call.
+  void startModelBuilders();
+  // Main thread: where the visitor is and what the visitor looks at, which decide the order the models are built in.
+  ModelRequestQueue::Visitor modelRequestsVisitor() const;
+  // A model builder: builds the model the visitor needs most, if any, and hands it to the store queue.
   void buildNextModel();
   // The picture's model, read from its file or trained anew from its picture (and saved); none when the picture has
   // none that can be searched for. Touches neither the store nor the manager's state.
@@ -290,6 +291,7 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   void storeModel(const ModelRequest& request, const std::optional<ModelImageDetector::PictureModel>& model);
   void modelPrepared(const QString& activatorId, const QString& objectId, bool usable);
   void takeArrivedModels();
+  bool isModelHeld(const QString& activatorId) const;
   bool holdsUnusedModels() const;
   std::vector<std::shared_ptr<OperationQueue>> modelQueues() const;
 
@@ -370,11 +372,12 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   std::set<int> _beaconThresholds;
   Clock _clock;
   // Loading a model file, and training a picture even more so, would hold the screens. A first start trains every
-  // picture of a museum, so there is a builder for each core, each taking the next picture asked for.
+  // picture of a museum, so there is a builder for each core, each taking the picture the visitor needs most.
   const std::vector<std::shared_ptr<OperationQueue>> _modelBuilders;
-  std::mutex _modelRequestsMutex;
-  std::deque<ModelRequest> _modelRequests;
+  ModelRequestQueue _modelRequests;
   std::size_t _nextModelBuilder = 0;
+  // Main thread. Requests queued that no builder's turn has been asked for yet.
+  int _unstartedModelRequests = 0;
   // Changes of the recogniser's store, in the order they were decided: the removal of a model must not overtake the
   // model built for the same picture after it.
   const std::shared_ptr<OperationQueue> _modelStoreQueue = OperationQueue::create();

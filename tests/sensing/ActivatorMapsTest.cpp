@@ -70,6 +70,28 @@ class ActivatorMapsTest : public PhysicalObjectsFixture {
                     {{activatorId, {{"ActivatorType", "sight"}}, acquisitionAtOrigin()}});
   }
 
+  // A server object with one picture, both that far north of the origin; the picture's file is not on the device.
+  static void addPictureObjectNorth(const QString& objectId, const QString& activatorId, double metres) {
+    const auto pose = CameraViewInfo::create();
+    auto location = ApproxLocation::create();
+    location->latitude = latitudeNorth(metres);
+    location->longitude = originLongitude;
+    location->horizontalAccuracy = 5;
+    pose->location = location;
+    QJsonObject acquisition;
+    ActivatorData::AcquisitionData::create(*pose->acquisitionInfo(), TestPictures::pictureCenter,
+                                           TestPictures::focusRadius)
+        ->encode(acquisition);
+    const QString area = LocationArea{location->latitude, originLongitude, 10}.tagText();
+    addServerObject(objectId, {{"ObjectCoords", area}}, {{activatorId, {{"ActivatorType", "sight"}}, acquisition}});
+  }
+
+  // The picture's file comes as a download stores it.
+  void pictureArrives(const QString& activatorId, std::uint64_t seed) {
+    ASSERT_TRUE(TestPictures::picture(seed).save(*ActivatorData::sightImageURL(activatorId), "JPG", 50));
+    manager->sightPictureArrived(activatorId);
+  }
+
   static bool hasPriority(const QString& key) {
     return DownloadsManager::shared()->priorityObjectsMap().count(key) > 0;
   }
@@ -378,6 +400,66 @@ TEST_F(ActivatorMapsTest, AManagerThatGoesWhileModelsAreBuiltLeavesNoneBeingBuil
   EXPECT_LT(builtWhenGone, pictures) << "the quit came too late to show anything";
   QThread::msleep(500);
   EXPECT_EQ(built(), builtWhenGone);
+}
+
+// A first start brings a museum's pictures faster than the cores train them: the picture beside the visitor, whose
+// file comes after those of the pictures around, is trained before them, not after all that came first.
+TEST_F(ActivatorMapsTest, ThePictureBesideTheVisitorIsTrainedBeforeThoseThatCameFirst) {
+  const int builders = std::max(1, QThread::idealThreadCount());
+  const int around = 4 * builders + 8;
+  for (int number = 1; number <= around; ++number) {
+    const QString activatorId = QStringLiteral("AROUND-%1").arg(number);
+    addPictureObjectNorth(QStringLiteral("O%1").arg(number), activatorId, 10 + number % 20);
+    ASSERT_TRUE(TestPictures::picture(std::uint64_t(number)).save(*ActivatorData::sightImageURL(activatorId), "JPG", 50));
+  }
+  addPictureObjectNorth("BESIDE", "SIGHT-BESIDE", 0);
+  const LogCapture log;
+  moveDevice(0, 5);
+  manager->refreshActivators();
+  pictureArrives("SIGHT-BESIDE", 999);
+
+  ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("SIGHT-BESIDE"); },
+                        std::chrono::seconds(60)));
+  const QStringList built = log.lines().filter(QStringLiteral("Regenerate model"));
+  const auto beside = std::find_if(built.begin(), built.end(),
+                                   [](const QString& line) { return line.contains(QStringLiteral("SIGHT-BESIDE")); });
+  ASSERT_NE(beside, built.end());
+  // Those the builders had begun, and those begun while the picture's file was being stored, may come before it.
+  EXPECT_LE(beside - built.begin(), 2 * builders);
+}
+
+// A dozen picture files a second come while a museum downloads; each is trained without a rebuild of every object,
+// and only where the last rebuild found it within reach.
+TEST_F(ActivatorMapsTest, AnArrivingPictureIsTrainedWithoutARebuildWhereItIsWithinReach) {
+  struct Case {
+    const char* name;
+    double deviceMetresNorth;
+    bool trained;
+  };
+  const std::vector<Case> cases{{"the device beside the picture", 0, true},
+                                {"the device far away", 5000, false}};
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString activatorId = QStringLiteral("SIGHT-%1").arg(++number);
+    addPictureObjectNorth(QStringLiteral("O%1").arg(number), activatorId, 0);
+    moveDevice(c.deviceMetresNorth, 5);
+    manager->refreshActivators();
+    drainMainQueue();
+    const int rebuilds = manager->refreshCount;
+
+    pictureArrives(activatorId, std::uint64_t(number));
+    if (c.trained) {
+      EXPECT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains(activatorId); }));
+    }
+    manager->waitForModelsInPreparation();
+    drainMainQueue();
+    EXPECT_EQ(manager->visualRecoActivatorIds().contains(activatorId), c.trained);
+    EXPECT_EQ(manager->refreshCount, rebuilds);
+  }
+  // Where the device comes within reach, the rebuild that finds it so trains the picture.
+  moveDevice(0, 5);
+  EXPECT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("SIGHT-2"); }));
 }
 
 TEST_F(ActivatorMapsTest, APictureWithoutModelOrPictureFileIsNotRecognisable) {
