@@ -1,5 +1,6 @@
 #include "sensing/PhysicalObjectsManager.h"
 
+#include "core/FileStore.h"
 #include "core/Localization.h"
 #include "model/ActivatorData.h"
 #include "model/ActivatorLocalData.h"
@@ -108,6 +109,14 @@ bool sameOrigin(const QString& line, const QString& prefix) {
 std::optional<QString> exclusiveSpotObjectId() {
   const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get();
   return preview ? preview->exclusiveSpotObjectId() : std::nullopt;
+}
+
+// As its own or through the server's copy it reads through.
+bool holdsActivator(const ObjectData& object, const QString& activatorId) {
+  const auto own = object.activators().find(activatorId);
+  if (own != object.activators().end() && own->second) return true;
+  const auto master = std::dynamic_pointer_cast<const ObjectData>(object.master());
+  return master && holdsActivator(*master, activatorId);
 }
 
 bool nearObjectsEqual(const PhysicalObjectsManager::NearObjects& a, const PhysicalObjectsManager::NearObjects& b) {
@@ -916,6 +925,12 @@ void PhysicalObjectsManager::storeModel(const ModelRequest& request,
 
 void PhysicalObjectsManager::modelPrepared(const QString& activatorId, const QString& objectId, bool usable) {
   _modelsInPreparation.remove(activatorId);
+  // Its files went with it before its model was written, which no one would remove afterwards.
+  const auto object = findObjectInWorlds(objectId);
+  if (!object || !holdsActivator(*object, activatorId)) {
+    dropModelOfGoneActivator(activatorId, usable);
+    return;
+  }
   if (!usable) {
     _unusablePictureIds.insert(activatorId);
     return;
@@ -938,6 +953,14 @@ void PhysicalObjectsManager::modelPrepared(const QString& activatorId, const QSt
     });
   }
   _arrivedSightIds.insert(activatorId);
+}
+
+void PhysicalObjectsManager::dropModelOfGoneActivator(const QString& activatorId, bool isStored) {
+  Log::print(QStringLiteral("Dropped model ") + activatorId + QStringLiteral(": its activator went while it was built"));
+  _modelStoreQueue->addOperations({BlockOperation::create([this, activatorId, isStored] {
+    if (isStored) _modelDetectorMutex.sync([&] { ModelImageDetector::removeModel(activatorId); });
+    if (const auto modelPath = ActivatorData::modelFileURL(activatorId)) FileStore::remove(*modelPath);
+  })});
 }
 
 // A rebuild since may have found the pictures out of reach, or taken them already.

@@ -290,6 +290,8 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   // Store queue: the built model into the recogniser's store, then the verdict to the main thread.
   void storeModel(const ModelRequest& request, const std::optional<ModelImageDetector::PictureModel>& model);
   void modelPrepared(const QString& activatorId, const QString& objectId, bool usable);
+  // A model built for a picture whose activator went meanwhile leaves neither the store nor a file behind.
+  void dropModelOfGoneActivator(const QString& activatorId, bool isStored);
   void takeArrivedModels();
   bool isModelHeld(const QString& activatorId) const;
   bool holdsUnusedModels() const;

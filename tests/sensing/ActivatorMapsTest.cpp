@@ -1,6 +1,7 @@
 #include "sensing/PhysicalObjectsFixture.h"
 #include "sensing/recognition/ModelImageDetector.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -460,6 +461,55 @@ TEST_F(ActivatorMapsTest, AnArrivingPictureIsTrainedWithoutARebuildWhereItIsWith
   // Where the device comes within reach, the rebuild that finds it so trains the picture.
   moveDevice(0, 5);
   EXPECT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("SIGHT-2"); }));
+}
+
+// An activator that goes while its model is built has its files deleted before the builder writes the model: the
+// model file is put back as that write leaves it. The model it was built for is neither kept nor searched for.
+TEST_F(ActivatorMapsTest, AModelFinishedForAnActivatorThatWentLeavesNoFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& objectId, const QString& activatorId)> remove;
+  };
+  const std::vector<Case> cases{
+      {"its activator removed from its object",
+       [](const QString& objectId, const QString& activatorId) {
+         WorldServerData::shared()->findObject(objectId)->removeActivator(activatorId);
+       }},
+      {"its object removed",
+       [](const QString& objectId, const QString&) { WorldServerData::shared()->removeObject(objectId); }},
+  };
+  moveDevice(0, 5);
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString objectId = QStringLiteral("O%1").arg(++number);
+    const QString activatorId = QStringLiteral("SIGHT-%1").arg(number);
+    addPictureObject(objectId, activatorId, std::uint64_t(number));
+    const QString modelPath = *ActivatorData::modelFileURL(activatorId);
+    manager->refreshActivators();
+    // The main queue stays still meanwhile, so that the model's arrival waits until the activator went.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(modelPath) && waited.elapsed() < 30000) QThread::msleep(5);
+    QFile written(modelPath);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray model = written.readAll();
+    written.close();
+
+    c.remove(objectId, activatorId);
+    ASSERT_FALSE(QFile::exists(modelPath));
+    QFile late(modelPath);
+    ASSERT_TRUE(late.open(QIODevice::WriteOnly));
+    late.write(model);
+    late.close();
+
+    manager->waitForModelsInPreparation();
+    drainMainQueue();
+    manager->waitForModelsInPreparation();
+    EXPECT_FALSE(QFile::exists(modelPath));
+    EXPECT_EQ(ModelImageDetector::pictureModels().count(activatorId.toUtf8()), 0u);
+    EXPECT_FALSE(manager->visualRecoActivatorIds().contains(activatorId));
+  }
 }
 
 TEST_F(ActivatorMapsTest, APictureWithoutModelOrPictureFileIsNotRecognisable) {
