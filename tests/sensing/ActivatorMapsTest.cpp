@@ -1,6 +1,7 @@
 #include "sensing/PhysicalObjectsFixture.h"
 #include "sensing/recognition/ModelImageDetector.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -87,9 +88,20 @@ class ActivatorMapsTest : public PhysicalObjectsFixture {
     addServerObject(objectId, {{"ObjectCoords", area}}, {{activatorId, {{"ActivatorType", "sight"}}, acquisition}});
   }
 
+  static QByteArray jpegOf(const QImage& picture) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 50);
+    return jpeg;
+  }
+
   // The picture's file comes as a download stores it.
-  void pictureArrives(const QString& activatorId, std::uint64_t seed) {
-    ASSERT_TRUE(TestPictures::picture(seed).save(*ActivatorData::sightImageURL(activatorId), "JPG", 50));
+  void pictureArrives(const QString& activatorId, const QByteArray& jpeg) {
+    QFile file(*ActivatorData::sightImageURL(activatorId));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(jpeg), jpeg.size());
+    file.close();
     manager->sightPictureArrived(activatorId);
   }
 
@@ -411,22 +423,25 @@ TEST_F(ActivatorMapsTest, ThePictureBesideTheVisitorIsTrainedBeforeThoseThatCame
   for (int number = 1; number <= around; ++number) {
     const QString activatorId = QStringLiteral("AROUND-%1").arg(number);
     addPictureObjectNorth(QStringLiteral("O%1").arg(number), activatorId, 10 + number % 20);
-    ASSERT_TRUE(TestPictures::picture(std::uint64_t(number)).save(*ActivatorData::sightImageURL(activatorId), "JPG", 50));
+    // Large enough to keep the builders busy for a while, however long the test waits for a core meanwhile.
+    const QImage picture = TestPictures::imageFromGrey(TestPictures::shapes(std::uint64_t(number), {600, 600}, 600));
+    ASSERT_TRUE(picture.save(*ActivatorData::sightImageURL(activatorId), "JPG", 50));
   }
   addPictureObjectNorth("BESIDE", "SIGHT-BESIDE", 0);
+  const QByteArray beside = jpegOf(TestPictures::picture(999));
   const LogCapture log;
   moveDevice(0, 5);
   manager->refreshActivators();
-  pictureArrives("SIGHT-BESIDE", 999);
+  pictureArrives("SIGHT-BESIDE", beside);
 
   ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("SIGHT-BESIDE"); },
                         std::chrono::seconds(60)));
   const QStringList built = log.lines().filter(QStringLiteral("Regenerate model"));
-  const auto beside = std::find_if(built.begin(), built.end(),
-                                   [](const QString& line) { return line.contains(QStringLiteral("SIGHT-BESIDE")); });
-  ASSERT_NE(beside, built.end());
+  const auto besideBuilt = std::find_if(
+      built.begin(), built.end(), [](const QString& line) { return line.contains(QStringLiteral("SIGHT-BESIDE")); });
+  ASSERT_NE(besideBuilt, built.end());
   // Those the builders had begun, and those begun while the picture's file was being stored, may come before it.
-  EXPECT_LE(beside - built.begin(), 2 * builders);
+  EXPECT_LE(besideBuilt - built.begin(), 2 * builders);
 }
 
 // A dozen picture files a second come while a museum downloads; each is trained without a rebuild of every object,
@@ -449,7 +464,7 @@ TEST_F(ActivatorMapsTest, AnArrivingPictureIsTrainedWithoutARebuildWhereItIsWith
     drainMainQueue();
     const int rebuilds = manager->refreshCount;
 
-    pictureArrives(activatorId, std::uint64_t(number));
+    pictureArrives(activatorId, jpegOf(TestPictures::picture(std::uint64_t(number))));
     if (c.trained) {
       EXPECT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains(activatorId); }));
     }
