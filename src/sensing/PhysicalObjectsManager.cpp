@@ -32,6 +32,7 @@
 #include "settings/SettingsManager.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
@@ -127,6 +128,8 @@ bool nearObjectsEqual(const PhysicalObjectsManager::NearObjects& a, const Physic
 }  // namespace
 
 struct PhysicalObjectsManager::RebuildState {
+  // A rebuild of some objects keeps what the others hold, and the counts of what every object holds.
+  bool isWhole = true;
   QSet<QString> oldPassiveSpotIds;
   QSet<QString> locationCodes;
   NearObjects nearObjects;
@@ -432,10 +435,14 @@ bool PhysicalObjectsManager::beaconReportNeedsRebuild(const std::map<int, Beacon
 }
 
 // A change within an object leaves the maps as they are but may change what the recogniser accepts. The playing
-// filter and the groups decide which objects take part at all.
-void PhysicalObjectsManager::objectChanged(const std::shared_ptr<Observable>& /*observable*/,
-                                           const QString& observerId, bool fromChild) {
-  if (fromChild && observerId != settingsObserverId)
+// filter and the groups decide which objects take part at all; a switch of the playing filter mostly concerns the
+// objects of one group.
+void PhysicalObjectsManager::objectChanged(const std::shared_ptr<Observable>& observable, const QString& observerId,
+                                           bool fromChild) {
+  const std::shared_ptr<Observable> playingFilter = SettingsManager::shared()->playingFilter();
+  if (observerId == settingsObserverId && observable == playingFilter)
+    scheduleOnce(_isFilterRefreshScheduled, &PhysicalObjectsManager::refreshAfterFilterChange);
+  else if (fromChild && observerId != settingsObserverId)
     scheduleRecognitionSnapshot();
   else
     scheduleRefresh();
@@ -443,14 +450,19 @@ void PhysicalObjectsManager::objectChanged(const std::shared_ptr<Observable>& /*
 
 // Activator maps
 
-void PhysicalObjectsManager::scheduleRefresh() {
-  if (_isRefreshScheduled.exchange(true)) return;
-  MainQueue::async([weakSelf = weak_from_this()] {
+// Whatever asks for the task meanwhile is taken in by its one run.
+void PhysicalObjectsManager::scheduleOnce(std::atomic<bool>& isScheduled, void (PhysicalObjectsManager::*task)()) {
+  if (isScheduled.exchange(true)) return;
+  MainQueue::async([weakSelf = weak_from_this(), &isScheduled, task] {
     const auto self = weakSelf.lock();
     if (!self) return;
-    self->_isRefreshScheduled = false;
-    self->refreshActivators();
+    isScheduled = false;
+    (self.get()->*task)();
   });
+}
+
+void PhysicalObjectsManager::scheduleRefresh() {
+  scheduleOnce(_isRefreshScheduled, &PhysicalObjectsManager::refreshActivators);
 }
 
 // A load replaces the playing filter and the groups, so every rebuild registers with the current ones.
@@ -461,13 +473,7 @@ void PhysicalObjectsManager::observeSettings() {
 }
 
 void PhysicalObjectsManager::scheduleRecognitionSnapshot() {
-  if (_isSnapshotScheduled.exchange(true)) return;
-  MainQueue::async([weakSelf = weak_from_this()] {
-    const auto self = weakSelf.lock();
-    if (!self) return;
-    self->_isSnapshotScheduled = false;
-    self->publishRecognitionSnapshot();
-  });
+  scheduleOnce(_isSnapshotScheduled, &PhysicalObjectsManager::publishRecognitionSnapshot);
 }
 
 // Main thread. The objects of the sight map as they are now; the capture queue keeps the snapshot it holds until
@@ -520,27 +526,158 @@ void PhysicalObjectsManager::refreshActivators() {
   _ignoredForeignCodes.clear();
   _publicIdToObjectId.clear();
   _ignoredPublicIds.clear();
+  _objectIdsByGroup.clear();
+  _publicIdHolders.clear();
+  _foreignCodeHolders.clear();
   RebuildState state;
   state.oldPassiveSpotIds = passiveEnteredSpotIds();
+  collectObjects(std::nullopt, state);
+  finishRebuild(oldActivatorIds, oldObjectIds, state);
+}
 
+// The objects of a group switched in the playing filter are rebuilt alone, their old parts in the maps taken out
+// first. A public id or code another object holds too decides by the walk's order, which only a rebuild of everything
+// keeps.
+void PhysicalObjectsManager::refreshActivatorsOfObjects(const QSet<QString>& objectIds) {
+  std::vector<std::shared_ptr<ObjectData>> objects;
+  for (const QString& objectId : objectIds) {
+    const auto object = findObjectInWorlds(objectId);
+    if (!object) continue;
+    if (sharesPublicIdOrCode(*object)) {
+      refreshActivators();
+      return;
+    }
+    objects.push_back(object);
+  }
+  const auto oldActivatorIds = _visualRecoActivatorIds;
+  const auto oldObjectIds = _visualRecoObjectIds;
+  const auto passiveSpotIds = passiveEnteredSpotIds();
+  RebuildState state;
+  state.isWhole = false;
+  state.locationCodes = _enteredLocationCodes;
+  state.nearObjects = _nearObjects;
+  state.beaconThresholds = _beaconThresholds;
+  for (const auto& object : objects) {
+    forgetObject(*object, state);
+    if (passiveSpotIds.contains(object->objectId())) state.oldPassiveSpotIds.insert(object->objectId());
+  }
+  collectObjects(objectIds, state);
+  finishRebuild(oldActivatorIds, oldObjectIds, state);
+  // The pictures and codes of other objects that name a spot entered or left wait for it.
+  if (passiveEnteredSpotIds() != passiveSpotIds) scheduleRefresh();
+}
+
+void PhysicalObjectsManager::refreshAfterFilterChange() {
+  // A rebuild of everything is on its way.
+  if (_isRefreshScheduled) return;
+  const auto decisions = playingFilterDecisions();
+  if (!_playingFilterDecisions || decisions.common != _playingFilterDecisions->common) {
+    refreshActivators();
+    return;
+  }
+  QSet<QString> objectIds;
+  for (const auto& [groupId, decision] : decisions.groups) {
+    const auto earlier = _playingFilterDecisions->groups.find(groupId);
+    if (earlier != _playingFilterDecisions->groups.end() && earlier->second == decision) continue;
+    if (const auto members = _objectIdsByGroup.find(groupId); members != _objectIdsByGroup.end())
+      objectIds.unite(members->second);
+  }
+  if (!objectIds.isEmpty()) refreshActivatorsOfObjects(objectIds);
+}
+
+PhysicalObjectsManager::PlayingFilterDecisions PhysicalObjectsManager::playingFilterDecisions() const {
   const auto filter = SettingsManager::shared()->playingFilter();
-  forEachActivatorInWorlds(
-      !filter->enabledOnly(), *filter,
-      [this](const std::shared_ptr<ObjectData>& object) {
-        if (const auto publicId = object->tagValue(publicIdKey)) _ignoredPublicIds.insert(*publicId);
-      },
-      [this](const std::shared_ptr<ActivatorData>& activator, const std::shared_ptr<ObjectData>&) {
-        collectIgnoredCode(*activator);
-      },
-      [this](const std::shared_ptr<ObjectData>& object) {
-        if (const auto publicId = object->tagValue(publicIdKey)) _publicIdToObjectId[*publicId] = object->objectId();
-      },
-      [this, &state](const std::shared_ptr<ActivatorData>& activator, const std::shared_ptr<ObjectData>& object) {
-        collectActivator(activator, object, state);
-      });
+  PlayingFilterDecisions decisions;
+  for (const auto& entry : _objectIdsByGroup) {
+    const QString& groupId = entry.first;
+    QString decision = filter->isGroupEnabled(groupId) ? QStringLiteral("on") : QStringLiteral("off");
+    filter->forEachGroupFlag(groupId, [&decision](const QString& flagId, FilterData::FilterState state) {
+      decision += QLatin1Char(' ') + flagId + QLatin1Char('=') + FilterData::rawValue(state);
+      return true;
+    });
+    decisions.groups.emplace(groupId, decision);
+  }
+  QJsonObject common;
+  filter->makeFlattenedCopy()->encode(common, CodingContext::file());
+  for (const char* perGroup : {"groupIds", "flagsFilter", "flagPresetIds"}) common.remove(QLatin1String(perGroup));
+  decisions.common = QJsonDocument(common).toJson(QJsonDocument::Compact);
+  return decisions;
+}
+
+bool PhysicalObjectsManager::sharesPublicIdOrCode(ObjectData& object) const {
+  if (const auto publicId = object.tagValue(publicIdKey); publicId && _publicIdHolders.value(*publicId) > 1) return true;
+  for (const auto& activatorId : object.activatorIds()) {
+    const auto activator = object.findActivator(activatorId);
+    const auto code = activator ? activator->tagValue(ActivatorData::foreignCodeKey) : std::nullopt;
+    if (code && _foreignCodeHolders.value(foldedCode(*code)) > 1) return true;
+  }
+  return false;
+}
+
+// What the last rebuild took from the object, as the walk would not have met it.
+void PhysicalObjectsManager::forgetObject(ObjectData& object, RebuildState& state) {
+  const QString& objectId = object.objectId();
+  if (const auto publicId = object.tagValue(publicIdKey)) {
+    _ignoredPublicIds.remove(*publicId);
+    if (const auto mapped = _publicIdToObjectId.find(*publicId);
+        mapped != _publicIdToObjectId.end() && mapped->second == objectId)
+      _publicIdToObjectId.erase(mapped);
+  }
+  for (const auto& activatorId : object.activatorIds()) {
+    const auto activator = object.findActivator(activatorId);
+    if (const auto code = activator ? activator->tagValue(ActivatorData::foreignCodeKey) : std::nullopt) {
+      const QString folded = foldedCode(*code);
+      _ignoredForeignCodes.remove(folded);
+      if (const auto mapped = _foreignCodeToObjectIdMap.find(folded);
+          mapped != _foreignCodeToObjectIdMap.end() && mapped->second.objectId == objectId)
+        _foreignCodeToObjectIdMap.erase(mapped);
+    }
+    _reachableSights.erase(activatorId);
+    _visualRecoActivatorIds.remove(activatorId);
+    state.locationCodes.remove(objectId + activatorId);
+  }
+  _visualRecoObjectIds.remove(objectId);
+  state.nearObjects.erase(objectId);
+}
+
+// Every object of both worlds, or those of the ids given, as the playing filter splits them.
+void PhysicalObjectsManager::collectObjects(const std::optional<QSet<QString>>& objectIds, RebuildState& state) {
+  const auto filter = SettingsManager::shared()->playingFilter();
+  const WorldObjectBody objectRejected = [this, &state](const std::shared_ptr<ObjectData>& object) {
+    countObject(*object, state);
+    if (const auto publicId = object->tagValue(publicIdKey)) _ignoredPublicIds.insert(*publicId);
+  };
+  const WorldActivatorBody activatorRejected = [this, &state](const std::shared_ptr<ActivatorData>& activator,
+                                                              const std::shared_ptr<ObjectData>&) {
+    collectIgnoredCode(*activator, state);
+  };
+  const WorldObjectBody objectAccepted = [this, &state](const std::shared_ptr<ObjectData>& object) {
+    countObject(*object, state);
+    if (const auto publicId = object->tagValue(publicIdKey)) _publicIdToObjectId[*publicId] = object->objectId();
+  };
+  const WorldActivatorBody activatorAccepted = [this, &state](const std::shared_ptr<ActivatorData>& activator,
+                                                              const std::shared_ptr<ObjectData>& object) {
+    collectActivator(activator, object, state);
+  };
+  if (objectIds) {
+    forEachActivatorInObjects(*objectIds, !filter->enabledOnly(), *filter, objectRejected, activatorRejected,
+                              objectAccepted, activatorAccepted);
+  } else {
+    forEachActivatorInWorlds(!filter->enabledOnly(), *filter, objectRejected, activatorRejected, objectAccepted,
+                             activatorAccepted);
+  }
+}
+
+void PhysicalObjectsManager::countObject(const ObjectData& object, const RebuildState& state) {
+  if (!state.isWhole) return;
+  _objectIdsByGroup[object.userGroupId().value_or(QString())].insert(object.objectId());
+  if (const auto publicId = object.tagValue(publicIdKey)) ++_publicIdHolders[*publicId];
+}
+
+void PhysicalObjectsManager::finishRebuild(const QSet<QString>& oldActivatorIds, const QSet<QString>& oldObjectIds,
+                                           RebuildState& state) {
   _enteredLocationCodes = state.locationCodes;
   _beaconThresholds = state.beaconThresholds;
-
   if (_visualRecoObjectIds != oldObjectIds) {
     _visibleObjectsMutex.sync([&] {
       for (const auto& objectId : oldObjectIds) {
@@ -562,6 +699,7 @@ void PhysicalObjectsManager::refreshActivators() {
     _nearObjects = std::move(state.nearObjects);
     if (const auto delegate = nearObjectsDelegate()) delegate->nearObjectsChanged();
   }
+  _playingFilterDecisions = playingFilterDecisions();
 }
 
 void PhysicalObjectsManager::collectActivator(const std::shared_ptr<ActivatorData>& activator,
@@ -572,7 +710,7 @@ void PhysicalObjectsManager::collectActivator(const std::shared_ptr<ActivatorDat
       collectSightActivator(activator, *object);
       break;
     case ActivatorData::ActivatorType::code:
-      collectCodeActivator(*activator, *object);
+      collectCodeActivator(*activator, *object, state);
       break;
     case ActivatorData::ActivatorType::location:
       collectLocationActivator(*activator, *object, state);
@@ -585,10 +723,13 @@ void PhysicalObjectsManager::collectActivator(const std::shared_ptr<ActivatorDat
   }
 }
 
-void PhysicalObjectsManager::collectIgnoredCode(const ActivatorData& activator) {
+void PhysicalObjectsManager::collectIgnoredCode(const ActivatorData& activator, const RebuildState& state) {
   if (activator.activatorType() != ActivatorData::ActivatorType::code) return;
-  if (const auto code = activator.tagValue(ActivatorData::foreignCodeKey))
-    _ignoredForeignCodes.insert(foldedCode(*code));
+  const auto code = activator.tagValue(ActivatorData::foreignCodeKey);
+  if (!code) return;
+  const QString folded = foldedCode(*code);
+  _ignoredForeignCodes.insert(folded);
+  if (state.isWhole) ++_foreignCodeHolders[folded];
 }
 
 void PhysicalObjectsManager::collectSightActivator(const std::shared_ptr<ActivatorData>& activator,
@@ -605,10 +746,12 @@ void PhysicalObjectsManager::collectSightActivator(const std::shared_ptr<Activat
   _visualRecoActivatorIds.insert(activatorId);
 }
 
-void PhysicalObjectsManager::collectCodeActivator(const ActivatorData& activator, const ObjectData& object) {
+void PhysicalObjectsManager::collectCodeActivator(const ActivatorData& activator, const ObjectData& object,
+                                                  const RebuildState& state) {
   const auto code = activator.tagValue(ActivatorData::foreignCodeKey);
   if (!code) return;
   const QString folded = foldedCode(*code);
+  if (state.isWhole) ++_foreignCodeHolders[folded];
   if (!nearDistance(object, activator, false, true)) {
     _ignoredForeignCodes.insert(folded);
     return;

@@ -15,7 +15,9 @@
 #include "sensing/recognition/FoundModelsConsumer.h"
 #include "sensing/recognition/ModelImageDetector.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QPointF>
 #include <QSet>
@@ -237,6 +239,12 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   };
   // What one rebuild collects before it is compared with the state it replaces.
   struct RebuildState;
+  // What the playing filter decides an object by: for each group of the objects held whether it is on and the states
+  // of its content flags, and as one text everything else it decides by, which concerns every object alike.
+  struct PlayingFilterDecisions {
+    std::map<QString, QString> groups;
+    QByteArray common;
+  };
 
   QDateTime now() const { return _clock ? _clock() : QDateTime::currentDateTimeUtc(); }
   // Classes the location and has the near objects rebuilt from it.
@@ -250,6 +258,7 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   void removeStaleSightings();
   void replaceVisibleObjects(VisibleObjects visibleObjects);
 
+  void scheduleOnce(std::atomic<bool>& isScheduled, void (PhysicalObjectsManager::*task)());
   void scheduleRefresh();
   void observeSettings();
   void scheduleRecognitionSnapshot();
@@ -257,11 +266,22 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   void publishArrivedSights(const std::map<QString, QString>& arrived);
   static void addSight(RecognitionSnapshot& snapshot, const QString& modelId, const QString& objectId,
                        const FilterData& filter);
+  // Main thread. After a change of the playing filter: the objects of the groups whose decisions changed, or all of
+  // them when more changed.
+  void refreshAfterFilterChange();
+  void refreshActivatorsOfObjects(const QSet<QString>& objectIds);
+  PlayingFilterDecisions playingFilterDecisions() const;
+  bool sharesPublicIdOrCode(ObjectData& object) const;
+  void forgetObject(ObjectData& object, RebuildState& state);
+  // A rebuild of everything counts the groups' objects, the public ids' and the codes' holders.
+  void countObject(const ObjectData& object, const RebuildState& state);
+  void collectObjects(const std::optional<QSet<QString>>& objectIds, RebuildState& state);
+  void finishRebuild(const QSet<QString>& oldActivatorIds, const QSet<QString>& oldObjectIds, RebuildState& state);
   void collectActivator(const std::shared_ptr<ActivatorData>& activator, const std::shared_ptr<ObjectData>& object,
                         RebuildState& state);
-  void collectIgnoredCode(const ActivatorData& activator);
+  void collectIgnoredCode(const ActivatorData& activator, const RebuildState& state);
   void collectSightActivator(const std::shared_ptr<ActivatorData>& activator, const ObjectData& object);
-  void collectCodeActivator(const ActivatorData& activator, const ObjectData& object);
+  void collectCodeActivator(const ActivatorData& activator, const ObjectData& object, const RebuildState& state);
   void collectLocationActivator(const ActivatorData& activator, const ObjectData& object, RebuildState& state);
   void collectDirectionActivator(const ActivatorData& activator, const ObjectData& object);
   void enterPassiveSpot(const QString& objectId, RebuildState& state);
@@ -392,4 +412,11 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   // or not; and those whose models came since and are yet to be searched for.
   std::map<QString, QString> _reachableSights;
   QSet<QString> _arrivedSightIds;
+  // Main thread. As the last rebuild of everything walked them: the objects of each group, and how many objects hold
+  // each public id and activators each code. What the playing filter decided by at the last rebuild.
+  std::map<QString, QSet<QString>> _objectIdsByGroup;
+  QHash<QString, int> _publicIdHolders;
+  QHash<QString, int> _foreignCodeHolders;
+  std::optional<PlayingFilterDecisions> _playingFilterDecisions;
+  std::atomic<bool> _isFilterRefreshScheduled = false;
 };

@@ -527,6 +527,92 @@ TEST_F(ActivatorMapsTest, AModelFinishedForAnActivatorThatWentLeavesNoFile) {
   }
 }
 
+// What the maps say of the objects below, after a rebuild.
+struct MapsOfObjects {
+  std::map<QString, std::optional<QString>> publicIdTargets;
+  std::map<QString, std::optional<QString>> codeTargets;
+  QSet<QString> ignoredPublicIds;
+  QSet<QString> ignoredCodes;
+  QSet<QString> searchedPictures;
+  QSet<QString> searchedObjects;
+  std::vector<QString> nearObjects;
+  bool operator==(const MapsOfObjects&) const = default;
+};
+
+MapsOfObjects mapsOf(const PhysicalObjectsManager& manager, const QStringList& publicIds, const QStringList& codes) {
+  MapsOfObjects maps;
+  for (const QString& publicId : publicIds) maps.publicIdTargets[publicId] = manager.objectIdForPublicId(publicId);
+  for (const QString& code : codes) {
+    const auto target = manager.foreignCodeTarget(code);
+    maps.codeTargets[code] = target ? std::optional<QString>(target->first) : std::nullopt;
+  }
+  maps.ignoredPublicIds = manager.ignoredPublicIds();
+  maps.ignoredCodes = manager.ignoredForeignCodes();
+  maps.searchedPictures = manager.visualRecoActivatorIds();
+  maps.searchedObjects = manager.visualRecoObjectIds();
+  for (const auto& entry : manager.nearObjects()) maps.nearObjects.push_back(entry.first);
+  return maps;
+}
+
+// A visitor switches one of many groups off in the playing filter and on again: only that group's objects are taken
+// out of the maps and back, unless one of them shares a public id or code with an object of another group, whose
+// turn in the walk decides where it leads. Either way the maps end as a rebuild of everything leaves them.
+TEST_F(ActivatorMapsTest, SwitchingAGroupInThePlayingFilterRebuildsItsObjectsAlone) {
+  struct Case {
+    const char* name;
+    QString otherGroupsCode;
+    bool rebuildsEverything;
+  };
+  const std::vector<Case> cases{{"codes of their own", "CODE-OTHER", false},
+                                {"a code an object of another group holds too", "CODE-SWITCHED", true}};
+  const auto switched = UserGroupServerData::initWithGroupId("SWITCHED");
+  switched->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
+  WorldServerData::shared()->groups()->insert(switched);
+  const auto filter = SettingsManager::shared()->playingFilter();
+  const QStringList publicIds{"PUB-SWITCHED", "PUB-OTHER"};
+  const QStringList codes{"CODE-SWITCHED", "CODE-OTHER"};
+  moveDevice(0, 5);
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++number;
+    const auto place = QJsonObject{{"ActivatorType", "location"}, {"ObjectCoords", areaTag(10)}};
+    const QString picture = QStringLiteral("SIGHT-%1").arg(number);
+    ASSERT_TRUE(TestPictures::picture(std::uint64_t(number)).save(*ActivatorData::sightImageURL(picture), "JPG", 50));
+    addServerObject(QStringLiteral("IN-SWITCHED-%1").arg(number),
+                    {{"UserGroupId", "SWITCHED"}, {"PublicId", "PUB-SWITCHED"}, {"ObjectCoords", areaTag(10)}},
+                    {{"L", place},
+                     {"C", {{"ActivatorType", "code"}, {"ForeignCode", "CODE-SWITCHED"}}},
+                     {picture, {{"ActivatorType", "sight"}}, acquisitionAtOrigin()}});
+    addServerObject(QStringLiteral("IN-OTHER-%1").arg(number), {{"PublicId", "PUB-OTHER"}, {"ObjectCoords", areaTag(10)}},
+                    {{"L", place}, {"C", {{"ActivatorType", "code"}, {"ForeignCode", c.otherGroupsCode}}}});
+    manager->refreshActivators();
+    ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains(picture); }));
+
+    for (const bool enabled : {false, true}) {
+      SCOPED_TRACE(enabled ? "switched on again" : "switched off");
+      drainMainQueue();
+      const int rebuilds = manager->refreshCount;
+      filter->setGroupEnabled("SWITCHED", enabled);
+      drainMainQueue();
+      if (enabled) {
+        EXPECT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains(picture); }));
+      }
+      EXPECT_EQ(manager->refreshCount - rebuilds, c.rebuildsEverything ? 1 : 0);
+      const MapsOfObjects afterSwitch = mapsOf(*manager, publicIds, codes);
+      EXPECT_EQ(afterSwitch.searchedPictures.contains(picture), enabled);
+      EXPECT_EQ(afterSwitch.publicIdTargets.at("PUB-SWITCHED").has_value(), enabled);
+      EXPECT_EQ(afterSwitch.ignoredCodes.contains("CODE-SWITCHED"), !enabled);
+      manager->refreshActivators();
+      EXPECT_TRUE(mapsOf(*manager, publicIds, codes) == afterSwitch);
+    }
+    manager->waitForModelsInPreparation();
+    WorldServerData::shared()->removeObject(QStringLiteral("IN-SWITCHED-%1").arg(number));
+    WorldServerData::shared()->removeObject(QStringLiteral("IN-OTHER-%1").arg(number));
+    manager->refreshActivators();
+  }
+}
+
 TEST_F(ActivatorMapsTest, APictureWithoutModelOrPictureFileIsNotRecognisable) {
   addServerObject("O1", {{"ObjectCoords", areaTag(10)}},
                   {{"SIGHT-1", {{"ActivatorType", "sight"}}, acquisitionAtOrigin()}});
