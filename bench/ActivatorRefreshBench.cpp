@@ -3,24 +3,19 @@
 // with 10,000 objects held (the time of each case is that block).
 #include "model/LocationArea.h"
 #include "model/ObjectServerData.h"
-#include "model/UserGroupServerData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
-#include "platform/location/ReplayDeviceSensors.h"
-#include "sensing/CameraManager.h"
-#include "sensing/DevicePositionManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "server/PictureAcquisitionJson.h"
 #include "settings/SettingsManager.h"
 
 #include "MainThreadWatch.h"
-
 #include "OffscreenBenchmarks.h"
+#include "SensingHome.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -46,21 +41,9 @@ void addLocatedObject(int index) {
 }
 
 void refreshWithNearObjects(benchmark::State& state) {
-  QTemporaryDir home;
-  qputenv("GUIDE_HOME", home.path().toUtf8());
-  SharedInstance<CameraManager>::replace(CameraManager::create(nullptr));
-  const auto sensors = ReplayDeviceSensors::create(home.filePath("none.jsonl"));
-  const auto positions = DevicePositionManager::create(sensors, DevicePositionManager::defaultSpotBeaconUuid);
-  SharedInstance<DevicePositionManager>::replace(positions);
-  const auto group = UserGroupServerData::initWithGroupId(QString());
-  group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
-  WorldServerData::shared()->groups()->insert(group);
+  const SensingHome home;
   for (int index = 0; index < state.range(0); ++index) addLocatedObject(index);
-  LocationFix fix;
-  fix.latitude = 48.2;
-  fix.longitude = 16.37;
-  fix.horizontalAccuracy = 5;
-  positions->didUpdateLocations({fix});
+  home.standAt(48.2, 16.37, 5);
   const auto manager = PhysicalObjectsManager::shared();
 
   for (auto _ : state) manager->refreshActivators();
@@ -116,19 +99,11 @@ void runMainQueue(int milliseconds) {
 // The visitor stands in the city; each iteration switches one group off, and on again outside the timing.
 void groupSwitchedOff(benchmark::State& state) {
   SharedInstances::resetAll();
-  QTemporaryDir home;
-  qputenv("GUIDE_HOME", home.path().toUtf8());
-  SharedInstance<CameraManager>::replace(CameraManager::create(nullptr));
-  const auto sensors = ReplayDeviceSensors::create(home.filePath("none.jsonl"));
-  const auto positions = DevicePositionManager::create(sensors, DevicePositionManager::defaultSpotBeaconUuid);
-  SharedInstance<DevicePositionManager>::replace(positions);
+  QStringList groupIds;
+  for (int index = 0; index < cityGroups; ++index) groupIds.append(cityGroupId(index));
+  const SensingHome home(groupIds);
   SettingsManager::shared()->setLanguages({{"en", "en"}});
   SettingsManager::shared()->setCurrentLanguageId("en");
-  for (int index = 0; index < cityGroups; ++index) {
-    const auto group = UserGroupServerData::initWithGroupId(cityGroupId(index));
-    group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
-    WorldServerData::shared()->groups()->insert(group);
-  }
   const auto acquisition = pictureAcquisitionJson(cityLatitude, cityLongitude);
   for (int index = 0; index < state.range(0); ++index) {
     auto object = ObjectServerData::create();
@@ -136,11 +111,7 @@ void groupSwitchedOff(benchmark::State& state) {
     object->setServerRevision(1);
     WorldServerData::shared()->addObject(object);
   }
-  LocationFix fix;
-  fix.latitude = cityLatitude;
-  fix.longitude = cityLongitude;
-  fix.horizontalAccuracy = 5;
-  positions->didUpdateLocations({fix});
+  home.standAt(cityLatitude, cityLongitude, 5);
   const auto manager = PhysicalObjectsManager::shared();
   manager->refreshActivators();
   runMainQueue(200);

@@ -12,14 +12,7 @@
 #include "model/ActivatorData.h"
 #include "model/ApproxLocation.h"
 #include "model/LocationArea.h"
-#include "model/ObjectServerData.h"
-#include "model/UserGroupServerData.h"
-#include "model/WorldServerData.h"
-#include "platform/app/SharedInstance.h"
-#include "platform/location/ReplayDeviceSensors.h"
-#include "sensing/CameraManager.h"
 #include "sensing/CameraViewInfo.h"
-#include "sensing/DevicePositionManager.h"
 #include "sensing/PhysicalObjectsManager.h"
 #include "sensing/TestPictures.h"
 #include "sensing/recognition/ModelImageDetector.h"
@@ -27,12 +20,12 @@
 
 #include "MainThreadWatch.h"
 #include "OffscreenBenchmarks.h"
+#include "SensingHome.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -59,21 +52,7 @@ QJsonObject pictureAcquisition() {
 void addPictureObject(int index, const QJsonObject& acquisition) {
   const QString activatorId = QStringLiteral("PICTURE-%1").arg(index);
   TestPictures::picture(std::uint64_t(index + 1)).save(*ActivatorData::sightImageURL(activatorId), "JPG", 50);
-  const QJsonObject activator{{"activatorId", activatorId},
-                              {"creationTime", 1000},
-                              {"rank", QJsonValue()},
-                              {"tags", QJsonObject{{"ActivatorType", "sight"}}},
-                              {"acquisitionData", acquisition}};
-  const QJsonObject json{{"objectId", QStringLiteral("OBJ-%1").arg(index)},
-                         {"serverRevision", 1},
-                         {"creationTime", 1000},
-                         {"rank", QJsonValue()},
-                         {"tags", QJsonObject()},
-                         {"activators", QJsonObject{{activatorId, activator}}},
-                         {"mediaEntries", QJsonObject()}};
-  auto object = ObjectServerData::create();
-  object->decode(json, CodingContext::file());
-  WorldServerData::shared()->addObject(object);
+  SensingHome::addSightObject(QStringLiteral("OBJ-%1").arg(index), activatorId, acquisition);
 }
 
 double processorSeconds() {
@@ -90,15 +69,7 @@ void firstStartTraining(benchmark::State& state) {
   double busyCores = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    QTemporaryDir home;
-    qputenv("GUIDE_HOME", home.path().toUtf8());
-    SharedInstance<CameraManager>::replace(CameraManager::create(nullptr));
-    const auto sensors = ReplayDeviceSensors::create(home.filePath("none.jsonl"));
-    SharedInstance<DevicePositionManager>::replace(
-        DevicePositionManager::create(sensors, DevicePositionManager::defaultSpotBeaconUuid));
-    const auto group = UserGroupServerData::initWithGroupId(QString());
-    group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
-    WorldServerData::shared()->groups()->insert(group);
+    const SensingHome home;
     const QJsonObject acquisition = pictureAcquisition();
     for (int index = 0; index < pictures; ++index) addPictureObject(index, acquisition);
     const auto manager = PhysicalObjectsManager::shared();
@@ -121,11 +92,7 @@ void firstStartTraining(benchmark::State& state) {
     longestGapMs = std::max(longestGapMs, double(watch.longestBlockMs()));
 
     state.PauseTiming();
-    manager->waitForModelsInPreparation();
-    SharedInstances::resetAll();
-    while (!ModelImageDetector::pictureModels().empty())
-      ModelImageDetector::removeModel(QString::fromUtf8(ModelImageDetector::pictureModels().begin()->first));
-    QCoreApplication::processEvents();
+    SensingHome::forgetTraining(*manager);
     state.ResumeTiming();
   }
   state.counters["cores"] = QThread::idealThreadCount();
@@ -148,6 +115,7 @@ constexpr float museumFocusRadius = 250;
 constexpr double museumRadiusMetres = 30;
 constexpr double nearPictureMetres = 1;
 constexpr double pieceAreaMetres = 15;
+constexpr double visitorsAccuracyMetres = 10;
 constexpr std::chrono::milliseconds frameInterval(400);
 
 struct MuseumPiece {
@@ -193,21 +161,7 @@ void addMuseumObject(const MuseumPiece& piece) {
   QJsonObject acquisition;
   ActivatorData::AcquisitionData::create(*taken, museumPictureCenter, museumFocusRadius)->encode(acquisition);
   const QString area = LocationArea{place->latitude, place->longitude, pieceAreaMetres}.tagText();
-  const QJsonObject activator{{"activatorId", piece.activatorId},
-                              {"creationTime", 1000},
-                              {"rank", QJsonValue()},
-                              {"tags", QJsonObject{{"ActivatorType", "sight"}}},
-                              {"acquisitionData", acquisition}};
-  const QJsonObject json{{"objectId", "OBJ-" + piece.activatorId},
-                         {"serverRevision", 1},
-                         {"creationTime", 1000},
-                         {"rank", QJsonValue()},
-                         {"tags", QJsonObject{{"ObjectCoords", area}}},
-                         {"activators", QJsonObject{{piece.activatorId, activator}}},
-                         {"mediaEntries", QJsonObject()}};
-  auto object = ObjectServerData::create();
-  object->decode(json, CodingContext::file());
-  WorldServerData::shared()->addObject(object);
+  SensingHome::addSightObject("OBJ-" + piece.activatorId, piece.activatorId, acquisition, {{"ObjectCoords", area}});
 }
 
 // The camera's view of the near picture: smaller than it is and in the middle of the frame.
@@ -224,7 +178,7 @@ std::shared_ptr<CameraViewInfo> visitorsPose() {
   auto location = ApproxLocation::create();
   location->latitude = museumLatitude;
   location->longitude = museumLongitude;
-  location->horizontalAccuracy = 10;
+  location->horizontalAccuracy = visitorsAccuracyMetres;
   pose->location = location;
   return pose;
 }
@@ -285,25 +239,13 @@ void picturesArriving(benchmark::State& state) {
   int blocksOver200Ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    QTemporaryDir home;
-    qputenv("GUIDE_HOME", home.path().toUtf8());
-    SharedInstance<CameraManager>::replace(CameraManager::create(nullptr));
-    const auto sensors = ReplayDeviceSensors::create(home.filePath("none.jsonl"));
-    const auto positions = DevicePositionManager::create(sensors, DevicePositionManager::defaultSpotBeaconUuid);
-    SharedInstance<DevicePositionManager>::replace(positions);
-    const auto group = UserGroupServerData::initWithGroupId(QString());
-    group->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
-    WorldServerData::shared()->groups()->insert(group);
+    const SensingHome home;
     std::vector<MuseumPiece> pieces;
     for (int index = 0; index < pictures; ++index) {
       pieces.push_back(museumPiece(index, pictures, index == nearIndex));
       addMuseumObject(pieces.back());
     }
-    LocationFix fix;
-    fix.latitude = museumLatitude;
-    fix.longitude = museumLongitude;
-    fix.horizontalAccuracy = 10;
-    positions->didUpdateLocations({fix});
+    home.standAt(museumLatitude, museumLongitude, visitorsAccuracyMetres);
     const auto manager = PhysicalObjectsManager::shared();
     manager->refreshActivators();
     QCoreApplication::processEvents();
@@ -347,11 +289,7 @@ void picturesArriving(benchmark::State& state) {
     blocksOver200Ms = watch.blocksLongerThan(200);
 
     state.PauseTiming();
-    manager->waitForModelsInPreparation();
-    SharedInstances::resetAll();
-    while (!ModelImageDetector::pictureModels().empty())
-      ModelImageDetector::removeModel(QString::fromUtf8(ModelImageDetector::pictureModels().begin()->first));
-    QCoreApplication::processEvents();
+    SensingHome::forgetTraining(*manager);
     state.ResumeTiming();
   }
   state.counters["cores"] = QThread::idealThreadCount();
