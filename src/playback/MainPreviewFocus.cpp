@@ -24,8 +24,10 @@ std::optional<QString> MainPreviewFocus::exclusiveSpotObjectId() const {
 
 std::optional<QString> MainPreviewFocus::focusedObjectId() const {
   const auto preview = SharedInstance<MainPreviewManager>::existing();
-  if (!preview || !preview->focusedObjectInfo()) return std::nullopt;
-  return preview->focusedObjectInfo()->objectId;
+  if (!preview) return std::nullopt;
+  if (const auto& focused = preview->focusedObjectInfo()) return focused->objectId;
+  if (const auto& presented = preview->presentedObjectInfo()) return presented->objectId;
+  return std::nullopt;
 }
 
 void MainPreviewFocus::focusScannedObject(const QString& objectId, const std::optional<QString>& activatorId) {

@@ -395,8 +395,7 @@ void PhysicalObjectsManager::headingChanged() {
     if (const auto delegate = accuracyDelegate()) delegate->accuracyChanged();
   }
   if (visibleObjectsDelegate()) updateVisibleObjects();
-  // The camera turning towards another picture makes it the one to train first.
-  if (!_modelRequests.isEmpty()) _modelRequests.reorder(modelRequestsVisitor());
+  reorderModelRequests();
 }
 
 void PhysicalObjectsManager::locationChanged(const std::shared_ptr<ApproxLocation>& location) {
@@ -989,6 +988,10 @@ void PhysicalObjectsManager::startModelBuilders() {
     const auto& builder = _modelBuilders[_nextModelBuilder++ % _modelBuilders.size()];
     builder->addOperations({BlockOperation::create([this] { buildNextModel(); })});
   }
+}
+
+void PhysicalObjectsManager::reorderModelRequests() {
+  if (!_modelRequests.isEmpty()) _modelRequests.reorder(modelRequestsVisitor());
 }
 
 ModelRequestQueue::Visitor PhysicalObjectsManager::modelRequestsVisitor() const {

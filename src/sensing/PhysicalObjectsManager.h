@@ -166,6 +166,9 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   virtual void refreshActivators();
   // A trained picture's file has come (or come anew): it is searched for within moments, not at some later rebuild.
   void sightPictureArrived(const QString& activatorId);
+  // Main thread: the visitor turned to another object, or the camera to other pictures; those of them still waiting
+  // for their models are built first.
+  void reorderModelRequests();
   // Main thread: the picture's model was built and has too few features to be ever recognised.
   bool isUnusablePicture(const QString& activatorId) const { return _unusablePictureIds.contains(activatorId); }
   void enterActiveSpot(const QString& objectId);

@@ -415,9 +415,20 @@ TEST_F(ActivatorMapsTest, AManagerThatGoesWhileModelsAreBuiltLeavesNoneBeingBuil
   EXPECT_EQ(built(), builtWhenGone);
 }
 
-// A first start brings a museum's pictures faster than the cores train them: the picture beside the visitor, whose
-// file comes after those of the pictures around, is trained before them, not after all that came first.
-TEST_F(ActivatorMapsTest, ThePictureBesideTheVisitorIsTrainedBeforeThoseThatCameFirst) {
+// A first start brings a museum's pictures faster than the cores train them: the picture the visitor needs, whose file
+// comes after those of the pictures around, is trained before them, not after all that came first.
+struct TrainingOrderCase {
+  const char* name;
+  // Where the device stands, if it knows: beside the needed picture, the others 10 to 30 m away.
+  bool knowsPlace;
+  // The visitor chose the needed picture's object, opened before, which lies as far as the others.
+  bool choosesObject;
+};
+
+class TrainingOrderTest : public ActivatorMapsTest, public ::testing::WithParamInterface<TrainingOrderCase> {};
+
+TEST_P(TrainingOrderTest, ThePictureTheVisitorNeedsIsTrainedBeforeThoseThatCameFirst) {
+  const TrainingOrderCase& c = GetParam();
   const int builders = std::max(1, QThread::idealThreadCount());
   const int around = 4 * builders + 8;
   for (int number = 1; number <= around; ++number) {
@@ -427,22 +438,38 @@ TEST_F(ActivatorMapsTest, ThePictureBesideTheVisitorIsTrainedBeforeThoseThatCame
     const QImage picture = TestPictures::imageFromGrey(TestPictures::shapes(std::uint64_t(number), {600, 600}, 600));
     ASSERT_TRUE(picture.save(*ActivatorData::sightImageURL(activatorId), "JPG", 50));
   }
-  addPictureObjectNorth("BESIDE", "SIGHT-BESIDE", 0);
-  const QByteArray beside = jpegOf(TestPictures::picture(999));
+  addPictureObjectNorth("NEEDED", "SIGHT-NEEDED", c.choosesObject ? 30 : 0);
+  if (c.choosesObject) WorldLocalData::shared()->findOrCreateLocalObject("NEEDED");
+  drainMainQueue();
+  const QByteArray needed = jpegOf(TestPictures::picture(999));
   const LogCapture log;
-  moveDevice(0, 5);
+  if (c.knowsPlace) moveDevice(0, 5);
   manager->refreshActivators();
-  pictureArrives("SIGHT-BESIDE", beside);
+  if (c.choosesObject) {
+    MainPreviewManager::SelectedObjectInfo chosen;
+    chosen.objectId = QStringLiteral("NEEDED");
+    chosen.isManualMode = true;
+    chosen.focusTime = clockTime;
+    MainPreviewManager::shared()->focusChosen(chosen);
+  }
+  pictureArrives("SIGHT-NEEDED", needed);
 
-  ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("SIGHT-BESIDE"); },
+  ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("SIGHT-NEEDED"); },
                         std::chrono::seconds(60)));
   const QStringList built = log.lines().filter(QStringLiteral("Regenerate model"));
-  const auto besideBuilt = std::find_if(
-      built.begin(), built.end(), [](const QString& line) { return line.contains(QStringLiteral("SIGHT-BESIDE")); });
-  ASSERT_NE(besideBuilt, built.end());
+  const auto neededBuilt = std::find_if(
+      built.begin(), built.end(), [](const QString& line) { return line.contains(QStringLiteral("SIGHT-NEEDED")); });
+  ASSERT_NE(neededBuilt, built.end());
   // Those the builders had begun, and those begun while the picture's file was being stored, may come before it.
-  EXPECT_LE(besideBuilt - built.begin(), 2 * builders);
+  EXPECT_LE(neededBuilt - built.begin(), 2 * builders);
 }
+
+INSTANTIATE_TEST_SUITE_P(Visitors, TrainingOrderTest,
+                         ::testing::Values(TrainingOrderCase{"StandingBesideIt", true, false},
+                                           TrainingOrderCase{"ChoosingItsObjectWithoutAPlace", false, true}),
+                         [](const ::testing::TestParamInfo<TrainingOrderCase>& visitor) {
+                           return std::string(visitor.param.name);
+                         });
 
 // A dozen picture files a second come while a museum downloads; each is trained without a rebuild of every object,
 // and only where the last rebuild found it within reach.
