@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <opencv2/features2d.hpp>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace model_image_detector_test {
@@ -135,13 +137,15 @@ TEST_F(ModelImageDetectorTest, TrainingKeepsTheKeypointsOnAndWithinTheFocusCircl
   EXPECT_EQ(ModelImageDetector::pictureModels().size(), 1u);
 }
 
-// A busy picture has far more features than a camera finds again; only the strongest are kept.
+// A busy picture has far more features than a camera finds again; only the strongest are kept. It is as large as
+// pictures are trained, so that the features found here are those the training finds.
 TEST_F(ModelImageDetectorTest, TrainingKeepsTheStrongestFeaturesOfABusyPicture) {
-  const QImage busy = imageFromGrey(shapes(5, {800, 800}, 1500));
+  const int side = ModelImageDetector::maximumPictureSide;
+  const QImage busy = imageFromGrey(shapes(5, {side, side}, 1500));
   std::vector<cv::KeyPoint> all;
   cv::AKAZE::create()->detect(ModelImageDetector::cvMatFromUIImage(busy), all);
   ASSERT_GT(all.size(), 600u);
-  ASSERT_TRUE(ModelImageDetector::trainModel(busy, QStringLiteral("m"), {400, 400}, 800));
+  ASSERT_TRUE(ModelImageDetector::trainModel(busy, QStringLiteral("m"), {side / 2.0, side / 2.0}, float(side)));
   const auto& model = ModelImageDetector::pictureModels().at("m");
   EXPECT_EQ(model.keyPoints.size(), 300u);
   EXPECT_EQ(model.descriptors.rows, 300);
@@ -308,6 +312,81 @@ TEST_F(ModelImageDetectorTest, APictureIsFoundAmongPicturesThatEachShareHalfOfIt
                                     [](const auto& found) { return found.modelId == QStringLiteral("whole"); });
     ASSERT_NE(whole, consumer.found.end());
     expectPlacedAt(*whole, placement);
+  }
+}
+
+// A server's or camera's picture may be many times a frame's size: it is trained as it would be read at the longest
+// side that frames need, its focus circle where it lies on that, and found as the picture itself is.
+TEST_F(ModelImageDetectorTest, ALargePictureIsTrainedAsItIsReadShrunkToAFramesScale) {
+  cv::Mat enlarged;
+  cv::resize(pictureMatrix(1), enlarged, {}, 4, 4, cv::INTER_LINEAR);
+  // Off the centre of a wider ground, so that the focus circle moves with the shrinking on both axes.
+  cv::Mat ground(1800, 2400, CV_8UC1, cv::Scalar(128));
+  enlarged.copyTo(ground(cv::Rect(500, 100, enlarged.cols, enlarged.rows)));
+  const QImage large = imageFromGrey(ground);
+  const QPointF center(500 + 4 * pictureCenter.x(), 100 + 4 * pictureCenter.y());
+  const float radius = 4 * focusRadius;
+  const QSize shrunk(ModelImageDetector::maximumPictureSide, ModelImageDetector::maximumPictureSide * 3 / 4);
+  ASSERT_TRUE(large.save(path(QStringLiteral("large.png"))));
+  ASSERT_TRUE(large.save(path(QStringLiteral("large.jpg")), nullptr, 95));
+
+  struct Case {
+    const char* name;
+    std::function<std::optional<ModelImageDetector::PictureModel>()> train;
+    // The picture as the model should have been trained from.
+    QImage expected;
+  };
+  const auto readShrunk = [&](const QString& name) {
+    QImageReader reader(path(name));
+    reader.setScaledSize(shrunk);
+    return reader.read();
+  };
+  const auto fromFile = [&](const QString& name) {
+    return [=, this] { return ModelImageDetector::modelOfPictureFile(path(name), QStringLiteral("m"), center, radius); };
+  };
+  const std::vector<Case> cases{
+      {"in memory", [&] { return ModelImageDetector::modelOfPicture(large, QStringLiteral("m"), center, radius); },
+       large.scaled(shrunk, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)},
+      {"a PNG file", fromFile(QStringLiteral("large.png")), readShrunk(QStringLiteral("large.png"))},
+      {"a JPEG file", fromFile(QStringLiteral("large.jpg")), readShrunk(QStringLiteral("large.jpg"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.expected.size(), shrunk);
+    const QPointF shrunkCenter(center.x() * shrunk.width() / large.width(), center.y() * shrunk.height() / large.height());
+    const float shrunkRadius = float(radius * double(shrunk.width()) / large.width());
+    const auto expected = ModelImageDetector::modelOfPicture(c.expected, QStringLiteral("m"), shrunkCenter, shrunkRadius);
+    const auto model = c.train();
+    ASSERT_TRUE(expected && model);
+    ASSERT_EQ(model->keyPoints.size(), expected->keyPoints.size());
+    double farthest = 0;
+    for (std::size_t i = 0; i < model->keyPoints.size(); ++i)
+      farthest = std::max(farthest, double(cv::norm(model->keyPoints[i].pt - expected->keyPoints[i].pt)));
+    EXPECT_LT(farthest, 1e-5);
+    EXPECT_EQ(cv::norm(model->descriptors, expected->descriptors, cv::NORM_HAMMING), 0.0);
+
+    ModelImageDetector::addModel(QStringLiteral("m"), *model);
+    const Placement placement{0.2, 0.9, {330, 560}};
+    consumer.found.clear();
+    EXPECT_EQ(ModelImageDetector::detectFrame(frameShowing(1, placement), &consumer), QStringLiteral("m"));
+    ASSERT_EQ(consumer.found.size(), 1u);
+    expectPlacedAt(consumer.found[0], placement);
+  }
+}
+
+TEST_F(ModelImageDetectorTest, APictureFileThatCannotBeReadGivesNoModelAndSaysWhy) {
+  QFile text(path(QStringLiteral("text.jpg")));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("no picture at all");
+  text.close();
+  for (const QString& name : {QStringLiteral("text.jpg"), QStringLiteral("absent.jpg")}) {
+    SCOPED_TRACE(name.toStdString());
+    LogCapture log;
+    EXPECT_EQ(ModelImageDetector::modelOfPictureFile(path(name), QStringLiteral("m"), pictureCenter, focusRadius),
+              std::nullopt);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("Picture %1 of model m could not be read: ").arg(name)))
+        << log.lines()[0].toStdString();
   }
 }
 
