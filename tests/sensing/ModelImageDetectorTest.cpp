@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numeric>
 
 namespace model_image_detector_test {
 
@@ -388,6 +389,89 @@ TEST_F(ModelImageDetectorTest, APictureFileThatCannotBeReadGivesNoModelAndSaysWh
     EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("Picture %1 of model m could not be read: ").arg(name)))
         << log.lines()[0].toStdString();
   }
+}
+
+// Models were once written with every feature of their picture: a busy picture's kept thousands, and cost their
+// memory and time in every frame. Read again, such a model keeps its strongest features with their descriptors and is
+// written so, once.
+TEST_F(ModelImageDetectorTest, AModelWrittenWithMoreFeaturesThanAModelKeepsIsBroughtDownToItsStrongestOnce) {
+  const cv::Mat busy = shapes(5, {pictureSize, pictureSize}, 900);
+  ModelImageDetector::PictureModel every;
+  cv::AKAZE::create()->detectAndCompute(busy, cv::noArray(), every.keyPoints, every.descriptors);
+  for (cv::KeyPoint& keyPoint : every.keyPoints) {
+    keyPoint.pt = {(keyPoint.pt.x - float(pictureCenter.x())) / focusRadius,
+                   (keyPoint.pt.y - float(pictureCenter.y())) / focusRadius};
+  }
+  const std::size_t cap = ModelImageDetector::maximumModelKeyPoints;
+  ASSERT_GT(every.keyPoints.size(), 2 * cap);
+  const auto firstOf = [&](std::size_t count) {
+    ModelImageDetector::PictureModel model;
+    model.keyPoints.assign(every.keyPoints.begin(), every.keyPoints.begin() + std::ptrdiff_t(count));
+    model.descriptors = every.descriptors.rowRange(0, int(count)).clone();
+    return model;
+  };
+  const auto bytesOf = [](const QString& file) {
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+  };
+
+  struct Case {
+    const char* name;
+    std::size_t written;
+  };
+  // The busy picture's last, so that its file is the one found below.
+  const std::vector<Case> cases{{"fewer", 120},
+                                {"as many as kept", cap},
+                                {"one more than kept", cap + 1},
+                                {"every feature of a busy picture", every.keyPoints.size()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ModelImageDetector::PictureModel written = firstOf(c.written);
+    const QString file = path(QStringLiteral("old.modelAkaze.yaml"));
+    ASSERT_TRUE(ModelImageDetector::writeModelFile(file, written, QStringLiteral("old")));
+    const QByteArray before = bytesOf(file);
+    // The strongest, in the order the file holds them.
+    std::vector<std::size_t> strongest(c.written);
+    std::iota(strongest.begin(), strongest.end(), 0);
+    std::stable_sort(strongest.begin(), strongest.end(), [&](std::size_t a, std::size_t b) {
+      return written.keyPoints[a].response > written.keyPoints[b].response;
+    });
+    strongest.resize(std::min(c.written, cap));
+    std::sort(strongest.begin(), strongest.end());
+
+    LogCapture log;
+    const auto model = ModelImageDetector::readModelFile(file);
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->keyPoints.size(), strongest.size());
+    ASSERT_EQ(model->descriptors.rows, int(strongest.size()));
+    for (std::size_t i = 0; i < strongest.size(); ++i) {
+      const cv::KeyPoint& kept = model->keyPoints[i];
+      const cv::KeyPoint& original = written.keyPoints[strongest[i]];
+      ASSERT_TRUE(kept.pt == original.pt && kept.response == original.response) << "keypoint " << i;
+      ASSERT_EQ(cv::norm(model->descriptors.row(int(i)), written.descriptors.row(int(strongest[i])), cv::NORM_HAMMING), 0)
+          << "keypoint " << i;
+    }
+    const bool broughtDown = c.written > cap;
+    EXPECT_EQ(log.lines(), broughtDown ? QStringList{QStringLiteral("Picture model file old.modelAkaze.yaml brought "
+                                                                    "from %1 to 300 features")
+                                                         .arg(c.written)}
+                                       : QStringList{});
+    EXPECT_EQ(bytesOf(file) == before, !broughtDown);
+
+    const QByteArray rewritten = bytesOf(file);
+    const auto again = ModelImageDetector::readModelFile(file);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->keyPoints.size(), model->keyPoints.size());
+    EXPECT_EQ(bytesOf(file), rewritten) << "written once";
+    EXPECT_EQ(log.lines().size(), broughtDown ? 1 : 0);
+    EXPECT_EQ(QDir(directory.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.modelAkaze.yaml")});
+  }
+
+  ASSERT_TRUE(ModelImageDetector::loadModelFromFile(path(QStringLiteral("old.modelAkaze.yaml")), QStringLiteral("m")));
+  const Placement placement{-0.2, 1.1, {380, 700}};
+  EXPECT_EQ(ModelImageDetector::detectFrame(frame(99, &busy, placement), &consumer), QStringLiteral("m"));
+  ASSERT_EQ(consumer.found.size(), 1u);
+  expectPlacedAt(consumer.found[0], placement);
 }
 
 struct Search {

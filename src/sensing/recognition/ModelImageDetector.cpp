@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <numeric>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,28 @@ TrainingPicture shrunkForTraining(const QImage& image, QPointF center, float rad
   const QSize size = trainingSize(image.size());
   if (size == image.size()) return {image, center, radius};
   return scaledTo(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), image.size(), center, radius);
+}
+
+// A model written before models kept only their strongest features keeps them now, each with its own descriptor.
+bool bringToFeatureCap(ModelImageDetector::PictureModel& model) {
+  const auto cap = std::size_t(ModelImageDetector::maximumModelKeyPoints);
+  if (model.keyPoints.size() <= cap) return false;
+  std::vector<int> order(model.keyPoints.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return model.keyPoints[std::size_t(a)].response > model.keyPoints[std::size_t(b)].response;
+  });
+  order.resize(cap);
+  // In the file's order: the model is the file's, less its weakest features.
+  std::sort(order.begin(), order.end());
+  ModelImageDetector::PictureModel kept;
+  kept.matcherIndex = model.matcherIndex;
+  for (const int index : order) {
+    kept.keyPoints.push_back(model.keyPoints[std::size_t(index)]);
+    kept.descriptors.push_back(model.descriptors.row(index));
+  }
+  model = std::move(kept);
+  return true;
 }
 
 // Models without descriptors stay out of the index: an index over empty matrices is not usable. The
@@ -485,6 +508,17 @@ std::optional<ModelImageDetector::PictureModel> ModelImageDetector::readModelFil
     Log::print(QStringLiteral("Picture model file %1 refused: %2").arg(QFileInfo(path).fileName(), *file->problem));
     FileStore::setAsideDamaged(path, QStringLiteral("inconsistent picture model"));
     return std::nullopt;
+  }
+  const std::size_t features = file->model.keyPoints.size();
+  if (bringToFeatureCap(file->model)) {
+    const QString name = QFileInfo(path).fileName();
+    // Unwritten, it is brought down again at the next read.
+    const bool written = writeModelFile(path, file->model, name);
+    Log::print(QStringLiteral("Picture model file %1 brought from %2 to %3 features%4")
+                   .arg(name)
+                   .arg(features)
+                   .arg(file->model.keyPoints.size())
+                   .arg(written ? QString() : QStringLiteral(", not written")));
   }
   return std::move(file->model);
 }

@@ -65,7 +65,8 @@ class ModelImageDetector {
   // A file that cannot be read or holds an inconsistent model is refused and leaves the store unchanged.
   static bool loadModelFromFile(const QString& path, const QString& modelId);
   // What saveModelToFile and loadModelFromFile do to the file, without the store: safe on any thread. A file that
-  // is read but refused is set aside as damaged.
+  // is read but refused is set aside as damaged; one written with more features than a model keeps now is brought
+  // down to its strongest and written again, so that it costs as much as a new one from then on.
   static bool writeModelFile(const QString& path, const PictureModel& model, const QString& modelId);
   static std::optional<PictureModel> readModelFile(const QString& path);
 
