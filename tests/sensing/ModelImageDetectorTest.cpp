@@ -291,28 +291,49 @@ TEST_F(ModelImageDetectorTest, OnEqualQualityTheSmallerIdInByteOrderIsAnswered) 
   }
 }
 
-// Pictures of a series share details: every detail of the shown picture is also in one of the others, so that no
-// detail is nearer in the shown picture than in all others. Each picture is still matched on its own.
+// Pictures of a series share details: every detail of the shown picture is also in others, so that no detail is
+// nearer in the shown picture than in all others, and ties go to the pictures stored first. The shown picture still
+// wins over every picture that holds half of it, and a picture that holds half of another is answered as itself.
 TEST_F(ModelImageDetectorTest, APictureIsFoundAmongPicturesThatEachShareHalfOfIt) {
-  const cv::Mat shown = pictureMatrix(1);
+  const cv::Mat whole = pictureMatrix(1);
   const auto withHalfOf = [&](std::uint64_t seed, int keptHalf) {
     cv::Mat picture = pictureMatrix(seed);
     const cv::Rect half(keptHalf * pictureSize / 2, 0, pictureSize / 2, pictureSize);
-    shown(half).copyTo(picture(half));
-    return imageFromGrey(picture);
+    whole(half).copyTo(picture(half));
+    return picture;
   };
-  ASSERT_TRUE(ModelImageDetector::trainModel(withHalfOf(2, 0), QStringLiteral("left-half"), pictureCenter, focusRadius));
-  ASSERT_TRUE(ModelImageDetector::trainModel(withHalfOf(3, 1), QStringLiteral("right-half"), pictureCenter, focusRadius));
-  ASSERT_TRUE(train(QStringLiteral("whole"), 1));
+  for (const int sharersPerHalf : {1, 2, 3}) {
+    SCOPED_TRACE(::testing::Message() << sharersPerHalf << " per half");
+    removeAllModels();
+    std::map<QString, cv::Mat> sharers;
+    for (int half = 0; half < 2; ++half) {
+      for (int k = 0; k < sharersPerHalf; ++k) {
+        // Named to be stored before the whole picture.
+        const QString id = QStringLiteral("half-%1-%2").arg(half).arg(k);
+        sharers[id] = withHalfOf(std::uint64_t(2 + half * 3 + k), half);
+        ASSERT_TRUE(ModelImageDetector::trainModel(imageFromGrey(sharers[id]), id, pictureCenter, focusRadius));
+      }
+    }
+    ASSERT_TRUE(train(QStringLiteral("whole"), 1));
+    const QString lastLeft = QStringLiteral("half-0-%1").arg(sharersPerHalf - 1);
 
-  for (const Placement& placement : {Placement{}, Placement{0.2, 0.9, {330, 560}}}) {
-    SCOPED_TRACE(placement.angle);
-    consumer.found.clear();
-    EXPECT_EQ(ModelImageDetector::detectFrame(frame(99, &shown, placement), &consumer), QStringLiteral("whole"));
-    const auto whole = std::find_if(consumer.found.begin(), consumer.found.end(),
-                                    [](const auto& found) { return found.modelId == QStringLiteral("whole"); });
-    ASSERT_NE(whole, consumer.found.end());
-    expectPlacedAt(*whole, placement);
+    struct Case {
+      QString shownId;
+      const cv::Mat* shown;
+      Placement placement;
+    };
+    const std::vector<Case> cases{{QStringLiteral("whole"), &whole, Placement{}},
+                                  {QStringLiteral("whole"), &whole, Placement{0.2, 0.9, {330, 560}}},
+                                  {lastLeft, &sharers[lastLeft], Placement{-0.1, 1.1, {380, 660}}}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.shownId.toStdString());
+      consumer.found.clear();
+      EXPECT_EQ(ModelImageDetector::detectFrame(frame(99, c.shown, c.placement), &consumer), c.shownId);
+      const auto found = std::find_if(consumer.found.begin(), consumer.found.end(),
+                                      [&](const auto& each) { return each.modelId == c.shownId; });
+      ASSERT_NE(found, consumer.found.end());
+      expectPlacedAt(*found, c.placement);
+    }
   }
 }
 
