@@ -34,7 +34,8 @@ constexpr int views = 24;
 // Shapes in three colours, with a photograph's grain: detail at every scale, as a photograph of a busy wall has.
 cv::Mat largePicture() {
   std::vector<cv::Mat> channels;
-  for (std::uint64_t channel = 0; channel < 3; ++channel) channels.push_back(shapes(7 * 3 + channel, {side, side}, 3000));
+  for (std::uint64_t channel = 0; channel < 3; ++channel)
+    channels.push_back(shapes(7 * 3 + channel, {side, side}, 3000));
   cv::Mat picture;
   cv::merge(channels, picture);
   cv::Mat grain(picture.size(), CV_8UC3);

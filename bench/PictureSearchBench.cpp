@@ -439,7 +439,8 @@ cv::Mat museumPicture(std::size_t order) {
   const cv::Mat whole = pictureOf(pictures.accepted[carried->whole]);
   cv::resize(picture, picture, whole.size(), 0, 0, cv::INTER_AREA);
   const int left = whole.cols / 2;
-  const cv::Rect half = carried->half == 0 ? cv::Rect(0, 0, left, whole.rows) : cv::Rect(left, 0, whole.cols - left, whole.rows);
+  const cv::Rect half =
+      carried->half == 0 ? cv::Rect(0, 0, left, whole.rows) : cv::Rect(left, 0, whole.cols - left, whole.rows);
   whole(half).copyTo(picture(half));
   return picture;
 }
@@ -463,7 +464,8 @@ const ModelImageDetector::PictureModel& modelOfOrder(std::size_t order) {
 void fillStore(std::size_t count) {
   acceptCandidates(count + strangerPictures);
   removeAllModels();
-  for (std::size_t order = 0; order < count; ++order) ModelImageDetector::addModel(pictureId(order), modelOfOrder(order));
+  for (std::size_t order = 0; order < count; ++order)
+    ModelImageDetector::addModel(pictureId(order), modelOfOrder(order));
   ModelImageDetector::waitForMatcher();
 }
 

@@ -364,7 +364,9 @@ TEST_F(ModelImageDetectorTest, ALargePictureIsTrainedAsItIsReadShrunkToAFramesSc
     return reader.read();
   };
   const auto fromFile = [&](const QString& name) {
-    return [=, this] { return ModelImageDetector::modelOfPictureFile(path(name), QStringLiteral("m"), center, radius); };
+    return [=, this] {
+      return ModelImageDetector::modelOfPictureFile(path(name), QStringLiteral("m"), center, radius);
+    };
   };
   const std::vector<Case> cases{
       {"in memory", [&] { return ModelImageDetector::modelOfPicture(large, QStringLiteral("m"), center, radius); },
@@ -375,9 +377,11 @@ TEST_F(ModelImageDetectorTest, ALargePictureIsTrainedAsItIsReadShrunkToAFramesSc
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(c.expected.size(), shrunk);
-    const QPointF shrunkCenter(center.x() * shrunk.width() / large.width(), center.y() * shrunk.height() / large.height());
+    const QPointF shrunkCenter(center.x() * shrunk.width() / large.width(),
+                               center.y() * shrunk.height() / large.height());
     const float shrunkRadius = float(radius * double(shrunk.width()) / large.width());
-    const auto expected = ModelImageDetector::modelOfPicture(c.expected, QStringLiteral("m"), shrunkCenter, shrunkRadius);
+    const auto expected =
+        ModelImageDetector::modelOfPicture(c.expected, QStringLiteral("m"), shrunkCenter, shrunkRadius);
     const auto model = c.train();
     ASSERT_TRUE(expected && model);
     ASSERT_EQ(model->keyPoints.size(), expected->keyPoints.size());
@@ -469,8 +473,8 @@ TEST_F(ModelImageDetectorTest, AModelWrittenWithMoreFeaturesThanAModelKeepsIsBro
       const cv::KeyPoint& kept = model->keyPoints[i];
       const cv::KeyPoint& original = written.keyPoints[strongest[i]];
       ASSERT_TRUE(kept.pt == original.pt && kept.response == original.response) << "keypoint " << i;
-      ASSERT_EQ(cv::norm(model->descriptors.row(int(i)), written.descriptors.row(int(strongest[i])), cv::NORM_HAMMING), 0)
-          << "keypoint " << i;
+      const cv::Mat originalDescriptor = written.descriptors.row(int(strongest[i]));
+      ASSERT_EQ(cv::norm(model->descriptors.row(int(i)), originalDescriptor, cv::NORM_HAMMING), 0) << "keypoint " << i;
     }
     const bool broughtDown = c.written > cap;
     EXPECT_EQ(log.lines(), broughtDown ? QStringList{QStringLiteral("Picture model file old.modelAkaze.yaml brought "

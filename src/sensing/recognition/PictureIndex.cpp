@@ -166,13 +166,13 @@ std::vector<PictureIndex::Vote> PictureIndex::votedPictures(const std::vector<Ma
     if (found.empty() || found[0].distance > MatchFilter::maximumDistance) continue;
     // Pictures that share a detail (a series, a copy, the same label) all have it nearly as near: the ratio test over
     // every picture would drop it for all of them, so it supports each, and each picture's own match decides.
-    std::vector<int> voted;
-    for (const MatchFilter::Neighbour& neighbour : found) {
-      if (neighbour.distance > MatchFilter::maximumDistance || found[0].distance < sharedDetailRatio * neighbour.distance)
-        break;
-      if (std::find(voted.begin(), voted.end(), neighbour.imageIndex) != voted.end()) continue;
-      voted.push_back(neighbour.imageIndex);
-      rowsByPicture[neighbour.imageIndex].push_back(int(row));
+    for (auto neighbour = found.begin(); neighbour != found.end(); ++neighbour) {
+      const double distance = neighbour->distance;
+      if (distance > MatchFilter::maximumDistance || found[0].distance < sharedDetailRatio * distance) break;
+      const auto samePicture = [&](const MatchFilter::Neighbour& other) {
+        return other.imageIndex == neighbour->imageIndex;
+      };
+      if (std::none_of(found.begin(), neighbour, samePicture)) rowsByPicture[neighbour->imageIndex].push_back(int(row));
     }
   }
   std::vector<Vote> votes;
