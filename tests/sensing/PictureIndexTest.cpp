@@ -73,6 +73,7 @@ TEST(PictureIndexTest, NeighboursPointAtTheModelDescriptorTheyWereMeasuredAgains
       ASSERT_EQ(neighbour.distance,
                 cv::norm(frame.row(int(row)), descriptors.row(neighbour.trainIndex), cv::NORM_HAMMING));
       EXPECT_TRUE(pictures.insert(neighbour.imageIndex).second) << "a picture listed twice in row " << row;
+      EXPECT_LE(neighbour.distance, MatchFilter::maximumDistance) << "beyond a match's reach in row " << row;
     }
     for (std::size_t k = 1; k < found[row].size(); ++k) EXPECT_LE(found[row][k - 1].distance, found[row][k].distance);
     if (!found[row].empty()) ++nearestPerModel[found[row][0].imageIndex];

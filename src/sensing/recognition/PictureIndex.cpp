@@ -24,10 +24,12 @@ constexpr std::uint32_t crowdedBucket = 32;
 constexpr double sharedDetailRatio = 0.7;
 
 // The nearest descriptor found so far in each of the nearest pictures, nearest first. Held in place: it lives for one
-// frame descriptor's search, and most of its offers are turned away at the first comparison.
+// frame descriptor's search, and most of its offers are turned away at the first comparisons. One beyond a match's reach
+// would vote for nothing.
 class NearestPictures {
  public:
   void offer(int row, int distance, const std::vector<int>& firstRows) {
+    if (distance > MatchFilter::maximumDistance) return;
     if (_count == _found.size() && !isBefore(row, distance, _found[_count - 1])) return;
     const int picture = int(std::upper_bound(firstRows.begin(), firstRows.end(), row) - firstRows.begin()) - 1;
     std::size_t at = 0;

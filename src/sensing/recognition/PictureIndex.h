@@ -43,9 +43,9 @@ class PictureIndex {
   static constexpr int neighbourPictures = 8;
 
   // For every frame descriptor, the nearest model descriptor of each of up to neighbourPictures pictures, of the
-  // descriptors the hash tables lead to, nearest first (equal distances in row order): not always the nearest of all,
-  // but near ones are found nearly always. The rows are searched in `parts` slices in parallel; each row's search only
-  // reads the built tables, so slicing never changes an answer.
+  // descriptors within a match's reach that the hash tables lead to, nearest first (equal distances in row order): not
+  // always the nearest of all, but near ones are found nearly always. The rows are searched in `parts` slices in
+  // parallel; each row's search only reads the built tables, so slicing never changes an answer.
   std::vector<MatchFilter::Neighbours> neighbours(const cv::Mat& frameDescriptors, int parts) const;
   // The pictures that the nearest neighbours vote for, most votes first (equal votes in matcher order), at most `count`
   // of them, each with the frame descriptors that voted for it. Every other picture whose neighbour is nearly as near
