@@ -11,6 +11,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include <sys/stat.h>
@@ -37,11 +38,15 @@ bool isLink(const QString& path) {
 }
 
 void setAside(const QString& path) {
+  // The map's thread, the decoding and the pruning may come upon the same link: one sets it aside, and the others
+  // find it gone, or a folder of the cache in its place, rather than remove what the first set aside.
+  static std::mutex settingAside;
+  const std::lock_guard lock(settingAside);
+  if (!isLink(path)) return;
   const QString aside = path + QStringLiteral(".damaged");
   QFile::remove(aside);
   // QFile would not rename a link that leads nowhere: to it, such a file does not exist.
   const bool moved = ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0;
-  // Another thread of the cache may have set it aside first.
   if (!moved && !isLink(path)) return;
   Log::print(QStringLiteral("Map tile cache link ") + Log::outside(path) +
              (moved ? QStringLiteral(" (a symbolic link) kept as ") + Log::outside(QFileInfo(aside).fileName())

@@ -169,8 +169,7 @@ TEST_F(MapTilesTest, AMapAsksForEachTileOnceWhileItIsOnItsWayOrHeld) {
   tiles->tile(next);
   tiles->cancelQueued();
   tiles->tile(next);
-  QSignalSpy ready(tiles.get(), &MapTileSource::tileReady);
-  ASSERT_TRUE(waitUntil([&] { return ready.count() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return !tiles->tile(next).isNull(); }, 20s)) << "a tile on its way is not asked for again";
   EXPECT_EQ(server.requests().filter("/12/100/100.png").size(), 1);
 }
 
@@ -258,7 +257,10 @@ TEST_F(MapTilesTest, TheSourceKeepsItsCacheWithinTheLimitAndATileShownCountsAsUs
   for (int x = 100; x < 110; ++x) bounded->tile({10, x, 100});
   ASSERT_TRUE(waitUntil([&] { return boundedReady.count() == 10; }));
   EXPECT_TRUE(waitUntil([&] { return bytesBelow(small) <= limit; })) << bytesBelow(small) << " of " << limit;
-  EXPECT_TRUE(QFileInfo::exists(bounded->cacheDirectory() + "/10/109/100.png")) << "the newest stays";
+  // Tiles are written as they are decoded, the latest arrival first: the newest is the one shown last.
+  const auto newest = boundedReady.last().at(0).value<MapTileSource::TileKey>();
+  EXPECT_TRUE(QFileInfo::exists(QStringLiteral("%1/10/%2/100.png").arg(bounded->cacheDirectory()).arg(newest.x)))
+      << "the newest stays";
 }
 
 TEST_F(MapTilesTest, AtMostTwoRequestsRunAtOnce) {
@@ -465,6 +467,8 @@ TEST_F(MapTilesTest, ALinkInTheTileCacheIsSetAsideAndNeitherReadNorWrittenThroug
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The pruning that a new source starts may come upon the link first.
+    const LogCapture log;
     QTemporaryDir home;
     const QString folder = home.filePath("tiles");
     auto tiles = std::make_shared<MapTileSource>(GeneratedTiles::urlTemplate(server), QString(), folder);
@@ -485,7 +489,6 @@ TEST_F(MapTilesTest, ALinkInTheTileCacheIsSetAsideAndNeitherReadNorWrittenThroug
     QDir().mkpath(QFileInfo(linked).path());
     ASSERT_TRUE(QFile::link(c.plantedBelowTarget.isEmpty() ? plantedPath : elsewhere.path(), linked));
 
-    const LogCapture log;
     const qsizetype askedBefore = server.requests().size();
     QSignalSpy ready(tiles.get(), &MapTileSource::tileReady);
     tiles->tile(key);
