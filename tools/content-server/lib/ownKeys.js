@@ -4,8 +4,8 @@
 // media entries, a user's groups) are read and written through ownValue and setOwn.
 
 // A table of values by id without a prototype: an id it lacks reads as undefined, and "__proto__" is an id like any.
-function idTable(entries = {}) {
-  return Object.assign(Object.create(null), entries);
+function idTable() {
+  return Object.create(null);
 }
 
 // The value the record holds under the key itself; undefined for an inherited one.
