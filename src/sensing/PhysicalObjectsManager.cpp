@@ -120,6 +120,13 @@ bool holdsActivator(const ObjectData& object, const QString& activatorId) {
   return master && holdsActivator(*master, activatorId);
 }
 
+// Either world, whoever may see the object now: a draft of an author signed out still holds its pictures.
+bool isHeldInWorlds(const QString& objectId, const QString& activatorId) {
+  const auto local = WorldLocalData::shared()->findObject(objectId);
+  const auto server = WorldServerData::shared()->findObject(objectId);
+  return (local && holdsActivator(*local, activatorId)) || (server && holdsActivator(*server, activatorId));
+}
+
 bool nearObjectsEqual(const PhysicalObjectsManager::NearObjects& a, const PhysicalObjectsManager::NearObjects& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const auto& x, const auto& y) { return x.first == y.first && *x.second == *y.second; });
@@ -1049,8 +1056,7 @@ std::optional<ModelImageDetector::PictureModel> PhysicalObjectsManager::trainedM
   const auto picturePath = ActivatorData::sightImageURL(request.activatorId);
   if (!picturePath || !QFile::exists(*picturePath)) return std::nullopt;
   const QString& modelId = request.activatorId;
-  auto model =
-      ModelImageDetector::modelOfPicture(QImage(*picturePath), modelId, request.focusCenter, request.focusRadius);
+  auto model = ModelImageDetector::modelOfPictureFile(*picturePath, modelId, request.focusCenter, request.focusRadius);
   if (!model || !ModelImageDetector::isSearchable(*model)) {
     Log::print(QStringLiteral("Regenerate model %1 returned false").arg(modelId));
     return std::nullopt;
@@ -1072,8 +1078,7 @@ void PhysicalObjectsManager::storeModel(const ModelRequest& request,
 void PhysicalObjectsManager::modelPrepared(const QString& activatorId, const QString& objectId, bool usable) {
   _modelsInPreparation.remove(activatorId);
   // Its files went with it before its model was written, which no one would remove afterwards.
-  const auto object = findObjectInWorlds(objectId);
-  if (!object || !holdsActivator(*object, activatorId)) {
+  if (!isHeldInWorlds(objectId, activatorId)) {
     dropModelOfGoneActivator(activatorId, usable);
     return;
   }
