@@ -948,7 +948,11 @@ void DownloadsManager::updateProgress(bool atRun) {
     return weight;
   };
   for (const auto& entry : _filterList) total += entry->listQueue.progressWeight();
-  for (const auto& [key, value] : _toDownloadQueue.idToPriorityMap()) missing += countedBy(key);
+  // A queued value is the least any source gave the key (or less): background work queued at or above the bound counts
+  // in no source, and is not looked up in each list.
+  for (const auto& [key, queued] : _toDownloadQueue.idToPriorityMap()) {
+    if (queued.priority < downloadProgressBound) missing += countedBy(key);
+  }
   for (const auto& key : _processingKeys) {
     if (!_toDownloadQueue.contains(key)) missing += countedBy(key);
   }
