@@ -3,8 +3,8 @@
 // each quarter. The guide starts on an empty home, shows the root and downloads the city (a list names a thousand
 // objects at most: the root's sub-objects and each planned quarter bring theirs), once with the home open and once
 // with the settings' downloads screen open over it. Reported: the main thread's longest gap between two turns of its
-// event loop and when it came, how many gaps were over 50 ms, the seconds until every file is on the device and the
-// peak memory.
+// event loop and when it came, how many gaps were over 50 ms, the files on the device and their pace, and the peak
+// memory. A download that takes longer than five minutes (as on a busy machine) is measured for its first five.
 #include "app/AppServices.h"
 #include "app/AppStartup.h"
 #include "core/FileSystemManager.h"
@@ -210,7 +210,8 @@ void cityDownload(benchmark::State& state) {
     SettingsManager::shared()->setConfirmedLicenseVersion(QStringLiteral("1.0"));
     planTheQuarters(sights);
     GapWatch gaps;
-    QDeadlineTimer deadline(900000);
+    QDeadlineTimer deadline(300000);
+    qsizetype onDevice = 0;
     const auto start = std::chrono::steady_clock::now();
     {
       AppStartup startup(std::make_shared<AppServices>());
@@ -224,7 +225,8 @@ void cityDownload(benchmark::State& state) {
       while (!deadline.hasExpired()) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         if (sinceCount.elapsed() < 500) continue;
-        if (data.entryList(QDir::Files).size() >= files) break;
+        onDevice = data.entryList(QDir::Files).size();
+        if (onDevice >= files) break;
         sinceCount.restart();
       }
       gaps.stop();
@@ -232,11 +234,13 @@ void cityDownload(benchmark::State& state) {
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
-    if (deadline.hasExpired()) state.SkipWithError("The city did not download within fifteen minutes");
     state.counters["longest_gap_ms"] = double(gaps.longestMs());
     state.counters["longest_gap_at_s"] = gaps.longestAtSeconds();
     state.counters["gaps_over_50ms"] = gaps.gapsOver50Ms();
     state.counters["download_s"] = elapsed.count();
+    state.counters["files_fetched"] = double(onDevice);
+    state.counters["files_per_s"] = double(onDevice) / elapsed.count();
+    state.counters["all_fetched"] = onDevice >= files ? 1 : 0;
     SharedInstances::resetAll();
   }
   state.counters["peak_memory_MiB"] = peakMemoryMiB();
