@@ -522,7 +522,7 @@ void PreviewDataSource::takeInArrivals() {
   if (!_presentedObjectData) return;
   const QString presentedId = _presentedObjectData->objectId();
   if (arrived.contains(presentedId)) {
-    const auto object = WorldLocalData::shared()->findOrCreateLocalObject(presentedId);
+    const auto object = WorldLocalData::shared()->findOrCreateShownObject(presentedId);
     // A fresh copy of the object being listened to: the same object shown again, without a pause.
     if (object && object != _presentedObjectData) {
       stopObserving();
