@@ -820,7 +820,14 @@ void DownloadsManager::finish(const QueueKey& key) {
   MainQueue::async([weak = weak_from_this()] {
     if (const auto live = weak.lock()) live->startDownloads();
   });
-  updateProgress(false);
+  // Answers come many at a time during a city's download: the progress is told once for those of one turn.
+  if (std::exchange(_isProgressScheduled, true)) return;
+  MainQueue::async([weak = weak_from_this()] {
+    const auto live = weak.lock();
+    if (!live) return;
+    live->_isProgressScheduled = false;
+    live->updateProgress(false);
+  });
 }
 
 void DownloadsManager::handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status) {

@@ -275,6 +275,7 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   double _lastMissing = 0;
   // Whether the replies of a list run have all come usable since the start or the last server switch.
   bool _areListsIn = false;
+  bool _isProgressScheduled = false;
   DownloadFilterInfo _highPrioFilter;
   DownloadFilterInfo _highPrioAllFilter;
   std::vector<std::shared_ptr<DownloadFilterInfo>> _filterList;
