@@ -18,6 +18,7 @@
 #include "ui/settings/SettingsTabBarController.h"
 
 #include "OffscreenBenchmarks.h"
+#include "ServedContent.h"
 #include "StandIn.h"
 
 #include <QApplication>
@@ -73,19 +74,9 @@ void planTheQuarters(int sights) {
   SettingsManager::shared()->save();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("Cannot write %s", qPrintable(path));
-}
-
-void writeJson(const QString& path, const QJsonObject& json) { writeFile(path, QJsonDocument(json).toJson()); }
-
-// Only whole pictures and recordings are kept, so every object serves one of the demo's.
-QByteArray demoFile(const QString& name) {
-  QFile file(QStringLiteral(GUIDE_SOURCE_DIR "/demo/data/") + name);
-  if (!file.open(QIODevice::ReadOnly)) qFatal("Cannot read %s", qPrintable(file.fileName()));
-  return file.readAll();
-}
+using ServedContent::demoFile;
+using ServedContent::writeFile;
+using ServedContent::writeJson;
 
 QJsonObject objectJson(const QString& id, const QJsonObject& tags, const QJsonObject& media) {
   return {{"objectId", id},   {"creationTime", QJsonValue()}, {"rank", QJsonValue()},
