@@ -34,6 +34,8 @@ constexpr int packetsFromTheStart = 3000;
 constexpr int windowCount = 8;
 constexpr int packetsAWindow = 50;
 constexpr int packetsBeforeTheEnd = 20000;
+// Packets in a row that must decode after a seek before the window is judged.
+constexpr int packetsToFindTheWay = 8;
 // Where the stretch before the end begins: so many bytes before it, or so many seconds where the demuxer moves by time.
 constexpr qint64 bytesBeforeTheEnd = 64 * 1024;
 constexpr double secondsBeforeTheEnd = 2;
@@ -70,33 +72,38 @@ class RecordingCheck {
     }
   }
 
-  // Up to `limit` packets of the stream from where the demuxer stands. Fresh from a seek, the decoder lacks what the
-  // first packets rest on (MP3's bit reservoir, a demuxer finding its way back into the packets): what fails before
-  // the first frame decodes there is not counted, but packets of which none decodes are damaged.
+  // Up to `limit` packets of the stream from where the demuxer stands. Fresh from a seek, the demuxer and the decoder
+  // have yet to find their way back into the packets: a demuxer that syncs on a few bits may take the middle of a
+  // packet for the start of one, and the decoder lacks what the first packets rest on (MP3's bit reservoir). What
+  // fails there is not counted until some packets in a row have decoded, but a window in which they never do is
+  // damaged.
   Outcome decode(int limit, bool afterSeek) {
     AVCodecContext* codec = _container->codec();
     const qint64 framesBefore = _frames;
-    const auto judged = [&] { return !afterSeek || _frames > framesBefore; };
+    int usableInARow = afterSeek ? 0 : packetsToFindTheWay;
+    const auto foundTheWay = [&] {
+      return usableInARow >= packetsToFindTheWay && (!afterSeek || _frames > framesBefore);
+    };
     int packets = 0;
     while (packets < limit) {
       const int code = av_read_frame(_container->format(), _packet.get());
-      if (code == AVERROR_EOF) return ended(packets, judged(), framesBefore);
+      if (code == AVERROR_EOF) return ended(packets, foundTheWay(), framesBefore);
       if (code < 0) return Outcome::damaged;
       const bool ours = _packet->stream_index == _container->streamIndex();
-      const bool strict = judged();
       const bool usable = !ours || (!(_packet->flags & AV_PKT_FLAG_CORRUPT) &&
                                     avcodec_send_packet(codec, _packet.get()) >= 0 && drain());
       av_packet_unref(_packet.get());
       if (!ours) continue;
       ++packets;
       ++_packets;
-      if (!usable && strict) return Outcome::damaged;
+      if (!usable && foundTheWay()) return Outcome::damaged;
+      usableInARow = usable ? std::min(usableInARow + 1, packetsToFindTheWay) : 0;
     }
-    return judged() ? Outcome::goesOn : Outcome::damaged;
+    return foundTheWay() ? Outcome::goesOn : Outcome::damaged;
   }
 
-  // The demuxer found the end: what the decoder still holds must decode too. Where nothing decoded since a seek,
-  // the end is clean only if no packet came either.
+  // The demuxer found the end: what the decoder still holds must decode too. Where the packets since a seek were not
+  // judged yet, the end is clean if any of them decoded, or if none came.
   Outcome ended(int packets, bool strict, qint64 framesBefore) {
     const bool flushed = avcodec_send_packet(_container->codec(), nullptr) >= 0 && drain();
     if (strict) return flushed ? Outcome::ended : Outcome::damaged;
