@@ -221,6 +221,23 @@ class Decoding {
   bool _stopped = false;
 };
 
+AudioFileDecoder::KnownLength knownLength(const Decoding& decoding, const QString& path) {
+  if (const auto header = decoding.headerLength()) return {*header, false};
+  if (const auto measured = MeasuredLengths::shared()->find(path)) return {*measured, false};
+  return {0, true};
+}
+
+std::optional<AudioFileDecoder::Measured> measureFrom(Decoding& decoding, QString* error,
+                                                      const std::function<bool()>& stopped) {
+  const auto seconds = decoding.measuredSeconds(stopped);
+  if (!seconds) {
+    if (error) *error = QStringLiteral("stopped");
+    return std::nullopt;
+  }
+  // Packets without times leave the header's word, whatever it is worth.
+  return AudioFileDecoder::Measured{*seconds > 0 ? *seconds : decoding.duration(), *decoding.container().fileStatus()};
+}
+
 }  // namespace
 
 std::optional<AudioFileDecoder::Result> AudioFileDecoder::decode(const QString& path, int sampleRate, int channelCount,
@@ -246,30 +263,31 @@ std::optional<AudioFileDecoder::KnownLength> AudioFileDecoder::knownDuration(con
     if (error) *error = *failure;
     return std::nullopt;
   }
-  if (const auto header = decoding.headerLength()) return KnownLength{*header, false};
-  if (const auto measured = MeasuredLengths::shared()->find(path)) return KnownLength{*measured, false};
-  return KnownLength{0, true};
+  return knownLength(decoding, path);
 }
 
-std::optional<double> AudioFileDecoder::duration(const QString& path, QString* error,
-                                                 const std::function<bool()>& stopped) {
+// One opening serves the header and the packets, so that the length measured is that of the file whose header it was.
+std::optional<double> AudioFileDecoder::duration(const QString& path, QString* error) {
   Decoding decoding(AudioOutput::sampleRate, AudioOutput::channelCount);
   if (auto failure = decoding.open(path)) {
     if (error) *error = *failure;
     return std::nullopt;
   }
-  if (const auto header = decoding.headerLength()) return header;
-  const auto lengths = MeasuredLengths::shared();
-  if (const auto known = lengths->find(path)) return known;
-  const auto measured = decoding.measuredSeconds(stopped);
-  if (!measured) {
-    if (error) *error = QStringLiteral("stopped");
+  if (const auto known = knownLength(decoding, path); !known.toMeasure) return known.seconds;
+  const auto measured = measureFrom(decoding, error, {});
+  if (!measured) return std::nullopt;
+  MeasuredLengths::shared()->keep(path, measured->file, measured->seconds);
+  return measured->seconds;
+}
+
+std::optional<AudioFileDecoder::Measured> AudioFileDecoder::measure(const QString& path, QString* error,
+                                                                    const std::function<bool()>& stopped) {
+  Decoding decoding(AudioOutput::sampleRate, AudioOutput::channelCount);
+  if (auto failure = decoding.open(path)) {
+    if (error) *error = *failure;
     return std::nullopt;
   }
-  if (*measured <= 0) return decoding.duration();
-  // The length belongs to the file that was read, which may have lost its name to another file meanwhile.
-  lengths->keep(path, *decoding.container().fileStatus(), *measured);
-  return measured;
+  return measureFrom(decoding, error, stopped);
 }
 
 void AudioFileDecoder::decode(const QString& path, qint64 fromFrame, AudioStream& stream) {

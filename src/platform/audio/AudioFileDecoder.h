@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include <sys/stat.h>
+
 class AudioStream;
 
 // Decodes the recordings the guide plays (m4a with AAC, WAV, MP3, Ogg and WebM, as RecordingContainer opens them)
@@ -32,10 +34,16 @@ class AudioFileDecoder {
     bool toMeasure = false;
   };
   static std::optional<KnownLength> knownDuration(const QString& path, QString* error);
-  // The file's length, measured where it must be: reading every packet takes seconds for a long recording, a worker's
-  // job, done once per file (MeasuredLengths keeps it). A measurement ends early, absent, once `stopped` says so.
-  static std::optional<double> duration(const QString& path, QString* error,
-                                        const std::function<bool()>& stopped = {});
+  // The file's length, measured where it must be and kept in MeasuredLengths: reading every packet takes seconds for
+  // a long recording, a worker's job.
+  static std::optional<double> duration(const QString& path, QString* error);
+  // The length from the packets, read one by one, with the status of the file that was read (its name may have gone
+  // to another file meanwhile); absent, with the reason, when the file cannot be opened or `stopped` ends the reading.
+  struct Measured {
+    double seconds;
+    struct stat file;
+  };
+  static std::optional<Measured> measure(const QString& path, QString* error, const std::function<bool()>& stopped);
   // Decodes the file from that frame on (in the stream's rate) into the stream until the file ends or the
   // stream is cancelled, then finishes the stream, with the reason when nothing could be decoded. Runs on
   // the caller's thread and waits while the stream is full: a worker's job.

@@ -62,12 +62,13 @@ void MeasuredLengths::measure(const QString& path, Measured measured) {
       return *ending || (running && running->isCancelled());
     };
     QString error;
-    const auto seconds = AudioFileDecoder::duration(path, &error, stopped);
-    if (!seconds && !stopped()) {
+    const auto length = AudioFileDecoder::measure(path, &error, stopped);
+    if (!length && !stopped()) {
       Log::print(QStringLiteral("Recording could not be measured: ") + Log::outside(path) + QStringLiteral(": ") +
                  error);
     }
-    MainQueue::async([weak, path, seconds] {
+    if (const auto lengths = weak.lock(); lengths && length) lengths->keep(path, length->file, length->seconds);
+    MainQueue::async([weak, path, seconds = length ? std::optional(length->seconds) : std::nullopt] {
       if (const auto lengths = weak.lock()) lengths->tell(path, seconds);
     });
   });
