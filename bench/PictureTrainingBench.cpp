@@ -2,7 +2,7 @@
 // while the guide runs. Measures how long until every picture is searched for, how many cores the training kept busy,
 // the rebuild that asks for the models and the main thread's longest gap after it while they are built, which a
 // visitor would feel as a frozen screen.
-// Then a first start as a visitor meets it: the museum's picture files come from the server one after another, 12 a
+// Then a first start as a visitor meets it: the museum's picture files come from the server one after another, 15 a
 // second as the downloads store them, while they are trained; the visitor stands by one picture whose file comes late
 // among them and points the camera at it. Measures the seconds from that picture's file to the first frame in which it
 // is recognised, until every picture is searched for, and the main thread's longest block and its blocks over 50 and
@@ -105,12 +105,12 @@ void firstStartTraining(benchmark::State& state) {
 constexpr double museumLatitude = 48.2;
 constexpr double museumLongitude = 16.37;
 constexpr double metresPerDegree = 111320.0;
-constexpr int arrivalsPerSecond = 12;
+constexpr int arrivalsPerSecond = 15;
 // A camera's picture of a museum piece, as authors take them: larger than the tests' pictures, so that two cores
 // train fewer a second than the downloads bring.
-const cv::Size museumPictureSize(800, 600);
-const QPointF museumPictureCenter(400, 300);
-constexpr float museumFocusRadius = 250;
+const cv::Size museumPictureSize(1280, 960);
+const QPointF museumPictureCenter(640, 480);
+constexpr float museumFocusRadius = 400;
 // How far the pictures lie from the visitor; the one the visitor stands by is closest.
 constexpr double museumRadiusMetres = 30;
 constexpr double nearPictureMetres = 1;
