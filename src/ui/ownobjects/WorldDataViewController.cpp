@@ -365,6 +365,9 @@ void WorldDataViewController::prepare(const Segue& segue) {
 }
 
 void WorldDataViewController::viewWillDisappear(bool /*animated*/) {
+  // The search ends here, while the screen is whole: ended by the focus moving on as the screen hides, its header
+  // would be rebuilt under the widget taking the focus.
+  _searchField->clearFocus();
   _model.selectionManager()->removeObserver(selectionObserverId);
   WorldLocalData::shared()->removeObserver(worldObserverId);
 }

@@ -846,4 +846,18 @@ TEST_F(WorldDataScreenTest, TheFilterTabIsMadeWhenFirstPressedAndItsParentsAreLi
   EXPECT_EQ(parentRow()->picker()->rowCount(), 3) << "the crane became a parent since";
 }
 
+// The back button pressed while the search field still has the keyboard leads back to the home, the search kept.
+TEST_F(WorldDataScreenTest, TheBackButtonLeavesWhileTheSearchFieldIsBeingTypedIn) {
+  pressRightBarButton(1);
+  QApplication::setActiveWindow(&window);
+  screen->searchField()->setFocus();
+  QTest::keyClicks(screen->searchField(), "g");
+  drainMainQueue();
+  ASSERT_TRUE(screen->searchField()->hasFocus());
+  QTest::mouseClick(navigation->navigationBar()->backButton(), Qt::LeftButton);
+  drainMainQueue();
+  EXPECT_EQ(navigation->topViewController(), homeScreen);
+  EXPECT_EQ(screen->model().filter()->searchText(), "g");
+}
+
 }  // namespace world_data_screen_test
