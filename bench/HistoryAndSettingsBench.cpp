@@ -143,10 +143,6 @@ void historySearchKeystroke(benchmark::State& state) {
     length = length % typed.size() + 1;
     measure(state, [&] { screen->searchBarTextDidChange(typed.left(length)); });
   }
-  // Closed as the visitor's cancel closes it: a screen left with its search field focused ends the process as it hides,
-  // which is not what this measures.
-  screen->searchBarCancelButtonClicked();
-  settleEvents();
 }
 BENCHMARK(historySearchKeystroke)->Arg(0)->Arg(1)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
