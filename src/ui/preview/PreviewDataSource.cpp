@@ -467,7 +467,7 @@ void PreviewDataSource::objectDownloaded(const QString& objectId) {
   later([objectId](PreviewDataSource& self) {
     if (!self._presentedObjectData) return;
     if (objectId == self._presentedObjectData->objectId()) {
-      const auto object = WorldLocalData::shared()->findOrCreateLocalObject(objectId);
+      const auto object = WorldLocalData::shared()->findOrCreateShownObject(objectId);
       if (!object) return;
       // A fresh copy of the object being listened to: the same object shown again, without a pause.
       if (object != self._presentedObjectData) {
