@@ -52,7 +52,7 @@ void ListPickerCell::updateDisplay() {
 
 void ListPickerCell::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-  if (!_model.prepareToOpen()) return;
+  if (!_model.canOpen() || !_model.prepareToOpen()) return;
   // Made anew at each opening: the objects may have changed since the row was drawn.
   if (_model.makesEntriesWhenOpened()) {
     setPickerRows();
