@@ -857,8 +857,7 @@ std::optional<ModelImageDetector::PictureModel> PhysicalObjectsManager::trainedM
   const auto picturePath = ActivatorData::sightImageURL(request.activatorId);
   if (!picturePath || !QFile::exists(*picturePath)) return std::nullopt;
   const QString& modelId = request.activatorId;
-  auto model =
-      ModelImageDetector::modelOfPicture(QImage(*picturePath), modelId, request.focusCenter, request.focusRadius);
+  auto model = ModelImageDetector::modelOfPictureFile(*picturePath, modelId, request.focusCenter, request.focusRadius);
   if (!model || !ModelImageDetector::isSearchable(*model)) {
     Log::print(QStringLiteral("Regenerate model %1 returned false").arg(modelId));
     return std::nullopt;

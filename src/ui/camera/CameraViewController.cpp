@@ -131,6 +131,9 @@ class CameraViewController::EventHandler : public PreviewImageDelegate,
       screen.showPlaybackProgress(isUtterance, duration);
     });
   }
+  void didMeasureDuration(const QString& /*fileName*/, double duration) override {
+    onScreen([duration](CameraViewController& screen) { screen.showPlaybackLength(duration); });
+  }
   void didPausePlaying(const QString& /*fileName*/, double /*position*/) override {}
   void didResumePlaying(const QString& /*fileName*/) override {}
   void playingProgress(const QString& /*fileName*/, double position) override {
@@ -881,6 +884,14 @@ void CameraViewController::showPlaybackProgress(bool isUtterance, double duratio
   _audioProgressBar->setValue(0);
   redrawOverlays();
   updateControls();
+}
+
+// A recording whose length was being measured filled the bar at its first report; against its length the bar starts
+// again from where the sound is.
+void CameraViewController::showPlaybackLength(double duration) {
+  _maxProgressBarValue = duration;
+  _endTimeLabel->setText(AudioDataManager::shared()->positionText(duration));
+  _audioProgressBar->setValue(0);
 }
 
 // The bar never goes back within one playback; a speak without duration fills it at its first report.

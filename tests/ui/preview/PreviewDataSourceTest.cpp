@@ -4,6 +4,7 @@
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/TableView.h"
 #include "playback/MainPreviewManager.h"
+#include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 #include "ui/preview/ChainAudio.h"
@@ -36,6 +37,12 @@ Entry speak(const QString& id, const QString& language, const QString& textFileI
   for (const auto& [key, value] : more) tags[key] = value;
   return {id, tags, textFileId};
 }
+
+// Counts the changes an observable tells.
+struct ChangeCount : Observer {
+  void objectChanged(const std::shared_ptr<Observable>&, const QString&, bool) override { ++changes; }
+  int changes = 0;
+};
 
 class PreviewDataSourceTest : public ::testing::Test {
  protected:
@@ -262,6 +269,38 @@ TEST_F(PreviewDataSourceTest, ARebuildKeepsWhatIsBeingListenedTo) {
   EXPECT_EQ(ids(SectionType::childrenObject), QStringList({"CHILD"}));
   audio->finish();
   EXPECT_EQ(audio->played, QStringList({"T-EN", "T-SUB"})) << "the chain goes on after the rebuilds";
+}
+
+// During a download a hall's children arrive many at a time: what came in one turn of the event loop is taken in at
+// once, into the children section alone, in the order a build of the whole page gives them; the other sections stay.
+TEST_F(PreviewDataSourceTest, ChildrenArrivingTogetherChangeTheChildrenSectionOnceAndNothingElse) {
+  const auto name = [](int index) { return QStringLiteral("ROOM-%1").arg(index, 3, 10, QLatin1Char('0')); };
+  for (int index = 0; index < 300; ++index)
+    PreviewObjects::addServer(name(index), {{"ParentObjectId", "HALL"}, {"Description", name((index * 7) % 400)}});
+  const auto hall = PreviewObjects::add("HALL", {}, {speak("EN", "en", "T-EN"), speak("DE", "de", "T-DE")});
+  dataSource->presentObject(hall, false);
+  drainMainQueue();
+  const auto sections = dataSource->previewDataModel()->sections();
+  const auto children = dataSource->mainChildrenSectionData();
+  ASSERT_EQ(children->ids().size(), 300);
+  const auto childChanges = std::make_shared<ChangeCount>();
+  const auto pageChanges = std::make_shared<ChangeCount>();
+  children->addObserver("Test", childChanges);
+  dataSource->previewDataModel()->addObserver("Test", pageChanges);
+
+  for (int index = 300; index < 400; ++index) {
+    PreviewObjects::addServer(name(index), {{"ParentObjectId", "HALL"}, {"Description", name((index * 7) % 400)}});
+    DownloadsManager::shared()->delegates().invoke(
+        [&](DownloadsManagerDelegate& delegate) { delegate.objectDownloaded(name(index)); });
+  }
+  drainMainQueue();
+  EXPECT_EQ(childChanges->changes, 1);
+  EXPECT_EQ(pageChanges->changes, 0);
+  EXPECT_EQ(dataSource->previewDataModel()->sections(), sections);
+  const auto rebuilt = PreviewDataSource::create(table);
+  rebuilt->presentObject(hall, false);
+  EXPECT_EQ(children->ids(), rebuilt->mainChildrenSectionData()->ids());
+  EXPECT_EQ(children->ids().size(), 400);
 }
 
 TEST_F(PreviewDataSourceTest, DownloadReportsFromOtherThreadsReachTheTableOnTheMainThreadWhileItExists) {
