@@ -24,28 +24,39 @@ constexpr QSize photoSize{2048, 1536};
 constexpr int photoCount = 20;
 
 // Twenty picture entries, each of its own file, so that every photo is decoded for itself.
-QStringList photographedObject(std::shared_ptr<ObjectLocalData>& object) {
-  AuthoringObjects::signInCurator();
-  object = AuthoringObjects::newObject(QStringLiteral("Harbour album"));
-  const auto& photos = PictureFiles::cameraPictures(photoSize);
+struct Album {
+  std::shared_ptr<ObjectLocalData> object;
   QStringList ids;
-  for (int index = 0; index < photoCount; ++index) {
-    const QString fileId = PictureFiles::writePicture(photos[size_t(index) % photos.size()]);
-    ids << AuthoringObjects::addEntry(*object, MediaEntryData::MediaType::avatar, fileId, std::nullopt,
-                                      QStringLiteral("View %1").arg(index))
-               ->mediaId();
-  }
-  return ids;
+};
+
+const Album& album() {
+  static const Album made = [] {
+    AuthoringObjects::signInCurator();
+    Album photographed{AuthoringObjects::newObject(QStringLiteral("Harbour album")), {}};
+    const auto& photos = PictureFiles::cameraPictures(photoSize);
+    for (int index = 0; index < photoCount; ++index) {
+      const QString fileId = PictureFiles::writePicture(photos[size_t(index) % photos.size()]);
+      photographed.ids << AuthoringObjects::addEntry(*photographed.object, MediaEntryData::MediaType::avatar, fileId,
+                                                     std::nullopt, QStringLiteral("View %1").arg(index))
+                              ->mediaId();
+    }
+    return photographed;
+  }();
+  return made;
 }
 
-// The preview's table on screen with the object's pictures as its first section.
+// The preview's table on screen with the album's pictures as its first section, made afresh: nothing of an earlier
+// strip is kept, and every photo is decoded again.
 struct Strip {
-  explicit Strip(const std::shared_ptr<ObjectLocalData>& object, const QStringList& ids) {
+  Strip() {
+    SharedInstance<ScaledPictureCache>::reset();
+    SettingsManager::shared()->setLanguages({{"en", "en"}});
+    SettingsManager::shared()->setCurrentLanguageId("en");
     table.window.resize(430, 860);
     QCoreApplication::processEvents();
-    section = PreviewDataModel::CellData::create(PreviewDataModel::SectionType::avatar, object, model, true,
+    section = PreviewDataModel::CellData::create(PreviewDataModel::SectionType::avatar, album().object, model, true,
                                                  [](const QString&) { return false; });
-    section->setIds(ids);
+    section->setIds(album().ids);
     model->appendSection(section);
   }
   ObjectAvatarsCell* cell() const { return dynamic_cast<ObjectAvatarsCell*>(table.table.cellForRow({0, 0})); }
@@ -59,35 +70,24 @@ struct Strip {
     }
     return false;
   }
+  void report(benchmark::State& state, double seconds, const MainThreadWatch& watch) const {
+    if (seconds < 0) state.SkipWithError("The photo in view did not show");
+    state.SetIterationTime(std::max(0.0, seconds));
+    state.counters["longest_block_ms"] = double(watch.longestBlockMs());
+    state.counters["page_views"] = double(pageViews().size());
+    state.counters["memory_grown_MiB"] = PictureFiles::residentMiB() - residentBefore;
+  }
 
+  const double residentBefore = PictureFiles::residentMiB();
   std::shared_ptr<PreviewDataModel> model = PreviewDataModel::create();
   std::shared_ptr<PreviewDataModel::CellData> section;
   PreviewTable table{model};
 };
 
-// Nothing of an earlier iteration is kept: every photo is decoded again.
-void freshPictures() {
-  SharedInstance<ScaledPictureCache>::reset();
-  SettingsManager::shared()->setLanguages({{"en", "en"}});
-  SettingsManager::shared()->setCurrentLanguageId("en");
-}
-
-void report(benchmark::State& state, double seconds, const MainThreadWatch& watch, const Strip& strip,
-            double residentBefore) {
-  if (seconds < 0) state.SkipWithError("The photo in view did not show");
-  state.SetIterationTime(std::max(0.0, seconds));
-  state.counters["longest_block_ms"] = double(watch.longestBlockMs());
-  state.counters["page_views"] = double(strip.pageViews().size());
-  state.counters["memory_grown_MiB"] = PictureFiles::residentMiB() - residentBefore;
-}
-
 void showStrip(benchmark::State& state) {
-  std::shared_ptr<ObjectLocalData> object;
-  const QStringList ids = photographedObject(object);
+  album();
   for (auto _ : state) {
-    freshPictures();
-    const double residentBefore = PictureFiles::residentMiB();
-    Strip strip(object, ids);
+    Strip strip;
     MainThreadWatch watch;
     watch.start();
     QElapsedTimer shown;
@@ -96,19 +96,16 @@ void showStrip(benchmark::State& state) {
     state.counters["strip_made_ms"] = double(shown.nsecsElapsed()) / 1e6;
     const double waited = PictureFiles::secondsUntil([&] { return strip.showsPhoto(0); });
     watch.stop();
-    report(state, waited < 0 ? waited : double(shown.nsecsElapsed()) / 1e9, watch, strip, residentBefore);
+    strip.report(state, waited < 0 ? waited : double(shown.nsecsElapsed()) / 1e9, watch);
   }
 }
 BENCHMARK(showStrip)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Page after page, as the visitor swipes; the figure is the longest wait for a page's photo.
 void swipeThroughStrip(benchmark::State& state) {
-  std::shared_ptr<ObjectLocalData> object;
-  const QStringList ids = photographedObject(object);
+  album();
   for (auto _ : state) {
-    freshPictures();
-    const double residentBefore = PictureFiles::residentMiB();
-    Strip strip(object, ids);
+    Strip strip;
     strip.table.table.reloadData();
     PictureFiles::secondsUntil([&] { return strip.showsPhoto(0); });
     MainThreadWatch watch;
@@ -119,7 +116,7 @@ void swipeThroughStrip(benchmark::State& state) {
       longestWait = std::max(longestWait, PictureFiles::secondsUntil([&] { return strip.showsPhoto(page); }));
     }
     watch.stop();
-    report(state, longestWait, watch, strip, residentBefore);
+    strip.report(state, longestWait, watch);
   }
 }
 BENCHMARK(swipeThroughStrip)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
