@@ -447,6 +447,8 @@ void PhysicalObjectsManager::observeSettings() {
   const auto self = shared_from_this();
   SettingsManager::shared()->playingFilter()->addObserver(settingsObserverId, self);
   WorldServerData::shared()->groups()->addObserver(settingsObserverId, self);
+  // Whose unpublished changes take part depends on who is signed in, whatever the memberships.
+  SettingsManager::shared()->userData()->addObserver(settingsObserverId, self);
 }
 
 void PhysicalObjectsManager::scheduleRecognitionSnapshot() {

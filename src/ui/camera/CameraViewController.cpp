@@ -628,7 +628,7 @@ void CameraViewController::handleProximityChange(bool isNear) {
     showMatchedText(QString(), false, QString(), 0, false);
     return;
   }
-  const auto object = localObject();
+  const auto object = shownObject();
   const auto& entryId = lastPlayedSubSpeekId() ? lastPlayedSubSpeekId() : lastPlayedMainSpeekId();
   if (!object || !entryId) return;
   setTryContinueSpeekId(lastPlayedMainSpeekId());
@@ -796,7 +796,7 @@ void CameraViewController::fadeMatchedText() {
 }
 
 void CameraViewController::refreshAvatar(bool showSilentWarning) {
-  const auto object = localObject();
+  const auto object = shownObject();
   const auto source = object ? CameraStatusDisplay::avatarPictureSource(
                                    *object, lastPlayedLanguageId(), lastPlayedMainSpeekId(), lastPlayedSubSpeekId())
                              : std::nullopt;
@@ -1042,7 +1042,7 @@ std::shared_ptr<SequencedAlert> CameraViewController::makeObjectListMenu() {
   setAimLayersHidden(true);
   auto sheet = SequencedAlert::alertControllerWithTitle({}, {}, SequencedAlert::Style::actionSheet);
   const auto weak = std::weak_ptr(std::dynamic_pointer_cast<CameraViewController>(shared_from_this()));
-  if (const auto object = localObject()) {
+  if (const auto object = shownObject()) {
     sheet->setContentViewController(
         std::make_shared<FavouriteSetHeaderController>(sheet, publicTitle(*object), object->isFavourite(),
                                                        [weak, object](FavouriteSetHeaderController::FeedbackType type) {
@@ -1190,7 +1190,7 @@ std::shared_ptr<SequencedAlert> CameraViewController::makeReasonMenu(const QStri
 }
 
 std::shared_ptr<MediaEntryData> CameraViewController::currentSpeakEntry() const {
-  const auto object = localObject();
+  const auto object = shownObject();
   const auto& id = lastPlayedSubSpeekId() ? lastPlayedSubSpeekId() : lastPlayedMainSpeekId();
   if (!object || !id) return nullptr;
   return object->mediaContainer()->mediaEntry(*id);

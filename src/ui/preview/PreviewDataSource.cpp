@@ -265,7 +265,7 @@ QStringList PreviewDataSource::parentIds() const {
     ids.append(parent->objectId());
     if (spotId == parent->objectId()) break;
     const auto nextId = parentObjectId(*parent);
-    parent = nextId ? WorldLocalData::shared()->findOrCreateLocalObject(*nextId) : nullptr;
+    parent = nextId ? WorldLocalData::shared()->findOrCreateShownObject(*nextId) : nullptr;
   }
   return ids;
 }

@@ -167,6 +167,31 @@ TEST_F(PreviewDataSourceTest, ParentsAreListedUpToThreeAndNotPastTheExclusiveSpo
   EXPECT_EQ(ids(SectionType::parentObject), QStringList());
 }
 
+// Ada moves the wing to another museum in her unpublished changes and signs out: a piece of the wing's room lists its
+// parents as the server holds them to whoever is signed in then, nobody or Ben, and as she left them to Ada again.
+TEST_F(PreviewDataSourceTest, AnotherAuthorsDraftLeadsTheParentsOfItsAuthorAlone) {
+  PreviewObjects::addServer("ROOM", {{"ParentObjectId", "WING"}});
+  PreviewObjects::addServer("WING", {{"ParentObjectId", "MUSEUM"}});
+  PreviewObjects::addServer("MUSEUM", {});
+  PreviewObjects::addServer("OTHER", {});
+  const auto user = SettingsManager::shared()->userData();
+  user->setUserId(QStringLiteral("ADA"));
+  WorldLocalData::shared()->findOrCreateLocalObject("WING")->setTagValue("ParentObjectId", QStringLiteral("OTHER"));
+  struct Signed {
+    const char* who;
+    std::optional<QString> userId;
+    QStringList parents;
+  };
+  for (const Signed& signedIn : {Signed{"nobody", std::nullopt, {"ROOM", "WING", "MUSEUM"}},
+                                 Signed{"Ben", QStringLiteral("BEN"), {"ROOM", "WING", "MUSEUM"}},
+                                 Signed{"Ada again", QStringLiteral("ADA"), {"ROOM", "WING", "OTHER"}}}) {
+    SCOPED_TRACE(signedIn.who);
+    user->setUserId(signedIn.userId);
+    dataSource->presentObject(PreviewObjects::make("PIECE", {{"ParentObjectId", "ROOM"}}), false);
+    EXPECT_EQ(ids(SectionType::parentObject), signedIn.parents);
+  }
+}
+
 TEST_F(PreviewDataSourceTest, ChildrenAreSortedByTheirSortingText) {
   PreviewObjects::add("C1", {{"ParentObjectId", "ROOM"}, {"Description", "Zebra"}});
   PreviewObjects::add("C2", {{"ParentObjectId", "ROOM"}, {"Description", "Aardvark"}});
