@@ -453,6 +453,8 @@ TEST_P(TrainingOrderTest, ThePictureTheVisitorNeedsIsTrainedBeforeThoseThatCameF
     MainPreviewManager::shared()->focusChosen(chosen);
   }
   pictureArrives("SIGHT-NEEDED", needed);
+  // A busy machine may store the file late, and the builders go on meanwhile: what they built by then is no measure.
+  const qsizetype builtAtArrival = log.lines().filter(QStringLiteral("Regenerate model")).size();
 
   ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("SIGHT-NEEDED"); },
                         std::chrono::seconds(60)));
@@ -461,7 +463,7 @@ TEST_P(TrainingOrderTest, ThePictureTheVisitorNeedsIsTrainedBeforeThoseThatCameF
       built.begin(), built.end(), [](const QString& line) { return line.contains(QStringLiteral("SIGHT-NEEDED")); });
   ASSERT_NE(neededBuilt, built.end());
   // Those the builders had begun, and those begun while the picture's file was being stored, may come before it.
-  EXPECT_LE(neededBuilt - built.begin(), 2 * builders);
+  EXPECT_LE(neededBuilt - built.begin(), builtAtArrival + 2 * builders) << builtAtArrival << " built at its arrival";
 }
 
 INSTANTIATE_TEST_SUITE_P(Visitors, TrainingOrderTest,
