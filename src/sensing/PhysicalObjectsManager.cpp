@@ -135,8 +135,9 @@ bool nearObjectsEqual(const PhysicalObjectsManager::NearObjects& a, const Physic
 }  // namespace
 
 struct PhysicalObjectsManager::RebuildState {
-  // A rebuild of some objects keeps what the others hold, and the counts of what every object holds.
-  bool isWhole = true;
+  // A rebuild of some objects keeps what the others hold. The objects it meets are counted where the last rebuild did
+  // not meet them: by a rebuild of everything and for objects that arrived since.
+  bool countsObjects = true;
   QSet<QString> oldPassiveSpotIds;
   QSet<QString> locationCodes;
   NearObjects nearObjects;
@@ -450,6 +451,8 @@ void PhysicalObjectsManager::objectChanged(const std::shared_ptr<Observable>& ob
     scheduleOnce(_isFilterRefreshScheduled, &PhysicalObjectsManager::refreshAfterFilterChange);
   else if (fromChild && observerId != settingsObserverId)
     scheduleRecognitionSnapshot();
+  else if (observerId == serverObserverId || observerId == localObserverId)
+    scheduleOnce(_isChangeRefreshScheduled, &PhysicalObjectsManager::refreshChangedObjects);
   else
     scheduleRefresh();
 }
@@ -527,6 +530,8 @@ void PhysicalObjectsManager::refreshActivators() {
     return;
   }
   observeSettings();
+  _serverChangesSeen = WorldServerData::shared()->objectChanges().position();
+  _localChangesSeen = WorldLocalData::shared()->objectChanges().position();
   const auto oldActivatorIds = std::exchange(_visualRecoActivatorIds, {});
   const auto oldObjectIds = std::exchange(_visualRecoObjectIds, {});
   _reachableSights.clear();
@@ -543,15 +548,15 @@ void PhysicalObjectsManager::refreshActivators() {
   finishRebuild(oldActivatorIds, oldObjectIds, state);
 }
 
-// The objects of a group switched in the playing filter are rebuilt alone, their old parts in the maps taken out
-// first. A public id or code another object holds too decides by the walk's order, which only a rebuild of everything
-// keeps.
-void PhysicalObjectsManager::refreshActivatorsOfObjects(const QSet<QString>& objectIds) {
+// The objects of a group switched in the playing filter, or objects that arrived, are rebuilt alone, their old parts in
+// the maps taken out first. A public id or code another object holds too decides by the walk's order, which only a
+// rebuild of everything keeps; objects that arrived together may hold one among themselves.
+void PhysicalObjectsManager::refreshActivatorsOfObjects(const QSet<QString>& objectIds, bool areNew) {
   std::vector<std::shared_ptr<ObjectData>> objects;
   for (const QString& objectId : objectIds) {
     const auto object = findObjectInWorlds(objectId);
     if (!object) continue;
-    if (sharesPublicIdOrCode(*object)) {
+    if (sharesPublicIdOrCode(*object, areNew ? 0 : 1)) {
       refreshActivators();
       return;
     }
@@ -561,7 +566,7 @@ void PhysicalObjectsManager::refreshActivatorsOfObjects(const QSet<QString>& obj
   const auto oldObjectIds = _visualRecoObjectIds;
   const auto passiveSpotIds = passiveEnteredSpotIds();
   RebuildState state;
-  state.isWhole = false;
+  state.countsObjects = areNew;
   state.locationCodes = _enteredLocationCodes;
   state.nearObjects = _nearObjects;
   state.beaconThresholds = _beaconThresholds;
@@ -570,6 +575,11 @@ void PhysicalObjectsManager::refreshActivatorsOfObjects(const QSet<QString>& obj
     if (passiveSpotIds.contains(object->objectId())) state.oldPassiveSpotIds.insert(object->objectId());
   }
   collectObjects(objectIds, state);
+  if (areNew && std::any_of(objects.begin(), objects.end(),
+                            [this](const auto& object) { return sharesPublicIdOrCode(*object, 1); })) {
+    refreshActivators();
+    return;
+  }
   finishRebuild(oldActivatorIds, oldObjectIds, state);
   // The pictures and codes of other objects that name a spot entered or left wait for it.
   if (passiveEnteredSpotIds() != passiveSpotIds) scheduleRefresh();
@@ -590,7 +600,34 @@ void PhysicalObjectsManager::refreshAfterFilterChange() {
     if (const auto members = _objectIdsByGroup.find(groupId); members != _objectIdsByGroup.end())
       objectIds.unite(members->second);
   }
-  if (!objectIds.isEmpty()) refreshActivatorsOfObjects(objectIds);
+  if (!objectIds.isEmpty()) refreshActivatorsOfObjects(objectIds, false);
+}
+
+// A city's download brings many objects a second into a world of thousands, and a rebuild of every object for each
+// turn would hold the screens: objects the last rebuild did not meet are rebuilt alone. An object it met may have
+// left parts in the maps its new revision no longer holds, and an object whose parents the playing filter asks for
+// may decide for those below it: either takes a rebuild of everything.
+void PhysicalObjectsManager::refreshChangedObjects() {
+  // A rebuild of everything is on its way.
+  if (_isRefreshScheduled) return;
+  QSet<QString> objectIds;
+  const auto collect = [&objectIds](const QString& objectId) { objectIds.insert(objectId); };
+  const bool serverNamed = WorldServerData::shared()->objectChanges().forEachSince(_serverChangesSeen, collect);
+  const bool localNamed = WorldLocalData::shared()->objectChanges().forEachSince(_localChangesSeen, collect);
+  _serverChangesSeen = WorldServerData::shared()->objectChanges().position();
+  _localChangesSeen = WorldLocalData::shared()->objectChanges().position();
+  const auto filter = SettingsManager::shared()->playingFilter();
+  if (!serverNamed || !localNamed || filter->isFilterSet(FilterData::FilterType::parentObject) ||
+      std::any_of(objectIds.begin(), objectIds.end(), [this](const QString& id) { return wasMetByLastRebuild(id); })) {
+    refreshActivators();
+    return;
+  }
+  if (!objectIds.isEmpty()) refreshActivatorsOfObjects(objectIds, true);
+}
+
+bool PhysicalObjectsManager::wasMetByLastRebuild(const QString& objectId) const {
+  return std::any_of(_objectIdsByGroup.begin(), _objectIdsByGroup.end(),
+                     [&objectId](const auto& group) { return group.second.contains(objectId); });
 }
 
 PhysicalObjectsManager::PlayingFilterDecisions PhysicalObjectsManager::playingFilterDecisions() const {
@@ -612,12 +649,14 @@ PhysicalObjectsManager::PlayingFilterDecisions PhysicalObjectsManager::playingFi
   return decisions;
 }
 
-bool PhysicalObjectsManager::sharesPublicIdOrCode(ObjectData& object) const {
-  if (const auto publicId = object.tagValue(publicIdKey); publicId && _publicIdHolders.value(*publicId) > 1) return true;
+bool PhysicalObjectsManager::sharesPublicIdOrCode(ObjectData& object, int ownHoldings) const {
+  if (const auto publicId = object.tagValue(publicIdKey);
+      publicId && _publicIdHolders.value(*publicId) > ownHoldings)
+    return true;
   for (const auto& activatorId : object.activatorIds()) {
     const auto activator = object.findActivator(activatorId);
     const auto code = activator ? activator->tagValue(ActivatorData::foreignCodeKey) : std::nullopt;
-    if (code && _foreignCodeHolders.value(foldedCode(*code)) > 1) return true;
+    if (code && _foreignCodeHolders.value(foldedCode(*code)) > ownHoldings) return true;
   }
   return false;
 }
@@ -677,7 +716,7 @@ void PhysicalObjectsManager::collectObjects(const std::optional<QSet<QString>>& 
 }
 
 void PhysicalObjectsManager::countObject(const ObjectData& object, const RebuildState& state) {
-  if (!state.isWhole) return;
+  if (!state.countsObjects) return;
   _objectIdsByGroup[object.userGroupId().value_or(QString())].insert(object.objectId());
   if (const auto publicId = object.tagValue(publicIdKey)) ++_publicIdHolders[*publicId];
 }
@@ -737,7 +776,7 @@ void PhysicalObjectsManager::collectIgnoredCode(const ActivatorData& activator, 
   if (!code) return;
   const QString folded = foldedCode(*code);
   _ignoredForeignCodes.insert(folded);
-  if (state.isWhole) ++_foreignCodeHolders[folded];
+  if (state.countsObjects) ++_foreignCodeHolders[folded];
 }
 
 void PhysicalObjectsManager::collectSightActivator(const std::shared_ptr<ActivatorData>& activator,
@@ -759,7 +798,7 @@ void PhysicalObjectsManager::collectCodeActivator(const ActivatorData& activator
   const auto code = activator.tagValue(ActivatorData::foreignCodeKey);
   if (!code) return;
   const QString folded = foldedCode(*code);
-  if (state.isWhole) ++_foreignCodeHolders[folded];
+  if (state.countsObjects) ++_foreignCodeHolders[folded];
   if (!nearDistance(object, activator, false, true)) {
     _ignoredForeignCodes.insert(folded);
     return;

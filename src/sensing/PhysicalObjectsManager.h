@@ -272,9 +272,13 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   // Main thread. After a change of the playing filter: the objects of the groups whose decisions changed, or all of
   // them when more changed.
   void refreshAfterFilterChange();
-  void refreshActivatorsOfObjects(const QSet<QString>& objectIds);
+  void refreshActivatorsOfObjects(const QSet<QString>& objectIds, bool areNew);
+  // Main thread. After objects of the worlds came, changed or went: those the last rebuild did not meet, or all.
+  void refreshChangedObjects();
+  bool wasMetByLastRebuild(const QString& objectId) const;
   PlayingFilterDecisions playingFilterDecisions() const;
-  bool sharesPublicIdOrCode(ObjectData& object) const;
+  // Whether more than the object's own holdings of its public id or a code of it were counted.
+  bool sharesPublicIdOrCode(ObjectData& object, int ownHoldings) const;
   void forgetObject(ObjectData& object, RebuildState& state);
   // A rebuild of everything counts the groups' objects, the public ids' and the codes' holders.
   void countObject(const ObjectData& object, const RebuildState& state);
@@ -422,4 +426,8 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   QHash<QString, int> _foreignCodeHolders;
   std::optional<PlayingFilterDecisions> _playingFilterDecisions;
   std::atomic<bool> _isFilterRefreshScheduled = false;
+  // Main thread. How far the last rebuild read the worlds' change journals.
+  qint64 _serverChangesSeen = 0;
+  qint64 _localChangesSeen = 0;
+  std::atomic<bool> _isChangeRefreshScheduled = false;
 };
