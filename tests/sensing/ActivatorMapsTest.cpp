@@ -642,9 +642,10 @@ TEST_F(ActivatorMapsTest, SwitchingAGroupInThePlayingFilterRebuildsItsObjectsAlo
   }
 }
 
-// A download brings objects into a world the maps were built from: objects the last rebuild did not meet are built
-// alone, unless they share a public id or code with an object held or with each other. A new revision or the removal
-// of an object the maps hold rebuilds everything. Either way the maps end as a rebuild of everything leaves them.
+// A download brings objects into a world the maps were built from, and the home makes local copies of those it shows:
+// objects the last rebuild did not meet, and a copy of an object it met, are built alone, unless they share a public id
+// or code with an object held or with each other. A new revision of an object the maps hold, whose copy as they met it
+// went, or its removal rebuilds everything. Either way the maps end as a rebuild of everything leaves them.
 TEST_F(ActivatorMapsTest, ArrivingObjectsAreBuiltAloneUnlessTheyMeetWhatTheMapsHold) {
   struct Arrival {
     QString objectId;
@@ -654,17 +655,20 @@ TEST_F(ActivatorMapsTest, ArrivingObjectsAreBuiltAloneUnlessTheyMeetWhatTheMapsH
   struct Case {
     const char* name;
     std::vector<Arrival> arrivals;
-    bool removesHeld;
+    enum { none, copiesHeld, removesHeld } held;
     bool rebuildsEverything;
   };
   const std::vector<Case> cases{
-      {"new objects with ids and codes of their own", {{"NEW-1", "PUB-NEW-1", "CODE-NEW-1"}, {"NEW-2", "", ""}}, false,
+      {"new objects with ids and codes of their own",
+       {{"NEW-1", "PUB-NEW-1", "CODE-NEW-1"}, {"NEW-2", "", ""}},
+       Case::none,
        false},
-      {"a public id an object held has", {{"NEW-3", "PUB-HELD", "CODE-NEW-3"}}, false, true},
-      {"a code an object held has", {{"NEW-4", "PUB-NEW-4", "CODE-HELD"}}, false, true},
-      {"a code two of them have", {{"NEW-5", "", "CODE-TWICE"}, {"NEW-6", "", "CODE-TWICE"}}, false, true},
-      {"a new revision of an object held", {{"HELD", "PUB-HELD", "CODE-HELD-2"}}, false, true},
-      {"an object held removed", {}, true, true}};
+      {"a local copy of an object held", {}, Case::copiesHeld, false},
+      {"a public id an object held has", {{"NEW-3", "PUB-HELD", "CODE-NEW-3"}}, Case::none, true},
+      {"a code an object held has", {{"NEW-4", "PUB-NEW-4", "CODE-HELD"}}, Case::none, true},
+      {"a code two of them have", {{"NEW-5", "", "CODE-TWICE"}, {"NEW-6", "", "CODE-TWICE"}}, Case::none, true},
+      {"a new revision of an object held", {{"HELD", "PUB-HELD", "CODE-HELD"}}, Case::none, true},
+      {"an object held removed", {}, Case::removesHeld, true}};
   const QStringList publicIds{"PUB-HELD", "PUB-NEW-1", "PUB-NEW-4"};
   const QStringList codes{"CODE-HELD", "CODE-HELD-2", "CODE-NEW-1", "CODE-NEW-3", "CODE-TWICE"};
   moveDevice(0, 5);
@@ -685,7 +689,10 @@ TEST_F(ActivatorMapsTest, ArrivingObjectsAreBuiltAloneUnlessTheyMeetWhatTheMapsH
       if (arrival.objectId == "NEW-1") activators.push_back({"SIGHT-NEW", {{"ActivatorType", "sight"}}, acquisitionAtOrigin()});
       addServerObject(arrival.objectId, tags, activators);
     }
-    if (c.removesHeld) WorldServerData::shared()->removeObject("HELD");
+    if (c.held == Case::copiesHeld) {
+      ASSERT_NE(WorldLocalData::shared()->findOrCreateLocalObject("HELD"), nullptr);
+    }
+    if (c.held == Case::removesHeld) WorldServerData::shared()->removeObject("HELD");
     drainMainQueue();
     EXPECT_EQ(manager->refreshCount - rebuilds, c.rebuildsEverything ? 1 : 0);
     if (c.arrivals.size() > 1 && c.arrivals.front().objectId == "NEW-1") {
@@ -697,6 +704,7 @@ TEST_F(ActivatorMapsTest, ArrivingObjectsAreBuiltAloneUnlessTheyMeetWhatTheMapsH
     EXPECT_TRUE(mapsOf(*manager, publicIds, codes) == afterArrival);
     manager->waitForModelsInPreparation();
     for (const Arrival& arrival : c.arrivals) WorldServerData::shared()->removeObject(arrival.objectId);
+    WorldLocalData::shared()->removeObject("HELD");
   }
 }
 
