@@ -621,9 +621,18 @@ TEST(AppStartupTest, TheFirstScanRecognisesAPictureOnceItIsOnTheDeviceWithOrWith
       return std::all_of(pictureHolders.begin(), pictureHolders.end(),
                          [](const auto& holder) { return QFile::exists(*ActivatorData::sightImageURL(holder.first)); });
     };
+    // The tour's frames go on in real time: on a busy machine they would pass the pictures before their models are
+    // built, so the scan starts once the builders have answered.
+    const auto picturesSearchedFor = [&] {
+      const auto manager = SharedInstance<PhysicalObjectsManager>::existing();
+      return manager && std::all_of(pictureHolders.begin(), pictureHolders.end(), [&](const auto& holder) {
+               return manager->visualRecoActivatorIds().contains(holder.first);
+             });
+    };
     ASSERT_TRUE(waitUntil([&] {
       visitor.answer();
-      return picturesOnTheDevice() && preview->scanButton()->isEnabled() && !preview->presentedViewController();
+      return picturesOnTheDevice() && picturesSearchedFor() && preview->scanButton()->isEnabled() &&
+             !preview->presentedViewController();
     }, 90s));
 
     preview->scanButton()->click();

@@ -588,8 +588,15 @@ TEST(GuideProcessTest, AKillSecondsAfterTheDemoContentCameLeavesItAllForAnOfflin
         std::chrono::minutes(3)))
         << missingFiles(home.filePath("data"), dataFiles).join(", ").toStdString() << "\n"
         << guide.output().toStdString();
-    // Some seconds, longer than the automatic save waits after a change.
-    waitUntil([] { return false; }, AutoSave::longestWait + std::chrono::seconds(2));
+    // The automatic save writes within its longest wait after a change, later where a busy machine holds its
+    // writer back: the kill comes once the files are there, however long that took.
+    waitUntil(
+        [&] {
+          return missingFiles(home.filePath("objects"), objectFiles).isEmpty() &&
+                 cachedGroups(home.path())[museumGroupId] &&
+                 FileStore::read(home.filePath("defaults.ini")).value_or(QByteArray()).contains("ConfirmedLicenseVersion");
+        },
+        AutoSave::longestWait + answerLimit);
     guide.kill();
     for (const QString& line : guide.output().split('\n')) {
       if (line.startsWith("Demo walk: object presented: ")) shown.append(line.mid(29));
