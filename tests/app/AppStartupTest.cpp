@@ -1,4 +1,5 @@
 #include "app/AppStartup.h"
+#include "app/DemoTourWalk.h"
 
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
@@ -11,6 +12,8 @@
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/DefaultsStore.h"
+#include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/ui/ActionableView.h"
@@ -587,6 +590,48 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
 // a quick one): once the pictures of the pieces on the tour are on the device, the scan screen looks for them, with the
 // tour's sensors and on a machine without any location source, which searches by sight alone. The tour's frames begin
 // at the harbour, so a first scan that cannot see the pictures yet walks past them to the lantern's code.
+// The tour's frames go by in real time from the first press on. The built-in visitor presses Scan only once the guide
+// searches for every picture of the tour, however late a busy machine has learnt them, so that the first pieces are
+// not passed unsearched; the first piece of the tour is then the first found.
+TEST(AppStartupTest, TheBuiltInVisitorPressesScanOnceEveryPictureIsSearchedFor) {
+  TemporaryHome home;
+  ContentServerProcess server;
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                      {"GUIDE_CAMERA_SOURCE", demo.filePath("tour/frames")},
+                                      {"GUIDE_SENSOR_SCRIPT", demo.filePath("tour/sensors.jsonl")},
+                                      {"GUIDE_GEOCODER_URL", QString()},
+                                      {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
+                                      {"LANGUAGE", "en"}};
+  QStringList sightIds;
+  for (const auto& [name, object] : demoObjects()) sightIds += object.sightIds;
+  const Animations::Disabled noAnimations;
+  AppStartup startup(std::make_shared<AppServices>());
+  startup.start();
+  // Looked at as the press is told, on the main thread; the lines of other threads are let pass untouched.
+  std::optional<QStringList> unsearchedAtThePress;
+  QStringList told;
+  Log::setSink([&](const QString& line) {
+    if (!line.startsWith("Demo walk: ") || !MainQueue::isMainThread()) return;
+    told << line;
+    if (line != "Demo walk: Scan pressed" || unsearchedAtThePress) return;
+    const auto searched = PhysicalObjectsManager::shared()->visualRecoActivatorIds();
+    unsearchedAtThePress = QStringList();
+    for (const QString& sightId : sightIds) {
+      if (!searched.contains(sightId)) unsearchedAtThePress->append(sightId);
+    }
+  });
+  DemoTourWalk walk(startup.home());
+  ASSERT_TRUE(waitUntil([&] { return told.filter("object recognised: ").size() == 1; }, 120s)) << told.join('\n').toStdString();
+  ASSERT_TRUE(unsearchedAtThePress);
+  EXPECT_TRUE(unsearchedAtThePress->isEmpty()) << "not searched for: " << unsearchedAtThePress->join(", ").toStdString();
+  EXPECT_EQ(told.filter("object recognised: "), QStringList{"Demo walk: object recognised: Harbour at Dusk"});
+  Log::setSink({});
+  startup.window().close();
+  drainMainQueue();
+  SharedInstances::resetAll();
+}
+
 TEST(AppStartupTest, TheFirstScanRecognisesAPictureOnceItIsOnTheDeviceWithOrWithoutALocation) {
   struct Case {
     const char* name;
