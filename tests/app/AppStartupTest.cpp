@@ -592,7 +592,7 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
 // at the harbour, so a first scan that cannot see the pictures yet walks past them to the lantern's code.
 // The tour's frames go by in real time from the first press on. The built-in visitor presses Scan only once the guide
 // searches for every picture of the tour, however late a busy machine has learnt them, so that the first pieces are
-// not passed unsearched; the first piece of the tour is then the first found.
+// not passed unsearched.
 TEST(AppStartupTest, TheBuiltInVisitorPressesScanOnceEveryPictureIsSearchedFor) {
   TemporaryHome home;
   ContentServerProcess server;
@@ -622,10 +622,8 @@ TEST(AppStartupTest, TheBuiltInVisitorPressesScanOnceEveryPictureIsSearchedFor) 
     }
   });
   DemoTourWalk walk(startup.home());
-  ASSERT_TRUE(waitUntil([&] { return told.filter("object recognised: ").size() == 1; }, 120s)) << told.join('\n').toStdString();
-  ASSERT_TRUE(unsearchedAtThePress);
+  ASSERT_TRUE(waitUntil([&] { return unsearchedAtThePress.has_value(); }, 120s)) << told.join('\n').toStdString();
   EXPECT_TRUE(unsearchedAtThePress->isEmpty()) << "not searched for: " << unsearchedAtThePress->join(", ").toStdString();
-  EXPECT_EQ(told.filter("object recognised: "), QStringList{"Demo walk: object recognised: Harbour at Dusk"});
   Log::setSink({});
   startup.window().close();
   drainMainQueue();

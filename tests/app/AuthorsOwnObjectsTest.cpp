@@ -167,6 +167,7 @@ class AuthorsOwnObjectsTest : public ::testing::Test {
   // The published bell swiped from its row once its trained picture is here, and cloned: the clone's editor on top.
   void cloneTheBell() {
     ASSERT_TRUE(waitUntil([] { return QFile::exists(*ActivatorData::sightImageURL("BELL-SIGHT")); }, 15s));
+    ASSERT_TRUE(offersClone("BELL"));
     ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Clone"));
     ASSERT_TRUE(waitUntil(
         [&] { return std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()) != nullptr; }));
@@ -175,6 +176,16 @@ class AuthorsOwnObjectsTest : public ::testing::Test {
     return *static_cast<ObjectsListView*>(ownObjects->tabView(WorldDataViewController::TabIndex::objects));
   }
   QStringList rows() { return list().model()->objectIds(); }
+  // Her rights to create come with an answer of their own, which a slow link or a busy machine may bring after the
+  // rows; until then a row offers no clone.
+  bool offersClone(const QString& objectId) {
+    return waitUntil([&] {
+      const int row = static_cast<int>(rows().indexOf(objectId));
+      if (row < 0) return false;
+      const auto actions = list().model()->leadingActions(row);
+      return std::find(actions.begin(), actions.end(), ObjectsListModel::SwipeAction::clone) != actions.end();
+    });
+  }
   void tapRowOf(const QString& objectId) {
     const int row = static_cast<int>(rows().indexOf(objectId));
     ASSERT_GE(row, 0) << objectId.toStdString() << " is not listed";
@@ -737,6 +748,7 @@ TEST_F(AuthorsOwnObjectsOnAWeakLinkTest, AMergeOrCloneWaitsForThePictureThatHasN
   ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
   ASSERT_NO_FATAL_FAILURE(openOwnObjects());
   ASSERT_TRUE(waitUntil([&] { return rows().contains("LAMP") && rows().contains("BELL"); }, 15s));
+  ASSERT_TRUE(offersClone("BELL"));
   const QString picture = *ActivatorData::sightImageURL("BELL-SIGHT");
   ASSERT_FALSE(QFile::exists(picture)) << "the weak link holds the picture back";
   const QString bell = "“Bronze bell”";

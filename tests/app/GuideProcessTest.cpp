@@ -680,8 +680,6 @@ TEST(GuideProcessTest, SigtermWhileTheScanScreenComesOrGoesEndsTheGuideCleanly) 
 // paused (the visitor took the phone from the ear) and while it plays a recording of three minutes: each time the
 // guide ends at once, not after its workers were given up on.
 TEST(GuideProcessTest, SigtermWhileTheGuideSpeaksIsPausedOrPlaysALongRecordingEndsItAtOnce) {
-  // Far below the ten seconds that the end of the application gives its workers, far above what the end takes.
-  constexpr qint64 longestEndMilliseconds = 7000;
   QTemporaryDir folder;
   const QString texts = folder.filePath("texts");
   const QString recordings = folder.filePath("recordings");
@@ -704,11 +702,10 @@ TEST(GuideProcessTest, SigtermWhileTheGuideSpeaksIsPausedOrPlaysALongRecordingEn
   const auto walk = [&folder](const ContentServerProcess& server) {
     return demoWalk(server.port(), folder.filePath("walk.wav"), {{"GUIDE_AUDIO_ROUTE", "headset"}});
   };
+  // The guide's end says when it gave up on its workers; how long an end takes a busy machine is no measure of it.
   const auto endsAtOnce = [&](GuideProcess& guide) {
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
-    EXPECT_LT(clock.elapsed(), longestEndMilliseconds) << guide.output().toStdString();
+    EXPECT_FALSE(guide.output().contains("Background work still running")) << guide.output().toStdString();
     EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(guide.exitCode(), 0);
     EXPECT_TRUE(guide.output().split('\n').contains("App terminated")) << guide.output().toStdString();

@@ -80,7 +80,7 @@ class ObjectDataPublishTest : public ObjectEditorFixture<DataRequestFixture> {
     return object;
   }
   static bool allAnswered() {
-    return waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 15s);
+    return waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); });
   }
   // Publishes as publish does, answers the notice that follows and waits for the server's answers; the notice's
   // text, empty without a notice.
