@@ -9,6 +9,7 @@
 #include "settings/SettingsManager.h"
 
 #include "OffscreenBenchmarks.h"
+#include "ServedContent.h"
 #include "StandIn.h"
 
 #include <QCoreApplication>
@@ -29,19 +30,9 @@ const QString groupId = QStringLiteral("BENCH-GROUP");
 
 QString objectId(int index) { return QStringLiteral("OBJ-%1").arg(index, 4, 10, QLatin1Char('0')); }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("Cannot write %s", qPrintable(path));
-}
-
-void writeJson(const QString& path, const QJsonObject& json) { writeFile(path, QJsonDocument(json).toJson()); }
-
-// Only whole pictures and recordings are kept, so every object serves one of the demo's.
-QByteArray demoFile(const QString& name) {
-  QFile file(QStringLiteral(GUIDE_SOURCE_DIR "/demo/data/") + name);
-  if (!file.open(QIODevice::ReadOnly)) qFatal("Cannot read %s", qPrintable(file.fileName()));
-  return file.readAll();
-}
+using ServedContent::demoFile;
+using ServedContent::writeFile;
+using ServedContent::writeJson;
 
 // Object 0 is the root that the link focuses on approval; all others are its sub-objects.
 void writeObject(const QDir& content, int index) {

@@ -3,7 +3,9 @@
 // among more than 1,000 distinct trained pictures; frames that show none of the trained pictures count false finds.
 // The pictures are cut from the photographs and paintings Debian packages ship (scripts/bench.sh installs them) and
 // made here: gradients with noise, shapes, and text in several scripts. Without the packages the bench runs on the
-// pictures it makes. With GUIDE_BENCH_SMOKE set (the benchmarks' smoke run) each museum picture is seen once.
+// pictures it makes. The museum holds series too: a picture and, for each of its halves, two or three others that carry
+// that half unchanged, each of them seen whole as the museum's other pictures are. With GUIDE_BENCH_SMOKE set (the
+// benchmarks' smoke run) each museum picture is seen once.
 
 #include "sensing/TestPictures.h"
 #include "sensing/recognition/ModelImageDetector.h"
@@ -225,6 +227,8 @@ struct Corpus {
   std::vector<std::size_t> accepted;
   std::map<std::size_t, ModelImageDetector::PictureModel> models;
   std::size_t next = 0;
+  // The models of the museum's pictures that carry half of another, by museum order.
+  std::map<std::size_t, ModelImageDetector::PictureModel> carrierModels;
 };
 
 std::vector<std::string> imagesIn(const std::string& folder) {
@@ -400,13 +404,68 @@ void removeAllModels() {
   ModelImageDetector::waitForMatcher();
 }
 
+// The museum's series, by how many pictures carry each half of the series' picture. A series takes the museum's next
+// places, the carriers first: equal distances go to the picture stored first, so a shared detail favours them.
+const std::vector<int> seriesCarriersPerHalf{2, 3};
+
+// Which half of which museum picture a museum picture carries.
+struct CarriedHalf {
+  std::size_t whole;
+  int half;
+};
+
+std::optional<CarriedHalf> carriedHalf(std::size_t order) {
+  std::size_t first = 0;
+  for (const int perHalf : seriesCarriersPerHalf) {
+    const std::size_t whole = first + 2 * std::size_t(perHalf);
+    if (order < whole) return CarriedHalf{whole, int((order - first) / std::size_t(perHalf))};
+    first = whole + 1;
+  }
+  return std::nullopt;
+}
+
+bool inSeries(std::size_t order) {
+  std::size_t pictures = 0;
+  for (const int perHalf : seriesCarriersPerHalf) pictures += 2 * std::size_t(perHalf) + 1;
+  return order < pictures;
+}
+
+// A carrier is its own candidate at the size of the series' picture, with that picture's half over its own.
+cv::Mat museumPicture(std::size_t order) {
+  const Corpus& pictures = corpus();
+  cv::Mat picture = pictureOf(pictures.accepted[order]);
+  const auto carried = carriedHalf(order);
+  if (!carried) return picture;
+  const cv::Mat whole = pictureOf(pictures.accepted[carried->whole]);
+  cv::resize(picture, picture, whole.size(), 0, 0, cv::INTER_AREA);
+  const int left = whole.cols / 2;
+  const cv::Rect half =
+      carried->half == 0 ? cv::Rect(0, 0, left, whole.rows) : cv::Rect(left, 0, whole.cols - left, whole.rows);
+  whole(half).copyTo(picture(half));
+  return picture;
+}
+
+const ModelImageDetector::PictureModel& modelOfOrder(std::size_t order) {
+  Corpus& pictures = corpus();
+  if (!carriedHalf(order)) return pictures.models.at(pictures.accepted[order]);
+  auto made = pictures.carrierModels.find(order);
+  if (made == pictures.carrierModels.end()) {
+    auto model = modelOf(museumPicture(order), pictureId(order));
+    if (!model) {
+      std::fprintf(stderr, "The museum's picture %zu of a series gives no model.\n", order);
+      std::exit(1);
+    }
+    made = pictures.carrierModels.emplace(order, std::move(*model)).first;
+  }
+  return made->second;
+}
+
 // The museum's pictures first, then the others; the store holds exactly these afterwards, with its index built.
 void fillStore(std::size_t count) {
   acceptCandidates(count + strangerPictures);
   removeAllModels();
-  Corpus& pictures = corpus();
   for (std::size_t order = 0; order < count; ++order)
-    ModelImageDetector::addModel(pictureId(order), pictures.models.at(pictures.accepted[order]));
+    ModelImageDetector::addModel(pictureId(order), modelOfOrder(order));
   ModelImageDetector::waitForMatcher();
 }
 
@@ -415,6 +474,7 @@ struct Frame {
   std::vector<uchar> jpeg;
   // The picture it shows; none for a frame that shows no trained picture.
   std::optional<QString> shown;
+  bool ofSeries = false;
 };
 
 // A 720 x 1280 part of a scene, as the camera sees it.
@@ -469,12 +529,12 @@ const std::vector<Frame>& frames() {
     const Corpus& pictures = corpus();
     std::vector<Frame> frames;
     for (std::size_t order = 0; order < museumPictures; ++order) {
-      const cv::Mat picture = pictureOf(pictures.accepted[order]);
+      const cv::Mat picture = museumPicture(order);
       for (int view = 0; view < viewsPerPicture(); ++view) {
         cv::RNG rng(std::uint64_t(1000 + order * 16 + std::size_t(view)));
         cv::Mat frame = sceneView(rng);
         place(picture, frame, rng);
-        frames.push_back({cameraFrame(frame, rng), pictureId(order)});
+        frames.push_back({cameraFrame(frame, rng), pictureId(order), inSeries(order)});
       }
     }
     const std::size_t positives = frames.size();
@@ -503,6 +563,10 @@ struct Search {
   int found = 0;
   int wrong = 0;
   int falseFinds = 0;
+  // The same of the frames that show a picture of a series.
+  int seriesPositives = 0;
+  int seriesFound = 0;
+  int seriesWrong = 0;
 
   void search(const Frame& frame) {
     const QImage image = imageOf(frame);
@@ -513,6 +577,10 @@ struct Search {
     if (answer && answer == frame.shown) ++found;
     if (answer && frame.shown && answer != frame.shown) ++wrong;
     if (answer && !frame.shown) ++falseFinds;
+    if (!frame.ofSeries) return;
+    ++seriesPositives;
+    if (answer && answer == frame.shown) ++seriesFound;
+    if (answer && answer != frame.shown) ++seriesWrong;
   }
 };
 
@@ -553,6 +621,8 @@ void searchMuseum(benchmark::State& state) {
     state.counters["recall" + at] = double(search.found) / double(search.positives);
     state.counters["wrong" + at] = search.wrong;
     state.counters["false_finds" + at] = search.falseFinds;
+    state.counters["series_recall" + at] = double(search.seriesFound) / double(search.seriesPositives);
+    state.counters["series_wrong" + at] = search.seriesWrong;
     state.counters["store_mb" + at] = megabytes[count];
   }
   const Search& small = searches[museumPictures];
@@ -566,7 +636,7 @@ BENCHMARK(searchMuseum)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTi
 // Retraining one picture, then the index build until frames are searched with the new one.
 void indexBuildAfterChange(benchmark::State& state) {
   fillStore(std::size_t(state.range(0)));
-  const cv::Mat first = pictureOf(corpus().accepted.front());
+  const cv::Mat first = museumPicture(0);
   for (auto _ : state) {
     state.PauseTiming();
     ModelImageDetector::addModel(pictureId(0), *modelOf(first, pictureId(0)));
@@ -580,7 +650,7 @@ BENCHMARK(indexBuildAfterChange)->ArgName("pictures")->Arg(largeStore)->Iteratio
 // the build is done is timed for comparison.
 void frameAfterChange(benchmark::State& state) {
   fillStore(std::size_t(state.range(0)));
-  const cv::Mat first = pictureOf(corpus().accepted.front());
+  const cv::Mat first = museumPicture(0);
   const QImage frame = imageOf(frames().front());
   double settledSeconds = 0;
   for (auto _ : state) {

@@ -12,12 +12,12 @@
 
 #include "MainThreadWatch.h"
 #include "OffscreenBenchmarks.h"
+#include "PeakMemory.h"
 #include "StandIn.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -53,21 +53,6 @@ void writeContent(const QDir& content, qint64 recordingBytes) {
   writeRecording(content.filePath("data/REC-LONG.m4a"), recordingBytes);
 }
 
-// The resident memory now and its peak since the last reset, in MiB, as the kernel counts them.
-std::optional<double> statusMiB(const QByteArray& field) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return std::nullopt;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith(field + ':')) return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
-  }
-  return std::nullopt;
-}
-
-bool resetPeakMemory() {
-  QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-  return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
 void downloadRecording(benchmark::State& state) {
   const qint64 recordingBytes = state.range(0) * 1024 * 1024;
   QTemporaryDir content;
@@ -85,8 +70,8 @@ void downloadRecording(benchmark::State& state) {
     }
 
     MainThreadWatch watch;
-    const auto baseline = statusMiB("VmRSS");
-    const bool peakReset = resetPeakMemory();
+    const auto baseline = PeakMemory::statusMiB("VmRSS");
+    const bool peakReset = PeakMemory::resetPeak();
     std::optional<DataRequestStatus> outcome;
     const auto start = std::chrono::steady_clock::now();
     watch.start();
@@ -100,7 +85,7 @@ void downloadRecording(benchmark::State& state) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
     if (outcome != DataRequestStatus::success) state.SkipWithError("The recording was not stored");
-    const auto peak = statusMiB("VmHWM");
+    const auto peak = PeakMemory::statusMiB("VmHWM");
     if (peakReset && baseline && peak) {
       state.counters["peak_added_MiB"] = *peak - *baseline;
       state.counters["peak_added_per_file_size"] = (*peak - *baseline) / recordingMiB;

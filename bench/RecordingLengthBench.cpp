@@ -1,7 +1,7 @@
 // What the first opening of a recording costs where its header does not tell its length and every packet is read to
-// measure it: a variable-rate MP3 of 20 minutes without the frame that tells its length, as the player row meets it
-// on the main thread (the length shown before it plays, and the player made when play is pressed). Once measured, a
-// length is known until the file is replaced.
+// measure it: a variable-rate MP3 of 20 minutes without the frame that tells its length, as the measuring worker meets
+// it (for the length shown before it plays, and for the player made when play is pressed, which plays meanwhile).
+// Once measured, a length is known until the file is replaced.
 #include "platform/audio/AudioFileDecoder.h"
 
 #include <QDateTime>

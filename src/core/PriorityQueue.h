@@ -54,10 +54,16 @@ class PriorityQueue {
 
   // Takes out the entry with the lowest priority below 100000: (key, priority, value).
   std::optional<std::tuple<Key, double, Value>> pop() {
+    return pop([](const Key&) { return true; });
+  }
+
+  // As pop, among the keys the predicate admits only.
+  template <class Admits>
+  std::optional<std::tuple<Key, double, Value>> pop(const Admits& admits) {
     auto best = _idToPriorityMap.end();
     double bound = 100000.0;
     for (auto entry = _idToPriorityMap.begin(); entry != _idToPriorityMap.end(); ++entry) {
-      if (entry->second.priority < bound) {
+      if (entry->second.priority < bound && admits(entry->first)) {
         best = entry;
         bound = entry->second.priority;
       }

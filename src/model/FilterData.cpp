@@ -639,8 +639,11 @@ bool FilterData::isFilterSet(FilterType kind) const {
              _languageDefaultMode != LanguageDefaultMode::enabled;
     case FilterType::contentFlags: return supportsFilterType(kind);
     case FilterType::groups: {
+      // A filter over another hides what its master's groups hide: the download lists over the playing filter must
+      // fetch nothing of a group the visitor turned off there.
       const auto mode = ownOrMasterGroupDefaultMode();
-      return !_groupIds.empty() || (mode && *mode != GroupDefaultMode::enabled);
+      return (master && master->isFilterSet(kind)) || !_groupIds.empty() ||
+             (mode && *mode != GroupDefaultMode::enabled);
     }
     default: return isFilterTypeSetLocally(kind);
   }

@@ -15,7 +15,7 @@
 #include <QJsonValue>
 
 #include <cstdlib>
-#include <deque>
+#include <utility>
 
 namespace {
 
@@ -82,107 +82,110 @@ QStringList chainByPreferredNeighbours(LinkedList<MediaContainerData::OrderEleme
   return result;
 }
 
-// The choices a mending met where two ways lead on: those given are followed, the others take their default, and
-// every choice made is kept, so that a search can try the other way at each.
-struct MendingChoices {
-  std::vector<bool> given;
-  std::vector<bool> made;
-
-  bool choose(bool byDefault) {
-    const bool chosen = made.size() < given.size() ? given[made.size()] : byDefault;
-    made.push_back(chosen);
-    return chosen;
+// The places in the wanted order of the entries that may stay where sorting puts them: the longest run, in the wanted
+// order, of entries that keep their sorted order among themselves, beginning with the first entry and passing through
+// every place kept. A reading moves every other entry once at least: it cannot pull the first entry forward, and what
+// it neither moves nor pulls keeps its sorted order. Empty when no such run passes through the places kept.
+std::vector<bool> placesKeptInSortedOrder(const std::vector<qsizetype>& sortedPlaces, const std::vector<bool>& kept) {
+  const auto count = sortedPlaces.size();
+  std::vector<size_t> runLength(count, 0);
+  std::vector<std::optional<size_t>> before(count);
+  runLength[0] = 1;
+  size_t lastKept = 0;
+  for (size_t place = 1; place < count; ++place) {
+    for (size_t earlier = lastKept; earlier < place; ++earlier) {
+      if (runLength[earlier] > 0 && sortedPlaces[earlier] < sortedPlaces[place] &&
+          runLength[earlier] + 1 > runLength[place]) {
+        runLength[place] = runLength[earlier] + 1;
+        before[place] = earlier;
+      }
+    }
+    if (kept[place]) {
+      if (runLength[place] == 0) return {};
+      lastKept = place;
+    }
   }
+  auto end = lastKept;
+  for (size_t place = lastKept; place < count; ++place) {
+    if (runLength[place] > runLength[end]) end = place;
+  }
+  std::vector<bool> inRun(count, false);
+  for (std::optional<size_t> place = end; place; place = before[*place]) inRun[*place] = true;
+  return inRun;
+}
+
+// The links by media id, and what reading them costs; or the place a pull could not reach.
+struct Linking {
+  QHash<QString, QString> previous;
+  QHash<QString, QString> next;
+  int rearrangements = 0;
+  std::optional<qsizetype> unpulled;
 };
 
-// Reads the elements in their sorted order as chainByPreferredNeighbours does and mends each link that leads away from
-// the wanted order on the way: an entry that comes up too early goes behind the one it follows there, an entry after
-// which the wrong one would come pulls the right one or leaves the wrong one to go behind its own place, and a link
-// that would move the wrong entry goes. Links that lead to the wanted order stay. The elements carry the links found;
-// absent when the rearrangements run out before the order is reached.
-std::optional<std::vector<MediaContainerData::OrderElement>> mendedForOrder(
-    std::vector<MediaContainerData::OrderElement> elements, const QStringList& order, MendingChoices& choices) {
-  QHash<QString, qsizetype> position;
-  for (qsizetype index = 0; index < order.size(); ++index) position.insert(order[index], index);
-  QHash<QString, MediaContainerData::OrderElement*> mended;
-  for (auto& element : elements) mended.insert(element.mediaId, &element);
+// The links that read the sorted elements as the order, when the places kept stay where sorting puts them: an entry
+// that comes up before its turn goes behind the nearest entry before it in the order that is settled (kept, or moved
+// already), so that those between slot in ahead of it as they come; an entry whose turn has come while another stands
+// first is pulled by the one before it. Each moved entry costs one rearrangement. The place whose entry its predecessor
+// scores too far above to pull is answered instead, for it to be kept.
+Linking linkingKeeping(const std::vector<MediaContainerData::OrderElement>& elements, const QStringList& order,
+                       const std::vector<bool>& kept) {
+  QHash<QString, qsizetype> place;
+  for (qsizetype index = 0; index < order.size(); ++index) place.insert(order[index], index);
+  std::vector<bool> settled = kept;
   LinkedList<MediaContainerData::OrderElement> list(elements);
   QHash<QString, OrderNode> waiting;
   for (auto node = list.nodeAt(0); node; node = node->next) waiting.insert(node->value.mediaId, node);
-  const auto waitingNode = [&waiting](const QString& mediaId) {
-    return mediaId.isEmpty() ? nullptr : waiting.value(mediaId);
-  };
-  const auto pull = [&](const OrderNode& node) {
-    const auto pulled = list.remove(node);
-    waiting.insert(pulled.mediaId, list.prepend(pulled));
-  };
-
-  qsizetype emitted = 0;
-  int rearrangements = 0;
+  Linking linking;
+  qsizetype turn = 0;
   while (auto element = list.removeFirst()) {
     waiting.remove(element->mediaId);
-    auto& links = *mended.value(element->mediaId);
-    const QString wanted = order[emitted];
-    if (rearrangements >= maximumRearrangements) {
-      if (element->mediaId != wanted) return std::nullopt;
-      ++emitted;
+    const auto elementPlace = place.value(element->mediaId);
+    if (elementPlace != turn) {
+      auto anchor = elementPlace - 1;
+      while (anchor > turn && !settled[static_cast<size_t>(anchor)]) --anchor;
+      linking.previous.insert(element->mediaId, order[anchor]);
+      settled[static_cast<size_t>(elementPlace)] = true;
+      waiting.insert(element->mediaId, list.insertAfter(waiting.value(order[anchor]), *element));
+      ++linking.rearrangements;
       continue;
     }
-    if (element->mediaId != wanted) {
-      const QString before = order[position.value(element->mediaId) - 1];
-      links.prevSpeekId = element->prevSpeekId = before;
-      waiting.insert(element->mediaId, list.insertAfter(waiting.value(before), *element));
-      ++rearrangements;
+    if (++turn == order.size() || list.nodeAt(0)->value.mediaId == order[turn] || kept[static_cast<size_t>(turn)])
       continue;
+    const auto following = waiting.value(order[turn]);
+    if (!mayPull(*element, following->value)) {
+      linking.unpulled = turn;
+      return linking;
     }
-    // Its place has come: a link back to an entry still waiting would push it behind that one.
-    if (waitingNode(element->prevSpeekId)) links.prevSpeekId = emitted > 0 ? order[emitted - 1] : QString();
-    if (++emitted == order.size()) continue;
-    const QString following = order[emitted];
-    const auto followingNode = waiting.value(following);
-    const auto front = list.nodeAt(0);
-    const auto linked = waitingNode(element->nextSpeekId);
-    const bool pulls = linked && mayPull(*element, linked->value);
-    // A link to the entry that comes next anyway costs a rearrangement that a link elsewhere may need.
-    if (pulls && linked == followingNode && (front != followingNode || choices.choose(true))) {
-      pull(linked);
-      ++rearrangements;
-      continue;
-    }
-    // By default an entry that only stands in the way goes behind its place when it comes up; else the following one
-    // is pulled.
-    const bool mayPullFollowing = front != followingNode && mayPull(*element, followingNode->value);
-    if (mayPullFollowing && choices.choose(front->next != followingNode)) {
-      links.nextSpeekId = following;
-      pull(followingNode);
-      ++rearrangements;
-    } else if (pulls) {
-      links.nextSpeekId.clear();
-    }
+    linking.next.insert(element->mediaId, order[turn]);
+    const auto pulled = list.remove(following);
+    waiting.insert(pulled.mediaId, list.prepend(pulled));
+    ++linking.rearrangements;
   }
-  return elements;
+  return linking;
 }
 
-// The elements with the links found for the order, when reading them gives that order. The choices are searched
-// breadth first from their defaults, at most so many ways, so that the way found departs least from them.
-std::optional<std::vector<MediaContainerData::OrderElement>> linkedForOrder(
-    const std::vector<MediaContainerData::OrderElement>& elements, const QStringList& order) {
-  constexpr int mostWaysTried = 256;
-  std::deque<std::vector<bool>> ways{{}};
-  for (int tried = 0; tried < mostWaysTried && !ways.empty(); ++tried) {
-    MendingChoices choices{std::move(ways.front()), {}};
-    ways.pop_front();
-    if (auto linked = mendedForOrder(elements, order, choices)) {
-      LinkedList<MediaContainerData::OrderElement> list(*linked);
-      if (chainByPreferredNeighbours(list) == order) return linked;
-    }
-    for (size_t index = choices.given.size(); index < choices.made.size(); ++index) {
-      std::vector<bool> other(choices.made.begin(), choices.made.begin() + static_cast<std::ptrdiff_t>(index));
-      other.push_back(!choices.made[index]);
-      ways.push_back(std::move(other));
-    }
+// The links for the order with the fewest rearrangements a reading makes for it. A place whose entry its predecessor
+// cannot pull is kept where sorting puts it, and the places kept are sought again around it.
+std::optional<Linking> fewestRearrangements(const std::vector<MediaContainerData::OrderElement>& elements,
+                                            const QStringList& order) {
+  QHash<QString, qsizetype> sortedPlace;
+  for (size_t index = 0; index < elements.size(); ++index)
+    sortedPlace.insert(elements[index].mediaId, static_cast<qsizetype>(index));
+  std::vector<qsizetype> sortedPlaces;
+  for (const auto& mediaId : order) sortedPlaces.push_back(sortedPlace.value(mediaId));
+  std::vector<bool> mustKeep(sortedPlaces.size(), false);
+  for (;;) {
+    const auto kept = placesKeptInSortedOrder(sortedPlaces, mustKeep);
+    if (kept.empty()) return std::nullopt;
+    auto linking = linkingKeeping(elements, order, kept);
+    if (!linking.unpulled) return linking;
+    mustKeep[static_cast<size_t>(*linking.unpulled)] = true;
   }
-  return std::nullopt;
+}
+
+QStringList readBack(const std::vector<MediaContainerData::OrderElement>& elements) {
+  LinkedList<MediaContainerData::OrderElement> list(elements);
+  return chainByPreferredNeighbours(list);
 }
 
 // Offering a related object as content needs the object itself to fit the filter.
@@ -343,8 +346,6 @@ std::vector<MediaContainerData::OrderElement> MediaContainerData::sortedElements
   return elements;
 }
 
-// The links that are there are tried first, so that a new order changes only what it must; when they take too many
-// rearrangements, the order is built from the sorted entries alone.
 std::optional<std::vector<MediaContainerData::OrderLink>> MediaContainerData::linksForOrder(
     const QStringList& order, const std::optional<QString>& parentId) const {
   const auto elements = sortedElements(std::nullopt, nullptr, parentId, std::nullopt, std::nullopt, std::nullopt);
@@ -352,18 +353,31 @@ std::optional<std::vector<MediaContainerData::OrderLink>> MediaContainerData::li
   for (const auto& element : elements) ids.append(element.mediaId);
   if (QSet<QString>(ids.begin(), ids.end()) != QSet<QString>(order.begin(), order.end()) || ids.size() != order.size())
     return std::nullopt;
-  auto unlinked = elements;
-  for (auto& element : unlinked) element.prevSpeekId = element.nextSpeekId = QString();
-  auto linked = linkedForOrder(elements, order);
-  if (!linked) linked = linkedForOrder(unlinked, order);
-  if (!linked) return std::nullopt;
+  if (order.isEmpty()) return std::vector<OrderLink>();
+  const auto linking = fewestRearrangements(elements, order);
+  if (!linking || linking->rearrangements > maximumRearrangements) return std::nullopt;
+  auto linked = elements;
+  for (auto& element : linked) {
+    element.prevSpeekId = linking->previous.value(element.mediaId);
+    element.nextSpeekId = linking->next.value(element.mediaId);
+  }
+  // A link already there that reads the same stays, so that a move sends what it changed and little more.
+  for (size_t index = 0; index < linked.size(); ++index) {
+    for (auto field : {&OrderElement::prevSpeekId, &OrderElement::nextSpeekId}) {
+      auto& link = linked[index].*field;
+      const QString found = std::exchange(link, elements[index].*field);
+      if (link != found && readBack(linked) != order) link = found;
+    }
+  }
+  // What is written must read back as asked here and on every other device.
+  if (readBack(linked) != order) return std::nullopt;
   std::vector<OrderLink> changes;
   const auto changed = [&changes](const QString& mediaId, const QString& key, const QString& was, const QString& is) {
     if (was != is) changes.push_back({mediaId, key, is.isEmpty() ? std::nullopt : std::optional(is)});
   };
   for (size_t index = 0; index < elements.size(); ++index) {
     const auto& before = elements[index];
-    const auto& after = (*linked)[index];
+    const auto& after = linked[index];
     changed(before.mediaId, MediaEntryData::prefPrevSpeakIdKey, before.prevSpeekId, after.prevSpeekId);
     changed(before.mediaId, MediaEntryData::prefNextSpeakIdKey, before.nextSpeekId, after.nextSpeekId);
   }

@@ -86,8 +86,10 @@ class MediaContainerData : public HierarchicalObject,
     std::optional<QString> value;
   };
   // The ordering tags among the entries under the parent (top level when absent) that must change so that their
-  // showing order without a filter reads back as the given one; tags that lead there already stay. Absent when the
-  // ids are not those entries', or when no links reach that order within the rearrangements one reading makes.
+  // showing order without a filter reads back as the given one, found for the fewest rearrangements a reading makes
+  // for it and written on as many entries as that takes; tags that read the same already stay. A reading moves each
+  // entry that does not keep its sorted place among the others, the first one with them, at least once, and makes
+  // ten rearrangements at most. Absent when the ids are not those entries', or when the order needs more.
   std::optional<std::vector<OrderLink>> linksForOrder(const QStringList& order,
                                                       const std::optional<QString>& parentId) const;
   // Plays the recording, else speaks the text; answers whether the audio manager started.

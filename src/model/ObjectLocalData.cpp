@@ -100,11 +100,21 @@ std::shared_ptr<ObjectLocalData> ObjectLocalData::create(std::optional<ObjectCla
 
 std::shared_ptr<ObjectLocalData> ObjectLocalData::createLocalCopy(
     const std::shared_ptr<ObjectServerData>& serverObject) {
+  return copyOf(serverObject, UserSettingsDelegate::registered()->isDeveloperModeInForce());
+}
+
+std::shared_ptr<ObjectLocalData> ObjectLocalData::createPublishedView(
+    const std::shared_ptr<ObjectServerData>& serverObject) {
+  return copyOf(serverObject, false);
+}
+
+std::shared_ptr<ObjectLocalData> ObjectLocalData::copyOf(const std::shared_ptr<ObjectServerData>& serverObject,
+                                                         bool migratesLegacyContent) {
   auto copy = std::shared_ptr<ObjectLocalData>(new ObjectLocalData(std::nullopt, serverObject->objectId()));
   copy->linkChildren();
   copy->setMaster(serverObject);
   copy->mediaContainer()->setMaster(serverObject->mediaContainer());
-  if (UserSettingsDelegate::registered()->isDeveloperModeInForce()) copy->migrateLegacyContent(*serverObject);
+  if (migratesLegacyContent) copy->migrateLegacyContent(*serverObject);
   copy->performChanges(false, false, [&] { copy->dropSyncedValues(ChangeScope::all, serverObject); });
   return copy;
 }
@@ -633,19 +643,26 @@ ConsistencyState ObjectLocalData::checkConsistency(ChangeScope scope, const Issu
 
 // Whose work
 
+// Looked at on every change, not only when the work is read: a change that follows the end of one author's work
+// would otherwise still find that author and be recorded as theirs.
 void ObjectLocalData::markChanged(bool fromChild, bool isUserAction) {
   ObjectData::markChanged(fromChild, isUserAction);
-  if (_authorId) return;
+  if (_authorId) {
+    clearAuthorWithoutChanges();
+    return;
+  }
   const auto& userId = UserSettingsDelegate::registered()->userData()->userId();
   if (userId && !userId->isEmpty() && hasChangesToCommit(ChangeScope::all, false)) _authorId = *userId;
 }
 
+bool ObjectLocalData::clearAuthorWithoutChanges() const {
+  if (hasChangesToCommit(ChangeScope::all, false)) return false;
+  _authorId.reset();
+  return true;
+}
+
 bool ObjectLocalData::holdsAnotherUsersWork() const {
-  if (!_authorId) return false;
-  if (!hasChangesToCommit(ChangeScope::all, false)) {
-    _authorId.reset();
-    return false;
-  }
+  if (!_authorId || clearAuthorWithoutChanges()) return false;
   return !_authorId->isEmpty() && _authorId != UserSettingsDelegate::registered()->userData()->userId();
 }
 
@@ -876,4 +893,6 @@ void ObjectLocalData::dropSyncedValues(ChangeScope scope, const std::shared_ptr<
     }
   }
   if (!_addressLocationText) resolveAddress();
+  // A file written while an author's changes were already gone may still name that author.
+  if (_authorId) clearAuthorWithoutChanges();
 }

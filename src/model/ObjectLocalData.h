@@ -37,6 +37,8 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   static std::shared_ptr<ObjectLocalData> create(std::optional<ObjectClass> objectClass = std::nullopt);
   // The local copy of a server object; it shows the server object's data until the user edits it.
   static std::shared_ptr<ObjectLocalData> createLocalCopy(const std::shared_ptr<ObjectServerData>& serverObject);
+  // A copy that shows the server object as it is, for showing only: it is kept nowhere and migrates nothing.
+  static std::shared_ptr<ObjectLocalData> createPublishedView(const std::shared_ptr<ObjectServerData>& serverObject);
 
   bool isToBeDeleted() const { return _isToBeDeleted; }
   // The next save writes the mark; observers are not told.
@@ -150,6 +152,11 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
 
  private:
   ObjectLocalData(std::optional<ObjectClass> objectClass, QString objectId);
+  static std::shared_ptr<ObjectLocalData> copyOf(const std::shared_ptr<ObjectServerData>& serverObject,
+                                                 bool migratesLegacyContent);
+
+  // Whether no unpublished change is left; the author recorded goes then.
+  bool clearAuthorWithoutChanges() const;
 
   // A trained picture that the best sighting can be cut from, and the circle to cut.
   struct TrainedPicture {
@@ -185,6 +192,6 @@ class ObjectLocalData : public ObjectData, public AddressableProtocol, public Se
   bool _wasUnlocked = false;
   mutable bool _triedReconstructImage = false;
   std::optional<QString> _addressLocationText;
-  // Cleared where it is read once the changes it stood for are gone.
+  // Cleared, on every change and where it is read, once the changes it stood for are gone.
   mutable std::optional<QString> _authorId;
 };

@@ -87,6 +87,19 @@ std::shared_ptr<ObjectLocalData> WorldLocalData::findOrCreateLocalObject(const Q
   return copy;
 }
 
+std::shared_ptr<ObjectLocalData> WorldLocalData::findOrCreateShownObject(const QString& objectId) {
+  const auto local = findOrCreateLocalObject(objectId);
+  if (!local || !local->holdsAnotherUsersWork()) return local;
+  const auto serverObject =
+      std::dynamic_pointer_cast<ObjectServerData>(WorldServerData::shared()->findObject(objectId));
+  if (!serverObject) return nullptr;
+  auto& view = _publishedViews[objectId];
+  if (auto held = view.lock(); held && held->master() == serverObject) return held;
+  auto made = ObjectLocalData::createPublishedView(serverObject);
+  view = made;
+  return made;
+}
+
 WorldLocalData::DepartureScope::DepartureScope(const WorldLocalData& world) : _world(world) {
   ++_world._departureScopes;
 }

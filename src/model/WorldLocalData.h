@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,6 +66,10 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
 
   // The local copy of the object, made from the server's when there is none yet; null when neither world holds it.
   std::shared_ptr<ObjectLocalData> findOrCreateLocalObject(const QString& objectId);
+  // The copy to show the visitor: the local copy as findOrCreateLocalObject gives it, or, while that holds another
+  // user's unpublished changes, a published view of the server's object, the same one while anything holds it and
+  // the server's object stays; null when the server has no such object.
+  std::shared_ptr<ObjectLocalData> findOrCreateShownObject(const QString& objectId);
   bool canMergeObjects(const QSet<QString>& objectIds) const;
   // Folds the objects into one target; merged is raised only when it did. Nothing is merged while a source lacks a
   // file to copy or conflicts with the target. Answers why objects were left out, if any were: all of them when
@@ -142,4 +147,6 @@ class WorldLocalData : public WorldData, public ServerChangeSenderProtocol {
   mutable int _departureScopes = 0;
   mutable std::optional<LocalWorldIndex> _departureIndex;
   mutable std::vector<std::shared_ptr<MediaEntryLocalData>> _leavingEntries;
+  // Held by whatever shows them, so that a view asked for again is the one on screen.
+  std::map<QString, std::weak_ptr<ObjectLocalData>> _publishedViews;
 };

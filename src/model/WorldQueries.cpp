@@ -25,8 +25,10 @@ bool isMarkedForDeletion(const ObjectData& object) {
 
 }  // namespace
 
+// A local copy that holds another user's unpublished work is theirs to see: the others see what the server holds.
 std::shared_ptr<ObjectData> findObjectInWorlds(const QString& objectId) {
-  if (auto local = WorldLocalData::shared()->findObject(objectId)) return local;
+  const auto local = WorldLocalData::shared()->findObject(objectId);
+  if (local && !local->holdsAnotherUsersWork()) return local;
   return WorldServerData::shared()->findObject(objectId);
 }
 

@@ -17,7 +17,8 @@ using WorldObjectBody = std::function<void(const std::shared_ptr<ObjectData>&)>;
 using WorldActivatorBody =
     std::function<void(const std::shared_ptr<ActivatorData>&, const std::shared_ptr<ObjectData>&)>;
 
-// The local object of that id, whatever its state, else the server object; null when neither world has it.
+// The local object of that id, whatever its state, else the server object; null when neither world has it. A local
+// object holding another user's unpublished changes is passed over for the server's.
 std::shared_ptr<ObjectData> findObjectInWorlds(const QString& objectId);
 
 // Visits every known id once, in no defined order. A local object marked for deletion hides its server

@@ -15,6 +15,7 @@
 #include "platform/audio/AudioPlayer.h"
 #include "platform/audio/AudioRecorder.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/audio/MeasuredLengths.h"
 #include "platform/audio/SpeechSynthesizer.h"
 #include "settings/SettingsManager.h"
 
@@ -266,6 +267,7 @@ bool AudioDataManager::playFile() {
   }
   _audioPlayer = player;
   _audioPlayer->setFinishedHandler([this](bool successfully) { playerDidFinish(successfully); });
+  _audioPlayer->setDurationHandler([this](double seconds) { playerDidMeasureDuration(seconds); });
   enterPlaying(_audioPlayer->duration());
   if (_state != State::playing) return false;
   _audioPlayer->play();
@@ -404,7 +406,8 @@ QString AudioDataManager::timeText(double seconds) {
   return QString::asprintf("%01lli:%02lli", whole / 60, whole % 60);
 }
 
-std::optional<double> AudioDataManager::expectedSeconds(const QString& name, bool isUtterance) {
+std::optional<double> AudioDataManager::expectedSeconds(const QString& name, bool isUtterance,
+                                                       const std::function<void()>& measured) {
   if (isUtterance) {
     const auto path = MediaEntryData::textFileURL(name);
     const std::shared_ptr<QFile> file = path ? FileStore::openForReading(*path) : nullptr;
@@ -415,7 +418,13 @@ std::optional<double> AudioDataManager::expectedSeconds(const QString& name, boo
   const auto path = recordingFileUrl(name);
   if (!path || !QFileInfo::exists(*path)) return std::nullopt;
   QString error;
-  return AudioFileDecoder::duration(*path, &error);
+  const auto length = AudioFileDecoder::knownDuration(*path, &error);
+  if (!length) return std::nullopt;
+  if (!length->toMeasure) return length->seconds;
+  MeasuredLengths::shared()->measure(*path, [measured](std::optional<double>) {
+    if (measured) measured();
+  });
+  return std::nullopt;
 }
 
 // The screen stays on while something plays, and may dim while paused, idle or recording.
@@ -442,6 +451,13 @@ void AudioDataManager::startStatusTimerLater(StatusCheck check) {
 }
 
 void AudioDataManager::playerDidFinish(bool successfully) { finishPlaying(successfully); }
+
+// The player plays from the press on; a length that had to be measured from its file's packets follows.
+void AudioDataManager::playerDidMeasureDuration(double seconds) {
+  if (_isUtteranceMode || (_state != State::playing && _state != State::paused)) return;
+  _currentPlayingDuration = seconds;
+  if (const auto delegate = playingDelegate()) delegate->didMeasureDuration(_currentFileName, seconds);
+}
 
 void AudioDataManager::speechDidPause() {
   if (_state != State::playing) return;

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -77,8 +78,11 @@ class AudioDataManager {
   double positionSeconds(double position) const;
   // Seconds as minutes and seconds, "1:05".
   static QString timeText(double seconds);
-  // How long playing a recording (or speaking a text) of that name will take, once it is on the device.
-  static std::optional<double> expectedSeconds(const QString& name, bool isUtterance);
+  // How long playing a recording (or speaking a text) of that name will take, once it is on the device. A recording
+  // whose length must first be measured answers nothing now, and `measured` is told on the main queue once the length
+  // is known here.
+  static std::optional<double> expectedSeconds(const QString& name, bool isUtterance,
+                                               const std::function<void()>& measured);
 
   void setPlayingDelegate(const std::shared_ptr<AudioPlayingManagerDelegate>& delegate) { _playingDelegate = delegate; }
   std::shared_ptr<AudioPlayingManagerDelegate> playingDelegate() const { return _playingDelegate.lock(); }
@@ -116,6 +120,7 @@ class AudioDataManager {
 
   // Player and synthesiser callbacks.
   void playerDidFinish(bool successfully);
+  void playerDidMeasureDuration(double seconds);
   void speechDidPause();
   void speechDidContinue();
   void speechDidFinish(bool successfully);

@@ -8,7 +8,10 @@ class AudioPlayingManagerDelegate {
  public:
   virtual ~AudioPlayingManagerDelegate() = default;
 
+  // duration is 0 for a recording whose length is still being measured; didMeasureDuration follows.
   virtual void didStartPlaying(const QString& fileName, bool isUtterance, double duration) = 0;
+  // The length of the recording being played, once measured from its packets. Only those that show a length hear it.
+  virtual void didMeasureDuration(const QString& /*fileName*/, double /*duration*/) {}
   virtual void didPausePlaying(const QString& fileName, double position) = 0;
   virtual void didResumePlaying(const QString& fileName) = 0;
   virtual void playingProgress(const QString& fileName, double position) = 0;

@@ -42,6 +42,7 @@ const QString settingsTable = QStringLiteral("Settings");
 const QString trueValue = QStringLiteral("true");
 const QString tryDisableScannerTag = QStringLiteral("TryDisableScanner");
 const QString codePointedRequestName = QStringLiteral("Code Pointed");
+const QString userObserverId = QStringLiteral("MainPreviewUser");
 
 constexpr double focusedPriority = 0;
 constexpr double exclusiveSpotPriority = 10;
@@ -102,7 +103,9 @@ std::shared_ptr<MainPreviewManager> MainPreviewManager::shared() {
 
 std::shared_ptr<MainPreviewManager> MainPreviewManager::create(std::shared_ptr<DataRequestProtocol> dataRequest) {
   if (!dataRequest) dataRequest = ServerDataRequest::create();
-  return std::shared_ptr<MainPreviewManager>(new MainPreviewManager(std::move(dataRequest)));
+  auto manager = std::shared_ptr<MainPreviewManager>(new MainPreviewManager(std::move(dataRequest)));
+  SettingsManager::shared()->userData()->addObserver(userObserverId, manager);
+  return manager;
 }
 
 MainPreviewManager::MainPreviewManager(std::shared_ptr<DataRequestProtocol> dataRequest)
@@ -196,7 +199,7 @@ std::shared_ptr<SequencedAlert> MainPreviewManager::makeObjectUnavailableAlert()
 
 bool MainPreviewManager::presentFocusedObject() {
   if (!delegate() || !_focusedObjectInfo) return false;
-  const auto object = WorldLocalData::shared()->findOrCreateLocalObject(_focusedObjectInfo->objectId);
+  const auto object = WorldLocalData::shared()->findOrCreateShownObject(_focusedObjectInfo->objectId);
   if (!object) return false;
   const auto group = userGroup(*object);
   if (!group) return false;
@@ -319,6 +322,21 @@ void MainPreviewManager::present(const std::shared_ptr<ObjectLocalData>& object,
   }
   markChanged(false, true);
   checkPresentedLanguage();
+}
+
+void MainPreviewManager::objectChanged(const std::shared_ptr<Observable>& /*observable*/,
+                                       const QString& /*observerId*/, bool /*fromChild*/) {
+  const auto presented = _presentedObjectData.lock();
+  if (!presented) return;
+  const auto shown = WorldLocalData::shared()->findOrCreateShownObject(presented->objectId());
+  if (shown == presented) return;
+  // What was heard may have been another author's draft.
+  AudioDataManager::shared()->stop();
+  _presentedObjectData = shown;
+  if (const auto screen = delegate()) screen->presentObject(shown, true, false);
+  // A draft the server never had is nobody else's to see: the home goes to the server's root object.
+  if (!shown) performChanges(false, true, [this] { goToRootObject(true, false); });
+  markChanged(false, true);
 }
 
 void MainPreviewManager::countUsage(const ObjectLocalData& object, const SelectedObjectInfo& info) const {

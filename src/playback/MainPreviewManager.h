@@ -29,7 +29,7 @@ struct LanguageSelectionLists;
 // the selection waits until the object and its group are known and a preview screen is there, passes the
 // group subscription and the playing filter, the lock and the activation roles, and is then put on screen.
 // Main thread only, except the exclusive spot, which the recognition reads on the capture queue.
-class MainPreviewManager : public ObservableObject {
+class MainPreviewManager : public ObservableObject, public Observer {
  public:
   struct SelectedObjectInfo {
     QString objectId;
@@ -64,6 +64,10 @@ class MainPreviewManager : public ObservableObject {
   // Without data requests the server link's are used.
   static std::shared_ptr<MainPreviewManager> create(std::shared_ptr<DataRequestProtocol> dataRequest = nullptr);
   ~MainPreviewManager() override = default;
+
+  // The signed-in user changed: the object on screen shows its drafts to their author alone.
+  void objectChanged(const std::shared_ptr<Observable>& observable, const QString& observerId,
+                     bool fromChild) override;
 
   std::shared_ptr<MainPreviewManagerDelegate> delegate() const { return _delegate.lock(); }
   void setDelegate(const std::shared_ptr<MainPreviewManagerDelegate>& delegate) { _delegate = delegate; }

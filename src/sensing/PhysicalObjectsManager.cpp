@@ -447,6 +447,8 @@ void PhysicalObjectsManager::observeSettings() {
   const auto self = shared_from_this();
   SettingsManager::shared()->playingFilter()->addObserver(settingsObserverId, self);
   WorldServerData::shared()->groups()->addObserver(settingsObserverId, self);
+  // Whose unpublished changes take part depends on who is signed in, whatever the memberships.
+  SettingsManager::shared()->userData()->addObserver(settingsObserverId, self);
 }
 
 void PhysicalObjectsManager::scheduleRecognitionSnapshot() {
@@ -857,8 +859,7 @@ std::optional<ModelImageDetector::PictureModel> PhysicalObjectsManager::trainedM
   const auto picturePath = ActivatorData::sightImageURL(request.activatorId);
   if (!picturePath || !QFile::exists(*picturePath)) return std::nullopt;
   const QString& modelId = request.activatorId;
-  auto model =
-      ModelImageDetector::modelOfPicture(QImage(*picturePath), modelId, request.focusCenter, request.focusRadius);
+  auto model = ModelImageDetector::modelOfPictureFile(*picturePath, modelId, request.focusCenter, request.focusRadius);
   if (!model || !ModelImageDetector::isSearchable(*model)) {
     Log::print(QStringLiteral("Regenerate model %1 returned false").arg(modelId));
     return std::nullopt;

@@ -11,6 +11,8 @@ enum class DataRequestStatus {
   failed,
   // A file cut short or garbled on its way: asked for again, and given up when it keeps coming so.
   notWhole,
+  // The file came whole but the disk is full: the other files would find it full as well.
+  noRoom,
   // The server refused, or its data cannot be decoded, stored or accepted.
   damaged,
   notExist

@@ -1,6 +1,7 @@
 #include "server/DownloadsManager.h"
 
 #include "core/AutoSave.h"
+#include "core/CodingContext.h"
 #include "model/ActivatorData.h"
 #include "model/FilterData.h"
 #include "model/MediaContainerData.h"
@@ -26,6 +27,8 @@
 #include "settings/SettingsManager.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include <algorithm>
@@ -160,11 +163,11 @@ std::optional<DownloadsManager::QueueKey> DownloadsManager::fileToPlay(const Med
 
 std::shared_ptr<DownloadsManager> DownloadsManager::create(std::shared_ptr<DataRequestProtocol> dataRequest,
                                                            ApprovalCheck isConnectionApproved, bool withTimer,
-                                                           Clock clock) {
+                                                           Clock clock, FullDiskHold::FreeBytes freeBytes) {
   if (!dataRequest) dataRequest = ServerDataRequest::create();
   if (!isConnectionApproved) isConnectionApproved = isServerLinkApproved;
-  std::shared_ptr<DownloadsManager> manager(
-      new DownloadsManager(std::move(dataRequest), std::move(isConnectionApproved), std::move(clock)));
+  std::shared_ptr<DownloadsManager> manager(new DownloadsManager(
+      std::move(dataRequest), std::move(isConnectionApproved), std::move(clock), std::move(freeBytes)));
   if (withTimer) {
     manager->_timer = std::make_unique<QTimer>();
     manager->_timer->setInterval(runInterval);
@@ -179,10 +182,11 @@ std::shared_ptr<DownloadsManager> DownloadsManager::create(std::shared_ptr<DataR
 }
 
 DownloadsManager::DownloadsManager(std::shared_ptr<DataRequestProtocol> dataRequest,
-                                   ApprovalCheck isConnectionApproved, Clock clock)
+                                   ApprovalCheck isConnectionApproved, Clock clock, FullDiskHold::FreeBytes freeBytes)
     : _dataRequest(std::move(dataRequest)),
       _isConnectionApproved(std::move(isConnectionApproved)),
-      _clock(std::move(clock)) {
+      _clock(std::move(clock)),
+      _fullDisk(_clock, std::move(freeBytes)) {
   _highPrioFilter.description = QStringLiteral("High Prio");
   _highPrioFilter.filter = SettingsManager::shared()->playingFilter();
   _highPrioAllFilter.description = QStringLiteral("High Prio All");
@@ -244,6 +248,7 @@ bool DownloadsManager::isDownloadPending(EntryType type, const QString& id, bool
 void DownloadsManager::forgetDownloaded() {
   std::erase_if(_needUpdateMap, [](const auto& entry) { return !entry.second; });
   _wantingStale = true;
+  _lastMissing = 0;
   updateObjectLists();
 }
 
@@ -257,6 +262,8 @@ void DownloadsManager::forgetServer() {
   _chosenObjectsAwaited.clear();
   _chosenPublicIdsAwaited.clear();
   _wantingStale = true;
+  _areListsIn = false;
+  _lastMissing = 0;
   updateObjectLists();
 }
 
@@ -269,28 +276,58 @@ void DownloadsManager::updateObjectLists() {
   });
 }
 
+// The playing filter as the lists over it were last asked for.
+QByteArray DownloadsManager::playingFilterAsListed() {
+  QJsonObject json;
+  SettingsManager::shared()->playingFilter()->encode(json, CodingContext::file());
+  return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+// The replies of one list run: until those of a run have all come usable, nothing tells what there is to fetch.
+struct DownloadsManager::ListRunReplies {
+  quint64 serverGeneration = 0;
+  // One more while the requests are sent, so that replies that come at once do not count the run done too early.
+  int awaited = 1;
+  bool usable = true;
+};
+
+void DownloadsManager::noteListRunReply(ListRunReplies& replies, bool usable) {
+  replies.usable = replies.usable && usable;
+  if (--replies.awaited > 0 || !replies.usable || replies.serverGeneration != _serverGeneration) return;
+  _areListsIn = true;
+  updateProgress(true);
+}
+
 void DownloadsManager::requestObjectLists() {
   if (!_isObjectListProcessed) return;
+  _listedPlayingFilter = playingFilterAsListed();
   auto previous = std::exchange(_filterList,
                                 DownloadFilterListBuilder::build(_priorityObjectsMap, QDateTime::currentDateTimeUtc()));
   for (const auto& entry : _filterList) takeOverQueue(*entry, previous);
+  const auto replies = std::make_shared<ListRunReplies>(ListRunReplies{_serverGeneration});
   for (const auto& entry : _filterList) {
+    ++replies->awaited;
     // A reply may come after a later run replaced the entry; it then changes the discarded one.
     _dataRequest->getObjectList(entry->description, entry->filter, objectListLimit,
-                                [weak = weak_from_this(), entry](DataRequestStatus status, std::optional<QString>,
-                                                                 DataRequestProtocol::ObjectInfos objects) {
-                                  if (const auto live = weak.lock()) live->handleObjectList(*entry, status, objects);
+                                [weak = weak_from_this(), entry, replies](DataRequestStatus status,
+                                                                          std::optional<QString>,
+                                                                          DataRequestProtocol::ObjectInfos objects) {
+                                  const auto live = weak.lock();
+                                  if (!live) return;
+                                  live->handleObjectList(*entry, status, objects);
+                                  live->noteListRunReply(*replies, status != DataRequestStatus::failed);
                                 });
   }
   // The revisions are asked for what the queues hold now, so that an object declared just before is compared
   // in this run and not only in the next one.
   rebuildSourceQueues();
-  requestRevisionNumbers();
+  requestRevisionNumbers(replies);
   tick();
+  noteListRunReply(*replies, true);
   _isObjectListProcessed = false;
 }
 
-void DownloadsManager::requestRevisionNumbers() {
+void DownloadsManager::requestRevisionNumbers(const std::shared_ptr<ListRunReplies>& replies) {
   QSet<QString> objectIds;
   QSet<QString> groupIds;
   QSet<QString> userIds;
@@ -311,11 +348,16 @@ void DownloadsManager::requestRevisionNumbers() {
   }
   if (const auto userId = SettingsManager::shared()->userData()->userId()) userIds.insert(*userId);
   if (objectIds.isEmpty() && groupIds.isEmpty() && userIds.isEmpty()) return;
+  ++replies->awaited;
   _dataRequest->getRevisionNumber(
       objectIds, groupIds, userIds,
-      [weak = weak_from_this()](DataRequestStatus, std::optional<QString>, DataRequestProtocol::Revisions objects,
-                                DataRequestProtocol::Revisions groups, DataRequestProtocol::Revisions users) {
-        if (const auto live = weak.lock()) live->handleRevisionNumbers(objects, groups, users);
+      [weak = weak_from_this(), replies](DataRequestStatus status, std::optional<QString>,
+                                         DataRequestProtocol::Revisions objects, DataRequestProtocol::Revisions groups,
+                                         DataRequestProtocol::Revisions users) {
+        const auto live = weak.lock();
+        if (!live) return;
+        live->handleRevisionNumbers(objects, groups, users);
+        live->noteListRunReply(*replies, status != DataRequestStatus::failed);
       });
 }
 
@@ -455,12 +497,20 @@ void DownloadsManager::tick() {
   // The waits of requests lost with the connection begin with the approval, so that those without one are queued at
   // once, ahead of everything else.
   if (approved) beginWaitsAfterReconnect();
+  // The last answers of the lists over the playing filter name what it let through then: a group turned off since
+  // would be fetched from them until the next periodic list run. The lists are made anew at once, without those
+  // answers, and the run is theirs.
+  if (!_listedPlayingFilter.isEmpty() && playingFilterAsListed() != _listedPlayingFilter) {
+    if (!std::exchange(_isObjectListProcessed, true)) ++_objectListUpdateCount;
+    requestObjectLists();
+    return;
+  }
   rebuildSourceQueues();
   mergeQueue(_highPrioFilter.queue);
   mergeQueue(_highPrioAllFilter.queue);
   for (const auto& entry : _filterList) mergeWanting(*entry);
   startDownloads();
-  updateProgress();
+  updateProgress(true);
 }
 
 void DownloadsManager::fillHighPriorityQueue() {
@@ -551,9 +601,10 @@ bool DownloadsManager::isWanted(const QueueKey& key) const {
 void DownloadsManager::startDownloads() {
   if (!_isConnectionApproved()) return;
   const auto runsAlone = [this](const QueueKey& key) { return connectionEndsInARow(key) > 1; };
+  const auto isNoFile = [](const QueueKey& key) { return !isFileEntry(key.type); };
   while (_processingKeys.size() < maxRunningDownloads &&
          std::none_of(_processingKeys.begin(), _processingKeys.end(), runsAlone)) {
-    auto popped = _toDownloadQueue.pop();
+    auto popped = _fullDisk.admitsFile() ? _toDownloadQueue.pop() : _toDownloadQueue.pop(isNoFile);
     if (!popped) return;
     auto& [key, value, list] = *popped;
     if (!isWanted(key)) continue;
@@ -562,7 +613,9 @@ void DownloadsManager::startDownloads() {
       _toDownloadQueue.push(key, list, value);
       return;
     }
-    startElement(key, list);
+    if (!startElement(key, list) || !isFileEntry(key.type)) continue;
+    if (_fullDisk.isHolding()) _fullDiskTry = key;
+    _fullDisk.noteFileStarted();
   }
 }
 
@@ -661,7 +714,7 @@ void DownloadsManager::giveUpAfterNotWholeAnswers(const QueueKey& key) {
 // asked again every run for as long as the application lives.
 void DownloadsManager::noteRetry(const QueueKey& key, DataRequestStatus status) {
   if (status != DataRequestStatus::failed && status != DataRequestStatus::notExist &&
-      status != DataRequestStatus::notWhole) {
+      status != DataRequestStatus::notWhole && status != DataRequestStatus::noRoom) {
     _retries.erase(key);
     return;
   }
@@ -767,16 +820,36 @@ void DownloadsManager::finish(const QueueKey& key) {
   MainQueue::async([weak = weak_from_this()] {
     if (const auto live = weak.lock()) live->startDownloads();
   });
-  updateProgress();
+  // Answers come many at a time during a city's download: the progress is told once for those of one turn.
+  if (std::exchange(_isProgressScheduled, true)) return;
+  MainQueue::async([weak = weak_from_this()] {
+    const auto live = weak.lock();
+    if (!live) return;
+    live->_isProgressScheduled = false;
+    live->updateProgress(false);
+  });
 }
 
 void DownloadsManager::handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status) {
+  noteRoom(key, status);
   recordStatus(key, status);
   if (isUnavailableForNow(key.type, key.id)) {
     _delegates.invoke([&key](DownloadsManagerDelegate& delegate) { delegate.fileDownloadFailed(key.type, key.id); });
   }
   if (status == DataRequestStatus::success) fileArrived(key, list[0], key.type == Type::sightFile ? key.id : list[1]);
   finish(key);
+}
+
+void DownloadsManager::noteRoom(const QueueKey& key, DataRequestStatus status) {
+  const bool wasTry = _fullDiskTry == key;
+  if (wasTry) _fullDiskTry.reset();
+  if (status == DataRequestStatus::noRoom) {
+    _fullDisk.noteNoRoom(wasTry);
+  } else if (status == DataRequestStatus::success || status == DataRequestStatus::nothingToDo) {
+    _fullDisk.noteRoom();
+  } else if (wasTry) {
+    _fullDisk.noteTryEnded();
+  }
 }
 
 // The old server's answer wrote its file after the switch took away what it had to take; an answer that found the file
@@ -857,22 +930,21 @@ void DownloadsManager::handleObjectCompletion(const QueueKey& key, DataRequestSt
   finish(key);
 }
 
-// Each source counts its entries below the bound; the lists' queues keep their counts, so that only what waits or runs
-// is looked up at each call.
-void DownloadsManager::updateProgress() {
+// Each source counts its entries below the bound; the lists' queues keep their counts, so that only what waits, runs or
+// waits again after a failure is looked up at each call. An entry counts as missing until it is here or no longer
+// wanted: a file that failed, a full disk's among them, is still to come.
+void DownloadsManager::updateProgress(bool atRun) {
   double total = 0;
-  double queued = 0;
-  double running = 0;
+  double missing = 0;
+  const auto isMissing = [this](const QueueKey& key) {
+    return _toDownloadQueue.contains(key) || _processingKeys.contains(key) || isWaitingToRetry(key);
+  };
   for (auto* entry : {&_highPrioFilter, &_highPrioAllFilter}) {
     entry->queue.forEachEntry([&](const QueueKey& key, double value, const QStringList&) {
       if (value >= downloadProgressBound) return;
       const double weight = progressWeight(key.type);
       total += weight;
-      if (_toDownloadQueue.contains(key)) {
-        queued += weight;
-      } else if (_processingKeys.contains(key)) {
-        running += weight;
-      }
+      if (isMissing(key)) missing += weight;
     });
   }
   const auto countedBy = [this](const QueueKey& key) {
@@ -883,12 +955,40 @@ void DownloadsManager::updateProgress() {
     return weight;
   };
   for (const auto& entry : _filterList) total += entry->listQueue.progressWeight();
-  for (const auto& [key, value] : _toDownloadQueue.idToPriorityMap()) queued += countedBy(key);
-  for (const auto& key : _processingKeys) {
-    if (!_toDownloadQueue.contains(key)) running += countedBy(key);
+  // A queued value is the least any source gave the key (or less): background work queued at or above the bound counts
+  // in no source, and is not looked up in each list.
+  for (const auto& [key, queued] : _toDownloadQueue.idToPriorityMap()) {
+    if (queued.priority < downloadProgressBound) missing += countedBy(key);
   }
-  const double progress = total > 1 ? 1 - (queued + 0.5 * running) / total : 1;
+  for (const auto& key : _processingKeys) {
+    if (!_toDownloadQueue.contains(key)) missing += countedBy(key);
+  }
+  for (const auto& [key, retry] : _retries) {
+    if (!_toDownloadQueue.contains(key) && !_processingKeys.contains(key) && isWaitingToRetry(key))
+      missing += countedBy(key);
+  }
+  const double progress = nextProgress(total, missing, atRun);
   if (progress == _oldDownloadProgressValue) return;
   _oldDownloadProgressValue = progress;
   if (const auto delegate = _progressDelegate.lock()) delegate->downloadProgressChanged(progress < 0.99, progress);
+}
+
+// Within one download the bar only goes forward: what comes takes its share of the way that is left, and what is found
+// to be missing besides makes the steps after it shorter. It is full only when nothing is missing, once the lists have
+// told what there is, and at a run: an object that has just come brings its files with the next run. A download that
+// begins anew, after a full bar or after the worlds were emptied, starts from what the device holds.
+double DownloadsManager::nextProgress(double total, double missing, bool atRun) {
+  const double shown = _oldDownloadProgressValue;
+  if (missing <= 0) {
+    if (!atRun || !_areListsIn) return shown;
+    _lastMissing = 0;
+    return 1;
+  }
+  double progress = shown;
+  if (_lastMissing <= 0 || shown >= 1)
+    progress = std::max(0.0, 1 - missing / total);
+  else if (missing < _lastMissing)
+    progress = 1 - (1 - shown) * missing / _lastMissing;
+  _lastMissing = missing;
+  return std::min(progress, std::nextafter(1.0, 0.0));
 }

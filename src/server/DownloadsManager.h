@@ -7,8 +7,10 @@
 #include "server/DownloadQueueKey.h"
 #include "server/DownloadsManagerDelegate.h"
 #include "server/DownloadsProgressDelegate.h"
+#include "server/FullDiskHold.h"
 #include "server/socketio/ReconnectBackoff.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 
@@ -37,7 +39,8 @@ class QTimer;
 // then ten times as long after each further end, up to ten minutes: never given up, and yet asked only rarely once
 // it has ended the connection a few times. Reopening a connection goes ahead of the entries of the request's own
 // band only, so that lost background work never comes before what the visitor is shown. The visitor choosing its
-// object or pressing play asks for it at once. Everything runs on the main thread.
+// object or pressing play asks for it at once. While the disk is full the files wait but for one tried now and then.
+// Everything runs on the main thread.
 class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
  public:
   enum class DownloadMode { objectNormal, objectRecursive, objectAllData, publicCode };
@@ -102,10 +105,11 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   static std::optional<QueueKey> fileToPlay(const MediaEntryData& entry);
   // Every request goes through the given data requests; downloads start only while the check answers true.
   // Without a check the server link's approval counts. The timer runs only when asked for; the clock times
-  // the waits after failures.
+  // the waits after failures, and the free bytes tell when room came back to a full disk.
   static std::shared_ptr<DownloadsManager> create(std::shared_ptr<DataRequestProtocol> dataRequest = nullptr,
                                                   ApprovalCheck isConnectionApproved = nullptr, bool withTimer = false,
-                                                  Clock clock = &std::chrono::steady_clock::now);
+                                                  Clock clock = &std::chrono::steady_clock::now,
+                                                  FullDiskHold::FreeBytes freeBytes = &FullDiskHold::freeBytesOfTheData);
   virtual ~DownloadsManager();
 
   // The priority objects by caller key; callers without a ready handler may write and clear entries directly
@@ -165,7 +169,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   const std::unordered_set<QueueKey, DownloadQueueKeyHash>& processingKeys() const { return _processingKeys; }
 
  protected:
-  DownloadsManager(std::shared_ptr<DataRequestProtocol> dataRequest, ApprovalCheck isConnectionApproved, Clock clock);
+  DownloadsManager(std::shared_ptr<DataRequestProtocol> dataRequest, ApprovalCheck isConnectionApproved, Clock clock,
+                   FullDiskHold::FreeBytes freeBytes);
 
  private:
   struct Retry {
@@ -178,8 +183,11 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
     int notWholeInARow = 0;
   };
 
+  struct ListRunReplies;
   void requestObjectLists();
-  void requestRevisionNumbers();
+  void noteListRunReply(ListRunReplies& replies, bool usable);
+  static QByteArray playingFilterAsListed();
+  void requestRevisionNumbers(const std::shared_ptr<ListRunReplies>& replies);
   void handleObjectList(DownloadFilterInfo& entry, DataRequestStatus status,
                         const std::map<QString, DataRequestObjectInfo>& objects);
   void handleRevisionNumbers(const std::map<QString, qint64>& objectRevisions,
@@ -224,10 +232,14 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   int connectionEndsInARow(const QueueKey& key) const;
   void handleObjectCompletion(const QueueKey& key, DataRequestStatus status, const std::optional<QString>& objectId);
   void handleFileCompletion(const QueueKey& key, const QStringList& list, DataRequestStatus status);
+  // What the file's answer tells of the room on the disk.
+  void noteRoom(const QueueKey& key, DataRequestStatus status);
   void settleLateFile(const QueueKey& key);
   // entryId: the media entry that reads the file, or the activator of a trained picture.
   void fileArrived(const QueueKey& key, const QString& objectId, const QString& entryId);
-  void updateProgress();
+  // atRun: called by a run of the scheduler, which has taken in what the last arrivals bring.
+  void updateProgress(bool atRun);
+  double nextProgress(double total, double missing, bool atRun);
 
   std::shared_ptr<DataRequestProtocol> _dataRequest;
   ApprovalCheck _isConnectionApproved;
@@ -237,6 +249,8 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   std::weak_ptr<DownloadsProgressDelegate> _progressDelegate;
   PriorityObjects _priorityObjectsMap;
   bool _isObjectListProcessed = false;
+  // Empty until the first list run.
+  QByteArray _listedPlayingFilter;
   int _objectListUpdateCount = 0;
   DownloadQueue _toDownloadQueue;
   std::unordered_set<QueueKey, DownloadQueueKeyHash> _processingKeys;
@@ -253,7 +267,15 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   quint64 _serverGeneration = 0;
   // As the last run found the link.
   bool _isLinkUp = false;
+  FullDiskHold _fullDisk;
+  // The file let through to try whether the full disk has room again.
+  std::optional<QueueKey> _fullDiskTry;
   double _oldDownloadProgressValue = 0;
+  // The weight missing at the last report; 0 before a download begins.
+  double _lastMissing = 0;
+  // Whether the replies of a list run have all come usable since the start or the last server switch.
+  bool _areListsIn = false;
+  bool _isProgressScheduled = false;
   DownloadFilterInfo _highPrioFilter;
   DownloadFilterInfo _highPrioAllFilter;
   std::vector<std::shared_ptr<DownloadFilterInfo>> _filterList;

@@ -133,12 +133,12 @@ bool refusedAsTooLarge(const QJsonArray& items, const QString& file, Kind kind, 
   return true;
 }
 
-// A full disk is no fault of the answer: the file is asked for again with the usual waits, and the user is told that
+// A full disk is no fault of the answer: the file is asked for again once there may be room, and the user is told that
 // the guide needs room.
 void reportNoRoom(const QString& file, const std::optional<QString>& message, const Completion& completion) {
   Log::print(QStringLiteral("%1 cannot be stored: the disk is full; it is asked for again later").arg(file));
   ServerCommunicationManager::shared()->noteDiskFull();
-  completion(DataRequestStatus::failed, message);
+  completion(DataRequestStatus::noRoom, message);
 }
 
 void noteStored() { ServerCommunicationManager::shared()->noteDownloadStored(); }

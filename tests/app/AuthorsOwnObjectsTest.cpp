@@ -7,6 +7,7 @@
 #include "model/ActivatorData.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryData.h"
+#include "model/MediaEntryLocalData.h"
 #include "model/ObjectLocalData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
@@ -24,6 +25,7 @@
 #include "support/ContentServerProcess.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "support/TestSupport.h"
 #include "support/UserGestures.h"
 #include "ui/components/EnableCell.h"
@@ -35,6 +37,8 @@
 #include "ui/objecteditor/ObjectTabBarController.h"
 #include "ui/ownobjects/ObjectsListView.h"
 #include "ui/ownobjects/WorldDataViewController.h"
+#include "ui/preview/PreviewDataModel.h"
+#include "ui/preview/PreviewDataSource.h"
 #include "ui/preview/PreviewViewController.h"
 #include "ui/settings/DownloadsViewController.h"
 #include "ui/settings/GeneralSettingsViewController.h"
@@ -738,6 +742,49 @@ TEST_F(AuthorsOwnObjectsTest, OneUsersUnpublishedWorkWaitsUnseenForItsAuthorToSi
   ASSERT_NO_FATAL_FAILURE(swipeAction(list(), cloneId, 80, "Publish"));
   ASSERT_NO_FATAL_FAILURE(publishedWith("A bell for the bridge"));
   EXPECT_FALSE(server.content(cloneId).first.isEmpty()) << server.errorOutput().right(2000).toStdString();
+}
+
+// On one computer Ada rewrites the hall's title and adds a welcome to it, publishes neither and signs out. The home,
+// on the hall, shows it as the server holds it to whoever is signed in then, nobody or Ben: her title is not there, nor
+// is her welcome the text the player speaks. Signed in again, Ada finds her draft on the home as she left it.
+TEST_F(AuthorsOwnObjectsTest, AnotherAuthorsDraftIsNotShownOnTheHome) {
+  const QString draftTitle = QStringLiteral("Entrance hall, as Ada rewrites it");
+  ASSERT_NO_FATAL_FAILURE(signIn(window(), home(), "ada@example.org", "password", false));
+  const auto hall = localObject("HALL");
+  ASSERT_TRUE(hall);
+  hall->setTagValue("Description", draftTitle);
+  const auto welcome = MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, std::nullopt, std::nullopt);
+  welcome->setTagValue("Language", QStringLiteral("en"));
+  hall->mediaContainer()->addMediaEntry(welcome);
+  ASSERT_EQ(hall->authorId(), adaId);
+  const auto shown = [&] { return ShownText::inSight(*home().view()).join(" | "); };
+  const auto mainSpeak = [&] { return home().dataSource()->previewDataModel()->selectedMainSpeakId(); };
+  ASSERT_TRUE(waitUntil([&] { return shown().contains(draftTitle); })) << shown().toStdString();
+
+  struct Step {
+    const char* who;
+    std::function<void()> signIn;
+    bool showsDraft;
+  };
+  const std::vector<Step> steps{
+      {"nobody", [&] { signOut(window(), home()); }, false},
+      {"Ben", [&] { signIn(window(), home(), "ben@example.org", "benjamin", false); }, false},
+      {"Ada again",
+       [&] {
+         signOut(window(), home());
+         signIn(window(), home(), "ada@example.org", "password", false);
+       },
+       true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.who);
+    ASSERT_NO_FATAL_FAILURE(step.signIn());
+    ASSERT_TRUE(waitUntil([&] { return shown().contains(step.showsDraft ? draftTitle : QString("Entrance hall")); }))
+        << shown().toStdString();
+    EXPECT_EQ(shown().contains(draftTitle), step.showsDraft) << shown().toStdString();
+    EXPECT_EQ(mainSpeak() == welcome->mediaId(), step.showsDraft) << "the welcome is what the player speaks";
+    EXPECT_EQ(localObject("HALL")->tagValue("Description"), draftTitle) << "the draft stays on the device";
+  }
 }
 
 // On the weak link Ada merges the bell into the lamp, and clones the bell, before the bell's trained picture has

@@ -247,7 +247,8 @@ TEST_F(MediaEntryLocalDataTest, APictureIsDecodedAtTheSizeItMustCoverUnlessTheFi
       {"a large landscape picture covers a square", {800, 600}, {44, 44}, {58, 44}},
       {"a large portrait picture covers a square", {600, 800}, {44, 44}, {44, 58}},
       {"a picture smaller than the size stays whole", {30, 20}, {44, 44}, {30, 20}},
-      {"a picture smaller in one side stays whole", {800, 30}, {44, 44}, {800, 30}},
+      {"a picture smaller in one side keeps its middle four places long", {800, 30}, {44, 44}, {176, 30}},
+      {"a picture smaller in one side and not too long stays whole", {150, 30}, {44, 44}, {150, 30}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>
@@ -292,6 +293,90 @@ TEST(MediaEntryOrderingTest, DragAfterDragEachOrderReadsBackAsAsked) {
     }
     write(*container, *links);
     ASSERT_EQ(shown(*container), wanted);
+  }
+}
+
+namespace {
+
+// Drags one after the other, each of an entry onto another, by their ids.
+struct Drag {
+  QString dragged;
+  QString droppedOn;
+};
+
+QStringList afterDrag(const QStringList& before, const Drag& drag) {
+  return moved(before, before.indexOf(drag.dragged), before.indexOf(drag.droppedOn));
+}
+
+// How many entries a reading must move for the order: all but the longest run, in the order, of entries that keep
+// their sorted order among themselves and begin with the first one ("T-000" onwards sort by their number).
+qsizetype movesNeeded(const QStringList& order) {
+  const auto count = order.size();
+  std::vector<qsizetype> run(static_cast<size_t>(count), 0);
+  qsizetype longest = 0;
+  for (qsizetype place = 0; place < count; ++place) {
+    run[static_cast<size_t>(place)] = place == 0 ? 1 : 0;
+    for (qsizetype earlier = 0; earlier < place; ++earlier) {
+      if (run[static_cast<size_t>(earlier)] > 0 && order[earlier] < order[place])
+        run[static_cast<size_t>(place)] = std::max(run[static_cast<size_t>(place)], run[static_cast<size_t>(earlier)] + 1);
+    }
+    longest = std::max(longest, run[static_cast<size_t>(place)]);
+  }
+  return count - longest;
+}
+
+}  // namespace
+
+// Drags that each land where they are dropped, as long as the order they make moves ten entries at most from the
+// sorted one, however the drags before left the links: here up to ten.
+TEST(MediaEntryOrderingTest, EveryDropWithinTenMovesLands) {
+  struct Case {
+    const char* name;
+    int count;
+    std::vector<Drag> drags;
+  };
+  const std::vector<Case> cases{
+      {"of 12, the 11th on top, then the 4th onto the 5th", 12, {{"T-010", "T-000"}, {"T-003", "T-004"}}},
+      {"of 12, the last three on top one after the other",
+       12,
+       {{"T-010", "T-000"}, {"T-011", "T-001"}, {"T-008", "T-002"}}},
+      {"of 12, two swaps, then the 10th on top", 12, {{"T-010", "T-011"}, {"T-003", "T-002"}, {"T-009", "T-000"}}},
+      {"of 8, the last on top, then two inside", 8, {{"T-007", "T-000"}, {"T-001", "T-005"}, {"T-005", "T-003"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto container = numberedEntries(c.count);
+    for (const auto& drag : c.drags) {
+      SCOPED_TRACE(drag.dragged.toStdString() + " onto " + drag.droppedOn.toStdString());
+      const QStringList wanted = afterDrag(shown(*container), drag);
+      ASSERT_LE(movesNeeded(wanted), 10);
+      const auto links = container->linksForOrder(wanted, std::nullopt);
+      ASSERT_TRUE(links);
+      write(*container, *links);
+      ASSERT_EQ(shown(*container), wanted);
+    }
+  }
+}
+
+// Random drags over lists of 12 and of 40: an order is refused exactly when it moves more than ten entries from the
+// sorted one, and every other lands and reads back as asked.
+TEST(MediaEntryOrderingTest, OnlyAnOrderMovingMoreThanTenEntriesIsRefused) {
+  for (const int count : {12, 40}) {
+    for (unsigned seed = 0; seed < 20; ++seed) {
+      SCOPED_TRACE(QStringLiteral("%1 entries, seed %2").arg(count).arg(seed).toStdString());
+      const auto container = numberedEntries(count);
+      std::mt19937 random(seed);
+      std::uniform_int_distribution<qsizetype> place(0, count - 1);
+      for (int drag = 0; drag < 12; ++drag) {
+        const QStringList before = shown(*container);
+        const QStringList wanted = moved(before, place(random), place(random));
+        const auto links = container->linksForOrder(wanted, std::nullopt);
+        ASSERT_EQ(links.has_value(), movesNeeded(wanted) <= 10) << wanted.join(' ').toStdString();
+        if (!links) continue;
+        write(*container, *links);
+        ASSERT_EQ(shown(*container), wanted);
+      }
+    }
   }
 }
 

@@ -4,6 +4,9 @@
 #include "model/ActivatorData.h"
 #include "model/UserData.h"
 
+#include <functional>
+#include <vector>
+
 namespace unpublished_work_test {
 
 namespace {
@@ -69,6 +72,59 @@ TEST_F(UnpublishedWorkTest, ChangesAreTheirAuthorsUntilPublishedOrReverted) {
   EXPECT_TRUE(mayChange(*copy));
   copy->setTagValue("Comment", QStringLiteral("U2's note"));
   EXPECT_EQ(copy->authorId(), QString("U2"));
+}
+
+// However one author's work ends, published, reverted, or gone already when a file naming them was written, the next
+// user's first change is that user's own, with nothing read in between, and stays so in the file.
+TEST_F(UnpublishedWorkTest, AChangeAfterAnAuthorsWorkEndedIsItsMakers) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<ObjectLocalData>(const std::shared_ptr<ObjectLocalData>& copy)> endWork;
+  };
+  const auto note = QStringLiteral("U1's note");
+  const std::vector<Case> cases{
+      {"reverted",
+       [](const std::shared_ptr<ObjectLocalData>& copy) {
+         copy->revertChanges(ChangeScope::all);
+         return copy;
+       }},
+      {"published",
+       [&](const std::shared_ptr<ObjectLocalData>& copy) {
+         // As the server's answer does: its copy takes the change, and what it holds now is dropped here.
+         server->setTagValue("Comment", note);
+         copy->dropSyncedValues(ChangeScope::all, server);
+         return copy;
+       }},
+      {"a file naming an author without changes",
+       [](const std::shared_ptr<ObjectLocalData>& copy) {
+         QJsonObject file = fileForm(*copy);
+         file.insert("tags", QJsonObject());
+         WorldLocalData::shared()->removeObject(copy->objectId());
+         auto loaded = ObjectLocalData::create();
+         loaded->decode(file, CodingContext::file());
+         WorldLocalData::shared()->addObject(loaded);
+         WorldLocalData::shared()->linkObjectsToServerWorld();
+         return loaded;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    signIn("U1");
+    server->setTagValue("Comment", std::nullopt);
+    const auto copy = localCopy();
+    copy->setTagValue("Comment", note);
+    ASSERT_EQ(copy->authorId(), QString("U1"));
+    const auto after = c.endWork(copy);
+    ASSERT_FALSE(after->hasChangesToCommit(ChangeScope::all, false));
+
+    signIn("U2");
+    after->setTagValue("Comment", QStringLiteral("U2's note"));
+    EXPECT_EQ(after->authorId(), QString("U2"));
+    EXPECT_FALSE(after->holdsAnotherUsersWork());
+    ASSERT_TRUE(after->saveToFile());
+    EXPECT_EQ(reloaded(*after)->authorId(), QString("U2"));
+    WorldLocalData::shared()->removeObject(after->objectId());
+  }
 }
 
 // An older file names no author: whoever made its changes, they stay open to every user, as they were, and stay so

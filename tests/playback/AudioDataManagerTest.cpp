@@ -60,6 +60,9 @@ class RecordingPlayingDelegate : public AudioPlayingManagerDelegate {
   void didStartPlaying(const QString& name, bool isUtterance, double duration) override {
     calls.append(QStringLiteral("start %1 %2 %3").arg(name).arg(isUtterance ? "speech" : "file").arg(duration));
   }
+  void didMeasureDuration(const QString& name, double duration) override {
+    calls.append(QStringLiteral("length %1 %2").arg(name).arg(duration));
+  }
   void didPausePlaying(const QString& name, double position) override {
     calls.append(QStringLiteral("pause %1 %2").arg(name).arg(position));
   }
@@ -276,6 +279,38 @@ TEST_F(AudioDataManagerTest, PlaysARecordingWithProgressPauseAndResume) {
   playToTheEnd();
   EXPECT_EQ(delegate->calls.last(), "finish F1 1");
   EXPECT_EQ(delegate->calls.size(), 4);
+}
+
+// A recording whose header tells no length (a recorder's WebM, a server's of silence) plays from the press on, its
+// length unknown; the length follows once it is measured, and is known from then on.
+TEST_F(AudioDataManagerTest, ARecordingWithoutALengthPlaysAtOnceAndItsLengthFollows) {
+  ASSERT_TRUE(AudioFiles::writeFile(*AudioDataManager::recordingFileUrl("QUIET"), AudioFiles::silentWebm(600)));
+  ASSERT_TRUE(manager->play("QUIET", false, "en", false));
+  EXPECT_EQ(manager->state(), AudioDataManager::State::playing);
+  EXPECT_EQ(delegate->log(), "start QUIET file 0");
+  ASSERT_TRUE(waitUntil([&] { return delegate->calls.size() == 2; }));
+  EXPECT_EQ(delegate->calls.last(), "length QUIET 600");
+  manager->pause();
+  EXPECT_EQ(delegate->calls.last(), "pause QUIET 0");
+
+  ASSERT_TRUE(manager->play("QUIET", false, "en", false));
+  EXPECT_EQ(delegate->calls.last(), "start QUIET file 600") << "measured once";
+  drainMainQueue();
+  EXPECT_EQ(delegate->calls.last(), "start QUIET file 600");
+}
+
+// The object's page asks how long a recording takes before it plays: a length that must be measured is not waited for.
+TEST_F(AudioDataManagerTest, TheExpectedLengthOfARecordingToMeasureIsToldOnceMeasured) {
+  ASSERT_TRUE(AudioFiles::writeFile(*AudioDataManager::recordingFileUrl("QUIET"), AudioFiles::silentWebm(600)));
+  copyTone("TONE");
+  int told = 0;
+  const auto tell = [&told] { ++told; };
+  EXPECT_EQ(AudioDataManager::expectedSeconds("QUIET", false, tell), std::nullopt);
+  EXPECT_NEAR(AudioDataManager::expectedSeconds("TONE", false, tell).value_or(0), 1.0, 0.1) << "its header tells it";
+  ASSERT_TRUE(waitUntil([&] { return told > 0; }));
+  drainMainQueue();
+  EXPECT_EQ(told, 1);
+  EXPECT_NEAR(AudioDataManager::expectedSeconds("QUIET", false, tell).value_or(0), 600, 0.05);
 }
 
 TEST_F(AudioDataManagerTest, TheScreenStaysAwakeOnlyWhileSomethingPlays) {

@@ -398,6 +398,32 @@ TEST_F(ActivatorMapsTest, PublicIdsAreSplitByThePlayingFilter) {
   EXPECT_TRUE(manager->ignoredPublicIds().contains("PUB-2"));
 }
 
+// Ada gives the hall a public id in her unpublished changes and signs out, which changes no membership: the printed
+// code of that id opens nothing for whoever is signed in then, nobody or Ben, and opens the hall for Ada again.
+TEST_F(ActivatorMapsTest, AnotherAuthorsUnpublishedActivationCountsForItsAuthorAlone) {
+  addServerObject("HALL", {}, {});
+  const auto user = SettingsManager::shared()->userData();
+  user->setUserId(userId);
+  const auto hall = WorldLocalData::shared()->findOrCreateLocalObject("HALL");
+  hall->setTagValue(QStringLiteral("PublicId"), QStringLiteral("PUB-DRAFT"));
+  ASSERT_EQ(hall->authorId(), userId);
+  drainMainQueue();
+  ASSERT_EQ(manager->objectIdForPublicId("PUB-DRAFT"), "HALL");
+
+  struct Signed {
+    const char* who;
+    std::optional<QString> userId;
+    bool opensTheHall;
+  };
+  for (const Signed& signedIn : {Signed{"nobody", std::nullopt, false}, Signed{"Ben", QStringLiteral("U2"), false},
+                                 Signed{"Ada again", userId, true}}) {
+    SCOPED_TRACE(signedIn.who);
+    user->performChanges(false, true, [&] { user->setUserId(signedIn.userId); });
+    drainMainQueue();
+    EXPECT_EQ(manager->objectIdForPublicId("PUB-DRAFT").has_value(), signedIn.opensTheHall);
+  }
+}
+
 // What the playing filter lets through depends on the user and on the accessibility mode: sensing hears of a change of
 // either at once, with no rebuild of its own asked for.
 TEST_F(ActivatorMapsTest, SensingFollowsTheMembershipsOfTheUserAndTheVisuallyImpairedModeAtOnce) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <opencv2/features2d.hpp>
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <numeric>
 
 namespace model_image_detector_test {
 
@@ -135,13 +138,15 @@ TEST_F(ModelImageDetectorTest, TrainingKeepsTheKeypointsOnAndWithinTheFocusCircl
   EXPECT_EQ(ModelImageDetector::pictureModels().size(), 1u);
 }
 
-// A busy picture has far more features than a camera finds again; only the strongest are kept.
+// A busy picture has far more features than a camera finds again; only the strongest are kept. It is as large as
+// pictures are trained, so that the features found here are those the training finds.
 TEST_F(ModelImageDetectorTest, TrainingKeepsTheStrongestFeaturesOfABusyPicture) {
-  const QImage busy = imageFromGrey(shapes(5, {800, 800}, 1500));
+  const int side = ModelImageDetector::maximumPictureSide;
+  const QImage busy = imageFromGrey(shapes(5, {side, side}, 1500));
   std::vector<cv::KeyPoint> all;
   cv::AKAZE::create()->detect(ModelImageDetector::cvMatFromUIImage(busy), all);
   ASSERT_GT(all.size(), 600u);
-  ASSERT_TRUE(ModelImageDetector::trainModel(busy, QStringLiteral("m"), {400, 400}, 800));
+  ASSERT_TRUE(ModelImageDetector::trainModel(busy, QStringLiteral("m"), {side / 2.0, side / 2.0}, float(side)));
   const auto& model = ModelImageDetector::pictureModels().at("m");
   EXPECT_EQ(model.keyPoints.size(), 300u);
   EXPECT_EQ(model.descriptors.rows, 300);
@@ -286,29 +291,212 @@ TEST_F(ModelImageDetectorTest, OnEqualQualityTheSmallerIdInByteOrderIsAnswered) 
   }
 }
 
-// Pictures of a series share details: every detail of the shown picture is also in one of the others, so that no
-// detail is nearer in the shown picture than in all others. Each picture is still matched on its own.
+// Pictures of a series share details: every detail of the shown picture is also in others, so that no detail is
+// nearer in the shown picture than in all others, and ties go to the pictures stored first. The shown picture still
+// wins over every picture that holds half of it, and a picture that holds half of another is answered as itself.
 TEST_F(ModelImageDetectorTest, APictureIsFoundAmongPicturesThatEachShareHalfOfIt) {
-  const cv::Mat shown = pictureMatrix(1);
+  const cv::Mat whole = pictureMatrix(1);
   const auto withHalfOf = [&](std::uint64_t seed, int keptHalf) {
     cv::Mat picture = pictureMatrix(seed);
     const cv::Rect half(keptHalf * pictureSize / 2, 0, pictureSize / 2, pictureSize);
-    shown(half).copyTo(picture(half));
-    return imageFromGrey(picture);
+    whole(half).copyTo(picture(half));
+    return picture;
   };
-  ASSERT_TRUE(ModelImageDetector::trainModel(withHalfOf(2, 0), QStringLiteral("left-half"), pictureCenter, focusRadius));
-  ASSERT_TRUE(ModelImageDetector::trainModel(withHalfOf(3, 1), QStringLiteral("right-half"), pictureCenter, focusRadius));
-  ASSERT_TRUE(train(QStringLiteral("whole"), 1));
+  for (const int sharersPerHalf : {1, 2, 3}) {
+    SCOPED_TRACE(::testing::Message() << sharersPerHalf << " per half");
+    removeAllModels();
+    std::map<QString, cv::Mat> sharers;
+    for (int half = 0; half < 2; ++half) {
+      for (int k = 0; k < sharersPerHalf; ++k) {
+        // Named to be stored before the whole picture.
+        const QString id = QStringLiteral("half-%1-%2").arg(half).arg(k);
+        sharers[id] = withHalfOf(std::uint64_t(2 + half * 3 + k), half);
+        ASSERT_TRUE(ModelImageDetector::trainModel(imageFromGrey(sharers[id]), id, pictureCenter, focusRadius));
+      }
+    }
+    ASSERT_TRUE(train(QStringLiteral("whole"), 1));
+    const QString lastLeft = QStringLiteral("half-0-%1").arg(sharersPerHalf - 1);
 
-  for (const Placement& placement : {Placement{}, Placement{0.2, 0.9, {330, 560}}}) {
-    SCOPED_TRACE(placement.angle);
-    consumer.found.clear();
-    EXPECT_EQ(ModelImageDetector::detectFrame(frame(99, &shown, placement), &consumer), QStringLiteral("whole"));
-    const auto whole = std::find_if(consumer.found.begin(), consumer.found.end(),
-                                    [](const auto& found) { return found.modelId == QStringLiteral("whole"); });
-    ASSERT_NE(whole, consumer.found.end());
-    expectPlacedAt(*whole, placement);
+    struct Case {
+      QString shownId;
+      const cv::Mat* shown;
+      Placement placement;
+    };
+    const std::vector<Case> cases{{QStringLiteral("whole"), &whole, Placement{}},
+                                  {QStringLiteral("whole"), &whole, Placement{0.2, 0.9, {330, 560}}},
+                                  {lastLeft, &sharers[lastLeft], Placement{-0.1, 1.1, {380, 660}}}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.shownId.toStdString());
+      consumer.found.clear();
+      EXPECT_EQ(ModelImageDetector::detectFrame(frame(99, c.shown, c.placement), &consumer), c.shownId);
+      const auto found = std::find_if(consumer.found.begin(), consumer.found.end(),
+                                      [&](const auto& each) { return each.modelId == c.shownId; });
+      ASSERT_NE(found, consumer.found.end());
+      expectPlacedAt(*found, c.placement);
+    }
   }
+}
+
+// A server's or camera's picture may be many times a frame's size: it is trained as it would be read at the longest
+// side that frames need, its focus circle where it lies on that, and found as the picture itself is.
+TEST_F(ModelImageDetectorTest, ALargePictureIsTrainedAsItIsReadShrunkToAFramesScale) {
+  cv::Mat enlarged;
+  cv::resize(pictureMatrix(1), enlarged, {}, 4, 4, cv::INTER_LINEAR);
+  // Off the centre of a wider ground, so that the focus circle moves with the shrinking on both axes.
+  cv::Mat ground(1800, 2400, CV_8UC1, cv::Scalar(128));
+  enlarged.copyTo(ground(cv::Rect(500, 100, enlarged.cols, enlarged.rows)));
+  const QImage large = imageFromGrey(ground);
+  const QPointF center(500 + 4 * pictureCenter.x(), 100 + 4 * pictureCenter.y());
+  const float radius = 4 * focusRadius;
+  const QSize shrunk(ModelImageDetector::maximumPictureSide, ModelImageDetector::maximumPictureSide * 3 / 4);
+  ASSERT_TRUE(large.save(path(QStringLiteral("large.png"))));
+  ASSERT_TRUE(large.save(path(QStringLiteral("large.jpg")), nullptr, 95));
+
+  struct Case {
+    const char* name;
+    std::function<std::optional<ModelImageDetector::PictureModel>()> train;
+    // The picture as the model should have been trained from.
+    QImage expected;
+  };
+  const auto readShrunk = [&](const QString& name) {
+    QImageReader reader(path(name));
+    reader.setScaledSize(shrunk);
+    return reader.read();
+  };
+  const auto fromFile = [&](const QString& name) {
+    return [=, this] {
+      return ModelImageDetector::modelOfPictureFile(path(name), QStringLiteral("m"), center, radius);
+    };
+  };
+  const std::vector<Case> cases{
+      {"in memory", [&] { return ModelImageDetector::modelOfPicture(large, QStringLiteral("m"), center, radius); },
+       large.scaled(shrunk, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)},
+      {"a PNG file", fromFile(QStringLiteral("large.png")), readShrunk(QStringLiteral("large.png"))},
+      {"a JPEG file", fromFile(QStringLiteral("large.jpg")), readShrunk(QStringLiteral("large.jpg"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.expected.size(), shrunk);
+    const QPointF shrunkCenter(center.x() * shrunk.width() / large.width(),
+                               center.y() * shrunk.height() / large.height());
+    const float shrunkRadius = float(radius * double(shrunk.width()) / large.width());
+    const auto expected =
+        ModelImageDetector::modelOfPicture(c.expected, QStringLiteral("m"), shrunkCenter, shrunkRadius);
+    const auto model = c.train();
+    ASSERT_TRUE(expected && model);
+    ASSERT_EQ(model->keyPoints.size(), expected->keyPoints.size());
+    double farthest = 0;
+    for (std::size_t i = 0; i < model->keyPoints.size(); ++i)
+      farthest = std::max(farthest, double(cv::norm(model->keyPoints[i].pt - expected->keyPoints[i].pt)));
+    EXPECT_LT(farthest, 1e-5);
+    EXPECT_EQ(cv::norm(model->descriptors, expected->descriptors, cv::NORM_HAMMING), 0.0);
+
+    ModelImageDetector::addModel(QStringLiteral("m"), *model);
+    const Placement placement{0.2, 0.9, {330, 560}};
+    consumer.found.clear();
+    EXPECT_EQ(ModelImageDetector::detectFrame(frameShowing(1, placement), &consumer), QStringLiteral("m"));
+    ASSERT_EQ(consumer.found.size(), 1u);
+    expectPlacedAt(consumer.found[0], placement);
+  }
+}
+
+TEST_F(ModelImageDetectorTest, APictureFileThatCannotBeReadGivesNoModelAndSaysWhy) {
+  QFile text(path(QStringLiteral("text.jpg")));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("no picture at all");
+  text.close();
+  for (const QString& name : {QStringLiteral("text.jpg"), QStringLiteral("absent.jpg")}) {
+    SCOPED_TRACE(name.toStdString());
+    LogCapture log;
+    EXPECT_EQ(ModelImageDetector::modelOfPictureFile(path(name), QStringLiteral("m"), pictureCenter, focusRadius),
+              std::nullopt);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("Picture %1 of model m could not be read: ").arg(name)))
+        << log.lines()[0].toStdString();
+  }
+}
+
+// Models were once written with every feature of their picture: a busy picture's kept thousands, and cost their
+// memory and time in every frame. Read again, such a model keeps its strongest features with their descriptors and is
+// written so, once.
+TEST_F(ModelImageDetectorTest, AModelWrittenWithMoreFeaturesThanAModelKeepsIsBroughtDownToItsStrongestOnce) {
+  const cv::Mat busy = shapes(5, {pictureSize, pictureSize}, 900);
+  ModelImageDetector::PictureModel every;
+  cv::AKAZE::create()->detectAndCompute(busy, cv::noArray(), every.keyPoints, every.descriptors);
+  for (cv::KeyPoint& keyPoint : every.keyPoints) {
+    keyPoint.pt = {(keyPoint.pt.x - float(pictureCenter.x())) / focusRadius,
+                   (keyPoint.pt.y - float(pictureCenter.y())) / focusRadius};
+  }
+  const std::size_t cap = ModelImageDetector::maximumModelKeyPoints;
+  ASSERT_GT(every.keyPoints.size(), 2 * cap);
+  const auto firstOf = [&](std::size_t count) {
+    ModelImageDetector::PictureModel model;
+    model.keyPoints.assign(every.keyPoints.begin(), every.keyPoints.begin() + std::ptrdiff_t(count));
+    model.descriptors = every.descriptors.rowRange(0, int(count)).clone();
+    return model;
+  };
+  const auto bytesOf = [](const QString& file) {
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+  };
+
+  struct Case {
+    const char* name;
+    std::size_t written;
+  };
+  // The busy picture's last, so that its file is the one found below.
+  const std::vector<Case> cases{{"fewer", 120},
+                                {"as many as kept", cap},
+                                {"one more than kept", cap + 1},
+                                {"every feature of a busy picture", every.keyPoints.size()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ModelImageDetector::PictureModel written = firstOf(c.written);
+    const QString file = path(QStringLiteral("old.modelAkaze.yaml"));
+    ASSERT_TRUE(ModelImageDetector::writeModelFile(file, written, QStringLiteral("old")));
+    const QByteArray before = bytesOf(file);
+    // The strongest, in the order the file holds them.
+    std::vector<std::size_t> strongest(c.written);
+    std::iota(strongest.begin(), strongest.end(), 0);
+    std::stable_sort(strongest.begin(), strongest.end(), [&](std::size_t a, std::size_t b) {
+      return written.keyPoints[a].response > written.keyPoints[b].response;
+    });
+    strongest.resize(std::min(c.written, cap));
+    std::sort(strongest.begin(), strongest.end());
+
+    LogCapture log;
+    const auto model = ModelImageDetector::readModelFile(file);
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->keyPoints.size(), strongest.size());
+    ASSERT_EQ(model->descriptors.rows, int(strongest.size()));
+    for (std::size_t i = 0; i < strongest.size(); ++i) {
+      const cv::KeyPoint& kept = model->keyPoints[i];
+      const cv::KeyPoint& original = written.keyPoints[strongest[i]];
+      ASSERT_TRUE(kept.pt == original.pt && kept.response == original.response) << "keypoint " << i;
+      const cv::Mat originalDescriptor = written.descriptors.row(int(strongest[i]));
+      ASSERT_EQ(cv::norm(model->descriptors.row(int(i)), originalDescriptor, cv::NORM_HAMMING), 0) << "keypoint " << i;
+    }
+    const bool broughtDown = c.written > cap;
+    EXPECT_EQ(log.lines(), broughtDown ? QStringList{QStringLiteral("Picture model file old.modelAkaze.yaml brought "
+                                                                    "from %1 to 300 features")
+                                                         .arg(c.written)}
+                                       : QStringList{});
+    EXPECT_EQ(bytesOf(file) == before, !broughtDown);
+
+    const QByteArray rewritten = bytesOf(file);
+    const auto again = ModelImageDetector::readModelFile(file);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->keyPoints.size(), model->keyPoints.size());
+    EXPECT_EQ(bytesOf(file), rewritten) << "written once";
+    EXPECT_EQ(log.lines().size(), broughtDown ? 1 : 0);
+    EXPECT_EQ(QDir(directory.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.modelAkaze.yaml")});
+  }
+
+  ASSERT_TRUE(ModelImageDetector::loadModelFromFile(path(QStringLiteral("old.modelAkaze.yaml")), QStringLiteral("m")));
+  const Placement placement{-0.2, 1.1, {380, 700}};
+  EXPECT_EQ(ModelImageDetector::detectFrame(frame(99, &busy, placement), &consumer), QStringLiteral("m"));
+  ASSERT_EQ(consumer.found.size(), 1u);
+  expectPlacedAt(consumer.found[0], placement);
 }
 
 struct Search {

@@ -6,6 +6,7 @@
 #include <opencv2/features2d.hpp>
 
 #include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -64,16 +65,17 @@ TEST(PictureIndexTest, NeighboursPointAtTheModelDescriptorTheyWereMeasuredAgains
   ASSERT_EQ(found.size(), std::size_t(frame.rows));
   std::map<int, int> nearestPerModel;
   for (std::size_t row = 0; row < found.size(); ++row) {
-    ASSERT_LE(found[row].size(), 2u);
+    ASSERT_LE(found[row].size(), std::size_t(PictureIndex::neighbourPictures));
+    std::set<int> pictures;
     for (const MatchFilter::Neighbour& neighbour : found[row]) {
       const cv::Mat& descriptors = byPosition.at(neighbour.imageIndex);
       ASSERT_LT(neighbour.trainIndex, descriptors.rows);
       ASSERT_EQ(neighbour.distance,
                 cv::norm(frame.row(int(row)), descriptors.row(neighbour.trainIndex), cv::NORM_HAMMING));
+      EXPECT_TRUE(pictures.insert(neighbour.imageIndex).second) << "a picture listed twice in row " << row;
+      EXPECT_LE(neighbour.distance, MatchFilter::maximumDistance) << "beyond a match's reach in row " << row;
     }
-    if (found[row].size() == 2) {
-      EXPECT_LE(found[row][0].distance, found[row][1].distance);
-    }
+    for (std::size_t k = 1; k < found[row].size(); ++k) EXPECT_LE(found[row][k - 1].distance, found[row][k].distance);
     if (!found[row].empty()) ++nearestPerModel[found[row][0].imageIndex];
   }
   // The frame shows picture 3, the third model in the index.
@@ -130,6 +132,9 @@ TEST(PictureIndexTest, PicturesWithFourNearVotesOrMoreAreMatchedMostVotedFirst) 
        repeated(4, {{0, 0, 30}, {3, 5, 40}}), 6, {{0, {0, 1, 2, 3}}, {3, {0, 1, 2, 3}}}},
       {"one much farther does not", repeated(4, {{0, 0, 20}, {3, 5, 40}}), 6, {{0, {0, 1, 2, 3}}}},
       {"nor one of the same picture", repeated(4, {{0, 0, 30}, {0, 5, 31}}), 6, {{0, {0, 1, 2, 3}}}},
+      {"every picture within reach of the nearest votes",
+       repeated(4, {{0, 0, 30}, {2, 1, 30}, {1, 3, 40}, {3, 2, 50}}), 6,
+       {{0, {0, 1, 2, 3}}, {1, {0, 1, 2, 3}}, {2, {0, 1, 2, 3}}}},
       {"only as many as asked for",
        joined({repeated(4, nearestIn(3, 20)), repeated(5, nearestIn(1, 20)), repeated(4, nearestIn(2, 20))}), 2,
        {{1, {4, 5, 6, 7, 8}}, {2, {9, 10, 11, 12}}}},
@@ -200,6 +205,42 @@ TEST(PictureIndexTest, ADescriptorThatManyPicturesShareFindsNone) {
   EXPECT_EQ(found[1][0].imageIndex, 41);
   EXPECT_EQ(found[1][0].trainIndex, 1);
   EXPECT_EQ(found[1][0].distance, 0);
+}
+
+// A series carries the same detail in several pictures, so that its descriptors lie equally near in all of them: each
+// picture keeps its nearest and votes, up to as many pictures as a detail tells apart, the first stored first.
+TEST(PictureIndexTest, EveryPictureThatCarriesADetailVotesForIt) {
+  const cv::Mat distinct = modelOf(pictureMatrix(1)).descriptors;
+  const cv::Mat shared = distinct.row(0).clone();
+  const int most = PictureIndex::neighbourPictures;
+  for (const int carriers : {2, 3, 4, most, most + 1}) {
+    SCOPED_TRACE(::testing::Message() << carriers << " pictures carry the detail");
+    Models models;
+    for (int picture = 0; picture < carriers; ++picture) {
+      auto& model = models[QByteArray::number(1000 + picture)];
+      // The detail lies after the picture's own descriptor, so that its rows are not the first of their pictures.
+      model.descriptors = distinct.row(picture + 1).clone();
+      model.descriptors.push_back(shared);
+      model.keyPoints.resize(2);
+      model.matcherIndex = picture;
+    }
+    const PictureIndex index(models);
+    const auto found = index.neighbours(cv::repeat(shared, PictureIndex::minimumVotes, 1), 1);
+    std::vector<std::pair<int, std::vector<int>>> expected;
+    for (int picture = 0; picture < std::min(carriers, most); ++picture) {
+      SCOPED_TRACE(picture);
+      ASSERT_GT(found[0].size(), std::size_t(picture));
+      EXPECT_EQ(found[0][std::size_t(picture)].imageIndex, picture);
+      EXPECT_EQ(found[0][std::size_t(picture)].trainIndex, 1);
+      EXPECT_EQ(found[0][std::size_t(picture)].distance, 0);
+      expected.push_back({picture, {0, 1, 2, 3}});
+    }
+    EXPECT_EQ(found[0].size(), std::size_t(std::min(carriers, most)));
+    std::vector<std::pair<int, std::vector<int>>> votes;
+    for (const PictureIndex::Vote& vote : PictureIndex::votedPictures(found, 16))
+      votes.emplace_back(vote.matcherIndex, vote.frameRows);
+    EXPECT_EQ(votes, expected);
+  }
 }
 
 TEST(PictureIndexBuilderTest, StoresWithoutDescriptorsGiveNoIndex) {

@@ -13,6 +13,7 @@
 #include "server/DataFileWriter.h"
 #include "server/FakeDataRequest.h"
 #include "server/FileReports.h"
+#include "server/ServerObjectJson.h"
 #include "server/ServerCommunicationManager.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
@@ -54,7 +55,8 @@ class DownloadSchedulerTest : public ::testing::Test {
   }
 
   std::shared_ptr<DownloadsManager> makeDownloads() {
-    return DownloadsManager::create(fake, [this] { return approved; }, false, [this] { return now; });
+    return DownloadsManager::create(
+        fake, [this] { return approved; }, false, [this] { return now; }, [this] { return freeBytes; });
   }
 
   // A scheduler of its own that has asked for nothing yet, on an approved link.
@@ -146,7 +148,15 @@ class DownloadSchedulerTest : public ::testing::Test {
   std::shared_ptr<FakeDataRequest> fake = std::make_shared<FakeDataRequest>();
   bool approved = false;
   std::chrono::steady_clock::time_point now;
+  std::optional<qint64> freeBytes = 1 << 30;
   std::shared_ptr<DownloadsManager> downloads;
+};
+
+// Every value of the download progress, as the home's bar is told it.
+struct ProgressValues : DownloadsProgressDelegate {
+  void downloadProgressChanged(bool, double progress) override { values.push_back(progress); }
+  double last() const { return values.empty() ? 0 : values.back(); }
+  std::vector<double> values;
 };
 
 TEST_F(DownloadSchedulerTest, NothingStartsBeforeApprovalThenTheFourSmallestRunAndEachCompletionStartsTheNext) {
@@ -329,6 +339,190 @@ TEST_F(DownloadSchedulerTest, ObjectsAreRatedAgainstThePlayingFilterInForce) {
   declareObjects({{"OBJ-M", 0}});
   downloads->tick();
   EXPECT_TRUE(downloads->toDownloadQueue().contains({Type::textFile, "TXT-S"}));
+}
+
+// A hall of the public group "G0" whose sub-object "CHILD" (a text, a recording, a picture) belongs to the public group
+// "G1"; the server's list of the hall's sub-objects names "CHILD" and "NEW", which the device does not hold yet.
+void storeHallWithAChildOfAnotherGroup() {
+  const QJsonObject speak{{"mediaId", "SPEAK"},
+                          {"fileId", "REC-C"},
+                          {"textFileId", "TXT-C"},
+                          {"creationTime", QJsonValue()},
+                          {"tags", QJsonObject{{"MediaType", "speak"}, {"Language", "en"}}}};
+  const QJsonObject picture{
+      {"mediaId", "PIC"}, {"fileId", "PIC-C"}, {"creationTime", QJsonValue()}, {"tags", QJsonObject{{"MediaType", "avatar"}}}};
+  QJsonObject child = serverObjectJson("CHILD", {{"UserGroupId", "G1"}, {"ParentObjectId", "HALL"}});
+  child.insert("mediaEntries", QJsonObject{{"SPEAK", speak}, {"PIC", picture}});
+  for (const auto& json : {serverObjectJson("HALL", {{"UserGroupId", "G0"}}), child}) {
+    auto object = ObjectServerData::create();
+    object->decode(json, CodingContext::serverMessage());
+    WorldServerData::shared()->addObject(object);
+  }
+  for (const char* groupId : {"G0", "G1"}) {
+    auto group = UserGroupServerData::initWithGroupId(groupId);
+    group->setTagValue(UserGroupData::accessibilityKey, "public");
+    WorldServerData::shared()->groups()->insert(group);
+  }
+}
+
+// What a group the visitor turned off in the playing filter hides is fetched by no list over that filter: neither the
+// files of its objects the device holds nor its objects that a list named before, whether the group went off before
+// the first run or while its files came.
+TEST_F(DownloadSchedulerTest, NothingOfAGroupTurnedOffInThePlayingFilterIsFetched) {
+  const QStringList hidden{"REC-C", "TXT-C", "PIC-C", "NEW"};
+  for (const bool offBeforeTheFirstRun : {true, false}) {
+    SCOPED_TRACE(offBeforeTheFirstRun ? "off before the first run" : "off while downloading");
+    TearDown();
+    SetUp();
+    storeHallWithAChildOfAnotherGroup();
+    const auto playingFilter = SettingsManager::shared()->playingFilter();
+    // The server's list leaves out what the filter hides.
+    fake->lists["Subobjects of Actives"] = {{"CHILD", {}}, {"NEW", {}}};
+    if (offBeforeTheFirstRun) {
+      playingFilter->setGroupEnabled("G1", false);
+      fake->lists["Subobjects of Actives"] = {};
+    }
+    approved = true;
+    declareObjects({{"HALL", 0}}, DownloadMode::objectRecursive);
+    if (!offBeforeTheFirstRun) {
+      ASSERT_TRUE(fake->ids().contains("NEW")) << "the group is on: its objects come";
+      playingFilter->setGroupEnabled("G1", false);
+      fake->lists["Subobjects of Actives"] = {};
+      for (auto& call : fake->calls) {
+        if (const auto complete = std::exchange(call.complete, nullptr)) complete(DataRequestStatus::failed);
+      }
+      fake->calls.clear();
+    }
+    for (int second = 0; second < 120; ++second) {
+      now += std::chrono::seconds(1);
+      downloads->tick();
+      drainMainQueue();
+    }
+    for (const auto& id : hidden) EXPECT_FALSE(fake->ids().contains(id)) << id.toStdString();
+  }
+}
+
+// While the disk is full every answer would be thrown away: the files wait but for one tried now and then, after waits
+// that double from a second up to a minute, while objects still come. Room coming back lets a try go at once, and the
+// first file stored lets the others go again.
+TEST_F(DownloadSchedulerTest, AFullDiskHoldsTheFilesBackButForATryNowAndThen) {
+  freeBytes = 4096;
+  requestTheMediaObjectsFiles();
+  const auto fileRequests = [this] {
+    return fake->calledIds("getMediaData").size() + fake->calledIds("getTextData").size();
+  };
+  const auto answerEveryRequest = [this](DataRequestStatus fileStatus) {
+    for (std::size_t index = 0; index < fake->calls.size(); ++index) {
+      const bool isObject = fake->calls[index].event == "objectData";
+      if (const auto complete = std::exchange(fake->calls[index].complete, nullptr))
+        complete(isObject ? DataRequestStatus::failed : fileStatus);
+      drainMainQueue();
+    }
+  };
+  ASSERT_EQ(fileRequests(), 4u);
+  const auto start = now;
+  std::map<int, std::size_t> askedAt;
+  for (int second = 0; second <= 130; ++second) {
+    now = start + std::chrono::seconds(second);
+    if (second == 20) declareObjects({{"OTHER", 5}});
+    const auto before = fileRequests();
+    downloads->tick();
+    if (fileRequests() > before) askedAt[second] = fileRequests() - before;
+    if (second == 20) {
+      EXPECT_TRUE(fake->pending("OTHER", "objectData")) << "objects still come";
+    }
+    answerEveryRequest(DataRequestStatus::noRoom);
+  }
+  EXPECT_EQ(askedAt, (std::map<int, std::size_t>{{1, 1}, {3, 1}, {7, 1}, {15, 1}, {31, 1}, {63, 1}, {123, 1}}));
+
+  // The visitor makes room: a file is tried at the next run, and once it is stored the others follow four at a time.
+  freeBytes = *freeBytes + (1 << 20);
+  now += std::chrono::seconds(1);
+  auto before = fileRequests();
+  downloads->tick();
+  EXPECT_EQ(fileRequests() - before, 1u);
+  answerEveryRequest(DataRequestStatus::success);
+  before = fileRequests();
+  downloads->tick();
+  EXPECT_EQ(fileRequests() - before, DownloadsManager::maxRunningDownloads);
+}
+
+// A file that failed waits to be asked again, and until it is here it is missing: while every file of the object waits,
+// the bar stays where it was and does not read full.
+TEST_F(DownloadSchedulerTest, TheProgressCountsAFileWaitingAfterAFailureAsMissing) {
+  for (const auto status : {DataRequestStatus::failed, DataRequestStatus::noRoom}) {
+    SCOPED_TRACE(status == DataRequestStatus::failed ? "failed" : "no room");
+    TearDown();
+    SetUp();
+    requestTheMediaObjectsFiles();
+    const double whileAsked = downloads->oldDownloadProgressValue();
+    ASSERT_LT(whileAsked, 1.0);
+    for (bool answered = true; answered;) {
+      answered = false;
+      for (std::size_t index = 0; index < fake->calls.size(); ++index) {
+        if (const auto complete = std::exchange(fake->calls[index].complete, nullptr)) {
+          complete(status);
+          answered = true;
+        }
+      }
+      drainMainQueue();
+      downloads->tick();
+    }
+    EXPECT_DOUBLE_EQ(downloads->oldDownloadProgressValue(), whileAsked);
+  }
+}
+
+// Before the lists have told what there is, nothing says the downloads are done; once they have, the bar reads full
+// when nothing is missing.
+TEST_F(DownloadSchedulerTest, TheProgressIsNotFullBeforeTheListsAreIn) {
+  const auto progress = std::make_shared<ProgressValues>();
+  downloads->setProgressDelegate(progress);
+  approved = true;
+  downloads->tick();
+  EXPECT_LT(downloads->oldDownloadProgressValue(), 1.0);
+  downloads->updateObjectLists();
+  drainMainQueue();
+  downloads->tick();
+  EXPECT_EQ(downloads->oldDownloadProgressValue(), 1.0);
+}
+
+// What a download finds on its way (an object declared that comes with files of its own) lengthens the way that is
+// left: the bar never goes back, and reads full only once every file is here.
+TEST_F(DownloadSchedulerTest, TheProgressNeverGoesBackWhileTheDownloadFindsMoreToFetch) {
+  const auto progress = std::make_shared<ProgressValues>();
+  downloads->setProgressDelegate(progress);
+  downloads->updateObjectLists();
+  drainMainQueue();
+  requestTheMediaObjectsFiles();
+  // A full bar before, from when there was nothing to fetch, is not this download's.
+  progress->values = {downloads->oldDownloadProgressValue()};
+  declareObjects({{"OBJ-L", 1}}, DownloadMode::objectAllData);
+  // The server sends each file, and the second object with files of its own named apart from the first one's.
+  const auto answer = [this](const FakeDataRequest::Call& call) {
+    if (call.event == "objectData") {
+      QString text = QString::fromUtf8(QJsonDocument(readFixture("media-object.json")).toJson());
+      text.replace("\"OBJ-M\"", "\"OBJ-L\"").replace("\"REC-", "\"L-REC-").replace("\"TXT-", "\"L-TXT-");
+      text.replace("\"PIC-", "\"L-PIC-");
+      storeObject(QJsonDocument::fromJson(text.toUtf8()).object());
+      return;
+    }
+    const auto path = call.event == "getTextData"   ? MediaEntryData::textFileURL(call.id)
+                      : call.id.contains("PIC")     ? MediaEntryData::avatarImageFileURL(call.id)
+                                                    : MediaEntryData::recordingFileURL(call.id);
+    ASSERT_TRUE(DataFileWriter::write(*path, "x", "Test write failed: "));
+  };
+  for (int round = 0; round < 100; ++round) {
+    const auto call = std::find_if(fake->calls.begin(), fake->calls.end(), [](const auto& c) { return c.complete; });
+    if (call == fake->calls.end()) break;
+    ASSERT_NO_FATAL_FAILURE(answer(*call));
+    std::exchange(call->complete, nullptr)(DataRequestStatus::success);
+    drainMainQueue();
+    downloads->tick();
+  }
+  EXPECT_TRUE(fake->ids().contains("L-TXT-S"));
+  ASSERT_FALSE(progress->values.empty());
+  EXPECT_TRUE(std::is_sorted(progress->values.begin(), progress->values.end()));
+  EXPECT_EQ(progress->last(), 1.0);
 }
 
 TEST_F(DownloadSchedulerTest, AWaitedEntryMovesToTheFront) {

@@ -174,20 +174,19 @@ class FullDiskDownloadTest : public DownloadStandInTest {
   SmallDisk disk{1 << 20};
 };
 
-// A file that finds the disk full is no damaged answer: it is asked for again with the usual waits and comes once there
-// is room; the user is told that the disk is full, once however many files find it so.
+// A file that finds the disk full is no damaged answer: the files are tried again now and then and come once there is
+// room; the user is told that the disk is full, once however many files find it so.
 TEST_F(FullDiskDownloadTest, FilesThatFindTheDiskFullComeOnceThereIsRoomAndTheUserIsToldOnce) {
   AlertsOnScreen alerts;
   ASSERT_GT(disk.fill("filler"), 0);
   const auto downloads = DownloadsManager::shared();
   downloads->setPriorityObject("KEY", "DL-1", DownloadsManager::DownloadMode::objectAllData, nullptr, 0);
-  const auto asks = [this] {
-    const auto payloads = payloadsOf("getMediaData");
-    return std::count_if(payloads.begin(), payloads.end(),
-                         [](const QJsonObject& payload) { return payload.value("fileId") == "REC-D1"; });
-  };
-  ASSERT_TRUE(waitUntil([&] { return asks() >= 2; }, 15s)) << log.lines().join('\n').toStdString();
-  EXPECT_FALSE(downloads->hasFailedForGood(Type::soundtrackFile, "REC-D1"));
+  // The picture, the recording and the text; then one of them tried again.
+  const auto asks = [this] { return payloadsOf("getMediaData").size() + payloadsOf("getTextData").size(); };
+  ASSERT_TRUE(waitUntil([&] { return asks() >= 4; }, 15s)) << log.lines().join('\n').toStdString();
+  for (const auto& [type, fileId] : {std::pair{Type::avatarFile, "PIC-D1"}, std::pair{Type::soundtrackFile, "REC-D1"},
+                                     std::pair{Type::textFile, "TXT-D1"}})
+    EXPECT_FALSE(downloads->hasFailedForGood(type, fileId)) << fileId;
   EXPECT_FALSE(holdsEveryFile());
   QDialog* told = alerts.dialog();
   ASSERT_NE(told, nullptr);

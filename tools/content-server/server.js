@@ -23,6 +23,9 @@
 //   ack      (eventName, ackFn) => the function a handler calls instead of Socket.IO's ackFn, so that the
 //            fault switches delay or drop every acknowledgement alike. A missing ackFn gives a function that
 //            does nothing.
+// An id in a message or an address names only what the content holds under it itself (lib/ownKeys.js): "constructor"
+// or "__proto__" name nothing. No message ends the stand-in: a handler that throws is logged and answered "Failed", an
+// HTTP request without an address 400 and one that fails 500.
 //
 // Control channel: one JSON object a line on stdin; after each line the log reads "Control line <n> done", or
 // "Control line <n> done, ignored: <why>" for a line with a bad part, of which nothing then takes effect.
@@ -160,8 +163,9 @@ function loadModule(name) {
 
 function loadContent(folder) {
   const content = loadModule('./lib/content');
-  const empty = { version: '1.0', tags: {}, objects: {}, groups: {}, users: {},
-                  sightImages: {}, mediaPictures: {}, recordings: {}, texts: {} };
+  const table = () => Object.create(null);
+  const empty = { version: '1.0', tags: {}, objects: table(), groups: table(), users: table(),
+                  sightImages: table(), mediaPictures: table(), recordings: table(), texts: table() };
   if (!content) return empty;
   try {
     return content.load(folder);
@@ -210,8 +214,24 @@ function registerEcho(socket) {
   });
 }
 
+// A handler that throws is logged and its request answered "Failed": one odd message must not end the stand-in that
+// every other client talks to.
+function guardHandlers(socket) {
+  const on = socket.on.bind(socket);
+  socket.on = (event, handler) => on(event, (...items) => {
+    try {
+      handler(...items);
+    } catch (error) {
+      log(`Request ${event} from ${socket.id} failed: ${error.stack}`);
+      const ackFn = items[items.length - 1];
+      if (typeof ackFn === 'function') ackFn({ response: 'Failed', message: 'The request could not be served' });
+    }
+  });
+}
+
 function onConnection(socket) {
   log(`Client ${socket.id} connected`);
+  guardHandlers(socket);
   // Payloads may carry user ids and password hashes, so only names and sizes are logged.
   socket.onAny((event, ...items) => {
     const asksAck = typeof items[items.length - 1] === 'function';
@@ -303,8 +323,22 @@ function answerQrCodePage(search, requestHost, response) {
   response.writeHead(status, { 'Content-Type': 'text/html; charset=utf-8' }).end(html);
 }
 
-const httpServer = http.createServer((request, response) => {
-  const url = new URL(request.url, 'http://stand-in');
+// The request's address; undefined for one that names none, such as "//host:99999".
+function requestUrl(request) {
+  try {
+    return new URL(request.url, 'http://stand-in');
+  } catch (error) {
+    return undefined;
+  }
+}
+
+function answerHttp(request, response) {
+  const url = requestUrl(request);
+  if (!url) {
+    log(`HTTP ${request.method} ${request.url} refused: no address`);
+    response.writeHead(400).end();
+    return;
+  }
   if (geocoder && request.method === 'GET' && url.pathname === '/reverse') {
     answerReverseGeocoding(url.searchParams, response);
     return;
@@ -315,6 +349,16 @@ const httpServer = http.createServer((request, response) => {
   }
   log(`HTTP ${request.method} ${request.url} refused`);
   response.writeHead(404).end();
+}
+
+const httpServer = http.createServer((request, response) => {
+  try {
+    answerHttp(request, response);
+  } catch (error) {
+    log(`HTTP ${request.method} ${request.url} failed: ${error.stack}`);
+    if (!response.headersSent) response.writeHead(500);
+    response.end();
+  }
 });
 // Files travel Base64-encoded inside change messages, so one new object with its pictures and recordings
 // makes a message of many megabytes; Socket.IO's default of 1 MB would refuse every realistic upload.

@@ -16,6 +16,8 @@ class BlockOperation {
 
   void setCompletionBlock(Completion completion);
   void cancel();
+  // A long body looks now and then, so that it can end early.
+  bool isCancelled() const { return _cancelled; }
 
   // Called by the queue on its worker thread.
   void start();

@@ -3,11 +3,8 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioStream.h"
 #include "platform/audio/FfmpegError.h"
-
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
+#include "platform/audio/MeasuredLengths.h"
+#include "platform/audio/RecordingContainer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,16 +17,9 @@ extern "C" {
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace {
 
-struct FormatCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
 struct ResamplerFreer {
   void operator()(SwrContext* context) const { swr_free(&context); }
 };
@@ -40,6 +30,26 @@ struct FrameFreer {
   void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 
+// The bits that a second of sound takes at least in a stream of the codec: a packet holds a byte at least and at most
+// so much sound (Opus 120 ms, AAC 2048 samples with its band replication, Vorbis half of its longest block), MP3 has no
+// rate below 8 kbit/s, and PCM takes exactly its bits. 0 where no floor is known.
+double lowestBitRate(const AVCodecParameters& codec) {
+  if (const int bitsPerSample = av_get_bits_per_sample(codec.codec_id); bitsPerSample > 0)
+    return double(bitsPerSample) * codec.sample_rate * codec.ch_layout.nb_channels;
+  switch (codec.codec_id) {
+    case AV_CODEC_ID_MP3:
+      return 8000;
+    case AV_CODEC_ID_AAC:
+      return 8.0 * codec.sample_rate / 2048;
+    case AV_CODEC_ID_OPUS:
+      return 8 / 0.12;
+    case AV_CODEC_ID_VORBIS:
+      return 8.0 * codec.sample_rate / 4096;
+    default:
+      return 0;
+  }
+}
+
 // Takes converted samples; false stops the decoding.
 using SampleSink = std::function<bool(const QByteArray& samples)>;
 
@@ -49,26 +59,16 @@ class Decoding {
   Decoding(int sampleRate, int channelCount) : _sampleRate(sampleRate), _channelCount(channelCount) {}
 
   std::optional<QString> open(const QString& path) {
-    // FFmpeg would also open devices, pipes and URLs; only plain files are played, and no link, which could lead
-    // out of the guide's data to any file of the user's.
-    const QFileInfo file(path);
-    if (file.isSymLink()) return QStringLiteral("a symbolic link");
-    if (!file.isFile()) return QStringLiteral("no such file");
-    AVFormatContext* format = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (const int code = avformat_open_input(&format, name.constData(), nullptr, nullptr); code < 0)
-      return ffmpegError(code);
-    _format.reset(format);
-    if (const int code = avformat_find_stream_info(format, nullptr); code < 0) return ffmpegError(code);
-    const AVCodec* codec = nullptr;
-    _stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (_stream < 0 || !codec) return QStringLiteral("no audio stream");
-    _codec.reset(avcodec_alloc_context3(codec));
-    if (!_codec) return QStringLiteral("out of memory");
-    avcodec_parameters_to_context(_codec.get(), format->streams[_stream]->codecpar);
-    if (const int code = avcodec_open2(_codec.get(), codec, nullptr); code < 0) return ffmpegError(code);
+    QString error;
+    _container = RecordingContainer::open(path, RecordingContainer::Damage::passedOver, &error);
+    if (!_container) return error;
+    _format = _container->format();
+    _stream = _container->streamIndex();
+    _codec = _container->codec();
     return openResampler();
   }
+
+  const RecordingContainer& container() const { return *_container; }
 
   double duration() const {
     if (_format->duration > 0) return double(_format->duration) / AV_TIME_BASE;
@@ -85,8 +85,8 @@ class Decoding {
     if (from <= 0) return;
     const AVRational timeBase = _format->streams[_stream]->time_base;
     const int64_t timestamp = av_rescale_q(from, AVRational{1, _sampleRate}, timeBase);
-    if (av_seek_frame(_format.get(), _stream, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return;
-    avcodec_flush_buffers(_codec.get());
+    if (av_seek_frame(_format, _stream, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return;
+    avcodec_flush_buffers(_codec);
     _positionFromNextFrame = true;
   }
 
@@ -95,48 +95,56 @@ class Decoding {
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     if (!packet || !frame) return QStringLiteral("out of memory");
     _sink = &sink;
-    while (!_stopped && av_read_frame(_format.get(), packet.get()) >= 0) {
+    while (!_stopped && av_read_frame(_format, packet.get()) >= 0) {
       const bool ours = packet->stream_index == _stream;
       // A damaged packet costs its own few milliseconds of sound and no more, as in any media player.
-      if (ours && avcodec_send_packet(_codec.get(), packet.get()) >= 0) receiveFrames(frame.get());
+      if (ours && avcodec_send_packet(_codec, packet.get()) >= 0) receiveFrames(frame.get());
       av_packet_unref(packet.get());
     }
     if (!_stopped) {
-      avcodec_send_packet(_codec.get(), nullptr);
+      avcodec_send_packet(_codec, nullptr);
       receiveFrames(frame.get());
       convert(nullptr, 0);
     }
-    if (!_stopped && !_decodedAny) return QStringLiteral("no audio could be decoded");
+    // Sought to or past its end, a file has nothing more to give, as one played to its end.
+    if (!_stopped && !_decodedAny && _skipUntil == 0) return QStringLiteral("no audio could be decoded");
     return std::nullopt;
   }
 
   int sourceSampleRate() const { return _codec->sample_rate; }
   int sourceChannelCount() const { return _codec->ch_layout.nb_channels; }
 
-  // Seconds from the first to the end of the last packet, found by reading every packet without decoding it: where
-  // the header gives no length or only guesses it from the first frame's bit rate.
-  double measuredSeconds() {
+  // Seconds from the first to the end of the last packet, found by reading every packet without decoding it; absent
+  // when the reading was stopped.
+  std::optional<double> measuredSeconds(const std::function<bool()>& stopped) {
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    if (!packet) return 0;
+    if (!packet) return 0.0;
     int64_t first = AV_NOPTS_VALUE;
     int64_t end = AV_NOPTS_VALUE;
-    while (av_read_frame(_format.get(), packet.get()) >= 0) {
+    for (qint64 read = 0; av_read_frame(_format, packet.get()) >= 0; ++read) {
       if (packet->stream_index == _stream && packet->pts != AV_NOPTS_VALUE) {
         if (first == AV_NOPTS_VALUE || packet->pts < first) first = packet->pts;
         if (end == AV_NOPTS_VALUE || packet->pts + packet->duration > end) end = packet->pts + packet->duration;
       }
       av_packet_unref(packet.get());
+      constexpr qint64 packetsBetweenLooks = 4096;
+      if (stopped && read % packetsBetweenLooks == 0 && stopped()) return std::nullopt;
     }
-    if (first == AV_NOPTS_VALUE) return 0;
+    if (first == AV_NOPTS_VALUE) return 0.0;
     return double(end - first) * av_q2d(_format->streams[_stream]->time_base);
   }
 
-  // The header's length is the file's own, or for a codec of a fixed number of bits a sample (PCM) a bit rate's
-  // estimate that cannot be wrong.
-  bool headerTellsLength() const {
-    if (_format->duration <= 0 && _format->streams[_stream]->duration <= 0) return false;
-    if (_format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) return true;
-    return av_get_bits_per_sample(_format->streams[_stream]->codecpar->codec_id) > 0;
+  // The header's length where it is the file's own and the file can hold it: not a bit rate's estimate (but for a
+  // codec of a fixed number of bits a sample, PCM, whose estimate cannot be wrong), and no longer than the file's
+  // bytes last at the lowest bit rate of its codec. A header may claim a hundred years for a minute of sound.
+  std::optional<double> headerLength() const {
+    const double seconds = duration();
+    if (seconds <= 0) return std::nullopt;
+    const AVCodecParameters* codec = _format->streams[_stream]->codecpar;
+    const bool estimated = _format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    if (estimated && av_get_bits_per_sample(codec->codec_id) <= 0) return std::nullopt;
+    if (seconds * lowestBitRate(*codec) / 8 > double(_container->size())) return std::nullopt;
+    return seconds;
   }
 
  private:
@@ -165,7 +173,7 @@ class Decoding {
   }
 
   void receiveFrames(AVFrame* frame) {
-    while (!_stopped && avcodec_receive_frame(_codec.get(), frame) >= 0) {
+    while (!_stopped && avcodec_receive_frame(_codec, frame) >= 0) {
       if (_positionFromNextFrame && frame->best_effort_timestamp != AV_NOPTS_VALUE) {
         const AVRational timeBase = _format->streams[_stream]->time_base;
         _position = av_rescale_q(frame->best_effort_timestamp, timeBase, AVRational{1, _sampleRate});
@@ -197,8 +205,9 @@ class Decoding {
 
   const int _sampleRate;
   const int _channelCount;
-  std::unique_ptr<AVFormatContext, FormatCloser> _format;
-  std::unique_ptr<AVCodecContext, CodecFreer> _codec;
+  std::unique_ptr<RecordingContainer> _container;
+  AVFormatContext* _format = nullptr;
+  AVCodecContext* _codec = nullptr;
   std::unique_ptr<SwrContext, ResamplerFreer> _resampler;
   int _stream = -1;
   const SampleSink* _sink = nullptr;
@@ -212,45 +221,21 @@ class Decoding {
   bool _stopped = false;
 };
 
-// Lengths measured by reading a whole file, kept so that a file is read whole once. A file is replaced by another of
-// its name, never rewritten in place, and a replacement changes its size or its times.
-class MeasuredLengths {
- public:
-  std::optional<double> find(const QFileInfo& file) const {
-    std::lock_guard lock(_mutex);
-    const auto found = _entries.constFind(file.absoluteFilePath());
-    if (found == _entries.constEnd() || found->stamp != stampOf(file)) return std::nullopt;
-    return found->seconds;
+AudioFileDecoder::KnownLength knownLength(const Decoding& decoding, const QString& path) {
+  if (const auto header = decoding.headerLength()) return {*header, false};
+  if (const auto measured = MeasuredLengths::shared()->find(path)) return {*measured, false};
+  return {0, true};
+}
+
+std::optional<AudioFileDecoder::Measured> measureFrom(Decoding& decoding, QString* error,
+                                                      const std::function<bool()>& stopped) {
+  const auto seconds = decoding.measuredSeconds(stopped);
+  if (!seconds) {
+    if (error) *error = QStringLiteral("stopped");
+    return std::nullopt;
   }
-
-  void keep(const QFileInfo& file, double seconds) {
-    std::lock_guard lock(_mutex);
-    _entries.insert(file.absoluteFilePath(), {stampOf(file), seconds});
-  }
-
- private:
-  struct Stamp {
-    qint64 size;
-    QDateTime modified;
-    QDateTime changed;
-    bool operator==(const Stamp&) const = default;
-  };
-  struct Entry {
-    Stamp stamp;
-    double seconds;
-  };
-
-  static Stamp stampOf(const QFileInfo& file) {
-    return {file.size(), file.lastModified(), file.fileTime(QFileDevice::FileMetadataChangeTime)};
-  }
-
-  mutable std::mutex _mutex;
-  QHash<QString, Entry> _entries;
-};
-
-MeasuredLengths& measuredLengths() {
-  static MeasuredLengths lengths;
-  return lengths;
+  // Packets without times leave the header's word, whatever it is worth.
+  return AudioFileDecoder::Measured{*seconds > 0 ? *seconds : decoding.duration(), *decoding.container().fileStatus()};
 }
 
 }  // namespace
@@ -272,21 +257,37 @@ std::optional<AudioFileDecoder::Result> AudioFileDecoder::decode(const QString& 
   return Result{{sampleRate, channelCount, samples}, decoding.sourceSampleRate(), decoding.sourceChannelCount()};
 }
 
+std::optional<AudioFileDecoder::KnownLength> AudioFileDecoder::knownDuration(const QString& path, QString* error) {
+  Decoding decoding(AudioOutput::sampleRate, AudioOutput::channelCount);
+  if (auto failure = decoding.open(path)) {
+    if (error) *error = *failure;
+    return std::nullopt;
+  }
+  return knownLength(decoding, path);
+}
+
+// One opening serves the header and the packets, so that the length measured is that of the file whose header it was.
 std::optional<double> AudioFileDecoder::duration(const QString& path, QString* error) {
   Decoding decoding(AudioOutput::sampleRate, AudioOutput::channelCount);
   if (auto failure = decoding.open(path)) {
     if (error) *error = *failure;
     return std::nullopt;
   }
-  if (decoding.headerTellsLength()) return decoding.duration();
-  QFileInfo file(path);
-  if (const auto known = measuredLengths().find(file)) return known;
-  const double measured = decoding.measuredSeconds();
-  if (measured <= 0) return decoding.duration();
-  // The stamp is the file's as it was read.
-  file.refresh();
-  measuredLengths().keep(file, measured);
-  return measured;
+  if (const auto known = knownLength(decoding, path); !known.toMeasure) return known.seconds;
+  const auto measured = measureFrom(decoding, error, {});
+  if (!measured) return std::nullopt;
+  MeasuredLengths::shared()->keep(path, measured->file, measured->seconds);
+  return measured->seconds;
+}
+
+std::optional<AudioFileDecoder::Measured> AudioFileDecoder::measure(const QString& path, QString* error,
+                                                                    const std::function<bool()>& stopped) {
+  Decoding decoding(AudioOutput::sampleRate, AudioOutput::channelCount);
+  if (auto failure = decoding.open(path)) {
+    if (error) *error = *failure;
+    return std::nullopt;
+  }
+  return measureFrom(decoding, error, stopped);
 }
 
 void AudioFileDecoder::decode(const QString& path, qint64 fromFrame, AudioStream& stream) {

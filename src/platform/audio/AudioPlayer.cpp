@@ -4,18 +4,26 @@
 #include "platform/app/Log.h"
 #include "platform/app/OperationQueue.h"
 #include "platform/audio/AudioFileDecoder.h"
+#include "platform/audio/MeasuredLengths.h"
 
 #include <algorithm>
 #include <cmath>
 
 std::shared_ptr<AudioPlayer> AudioPlayer::create(const QString& path, std::shared_ptr<AudioOutput> output,
                                                  QString* error) {
-  const auto duration = AudioFileDecoder::duration(path, error);
-  if (!duration) return nullptr;
-  return std::shared_ptr<AudioPlayer>(new AudioPlayer(path, *duration, std::move(output)));
+  const auto length = AudioFileDecoder::knownDuration(path, error);
+  if (!length) return nullptr;
+  std::shared_ptr<AudioPlayer> player(
+      new AudioPlayer(path, length->toMeasure ? std::nullopt : std::optional(length->seconds), std::move(output)));
+  if (length->toMeasure) {
+    MeasuredLengths::shared()->measure(path, [weak = std::weak_ptr(player)](std::optional<double> seconds) {
+      if (const auto measured = weak.lock(); measured && seconds) measured->didMeasure(*seconds);
+    });
+  }
+  return player;
 }
 
-AudioPlayer::AudioPlayer(const QString& path, double duration, std::shared_ptr<AudioOutput> output)
+AudioPlayer::AudioPlayer(const QString& path, std::optional<double> duration, std::shared_ptr<AudioOutput> output)
     : _path(path), _duration(duration), _output(std::move(output)), _decoding(OperationQueue::create()) {}
 
 // The output's handlers point back here; stopping also ends the decoding.
@@ -23,11 +31,14 @@ AudioPlayer::~AudioPlayer() { stop(); }
 
 bool AudioPlayer::ownsOutput() const { return _clip != 0 && _output->clipNumber() == _clip; }
 
-qint64 AudioPlayer::frameCount() const { return std::llround(_duration * AudioOutput::sampleRate); }
+std::optional<qint64> AudioPlayer::frameCount() const {
+  if (!_duration) return std::nullopt;
+  return std::llround(*_duration * AudioOutput::sampleRate);
+}
 
 double AudioPlayer::currentTime() const {
   const qint64 frame = ownsOutput() ? _output->playedFrames() : _frame;
-  return double(std::min(frame, frameCount())) / AudioOutput::sampleRate;
+  return double(std::min(frame, frameCount().value_or(frame))) / AudioOutput::sampleRate;
 }
 
 bool AudioPlayer::isPlaying() const { return ownsOutput() && _output->isPlaying(); }
@@ -44,6 +55,11 @@ bool AudioPlayer::play() {
   _decoding->addOperations({BlockOperation::create(
       [stream, path = _path, from = _frame] { AudioFileDecoder::decode(path, from, *stream); })});
   return true;
+}
+
+void AudioPlayer::didMeasure(double seconds) {
+  _duration = seconds;
+  if (_durationMeasured) _durationMeasured(seconds);
 }
 
 void AudioPlayer::didFinish(const std::optional<QString>& failure) {
@@ -72,8 +88,9 @@ void AudioPlayer::stop() {
 void AudioPlayer::setCurrentTime(double seconds) {
   const bool wasPlaying = isPlaying();
   stop();
-  _frame = std::llround(std::clamp(seconds, 0.0, _duration) * AudioOutput::sampleRate);
-  if (frameCount() > 0 && _frame >= frameCount()) {
+  const double place = std::max(seconds, 0.0);
+  _frame = std::llround((_duration ? std::min(place, *_duration) : place) * AudioOutput::sampleRate);
+  if (const auto count = frameCount(); count && *count > 0 && _frame >= *count) {
     didFinish(std::nullopt);
     return;
   }

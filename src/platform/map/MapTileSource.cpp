@@ -4,16 +4,19 @@
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/Log.h"
 #include "platform/app/ReplyDeadline.h"
+#include "platform/map/MapProjection.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QImageReader>
 #include <QNetworkReply>
-#include <QSaveFile>
 
 namespace {
+
+using Outcome = ScaledPictureCache::Outcome;
+
+const QSize tilePictureSize(MapProjection::tileSize, MapProjection::tileSize);
 
 // The folders pruned in this run: each once, however many maps open on it.
 QSet<QString>& prunedFolders() {
@@ -21,14 +24,30 @@ QSet<QString>& prunedFolders() {
   return folders;
 }
 
+// The tile's picture at the tile's size; none, with the reason, for bytes that are no tile.
+std::optional<QImage> decodedTile(const QByteArray& bytes, QString& refusal) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  const QSize size = QImageReader(&buffer).size();
+  if (size.isValid() && qint64(size.width()) * size.height() > MapTileSource::maxTilePixels) {
+    refusal = QStringLiteral("%1 x %2 pixels, too many for a tile").arg(size.width()).arg(size.height());
+    return std::nullopt;
+  }
+  auto picture = ScaledPictureCache::decode(bytes, tilePictureSize);
+  if (!picture) refusal = QStringLiteral("no image");
+  return picture;
+}
+
 }  // namespace
 
 MapTileSource::MapTileSource(const QString& urlTemplate, const QString& attribution, const QString& cacheFolder,
-                             qint64 cacheLimitBytes)
+                             qint64 cacheLimitBytes, qint64 memoryLimitBytes)
     : _urlTemplate(urlTemplate),
       _attribution(attribution),
       _cacheFolder(cacheFolder),
-      _cacheLimitBytes(cacheLimitBytes) {
+      _cacheLimitBytes(cacheLimitBytes),
+      _pictures(ScaledPictureCache::create(memoryLimitBytes)) {
   _clock.start();
   // Each template keeps its own tiles: another server's picture of the same square must not be mixed in.
   const QByteArray hash = QCryptographicHash::hash(urlTemplate.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
@@ -79,30 +98,82 @@ bool MapTileSource::hasFailed(const TileKey& key) const {
 }
 
 QImage MapTileSource::tile(const TileKey& key) {
-  if (const auto found = _memory.constFind(key); found != _memory.constEnd()) return *found;
-  if (_urlTemplate.isEmpty() || hasFailed(key) || _onTheirWay.contains(key) || _queuedKeys.contains(key)) return {};
+  if (_urlTemplate.isEmpty()) return {};
   const QString path = cachePath(key);
-  // A link in the cache is no tile of the guide's: it could lead anywhere, and the tile's write would follow it. The
-  // cache holds only copies of the server's, so it goes.
-  const QFileInfo cached(path);
-  if (cached.isSymLink()) {
-    QFile::remove(path);
-    Log::print(QStringLiteral("Map tile cache link removed: ") + Log::outside(path));
+  if (const QImage held = _pictures->kept(path, tilePictureSize); !held.isNull()) return held;
+  if (hasFailed(key) || _onTheirWay.contains(key) || _queuedKeys.contains(key) || _decoding.contains(key)) return {};
+  if (MapTileCache::holdsFile(_cacheFolder, path))
+    decode(key, cachedSource(key), [this, key](const QImage& picture) { readFromDisk(key, picture); });
+  else
+    enqueue(key);
+  return {};
+}
+
+void MapTileSource::showsTiles(int count) {
+  const qint64 twoFrames = 2 * qint64(count) * tilePictureSize.width() * tilePictureSize.height() * 4;
+  if (twoFrames > _pictures->costLimit()) _pictures->setCostLimit(twoFrames);
+}
+
+void MapTileSource::decode(const TileKey& key, const ScaledPictureCache::Source& source,
+                           std::function<void(const QImage&)> decoded) {
+  auto request = _pictures->request(source, tilePictureSize, [this, key, decoded](const QImage& picture) {
+    _decoding.remove(key);
+    decoded(picture);
+  });
+  if (request) _decoding.insert(key, std::move(request));
+}
+
+ScaledPictureCache::Source MapTileSource::cachedSource(const TileKey& key) const {
+  const QString path = cachePath(key);
+  return {path, [path](QSize) -> ScaledPictureCache::Decoded {
+            QString refusal;
+            const auto bytes = MapTileCache::read(path);
+            if (const auto picture = bytes ? decodedTile(*bytes, refusal) : std::nullopt)
+              return {Outcome::decoded, *picture};
+            Log::print(QStringLiteral("Map tile cache file unreadable: ") + Log::outside(path));
+            return {};
+          }};
+}
+
+// A damaged tile is only a copy of the server's; it is fetched again and overwritten.
+void MapTileSource::readFromDisk(const TileKey& key, const QImage& picture) {
+  if (picture.isNull())
+    enqueue(key);
+  else
+    emit tileReady(key);
+}
+
+// Only a tile that decodes is kept on disk, written on the decoding thread so that a slow disk holds no frame.
+ScaledPictureCache::Source MapTileSource::arrivedSource(const TileKey& key, const QByteArray& bytes,
+                                                        const QUrl& url) const {
+  const QString path = cachePath(key);
+  return {path, [folder = _cacheFolder, path, bytes, url](QSize) -> ScaledPictureCache::Decoded {
+            QString refusal;
+            const auto picture = decodedTile(bytes, refusal);
+            if (!picture) {
+              Log::print(QStringLiteral("Map tile not loaded: ") + Log::url(url) + QStringLiteral(" (") + refusal +
+                         QLatin1Char(')'));
+              return {};
+            }
+            MapTileCache::write(folder, path, bytes);
+            return {Outcome::decoded, *picture};
+          }};
+}
+
+void MapTileSource::arrived(const TileKey& key, const QImage& picture, qint64 bytes) {
+  if (picture.isNull()) {
+    _failedAt.insert(key, _clock.elapsed());
+    return;
   }
-  if (cached.isFile() && !cached.isSymLink()) {
-    QImage image;
-    if (const auto bytes = MapTileCache::read(path)) image.loadFromData(*bytes);
-    if (!image.isNull()) {
-      _memory.insert(key, image);
-      return image;
-    }
-    // A damaged tile is only a copy of the server's; it is fetched again and overwritten.
-    Log::print(QStringLiteral("Map tile cache file unreadable: ") + Log::outside(path));
-  }
+  _failedAt.remove(key);
+  countWritten(bytes);
+  emit tileReady(key);
+}
+
+void MapTileSource::enqueue(const TileKey& key) {
   _queuedKeys.insert(key);
   _queue.push_back(key);
   startNext();
-  return {};
 }
 
 void MapTileSource::startNext() {
@@ -135,30 +206,19 @@ void MapTileSource::finish(QNetworkReply* reply, const TileKey& key) {
   reply->deleteLater();
   _onTheirWay.remove(key);
   const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->read(maxTileBytes + 1) : QByteArray();
-  QImage image;
-  if (!bytes.isEmpty() && bytes.size() <= maxTileBytes) image.loadFromData(bytes);
-  if (image.isNull()) {
+  if (bytes.isEmpty() || bytes.size() > maxTileBytes) {
     _failedAt.insert(key, _clock.elapsed());
     Log::print(QStringLiteral("Map tile not loaded: ") + Log::url(reply->url()) + QStringLiteral(" (") +
                failure(*reply) + QLatin1Char(')'));
   } else {
-    _failedAt.remove(key);
-    _memory.insert(key, image);
-    store(key, bytes);
-    emit tileReady(key);
+    decode(key, arrivedSource(key, bytes, reply->url()),
+           [this, key, size = bytes.size()](const QImage& picture) { arrived(key, picture, size); });
   }
   startNext();
 }
 
-void MapTileSource::store(const TileKey& key, const QByteArray& bytes) {
-  const QString path = cachePath(key);
-  QDir().mkpath(QFileInfo(path).path());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    Log::print(QStringLiteral("Map tile not cached: ") + Log::outside(path));
-    return;
-  }
-  _writtenSincePruning += bytes.size();
+void MapTileSource::countWritten(qint64 bytes) {
+  _writtenSincePruning += bytes;
   if (_writtenSincePruning < _cacheLimitBytes / 10) return;
   _writtenSincePruning = 0;
   MapTileCache::pruneLater(_cacheFolder, _cacheLimitBytes);

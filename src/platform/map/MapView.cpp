@@ -458,6 +458,7 @@ void MapView::paintTiles(QPainter& painter) {
   const int firstY = std::max(0, int(std::floor(-origin.y() / side)));
   const int lastY = std::min(count - 1, int(std::floor((height() - origin.y()) / side)));
   _tiles->cancelQueued();
+  _tiles->showsTiles((lastX - firstX + 1) * std::max(0, lastY - firstY + 1));
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   for (int y = firstY; y <= lastY; ++y) {
     for (int x = firstX; x <= lastX; ++x) {

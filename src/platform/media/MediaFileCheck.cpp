@@ -1,5 +1,7 @@
 #include "platform/media/MediaFileCheck.h"
 
+#include "platform/audio/RecordingContainer.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -8,7 +10,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/mem.h>
 }
 
 #include <algorithm>
@@ -18,48 +19,6 @@ extern "C" {
 
 namespace {
 
-constexpr int ioBufferSize = 64 * 1024;
-
-// The bytes as FFmpeg's input, read in place.
-struct MemoryInput {
-  const QByteArray& bytes;
-  qint64 position = 0;
-
-  static int read(void* opaque, uint8_t* buffer, int size) {
-    auto* input = static_cast<MemoryInput*>(opaque);
-    const qint64 left = input->bytes.size() - input->position;
-    if (left <= 0) return AVERROR_EOF;
-    const int count = static_cast<int>(std::min<qint64>(size, left));
-    std::memcpy(buffer, input->bytes.constData() + input->position, static_cast<size_t>(count));
-    input->position += count;
-    return count;
-  }
-
-  static int64_t seek(void* opaque, int64_t offset, int whence) {
-    auto* input = static_cast<MemoryInput*>(opaque);
-    const qint64 size = input->bytes.size();
-    if (whence == AVSEEK_SIZE) return size;
-    qint64 target = offset;
-    if ((whence & ~AVSEEK_FORCE) == SEEK_CUR) target += input->position;
-    if ((whence & ~AVSEEK_FORCE) == SEEK_END) target += size;
-    if (target < 0 || target > size) return AVERROR(EINVAL);
-    input->position = target;
-    return target;
-  }
-};
-
-struct IoFreer {
-  void operator()(AVIOContext* context) const {
-    av_freep(&context->buffer);
-    avio_context_free(&context);
-  }
-};
-struct FormatCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
 struct PacketFreer {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
@@ -67,78 +26,116 @@ struct FrameFreer {
   void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 
-// Takes every frame the decoder has ready; false when it reports damage.
-bool drain(AVCodecContext* codec, AVFrame* frame, qint64& frames) {
-  while (true) {
-    const int code = avcodec_receive_frame(codec, frame);
-    if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
-    if (code < 0) return false;
-    ++frames;
-    av_frame_unref(frame);
-  }
-}
+// What a recording's check decodes: every packet of a short recording; of a longer one its first packets, a few
+// windows spread over the rest and the stretch before its end, which must end cleanly. A long recording then costs
+// no more than a short one: checking every packet of an hour of packets took minutes, during which no other download
+// was stored.
+constexpr int packetsFromTheStart = 3000;
+constexpr int windowCount = 8;
+constexpr int packetsAWindow = 50;
+constexpr int packetsBeforeTheEnd = 20000;
+// Packets in a row that must decode after a seek before the window is judged.
+constexpr int packetsToFindTheWay = 8;
+// Where the stretch before the end begins: so many bytes before it, or so many seconds where the demuxer moves by time.
+constexpr qint64 bytesBeforeTheEnd = 64 * 1024;
+constexpr double secondsBeforeTheEnd = 2;
 
 class RecordingCheck {
  public:
-  explicit RecordingCheck(const QByteArray& bytes) : _input{bytes} {}
+  explicit RecordingCheck(const QByteArray& bytes) : _bytes(bytes) {}
 
   bool run() {
-    if (!open()) return false;
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    if (!packet || !frame) return false;
-    qint64 packets = 0;
-    qint64 frames = 0;
-    int code = 0;
-    while ((code = av_read_frame(_format.get(), packet.get())) >= 0) {
-      const bool ours = packet->stream_index == _stream;
-      const bool usable = !ours || (!(packet->flags & AV_PKT_FLAG_CORRUPT) &&
-                                    avcodec_send_packet(_codec.get(), packet.get()) >= 0 &&
-                                    drain(_codec.get(), frame.get(), frames));
-      packets += ours ? 1 : 0;
-      av_packet_unref(packet.get());
-      if (!usable) return false;
+    _container = RecordingContainer::open(_bytes, RecordingContainer::Damage::reported, nullptr);
+    if (!_container || !_packet || !_frame) return false;
+    const Outcome head = decode(packetsFromTheStart, false);
+    if (head != Outcome::goesOn) return head == Outcome::ended && _packets > 0 && _frames > 0;
+    for (int window = 1; window < windowCount; ++window) {
+      if (!seekTo(double(window) / windowCount, false)) continue;
+      if (decode(packetsAWindow, true) == Outcome::damaged) return false;
     }
-    if (code != AVERROR_EOF) return false;
-    if (avcodec_send_packet(_codec.get(), nullptr) < 0 || !drain(_codec.get(), frame.get(), frames)) return false;
-    return packets > 0 && frames > 0;
+    // A recording whose end cannot be reached but by reading it through is taken on what was decoded.
+    if (!seekTo(1, true)) return true;
+    return decode(packetsBeforeTheEnd, true) != Outcome::damaged;
   }
 
  private:
-  bool open() {
-    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
-    if (!buffer) return false;
-    AVIOContext* io = avio_alloc_context(buffer, ioBufferSize, 0, &_input, &MemoryInput::read, nullptr,
-                                         &MemoryInput::seek);
-    if (!io) {
-      av_free(buffer);
-      return false;
+  enum class Outcome { damaged, ended, goesOn };
+
+  // Takes every frame the decoder has ready; false when it reports damage.
+  bool drain() {
+    while (true) {
+      const int code = avcodec_receive_frame(_container->codec(), _frame.get());
+      if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
+      if (code < 0) return false;
+      ++_frames;
+      av_frame_unref(_frame.get());
     }
-    _io.reset(io);
-    AVFormatContext* format = avformat_alloc_context();
-    if (!format) return false;
-    format->pb = io;
-    format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    // On failure FFmpeg frees the context itself.
-    if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return false;
-    _format.reset(format);
-    if (avformat_find_stream_info(format, nullptr) < 0) return false;
-    const AVCodec* codec = nullptr;
-    _stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (_stream < 0 || !codec) return false;
-    _codec.reset(avcodec_alloc_context3(codec));
-    if (!_codec || avcodec_parameters_to_context(_codec.get(), format->streams[_stream]->codecpar) < 0) return false;
-    // Damage must show as an error, not be hidden as it is while playing.
-    _codec->err_recognition |= AV_EF_EXPLODE | AV_EF_CRCCHECK;
-    return avcodec_open2(_codec.get(), codec, nullptr) >= 0;
   }
 
-  MemoryInput _input;
-  // Declared first so that it outlives the format context that reads through it.
-  std::unique_ptr<AVIOContext, IoFreer> _io;
-  std::unique_ptr<AVFormatContext, FormatCloser> _format;
-  std::unique_ptr<AVCodecContext, CodecFreer> _codec;
-  int _stream = -1;
+  // Up to `limit` packets of the stream from where the demuxer stands. Fresh from a seek, the demuxer and the decoder
+  // have yet to find their way back into the packets: a demuxer that syncs on a few bits may take the middle of a
+  // packet for the start of one, and the decoder lacks what the first packets rest on (MP3's bit reservoir). What
+  // fails there is not counted until some packets in a row have decoded, but a window in which they never do is
+  // damaged.
+  Outcome decode(int limit, bool afterSeek) {
+    AVCodecContext* codec = _container->codec();
+    const qint64 framesBefore = _frames;
+    int usableInARow = afterSeek ? 0 : packetsToFindTheWay;
+    const auto foundTheWay = [&] {
+      return usableInARow >= packetsToFindTheWay && (!afterSeek || _frames > framesBefore);
+    };
+    int packets = 0;
+    while (packets < limit) {
+      const int code = av_read_frame(_container->format(), _packet.get());
+      if (code == AVERROR_EOF) return ended(packets, foundTheWay(), framesBefore);
+      if (code < 0) return Outcome::damaged;
+      const bool ours = _packet->stream_index == _container->streamIndex();
+      const bool usable = !ours || (!(_packet->flags & AV_PKT_FLAG_CORRUPT) &&
+                                    avcodec_send_packet(codec, _packet.get()) >= 0 && drain());
+      av_packet_unref(_packet.get());
+      if (!ours) continue;
+      ++packets;
+      ++_packets;
+      if (!usable && foundTheWay()) return Outcome::damaged;
+      usableInARow = usable ? std::min(usableInARow + 1, packetsToFindTheWay) : 0;
+    }
+    return foundTheWay() ? Outcome::goesOn : Outcome::damaged;
+  }
+
+  // The demuxer found the end: what the decoder still holds must decode too. Where the packets since a seek were not
+  // judged yet, the end is clean if any of them decoded, or if none came.
+  Outcome ended(int packets, bool strict, qint64 framesBefore) {
+    const bool flushed = avcodec_send_packet(_container->codec(), nullptr) >= 0 && drain();
+    if (strict) return flushed ? Outcome::ended : Outcome::damaged;
+    return packets == 0 || _frames > framesBefore ? Outcome::ended : Outcome::damaged;
+  }
+
+  // To that share of the recording: by bytes where the demuxer finds its way back into the packets from any byte, by
+  // time where it reads through an index (MPEG-4). The end's share is the stretch before the end.
+  bool seekTo(double share, bool end) {
+    AVFormatContext* format = _container->format();
+    int code = 0;
+    if (format->iformat->flags & AVFMT_NO_BYTE_SEEK) {
+      const double seconds = double(format->duration) / AV_TIME_BASE;
+      if (seconds <= 0) return false;
+      const double at = end ? seconds - secondsBeforeTheEnd : seconds * share;
+      code = av_seek_frame(format, -1, int64_t(std::max(at, 0.0) * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
+    } else {
+      const qint64 size = _container->size();
+      const qint64 at = end ? size - bytesBeforeTheEnd : qint64(double(size) * share);
+      code = av_seek_frame(format, -1, std::max<qint64>(at, 0), AVSEEK_FLAG_BYTE);
+    }
+    if (code < 0) return false;
+    avcodec_flush_buffers(_container->codec());
+    return true;
+  }
+
+  const QByteArray& _bytes;
+  std::unique_ptr<RecordingContainer> _container;
+  std::unique_ptr<AVPacket, PacketFreer> _packet{av_packet_alloc()};
+  std::unique_ptr<AVFrame, FrameFreer> _frame{av_frame_alloc()};
+  qint64 _packets = 0;
+  qint64 _frames = 0;
 };
 
 // An MPEG-4 file (m4a) tells its own length: its top-level boxes fill it exactly, whether the sample table

@@ -9,6 +9,7 @@
 #include <QImageReader>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 struct ScaledPictureCache::Job {
@@ -102,6 +103,11 @@ ScaledPictureCache::Request ScaledPictureCache::request(const Source& source, QS
   return waiter;
 }
 
+QImage ScaledPictureCache::kept(const QString& sourceKey, QSize coveredSize) {
+  const QImage* picture = _kept.object(keyOf(sourceKey, coveredSize));
+  return picture ? *picture : QImage();
+}
+
 void ScaledPictureCache::decodeLatest(const std::weak_ptr<Stack>& weakStack,
                                       const std::weak_ptr<ScaledPictureCache>& cache) {
   std::shared_ptr<Job> job;
@@ -166,13 +172,27 @@ ScaledPictureCache::Source ScaledPictureCache::firstOf(std::vector<Source> sourc
           }};
 }
 
+ScaledPictureCache::Framing ScaledPictureCache::framing(QSize pictureSize, QSize coveredSize) {
+  const bool larger = pictureSize.width() > coveredSize.width() && pictureSize.height() > coveredSize.height();
+  const QSize covering = larger ? pictureSize.scaled(coveredSize, Qt::KeepAspectRatioByExpanding) : pictureSize;
+  const QSize kept = covering.boundedTo(coveredSize * maxPlacesLong);
+  if (kept == covering) return {QRect(QPoint(), pictureSize), covering};
+  // The middle of what covers the place, back in the picture's pixels.
+  const QSize part(std::max(1, int(std::lround(double(kept.width()) * pictureSize.width() / covering.width()))),
+                   std::max(1, int(std::lround(double(kept.height()) * pictureSize.height() / covering.height()))));
+  const QPoint corner((pictureSize.width() - part.width()) / 2, (pictureSize.height() - part.height()) / 2);
+  return {QRect(corner, part.boundedTo(pictureSize)), kept};
+}
+
 ScaledPictureCache::Source ScaledPictureCache::inMemory(const QString& key, const QImage& picture) {
   return {key, [picture](QSize coveredSize) {
             if (picture.isNull()) return Decoded{};
-            const bool larger = picture.width() > coveredSize.width() && picture.height() > coveredSize.height();
-            return Decoded{Outcome::decoded, larger ? picture.scaled(coveredSize, Qt::KeepAspectRatioByExpanding,
-                                                                     Qt::SmoothTransformation)
-                                                    : picture};
+            const Framing framed = framing(picture.size(), coveredSize);
+            const QImage part = framed.part == picture.rect() ? picture : picture.copy(framed.part);
+            return Decoded{Outcome::decoded, part.size() == framed.size
+                                                 ? part
+                                                 : part.scaled(framed.size, Qt::IgnoreAspectRatio,
+                                                               Qt::SmoothTransformation)};
           }};
 }
 
@@ -182,9 +202,11 @@ std::optional<QImage> ScaledPictureCache::decode(const QByteArray& bytes, QSize 
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   const QSize fullSize = reader.size();
-  if (!coveredSize.isEmpty() && fullSize.isValid() && fullSize.width() > coveredSize.width() &&
-      fullSize.height() > coveredSize.height()) {
-    reader.setScaledSize(fullSize.scaled(coveredSize, Qt::KeepAspectRatioByExpanding));
+  if (!coveredSize.isEmpty() && fullSize.isValid()) {
+    // A JPEG reads only the part and only at the size asked for; other formats are cut and scaled after reading.
+    const Framing framed = framing(fullSize, coveredSize);
+    if (framed.part.size() != fullSize) reader.setClipRect(framed.part);
+    if (framed.size != framed.part.size()) reader.setScaledSize(framed.size);
   }
   QImage image;
   if (!reader.read(&image)) return std::nullopt;

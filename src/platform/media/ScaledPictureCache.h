@@ -3,6 +3,7 @@
 #include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QRect>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -53,17 +54,26 @@ class ScaledPictureCache {
   // a request that still waits (null otherwise): a cell reused for another object drops it, and never gets the
   // picture of the one before. Equal requests share one decode, and the latest is decoded first.
   [[nodiscard]] Request request(const Source& source, QSize coveredSize, Shown shown);
+  // The picture kept for the source's key at that size, now the most recently asked; null when none is kept. For a
+  // caller that draws what it has on every frame and waits for nothing.
+  QImage kept(const QString& sourceKey, QSize coveredSize);
 
   // The first of the sources that yields a picture. While an earlier one is still on its way, a later one stands in.
   static Source firstOf(std::vector<Source> sources);
-  // A picture held in memory, scaled to cover the size.
+  // A picture held in memory, framed for the size as decode() frames a file's.
   static Source inMemory(const QString& key, const QImage& picture);
   // Decodes a picture file's bytes at about the size to cover: a larger picture keeps its proportions and is read at
-  // a fraction of the whole decode's cost (a JPEG at an eighth, a quarter or half of its size); a smaller one whole.
-  // Without a size, whole. None for bytes that are no picture. Safe on any thread.
+  // a fraction of the whole decode's cost (a JPEG at an eighth, a quarter or half of its size); a smaller one is never
+  // enlarged. Either way a picture more than maxPlacesLong places long is cut to its middle that long, so that a
+  // thin strip costs no more than a few places. Without a size, whole. None for bytes that are no picture. Safe on
+  // any thread.
   static std::optional<QImage> decode(const QByteArray& bytes, QSize coveredSize);
+  // How many times the place's width (or height) a picture kept for it may be wide (or high): proportions up to this
+  // stay whole for those who show a picture whole within its place.
+  static constexpr int maxPlacesLong = 4;
 
   qint64 costLimit() const { return _kept.maxCost(); }
+  void setCostLimit(qint64 limit) { _kept.setMaxCost(limit); }
   qint64 cost() const { return _kept.totalCost(); }
   int count() const { return static_cast<int>(_kept.count()); }
   // Whether a decode still waits, runs, or has not been handed over yet.
@@ -75,6 +85,12 @@ class ScaledPictureCache {
   struct Stack;
 
   explicit ScaledPictureCache(qint64 costLimit);
+  // The part of a picture kept for a place, in the picture's pixels, and the size it is kept at.
+  struct Framing {
+    QRect part;
+    QSize size;
+  };
+  static Framing framing(QSize pictureSize, QSize coveredSize);
   static QString keyOf(const QString& sourceKey, QSize size);
   static void decodeLatest(const std::weak_ptr<Stack>& stack, const std::weak_ptr<ScaledPictureCache>& cache);
   void deliver(const std::shared_ptr<Job>& job, const Decoded& decoded);

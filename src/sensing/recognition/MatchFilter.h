@@ -14,7 +14,8 @@ class MatchFilter {
     int trainIndex;  // the keypoint within that model
     double distance;
   };
-  // A frame descriptor's neighbours, nearest first; the index may give fewer than two, or none.
+  // A frame descriptor's neighbours, nearest first: the two nearest within one picture, or the nearest of each of
+  // several pictures; the index may give fewer, or none.
   using Neighbours = std::vector<Neighbour>;
 
   struct KeptMatch {

@@ -7,6 +7,7 @@
 #include "sensing/recognition/PictureIndexBuilder.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <numeric>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -27,7 +29,6 @@ constexpr int descriptorBytes = 61;
 constexpr float maximumTilt = 0.5f;
 // A frame rarely shows more pictures than this, and each one matched costs a match against the whole frame.
 constexpr int maximumMatchedPictures = 16;
-constexpr int maximumModelKeyPoints = 300;
 const char* const keyPointsNode = "keyPoints";
 const char* const descriptorsNode = "descriptors";
 
@@ -60,6 +61,54 @@ void normalise(std::vector<cv::KeyPoint>& keyPoints, QPointF center, float radiu
   const auto cx = float(center.x());
   const auto cy = float(center.y());
   for (cv::KeyPoint& keyPoint : keyPoints) keyPoint.pt = {(keyPoint.pt.x - cx) / radius, (keyPoint.pt.y - cy) / radius};
+}
+
+QSize trainingSize(QSize size) {
+  const int side = ModelImageDetector::maximumPictureSide;
+  if (size.width() <= side && size.height() <= side) return size;
+  return size.scaled(side, side, Qt::KeepAspectRatio).expandedTo({1, 1});
+}
+
+// A picture no larger than it is trained at, and its focus circle where it lies on that.
+struct TrainingPicture {
+  QImage image;
+  QPointF center;
+  float radius;
+};
+
+TrainingPicture scaledTo(QImage image, QSize original, QPointF center, float radius) {
+  if (image.size() == original) return {std::move(image), center, radius};
+  const double xScale = double(image.width()) / original.width();
+  const double yScale = double(image.height()) / original.height();
+  return {std::move(image), {center.x() * xScale, center.y() * yScale}, float(radius * xScale)};
+}
+
+TrainingPicture shrunkForTraining(const QImage& image, QPointF center, float radius) {
+  const QSize size = trainingSize(image.size());
+  if (size == image.size()) return {image, center, radius};
+  return scaledTo(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), image.size(), center, radius);
+}
+
+// A model written before models kept only their strongest features keeps them now, each with its own descriptor.
+bool bringToFeatureCap(ModelImageDetector::PictureModel& model) {
+  const auto cap = std::size_t(ModelImageDetector::maximumModelKeyPoints);
+  if (model.keyPoints.size() <= cap) return false;
+  std::vector<int> order(model.keyPoints.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return model.keyPoints[std::size_t(a)].response > model.keyPoints[std::size_t(b)].response;
+  });
+  order.resize(cap);
+  // In the file's order: the model is the file's, less its weakest features.
+  std::sort(order.begin(), order.end());
+  ModelImageDetector::PictureModel kept;
+  kept.matcherIndex = model.matcherIndex;
+  for (const int index : order) {
+    kept.keyPoints.push_back(model.keyPoints[std::size_t(index)]);
+    kept.descriptors.push_back(model.descriptors.row(index));
+  }
+  model = std::move(kept);
+  return true;
 }
 
 // Models without descriptors stay out of the index: an index over empty matrices is not usable. The
@@ -332,8 +381,10 @@ bool ModelImageDetector::trainModel(const QImage& image, const QString& modelId,
 
 std::optional<ModelImageDetector::PictureModel> ModelImageDetector::modelOfPicture(const QImage& image,
                                                                                    const QString& modelId,
-                                                                                   QPointF center, float radius) {
-  const cv::Mat matrix = cvMatFromUIImage(image);
+                                                                                   QPointF focusCenter,
+                                                                                   float focusRadius) {
+  const auto [picture, center, radius] = shrunkForTraining(image, focusCenter, focusRadius);
+  const cv::Mat matrix = cvMatFromUIImage(picture);
   if (matrix.empty()) return std::nullopt;
   try {
     const auto& detector = featureDetector();
@@ -359,6 +410,24 @@ std::optional<ModelImageDetector::PictureModel> ModelImageDetector::modelOfPictu
     Log::print(QStringLiteral("Picture model %1 could not be trained: %2").arg(modelId, reason(error)));
     return std::nullopt;
   }
+}
+
+std::optional<ModelImageDetector::PictureModel> ModelImageDetector::modelOfPictureFile(const QString& path,
+                                                                                       const QString& modelId,
+                                                                                       QPointF center, float radius) {
+  QImageReader reader(path);
+  const QSize size = reader.size();
+  // Decoded at the size it is trained at where the format can (a JPEG at a fraction of its pixels), so that the whole
+  // picture is never in memory.
+  if (size.isValid()) reader.setScaledSize(trainingSize(size));
+  const QImage image = reader.read();
+  if (image.isNull()) {
+    Log::print(QStringLiteral("Picture %1 of model %2 could not be read: %3")
+                   .arg(QFileInfo(path).fileName(), modelId, reader.errorString()));
+    return std::nullopt;
+  }
+  const TrainingPicture picture = scaledTo(image, size.isValid() ? size : image.size(), center, radius);
+  return modelOfPicture(picture.image, modelId, picture.center, picture.radius);
 }
 
 bool ModelImageDetector::isSearchable(const PictureModel& model) { return model.keyPoints.size() >= minimumKeyPoints; }
@@ -439,6 +508,17 @@ std::optional<ModelImageDetector::PictureModel> ModelImageDetector::readModelFil
     Log::print(QStringLiteral("Picture model file %1 refused: %2").arg(QFileInfo(path).fileName(), *file->problem));
     FileStore::setAsideDamaged(path, QStringLiteral("inconsistent picture model"));
     return std::nullopt;
+  }
+  const std::size_t features = file->model.keyPoints.size();
+  if (bringToFeatureCap(file->model)) {
+    const QString name = QFileInfo(path).fileName();
+    // Unwritten, it is brought down again at the next read.
+    const bool written = writeModelFile(path, file->model, name);
+    Log::print(QStringLiteral("Picture model file %1 brought from %2 to %3 features%4")
+                   .arg(name)
+                   .arg(features)
+                   .arg(file->model.keyPoints.size())
+                   .arg(written ? QString() : QStringLiteral(", not written")));
   }
   return std::move(file->model);
 }

@@ -45,6 +45,15 @@ class ModelImageDetector {
   // trained at once; none when the picture cannot be trained at all. The model id only names it in the log.
   static std::optional<PictureModel> modelOfPicture(const QImage& image, const QString& modelId, QPointF center,
                                                     float radius);
+  // The same from a picture file, decoded no larger than maximumPictureSide; the focus circle in the file's pixels.
+  static std::optional<PictureModel> modelOfPictureFile(const QString& path, const QString& modelId, QPointF center,
+                                                        float radius);
+  // A sight picture is the middle square of a camera frame, 720 pixels a side for the camera's 1280 x 720. A larger
+  // one holds detail that no frame shows, and its strongest features would be those: its features are found on it
+  // shrunk to this long side, which also bounds what a picture of any size costs (about 130 bytes a pixel).
+  static constexpr int maximumPictureSide = 720;
+  // A model keeps this many of its strongest features at most; a camera finds the others rarely again.
+  static constexpr int maximumModelKeyPoints = 300;
   // Whether the search can ever find the model; one that cannot has been logged as such by modelOfPicture.
   static bool isSearchable(const PictureModel& model);
   // Puts a model made elsewhere into the store, in place of one of the same id.
@@ -56,7 +65,8 @@ class ModelImageDetector {
   // A file that cannot be read or holds an inconsistent model is refused and leaves the store unchanged.
   static bool loadModelFromFile(const QString& path, const QString& modelId);
   // What saveModelToFile and loadModelFromFile do to the file, without the store: safe on any thread. A file that
-  // is read but refused is set aside as damaged.
+  // is read but refused is set aside as damaged; one written with more features than a model keeps now is brought
+  // down to its strongest and written again, so that it costs as much as a new one from then on.
   static bool writeModelFile(const QString& path, const PictureModel& model, const QString& modelId);
   static std::optional<PictureModel> readModelFile(const QString& path);
 

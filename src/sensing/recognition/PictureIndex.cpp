@@ -4,7 +4,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
-#include <climits>
+#include <array>
 #include <map>
 
 namespace {
@@ -20,8 +20,51 @@ constexpr int descriptorBits = 486;
 // A bucket this full holds look-alike descriptors (plain surfaces, repeated strokes) of many pictures: they would cost
 // most of the search and vote for nothing in particular.
 constexpr std::uint32_t crowdedBucket = 32;
-// A second neighbour in another picture at least this near, relative to the nearest, is the same detail there.
+// A neighbour in another picture at least this near, relative to the nearest, is the same detail there.
 constexpr double sharedDetailRatio = 0.7;
+
+// The nearest descriptor found so far in each of the nearest pictures, nearest first. Held in place: it lives for one
+// frame descriptor's search, and most of its offers are turned away at the first comparisons. One beyond a match's reach
+// would vote for nothing.
+class NearestPictures {
+ public:
+  void offer(int row, int distance, const std::vector<int>& firstRows) {
+    if (distance > MatchFilter::maximumDistance) return;
+    if (_count == _found.size() && !isBefore(row, distance, _found[_count - 1])) return;
+    const int picture = int(std::upper_bound(firstRows.begin(), firstRows.end(), row) - firstRows.begin()) - 1;
+    std::size_t at = 0;
+    while (at < _count && _found[at].picture != picture) ++at;
+    if (at < _count && !isBefore(row, distance, _found[at])) return;
+    // The picture's earlier entry, or else the farthest, makes room.
+    if (at == _count && _count < _found.size()) ++_count;
+    at = std::min(at, _count - 1);
+    for (; at > 0 && isBefore(row, distance, _found[at - 1]); --at) _found[at] = _found[at - 1];
+    _found[at] = {row, distance, picture};
+  }
+
+  MatchFilter::Neighbours neighbours(const std::vector<int>& firstRows) const {
+    MatchFilter::Neighbours neighbours;
+    neighbours.reserve(_count);
+    for (std::size_t i = 0; i < _count; ++i) {
+      const Found& found = _found[i];
+      neighbours.push_back({found.picture, found.row - firstRows[std::size_t(found.picture)], double(found.distance)});
+    }
+    return neighbours;
+  }
+
+ private:
+  struct Found {
+    int row;
+    int distance;
+    int picture;
+  };
+  static bool isBefore(int row, int distance, const Found& found) {
+    return distance < found.distance || (distance == found.distance && row < found.row);
+  }
+
+  std::array<Found, PictureIndex::neighbourPictures> _found{};
+  std::size_t _count = 0;
+};
 
 }  // namespace
 
@@ -93,13 +136,13 @@ std::vector<MatchFilter::Neighbours> PictureIndex::neighbours(const cv::Mat& fra
 }
 
 // Each slice writes only its own rows of `found`. A row met again in another table is measured again, which costs
-// less than remembering every row met.
+// less than remembering every row met. Pictures that carry the same detail (a series, a copy) each keep their nearest,
+// so that the picture shown is among them though a few others share the detail with it.
 void PictureIndex::search(const cv::Mat& queries, cv::Range rows, std::vector<MatchFilter::Neighbours>& found) const {
   const int bytes = _descriptors.cols;
   for (int query = rows.start; query < rows.end; ++query) {
     const uchar* descriptor = queries.ptr(query);
-    int nearest[2] = {INT_MAX, INT_MAX};
-    int nearestRow[2] = {-1, -1};
+    NearestPictures nearest;
     for (const Table& table : _tables) {
       const std::uint32_t key = keyOf(table, descriptor);
       for (int flipped = -1; flipped < int(table.bits.size()); ++flipped) {
@@ -109,24 +152,11 @@ void PictureIndex::search(const cv::Mat& queries, cv::Range rows, std::vector<Ma
         if (end - begin > crowdedBucket) continue;
         for (std::uint32_t at = begin; at < end; ++at) {
           const auto row = int(table.rows[at]);
-          if (row == nearestRow[0] || row == nearestRow[1]) continue;
-          const int distance = cv::hal::normHamming(descriptor, _descriptors.ptr(row), bytes);
-          if (distance < nearest[0] || (distance == nearest[0] && row < nearestRow[0])) {
-            nearest[1] = nearest[0];
-            nearestRow[1] = nearestRow[0];
-            nearest[0] = distance;
-            nearestRow[0] = row;
-          } else if (distance < nearest[1] || (distance == nearest[1] && row < nearestRow[1])) {
-            nearest[1] = distance;
-            nearestRow[1] = row;
-          }
+          nearest.offer(row, cv::hal::normHamming(descriptor, _descriptors.ptr(row), bytes), _firstRows);
         }
       }
     }
-    MatchFilter::Neighbours& neighbours = found[std::size_t(query)];
-    for (int k = 0; k < 2; ++k) {
-      if (nearestRow[k] >= 0) neighbours.push_back(neighbour(nearestRow[k], nearest[k]));
-    }
+    found[std::size_t(query)] = nearest.neighbours(_firstRows);
   }
 }
 
@@ -136,12 +166,16 @@ std::vector<PictureIndex::Vote> PictureIndex::votedPictures(const std::vector<Ma
   for (std::size_t row = 0; row < neighbours.size(); ++row) {
     const MatchFilter::Neighbours& found = neighbours[row];
     if (found.empty() || found[0].distance > MatchFilter::maximumDistance) continue;
-    rowsByPicture[found[0].imageIndex].push_back(int(row));
-    // Two pictures that share a detail (a series, a copy, the same label) both have it nearly as near: the ratio test
-    // over every picture would drop it for both, so it supports both, and each picture's own match decides.
-    if (found.size() > 1 && found[1].imageIndex != found[0].imageIndex &&
-        found[1].distance <= MatchFilter::maximumDistance && found[0].distance >= sharedDetailRatio * found[1].distance)
-      rowsByPicture[found[1].imageIndex].push_back(int(row));
+    // Pictures that share a detail (a series, a copy, the same label) all have it nearly as near: the ratio test over
+    // every picture would drop it for all of them, so it supports each, and each picture's own match decides.
+    for (auto neighbour = found.begin(); neighbour != found.end(); ++neighbour) {
+      const double distance = neighbour->distance;
+      if (distance > MatchFilter::maximumDistance || found[0].distance < sharedDetailRatio * distance) break;
+      const auto samePicture = [&](const MatchFilter::Neighbour& other) {
+        return other.imageIndex == neighbour->imageIndex;
+      };
+      if (std::none_of(found.begin(), neighbour, samePicture)) rowsByPicture[neighbour->imageIndex].push_back(int(row));
+    }
   }
   std::vector<Vote> votes;
   for (auto& [picture, rows] : rowsByPicture) {
@@ -175,8 +209,3 @@ std::vector<MatchFilter::Neighbours> PictureIndex::pictureNeighbours(const cv::M
   return found;
 }
 
-MatchFilter::Neighbour PictureIndex::neighbour(int row, int distance) const {
-  const auto next = std::upper_bound(_firstRows.begin(), _firstRows.end(), row);
-  const int image = int(next - _firstRows.begin()) - 1;
-  return {image, row - _firstRows[std::size_t(image)], double(distance)};
-}

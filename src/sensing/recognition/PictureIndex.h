@@ -39,12 +39,16 @@ class PictureIndex {
   // How many models have descriptors in the index, and so a matcher position.
   int modelCount() const { return int(_firstRows.size()); }
 
-  // Up to two of the nearest model descriptors the hash tables lead to for every frame descriptor, nearest first: not
+  // A detail is rarely carried by more pictures than this; one that many carry tells no picture in particular.
+  static constexpr int neighbourPictures = 8;
+
+  // For every frame descriptor, the nearest model descriptor of each of up to neighbourPictures pictures, of the
+  // descriptors within a match's reach that the hash tables lead to, nearest first (equal distances in row order): not
   // always the nearest of all, but near ones are found nearly always. The rows are searched in `parts` slices in
   // parallel; each row's search only reads the built tables, so slicing never changes an answer.
   std::vector<MatchFilter::Neighbours> neighbours(const cv::Mat& frameDescriptors, int parts) const;
   // The pictures that the nearest neighbours vote for, most votes first (equal votes in matcher order), at most `count`
-  // of them, each with the frame descriptors that voted for it. A second neighbour in another picture nearly as near
+  // of them, each with the frame descriptors that voted for it. Every other picture whose neighbour is nearly as near
   // as the nearest votes too.
   struct Vote {
     int matcherIndex;
@@ -67,7 +71,6 @@ class PictureIndex {
   void buildTables();
   std::uint32_t keyOf(const Table& table, const uchar* descriptor) const;
   void search(const cv::Mat& queries, cv::Range rows, std::vector<MatchFilter::Neighbours>& found) const;
-  MatchFilter::Neighbour neighbour(int row, int distance) const;
 
   std::vector<Entry> _entries;
   // All descriptors in matcher order, and where each matcher position's rows begin.

@@ -107,7 +107,8 @@ class Enumeration {
   Enumeration(const CameraActionList& list, const CameraActionList::ActionBody& body) : _list(list), _body(body) {}
 
   void run() {
-    if (_list.selectedObjectInfo) _object = WorldLocalData::shared()->findObject(_list.selectedObjectInfo->objectId);
+    if (_list.selectedObjectInfo)
+      _object = WorldLocalData::shared()->findOrCreateShownObject(_list.selectedObjectInfo->objectId);
     if (_object) {
       _container = _object->mediaContainer();
       _usedObjectIds.insert(_object->objectId());

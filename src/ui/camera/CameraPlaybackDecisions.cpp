@@ -55,7 +55,7 @@ std::optional<CameraPlaybackDecisions::SpeakPosition> CameraPlaybackDecisions::n
 }
 
 bool CameraPlaybackDecisions::isHeadsetRequired(const CameraSelectedObjectInfo& selection) {
-  const auto object = WorldLocalData::shared()->findOrCreateLocalObject(selection.objectId);
+  const auto object = WorldLocalData::shared()->findOrCreateShownObject(selection.objectId);
   if (!object) return false;
   if (SettingsManager::shared()->isSilentModeEnabled()) return true;
   if (selection.isManualMode) return false;

@@ -59,13 +59,13 @@ bool CameraSelectionModel::applyFocusedObject(bool continuePlaying) {
   if (passes && selectObject(*focus)) {
     setTryContinueSpeekId(std::nullopt);
     AudioDataManager::shared()->stop();
-    if (const auto local = WorldLocalData::shared()->findOrCreateLocalObject(focus->objectId)) {
-      const auto first = CameraPlaybackDecisions::nextSpeakEntry(*local->mediaContainer(), std::nullopt,
+    if (const auto shown = shownObject()) {
+      const auto first = CameraPlaybackDecisions::nextSpeakEntry(*shown->mediaContainer(), std::nullopt,
                                                                  std::nullopt, true, true, true);
       if (first) {
         playMainSpeek(first->mediaId, first->index, continuePlaying);
         started = true;
-      } else if (const auto refused = isFirstSpeakFileUnavailable(*local)) {
+      } else if (const auto refused = isFirstSpeakFileUnavailable(*shown)) {
         showUnavailableFile(*refused);
       } else {
         updateMatchedLabels(2.0, false);
@@ -78,7 +78,7 @@ bool CameraSelectionModel::applyFocusedObject(bool continuePlaying) {
 }
 
 bool CameraSelectionModel::passesPresentationChecks(const CameraSelectedObjectInfo& focus) {
-  const auto object = WorldLocalData::shared()->findOrCreateLocalObject(focus.objectId);
+  const auto object = WorldLocalData::shared()->findOrCreateShownObject(focus.objectId);
   const auto group = object ? MainPreviewManager::userGroup(*object) : nullptr;
   // A group not known yet is on its way; its download tries again.
   if (!group) return false;
@@ -118,13 +118,14 @@ void CameraSelectionModel::dropFocus() {
 }
 
 bool CameraSelectionModel::selectObject(const CameraSelectedObjectInfo& info) {
-  const auto object = WorldLocalData::shared()->findOrCreateLocalObject(info.objectId);
+  const auto object = WorldLocalData::shared()->findOrCreateShownObject(info.objectId);
   if (!object) {
     clearSelection();
     return false;
   }
   _focusedObjectInfo.reset();
   _selectedObjectInfo = info;
+  _selectedObject = object;
   _prevObjectInfos.push_back(info);
   if (_prevObjectInfos.size() > maxPrevObjectInfos)
     _prevObjectInfos.erase(_prevObjectInfos.begin(),
@@ -142,7 +143,7 @@ bool CameraSelectionModel::selectObject(const CameraSelectedObjectInfo& info) {
 
 // A spoken text is not waited for, so the object may have been selected while its file was still on its way.
 void CameraSelectionModel::fileFailed(const DownloadQueueKey& file) {
-  const auto object = localObject();
+  const auto object = shownObject();
   if (!object || _lastPlayedMainSpeekId || _focusedObjectInfo || firstSpeakFile(*object) != file) return;
   if (const auto refused = isUnavailable(file)) showUnavailableFile(*refused);
 }
@@ -150,6 +151,7 @@ void CameraSelectionModel::fileFailed(const DownloadQueueKey& file) {
 void CameraSelectionModel::clearSelection() {
   if (!_selectedObjectInfo) return;
   _selectedObjectInfo.reset();
+  _selectedObject.reset();
   updateDownloadPriorities();
 }
 
@@ -158,7 +160,7 @@ void CameraSelectionModel::askForSpeakFile(const QString& entryId) {
 }
 
 void CameraSelectionModel::playMainSpeek(const QString& entryId, std::optional<int> index, bool continuePlaying) {
-  const auto object = localObject();
+  const auto object = shownObject();
   if (!object) return;
   _lastPlayedMainSpeekId = entryId;
   _lastPlayedMainSpeekIndex = index;
@@ -183,13 +185,13 @@ void CameraSelectionModel::playMainSpeek(const QString& entryId, std::optional<i
 }
 
 std::optional<DownloadQueueKey> CameraSelectionModel::speakFile(const QString& entryId) const {
-  const auto object = localObject();
+  const auto object = shownObject();
   const auto entry = object ? object->mediaContainer()->mediaEntry(entryId) : nullptr;
   return entry ? DownloadsManager::fileToPlay(*entry) : std::nullopt;
 }
 
 bool CameraSelectionModel::playNextSpeak(bool wrapAround, bool applyAutoPlayRule) {
-  const auto object = localObject();
+  const auto object = shownObject();
   if (!object || !_lastPlayedMainSpeekId) return false;
   const auto& container = *object->mediaContainer();
   const auto next = CameraPlaybackDecisions::nextSpeakEntry(container, _lastPlayedSubSpeekId, _lastPlayedMainSpeekId,
@@ -227,6 +229,11 @@ void CameraSelectionModel::removeDownloadPriorities() {
   const auto downloads = DownloadsManager::shared();
   setPriority(*downloads, focusedPriorityKey, std::nullopt, 1.0);
   setPriority(*downloads, selectedPriorityKey, std::nullopt, 0.0);
+}
+
+std::shared_ptr<ObjectLocalData> CameraSelectionModel::shownObject() const {
+  if (!_selectedObjectInfo) return nullptr;
+  return WorldLocalData::shared()->findOrCreateShownObject(_selectedObjectInfo->objectId);
 }
 
 std::shared_ptr<ObjectLocalData> CameraSelectionModel::localObject() const {

@@ -66,7 +66,10 @@ class CameraSelectionModel {
   void updateDownloadPriorities();
   // While the screen is away, neither object is worth fetching first; the focus and selection stay.
   void removeDownloadPriorities();
-  // The selected object's local copy; none without a selection or copy.
+  // The selected object as it is shown and spoken: its local copy, or the published object while that copy holds
+  // another user's unpublished changes; none without a selection or either.
+  std::shared_ptr<ObjectLocalData> shownObject() const;
+  // The selected object's local copy, the one its editor changes; none without a selection or copy.
   std::shared_ptr<ObjectLocalData> localObject() const;
   // The action list over the present selection and history.
   CameraActionList actionList() const;
@@ -118,6 +121,8 @@ class CameraSelectionModel {
 
   std::optional<CameraSelectedObjectInfo> _focusedObjectInfo;
   std::optional<CameraSelectedObjectInfo> _selectedObjectInfo;
+  // Held while selected, so that every reader of the selection finds the same published view.
+  std::shared_ptr<ObjectLocalData> _selectedObject;
   std::vector<CameraSelectedObjectInfo> _prevObjectInfos;
   std::optional<QString> _lastPlayedMainSpeekId;
   std::optional<int> _lastPlayedMainSpeekIndex;

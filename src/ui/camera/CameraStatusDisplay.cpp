@@ -20,6 +20,11 @@ bool isGood(PhysicalObjectsManager::AccuracyClass accuracy) {
          accuracy == PhysicalObjectsManager::AccuracyClass::precise;
 }
 
+std::shared_ptr<ObjectLocalData> selectedObject(const CameraActionList& actions) {
+  const auto& selected = actions.selectedObjectInfo;
+  return selected ? WorldLocalData::shared()->findOrCreateShownObject(selected->objectId) : nullptr;
+}
+
 int availableSpeakCount(const MediaContainerData& container, const std::optional<QString>& parentId) {
   const auto filter = SettingsManager::shared()->playingFilter();
   return static_cast<int>(
@@ -31,8 +36,7 @@ int availableSpeakCount(const MediaContainerData& container, const std::optional
 void setSpeakCounters(const CameraStatusDisplay::Inputs& inputs, CameraStatusDisplay::Controls& controls,
                       int& subCount) {
   const auto& actions = inputs.actions;
-  const auto object =
-      actions.selectedObjectInfo ? WorldLocalData::shared()->findObject(actions.selectedObjectInfo->objectId) : nullptr;
+  const auto object = selectedObject(actions);
   if (!object) return;
   const auto& container = *object->mediaContainer();
   controls.speakCount = availableSpeakCount(container, std::nullopt);
@@ -66,8 +70,7 @@ bool mayCreateObject(const CameraStatusDisplay::Inputs& inputs) {
 }
 
 std::optional<ScaledPictureCache::Source> parentAvatar(const CameraStatusDisplay::Inputs& inputs) {
-  const auto& selected = inputs.actions.selectedObjectInfo;
-  const auto object = selected ? WorldLocalData::shared()->findObject(selected->objectId) : nullptr;
+  const auto object = selectedObject(inputs.actions);
   const auto parentId = object ? object->tagValue(ObjectData::parentObjectIdTag) : std::nullopt;
   // Only a local copy carries the picture the visitor knows the parent by.
   const auto parent =
@@ -151,8 +154,7 @@ CameraStatusDisplay::Controls CameraStatusDisplay::controls(const Inputs& inputs
 
 CameraStatusDisplay::MatchedTexts CameraStatusDisplay::matchedTexts(const Inputs& inputs) {
   const auto& actions = inputs.actions;
-  const auto object =
-      actions.selectedObjectInfo ? WorldLocalData::shared()->findObject(actions.selectedObjectInfo->objectId) : nullptr;
+  const auto object = selectedObject(actions);
   if (!object) return {};
   const auto& language = inputs.lastPlayedLanguageId;
   const auto& container = *object->mediaContainer();

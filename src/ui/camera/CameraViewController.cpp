@@ -131,6 +131,9 @@ class CameraViewController::EventHandler : public PreviewImageDelegate,
       screen.showPlaybackProgress(isUtterance, duration);
     });
   }
+  void didMeasureDuration(const QString& /*fileName*/, double duration) override {
+    onScreen([duration](CameraViewController& screen) { screen.showPlaybackLength(duration); });
+  }
   void didPausePlaying(const QString& /*fileName*/, double /*position*/) override {}
   void didResumePlaying(const QString& /*fileName*/) override {}
   void playingProgress(const QString& /*fileName*/, double position) override {
@@ -625,7 +628,7 @@ void CameraViewController::handleProximityChange(bool isNear) {
     showMatchedText(QString(), false, QString(), 0, false);
     return;
   }
-  const auto object = localObject();
+  const auto object = shownObject();
   const auto& entryId = lastPlayedSubSpeekId() ? lastPlayedSubSpeekId() : lastPlayedMainSpeekId();
   if (!object || !entryId) return;
   setTryContinueSpeekId(lastPlayedMainSpeekId());
@@ -793,7 +796,7 @@ void CameraViewController::fadeMatchedText() {
 }
 
 void CameraViewController::refreshAvatar(bool showSilentWarning) {
-  const auto object = localObject();
+  const auto object = shownObject();
   const auto source = object ? CameraStatusDisplay::avatarPictureSource(
                                    *object, lastPlayedLanguageId(), lastPlayedMainSpeekId(), lastPlayedSubSpeekId())
                              : std::nullopt;
@@ -881,6 +884,14 @@ void CameraViewController::showPlaybackProgress(bool isUtterance, double duratio
   _audioProgressBar->setValue(0);
   redrawOverlays();
   updateControls();
+}
+
+// A recording whose length was being measured filled the bar at its first report; against its length the bar starts
+// again from where the sound is.
+void CameraViewController::showPlaybackLength(double duration) {
+  _maxProgressBarValue = duration;
+  _endTimeLabel->setText(AudioDataManager::shared()->positionText(duration));
+  _audioProgressBar->setValue(0);
 }
 
 // The bar never goes back within one playback; a speak without duration fills it at its first report.
@@ -1031,7 +1042,7 @@ std::shared_ptr<SequencedAlert> CameraViewController::makeObjectListMenu() {
   setAimLayersHidden(true);
   auto sheet = SequencedAlert::alertControllerWithTitle({}, {}, SequencedAlert::Style::actionSheet);
   const auto weak = std::weak_ptr(std::dynamic_pointer_cast<CameraViewController>(shared_from_this()));
-  if (const auto object = localObject()) {
+  if (const auto object = shownObject()) {
     sheet->setContentViewController(
         std::make_shared<FavouriteSetHeaderController>(sheet, publicTitle(*object), object->isFavourite(),
                                                        [weak, object](FavouriteSetHeaderController::FeedbackType type) {
@@ -1179,7 +1190,7 @@ std::shared_ptr<SequencedAlert> CameraViewController::makeReasonMenu(const QStri
 }
 
 std::shared_ptr<MediaEntryData> CameraViewController::currentSpeakEntry() const {
-  const auto object = localObject();
+  const auto object = shownObject();
   const auto& id = lastPlayedSubSpeekId() ? lastPlayedSubSpeekId() : lastPlayedMainSpeekId();
   if (!object || !id) return nullptr;
   return object->mediaContainer()->mediaEntry(*id);

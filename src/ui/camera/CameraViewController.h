@@ -64,6 +64,8 @@ class CameraViewController : public BaseViewController, public CameraSelectionMo
   void handleProximityChange(bool isNear);
   // The progress panel of the speak that starts, moves on or ends.
   void showPlaybackProgress(bool isUtterance, double duration);
+  // The length of a recording that plays, once measured.
+  void showPlaybackLength(double duration);
   void updatePlaybackPosition(double position);
   void finishPlayback(const std::optional<QString>& continueId);
   // The picture of the speak that starts, or the warning that it needs a headset, over the aim for a moment.

@@ -203,6 +203,16 @@ void PlayRecordViewModel::didStartPlaying(const QString& /*fileName*/, bool /*is
   });
 }
 
+void PlayRecordViewModel::didMeasureDuration(const QString& /*fileName*/, double duration) {
+  _maxProgressBarValue = duration;
+  MainQueue::async([weakSelf = weak_from_this(), duration] {
+    const auto self = weakSelf.lock();
+    if (!self) return;
+    self->_endLabel = self->_audioManager->positionText(duration);
+    self->changed();
+  });
+}
+
 void PlayRecordViewModel::playingProgress(const QString& /*fileName*/, double position) {
   showProgress(position, _audioManager->positionText(position));
 }

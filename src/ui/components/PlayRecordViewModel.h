@@ -75,6 +75,7 @@ class PlayRecordViewModel : public AudioPlayingManagerDelegate,
 
   // AudioPlayingManagerDelegate
   void didStartPlaying(const QString& fileName, bool isUtterance, double duration) override;
+  void didMeasureDuration(const QString& fileName, double duration) override;
   void didPausePlaying(const QString& /*fileName*/, double /*position*/) override {}
   void didResumePlaying(const QString& /*fileName*/) override {}
   void playingProgress(const QString& fileName, double position) override;

@@ -319,11 +319,12 @@ MediaListModel::MoveResult MediaListModel::moveRow(const IndexPath& from, const 
     return MoveResult::refused;
   order.move(fromIndex, toIndex);
   const auto parentId = parent ? std::optional(parent->mediaId) : std::nullopt;
-  // Only the links the new place needs change: every other device reads the same links, and a whole group linked
-  // anew would take more rearrangements than one reading makes.
+  // Every other device reads the same links within the same ten rearrangements: the links are those that move the
+  // fewest entries, and only those that differ are written.
   const auto links = media->linksForOrder(order, parentId);
   if (!links) {
-    Log::print(QStringLiteral("Media list: %1 is not moved, its links cannot give that order").arg(order[toIndex]));
+    Log::print(QStringLiteral("Media list: %1 is not moved, a reading would have to move more than ten entries for "
+                              "that order").arg(order[toIndex]));
     return MoveResult::beyondLinks;
   }
   for (const auto& link : *links) {

@@ -15,8 +15,10 @@
 
 #include <algorithm>
 
-void ObjectChildrenCell::ObjectsObserver::objectChanged(const std::shared_ptr<Observable>&, const QString&, bool) {
-  if (_owner) _owner->updateTiles();
+void ObjectChildrenCell::ObjectsObserver::objectChanged(const std::shared_ptr<Observable>& observable, const QString&,
+                                                        bool) {
+  const auto child = std::dynamic_pointer_cast<ObjectData>(observable);
+  if (_owner && child) _owner->updateTile(child->objectId());
 }
 
 ObjectChildrenCell::ObjectChildrenCell(QWidget* parent)
@@ -28,8 +30,7 @@ ObjectChildrenCell::ObjectChildrenCell(QWidget* parent)
   _collectionView->setFrameShape(QFrame::NoFrame);
   _downloadsListener = DownloadsListener::create(this, _cellId);
   _downloadsListener->setAvatarFileHandler([this](const QString& objectId, const QString&) {
-    const auto section = cellData();
-    if (section && section->ids().contains(objectId)) updateTiles();
+    if (_tiles.contains(objectId)) updateTile(objectId);
   });
 }
 
@@ -49,43 +50,79 @@ void ObjectChildrenCell::setUpSubviews() {
   layout->addWidget(_collectionView);
 }
 
-void ObjectChildrenCell::setupCell() { refresh(); }
+// A section bound anew may be another object's: its children are observed and their tiles made afresh.
+void ObjectChildrenCell::setupCell() {
+  _objectsObserver.reset();
+  _observedIds.clear();
+  _tiles.clear();
+  refresh();
+}
+
 void ObjectChildrenCell::sectionChanged() { refresh(); }
-void ObjectChildrenCell::settingsChanged() { refresh(); }
+
+void ObjectChildrenCell::settingsChanged() {
+  _tiles.clear();
+  refresh();
+}
 
 void ObjectChildrenCell::refresh() {
   observeChildren();
-  updateTiles();
+  showTiles();
 }
 
+// Registrations of children the section no longer lists stay: their changes reach no tile.
 void ObjectChildrenCell::observeChildren() {
-  _objectsObserver = std::make_shared<ObjectsObserver>(this);
+  if (!_objectsObserver) _objectsObserver = std::make_shared<ObjectsObserver>(this);
   const auto section = cellData();
   if (!section) return;
   for (const QString& objectId : section->ids()) {
-    if (const auto child = WorldLocalData::shared()->findOrCreateLocalObject(objectId))
-      child->addObserver(section->sectionId(), _objectsObserver);
+    if (_observedIds.contains(objectId)) continue;
+    const auto child = WorldLocalData::shared()->findOrCreateLocalObject(objectId);
+    if (!child) continue;
+    child->addObserver(section->sectionId(), _objectsObserver);
+    _observedIds.insert(objectId);
   }
 }
 
 void ObjectChildrenCell::updateTiles() {
+  _tiles.clear();
+  showTiles();
+}
+
+void ObjectChildrenCell::updateTile(const QString& objectId) {
+  _tiles.erase(objectId);
+  showTiles();
+}
+
+void ObjectChildrenCell::showTiles() {
   const auto section = cellData();
   if (!section) return;
+  const QStringList& ids = section->ids();
+  const QSet<QString> listed(ids.begin(), ids.end());
+  std::erase_if(_tiles, [&listed](const auto& tile) { return !listed.contains(tile.first); });
+  std::optional<PhysicalObjectsManager::NearObjects> nearObjects;
   const QString languageId = SettingsManager::shared()->currentLanguageId();
-  const auto nearObjects = ObjectTileViewModel::currentNearObjects();
-  std::vector<std::pair<QString, ObjectTileViewModel>> keyed;
-  for (const QString& objectId : section->ids()) {
-    const auto child = findObjectInWorlds(objectId);
-    if (!child) continue;
-    ObjectTileViewModel tile = ObjectTileViewModel::contents(*child, languageId);
-    tile.lockMode = ObjectTileViewModel::withNearActivators(tile.lockMode, *child, nearObjects);
-    tile.objectId = objectId;
-    tile.selectionHandler = section->selectionHandler();
-    keyed.emplace_back(sortKey(*child).normalized(QString::NormalizationForm_C), std::move(tile));
+  std::vector<const Tile*> shown;
+  shown.reserve(static_cast<size_t>(ids.size()));
+  for (const QString& objectId : ids) {
+    auto made = _tiles.find(objectId);
+    if (made == _tiles.end()) {
+      const auto child = findObjectInWorlds(objectId);
+      if (!child) continue;
+      if (!nearObjects) nearObjects = ObjectTileViewModel::currentNearObjects();
+      ObjectTileViewModel tile = ObjectTileViewModel::contents(*child, languageId);
+      tile.lockMode = ObjectTileViewModel::withNearActivators(tile.lockMode, *child, *nearObjects);
+      tile.objectId = objectId;
+      tile.selectionHandler = section->selectionHandler();
+      made = _tiles.emplace(objectId, Tile{sortKey(*child).normalized(QString::NormalizationForm_C), std::move(tile)})
+                 .first;
+    }
+    shown.push_back(&made->second);
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(shown.begin(), shown.end(), [](const Tile* a, const Tile* b) { return a->sortKey < b->sortKey; });
   ObjectsInTilesDataSource::Items items{{}};
-  for (auto& [key, tile] : keyed) items.front().push_back(std::move(tile));
+  items.front().reserve(shown.size());
+  for (const Tile* tile : shown) items.front().push_back(tile->viewModel);
   if (!_datasource)
     _datasource = std::make_unique<ObjectsInTilesDataSource>(*_collectionView, ObjectsInTilesDataSource::Items{{}},
                                                              std::weak_ptr<ObjectChildrenCollectionViewCellDelegate>());

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "core/Observable.h"
+#include "ui/objects/ObjectTileViewModel.h"
 #include "ui/preview/PreviewSectionCellBase.h"
 
 #include <QPointer>
+#include <QSet>
+#include <QString>
 
 #include <memory>
+#include <unordered_map>
 
 class CollectionView;
 class DownloadsListener;
@@ -13,7 +17,8 @@ class ObjectData;
 class ObjectsInTilesDataSource;
 
 // The child objects of the presented object, as a grid of tiles in the order of their comments. The tiles
-// follow the section, the settings, the children themselves and their avatar downloads.
+// follow the section, the settings, the children themselves and their avatar downloads: a hall's children arrive and
+// change one by one, so each tile is made once and made anew only when its child or its picture changes.
 class ObjectChildrenCell : public PreviewSectionCellBase {
   Q_OBJECT
 
@@ -37,6 +42,7 @@ class ObjectChildrenCell : public PreviewSectionCellBase {
   static QString sortKey(const ObjectData& child);
 
   virtual void observeChildren();
+  // Makes every tile anew.
   virtual void updateTiles();
 
   const QString& cellId() const { return _cellId; }
@@ -50,9 +56,19 @@ class ObjectChildrenCell : public PreviewSectionCellBase {
   void settingsChanged() override;
 
  private:
+  struct Tile {
+    QString sortKey;
+    ObjectTileViewModel viewModel;
+  };
+
   void refresh();
+  void updateTile(const QString& objectId);
+  // Shows the section's children, making the tiles not made yet: those of children that came or were not known.
+  void showTiles();
 
   std::shared_ptr<ObjectsObserver> _objectsObserver;
+  QSet<QString> _observedIds;
+  std::unordered_map<QString, Tile> _tiles;
   const QString _cellId;
   CollectionView* _collectionView;
   std::unique_ptr<ObjectsInTilesDataSource> _datasource;

@@ -326,6 +326,15 @@ void ObjectPlayerCell::updateProgress() {
   const auto player = playerData();
   if (!player) return;
   const auto& progress = *player->progressData();
+  // Until its length is known, a recording that plays shows how far it has come, and nothing to move within.
+  if (progress.isLengthPending()) {
+    setSeekingEnabled(false);
+    _progressSlider->setMaximum(sliderScale);
+    _progressSlider->setValue(0);
+    _currentTimeLabel->setText(AudioDataManager::timeText(progress.playingPosition()));
+    _maxTimeLabel->clear();
+    return;
+  }
   setSeekingEnabled(!progress.isSynthMode());
   const double duration = progress.playingDuration();
   const double position = std::clamp(progress.playingPosition(), 0.0, std::max(duration, 0.0));

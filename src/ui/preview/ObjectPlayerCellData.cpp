@@ -45,8 +45,11 @@ double ObjectPlayerCellData::expectedSeconds() const {
   const QString fileId = hasAudio ? entry->fileId() : entry->textFileId();
   if (fileId.isEmpty()) return 0;
   if (_expectedSeconds && _expectedSeconds->first == fileId) return _expectedSeconds->second;
-  const auto seconds = AudioDataManager::expectedSeconds(fileId, !hasAudio);
-  // A file still on its way is looked at again at the next redraw.
+  // A file still on its way is looked at again at the next redraw, and one whose length is being measured once it is.
+  const auto seconds =
+      AudioDataManager::expectedSeconds(fileId, !hasAudio, [progress = std::weak_ptr(_progressData)] {
+        if (const auto data = progress.lock()) data->markChanged(false, false);
+      });
   if (!seconds) return 0;
   _expectedSeconds = std::pair{fileId, *seconds};
   return *seconds;
@@ -245,6 +248,14 @@ void ObjectPlayerCellData::didStartPlaying(const QString& fileName, bool isUtter
   _progressData->setSynthMode(isUtterance);
   _progressData->setPlayingPosition(0);
   _progressData->setPlayingDuration(duration);
+  _progressData->setLengthPending(!isUtterance && duration <= 0);
+  notifyProgressLater();
+}
+
+void ObjectPlayerCellData::didMeasureDuration(const QString& fileName, double duration) {
+  if (!isOwnReport(fileName)) return;
+  _progressData->setPlayingDuration(duration);
+  _progressData->setLengthPending(false);
   notifyProgressLater();
 }
 
@@ -265,6 +276,7 @@ void ObjectPlayerCellData::didFinishPlaying(const QString& fileName, bool succes
   _playingFile.reset();
   _progressData->setPlayingPosition(0);
   _progressData->setPlayingDuration(0);
+  _progressData->setLengthPending(false);
   _progressData->setSynthMode(false);
   notifyProgressLater();
   const auto model = common();

@@ -71,6 +71,7 @@ class ObjectPlayerCellData : public PreviewDataModel::CellData,
   void leaveText();
 
   void didStartPlaying(const QString& fileName, bool isUtterance, double duration) override;
+  void didMeasureDuration(const QString& fileName, double duration) override;
   void didPausePlaying(const QString& fileName, double position) override;
   void didResumePlaying(const QString&) override {}
   void playingProgress(const QString& fileName, double position) override;

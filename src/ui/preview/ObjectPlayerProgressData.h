@@ -18,6 +18,9 @@ class ObjectPlayerProgressData : public ObservableObject {
   void setPlayingDuration(double duration) { _playingDuration = duration; }
   bool isSynthMode() const { return _isSynthMode; }
   void setSynthMode(bool synthMode) { _isSynthMode = synthMode; }
+  // A recording plays whose length is still being measured: the duration follows.
+  bool isLengthPending() const { return _isLengthPending; }
+  void setLengthPending(bool pending) { _isLengthPending = pending; }
 
  protected:
   ObjectPlayerProgressData() = default;
@@ -26,4 +29,5 @@ class ObjectPlayerProgressData : public ObservableObject {
   double _playingPosition = 0;
   double _playingDuration = 0;
   bool _isSynthMode = false;
+  bool _isLengthPending = false;
 };

@@ -265,29 +265,66 @@ QStringList PreviewDataSource::parentIds() const {
     ids.append(parent->objectId());
     if (spotId == parent->objectId()) break;
     const auto nextId = parentObjectId(*parent);
-    parent = nextId ? WorldLocalData::shared()->findOrCreateLocalObject(*nextId) : nullptr;
+    parent = nextId ? WorldLocalData::shared()->findOrCreateShownObject(*nextId) : nullptr;
   }
   return ids;
 }
 
+bool PreviewDataSource::childComesBefore(const std::pair<QString, QString>& a, const std::pair<QString, QString>& b) {
+  return a.second < b.second;
+}
+
+std::optional<QString> PreviewDataSource::childSortText(const ObjectData& object) const {
+  if (parentObjectId(object) != _presentedObjectData->objectId()) return std::nullopt;
+  const auto score = object.filterScore(*SettingsManager::shared()->playingFilter(), true).score;
+  if (score && *score <= 0) return std::nullopt;
+  return object.displayText(TaggableData::DisplayType::sorting, SettingsManager::shared()->currentLanguageId());
+}
+
 void PreviewDataSource::updateChildren() {
   const auto children = _mainChildrenSectionData.lock();
+  _children.clear();
   if (!_presentedObjectData || !children) return;
-  const auto filter = SettingsManager::shared()->playingFilter();
-  const QString& languageId = SettingsManager::shared()->currentLanguageId();
-  std::vector<std::pair<QString, QString>> found;
   forEachObjectInWorlds(false, [&](const std::shared_ptr<ObjectData>& object) {
-    const auto score = object->filterScore(*filter, true).score;
-    if (score && *score <= 0) return;
-    if (parentObjectId(*object) != _presentedObjectData->objectId()) return;
-    found.emplace_back(object->objectId(), object->displayText(TaggableData::DisplayType::sorting, languageId));
+    if (auto sortText = childSortText(*object)) _children.emplace_back(object->objectId(), std::move(*sortText));
   });
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::stable_sort(_children.begin(), _children.end(), childComesBefore);
+  showChildren(children);
+}
+
+void PreviewDataSource::showChildren(const std::shared_ptr<PreviewDataModel::CellData>& children) {
   QStringList ids;
-  for (const auto& [objectId, sortText] : found) ids.append(objectId);
+  ids.reserve(static_cast<qsizetype>(_children.size()));
+  for (const auto& [objectId, sortText] : _children) ids.append(objectId);
   children->setIds(ids);
   children->setActive(!ids.isEmpty());
   children->markChanged(false, false);
+}
+
+// Each child that arrives finds its place among those listed; the other sections and the table stay as they are but
+// for the section's rows, which come and go with its first and last child.
+void PreviewDataSource::takeInChildren(const QSet<QString>& arrivedIds) {
+  const auto children = _mainChildrenSectionData.lock();
+  if (!children) return;
+  bool changed = false;
+  for (const auto& objectId : arrivedIds) {
+    const auto listed = std::find_if(_children.begin(), _children.end(),
+                                     [&objectId](const auto& child) { return child.first == objectId; });
+    if (listed != _children.end()) {
+      _children.erase(listed);
+      changed = true;
+    }
+    const auto object = findObjectInWorlds(objectId);
+    auto sortText = object ? childSortText(*object) : std::nullopt;
+    if (!sortText) continue;
+    std::pair<QString, QString> child{objectId, std::move(*sortText)};
+    _children.insert(std::upper_bound(_children.begin(), _children.end(), child, childComesBefore), std::move(child));
+    changed = true;
+  }
+  if (!changed) return;
+  const bool wasActive = children->isActive();
+  showChildren(children);
+  if (children->isActive() != wasActive) _tableView.reloadData();
 }
 
 void PreviewDataSource::chooseMainSpeak(bool play) {
@@ -464,23 +501,39 @@ void PreviewDataSource::later(std::function<void(PreviewDataSource&)> body) {
 }
 
 void PreviewDataSource::objectDownloaded(const QString& objectId) {
-  later([objectId](PreviewDataSource& self) {
-    if (!self._presentedObjectData) return;
-    if (objectId == self._presentedObjectData->objectId()) {
-      const auto object = WorldLocalData::shared()->findOrCreateLocalObject(objectId);
-      if (!object) return;
-      // A fresh copy of the object being listened to: the same object shown again, without a pause.
-      if (object != self._presentedObjectData) {
-        self.stopObserving();
-        self._presentedObjectData = object;
-        self.startObserving();
-      }
-      self.rebuildSections();
-      return;
+  later([objectId](PreviewDataSource& self) { self.noteArrival(objectId); });
+}
+
+// A city's download brings objects many times a second: what came in one turn of the event loop is taken in at once.
+void PreviewDataSource::noteArrival(const QString& objectId) {
+  _arrivedObjectIds.insert(objectId);
+  scheduleArrivals();
+}
+
+void PreviewDataSource::scheduleArrivals() {
+  if (std::exchange(_areArrivalsScheduled, true)) return;
+  later([](PreviewDataSource& self) { self.takeInArrivals(); });
+}
+
+void PreviewDataSource::takeInArrivals() {
+  _areArrivalsScheduled = false;
+  const auto arrived = std::exchange(_arrivedObjectIds, {});
+  const bool isGroupArrived = std::exchange(_isGroupArrived, false);
+  if (!_presentedObjectData) return;
+  const QString presentedId = _presentedObjectData->objectId();
+  if (arrived.contains(presentedId)) {
+    const auto object = WorldLocalData::shared()->findOrCreateShownObject(presentedId);
+    // A fresh copy of the object being listened to: the same object shown again, without a pause.
+    if (object && object != _presentedObjectData) {
+      stopObserving();
+      _presentedObjectData = object;
+      startObserving();
     }
-    const auto object = findObjectInWorlds(objectId);
-    if (object && parentObjectId(*object) == self._presentedObjectData->objectId()) self.rebuildSections();
-  });
+  }
+  if (arrived.contains(presentedId) || isGroupArrived)
+    rebuildSections();
+  else
+    takeInChildren(arrived);
 }
 
 void PreviewDataSource::soundtrackFileDownloaded(const QString& objectId, const QString& mediaId, const QString&) {
@@ -506,5 +559,8 @@ void PreviewDataSource::spokenFileArrived(const QString& objectId, const QString
 }
 
 void PreviewDataSource::userGroupDownloaded(const QString&) {
-  later([](PreviewDataSource& self) { self.rebuildSections(); });
+  later([](PreviewDataSource& self) {
+    self._isGroupArrived = true;
+    self.scheduleArrivals();
+  });
 }

@@ -9,12 +9,16 @@
 
 #include <functional>
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
+class ObjectData;
 class ObjectLocalData;
 class ObjectPlayerCellData;
 
@@ -88,6 +92,10 @@ class PreviewDataSource : public TableViewDataSource,
   QStringList pictureIds() const;
   QStringList parentIds() const;
   void updateChildren();
+  static bool childComesBefore(const std::pair<QString, QString>& a, const std::pair<QString, QString>& b);
+  // The sort text of an object that the children section lists; absent for one it does not.
+  std::optional<QString> childSortText(const ObjectData& object) const;
+  void showChildren(const std::shared_ptr<PreviewDataModel::CellData>& children);
 
   void chooseMainSpeak(bool play);
   void selectMainSpeakBody(const QString& mediaId, bool play, bool atVisitorsRequest);
@@ -98,6 +106,12 @@ class PreviewDataSource : public TableViewDataSource,
 
   void openMediaEntry(const QString& mediaId) const;
   void spokenFileArrived(const QString& objectId, const QString& mediaId);
+  void noteArrival(const QString& objectId);
+  void scheduleArrivals();
+  // Takes in what arrived since the last turn of the event loop: the presented object or a group rebuilds the sections,
+  // children change the children section alone.
+  void takeInArrivals();
+  void takeInChildren(const QSet<QString>& arrivedIds);
   // Runs on the main queue while the data source lives.
   void later(std::function<void(PreviewDataSource&)> body);
 
@@ -106,5 +120,10 @@ class PreviewDataSource : public TableViewDataSource,
   const std::shared_ptr<PreviewDataModel> _previewDataModel = PreviewDataModel::create();
   std::weak_ptr<ObjectPlayerCellData> _mainPlayerSectionData;
   std::weak_ptr<PreviewDataModel::CellData> _mainChildrenSectionData;
+  // The children section's objects with their sort texts, in its order.
+  std::vector<std::pair<QString, QString>> _children;
+  QSet<QString> _arrivedObjectIds;
+  bool _isGroupArrived = false;
+  bool _areArrivalsScheduled = false;
   const QString _instanceId;
 };

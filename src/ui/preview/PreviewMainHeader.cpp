@@ -8,7 +8,6 @@
 #include "model/ObjectLocalData.h"
 #include "model/UserGroupData.h"
 #include "model/UserGroupServerData.h"
-#include "model/WorldQueries.h"
 #include "model/WorldServerData.h"
 #include "platform/app/Log.h"
 #include "platform/ui/ActionableView.h"
@@ -134,10 +133,11 @@ void PreviewMainHeader::onFavoriteActionClicked() {
 }
 
 void PreviewMainHeader::showActionMenu() {
-  const auto info = MainPreviewManager::shared()->presentedObjectInfo();
-  if (!info) return;
-  const auto object = std::dynamic_pointer_cast<ObjectLocalData>(findObjectInWorlds(info->objectId));
-  if (!object || !object->isEnabled()) return;
+  const auto manager = MainPreviewManager::shared();
+  const auto info = manager->presentedObjectInfo();
+  // The object as it is shown, which for another author's draft is the published one.
+  const auto object = manager->presentedObjectData();
+  if (!info || !object || !object->isEnabled()) return;
   const QString title = object->displayText(TaggableData::DisplayType::publicDisplay, std::nullopt);
   const QStringList contextTexts = object->contextTexts(std::nullopt, 1);
   enqueueCustomAlert(actionMenuAlertId,

@@ -1,11 +1,19 @@
 #include "platform/audio/AudioFileDecoder.h"
+#include "platform/audio/AudioFiles.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+
+#include <poll.h>
+#include <stdio.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace audio_file_decoder_test {
 
@@ -95,6 +103,55 @@ TEST(AudioFileDecoderTest, AFileReplacedUnderItsNameIsMeasuredAnew) {
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QFile::rename(next, path));
   EXPECT_NEAR(AudioFileDecoder::duration(path, &error).value_or(0), 3.03, 0.01);
+}
+
+// A header may claim any length. One that the file's bytes cannot hold at the lowest bit rate of its codec (Opus:
+// a byte every 120 ms) is measured instead, as one the header does not give.
+TEST(AudioFileDecoderTest, AHeaderLengthTheFileCannotHoldIsMeasuredInstead) {
+  TemporaryHome home;
+  const QString path = home.filePath("minute.m4a");
+  const struct {
+    const char* name;
+    std::optional<double> headerSeconds;
+  } cases[] = {{"a hundred years", 100 * 365 * 86400.0},
+               {"a day", 86400.0},
+               {"its own length", 60.0},
+               {"none", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path);
+    ASSERT_TRUE(AudioFiles::writeFile(path, AudioFiles::silentWebm(60, c.headerSeconds)));
+    QString error;
+    EXPECT_NEAR(AudioFileDecoder::duration(path, &error).value_or(0), 60, 0.05) << error.toStdString();
+  }
+}
+
+// A length measured while the file is replaced under its name (a rename, as the downloads and the store write files)
+// is the length of the file that was read, and is not taken for the file that took its name.
+TEST(AudioFileDecoderTest, ALengthMeasuredWhileItsFileIsReplacedIsNotTakenForTheNewFile) {
+  TemporaryHome home;
+  const QString path = home.filePath("talk.m4a");
+  const QString next = home.filePath("next.m4a");
+  constexpr double hours = 4;
+  ASSERT_TRUE(AudioFiles::writeFile(path, AudioFiles::silentWebm(hours * 3600)));
+  ASSERT_TRUE(QFile::copy(fixturePath("audio/staircase-3s-recorder.webm"), next));
+  // The new file takes the name as soon as the measurement has begun to read the old one.
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_ACCESS), 0);
+  std::atomic<bool> replaced = false;
+  std::thread replacing([&] {
+    pollfd reading{watch, POLLIN, 0};
+    if (poll(&reading, 1, 10000) == 1)
+      replaced = ::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0;
+  });
+  QString error;
+  const auto whileReplaced = AudioFileDecoder::duration(path, &error);
+  replacing.join();
+  ::close(watch);
+  ASSERT_TRUE(replaced);
+  EXPECT_NEAR(whileReplaced.value_or(0), hours * 3600, 0.05) << "the file that was read";
+  EXPECT_NEAR(AudioFileDecoder::duration(path, &error).value_or(0), 3.0, 0.03) << "the file that has the name now";
 }
 
 TEST(AudioFileDecoderTest, ADirectoryIsNoAudioFile) {

@@ -86,4 +86,37 @@ Probe probe(const QString& path) {
   return probe;
 }
 
+QByteArray remuxed(const QString& path, const char* formatName) {
+  Decoding input;
+  const QByteArray url = "file:" + QFile::encodeName(path);
+  if (avformat_open_input(&input.format, url.constData(), nullptr, nullptr) < 0 ||
+      avformat_find_stream_info(input.format, nullptr) < 0)
+    return {};
+  const int stream = av_find_best_stream(input.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  AVFormatContext* output = nullptr;
+  if (stream < 0 || avformat_alloc_output_context2(&output, nullptr, formatName, nullptr) < 0) return {};
+  const std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> owned(output, avformat_free_context);
+  AVStream* copy = avformat_new_stream(output, nullptr);
+  if (!copy || avcodec_parameters_copy(copy->codecpar, input.format->streams[stream]->codecpar) < 0 ||
+      avio_open_dyn_buf(&output->pb) < 0)
+    return {};
+  copy->codecpar->codec_tag = 0;
+  bool written = avformat_write_header(output, nullptr) >= 0;
+  while (written && av_read_frame(input.format, input.packet) >= 0) {
+    if (input.packet->stream_index == stream) {
+      av_packet_rescale_ts(input.packet, input.format->streams[stream]->time_base, copy->time_base);
+      input.packet->stream_index = 0;
+      written = av_interleaved_write_frame(output, input.packet) >= 0;
+    }
+    av_packet_unref(input.packet);
+  }
+  written = written && av_write_trailer(output) >= 0;
+  uint8_t* buffer = nullptr;
+  const int size = avio_close_dyn_buf(output->pb, &buffer);
+  output->pb = nullptr;
+  const QByteArray bytes = written ? QByteArray(reinterpret_cast<const char*>(buffer), size) : QByteArray();
+  av_free(buffer);
+  return bytes;
+}
+
 }  // namespace AudioFiles

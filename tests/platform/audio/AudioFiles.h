@@ -6,6 +6,8 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <numbers>
 
 // Sound for the recorder's tests and benchmarks: generated PCM and WAV files, and what an m4a file holds.
@@ -64,6 +66,67 @@ inline QByteArray wav(const QByteArray& samples, int sampleRate, int channelCoun
   return riff(formatChunk(1, sampleRate, channelCount) + dataChunk(samples));
 }
 
+// An EBML element of Matroska: its id as written, its size as a number of eight bytes (or unknown, as a recorder
+// writes what it cannot go back to), its content.
+inline QByteArray ebml(quint32 id, const QByteArray& content, bool sizeUnknown = false) {
+  QByteArray element;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    if ((id >> shift) != 0) element.append(char((id >> shift) & 0xFF));
+  char size[8];
+  qToBigEndian(sizeUnknown ? quint64(0x01FFFFFFFFFFFFFF) : (quint64(0x01) << 56) | quint64(content.size()), size);
+  element.append(size, 8);
+  return element + content;
+}
+
+inline QByteArray ebmlUnsigned(quint32 id, quint64 value) {
+  char bytes[8];
+  qToBigEndian(value, bytes);
+  return ebml(id, QByteArray(bytes, 8));
+}
+
+inline QByteArray ebmlFloat(quint32 id, double value) {
+  quint64 bits;
+  std::memcpy(&bits, &value, 8);
+  char bytes[8];
+  qToBigEndian(bits, bytes);
+  return ebml(id, QByteArray(bytes, 8));
+}
+
+// A mono Opus WebM of packets of 20 ms of silence, as a server's recording of silence or a recorder left alone
+// with a quiet room: without a length in its header, as a recorder writes it, or with the length given.
+inline QByteArray silentWebm(double seconds, std::optional<double> headerSeconds = std::nullopt) {
+  QByteArray opusHead("OpusHead\x01\x01", 10);
+  appendLittle16(opusHead, 0);
+  appendLittle32(opusHead, 48000);
+  appendLittle16(opusHead, 0);
+  opusHead.append('\0');
+  QByteArray info = ebmlUnsigned(0x2AD7B1, 1000000);
+  if (headerSeconds) info += ebmlFloat(0x4489, *headerSeconds * 1000);
+  const QByteArray track = ebmlUnsigned(0xD7, 1) + ebmlUnsigned(0x73C5, 1) + ebmlUnsigned(0x83, 2) +
+                           ebml(0x86, "A_OPUS") + ebml(0x63A2, opusHead) +
+                           ebml(0xE1, ebmlFloat(0xB5, 48000) + ebmlUnsigned(0x9F, 1));
+  QByteArray file = ebml(0x1A45DFA3, ebmlUnsigned(0x4286, 1) + ebml(0x4282, "webm") +
+                                         ebmlUnsigned(0x4287, 4) + ebmlUnsigned(0x4285, 2));
+  // The segment and its clusters run to the end of the file.
+  file += ebml(0x18538067, {}, true);
+  file += ebml(0x1549A966, info) + ebml(0x1654AE6B, ebml(0xAE, track));
+  const auto packets = qint64(std::llround(seconds * 50));
+  constexpr qint64 packetsPerCluster = 1500;
+  // A CELT frame of silence: its table of contents byte and the two bytes that say "silence".
+  const QByteArray silence("\xA3\x87\x81\x00\x00\x80\xF8\xFF\xFE", 9);
+  file.reserve(file.size() + packets * silence.size() + packets / packetsPerCluster * 32);
+  for (qint64 packet = 0; packet < packets; ++packet) {
+    const qint64 inCluster = packet % packetsPerCluster;
+    if (inCluster == 0) {
+      file += ebml(0x1F43B675, {}, true) + ebmlUnsigned(0xE7, quint64(packet * 20));
+    }
+    QByteArray block = silence;
+    qToBigEndian(quint16(inCluster * 20), block.data() + 3);
+    file += block;
+  }
+  return file;
+}
+
 // Answers whether the whole file was written.
 inline bool writeFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
@@ -90,5 +153,9 @@ struct Probe {
 };
 
 Probe probe(const QString& path);
+
+// The audio of the file in another container (FFmpeg's muxer of that name, such as "opus" for Ogg or "adts" for bare
+// AAC); empty when it cannot be made.
+QByteArray remuxed(const QString& path, const char* formatName);
 
 }  // namespace AudioFiles

@@ -23,6 +23,22 @@ QByteArray heardSamples(const QString& wavPath) { return AudioFiles::fileContent
 
 constexpr qint64 rate = AudioOutput::sampleRate;
 
+// A player on a WebM of silence whose header tells no length, as a recorder writes it, heard on the test's clock.
+struct RecordingWithoutALength {
+  explicit RecordingWithoutALength(double seconds) {
+    const QString recording = home.filePath("quiet.m4a");
+    EXPECT_TRUE(AudioFiles::writeFile(recording, AudioFiles::silentWebm(seconds)));
+    QString error;
+    player = AudioPlayer::create(recording, output, &error);
+    EXPECT_TRUE(player) << error.toStdString();
+  }
+
+  TemporaryHome home;
+  ManualClock clock;
+  std::shared_ptr<SilentAudioOutput> output = SilentAudioOutput::create(clock.clock());
+  std::shared_ptr<AudioPlayer> player;
+};
+
 }  // namespace
 
 // A recording of two minutes in the output's own format, so that what is heard can be compared sample by sample.
@@ -71,6 +87,38 @@ TEST(AudioPlayerTest, AFileWithoutDecodableSoundFinishesUnsuccessfullyWithALogLi
   ASSERT_TRUE(waitUntil([&] { return !finished.empty(); }));
   EXPECT_EQ(finished, std::vector<bool>({false}));
   EXPECT_EQ(log.lines(), QStringList({"Audio file could not be decoded: " + recording + ": no audio could be decoded"}));
+}
+
+// A recording whose header tells no length (a recorder's, or a server's of silence) plays at once; its length is
+// measured meanwhile and follows.
+TEST(AudioPlayerTest, ARecordingWithoutALengthPlaysAtOnceAndItsLengthFollows) {
+  RecordingWithoutALength quiet(600);
+  ASSERT_TRUE(quiet.player);
+  std::vector<double> measured;
+  quiet.player->setDurationHandler([&measured](double seconds) { measured.push_back(seconds); });
+  EXPECT_EQ(quiet.player->duration(), 0) << "not known yet";
+
+  ASSERT_TRUE(quiet.player->play());
+  ASSERT_TRUE(waitUntil([&] { return quiet.output->bufferedFrames() >= AudioOutput::streamCapacityFrames; }));
+  quiet.clock.advance(*quiet.output, 1000);
+  EXPECT_DOUBLE_EQ(quiet.player->currentTime(), 1.0) << "the time goes on without a length";
+  ASSERT_TRUE(waitUntil([&] { return !measured.empty(); }));
+  ASSERT_EQ(measured.size(), 1u);
+  EXPECT_NEAR(measured.front(), 600, 0.05);
+  EXPECT_DOUBLE_EQ(quiet.player->duration(), measured.front());
+}
+
+// Sought past its end before its length is known, a recording finishes as one played to its end does.
+TEST(AudioPlayerTest, SoughtPastItsEndBeforeItsLengthIsKnownARecordingFinishesSuccessfully) {
+  RecordingWithoutALength quiet(60);
+  ASSERT_TRUE(quiet.player);
+  std::vector<bool> finished;
+  quiet.player->setFinishedHandler([&](bool successfully) { finished.push_back(successfully); });
+
+  ASSERT_TRUE(quiet.player->play());
+  quiet.player->setCurrentTime(3600);
+  ASSERT_TRUE(waitUntil([&] { return !finished.empty(); }));
+  EXPECT_EQ(finished, std::vector<bool>({true}));
 }
 
 }  // namespace audio_player_test

@@ -27,6 +27,17 @@ inline QByteArray tilePng(const QString& address) {
   return bytes;
 }
 
+// A PNG of one colour, of any size: what a server that sends no tile of the usual size sends.
+inline QByteArray plainPng(QSize size, const QColor& colour) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
 inline LoopbackHttpServer::Response serveTile(const QString& path) { return {200, "image/png", tilePng(path)}; }
 
 inline QString urlTemplate(const LoopbackHttpServer& server) {

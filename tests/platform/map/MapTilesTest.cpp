@@ -17,12 +17,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace map_tiles_test {
 
 namespace {
 
+using namespace std::chrono_literals;
 using GeneratedTiles::serveTile;
 using GeneratedTiles::tileColour;
 
@@ -62,6 +65,19 @@ class TextSizes : public QPaintDevice, public QPaintEngine {
   }
   std::vector<int> sizes;
 };
+
+// The bytes of a decoded tile of the usual size.
+constexpr qint64 oneTileBytes = 256 * 256 * 4;
+
+// Every entry below the folder, links and their targets' names as they are, without following a link.
+QStringList entriesBelow(const QString& folder) {
+  QStringList entries;
+  QDirIterator found(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                     QDirIterator::Subdirectories);
+  while (found.hasNext()) entries << QDir(folder).relativeFilePath(found.next());
+  entries.sort();
+  return entries;
+}
 
 // The bytes of every file below the folder, links left out.
 qint64 bytesBelow(const QString& folder) {
@@ -123,6 +139,9 @@ TEST_F(MapTilesTest, TilesComeFromTheServerOnceAndThenFromTheDiskWithTheServerGo
 
   server.close();
   auto again = source(server.url());
+  QSignalSpy readAgain(again.get(), &MapTileSource::tileReady);
+  EXPECT_TRUE(again->tile({3, 4, 2}).isNull()) << "read from the disk off the main thread";
+  ASSERT_TRUE(waitUntil([&] { return readAgain.count() == 1; }, 20s));
   EXPECT_EQ(again->tile({3, 4, 2}).pixelColor(128, 20), tileColour);
   EXPECT_EQ(again->networkRequestCount(), 0);
 }
@@ -150,8 +169,7 @@ TEST_F(MapTilesTest, AMapAsksForEachTileOnceWhileItIsOnItsWayOrHeld) {
   tiles->tile(next);
   tiles->cancelQueued();
   tiles->tile(next);
-  QSignalSpy ready(tiles.get(), &MapTileSource::tileReady);
-  ASSERT_TRUE(waitUntil([&] { return ready.count() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return !tiles->tile(next).isNull(); }, 20s)) << "a tile on its way is not asked for again";
   EXPECT_EQ(server.requests().filter("/12/100/100.png").size(), 1);
 }
 
@@ -221,6 +239,9 @@ TEST_F(MapTilesTest, TheSourceKeepsItsCacheWithinTheLimitAndATileShownCountsAsUs
   writeCached(stale, 1000, 40);
   lastUsed(shown, 40);
   auto again = std::make_shared<MapTileSource>(GeneratedTiles::urlTemplate(server), QString(), folder);
+  QSignalSpy readAgain(again.get(), &MapTileSource::tileReady);
+  again->tile({10, 1, 1});
+  ASSERT_TRUE(waitUntil([&] { return readAgain.count() == 1; }, 20s));
   EXPECT_FALSE(again->tile({10, 1, 1}).isNull());
   EXPECT_GT(QFileInfo(shown).lastModified(), QDateTime::currentDateTimeUtc().addDays(-1)) << "touched when read";
   MapTileCache::prune(folder, MapTileCache::defaultLimitBytes, QDateTime::currentDateTimeUtc());
@@ -236,7 +257,10 @@ TEST_F(MapTilesTest, TheSourceKeepsItsCacheWithinTheLimitAndATileShownCountsAsUs
   for (int x = 100; x < 110; ++x) bounded->tile({10, x, 100});
   ASSERT_TRUE(waitUntil([&] { return boundedReady.count() == 10; }));
   EXPECT_TRUE(waitUntil([&] { return bytesBelow(small) <= limit; })) << bytesBelow(small) << " of " << limit;
-  EXPECT_TRUE(QFileInfo::exists(bounded->cacheDirectory() + "/10/109/100.png")) << "the newest stays";
+  // Tiles are written as they are decoded, the latest arrival first: the newest is the one shown last.
+  const auto newest = boundedReady.last().at(0).value<MapTileSource::TileKey>();
+  EXPECT_TRUE(QFileInfo::exists(QStringLiteral("%1/10/%2/100.png").arg(bounded->cacheDirectory()).arg(newest.x)))
+      << "the newest stays";
 }
 
 TEST_F(MapTilesTest, AtMostTwoRequestsRunAtOnce) {
@@ -350,6 +374,171 @@ TEST_F(MapTilesTest, TheMapDrawsTilesWhereItHasThemAndTheGridWhereNot) {
       if (c.tiled) waitUntil([&] { return map.grab().toImage().pixelColor(size.width() - 5, size.height() - 30) == tileColour; });
       Screenshots::save(map, "Map", c.state);
     }
+  }
+}
+
+// A server's tile is held at the tile's size, however large it was sent, so that eight tiles of 5500 x 5500 pixels
+// cost no more than eight of the usual size; a picture that no tile server sends is not decoded at all.
+TEST_F(MapTilesTest, ATileIsHeldAtTheTileSizeWhateverTheServerSentAndOneFarTooLargeIsRefused) {
+  const struct {
+    const char* name;
+    QSize sent;
+    std::optional<QSize> held;
+  } cases[] = {
+      {"the usual size", {256, 256}, QSize(256, 256)},
+      {"for high-density screens", {512, 512}, QSize(256, 256)},
+      {"the largest decoded", {1024, 1024}, QSize(256, 256)},
+      {"smaller: never enlarged", {200, 200}, QSize(200, 200)},
+      {"a strip: its middle, four tiles long", {4000, 200}, QSize(1024, 200)},
+      {"more pixels than any tile", {1100, 1100}, std::nullopt},
+      {"a thin strip of more pixels than any tile", {200000, 60}, std::nullopt},
+  };
+  const MapTileSource::TileKey key{12, 2200, 1400};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray png = GeneratedTiles::plainPng(c.sent, tileColour);
+    LoopbackHttpServer server([&](const QString&) { return LoopbackHttpServer::Response{200, "image/png", png}; });
+    auto tiles = source(server.url());
+    const QString cached = tiles->cacheDirectory() + "/12/2200/1400.png";
+    QSignalSpy ready(tiles.get(), &MapTileSource::tileReady);
+    const LogCapture log;
+    EXPECT_TRUE(tiles->tile(key).isNull());
+    ASSERT_TRUE(waitUntil([&] { return ready.count() == 1 || tiles->hasFailed(key); }, 20s));
+    if (c.held) {
+      EXPECT_EQ(tiles->tile(key).size(), *c.held);
+      EXPECT_EQ(tiles->tile(key).pixelColor(c.held->width() / 2, c.held->height() / 2), tileColour);
+      EXPECT_TRUE(QFileInfo(cached).isFile()) << "kept on disk as the server sent it";
+    } else {
+      EXPECT_TRUE(tiles->hasFailed(key));
+      EXPECT_FALSE(QFileInfo::exists(cached));
+      const QString refusal = QStringLiteral("(%1 x %2 pixels, too many for a tile)").arg(c.sent.width()).arg(c.sent.height());
+      EXPECT_EQ(log.lines().filter("Map tile not loaded: http://127.0.0.1:").filter(refusal).size(), 1)
+          << log.lines().join('\n').toStdString();
+    }
+    EXPECT_LE(tiles->memoryBytes(), 1024 * 200 * 4);
+  }
+}
+
+TEST_F(MapTilesTest, TheTilesHeldInMemoryStayWithinTheirBoundTheLeastRecentlyShownGoingFirst) {
+  LoopbackHttpServer server(serveTile);
+  auto tiles = std::make_shared<MapTileSource>(GeneratedTiles::urlTemplate(server), QString(), cache.path(),
+                                               MapTileCache::defaultLimitBytes, 3 * oneTileBytes);
+  QSignalSpy ready(tiles.get(), &MapTileSource::tileReady);
+  const auto fetch = [&](const MapTileSource::TileKey& key) {
+    const qsizetype before = ready.count();
+    EXPECT_TRUE(tiles->tile(key).isNull());
+    return waitUntil([&] { return ready.count() > before; }, 20s);
+  };
+  const MapTileSource::TileKey a{9, 1, 1}, b{9, 2, 1}, c{9, 3, 1}, d{9, 4, 1};
+  for (const auto& key : {a, b, c}) ASSERT_TRUE(fetch(key));
+  EXPECT_EQ(tiles->memoryBytes(), 3 * oneTileBytes);
+  EXPECT_FALSE(tiles->tile(a).isNull()) << "shown again, so now the most recently shown";
+  ASSERT_TRUE(fetch(d));
+
+  EXPECT_LE(tiles->memoryBytes(), 3 * oneTileBytes);
+  for (const auto& key : {a, c, d}) EXPECT_FALSE(tiles->tile(key).isNull()) << key.x;
+  ASSERT_TRUE(fetch(b)) << "the least recently shown went, and comes back from the disk";
+  EXPECT_FALSE(tiles->tile(b).isNull());
+  EXPECT_EQ(tiles->networkRequestCount(), 4);
+
+  // A map that shows more tiles at once than the bound holds would drop a tile it shows on every frame.
+  tiles->showsTiles(10);
+  EXPECT_GE(tiles->memoryLimitBytes(), 20 * oneTileBytes);
+  tiles->showsTiles(2);
+  EXPECT_GE(tiles->memoryLimitBytes(), 20 * oneTileBytes) << "never shrunk under what a frame showed";
+}
+
+// A link in the tile cache, in a folder's place or a tile's, would lead the cache's reads and writes anywhere, and
+// its files past the cache's bound: it is set aside as the home's links are, and the tile fetched and written inside.
+TEST_F(MapTilesTest, ALinkInTheTileCacheIsSetAsideAndNeitherReadNorWrittenThrough) {
+  LoopbackHttpServer server(serveTile);
+  const MapTileSource::TileKey key{15, 17000, 11000};
+  const QColor planted(200, 40, 40);
+  const struct {
+    const char* name;
+    QString linked;  // below the cache folder; "{t}" stands for the template's folder
+    QString plantedBelowTarget;
+  } cases[] = {
+      {"the cache folder", "", "{t}/15/17000/11000.png"},
+      {"the template's folder", "{t}", "15/17000/11000.png"},
+      {"a zoom level's folder", "{t}/15", "17000/11000.png"},
+      {"a column's folder", "{t}/15/17000", "11000.png"},
+      {"the tile", "{t}/15/17000/11000.png", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The pruning that a new source starts may come upon the link first.
+    const LogCapture log;
+    QTemporaryDir home;
+    const QString folder = home.filePath("tiles");
+    auto tiles = std::make_shared<MapTileSource>(GeneratedTiles::urlTemplate(server), QString(), folder);
+    const QString templateFolder = QFileInfo(tiles->cacheDirectory()).fileName();
+    const QString linked = c.linked.isEmpty() ? folder : folder + "/" + QString(c.linked).replace("{t}", templateFolder);
+
+    // What the link leads to holds a tile of another colour where the cache would look for it.
+    QTemporaryDir elsewhere;
+    const QString plantedPath =
+        c.plantedBelowTarget.isEmpty() ? elsewhere.filePath("tile.png")
+                                       : elsewhere.filePath(QString(c.plantedBelowTarget).replace("{t}", templateFolder));
+    QDir().mkpath(QFileInfo(plantedPath).path());
+    QFile plantedFile(plantedPath);
+    ASSERT_TRUE(plantedFile.open(QIODevice::WriteOnly));
+    plantedFile.write(GeneratedTiles::plainPng({256, 256}, planted));
+    plantedFile.close();
+    const QStringList elsewhereBefore = entriesBelow(elsewhere.path());
+    QDir().mkpath(QFileInfo(linked).path());
+    ASSERT_TRUE(QFile::link(c.plantedBelowTarget.isEmpty() ? plantedPath : elsewhere.path(), linked));
+
+    const qsizetype askedBefore = server.requests().size();
+    QSignalSpy ready(tiles.get(), &MapTileSource::tileReady);
+    tiles->tile(key);
+    ASSERT_TRUE(waitUntil([&] { return ready.count() == 1; }, 20s)) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(tiles->tile(key).pixelColor(128, 20), tileColour) << "fetched, not read through the link";
+    EXPECT_EQ(server.requests().size(), askedBefore + 1);
+
+    EXPECT_TRUE(QFileInfo(linked + ".damaged").isSymLink()) << "set aside, not removed";
+    const QString written = tiles->cacheDirectory() + "/15/17000/11000.png";
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(written).isFile(); }, 20s));
+    for (QString step = written; step.startsWith(folder); step = QFileInfo(step).path())
+      EXPECT_FALSE(QFileInfo(step).isSymLink()) << step.toStdString();
+    EXPECT_EQ(entriesBelow(elsewhere.path()), elsewhereBefore) << "nothing written where the link led";
+    EXPECT_EQ(log.lines().filter("Map tile cache link ").filter("(a symbolic link) kept as ").size(), 1)
+        << log.lines().join('\n').toStdString();
+  }
+}
+
+// A pruning that followed a link would count, or remove, files that are not the cache's.
+TEST_F(MapTilesTest, PruningSetsAsideTheLinksInTheCacheAndLeavesWhatTheyLeadToAlone) {
+  const struct {
+    const char* name;
+    QString linked;  // below the cache folder
+  } cases[] = {
+      {"a folder in the cache", "ab/15"},
+      {"the cache folder itself", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir home;
+    const QString folder = home.filePath("tiles");
+    writeCached(folder + "/ab/14/1/own.png", 1000, 0);
+    QTemporaryDir elsewhere;
+    writeCached(elsewhere.filePath("3/old.png"), 50000, 90);
+    const QString linked = c.linked.isEmpty() ? folder : folder + "/" + c.linked;
+    if (c.linked.isEmpty()) {
+      ASSERT_TRUE(QDir().rename(folder, home.filePath("tiles.before")));
+    }
+    ASSERT_TRUE(QFile::link(elsewhere.path(), linked));
+
+    const LogCapture log;
+    const MapTileCache::Pruning pruned = MapTileCache::prune(folder, 10000, QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(QFileInfo(linked + ".damaged").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(linked));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath("3/old.png"))) << "neither followed nor removed";
+    EXPECT_EQ(pruned.bytesKept, c.linked.isEmpty() ? 0 : 1000);
+    EXPECT_EQ(log.lines().filter("Map tile cache link ").size(), 1) << log.lines().join('\n').toStdString();
+
+    MapTileCache::prune(folder, 10000, QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(log.lines().filter("Map tile cache link ").size(), 1) << "a link set aside stays where it was put";
   }
 }
 

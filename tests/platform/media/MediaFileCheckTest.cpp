@@ -1,4 +1,7 @@
+#include "platform/audio/AudioFileEncoder.h"
+#include "platform/audio/AudioFiles.h"
 #include "platform/media/MediaFileCheck.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -49,7 +52,61 @@ QByteArray motionVideo() {
   return video + "\xFF\xD8\xFF\xD9" + "mdat";
 }
 
+// Ten minutes of a rising tone as the guide's recorder writes it.
+QByteArray longM4a(const QString& path) {
+  QString error;
+  const auto encoder = AudioFileEncoder::create(path, 12000, 2, 64000, error);
+  EXPECT_TRUE(encoder) << error.toStdString();
+  for (int second = 0; encoder && second < 600; ++second)
+    EXPECT_TRUE(encoder->write(AudioFiles::sineSamples(12000, 2, 1.0, 300 + second), error));
+  EXPECT_TRUE(encoder && encoder->finish(error)) << error.toStdString();
+  return AudioFiles::fileContent(path);
+}
+
+// The MP3 fixture's frames over and over, without its ID3 tag: MP3 frames follow each other with nothing in between.
+QByteArray longMp3() {
+  QByteArray frames = AudioFiles::fileContent(fixturePath("audio/noise-then-staircase-3s-vbr-without-header.mp3"));
+  const auto tagSize = [&frames](int i) { return qsizetype(frames[6 + i] & 0x7f) << (7 * (3 - i)); };
+  if (frames.startsWith("ID3")) frames.remove(0, 10 + tagSize(0) + tagSize(1) + tagSize(2) + tagSize(3));
+  return frames.repeated(400);
+}
+
+QByteArray garbled(QByteArray bytes, double from, double to) {
+  for (auto at = qsizetype(double(bytes.size()) * from); at < qsizetype(double(bytes.size()) * to); ++at)
+    bytes[at] = char(at * 7);
+  return bytes;
+}
+
 }  // namespace
+
+// A long recording is judged on a sample of its packets (its start, windows over it and the stretch before its end),
+// reached by time in an MPEG-4 file and by bytes elsewhere: every format the guide plays is still taken whole, and
+// damage where the sample lies is still seen.
+TEST(MediaFileCheckTest, ALongRecordingIsJudgedOnASampleOfItsPackets) {
+  TemporaryHome home;
+  const QString m4aPath = home.filePath("long.m4a");
+  const QString webmPath = home.filePath("long.webm");
+  const QByteArray m4a = longM4a(m4aPath);
+  ASSERT_TRUE(AudioFiles::writeFile(webmPath, AudioFiles::silentWebm(2 * 3600)));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool whole;
+  } cases[] = {
+      {"m4a", m4a, true},
+      {"AAC in ADTS", AudioFiles::remuxed(m4aPath, "adts"), true},
+      {"WebM", AudioFiles::fileContent(webmPath), true},
+      {"Ogg with Opus", AudioFiles::remuxed(webmPath, "opus"), true},
+      {"MP3", longMp3(), true},
+      {"m4a garbled in its middle", garbled(m4a, 0.4, 0.6), false},
+      {"AAC in ADTS cut inside its last packet", AudioFiles::remuxed(m4aPath, "adts").chopped(40), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.bytes.size(), 1024 * 1024) << "long enough to be sampled";
+    EXPECT_EQ(MediaFileCheck::isWholeRecording(c.bytes), c.whole);
+  }
+}
 
 TEST(MediaFileCheckTest, AJpegIsWholeWhenItsEndMarkerFollowsItsScanDataWhateverComesAfter) {
   const QByteArray baseline = jpeg(false);

@@ -3,11 +3,13 @@
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 
@@ -125,7 +127,8 @@ TEST(ScaledPictureCacheDecodeTest, APictureIsDecodedAtTheSizeItCoversAndNoLarger
       {"a photo for a tile", jpeg({2048, 1536}), {207, 311}, QSize(414, 311)},
       {"a tall picture", jpeg({300, 900}), {50, 50}, QSize(50, 150)},
       {"smaller than the place: whole", jpeg({40, 30}), {50, 50}, QSize(40, 30)},
-      {"larger one way only: whole", jpeg({400, 30}), {50, 50}, QSize(400, 30)},
+      {"larger one way only, a few places long: whole", jpeg({180, 30}), {50, 50}, QSize(180, 30)},
+      {"larger one way only, far longer: its middle", jpeg({400, 30}), {50, 50}, QSize(200, 30)},
       {"no size: whole", jpeg({640, 480}), {}, QSize(640, 480)},
       {"no picture", QByteArray("not a picture"), {50, 50}, std::nullopt},
       {"a picture cut short", jpeg({640, 480}).left(20), {50, 50}, std::nullopt},
@@ -137,6 +140,55 @@ TEST(ScaledPictureCacheDecodeTest, APictureIsDecodedAtTheSizeItCoversAndNoLarger
     if (decoded) {
       EXPECT_EQ(decoded->size(), *test.decoded);
     }
+  }
+}
+
+// A strip far thinner than its place was decoded and held whole: a PNG of 35 KB and 200000 x 60 pixels took 46 MB for
+// a marker of 64 x 64. It keeps its middle, scaled to cover the place and at most four places long.
+TEST(ScaledPictureCacheDecodeTest, AThinPictureKeepsItsMiddleAFewPlacesLong) {
+  const QColor middle(40, 160, 60);
+  // Red ends, the middle fifth green.
+  const auto strip = [&](QSize size) {
+    QImage made = picture(size, QColor(220, 30, 30));
+    const bool wide = size.width() > size.height();
+    const int length = wide ? size.width() : size.height();
+    QPainter painter(&made);
+    painter.fillRect(wide ? QRect(length * 2 / 5, 0, length / 5, size.height())
+                          : QRect(0, length * 2 / 5, size.width(), length / 5),
+                     middle);
+    return made;
+  };
+  const auto encoded = [](const QImage& made, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    made.save(&buffer, format, 90);
+    return bytes;
+  };
+  const auto isMiddle = [&](const QColor& colour) {
+    return std::abs(colour.red() - middle.red()) < 24 && std::abs(colour.green() - middle.green()) < 24 &&
+           std::abs(colour.blue() - middle.blue()) < 24;
+  };
+  struct Case {
+    const char* name;
+    QImage made;
+    const char* format;
+    QSize covered;
+    QSize kept;
+  };
+  const std::vector<Case> cases{
+      {"a wide PNG, not scaled", strip({200000, 60}), "PNG", {64, 64}, {256, 60}},
+      {"a tall JPEG, not scaled", strip({60, 20000}), "JPG", {64, 64}, {60, 256}},
+      {"a wide JPEG larger both ways, scaled first", strip({20000, 600}), "JPG", {64, 64}, {256, 64}},
+      {"in memory", strip({20000, 600}), nullptr, {64, 64}, {256, 64}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const QImage kept = test.format ? ScaledPictureCache::decode(encoded(test.made, test.format), test.covered).value_or(QImage())
+                                    : ScaledPictureCache::inMemory("strip", test.made).decode(test.covered).picture;
+    ASSERT_EQ(kept.size(), test.kept);
+    for (const QPoint& at : {QPoint(0, 0), QPoint(kept.width() - 1, kept.height() - 1), kept.rect().center()})
+      EXPECT_TRUE(isMiddle(kept.pixelColor(at))) << at.x() << "," << at.y() << ": " << kept.pixelColor(at).name().toStdString();
   }
 }
 

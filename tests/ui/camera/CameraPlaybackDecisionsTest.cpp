@@ -149,6 +149,26 @@ TEST(HeadsetRequirementWithoutObject, IsNotRequiredEvenInSilentMode) {
   EXPECT_FALSE(CameraPlaybackDecisions::isHeadsetRequired({"MISSING", std::nullopt, false, {}}));
 }
 
+// Ada asks for a headset in her unpublished changes to the object: whoever else is signed in hears it as published.
+TEST(HeadsetRequirementOfADraft, BindsItsAuthorAlone) {
+  CameraWorld::prepare();
+  CameraWorld::addObject(objectId, {});
+  const auto user = SettingsManager::shared()->userData();
+  user->setUserId(QStringLiteral("ADA"));
+  CameraWorld::localCopy(objectId)->setTagValue(requireHeadset, "true");
+  struct Signed {
+    const char* who;
+    std::optional<QString> userId;
+    bool required;
+  };
+  for (const Signed& signedIn : {Signed{"nobody", std::nullopt, false}, Signed{"Ben", QStringLiteral("BEN"), false},
+                                 Signed{"Ada again", QStringLiteral("ADA"), true}}) {
+    SCOPED_TRACE(signedIn.who);
+    user->setUserId(signedIn.userId);
+    EXPECT_EQ(CameraPlaybackDecisions::isHeadsetRequired({objectId, std::nullopt, false, {}}), signedIn.required);
+  }
+}
+
 }  // namespace
 
 }  // namespace camera_playback_decisions_test

@@ -13,6 +13,7 @@
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/MediaContainerData.h"
+#include "model/MediaEntryLocalData.h"
 #include "platform/app/UrlOpener.h"
 #include "platform/capture/ScriptedFrameSource.h"
 #include "platform/ui/AssetCatalog.h"
@@ -555,6 +556,70 @@ TEST_F(CameraActionsTest, TheUniversalButtonRunsTheActionItShows) {
   // The typed link shown last is the universal action.
   screen->universalPlayButton()->click();
   EXPECT_EQ(opener->opened, QList<QUrl>{QUrl("https://example.org/L2")});
+}
+
+// On one computer Ada rewrites the hall's title, adds a welcome and a homepage to it, publishes none of it and signs
+// out. Whoever is signed in then, nobody or Ben, goes on the camera screen from a piece to its hall and reads and hears
+// the hall as the server holds it: under the aim, in the counts and in the list of what it offers. Signed in again,
+// Ada finds her draft there as she left it.
+TEST_F(CameraActionsTest, AnotherAuthorsDraftIsNeitherShownNorSpokenOnTheCameraScreen) {
+  const QString draftTitle = "Hall, as Ada rewrites it";
+  const QString welcomeTitle = "Ada's welcome";
+  signIn();
+  // A new entry's id sorts before the published speak's, so that the welcome would be the first heard.
+  addObject(hallId, titled("Hall"), {{"ZM", titled("Hall intro")}});
+  addObject("SEL", titled("Selected", {{parentTag, hallId}}), {{"M", titled("Intro")}});
+  const auto hall = CameraWorld::localCopy(hallId);
+  hall->setTagValue(TaggableData::descriptionKey, draftTitle);
+  CameraWorld::writeTextFile("T-WELCOME");
+  const auto welcome = MediaEntryLocalData::initNew(MediaEntryData::MediaType::speak, std::nullopt, "T-WELCOME");
+  welcome->setTagValue(TaggableData::languageKey, "en");
+  welcome->setTagValue(TaggableData::descriptionKey, welcomeTitle);
+  hall->mediaContainer()->addMediaEntry(welcome);
+  const auto homepage = MediaEntryLocalData::initNew(MediaEntryData::MediaType::webLink, std::nullopt, std::nullopt);
+  homepage->setTagValue(MediaEntryData::linkUrlKey, "https://example.org/ada");
+  homepage->setTagValue(MediaEntryData::linkTypeKey, "homepage");
+  hall->mediaContainer()->addMediaEntry(homepage);
+  ASSERT_EQ(hall->authorId(), userId);
+
+  struct Step {
+    const char* who;
+    std::optional<QString> userId;
+    bool showsDraft;
+  };
+  const std::vector<Step> steps{{"nobody", std::nullopt, false}, {"Ben", "U2", false}, {"Ada again", userId, true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.who);
+    SettingsManager::shared()->userData()->setUserId(step.userId);
+    screen = CameraViewController::create();
+    show();
+    select("SEL");
+    audio->played.clear();
+    screen->universalPlayButton()->click();
+    drainMainQueue();
+    ASSERT_EQ(screen->selectedObjectInfo()->objectId, hallId) << "the universal button goes to the parent";
+
+    const QString heard = step.showsDraft ? QString("T-WELCOME") : QString("T-" + hallId + "-ZM");
+    EXPECT_EQ(audio->played, QStringList{heard});
+    EXPECT_EQ(screen->matchedLabel()->text(), step.showsDraft ? draftTitle : "Hall");
+    EXPECT_EQ(screen->extendedTextLabel()->text(), step.showsDraft ? welcomeTitle : "Hall intro");
+    EXPECT_EQ(screen->listSoundtrackBadgeLabel()->text(), step.showsDraft ? "2" : "1");
+    EXPECT_EQ(screen->specialActionBadgeLabel()->text(), step.showsDraft ? "1" : "0");
+
+    screen->listSelectionButton()->click();
+    drainMainQueue();
+    ASSERT_EQ(shownDialogs().size(), 1u);
+    QDialog* list = shownDialogs().front();
+    const QString listed = ShownText::inSight(*list).join(" | ");
+    EXPECT_EQ(listed.contains(draftTitle), step.showsDraft) << listed.toStdString();
+    EXPECT_EQ(listed.contains(welcomeTitle), step.showsDraft) << listed.toStdString();
+    EXPECT_TRUE(listed.contains("Hall intro")) << listed.toStdString();
+    for (auto* button : list->findChildren<QPushButton*>())
+      if (button->text() == localized("dismiss", "Localizable")) button->click();
+    drainMainQueue();
+    EXPECT_TRUE(shownDialogs().empty());
+    EXPECT_EQ(hall->tagValue(TaggableData::descriptionKey), draftTitle) << "the draft stays on the device";
+  }
 }
 
 TEST_F(CameraActionsTest, TheFavouriteHeadTogglesTheFavouriteAndSaysSo) {

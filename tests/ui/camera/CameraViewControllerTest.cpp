@@ -672,12 +672,13 @@ TEST_F(CameraViewControllerTest, TheEndOfAStoppedSpeakDoesNotSkipTheSpeakChosenA
 TEST_F(CameraViewControllerTest, TheDownloadViewShowsTheProgressWhileSomethingDownloads) {
   addFrame(TestPictures::frame(11));
   startChain();
-  // With nothing to fetch the manager's progress is complete, and it reports only changes.
-  DownloadsManager::shared()->tick();
   show();
-  EXPECT_FALSE(screen->downloadView()->isVisible());
   const auto progress = DownloadsManager::shared()->progressDelegate();
   ASSERT_TRUE(progress);
+  // The manager reports only changes; a complete download shows no bar.
+  progress->downloadProgressChanged(false, 1);
+  drainMainQueue();
+  EXPECT_FALSE(screen->downloadView()->isVisible());
   progress->downloadProgressChanged(true, 0.25);
   drainMainQueue();
   EXPECT_TRUE(screen->downloadView()->isVisible());

@@ -598,6 +598,39 @@ TEST_F(MediaContainerDragTest, ADraggedEntryLandsWhereItIsDroppedHoweverLongTheL
   }
 }
 
+// Drags that build on those before them, each landing where it is dropped and read back so, as long as the order
+// moves ten entries at most from the one the entries sort in: late entries put on top one after the other, and a
+// move inside the list once the top holds one.
+TEST_F(MediaContainerDragTest, EachDropWithinWhatOneReadingMovesLandsAfterTheDragsBeforeIt) {
+  struct Drag {
+    QString dragged;
+    QString droppedOn;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Drag> drags;
+  };
+  const std::vector<Case> cases{
+      {"the last three of 12 on top, one after the other", {{"T-010", "T-000"}, {"T-011", "T-001"}, {"T-008", "T-002"}}},
+      {"the 11th of 12 on top, then the 4th onto the 5th", {{"T-010", "T-000"}, {"T-003", "T-004"}}},
+  };
+  for (size_t index = 0; index < cases.size(); ++index) {
+    const Case& c = cases[index];
+    SCOPED_TRACE(c.name);
+    if (editor) backToTheTab();
+    ASSERT_NO_FATAL_FAILURE(openWithEntries(QStringLiteral("BUILT-%1").arg(index), 12));
+    for (const Drag& step : c.drags) {
+      SCOPED_TRACE(step.dragged.toStdString() + " onto " + step.droppedOn.toStdString());
+      QStringList wanted = listed();
+      wanted.move(wanted.indexOf(step.dragged), wanted.indexOf(step.droppedOn));
+      ASSERT_NO_FATAL_FAILURE(drag(step.dragged, step.droppedOn));
+      EXPECT_FALSE(currentAlert()) << "nothing to tell";
+      ASSERT_EQ(listed(), wanted);
+      ASSERT_EQ(readBack(), wanted) << "the order read back is the order shown";
+    }
+  }
+}
+
 TEST_F(MediaContainerTest, EachSwipeActionDoesItsPartAndAPendingRemovalClosesTheRow) {
   open();
   TableView& table = *tab().table();

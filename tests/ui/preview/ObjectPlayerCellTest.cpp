@@ -1,5 +1,6 @@
 #include "core/AlertQueue.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/audio/AudioFiles.h"
 #include "platform/location/ReplayDeviceSensors.h"
 #include "platform/ui/FittedTextView.h"
 #include "playback/PreviewFixture.h"
@@ -165,6 +166,40 @@ TEST_F(ObjectPlayerCellTest, TheTimesShowTheLengthBeforePlayingAndThePositionWhi
   drainMainQueue();
   EXPECT_EQ(cell->currentTimeLabel()->text(), "1:05");
   EXPECT_EQ(cell->maxTimeLabel()->text(), "1:40");
+}
+
+// A recording whose header tells no length shows it once it is measured, before it plays; while it plays before its
+// length is known, the time counts on alone and the slider has nothing to move within.
+TEST_F(ObjectPlayerCellTest, ARecordingsLengthThatMustBeMeasuredShowsOnceItIs) {
+  const QString path = *AudioDataManager::recordingFileUrl("F-QUIET");
+  QDir().mkpath(QFileInfo(path).path());
+  ASSERT_TRUE(AudioFiles::writeFile(path, AudioFiles::silentWebm(90)));
+  const auto recorded =
+      PreviewObjects::add("QUIET", {{"Description", "Quiet"}}, {{"R1", {{"MediaType", "speak"}}, {}, "F-QUIET"}});
+  const auto recordedPlayer = ObjectPlayerCellData::create(recorded, model, true);
+  cell->bind(recordedPlayer);
+  recordedPlayer->setIds({"R1"});
+  recordedPlayer->markChanged(false, false);
+  EXPECT_TRUE(waitUntil([&] { return cell->maxTimeLabel()->text() == "1:30"; }))
+      << cell->maxTimeLabel()->text().toStdString();
+  EXPECT_EQ(cell->currentTimeLabel()->text(), "0:00");
+
+  audio->setPlayingDelegate(recordedPlayer);
+  cell->playPauseButton()->click();
+  recordedPlayer->didStartPlaying("F-QUIET", false, 0);
+  recordedPlayer->playingProgress("F-QUIET", 65);
+  drainMainQueue();
+  EXPECT_EQ(cell->currentTimeLabel()->text(), "1:05");
+  EXPECT_EQ(cell->maxTimeLabel()->text(), "");
+  EXPECT_EQ(cell->progressSlider()->value(), 0);
+  EXPECT_TRUE(cell->progressSlider()->testAttribute(Qt::WA_TransparentForMouseEvents)) << "no length to move within";
+
+  recordedPlayer->didMeasureDuration("F-QUIET", 90);
+  drainMainQueue();
+  EXPECT_EQ(cell->currentTimeLabel()->text(), "1:05");
+  EXPECT_EQ(cell->maxTimeLabel()->text(), "1:30");
+  EXPECT_EQ(cell->progressSlider()->value(), 65 * ObjectPlayerCell::sliderScale);
+  EXPECT_FALSE(cell->progressSlider()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 // The page below the player shows what is being spoken; text mode moves it up in place of the pictures, so

@@ -309,6 +309,8 @@ class PlayerActsTest : public PreviewFixture {
     entry.fileId = recording;
     publish("REC-" + number, "Recording", {entry, spoken("R2", "en", "Ringers", "T-RINGERS", "R1")});
     show("REC-" + number);
+    // Where the length must be measured, the row learns it off the main thread while the visitor looks at it.
+    ASSERT_TRUE(waitUntil([this] { return !times().endsWith(" 0:00"); })) << times().toStdString();
   }
   // The recording as it sounds played whole, in the guide's format.
   QByteArray recordingSound() const {
@@ -874,6 +876,7 @@ TEST_F(PlayerActsTest, ASeekMeantForOneRecordingLeavesTheNextAlone) {
     ASSERT_TRUE(AudioFiles::writeFile(*AudioDataManager::recordingFileUrl(entry.fileId), fixture(vbrMp3)));
   publish("PAIR", "Pair", {first, second});
   show("PAIR");
+  ASSERT_TRUE(waitUntil([this] { return times() == "0:00 / 0:03"; })) << times().toStdString();
   pressPlay();
   listen(500);
   moveSlider([](QSlider& slider) { UserGestures::tapSlider(slider, 20); });

@@ -4,6 +4,7 @@
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/TableView.h"
 #include "playback/MainPreviewManager.h"
+#include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
 #include "support/TestSupport.h"
 #include "ui/preview/ChainAudio.h"
@@ -36,6 +37,12 @@ Entry speak(const QString& id, const QString& language, const QString& textFileI
   for (const auto& [key, value] : more) tags[key] = value;
   return {id, tags, textFileId};
 }
+
+// Counts the changes an observable tells.
+struct ChangeCount : Observer {
+  void objectChanged(const std::shared_ptr<Observable>&, const QString&, bool) override { ++changes; }
+  int changes = 0;
+};
 
 class PreviewDataSourceTest : public ::testing::Test {
  protected:
@@ -160,6 +167,31 @@ TEST_F(PreviewDataSourceTest, ParentsAreListedUpToThreeAndNotPastTheExclusiveSpo
   EXPECT_EQ(ids(SectionType::parentObject), QStringList());
 }
 
+// Ada moves the wing to another museum in her unpublished changes and signs out: a piece of the wing's room lists its
+// parents as the server holds them to whoever is signed in then, nobody or Ben, and as she left them to Ada again.
+TEST_F(PreviewDataSourceTest, AnotherAuthorsDraftLeadsTheParentsOfItsAuthorAlone) {
+  PreviewObjects::addServer("ROOM", {{"ParentObjectId", "WING"}});
+  PreviewObjects::addServer("WING", {{"ParentObjectId", "MUSEUM"}});
+  PreviewObjects::addServer("MUSEUM", {});
+  PreviewObjects::addServer("OTHER", {});
+  const auto user = SettingsManager::shared()->userData();
+  user->setUserId(QStringLiteral("ADA"));
+  WorldLocalData::shared()->findOrCreateLocalObject("WING")->setTagValue("ParentObjectId", QStringLiteral("OTHER"));
+  struct Signed {
+    const char* who;
+    std::optional<QString> userId;
+    QStringList parents;
+  };
+  for (const Signed& signedIn : {Signed{"nobody", std::nullopt, {"ROOM", "WING", "MUSEUM"}},
+                                 Signed{"Ben", QStringLiteral("BEN"), {"ROOM", "WING", "MUSEUM"}},
+                                 Signed{"Ada again", QStringLiteral("ADA"), {"ROOM", "WING", "OTHER"}}}) {
+    SCOPED_TRACE(signedIn.who);
+    user->setUserId(signedIn.userId);
+    dataSource->presentObject(PreviewObjects::make("PIECE", {{"ParentObjectId", "ROOM"}}), false);
+    EXPECT_EQ(ids(SectionType::parentObject), signedIn.parents);
+  }
+}
+
 TEST_F(PreviewDataSourceTest, ChildrenAreSortedByTheirSortingText) {
   PreviewObjects::add("C1", {{"ParentObjectId", "ROOM"}, {"Description", "Zebra"}});
   PreviewObjects::add("C2", {{"ParentObjectId", "ROOM"}, {"Description", "Aardvark"}});
@@ -262,6 +294,38 @@ TEST_F(PreviewDataSourceTest, ARebuildKeepsWhatIsBeingListenedTo) {
   EXPECT_EQ(ids(SectionType::childrenObject), QStringList({"CHILD"}));
   audio->finish();
   EXPECT_EQ(audio->played, QStringList({"T-EN", "T-SUB"})) << "the chain goes on after the rebuilds";
+}
+
+// During a download a hall's children arrive many at a time: what came in one turn of the event loop is taken in at
+// once, into the children section alone, in the order a build of the whole page gives them; the other sections stay.
+TEST_F(PreviewDataSourceTest, ChildrenArrivingTogetherChangeTheChildrenSectionOnceAndNothingElse) {
+  const auto name = [](int index) { return QStringLiteral("ROOM-%1").arg(index, 3, 10, QLatin1Char('0')); };
+  for (int index = 0; index < 300; ++index)
+    PreviewObjects::addServer(name(index), {{"ParentObjectId", "HALL"}, {"Description", name((index * 7) % 400)}});
+  const auto hall = PreviewObjects::add("HALL", {}, {speak("EN", "en", "T-EN"), speak("DE", "de", "T-DE")});
+  dataSource->presentObject(hall, false);
+  drainMainQueue();
+  const auto sections = dataSource->previewDataModel()->sections();
+  const auto children = dataSource->mainChildrenSectionData();
+  ASSERT_EQ(children->ids().size(), 300);
+  const auto childChanges = std::make_shared<ChangeCount>();
+  const auto pageChanges = std::make_shared<ChangeCount>();
+  children->addObserver("Test", childChanges);
+  dataSource->previewDataModel()->addObserver("Test", pageChanges);
+
+  for (int index = 300; index < 400; ++index) {
+    PreviewObjects::addServer(name(index), {{"ParentObjectId", "HALL"}, {"Description", name((index * 7) % 400)}});
+    DownloadsManager::shared()->delegates().invoke(
+        [&](DownloadsManagerDelegate& delegate) { delegate.objectDownloaded(name(index)); });
+  }
+  drainMainQueue();
+  EXPECT_EQ(childChanges->changes, 1);
+  EXPECT_EQ(pageChanges->changes, 0);
+  EXPECT_EQ(dataSource->previewDataModel()->sections(), sections);
+  const auto rebuilt = PreviewDataSource::create(table);
+  rebuilt->presentObject(hall, false);
+  EXPECT_EQ(children->ids(), rebuilt->mainChildrenSectionData()->ids());
+  EXPECT_EQ(children->ids().size(), 400);
 }
 
 TEST_F(PreviewDataSourceTest, DownloadReportsFromOtherThreadsReachTheTableOnTheMainThreadWhileItExists) {

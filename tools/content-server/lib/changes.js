@@ -28,6 +28,7 @@
 //                                 "Content files: <JSON>" with the ids of the stored files per table
 
 const readline = require('readline');
+const { idTable, ownValue, setOwn } = require('./ownKeys');
 
 const changeCommands = ['addNew', 'setTags', 'remove', 'setMediaData', 'setTextData'];
 const answers = {};
@@ -62,11 +63,11 @@ function resolve(ctx, path) {
   if (rest.length === 0) return { kind: 'object', holder, item: holder.object };
   if (rest[0] === 'media') {
     if (rest.length === 1) return { kind: 'media', holder, item: holder.object };
-    const entry = isRecord(holder.object.mediaEntries) ? holder.object.mediaEntries[rest[1]] : undefined;
+    const entry = isRecord(holder.object.mediaEntries) ? ownValue(holder.object.mediaEntries, rest[1]) : undefined;
     if (rest.length === 2 && isRecord(entry)) return { kind: 'entry', holder, item: entry };
   } else if (rest[0].startsWith('activator:') && rest.length === 1) {
     const activatorId = rest[0].slice('activator:'.length);
-    const activator = isRecord(holder.object.activators) ? holder.object.activators[activatorId] : undefined;
+    const activator = isRecord(holder.object.activators) ? ownValue(holder.object.activators, activatorId) : undefined;
     if (isRecord(activator)) return { kind: 'activator', holder, item: activator };
   }
   throw new ChangeError(`The item ${path} does not exist`);
@@ -133,11 +134,11 @@ function addNew(ctx, target, params, data) {
   } else if (target.kind === 'object' && params.startsWith('activator:')) {
     takeActivatorFiles(ctx, item);
     if (!isRecord(target.item.activators)) target.item.activators = {};
-    target.item.activators[params.slice('activator:'.length)] = item;
+    setOwn(target.item.activators, params.slice('activator:'.length), item);
   } else if (target.kind === 'media' && params !== '') {
     takeEntryFiles(ctx, item);
     if (!isRecord(target.item.mediaEntries)) target.item.mediaEntries = {};
-    target.item.mediaEntries[params] = item;
+    setOwn(target.item.mediaEntries, params, item);
   } else {
     throw new ChangeError(`Nothing can be added here as ${params}`);
   }
@@ -245,7 +246,7 @@ function isExperience(payload) {
 
 function setExperience(ctx, payload) {
   if (!isExperience(payload)) return { response: 'Failed', message: 'The usage report could not be read' };
-  if (!ctx.content.usage) ctx.content.usage = {};
+  if (!ctx.content.usage) ctx.content.usage = idTable();
   for (const [path, { counter, like }] of Object.entries(payload)) {
     const usage = ctx.content.usage[path] ?? { counter: 0 };
     usage.counter += counter ?? 0;

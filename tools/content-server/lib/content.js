@@ -23,10 +23,12 @@
 //     recordings:    {fileId: Buffer},
 //     texts:         {textFileId: String (UTF-8)},
 //   }
-// A file that cannot be read or parsed stops the load with an error naming it.
+// Every table by id has no prototype (lib/ownKeys.js). A file that cannot be read or parsed stops the load with an
+// error naming it.
 
 const fs = require('fs');
 const path = require('path');
+const { idTable } = require('./ownKeys');
 
 function readJson(file) {
   try {
@@ -42,7 +44,7 @@ function jsonFiles(folder) {
 }
 
 function loadById(folder, make) {
-  const byId = {};
+  const byId = idTable();
   for (const name of jsonFiles(folder)) byId[path.basename(name, '.json')] = make(readJson(path.join(folder, name)));
   return byId;
 }
@@ -77,10 +79,10 @@ function load(folder) {
     objects: loadById(path.join(folder, 'objects'), loadObject),
     groups: loadById(path.join(folder, 'groups'), (group) => group),
     users: loadById(path.join(folder, 'users'), (user) => user),
-    sightImages: {},
-    mediaPictures: {},
-    recordings: {},
-    texts: {},
+    sightImages: idTable(),
+    mediaPictures: idTable(),
+    recordings: idTable(),
+    texts: idTable(),
   };
   loadDataFiles(path.join(folder, 'data'), content);
   return content;

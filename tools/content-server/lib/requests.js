@@ -20,6 +20,7 @@
 const readline = require('readline');
 const { forcedAnswer } = require('./forcedAnswers');
 const changes = require('./changes');
+const { idTable, ownValue } = require('./ownKeys');
 
 let recordPayloads = false;
 let connectionDroppingFiles = [];
@@ -204,7 +205,7 @@ function objectList(ctx, payload) {
 }
 
 function revisionsOf(ids, table, revision) {
-  const revisions = {};
+  const revisions = idTable();
   for (const id of isStringList(ids) ? ids : []) {
     if (table[id] !== undefined) revisions[id] = revision(table[id]);
   }
@@ -331,7 +332,7 @@ function leaveGroup(ctx, socket, payload) {
   if (!hasStrings(payload, ['groupId'])) return malformed;
   const user = socket.data.userId && ctx.content.users[socket.data.userId];
   if (!user) return failed('Please log in first');
-  if (!isRecord(user.groupMap) || user.groupMap[payload.groupId] === undefined) {
+  if (!isRecord(user.groupMap) || ownValue(user.groupMap, payload.groupId) === undefined) {
     return failed('You are not a member of this group');
   }
   delete user.groupMap[payload.groupId];
