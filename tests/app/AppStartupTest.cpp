@@ -535,7 +535,7 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
       ASSERT_TRUE(cell);
       cell->playPauseButton()->click();
     }
-    EXPECT_TRUE(waitUntil([&] { return player->playedMainSpeakId().has_value(); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return player->playedMainSpeakId().has_value(); }));
     if (player->playedMainSpeakId()) {
       EXPECT_TRUE(preview->objectData()->mediaContainer()->mediaEntry(*player->playedMainSpeakId()));
     }
@@ -817,7 +817,7 @@ TEST(AppStartupTest, WhatASwitchThereAndBackOrClearingTookAwayComesBackWhenWante
              ServerCommunicationManager::shared()->connectionApproved();
     }, 15s));
   }
-  EXPECT_TRUE(waitUntil(museumIsBack, 10s)) << state();
+  EXPECT_TRUE(waitUntil(museumIsBack)) << state();
 
   const DemoObject& orchard = visit.objects.at("Orchard in Spring");
   GeneralSettingsViewController::clearAllObjects();

@@ -362,7 +362,7 @@ class ObjectLinksTest : public AuthorsOwnObjectsTest {
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
     const std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(onStandIn)));
-    if (!waitUntil([&] { return reply->isFinished(); }, 10s) || reply->error() != QNetworkReply::NoError) return {};
+    if (!waitUntil([&] { return reply->isFinished(); }) || reply->error() != QNetworkReply::NoError) return {};
     const QString page = QString::fromUtf8(reply->readAll());
     const QString marker = "src=\"data:image/gif;base64,";
     const qsizetype start = page.indexOf(marker);

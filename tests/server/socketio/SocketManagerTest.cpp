@@ -285,7 +285,7 @@ TEST_F(SocketManagerTest, ConnectionsDroppedBeforeTheirFirstPingKeepTheDelaysGro
   const auto dropAndAwaitReconnect = [this] {
     const int connections = _server->connections();
     _server->dropNewest();
-    return waitUntil([&] { return _server->connections() > connections && _socket->isConnected(); }, 5000ms);
+    return waitUntil([&] { return _server->connections() > connections && _socket->isConnected(); });
   };
   for (int drop = 0; drop < 3; ++drop) ASSERT_TRUE(dropAndAwaitReconnect());
   // 50 ms doubling per attempt, spread by half either way, at most 200 ms.
