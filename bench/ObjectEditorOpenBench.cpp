@@ -1,22 +1,20 @@
 // What the curator waits for in the object editor on an own object with fifty media entries, at phone size:
-// opening it (the tab bar with its three tabs built and the data tab laid out), and switching to the media tab
-// until its rows in sight are filled. Ten of the entries are pictures as the phone camera takes them, so that
-// a row that decodes its picture more often than needed shows in the figures. The same opening on an object whose own
-// picture is a photo of twelve megapixels.
+// opening it (the tab bar and the data tab laid out; the other tabs are made when first shown), and switching to the
+// media tab until its rows in sight are filled. Ten of the entries are pictures as the phone camera takes them, so
+// that a row that decodes its picture more often than needed shows in the figures. The same opening on an object whose
+// own picture is a photo of twelve megapixels.
 #include "AuthoringObjects.h"
 #include "OffscreenBenchmarks.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
-#include "support/ClosedLoopbackPort.h"
 #include "ui/components/PlayRecordView.h"
 #include "ui/objecteditor/MediaContainerViewController.h"
 #include "ui/objecteditor/ObjectTabBarController.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <benchmark/benchmark.h>
@@ -24,13 +22,6 @@
 namespace {
 
 constexpr QSize phoneSize{360, 640};
-
-void settleEditorEvents() {
-  for (int round = 0; round < 8; ++round) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-  }
-}
 
 // Ten pictures, twenty spoken texts of which ten have a soundtrack below them, and ten links.
 std::shared_ptr<ObjectLocalData> objectWithFiftyEntries() {
@@ -87,17 +78,17 @@ struct EditorWindow {
     window.setRootViewController(navigation);
     window.resize(phoneSize);
     window.show();
-    settleEditorEvents();
+    settleEvents();
   }
   std::shared_ptr<ObjectTabBarController> open(const std::shared_ptr<ObjectLocalData>& object = editedObject()) {
     auto editor = ObjectTabBarController::create(object);
     navigation->pushViewController(editor, false);
-    settleEditorEvents();
+    settleEvents();
     return editor;
   }
   void close() {
     navigation->popViewController(false);
-    settleEditorEvents();
+    settleEvents();
   }
 };
 
@@ -108,7 +99,7 @@ MediaContainerViewController& mediaTab(const ObjectTabBarController& editor) {
 
 void selectTab(ObjectTabBarController& editor, ObjectTabBarController::Tab tab) {
   editor.tabButtons()[tab]->click();
-  settleEditorEvents();
+  settleEvents();
 }
 
 void openObjectEditor(benchmark::State& state) {
@@ -160,11 +151,4 @@ BENCHMARK(switchToMediaTab)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The object's files land in this home; nothing of the user's is touched.
-  QTemporaryDir home;
-  qputenv("GUIDE_HOME", home.path().toUtf8());
-  // Nothing here needs a server: the link finds a port that refuses it.
-  pointServersAtClosedPort();
-  return runOffscreenBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return runOffscreenBenchmarksInOwnHome(argc, argv); }

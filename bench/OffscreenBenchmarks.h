@@ -3,8 +3,10 @@
 #include "platform/ui/AssetCatalog.h"
 #include "platform/ui/GuideStyle.h"
 #include "playback/LowerLayerDelegates.h"
+#include "support/ClosedLoopbackPort.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -25,4 +27,21 @@ inline int runOffscreenBenchmarks(int argc, char** argv) {
   AssetCatalog::useIconTheme();
   GuideStyle::install();
   return runBenchmarks(argc, argv);
+}
+
+// The main of a benchmark of screens that need no server: their files land in a home of its own, so that nothing of
+// the user's is touched, and the server link finds a port that refuses it.
+inline int runOffscreenBenchmarksInOwnHome(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("GUIDE_HOME", home.path().toUtf8());
+  pointServersAtClosedPort();
+  return runOffscreenBenchmarks(argc, argv);
+}
+
+// Runs what the last act queued, and what that queued in turn.
+inline void settleEvents() {
+  for (int round = 0; round < 8; ++round) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
 }

@@ -2,6 +2,7 @@
 
 #include "model/FilterData.h"
 #include "model/ObjectData.h"
+#include "model/ObjectLocalData.h"
 #include "model/WorldQueries.h"
 #include "platform/app/SharedInstance.h"
 
@@ -42,4 +43,15 @@ std::vector<std::shared_ptr<ObjectData>> FilteredObjectsManager::filteredObjects
   objects.reserve(keyed.size());
   for (auto& [key, object] : keyed) objects.push_back(std::move(object));
   return objects;
+}
+
+std::shared_ptr<ObjectData> FilteredObjectsManager::filteredObject(const std::shared_ptr<FilterData>& filter,
+                                                                  bool includeToBeDeleted,
+                                                                  const QString& objectId) const {
+  auto object = findObjectInWorlds(objectId);
+  if (!object || !isAccepted(*object, filter.get())) return nullptr;
+  // A local copy marked for deletion hides its server copy too, as the walk over both worlds does.
+  const auto* local = dynamic_cast<const ObjectLocalData*>(object.get());
+  if (!includeToBeDeleted && local && local->isToBeDeleted()) return nullptr;
+  return object;
 }

@@ -22,6 +22,9 @@ class FilteredObjectsManager {
   std::vector<std::shared_ptr<ObjectData>> filteredObjects(const std::shared_ptr<FilterData>& filter,
                                                            bool includeToBeDeleted,
                                                            const QSet<QString>& excludedIds) const;
+  // The object of that id when filteredObjects would list it, found without walking the worlds; null otherwise.
+  std::shared_ptr<ObjectData> filteredObject(const std::shared_ptr<FilterData>& filter, bool includeToBeDeleted,
+                                             const QString& objectId) const;
 
  private:
   FilteredObjectsManager() = default;

@@ -1,5 +1,6 @@
 #include "support/UserGestures.h"
 
+#include "platform/ui/ListPicker.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "support/TestSupport.h"
@@ -8,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QSlider>
 #include <QStyle>
@@ -69,6 +71,24 @@ void tapRow(TableView& table, const IndexPath& indexPath) {
   if (!centre) return;
   QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, *centre);
   drainMainQueue();
+}
+
+TableViewCell* rowInSight(TableView& table, const IndexPath& indexPath) {
+  table.scrollToRow(indexPath);
+  table.layoutRows();
+  return table.cellForRow(indexPath);
+}
+
+bool pickWithKeys(ListPicker& picker, const QString& title) {
+  QListWidget& list = *picker.list();
+  const auto found = list.findItems(title, Qt::MatchExactly);
+  if (found.isEmpty()) return false;
+  const int wanted = list.row(found.front());
+  const Qt::Key step = wanted < list.currentRow() ? Qt::Key_Up : Qt::Key_Down;
+  for (int moves = 0; moves < list.count() && list.currentRow() != wanted; ++moves) QTest::keyClick(&list, step);
+  QTest::keyClick(&list, Qt::Key_Return);
+  drainMainQueue();
+  return true;
 }
 
 void swipeRow(TableView& table, const IndexPath& indexPath, int dx) {

@@ -5,12 +5,14 @@
 #include <Qt>
 #include <QString>
 
+class ListPicker;
 class QLineEdit;
 class QMenu;
 class QPoint;
 class QSlider;
 class QWidget;
 class TableView;
+class TableViewCell;
 
 // What a finger does on the screens, sent as the mouse events the widgets get from it; each waits for what the
 // gesture set off on the main queue.
@@ -18,6 +20,11 @@ namespace UserGestures {
 
 // Scrolls the row into sight and taps its centre.
 void tapRow(TableView& table, const IndexPath& indexPath);
+// Scrolls the row into sight and answers its cell, as the eye finds it.
+TableViewCell* rowInSight(TableView& table, const IndexPath& indexPath);
+// Moves through the open picker's rows with the arrow keys to the row of that title and chooses it with Return; false
+// when no row has that title.
+bool pickWithKeys(ListPicker& picker, const QString& title);
 // Scrolls the row into sight and drags across it by dx: to the right for its leading actions, to the left for
 // its trailing ones.
 void swipeRow(TableView& table, const IndexPath& indexPath, int dx);

@@ -50,10 +50,16 @@ ListPicker::ListPicker(QWidget* parent)
 
 void ListPicker::setRows(const std::vector<Row>& rows) {
   _list->clear();
-  for (const Row& row : rows) {
-    auto* item = new QListWidgetItem(row.image, row.title, _list);
+  QStringList titles;
+  titles.reserve(static_cast<qsizetype>(rows.size()));
+  for (const Row& row : rows) titles.append(row.title);
+  _list->addItems(titles);
+  for (int index = 0; index < _list->count(); ++index) {
+    const Row& row = rows[static_cast<size_t>(index)];
+    QListWidgetItem* item = _list->item(index);
     item->setSizeHint(QSize(0, rowHeight));
-    item->setData(Qt::AccessibleTextRole, row.accessibleName);
+    if (!row.image.isNull()) item->setIcon(row.image);
+    if (!row.accessibleName.isEmpty()) item->setData(Qt::AccessibleTextRole, row.accessibleName);
     if (!row.isSelectable) {
       item->setFlags(Qt::ItemIsEnabled);
       item->setForeground(_list->palette().brush(QPalette::Disabled, QPalette::Text));

@@ -30,8 +30,10 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
     shown->endAppearance();
   }
   for (const auto& old : _controllers) {
-    _pages->removeWidget(old->view());
-    old->view()->setParent(nullptr);
+    if (old->isViewLoaded()) {
+      _pages->removeWidget(old->view());
+      old->view()->setParent(nullptr);
+    }
     old->_tabBarController.reset();
   }
   for (QToolButton* button : _buttons) delete button;
@@ -42,7 +44,6 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
   for (size_t index = 0; index < _controllers.size(); ++index) {
     const auto& controller = _controllers[index];
     controller->_tabBarController = self;
-    _pages->addWidget(controller->view());
     QToolButton* button = _bar->addItem(controller->tabBarItem().icon, controller->tabBarItem().title, true);
     QObject::connect(button, &QToolButton::clicked, button,
                      [this, index] {
@@ -73,7 +74,10 @@ void TabBarController::setSelectedIndex(int index) {
     to->beginAppearance(true, false);
   }
   _selectedIndex = index;
-  _pages->setCurrentWidget(to->view());
+  // A tab is made when it is first shown, as the phone does: a screen opened for one tab pays for that one alone.
+  QWidget* page = to->view();
+  if (_pages->indexOf(page) < 0) _pages->addWidget(page);
+  _pages->setCurrentWidget(page);
   if (onScreen) {
     if (from) from->endAppearance();
     to->endAppearance();

@@ -10,7 +10,7 @@ class QButtonGroup;
 class QStackedWidget;
 class QToolButton;
 
-// Screens side by side behind a bar of tabs at the bottom; one is shown at a time.
+// Screens side by side behind a bar of tabs at the bottom; one is shown at a time, and each is made when first shown.
 class TabBarController : public ViewController {
  public:
   static std::shared_ptr<TabBarController> create();

@@ -82,11 +82,17 @@ bool TableView::isRegistered(const QString& identifier) const {
   return _cellFactories.contains(identifier) || _viewFactories.contains(identifier);
 }
 
-TableViewCell* TableView::dequeueReusableCell(const QString& identifier, const IndexPath& /*indexPath*/) {
+TableViewCell* TableView::dequeueReusableCell(const QString& identifier, const IndexPath& indexPath) {
   auto& pool = _pools[identifier];
   if (!pool.empty()) {
-    auto* cell = static_cast<TableViewCell*>(pool.back());
-    pool.pop_back();
+    // The cell that showed this place before the reload: a row whose content stayed has nothing to draw anew.
+    auto reused = std::find_if(pool.begin(), pool.end(), [&](ReusableView* view) {
+      const auto place = _lastPlaces.constFind(view);
+      return place != _lastPlaces.constEnd() && *place == indexPath;
+    });
+    if (reused == pool.end()) reused = std::prev(pool.end());
+    auto* cell = static_cast<TableViewCell*>(*reused);
+    pool.erase(reused);
     cell->prepareForReuse();
     return cell;
   }
@@ -436,14 +442,15 @@ ReusableView* TableView::makeWidget(const Item& item) {
   return nullptr;
 }
 
-void TableView::recycle(ReusableView* view) {
+void TableView::recycle(int itemIndex, ReusableView* view) {
   if (!view) return;
   view->hide();
+  _lastPlaces.insert(view, _items[static_cast<size_t>(itemIndex)].indexPath);
   _pools[view->reuseIdentifier()].push_back(view);
 }
 
 void TableView::recycleAll() {
-  for (const auto& [index, view] : _visible) recycle(view);
+  for (const auto& [index, view] : _visible) recycle(index, view);
   _visible.clear();
 }
 
@@ -474,7 +481,7 @@ bool TableView::placeVisibleItems() {
       ++entry;
       continue;
     }
-    recycle(entry->second);
+    recycle(entry->first, entry->second);
     entry = _visible.erase(entry);
   }
   bool heightsChanged = false;

@@ -125,7 +125,7 @@ class TableView : public QAbstractScrollArea {
   int slideOf(int itemIndex) const;
   void slideRows();
   ReusableView* makeWidget(const Item& item);
-  void recycle(ReusableView* view);
+  void recycle(int itemIndex, ReusableView* view);
   void recycleAll();
   QSize viewportSize() const;
   int measure(ReusableView* view) const;
@@ -147,6 +147,8 @@ class TableView : public QAbstractScrollArea {
   QHash<QString, CellFactory> _cellFactories;
   QHash<QString, ViewFactory> _viewFactories;
   QHash<QString, std::vector<ReusableView*>> _pools;
+  // Where each pooled widget was last in sight.
+  QHash<const ReusableView*, IndexPath> _lastPlaces;
   std::map<int, ReusableView*> _visible;  // item index -> widget in sight
   std::vector<Item> _items;
   std::vector<int> _offsets;  // top of each item, one more entry for the end

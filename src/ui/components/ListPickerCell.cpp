@@ -23,15 +23,25 @@ QString ListPickerCell::multipleSelectionText() const {
 }
 
 void ListPickerCell::setEntries(std::optional<QString> value, std::vector<ListPickerModel::SelectionEntry> entries,
-                                ChangeHandler handler) {
-  _model.setEntries(std::move(value), std::move(entries));
+                                ChangeHandler handler, ListPickerModel::EntriesMaker makeWhenOpened) {
+  const bool madeNow = !makeWhenOpened;
+  _model.setEntries(std::move(value), std::move(entries), std::move(makeWhenOpened));
   _changeHandler = std::move(handler);
+  if (madeNow) {
+    setPickerRows();
+  } else {
+    _picker->setRows({});
+  }
+  updateDisplay();
+}
+
+void ListPickerCell::setPickerRows() {
   std::vector<ListPicker::Row> rows;
+  rows.reserve(_model.activeEntries().size());
   for (const auto& entry : _model.activeEntries()) {
     rows.push_back({entry.displayName, entry.image, entry.accText.value_or(QString()), true});
   }
   _picker->setRows(rows);
-  updateDisplay();
 }
 
 void ListPickerCell::updateDisplay() {
@@ -42,7 +52,13 @@ void ListPickerCell::updateDisplay() {
 
 void ListPickerCell::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-  if (_model.canOpen()) _picker->open(this);
+  if (!_model.canOpen() || !_model.prepareToOpen()) return;
+  // Made anew at each opening: the objects may have changed since the row was drawn.
+  if (_model.makesEntriesWhenOpened()) {
+    setPickerRows();
+    updateDisplay();
+  }
+  _picker->open(this);
 }
 
 void ListPickerCell::doneButtonIsPressed(int row) {

@@ -9,7 +9,8 @@ class ListPicker;
 class QLabel;
 
 // A row that shows the name of a list's current value and, when tapped, lets the user pick another from
-// the enabled entries. The handler hears a picked value only when it differs from the current one.
+// the enabled entries. The handler hears a picked value only when it differs from the current one. A list made when
+// it opens has its rows made at the tap.
 class ListPickerCell : public BaseTableViewCell {
   Q_OBJECT
 
@@ -19,7 +20,7 @@ class ListPickerCell : public BaseTableViewCell {
   explicit ListPickerCell(QWidget* parent = nullptr);
 
   void setEntries(std::optional<QString> value, std::vector<ListPickerModel::SelectionEntry> entries,
-                  ChangeHandler handler);
+                  ChangeHandler handler, ListPickerModel::EntriesMaker makeWhenOpened = {});
   void updateDisplay();
   const ListPickerModel& model() const { return _model; }
   QLabel* textLabel() const { return _textLabel; }
@@ -31,6 +32,7 @@ class ListPickerCell : public BaseTableViewCell {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void setPickerRows();
   void doneButtonIsPressed(int row);
   void cancelButtonIsPressed();
 

@@ -3,8 +3,19 @@
 #include "core/GeneralTextKey.h"
 #include "core/Localization.h"
 
-void ListPickerModel::setEntries(std::optional<QString> value, std::vector<SelectionEntry> entries) {
+void ListPickerModel::setEntries(std::optional<QString> value, std::vector<SelectionEntry> entries,
+                                 EntriesMaker makeWhenOpened) {
   _tagValue = std::move(value);
+  _makeWhenOpened = std::move(makeWhenOpened);
+  takeEntries(std::move(entries));
+}
+
+bool ListPickerModel::prepareToOpen() {
+  if (_makeWhenOpened) takeEntries(_makeWhenOpened());
+  return _activeEntries.size() >= 2;
+}
+
+void ListPickerModel::takeEntries(std::vector<SelectionEntry> entries) {
   _allEntries = std::move(entries);
   _activeEntries.clear();
   for (const auto& entry : _allEntries) {

@@ -112,19 +112,41 @@ void MediaEntryListCell::updateView() {
   updateTexts();
 }
 
+// The picture comes from the shared cache at row size, decoded off the main thread; the kind's icon stands in until it
+// is there, and stays where there is none.
 void MediaEntryListCell::updatePicture() {
-  QPixmap image;
-  _shownIconName.clear();
-  if (const auto entry = _mediaEntryData.lock()) {
-    const QSize side(mediaRowAvatarSide, mediaRowAvatarSide);
-    if (const auto picture = entry->loadAvatarImage(side)) {
-      image = QPixmap::fromImage(*picture).scaled(side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    } else {
-      _shownIconName = MediaEntryEditorModel::iconName(entry->mediaType());
-      image = AssetCatalog::shared()->image(_shownIconName).pixmap(32, 32);
+  const auto entry = _mediaEntryData.lock();
+  const auto source = entry ? entry->pictureSource() : std::nullopt;
+  const QString iconName = entry ? MediaEntryEditorModel::iconName(entry->mediaType()) : QString();
+  const QString key = source ? source->key : QStringLiteral("icon ") + iconName;
+  if (key == _pictureKey) return;
+  _pictureKey = key;
+  _pictureRequest.reset();
+  showIcon(iconName);
+  if (!source) return;
+  const QSize side = QSize(mediaRowAvatarSide, mediaRowAvatarSide) * devicePixelRatioF();
+  _pictureRequest = ScaledPictureCache::shared()->request(*source, side, [this](const QImage& picture) {
+    if (!picture.isNull()) {
+      showPicture(picture);
+      return;
     }
-  }
-  _avatarView->setPixmap(image);
+    // A file still on its way is looked for again at the row's next update.
+    _pictureKey.clear();
+  });
+}
+
+void MediaEntryListCell::showIcon(const QString& iconName) {
+  _shownIconName = iconName;
+  _avatarView->setPixmap(iconName.isEmpty() ? QPixmap() : AssetCatalog::shared()->image(iconName).pixmap(32, 32));
+}
+
+void MediaEntryListCell::showPicture(const QImage& picture) {
+  const qreal ratio = devicePixelRatioF();
+  QPixmap shown = QPixmap::fromImage(picture).scaled(QSize(mediaRowAvatarSide, mediaRowAvatarSide) * ratio,
+                                                     Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  shown.setDevicePixelRatio(ratio);
+  _shownIconName.clear();
+  _avatarView->setPixmap(shown);
 }
 
 void MediaEntryListCell::updateTexts() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/ScaledPictureCache.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <QColor>
@@ -61,6 +62,8 @@ class MediaEntryListCell : public TableViewCell {
  private:
   void stopObserving();
   void updatePicture();
+  void showIcon(const QString& iconName);
+  void showPicture(const QImage& picture);
   void updateTexts();
 
   QWidget* _view;
@@ -78,6 +81,9 @@ class MediaEntryListCell : public TableViewCell {
   int _leftIndent = baseIndent;
   QString _arrowImageName;
   QString _shownIconName;
+  // What the row shows or waits for: kept across reuse, so that a row given the same entry again draws nothing anew.
+  QString _pictureKey;
+  ScaledPictureCache::Request _pictureRequest;
   QColor _backgroundColor;
   QColor _descriptionColor;
 };

@@ -136,11 +136,16 @@ void WorldDataViewController::setUpTabViews() {
   list->selectionManager = _model.selectionManager();
   list->setDelegate(std::dynamic_pointer_cast<ListElementSignalDelegate>(shared_from_this()));
   _objectViewsArray[TabIndex::objects] = list;
+  _objectsView->addWidget(list);
+}
 
+// The filter table follows every change of the filter, each keystroke of a search among them: a screen opened for its
+// list, as most are, neither builds it nor keeps it up to date.
+void WorldDataViewController::setUpFilterView() {
   auto* filter = new FilterView(weak_from_this(), _model.filter());
   filter->delegate = std::dynamic_pointer_cast<FilterViewDelegate>(shared_from_this());
   _objectViewsArray[TabIndex::filter] = filter;
-  for (const auto& [tab, tabWidget] : _objectViewsArray) _objectsView->addWidget(tabWidget);
+  _objectsView->addWidget(filter);
 }
 
 // The map places a marker for every object the filter lets through: a screen opened for its list, as most are, does
@@ -157,6 +162,7 @@ void WorldDataViewController::setUpMapView() {
 
 void WorldDataViewController::showTabView(TabIndex tab) {
   if (tab == TabIndex::map && !tabView(tab)) setUpMapView();
+  if (tab == TabIndex::filter && !tabView(tab)) setUpFilterView();
   QWidget* shown = tabView(tab);
   if (!shown) return;
   setNavigationButtons(tab);
@@ -326,10 +332,7 @@ void WorldDataViewController::onSearchButton() {
   }
 }
 
-void WorldDataViewController::resetAll() {
-  if (auto* filter = qobject_cast<FilterView*>(tabView(TabIndex::filter)); filter && filter->filterData())
-    filter->filterData()->resetAll();
-}
+void WorldDataViewController::resetAll() { _model.filter()->resetAll(); }
 
 void WorldDataViewController::reloadCurrentTab(bool reloadsData) {
   auto* objects = qobject_cast<ObjectViewBase*>(tabView(_currentTab));
@@ -362,6 +365,9 @@ void WorldDataViewController::prepare(const Segue& segue) {
 }
 
 void WorldDataViewController::viewWillDisappear(bool /*animated*/) {
+  // The search ends here, while the screen is whole: ended by the focus moving on as the screen hides, its header
+  // would be rebuilt under the widget taking the focus.
+  _searchField->clearFocus();
   _model.selectionManager()->removeObserver(selectionObserverId);
   WorldLocalData::shared()->removeObserver(worldObserverId);
 }

@@ -113,6 +113,7 @@ class WorldDataViewController : public BaseViewController,
  private:
   void setUpTabViews();
   void setUpMapView();
+  void setUpFilterView();
   void showTabView(TabIndex tab);
   void updateTitle();
   void showNavigationButtons();

@@ -29,7 +29,6 @@ namespace {
 
 constexpr int gradientHeight = 128;
 constexpr int playButtonSize = 44;
-const char* const imageProperty = "avatarImage";
 
 const QStringList& pictureTypes() {
   static const QStringList types{QStringLiteral("avatar"), QStringLiteral("plan"), QStringLiteral("webLink"),
@@ -59,12 +58,18 @@ QLabel* titleLabel(int pixelSize, bool bold) {
   return label;
 }
 
-// The picture fills the area and is cropped at its edges.
-QPixmap filling(const QImage& image, const QSize& area) {
-  if (image.isNull() || area.isEmpty()) return {};
-  const QImage scaled = image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-  return QPixmap::fromImage(scaled.copy((scaled.width() - area.width()) / 2, (scaled.height() - area.height()) / 2,
-                                        area.width(), area.height()));
+// The picture fills the area and is cropped at its edges, drawn at the screen's pixel ratio.
+QPixmap filling(const QImage& image, const QSize& area, qreal ratio) {
+  const QSize pixels = area * ratio;
+  if (image.isNull() || pixels.isEmpty()) return {};
+  const QImage scaled = image.size() == pixels
+                            ? image
+                            : image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  QPixmap filled = QPixmap::fromImage(scaled.copy((scaled.width() - pixels.width()) / 2,
+                                                  (scaled.height() - pixels.height()) / 2, pixels.width(),
+                                                  pixels.height()));
+  filled.setDevicePixelRatio(ratio);
+  return filled;
 }
 
 // The shade rises quickly to where the title begins and deepens below it: white titles read on it at 4.5:1 and
@@ -196,8 +201,7 @@ void ObjectAvatarsCell::updatePages() {
   const auto section = cellData();
   if (!section) return;
   const auto kept = currentMediaId();
-  qDeleteAll(_pages);
-  _pages.clear();
+  clearPages();
   _pageMediaIds.clear();
   const QString languageId = SettingsManager::shared()->currentLanguageId();
   const auto& object = section->object();
@@ -208,17 +212,12 @@ void ObjectAvatarsCell::updatePages() {
     if (!type || !pictureTypes().contains(*type)) continue;
     const QString fileId = entry->fileId();
     if (fileId.isEmpty() || !entry->isForLanguage(languageId)) continue;
-    auto* page = new QLabel(_strip);
-    if (DownloadsManager::shared()->isDownloadPending(DownloadsManager::EntryType::avatarFile, fileId, true)) {
-      auto* spinner = new ActivityIndicator(page);
-      auto* pageLayout = new QVBoxLayout(page);
-      pageLayout->addWidget(spinner, 0, Qt::AlignCenter);
-      spinner->startAnimating();
-    } else if (const auto image = entry->loadAvatarImage()) {
-      page->setProperty(imageProperty, *image);
-    }
-    page->show();
-    _pages.push_back(page);
+    Page page;
+    // Asked for every page, so that the object's pictures come before other files.
+    page.isDownloading =
+        DownloadsManager::shared()->isDownloadPending(DownloadsManager::EntryType::avatarFile, fileId, true);
+    if (!page.isDownloading) page.picture = entry->pictureSource();
+    _pages.push_back(std::move(page));
     _pageMediaIds.append(mediaId);
   }
   const int focusedPage = std::max(0, static_cast<int>(kept ? _pageMediaIds.indexOf(*kept) : 0));
@@ -226,19 +225,73 @@ void ObjectAvatarsCell::updatePages() {
   if (_pages.size() >= 2) _pageControl->setCurrentPage(focusedPage);
   placePages();
   showPage(_pages.size() >= 2 ? focusedPage : 0, false);
+  fillPagesInSight();
   updateLabels();
   updatePlayButton();
   _displayedLangId = languageId;
 }
 
+QSize ObjectAvatarsCell::pageSize() const { return {pageWidth(), _avatarView->height()}; }
+
 void ObjectAvatarsCell::placePages() {
-  const QSize pageSize(pageWidth(), _avatarView->height());
-  _strip->resize(pageSize.width() * static_cast<int>(_pages.size()), pageSize.height());
+  const QSize size = pageSize();
+  _strip->resize(size.width() * static_cast<int>(_pages.size()), size.height());
   for (size_t index = 0; index < _pages.size(); ++index) {
-    auto* page = static_cast<QLabel*>(_pages[index]);
-    page->setGeometry(QRect(QPoint(static_cast<int>(index) * pageSize.width(), 0), pageSize));
-    page->setPixmap(filling(page->property(imageProperty).value<QImage>(), pageSize));
+    if (_pages[index].view) showPageView(static_cast<int>(index));
   }
+}
+
+// The pages that overlap the strip's window, and one on either side so that a drag uncovers a picture already there.
+void ObjectAvatarsCell::fillPagesInSight() {
+  const int width = pageWidth();
+  const int count = static_cast<int>(_pages.size());
+  if (width <= 0 || _avatarView->height() <= 0 || count == 0) return;
+  const int offset = _scrollView->horizontalScrollBar()->value();
+  const int first = std::max(0, offset / width - 1);
+  const int last = std::min(count - 1, (offset + width - 1) / width + 1);
+  for (int index = 0; index < count; ++index) {
+    if (index >= first && index <= last)
+      showPageView(index);
+    else
+      releasePage(_pages[static_cast<size_t>(index)]);
+  }
+}
+
+void ObjectAvatarsCell::showPageView(int index) {
+  Page& page = _pages[static_cast<size_t>(index)];
+  const QSize size = pageSize();
+  if (!page.view) {
+    page.view = new QLabel(_strip);
+    if (page.isDownloading) {
+      auto* spinner = new ActivityIndicator(page.view);
+      auto* pageLayout = new QVBoxLayout(page.view);
+      pageLayout->addWidget(spinner, 0, Qt::AlignCenter);
+      spinner->startAnimating();
+    }
+    page.view->show();
+  }
+  page.view->setGeometry(QRect(QPoint(index * size.width(), 0), size));
+  const qreal ratio = devicePixelRatioF();
+  const QSize covered = size * ratio;
+  if (!page.picture || covered.isEmpty() || covered == page.requestedSize) return;
+  page.requestedSize = covered;
+  // The page holds the request: a page that leaves sight drops it, and its handler with it.
+  page.request = ScaledPictureCache::shared()->request(*page.picture, covered, [view = page.view, size, ratio](
+                                                                                   const QImage& picture) {
+    view->setPixmap(filling(picture, size, ratio));
+  });
+}
+
+void ObjectAvatarsCell::releasePage(Page& page) {
+  page.request.reset();
+  page.requestedSize = QSize();
+  delete page.view;
+  page.view = nullptr;
+}
+
+void ObjectAvatarsCell::clearPages() {
+  for (Page& page : _pages) releasePage(page);
+  _pages.clear();
 }
 
 void ObjectAvatarsCell::showPage(int page, bool /*animated*/) {
@@ -249,6 +302,7 @@ void ObjectAvatarsCell::showPage(int page, bool /*animated*/) {
 
 // A width of 0 has no pages to count; the first page stands then.
 void ObjectAvatarsCell::scrollViewDidScroll() {
+  fillPagesInSight();
   const int width = pageWidth();
   const int page = width > 0 ? static_cast<int>(std::lround(
                                    static_cast<double>(_scrollView->horizontalScrollBar()->value()) / width))
@@ -259,27 +313,56 @@ void ObjectAvatarsCell::scrollViewDidScroll() {
   updatePlayButton();
 }
 
+// The picture shows once it is decoded; the strip stays meanwhile, and comes back when there is none.
 void ObjectAvatarsCell::updateFocusedAvatar() {
   const auto section = cellData();
   const auto model = section ? section->common() : nullptr;
   const auto focusedId = model ? model->currentFocusedAvatarId() : std::nullopt;
   const auto entry = focusedId && section->object() ? section->object()->mediaContainer()->mediaEntry(*focusedId) : nullptr;
-  const auto image = entry ? entry->loadAvatarImage() : std::nullopt;
-  if (image) {
-    _focusedAvatarView->setProperty(imageProperty, *image);
-    _focusedAvatarView->setPixmap(filling(*image, _avatarView->size()));
+  _focusedSource = entry ? entry->pictureSource() : std::nullopt;
+  _focusedMediaId = _focusedSource ? focusedId : std::nullopt;
+  if (!_focusedSource) {
+    _focusedRequest.reset();
+    _focusedKey.clear();
+    showFocusedAvatar(std::nullopt, {});
+    return;
+  }
+  requestFocusedAvatar();
+}
+
+void ObjectAvatarsCell::requestFocusedAvatar() {
+  const qreal ratio = devicePixelRatioF();
+  const QSize covered = _avatarView->size() * ratio;
+  if (!_focusedSource || !_focusedMediaId || covered.isEmpty()) return;
+  const QString key = QStringLiteral("%1 @%2x%3").arg(_focusedSource->key).arg(covered.width()).arg(covered.height());
+  if (key == _focusedKey) return;
+  _focusedKey = key;
+  _focusedRequest = ScaledPictureCache::shared()->request(
+      *_focusedSource, covered, [this, mediaId = *_focusedMediaId](const QImage& picture) {
+        if (picture.isNull()) {
+          // Asked again at the next change, when its file may be here.
+          _focusedKey.clear();
+          showFocusedAvatar(std::nullopt, {});
+        } else {
+          showFocusedAvatar(mediaId, picture);
+        }
+      });
+}
+
+void ObjectAvatarsCell::showFocusedAvatar(const std::optional<QString>& mediaId, const QImage& picture) {
+  _focusedImage = mediaId ? picture : QImage();
+  if (mediaId) {
+    _focusedAvatarView->setPixmap(filling(picture, _avatarView->size(), devicePixelRatioF()));
     _focusedAvatarView->show();
     _scrollView->hide();
     _pageControl->hide();
-    _displayedFocusedMediaId = focusedId;
   } else {
-    _focusedAvatarView->setProperty(imageProperty, QImage());
     _focusedAvatarView->clear();
     _focusedAvatarView->hide();
     _scrollView->show();
     _pageControl->show();
-    _displayedFocusedMediaId.reset();
   }
+  _displayedFocusedMediaId = mediaId;
   updateLabels();
   updatePlayButton();
 }
@@ -334,8 +417,11 @@ void ObjectAvatarsCell::prepareForReuse() {
   _displayedLangId.reset();
   _pageControl->setNumberOfPages(0);
   _pageControl->setCurrentPage(0);
-  qDeleteAll(_pages);
-  _pages.clear();
+  clearPages();
+  _focusedMediaId.reset();
+  _focusedSource.reset();
+  _focusedKey.clear();
+  _focusedRequest.reset();
   _avatarView->show();
   _altTextView->hide();
   _majorLabel->clear();
@@ -378,7 +464,7 @@ void ObjectAvatarsCell::resizeEvent(QResizeEvent* event) {
   const QRect bounds(QPoint(0, 0), QSize(area.width(), width() * 2 / 3));
   _scrollView->setGeometry(bounds);
   _focusedAvatarView->setGeometry(bounds);
-  _focusedAvatarView->setPixmap(filling(_focusedAvatarView->property(imageProperty).value<QImage>(), bounds.size()));
+  _focusedAvatarView->setPixmap(filling(_focusedImage, bounds.size(), devicePixelRatioF()));
   _gradientView->setGeometry(0, bounds.height() - gradientHeight, bounds.width(), gradientHeight);
   const QSize dots = _pageControl->sizeHint();
   _pageControl->setGeometry((bounds.width() - dots.width()) / 2, bounds.height() - dots.height() - 4, dots.width(),
@@ -390,4 +476,6 @@ void ObjectAvatarsCell::resizeEvent(QResizeEvent* event) {
   placePages();
   const int page = _pageControl->numberOfPages() > 0 ? _pageControl->currentPage() : 0;
   _scrollView->horizontalScrollBar()->setValue(page * pageWidth());
+  fillPagesInSight();
+  requestFocusedAvatar();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/ScaledPictureCache.h"
 #include "ui/preview/PreviewSectionCellBase.h"
 
 #include <QStringList>
@@ -16,7 +17,9 @@ class QTextEdit;
 // The first section of the preview: the object's pictures as a paged strip with page dots, the two title
 // lines of the picture in view over a dark gradient, and a button that opens a web link or related object
 // shown as a picture. A spoken text that names a picture of its own shows that picture alone; text mode
-// shows the alternative text in place of the pictures.
+// shows the alternative text in place of the pictures. Only the pages in sight and their neighbours have a view, and
+// their pictures come from the shared cache at the size shown, decoded off the main thread: an object with many
+// photos costs what a few pages cost.
 class ObjectAvatarsCell : public PreviewSectionCellBase {
   Q_OBJECT
 
@@ -64,11 +67,26 @@ class ObjectAvatarsCell : public PreviewSectionCellBase {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Page {
+    std::optional<ScaledPictureCache::Source> picture;
+    bool isDownloading = false;
+    QLabel* view = nullptr;
+    QSize requestedSize;
+    ScaledPictureCache::Request request;
+  };
+
   void refresh();
   void updateLabels();
   void updatePlayButton();
   void scrollViewDidScroll();
   void placePages();
+  void fillPagesInSight();
+  void showPageView(int index);
+  void releasePage(Page& page);
+  void clearPages();
+  void requestFocusedAvatar();
+  void showFocusedAvatar(const std::optional<QString>& mediaId, const QImage& picture);
+  QSize pageSize() const;
   int pageWidth() const;
   int pageHeight() const;
 
@@ -83,7 +101,13 @@ class ObjectAvatarsCell : public PreviewSectionCellBase {
   QWidget* _avatarView;
   QPushButton* _playButton;
   QStringList _pageMediaIds;
-  std::vector<QWidget*> _pages;
+  std::vector<Page> _pages;
+  // The picture the current spoken text names: its source while one is wanted, and the size it was asked at.
+  std::optional<QString> _focusedMediaId;
+  std::optional<ScaledPictureCache::Source> _focusedSource;
+  QString _focusedKey;
+  QImage _focusedImage;
+  ScaledPictureCache::Request _focusedRequest;
   std::optional<QString> _displayedFocusedMediaId;
   std::optional<QString> _displayedLangId;
   std::optional<QPoint> _dragStart;

@@ -4,6 +4,7 @@
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
 #include "model/ObjectData.h"
+#include "model/ObjectLocalData.h"
 #include "model/UserGroupServerData.h"
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
@@ -71,6 +72,12 @@ std::pair<DateField, bool> otherBound(DateField field) {
     case DateField::maxCreation: return {DateField::minCreation, false};
   }
   return {field, true};
+}
+
+// Several parents chosen elsewhere, which cannot be chosen here, and none.
+std::vector<ListPickerModel::SelectionEntry> parentEntriesBeforeObjects() {
+  return {{QString(), filterLocalizableText("multiple"), false, {}, std::nullopt},
+          {std::nullopt, filterLocalizableText("undefined"), true, {}, std::nullopt}};
 }
 
 QString groupTitle(const GeneralFilterDataSource::ContentGroupInfo& group) {
@@ -289,8 +296,31 @@ GeneralFilterDataSource::Row GeneralFilterDataSource::parentRow() const {
   Row parent;
   parent.kind = Kind::parentPicker;
   parent.reuseIdentifier = QStringLiteral("presetCell");
-  parent.entries.push_back({QString(), filterLocalizableText("multiple"), false, {}, std::nullopt});
-  parent.entries.push_back({std::nullopt, filterLocalizableText("undefined"), true, {}, std::nullopt});
+  parent.entries = parentEntriesBeforeObjects();
+  const auto& ids = _filter ? _filter->parentObjectIds() : std::nullopt;
+  if (ids && ids->size() == 1) {
+    parent.selectedValue = *ids->begin();
+    const auto object =
+        std::dynamic_pointer_cast<ObjectLocalData>(WorldLocalData::shared()->findObject(*parent.selectedValue));
+    if (object && !object->isToBeDeleted()) {
+      parent.entries.push_back({object->objectId(),
+                                object->displayText(TaggableData::DisplayType::publicDisplay,
+                                                    SettingsManager::shared()->currentLanguageId()),
+                                true, {}, std::nullopt});
+    }
+  } else if (ids && ids->size() > 1) {
+    parent.selectedValue = QString();
+  }
+  parent.entriesWhenOpened = [weak = weak_from_this()] {
+    const auto source = weak.lock();
+    return source ? source->parentEntries() : std::vector<ListPickerModel::SelectionEntry>{};
+  };
+  return parent;
+}
+
+// Every object of the device, those that are a parent to choose.
+std::vector<ListPickerModel::SelectionEntry> GeneralFilterDataSource::parentEntries() const {
+  auto entries = parentEntriesBeforeObjects();
   const auto world = WorldLocalData::shared();
   QSet<QString> parents;
   world->forEachObject(false, [&parents](const std::shared_ptr<ObjectData>& object, bool&) {
@@ -299,16 +329,10 @@ GeneralFilterDataSource::Row GeneralFilterDataSource::parentRow() const {
   });
   const QString language = SettingsManager::shared()->currentLanguageId();
   world->forEachObject(false, [&](const std::shared_ptr<ObjectData>& object, bool&) {
-    parent.entries.push_back({object->objectId(),
-                              object->displayText(TaggableData::DisplayType::publicDisplay, language),
-                              parents.contains(object->objectId()), {}, std::nullopt});
+    entries.push_back({object->objectId(), object->displayText(TaggableData::DisplayType::publicDisplay, language),
+                       parents.contains(object->objectId()), {}, std::nullopt});
   });
-  const auto& ids = _filter ? _filter->parentObjectIds() : std::nullopt;
-  if (ids && ids->size() == 1)
-    parent.selectedValue = *ids->begin();
-  else if (ids && ids->size() > 1)
-    parent.selectedValue = QString();
-  return parent;
+  return entries;
 }
 
 GeneralFilterDataSource::Row GeneralFilterDataSource::languageRow(int row) const {

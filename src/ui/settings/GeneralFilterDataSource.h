@@ -54,6 +54,8 @@ class GeneralFilterDataSource : public std::enable_shared_from_this<GeneralFilte
     std::optional<DateField> dateField;
     std::optional<QDateTime> date;
     std::vector<ListPickerModel::SelectionEntry> entries;
+    // A list of every object is made when its picker opens; the entries above only name the current value.
+    ListPickerModel::EntriesMaker entriesWhenOpened;
     std::optional<QString> selectedValue;
     // The group a preset row chooses for.
     std::optional<ContentGroupInfo> group;
@@ -126,6 +128,7 @@ class GeneralFilterDataSource : public std::enable_shared_from_this<GeneralFilte
   Row dateRow(FilterType section, int row) const;
   Row locationRow() const;
   Row parentRow() const;
+  std::vector<ListPickerModel::SelectionEntry> parentEntries() const;
   Row languageRow(int row) const;
   Row objectClassRow(int row) const;
   Row contentRow(int row) const;

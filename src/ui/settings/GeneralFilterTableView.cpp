@@ -100,11 +100,12 @@ TableViewCell* GeneralFilterTableView::cellForRow(TableView& /*table*/, const In
           row.detailText.isEmpty() ? row.text : row.text + QStringLiteral(" · ") + row.detailText);
       break;
     case RowKind::parentPicker:
-      static_cast<ListPickerCell*>(cell)->setEntries(row.selectedValue, std::move(row.entries),
-                                                     [source](const std::optional<QString>& value) {
-                                                       if (const auto target = source.lock())
-                                                         target->setParentObject(value);
-                                                     });
+      static_cast<ListPickerCell*>(cell)->setEntries(
+          row.selectedValue, std::move(row.entries),
+          [source](const std::optional<QString>& value) {
+            if (const auto target = source.lock()) target->setParentObject(value);
+          },
+          std::move(row.entriesWhenOpened));
       break;
     case RowKind::presetPicker:
       // The handler keeps the group it was made for, whatever the list holds by the time it is called.

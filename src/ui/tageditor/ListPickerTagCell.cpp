@@ -24,15 +24,25 @@ ListPickerTagCell::ListPickerTagCell(QWidget* parent)
 }
 
 void ListPickerTagCell::setup(std::vector<std::shared_ptr<TaggableData>> items, std::optional<QString> tagId,
-                              std::vector<ListPickerTagModel::SelectionEntry> entries) {
-  _model.setup(std::move(items), std::move(tagId), std::move(entries));
+                              std::vector<ListPickerTagModel::SelectionEntry> entries,
+                              ListPickerTagModel::EntriesMaker makeWhenOpened) {
+  _model.setup(std::move(items), std::move(tagId), std::move(entries), std::move(makeWhenOpened));
+  if (_model.makesEntriesWhenOpened()) {
+    _picker->setRows({});
+  } else {
+    setPickerRows();
+  }
+  updateView();
+}
+
+void ListPickerTagCell::setPickerRows() {
   std::vector<ListPicker::Row> rows;
+  rows.reserve(_model.activeEntries().size());
   for (const auto& entry : _model.activeEntries()) {
     rows.push_back({entry.displayName, entry.image, entry.accText.value_or(QString()),
                     entry.entryType != ListPickerTagModel::SelectionEntry::EntryType::comment});
   }
   _picker->setRows(rows);
-  updateView();
 }
 
 void ListPickerTagCell::updateView() {
@@ -51,7 +61,13 @@ void ListPickerTagCell::prepareForReuse() {
 
 void ListPickerTagCell::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-  if (isContentEnabled() && _model.canOpen()) _picker->open(this);
+  if (!isContentEnabled() || !_model.canOpen() || !_model.prepareToOpen()) return;
+  // Made anew at each opening: the objects may have changed since the row was drawn.
+  if (_model.makesEntriesWhenOpened()) {
+    setPickerRows();
+    updateView();
+  }
+  _picker->open(this);
 }
 
 void ListPickerTagCell::doneButtonIsPressed(int row) {

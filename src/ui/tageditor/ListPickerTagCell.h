@@ -10,7 +10,8 @@ class ListPicker;
 class QLabel;
 
 // The tag table's row for a value out of a list: it names the items' common value, and a tap opens the
-// choices that every edited item allows; Done hands the chosen value on.
+// choices that every edited item allows; Done hands the chosen value on. A list made when it opens has its rows made
+// at the tap.
 class ListPickerTagCell : public BaseTableViewCell {
   Q_OBJECT
 
@@ -20,7 +21,8 @@ class ListPickerTagCell : public BaseTableViewCell {
   void setUnknownDisplayText(const QString& text) { _model.setUnknownDisplayText(text); }
   void setWriteHandler(TagWriteHandler handler) { _writeHandler = std::move(handler); }
   void setup(std::vector<std::shared_ptr<TaggableData>> items, std::optional<QString> tagId,
-             std::vector<ListPickerTagModel::SelectionEntry> entries);
+             std::vector<ListPickerTagModel::SelectionEntry> entries,
+             ListPickerTagModel::EntriesMaker makeWhenOpened = {});
   // Shows the stored value again.
   void updateView();
   void prepareForReuse() override;
@@ -33,6 +35,7 @@ class ListPickerTagCell : public BaseTableViewCell {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void setPickerRows();
   void doneButtonIsPressed(int row);
 
   ListPickerTagModel _model;

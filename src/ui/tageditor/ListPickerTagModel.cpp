@@ -17,28 +17,39 @@ ListPickerTagModel::ListPickerTagModel()
       _unknownDisplayText(localizedString(QStringLiteral("unknown"), generalTable)) {}
 
 void ListPickerTagModel::setup(std::vector<std::shared_ptr<TaggableData>> items, std::optional<QString> tagId,
-                               std::vector<SelectionEntry> entries) {
-  using EntryType = SelectionEntry::EntryType;
+                               std::vector<SelectionEntry> entries, EntriesMaker makeWhenOpened) {
+  _items = std::move(items);
   _tagId = std::move(tagId);
+  _makeWhenOpened = std::move(makeWhenOpened);
+  takeEntries(std::move(entries));
+}
+
+bool ListPickerTagModel::prepareToOpen() {
+  if (_makeWhenOpened) takeEntries(_makeWhenOpened());
+  return _tagId.has_value() && !_activeEntries.empty();
+}
+
+void ListPickerTagModel::takeEntries(std::vector<SelectionEntry> entries) {
+  using EntryType = SelectionEntry::EntryType;
   _allEntries = std::move(entries);
   _activeEntries.clear();
   for (const auto& entry : _allEntries) {
     const bool allowed = entry.entryType == EntryType::comment ||
                          (entry.entryType == EntryType::enabled &&
-                          (!_tagId || std::all_of(items.begin(), items.end(), [&](const auto& item) {
+                          (!_tagId || std::all_of(_items.begin(), _items.end(), [&](const auto& item) {
                             return item->isTagValueAllowed(*_tagId, entry.tagValue);
                           })));
     if (allowed) _activeEntries.push_back(entry);
   }
-  updateView(items);
+  updateView();
 }
 
-void ListPickerTagModel::updateView(const std::vector<std::shared_ptr<TaggableData>>& items) {
+void ListPickerTagModel::updateView() {
   _displayText.clear();
   _accessibilityLabel.reset();
   _selectedRow.reset();
   if (!_tagId) return;
-  const auto merged = MergedTagValue::sameAsFirst(items, *_tagId);
+  const auto merged = MergedTagValue::sameAsFirst(_items, *_tagId);
   if (merged.differs) {
     _displayText = _multipleSelectionText;
     _selectedRow = -1;

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,7 +11,8 @@
 class TaggableData;
 
 // What a list row of the tag table shows and what a pick writes: the name of the items' common value among
-// all entries, and as choices the headings and the entries that every edited item allows.
+// all entries, and as choices the headings and the entries that every edited item allows. A list of every object is
+// made when it opens; until then the entries given need only name the items' values.
 class ListPickerTagModel {
  public:
   struct SelectionEntry {
@@ -25,6 +27,8 @@ class ListPickerTagModel {
     std::optional<QString> accText;
   };
 
+  using EntriesMaker = std::function<std::vector<SelectionEntry>()>;
+
   ListPickerTagModel();
 
   // The text shown when the common value matches no entry; the owner may replace it before setup.
@@ -32,7 +36,10 @@ class ListPickerTagModel {
   const QString& multipleSelectionText() const { return _multipleSelectionText; }
 
   void setup(std::vector<std::shared_ptr<TaggableData>> items, std::optional<QString> tagId,
-             std::vector<SelectionEntry> entries);
+             std::vector<SelectionEntry> entries, EntriesMaker makeWhenOpened = {});
+  // Makes the entries of a list made when it opens; answers whether there is anything to choose.
+  bool prepareToOpen();
+  bool makesEntriesWhenOpened() const { return static_cast<bool>(_makeWhenOpened); }
 
   const std::optional<QString>& tagId() const { return _tagId; }
   const std::vector<SelectionEntry>& activeEntries() const { return _activeEntries; }
@@ -42,16 +49,19 @@ class ListPickerTagModel {
   // The choice of the common value; -1 while the values differ; absent when no choice holds it (the list
   // keeps whatever it shows).
   std::optional<int> selectedRow() const { return _selectedRow; }
-  bool canOpen() const { return _tagId.has_value() && !_activeEntries.empty(); }
+  bool canOpen() const { return _tagId.has_value() && (_makeWhenOpened || !_activeEntries.empty()); }
   // The value Done writes for the chosen row: only an enabled entry writes.
   std::optional<std::optional<QString>> valueForRow(int row) const;
 
  private:
-  void updateView(const std::vector<std::shared_ptr<TaggableData>>& items);
+  void takeEntries(std::vector<SelectionEntry> entries);
+  void updateView();
 
   QString _multipleSelectionText;
   QString _unknownDisplayText;
+  std::vector<std::shared_ptr<TaggableData>> _items;
   std::optional<QString> _tagId;
+  EntriesMaker _makeWhenOpened;
   std::vector<SelectionEntry> _allEntries;
   std::vector<SelectionEntry> _activeEntries;
   QString _displayText;

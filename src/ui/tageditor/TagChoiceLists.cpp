@@ -149,6 +149,21 @@ TagChoiceLists::Entries TagChoiceLists::objects(const Items& items, const std::s
   return entries;
 }
 
+TagChoiceLists::Entries TagChoiceLists::namedObjects(const Items& items, const QString& key,
+                                                     const std::shared_ptr<FilterData>& filter) {
+  const QStringList ids = editedObjectIds(items);
+  QSet<QString> skipped(ids.begin(), ids.end());
+  Entries entries{undefinedEntry()};
+  for (const auto& item : items) {
+    const auto value = item->tagValue(key);
+    if (!value || skipped.contains(*value)) continue;
+    skipped.insert(*value);
+    if (const auto object = FilteredObjectsManager::shared()->filteredObject(filter, false, *value))
+      entries.push_back(objectEntry(*object));
+  }
+  return entries;
+}
+
 TagChoiceLists::Entries TagChoiceLists::lectorVisibility() {
   using Visibility = MediaEntryData::VisibityType;
   Entries entries{{std::nullopt, MediaEntryData::localizedText(Visibility::invisible), EntryType::enabled, {}, {}}};

@@ -31,6 +31,9 @@ class TagChoiceLists {
   // edited one, or not held locally, cannot become the parent.
   static Entries parentObjects(const Items& items, const std::shared_ptr<FilterData>& filter);
   static Entries objects(const Items& items, const std::shared_ptr<FilterData>& filter);
+  // What a row of either list above shows until it opens: "undefined" and the objects the items' values of the key
+  // name, as those lists would name them, found without walking every object.
+  static Entries namedObjects(const Items& items, const QString& key, const std::shared_ptr<FilterData>& filter);
   static Entries lectorVisibility();
   static Entries languages(const Items& items);
   // The other entries of a single media entry's container and soundtrack; none for anything else.

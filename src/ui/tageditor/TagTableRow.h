@@ -28,6 +28,8 @@ struct TagTableRow {
   bool reportsInvalidUrl = false;
 
   std::vector<ListPickerTagModel::SelectionEntry> entries;
+  // A list of every object is made when its picker opens; the entries above only name the items' values.
+  ListPickerTagModel::EntriesMaker entriesWhenOpened;
   std::optional<QString> unknownDisplayText;
 
   qint64 defaultValue = 0;

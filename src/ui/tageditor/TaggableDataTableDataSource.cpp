@@ -592,7 +592,7 @@ TagTableRow TaggableDataTableDataSource::pickerRow(const IndexPath& indexPath) c
       break;
     case parentObjectSection:
       result.tagId = ObjectData::parentObjectIdTag;
-      entries = TagChoiceLists::parentObjects(_editedData, _anyObjectFilter);
+      entries = objectsWhenOpened(result, _anyObjectFilter, &TagChoiceLists::parentObjects);
       break;
     case activationRoleSection:
       result.tagId = ObjectData::activationRoleTag;
@@ -600,7 +600,7 @@ TagTableRow TaggableDataTableDataSource::pickerRow(const IndexPath& indexPath) c
       break;
     case relatedObjectSection:
       result.tagId = MediaEntryData::relatedObjectIdKey;
-      entries = TagChoiceLists::objects(_editedData, _anyObjectFilter);
+      entries = objectsWhenOpened(result, _anyObjectFilter, &TagChoiceLists::objects);
       break;
     case relationTypeSection:
       result.tagId = MediaEntryData::relationTypeKey;
@@ -613,12 +613,12 @@ TagTableRow TaggableDataTableDataSource::pickerRow(const IndexPath& indexPath) c
         entries = TagChoiceLists::lectorVisibility();
       } else {
         result.tagId = MediaEntryData::lectorObjectIdKey;
-        entries = TagChoiceLists::objects(_editedData, _anyObjectFilter);
+        entries = objectsWhenOpened(result, _anyObjectFilter, &TagChoiceLists::objects);
       }
       break;
     case activationObjectSection:
       result.tagId = ActivatorData::activationObjectIdKey;
-      entries = TagChoiceLists::objects(_editedData, _activationObjectFilter);
+      entries = objectsWhenOpened(result, _activationObjectFilter, &TagChoiceLists::objects);
       break;
     case languageSection:
       result.reuseIdentifier = QStringLiteral("languageCell");
@@ -651,6 +651,14 @@ TagTableRow TaggableDataTableDataSource::pickerRow(const IndexPath& indexPath) c
   if (!entries) return {};
   result.entries = std::move(*entries);
   return result;
+}
+
+// The objects the filter lets through are listed when the picker opens; the row names the items' values meanwhile.
+TagChoiceLists::Entries TaggableDataTableDataSource::objectsWhenOpened(TagTableRow& row,
+                                                                       const std::shared_ptr<FilterData>& filter,
+                                                                       ObjectList list) const {
+  row.entriesWhenOpened = [items = _editedData, filter, list] { return list(items, filter); };
+  return TagChoiceLists::namedObjects(_editedData, *row.tagId, filter);
 }
 
 // Selection

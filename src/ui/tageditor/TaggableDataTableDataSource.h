@@ -5,6 +5,7 @@
 #include "model/TaggableData.h"
 #include "platform/ui/IndexPath.h"
 #include "ui/map/MapViewControllerDelegate.h"
+#include "ui/tageditor/TagChoiceLists.h"
 #include "ui/tageditor/TagTableRow.h"
 #include "ui/tageditor/TextFieldTableViewCellDelegate.h"
 
@@ -202,6 +203,9 @@ class TaggableDataTableDataSource : public Observer,
   TagTableRow textRow(const IndexPath& indexPath) const;
   TagTableRow beaconRow(const IndexPath& indexPath) const;
   TagTableRow pickerRow(const IndexPath& indexPath) const;
+  using ObjectList = TagChoiceLists::Entries (*)(const TagChoiceLists::Items&, const std::shared_ptr<FilterData>&);
+  TagChoiceLists::Entries objectsWhenOpened(TagTableRow& row, const std::shared_ptr<FilterData>& filter,
+                                            ObjectList list) const;
   std::optional<FlagKey> flagAt(TableSection section, int row) const;
   template <class Self>
   static auto& activeFlags(Self& self, TableSection section);

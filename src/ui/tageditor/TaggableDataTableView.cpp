@@ -114,7 +114,7 @@ TableViewCell* TaggableDataTableView::cellForRow(TableView& /*table*/, const Ind
       auto* picker = static_cast<ListPickerTagCell*>(cell);
       if (row.unknownDisplayText) picker->setUnknownDisplayText(*row.unknownDisplayText);
       picker->setWriteHandler(writer(_source, row.tagId, WriteMode::userBatch));
-      picker->setup(items, row.tagId, row.entries);
+      picker->setup(items, row.tagId, std::move(row.entries), std::move(row.entriesWhenOpened));
       break;
     }
     case RowKind::empty: break;

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace table_view_test {
@@ -187,6 +188,21 @@ TEST_F(TableViewTest, ARowScrolledOutOfSightLosesItsWidget) {
   table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
   EXPECT_EQ(table.cellForRow({0, 0}), nullptr);
   EXPECT_NE(table.cellForRow({0, 99}), nullptr);
+}
+
+// A reload hands every row in sight the widget that showed its place before, so that a row whose content stayed has
+// nothing to draw anew, and the rows that changed show their new content.
+TEST_F(TableViewTest, AReloadGivesEachRowTheWidgetOfItsPlace) {
+  show({numbered(100)});
+  std::map<int, TableViewCell*> before;
+  for (const IndexPath& row : table.visibleRows()) before[row.row] = table.cellForRow(row);
+  ASSERT_GE(before.size(), 4u);
+  texts.moveRow(table, {0, 2}, {0, 0});
+  table.reloadData();
+  for (const auto& [row, widget] : before) {
+    EXPECT_EQ(table.cellForRow({0, row}), widget) << "row " << row;
+    EXPECT_EQ(cell({0, row})->label->text(), texts.text({0, row}));
+  }
 }
 
 TEST_F(TableViewTest, SectionsStandInOrderWithTheirHeaders) {

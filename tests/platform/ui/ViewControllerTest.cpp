@@ -303,13 +303,18 @@ TEST_F(ViewControllerTest, TabsShowOneScreenAtATime) {
   const auto map = screen("Map");
   map->setTabBarItem({"Map", QIcon::fromTheme("map-flat")});
   tabs->setViewControllers({list, map});
-  EXPECT_EQ(takeJournal(), (QStringList{"List load", "Map load", "List willAppear", "List didAppear"}));
+  EXPECT_EQ(takeJournal(), (QStringList{"List load", "List willAppear", "List didAppear"})) << "a tab loads when shown";
+  EXPECT_FALSE(map->isViewLoaded());
   ASSERT_EQ(tabs->tabButtons().size(), 2u);
   EXPECT_EQ(tabs->tabButtons()[1]->text(), "Map");
 
   QTest::mouseClick(tabs->tabButtons()[1], Qt::LeftButton);
   EXPECT_EQ(tabs->selectedIndex(), 1);
-  EXPECT_EQ(takeJournal(), (QStringList{"List willDisappear", "Map willAppear", "List didDisappear", "Map didAppear"}));
+  EXPECT_EQ(takeJournal(),
+            (QStringList{"List willDisappear", "Map load", "Map willAppear", "List didDisappear", "Map didAppear"}));
+  QTest::mouseClick(tabs->tabButtons()[0], Qt::LeftButton);
+  QTest::mouseClick(tabs->tabButtons()[1], Qt::LeftButton);
+  EXPECT_FALSE(takeJournal().contains("Map load")) << "loaded once";
   EXPECT_TRUE(tabs->tabButtons()[1]->isChecked());
   EXPECT_FALSE(tabs->tabButtons()[0]->isChecked());
   Screenshots::saveAtPhoneSizes(window, "TabBarController", "second");

@@ -78,6 +78,41 @@ TEST(ListPickerCellTest, WithOneEnabledEntryATapOpensNothing) {
   EXPECT_EQ(cell.textLabel()->text(), "German");
 }
 
+// A list made when it opens: the row names its value from the few entries it was given, the whole list is made at
+// each tap and picked from, and a list that turns out to offer one entry alone does not open.
+TEST(ListPickerCellTest, AListMadeWhenItOpensIsMadeAtEachTap) {
+  ListPickerCell cell;
+  cell.resize(360, 44);
+  cell.show();
+  int made = 0;
+  std::vector<Entry> listed = languages();
+  std::vector<std::optional<QString>> changes;
+  cell.setEntries(
+      QString("en"), {{QString("en"), "English", true, {}, std::nullopt}},
+      [&changes](const std::optional<QString>& value) { changes.push_back(value); },
+      [&] {
+        ++made;
+        return listed;
+      });
+  EXPECT_EQ(cell.textLabel()->text(), "English");
+  EXPECT_EQ(cell.picker()->rowCount(), 0);
+  EXPECT_EQ(made, 0) << "nothing listed before the tap";
+
+  QTest::mouseClick(&cell, Qt::LeftButton);
+  ASSERT_TRUE(cell.picker()->isVisible());
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(cell.picker()->rowCount(), 3);
+  EXPECT_EQ(cell.picker()->selectedRow(), 1) << "on the current value";
+  cell.picker()->selectRow(0);
+  QTest::mouseClick(cell.picker()->doneButton(), Qt::LeftButton);
+  EXPECT_EQ(changes, (std::vector<std::optional<QString>>{QString("de")}));
+
+  listed = {{QString("de"), "German", true, {}, std::nullopt}, {QString("fr"), "French", false, {}, std::nullopt}};
+  QTest::mouseClick(&cell, Qt::LeftButton);
+  EXPECT_EQ(made, 2) << "made anew at the next tap";
+  EXPECT_FALSE(cell.picker()->isVisible()) << "one enabled entry: nothing to choose";
+}
+
 TEST(ListPickerCellTest, DoneReportsAChangedPickAndCancelPutsThePickerBack) {
   ListPickerCell cell;
   cell.resize(360, 44);

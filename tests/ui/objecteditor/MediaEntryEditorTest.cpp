@@ -399,6 +399,7 @@ TEST_F(MediaEntryEditorTest, TheListRowShowsTheEntryAndAsksTheListToOpenOrFoldIt
     cell.resize(430, 60);
     cell.configure(object, entry(c.id), c.enabled, c.expanded, c.level);
     cell.setDelegate(list);
+    waitForPictures();
     EXPECT_EQ(cell.arrowImageName(), c.arrow);
     EXPECT_EQ(cell.leftIndent(), c.indent);
     EXPECT_EQ(cell.shownIconName(), c.icon);
@@ -431,6 +432,7 @@ TEST_F(MediaEntryEditorTest, TheListRowShowsTheEntryAndAsksTheListToOpenOrFoldIt
 TEST_F(MediaEntryEditorTest, TheRowShowsItsPictureAtRowSizeAndSelectingItDoesNotReadThePictureAgain) {
   MediaEntryListCell cell;
   cell.configure(object, entry("MAP"), true, std::nullopt, 0);
+  waitForPictures();
   ASSERT_EQ(cell.shownIconName(), "");
   const QSize side = cell.avatarView()->size();
   const QSize shown = cell.avatarView()->pixmap().size();
@@ -445,7 +447,11 @@ TEST_F(MediaEntryEditorTest, TheRowShowsItsPictureAtRowSizeAndSelectingItDoesNot
     EXPECT_EQ(cell.avatarView()->pixmap().size(), shown);
   }
   cell.updateView();
-  EXPECT_EQ(cell.shownIconName(), "map_icon") << "a change of the entry reads the picture again";
+  EXPECT_EQ(cell.avatarView()->pixmap().size(), shown) << "a change of the entry that keeps its picture reads nothing";
+  entry("MAP")->setFileId("GONE");
+  drainMainQueue();
+  waitForPictures();
+  EXPECT_EQ(cell.shownIconName(), "map_icon") << "a change of the entry's picture reads it again";
 }
 
 // The button lets go as soon as the pointer leaves it; the take goes on until the author lets go of the mouse.

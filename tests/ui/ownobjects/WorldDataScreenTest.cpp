@@ -10,6 +10,7 @@
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/ui/GlobalColor.h"
+#include "platform/ui/ListPicker.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -22,6 +23,7 @@
 #include "support/Screenshots.h"
 #include "support/UserGestures.h"
 #include "ui/components/HeaderButtonCollectionCell.h"
+#include "ui/components/ListPickerCell.h"
 #include "ui/objecteditor/ObjectEditorFixture.h"
 #include "ui/ownobjects/ObjectsTabBar.h"
 #include "platform/ui/RowActionsView.h"
@@ -43,6 +45,7 @@
 
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -793,6 +796,68 @@ TEST_F(WorldDataScreenTest, ATappedRowIsShownOnTheCameraScreenBelowOrOnTheHome) 
   EXPECT_EQ(navigation->topViewController(), camera) << "back to the camera screen";
   ASSERT_TRUE(camera->focusedObjectInfo());
   EXPECT_EQ(camera->focusedObjectInfo()->objectId, "OBJ-1");
+}
+
+// The filter tab is made when it is first pressed, not with the screen, so a search typed before builds nothing of it.
+// Its parent row names the chosen parent and lists the parents only when its picker opens, anew at each opening; a
+// parent picked there with the keyboard narrows the list.
+TEST_F(WorldDataScreenTest, TheFilterTabIsMadeWhenFirstPressedAndItsParentsAreListedWhenThePickerOpens) {
+  const auto museum = addSketch("Harbour museum");
+  const auto crane = addSketch("Crane");
+  crane->setTagValue(ObjectData::parentObjectIdTag, museum->objectId());
+  for (const char* bollard : {"Bollard north", "Bollard south"}) addSketch(bollard);
+  EXPECT_EQ(screen->tabView(WorldDataViewModel::TabIndex::filter), nullptr) << "nothing of the filter behind the list";
+  pressRightBarButton(1);
+  QTest::keyClicks(screen->searchField(), "c");
+  drainMainQueue();
+  EXPECT_EQ(screen->tabView(WorldDataViewModel::TabIndex::filter), nullptr) << "a keystroke builds nothing of it";
+  screen->searchBarCancelButtonClicked();
+
+  QTest::mouseClick(screen->tabBar()->collectionView()->viewport(), Qt::LeftButton, {},
+                    screen->tabBar()->collectionView()->frameForItem({0, 2}).center());
+  drainMainQueue();
+  auto* filterTab = qobject_cast<FilterView*>(screen->tabView(WorldDataViewModel::TabIndex::filter));
+  ASSERT_NE(filterTab, nullptr);
+  ASSERT_TRUE(filterTab->isVisible());
+  const auto& sections = filterTab->tableDataSource()->displayedSections();
+  const int parents = static_cast<int>(
+      std::find(sections.begin(), sections.end(), FilterData::FilterType::parentObject) - sections.begin());
+  const auto parentRow = [&] {
+    return dynamic_cast<ListPickerCell*>(UserGestures::rowInSight(*filterTab->table(), {parents, 0}));
+  };
+  ASSERT_NE(parentRow(), nullptr);
+  EXPECT_EQ(parentRow()->textLabel()->text(), "None");
+  EXPECT_EQ(parentRow()->picker()->rowCount(), 0) << "no object is listed before the picker opens";
+
+  QTest::mouseClick(parentRow(), Qt::LeftButton);
+  ListPicker& picker = *parentRow()->picker();
+  ASSERT_TRUE(picker.isVisible());
+  QStringList listed;
+  for (int row = 0; row < picker.rowCount(); ++row) listed << picker.list()->item(row)->text();
+  EXPECT_EQ(listed, (QStringList{"None", "Harbour museum"})) << "only a parent is offered";
+  ASSERT_TRUE(UserGestures::pickWithKeys(picker, "Harbour museum"));
+  EXPECT_EQ(screen->model().filter()->parentObjectIds(), QSet<QString>{museum->objectId()});
+  EXPECT_EQ(parentRow()->textLabel()->text(), "Harbour museum");
+  EXPECT_EQ(parentRow()->picker()->rowCount(), 0) << "listed again only at the next opening";
+
+  const auto cousin = addSketch("Harbour office");
+  cousin->setTagValue(ObjectData::parentObjectIdTag, crane->objectId());
+  QTest::mouseClick(parentRow(), Qt::LeftButton);
+  EXPECT_EQ(parentRow()->picker()->rowCount(), 3) << "the crane became a parent since";
+}
+
+// The back button pressed while the search field still has the keyboard leads back to the home, the search kept.
+TEST_F(WorldDataScreenTest, TheBackButtonLeavesWhileTheSearchFieldIsBeingTypedIn) {
+  pressRightBarButton(1);
+  QApplication::setActiveWindow(&window);
+  screen->searchField()->setFocus();
+  QTest::keyClicks(screen->searchField(), "g");
+  drainMainQueue();
+  ASSERT_TRUE(screen->searchField()->hasFocus());
+  QTest::mouseClick(navigation->navigationBar()->backButton(), Qt::LeftButton);
+  drainMainQueue();
+  EXPECT_EQ(navigation->topViewController(), homeScreen);
+  EXPECT_EQ(screen->model().filter()->searchText(), "g");
 }
 
 }  // namespace world_data_screen_test

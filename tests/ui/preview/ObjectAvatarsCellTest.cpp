@@ -1,5 +1,6 @@
 #include "ui/preview/ObjectAvatarsCell.h"
 
+#include "platform/media/ScaledPictureCache.h"
 #include "platform/ui/PageIndicator.h"
 #include "server/DownloadsManager.h"
 #include "settings/SettingsManager.h"
@@ -22,11 +23,46 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 namespace object_avatars_cell_test {
 
 namespace {
 
 using Entry = PreviewObjects::Entry;
+
+// Photos as a camera takes them, far larger than the strip.
+constexpr QSize photoSize{1600, 1200};
+
+QColor colourOf(int index) { return QColor::fromHsv(index * 29 % 360, 220, 200); }
+
+bool alike(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+}
+
+// Presses on the strip, moves and lets go, as a swipe does.
+void dragStrip(ObjectAvatarsCell& cell, int fromX, int toX) {
+  QWidget* strip = cell.scrollView()->viewport();
+  QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(fromX, 100));
+  QMouseEvent move(QEvent::MouseMove, QPointF(toX, 100), strip->mapToGlobal(QPointF(toX, 100)), Qt::NoButton,
+                   Qt::LeftButton, {});
+  QApplication::sendEvent(strip, &move);
+  QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(toX, 100));
+}
+
+// The page views the strip holds, by the page each stands for.
+std::map<int, QLabel*> pageViews(const ObjectAvatarsCell& cell) {
+  std::map<int, QLabel*> pages;
+  for (QLabel* page : cell.scrollView()->widget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    pages[page->x() / std::max(1, page->width())] = page;
+  return pages;
+}
+
+QColor shownColour(const QLabel& page) {
+  const QImage shown = page.pixmap().toImage();
+  return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+}
 
 // An object with three pictures (a plain avatar, a web link and a related object), a plan in German, a
 // picture still downloading, a spoken text that names a picture of its own, and entries that are no pictures.
@@ -130,14 +166,6 @@ TEST_F(ObjectAvatarsCellTest, TheOpenButtonFollowsThePageAndOpensWebLinksAndRela
 
 TEST_F(ObjectAvatarsCellTest, DraggingTheStripTurnsOnePageAtATime) {
   bind({"AVATAR", "LINK", "RELATED"});
-  QWidget* strip = cell->scrollView()->viewport();
-  const auto drag = [strip](int fromX, int toX) {
-    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(fromX, 100));
-    QMouseEvent move(QEvent::MouseMove, QPointF(toX, 100), strip->mapToGlobal(QPointF(toX, 100)), Qt::NoButton,
-                     Qt::LeftButton, {});
-    QApplication::sendEvent(strip, &move);
-    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(toX, 100));
-  };
   struct Case {
     const char* name;
     int fromX;
@@ -155,17 +183,51 @@ TEST_F(ObjectAvatarsCellTest, DraggingTheStripTurnsOnePageAtATime) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    drag(test.fromX, test.toX);
+    dragStrip(*cell, test.fromX, test.toX);
     EXPECT_EQ(cell->pageControl()->currentPage(), test.page);
     EXPECT_EQ(cell->scrollView()->horizontalScrollBar()->value(), test.page * cell->width());
     EXPECT_EQ(cell->playButton()->isVisible(), test.button);
   }
 }
 
+// Twelve photos far larger than the strip: only the page in view and its neighbours have a view and a picture, each
+// decoded at the page's size off the main thread, and every page turned to with the mouse shows its own photo.
+TEST_F(ObjectAvatarsCellTest, OnlyThePagesInSightHoldPicturesDecodedAtTheirSize) {
+  constexpr int count = 12;
+  std::vector<Entry> entries;
+  QStringList ids;
+  for (int index = 0; index < count; ++index) {
+    const QString id = QStringLiteral("PHOTO-%1").arg(index);
+    ASSERT_NO_FATAL_FAILURE(PreviewObjects::writePicture("F-" + id, colourOf(index), photoSize));
+    entries.push_back({id, {{"MediaType", "avatar"}}, {}, "F-" + id});
+    ids << id;
+  }
+  object = PreviewObjects::make("ALBUM", {{"Description", "Harbour album"}}, entries);
+  bind(ids);
+  ASSERT_EQ(cell->pageMediaIds(), ids);
+  for (const auto& [page, view] : pageViews(*cell)) {
+    EXPECT_TRUE(view->pixmap().isNull()) << "page " << page << " was decoded on the main thread";
+  }
+  for (int page = 0; page < count; ++page) {
+    SCOPED_TRACE(page);
+    if (page > 0) dragStrip(*cell, 300, 60);
+    ASSERT_EQ(cell->pageControl()->currentPage(), page);
+    waitForPictures();
+    const auto views = pageViews(*cell);
+    EXPECT_LE(views.size(), 3u);
+    for (const auto& [shown, view] : views) EXPECT_LE(std::abs(shown - page), 1) << "page " << shown << " out of sight";
+    ASSERT_EQ(views.count(page), 1u);
+    EXPECT_TRUE(alike(shownColour(*views.at(page)), colourOf(page))) << shownColour(*views.at(page)).name().toStdString();
+  }
+  const qint64 pagePicture = 4 * 360 * 270;
+  EXPECT_LE(ScaledPictureCache::shared()->cost(), count * pagePicture) << "decoded at the page's size, not whole";
+}
+
 TEST_F(ObjectAvatarsCellTest, ASpokenTextNamingAPictureShowsItAlone) {
   const auto data = bind({"AVATAR", "LINK", "RELATED"});
   data->setSpeakToPlay("SPEAK");
   drainMainQueue();
+  waitForPictures();
   EXPECT_EQ(cell->displayedFocusedMediaId(), "DETAIL");
   EXPECT_TRUE(cell->focusedAvatarView()->isVisible());
   EXPECT_FALSE(cell->pageControl()->isVisible());
@@ -223,6 +285,7 @@ TEST_F(ObjectAvatarsCellTest, TheTitlesReadOverTheBrightestPicture) {
     SCOPED_TRACE(width);
     cell->resize(width, cell->heightForWidth(width));
     drainMainQueue();
+    waitForPictures();
     const QImage shown = cell->grab().toImage();
     int titles = 0;
     for (QLabel* label : cell->findChildren<QLabel*>()) {
@@ -246,6 +309,7 @@ TEST_F(ObjectAvatarsCellTest, Pictures) {
   data->setIds({"AVATAR", "LINK", "RELATED"});
   model->appendSection(data);
   preview.table.reloadData();
+  waitForPictures();
   const auto shown = [&] { return dynamic_cast<ObjectAvatarsCell*>(preview.table.cellForRow({0, 0})); };
   const auto showsPicture = [&](const QStringList& titles, bool dots) {
     EXPECT_EQ(ShownText::inSight(preview.window), titles);
@@ -266,6 +330,7 @@ TEST_F(ObjectAvatarsCellTest, Pictures) {
   });
   data->setSpeakToPlay("SPEAK");
   drainMainQueue();
+  waitForPictures();
   Screenshots::saveAtPhoneSizes(preview.window, "PreviewAvatars", "picture-of-the-spoken-text", [&] {
     showsPicture({"A detail", "Night watch"}, false);
     ASSERT_NE(shown(), nullptr);

@@ -95,11 +95,11 @@ inline std::shared_ptr<ObjectServerData> addServer(const QString& objectId, cons
 }
 
 // A picture file under the file id, one colour all over.
-inline void writePicture(const QString& fileId, const QColor& color) {
+inline void writePicture(const QString& fileId, const QColor& color, QSize size = {64, 48}) {
   const auto path = MediaEntryData::avatarImageFileURL(fileId);
   ASSERT_TRUE(path.has_value());
   QDir().mkpath(QFileInfo(*path).path());
-  QImage image(64, 48, QImage::Format_RGB32);
+  QImage image(size, QImage::Format_RGB32);
   image.fill(color);
   ASSERT_TRUE(image.save(*path, "JPG"));
 }

@@ -215,10 +215,13 @@ TEST_F(GeneralFilterDataSourceTest, TheParentPickerNamesOneParentSeveralOrNone) 
   const int section = sectionOf(*source, FilterType::parentObject);
 
   const auto row = source->row({section, 0});
-  ASSERT_EQ(row.entries.size(), 4u);
-  EXPECT_FALSE(row.entries[0].isEnabled) << "several parents";
-  EXPECT_EQ(row.entries[1].value, std::nullopt);
-  for (const auto& entry : row.entries) {
+  EXPECT_EQ(row.entries.size(), 2u) << "the row names no object while none is chosen";
+  ASSERT_TRUE(row.entriesWhenOpened) << "the objects are listed when the picker opens";
+  const auto entries = row.entriesWhenOpened();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_FALSE(entries[0].isEnabled) << "several parents";
+  EXPECT_EQ(entries[1].value, std::nullopt);
+  for (const auto& entry : entries) {
     if (entry.value == parent->objectId()) {
       EXPECT_TRUE(entry.isEnabled);
     } else if (entry.value == child->objectId()) {
@@ -227,7 +230,10 @@ TEST_F(GeneralFilterDataSourceTest, TheParentPickerNamesOneParentSeveralOrNone) 
   }
   EXPECT_EQ(row.selectedValue, std::nullopt);
   source->setParentObject(parent->objectId());
-  EXPECT_EQ(source->row({section, 0}).selectedValue, parent->objectId());
+  const auto chosen = source->row({section, 0});
+  EXPECT_EQ(chosen.selectedValue, parent->objectId());
+  ASSERT_EQ(chosen.entries.size(), 3u);
+  EXPECT_EQ(chosen.entries.back().displayName, "Museum") << "the chosen parent is named";
   filter->setParentObjectIds(QSet<QString>{parent->objectId(), child->objectId()});
   EXPECT_EQ(source->row({section, 0}).selectedValue, QString());
   source->setParentObject(QString());

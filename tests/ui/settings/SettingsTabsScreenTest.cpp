@@ -1,6 +1,8 @@
 #include "ui/settings/SettingsTabBarController.h"
 
 #include "core/AppUtilities.h"
+#include "model/ObjectLocalData.h"
+#include "model/WorldLocalData.h"
 #include "model/UserServerData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/SharedInstance.h"
@@ -29,7 +31,10 @@
 #include "ui/settings/SettingsTestGroups.h"
 #include "platform/ui/ListPicker.h"
 #include "ui/components/ListPickerCell.h"
+#include "ui/tageditor/ListPickerTagCell.h"
 #include "ui/tageditor/TagSelectionCell.h"
+#include "ui/tageditor/TaggableDataTableDataSource.h"
+#include "ui/tageditor/TaggableDataTableView.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +115,52 @@ TEST_F(SettingsTabsScreenTest, TheTabsFollowOneAnotherWithTheirTitlesAndTheBarSh
   EXPECT_EQ(bar().titleLabel()->text(), "Playing");
   navigation->popViewController(false);
   EXPECT_TRUE(bar().isHidden()) << "the home gets its bar-less look back";
+}
+
+// The settings open on the playing filter alone; each other tab is made when it is first pressed. The presets' parent
+// row names the chosen parent and lists the objects only when its picker opens.
+TEST_F(SettingsTabsScreenTest, EachTabIsMadeWhenFirstPressedAndThePresetParentsAreListedWhenThePickerOpens) {
+  // The user's own objects in the art walk, which others may be put under.
+  SettingsManager::shared()->userData()->setUserId(QStringLiteral("USER-1"));
+  std::shared_ptr<ObjectLocalData> museum;
+  for (const char* description : {"Harbour museum", "Crane", "Bollard"}) {
+    const auto object = ObjectLocalData::create(ObjectData::ObjectClass::museum);
+    object->setTagValue(TaggableData::creatorIdKey, QStringLiteral("USER-1"));
+    object->setTagValue(ObjectData::userGroupIdTag, QStringLiteral("G-ART"));
+    object->setTagValue("Description", description);
+    WorldLocalData::shared()->addObject(object);
+    if (!museum) museum = object;
+  }
+  const auto made = [this] {
+    std::vector<bool> loaded;
+    for (const auto& screen : tabs->viewControllers()) loaded.push_back(screen->isViewLoaded());
+    return loaded;
+  };
+  EXPECT_EQ(made(), (std::vector<bool>{true, false, false, false}));
+  QTest::mouseClick(tabs->tabButtons()[3], Qt::LeftButton);
+  drainMainQueue();
+  EXPECT_EQ(made(), (std::vector<bool>{true, false, false, true}));
+  EXPECT_EQ(bar().titleLabel()->text(), "Presets");
+
+  const auto presets = tab<PresetsSettingsViewController>(3);
+  TableView& table = *presets->tableView();
+  const auto& sections = presets->taggableDataSource()->displayedSections();
+  const int parents = static_cast<int>(
+      std::find(sections.begin(), sections.end(), TaggableDataTableDataSource::TableSection::parentObjectSection) -
+      sections.begin());
+  const auto parentRow = [&] { return dynamic_cast<ListPickerTagCell*>(UserGestures::rowInSight(table, {parents, 0})); };
+  ASSERT_NE(parentRow(), nullptr);
+  EXPECT_EQ(parentRow()->textLabel()->text(), "None");
+  EXPECT_EQ(parentRow()->picker()->rowCount(), 0) << "no object is listed before the picker opens";
+
+  QTest::mouseClick(parentRow(), Qt::LeftButton);
+  ListPicker& picker = *parentRow()->picker();
+  ASSERT_TRUE(picker.isVisible());
+  EXPECT_EQ(picker.rowCount(), 4) << "none and the three objects";
+  ASSERT_TRUE(UserGestures::pickWithKeys(picker, "Harbour museum"));
+  EXPECT_EQ(SettingsManager::shared()->recordingPresets()->tagValue(ObjectData::parentObjectIdTag), museum->objectId());
+  EXPECT_EQ(parentRow()->textLabel()->text(), "Harbour museum");
+  EXPECT_EQ(parentRow()->picker()->rowCount(), 0) << "listed again only at the next opening";
 }
 
 TEST_F(SettingsTabsScreenTest, ThePlayingFilterTogglesSilentModeAndItsRows) {
