@@ -79,8 +79,10 @@ class ImageFolderFrameSourceTest : public ::testing::Test {
 
 }  // namespace
 
+// The frames come slowly enough that a busy machine, which may drop a frame or two, never drops a whole round of the
+// folder: that would hand the same frame over twice in a row.
 TEST_F(ImageFolderFrameSourceTest, ShowsTheImagesInNameOrderOverAndOver) {
-  const auto source = ImageFolderFrameSource::create(folder.path(), 50, true);
+  const auto source = ImageFolderFrameSource::create(folder.path(), 5, true);
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->imagePaths(), (QStringList{path(QStringLiteral("frame-01.png")),
                                                path(QStringLiteral("frame-02.jpg")),
