@@ -1,7 +1,5 @@
 #include "model/WorldQueries.h"
 
-#include <QSet>
-
 #include "model/ActivatorData.h"
 #include "model/FilterData.h"
 #include "model/ObjectData.h"
@@ -21,6 +19,26 @@ QSet<QString> objectIds(const WorldData& world) {
 bool isMarkedForDeletion(const ObjectData& object) {
   const auto* local = dynamic_cast<const ObjectLocalData*>(&object);
   return local && local->isToBeDeleted();
+}
+
+void splitByFilter(const std::shared_ptr<ObjectData>& object, const FilterData& filter,
+                   const WorldObjectBody& objectRejected, const WorldActivatorBody& activatorRejected,
+                   const WorldObjectBody& objectAccepted, const WorldActivatorBody& activatorAccepted) {
+  const auto score = object->filterScore(filter, true).score;
+  const auto withObject = [&object](const WorldActivatorBody& body) -> ObjectData::ActivatorBody {
+    if (!body) return nullptr;
+    return [&object, &body](const std::shared_ptr<ActivatorData>& activator) { body(activator, object); };
+  };
+  if (!score || *score > 0) {
+    if (objectAccepted) objectAccepted(object);
+    object->forEachFilteredActivator(filter, withObject(activatorAccepted), withObject(activatorRejected));
+    return;
+  }
+  if (objectRejected) objectRejected(object);
+  if (!activatorRejected) return;
+  for (const auto& activatorId : object->activatorIds()) {
+    if (const auto activator = object->findActivator(activatorId)) activatorRejected(activator, object);
+  }
 }
 
 }  // namespace
@@ -46,20 +64,16 @@ void forEachActivatorInWorlds(bool includeDeleted, const FilterData& filter, con
                               const WorldActivatorBody& activatorRejected, const WorldObjectBody& objectAccepted,
                               const WorldActivatorBody& activatorAccepted) {
   forEachObjectInWorlds(includeDeleted, [&](const std::shared_ptr<ObjectData>& object) {
-    const auto score = object->filterScore(filter, true).score;
-    const auto withObject = [&object](const WorldActivatorBody& body) -> ObjectData::ActivatorBody {
-      if (!body) return nullptr;
-      return [&object, &body](const std::shared_ptr<ActivatorData>& activator) { body(activator, object); };
-    };
-    if (!score || *score > 0) {
-      if (objectAccepted) objectAccepted(object);
-      object->forEachFilteredActivator(filter, withObject(activatorAccepted), withObject(activatorRejected));
-      return;
-    }
-    if (objectRejected) objectRejected(object);
-    if (!activatorRejected) return;
-    for (const auto& activatorId : object->activatorIds()) {
-      if (const auto activator = object->findActivator(activatorId)) activatorRejected(activator, object);
-    }
+    splitByFilter(object, filter, objectRejected, activatorRejected, objectAccepted, activatorAccepted);
   });
+}
+
+void forEachActivatorInObjects(const QSet<QString>& objectIds, bool includeDeleted, const FilterData& filter,
+                               const WorldObjectBody& objectRejected, const WorldActivatorBody& activatorRejected,
+                               const WorldObjectBody& objectAccepted, const WorldActivatorBody& activatorAccepted) {
+  for (const auto& objectId : objectIds) {
+    const auto object = findObjectInWorlds(objectId);
+    if (object && (includeDeleted || !isMarkedForDeletion(*object)))
+      splitByFilter(object, filter, objectRejected, activatorRejected, objectAccepted, activatorAccepted);
+  }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -31,3 +32,7 @@ void forEachObjectInWorlds(bool includeDeleted, const WorldObjectBody& body);
 void forEachActivatorInWorlds(bool includeDeleted, const FilterData& filter, const WorldObjectBody& objectRejected,
                               const WorldActivatorBody& activatorRejected, const WorldObjectBody& objectAccepted,
                               const WorldActivatorBody& activatorAccepted);
+// The same over the objects of the given ids only; an id neither world knows is passed over.
+void forEachActivatorInObjects(const QSet<QString>& objectIds, bool includeDeleted, const FilterData& filter,
+                               const WorldObjectBody& objectRejected, const WorldActivatorBody& activatorRejected,
+                               const WorldObjectBody& objectAccepted, const WorldActivatorBody& activatorAccepted);

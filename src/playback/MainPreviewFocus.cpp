@@ -22,6 +22,14 @@ std::optional<QString> MainPreviewFocus::exclusiveSpotObjectId() const {
   return info->objectId;
 }
 
+std::optional<QString> MainPreviewFocus::focusedObjectId() const {
+  const auto preview = SharedInstance<MainPreviewManager>::existing();
+  if (!preview) return std::nullopt;
+  if (const auto& focused = preview->focusedObjectInfo()) return focused->objectId;
+  if (const auto& presented = preview->presentedObjectInfo()) return presented->objectId;
+  return std::nullopt;
+}
+
 void MainPreviewFocus::focusScannedObject(const QString& objectId, const std::optional<QString>& activatorId) {
   MainPreviewManager::shared()->focusChosen(codeSelection(objectId, activatorId, true));
 }

@@ -161,6 +161,7 @@ bool MainPreviewManager::focus(const SelectedObjectInfo& info, bool isVisitorsCh
   // Sensing may bring the object on screen back again and again while it speaks: a scan or another object stops it.
   if (info.isScan || !isPresented(info.objectId)) AudioDataManager::shared()->stop();
   _focusedObjectInfo = info;
+  trainFocusFirst();
   presentFocusedObject();
   // The focused object, its files and its sub-objects come first; once the object and its group are known,
   // the pending selection is tried again.
@@ -314,6 +315,7 @@ void MainPreviewManager::present(const std::shared_ptr<ObjectLocalData>& object,
   }
   _presentedObjectData = object;
   _presentedObjectInfo = info;
+  trainFocusFirst();
   if (!info.isManualMode) countUsage(*object, info);
   if (const auto screen = delegate()) screen->presentObject(object, info.isManualMode, info.allowAutoPlay);
   if (const auto spot = exclusiveSpotInfo();
@@ -322,6 +324,11 @@ void MainPreviewManager::present(const std::shared_ptr<ObjectLocalData>& object,
   }
   markChanged(false, true);
   checkPresentedLanguage();
+}
+
+// The pictures of what the visitor looks at, still waiting for their models, are built before the others.
+void MainPreviewManager::trainFocusFirst() {
+  if (const auto sensing = SharedInstance<PhysicalObjectsManager>::existing()) sensing->reorderModelRequests();
 }
 
 void MainPreviewManager::objectChanged(const std::shared_ptr<Observable>& /*observable*/,

@@ -180,6 +180,7 @@ class MainPreviewManager : public ObservableObject, public Observer {
   void present(const std::shared_ptr<ObjectLocalData>& object, const SelectedObjectInfo& info,
                bool marksUnlocked = true);
   void countUsage(const ObjectLocalData& object, const SelectedObjectInfo& info) const;
+  static void trainFocusFirst();
   void checkPresentedLanguage();
 
   std::shared_ptr<CustomAlert> makeObjectLockedAlert(const QString& message,

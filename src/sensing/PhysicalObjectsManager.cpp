@@ -1,5 +1,6 @@
 #include "sensing/PhysicalObjectsManager.h"
 
+#include "core/FileStore.h"
 #include "core/Localization.h"
 #include "model/ActivatorData.h"
 #include "model/ActivatorLocalData.h"
@@ -31,6 +32,7 @@
 #include "settings/SettingsManager.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
@@ -110,6 +112,21 @@ std::optional<QString> exclusiveSpotObjectId() {
   return preview ? preview->exclusiveSpotObjectId() : std::nullopt;
 }
 
+// As its own or through the server's copy it reads through.
+bool holdsActivator(const ObjectData& object, const QString& activatorId) {
+  const auto own = object.activators().find(activatorId);
+  if (own != object.activators().end() && own->second) return true;
+  const auto master = std::dynamic_pointer_cast<const ObjectData>(object.master());
+  return master && holdsActivator(*master, activatorId);
+}
+
+// Either world, whoever may see the object now: a draft of an author signed out still holds its pictures.
+bool isHeldInWorlds(const QString& objectId, const QString& activatorId) {
+  const auto local = WorldLocalData::shared()->findObject(objectId);
+  const auto server = WorldServerData::shared()->findObject(objectId);
+  return (local && holdsActivator(*local, activatorId)) || (server && holdsActivator(*server, activatorId));
+}
+
 bool nearObjectsEqual(const PhysicalObjectsManager::NearObjects& a, const PhysicalObjectsManager::NearObjects& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const auto& x, const auto& y) { return x.first == y.first && *x.second == *y.second; });
@@ -118,6 +135,8 @@ bool nearObjectsEqual(const PhysicalObjectsManager::NearObjects& a, const Physic
 }  // namespace
 
 struct PhysicalObjectsManager::RebuildState {
+  // A rebuild of some objects keeps what the others hold, and the counts of what every object holds.
+  bool isWhole = true;
   QSet<QString> oldPassiveSpotIds;
   QSet<QString> locationCodes;
   NearObjects nearObjects;
@@ -383,6 +402,7 @@ void PhysicalObjectsManager::headingChanged() {
     if (const auto delegate = accuracyDelegate()) delegate->accuracyChanged();
   }
   if (visibleObjectsDelegate()) updateVisibleObjects();
+  reorderModelRequests();
 }
 
 void PhysicalObjectsManager::locationChanged(const std::shared_ptr<ApproxLocation>& location) {
@@ -421,10 +441,14 @@ bool PhysicalObjectsManager::beaconReportNeedsRebuild(const std::map<int, Beacon
 }
 
 // A change within an object leaves the maps as they are but may change what the recogniser accepts. The playing
-// filter and the groups decide which objects take part at all.
-void PhysicalObjectsManager::objectChanged(const std::shared_ptr<Observable>& /*observable*/,
-                                           const QString& observerId, bool fromChild) {
-  if (fromChild && observerId != settingsObserverId)
+// filter and the groups decide which objects take part at all; a switch of the playing filter mostly concerns the
+// objects of one group.
+void PhysicalObjectsManager::objectChanged(const std::shared_ptr<Observable>& observable, const QString& observerId,
+                                           bool fromChild) {
+  const std::shared_ptr<Observable> playingFilter = SettingsManager::shared()->playingFilter();
+  if (observerId == settingsObserverId && observable == playingFilter)
+    scheduleOnce(_isFilterRefreshScheduled, &PhysicalObjectsManager::refreshAfterFilterChange);
+  else if (fromChild && observerId != settingsObserverId)
     scheduleRecognitionSnapshot();
   else
     scheduleRefresh();
@@ -432,14 +456,19 @@ void PhysicalObjectsManager::objectChanged(const std::shared_ptr<Observable>& /*
 
 // Activator maps
 
-void PhysicalObjectsManager::scheduleRefresh() {
-  if (_isRefreshScheduled.exchange(true)) return;
-  MainQueue::async([weakSelf = weak_from_this()] {
+// Whatever asks for the task meanwhile is taken in by its one run.
+void PhysicalObjectsManager::scheduleOnce(std::atomic<bool>& isScheduled, void (PhysicalObjectsManager::*task)()) {
+  if (isScheduled.exchange(true)) return;
+  MainQueue::async([weakSelf = weak_from_this(), &isScheduled, task] {
     const auto self = weakSelf.lock();
     if (!self) return;
-    self->_isRefreshScheduled = false;
-    self->refreshActivators();
+    isScheduled = false;
+    (self.get()->*task)();
   });
+}
+
+void PhysicalObjectsManager::scheduleRefresh() {
+  scheduleOnce(_isRefreshScheduled, &PhysicalObjectsManager::refreshActivators);
 }
 
 // A load replaces the playing filter and the groups, so every rebuild registers with the current ones.
@@ -452,13 +481,7 @@ void PhysicalObjectsManager::observeSettings() {
 }
 
 void PhysicalObjectsManager::scheduleRecognitionSnapshot() {
-  if (_isSnapshotScheduled.exchange(true)) return;
-  MainQueue::async([weakSelf = weak_from_this()] {
-    const auto self = weakSelf.lock();
-    if (!self) return;
-    self->_isSnapshotScheduled = false;
-    self->publishRecognitionSnapshot();
-  });
+  scheduleOnce(_isSnapshotScheduled, &PhysicalObjectsManager::publishRecognitionSnapshot);
 }
 
 // Main thread. The objects of the sight map as they are now; the capture queue keeps the snapshot it holds until
@@ -466,24 +489,36 @@ void PhysicalObjectsManager::scheduleRecognitionSnapshot() {
 void PhysicalObjectsManager::publishRecognitionSnapshot() {
   const auto filter = SettingsManager::shared()->playingFilter();
   auto snapshot = std::make_shared<RecognitionSnapshot>();
-  for (const auto& [modelId, objectId] : sightIdToObjectIdMap()) {
-    const auto object = findObjectInWorlds(objectId);
-    const auto activator = object ? object->ObjectData::findActivator(modelId) : nullptr;
-    if (!activator) continue;
-    RecognitionSnapshot::Sight sight;
-    sight.objectId = objectId;
-    sight.object = object;
-    sight.isObjectEnabled = object->isEnabled();
-    const auto score = object->filterScore(*filter, false).score;
-    sight.passesPlayingFilter = !score || *score > 0;
-    sight.spotId = activator->tagValue(ActivatorData::activationObjectIdKey);
-    if (const auto acquisition = activator->acquisitionData())
-      sight.acquisition = AcquisitionInfo::create(*acquisition);
-    sight.objectArea = object->locationArea(objectCoordsKey);
-    snapshot->sights.emplace(modelId, std::move(sight));
-  }
+  for (const auto& [modelId, objectId] : sightIdToObjectIdMap()) addSight(*snapshot, modelId, objectId, *filter);
   std::lock_guard lock(_snapshotMutex);
   _recognitionSnapshot = std::move(snapshot);
+}
+
+// Main thread. The sights of models that came since the last snapshot join it: nothing else changed, or a snapshot
+// of everything would have been asked for.
+void PhysicalObjectsManager::publishArrivedSights(const std::map<QString, QString>& arrived) {
+  const auto filter = SettingsManager::shared()->playingFilter();
+  auto snapshot = std::make_shared<RecognitionSnapshot>(*recognitionSnapshot());
+  for (const auto& [modelId, objectId] : arrived) addSight(*snapshot, modelId, objectId, *filter);
+  std::lock_guard lock(_snapshotMutex);
+  _recognitionSnapshot = std::move(snapshot);
+}
+
+void PhysicalObjectsManager::addSight(RecognitionSnapshot& snapshot, const QString& modelId, const QString& objectId,
+                                      const FilterData& filter) {
+  const auto object = findObjectInWorlds(objectId);
+  const auto activator = object ? object->ObjectData::findActivator(modelId) : nullptr;
+  if (!activator) return;
+  RecognitionSnapshot::Sight sight;
+  sight.objectId = objectId;
+  sight.object = object;
+  sight.isObjectEnabled = object->isEnabled();
+  const auto score = object->filterScore(filter, false).score;
+  sight.passesPlayingFilter = !score || *score > 0;
+  sight.spotId = activator->tagValue(ActivatorData::activationObjectIdKey);
+  if (const auto acquisition = activator->acquisitionData()) sight.acquisition = AcquisitionInfo::create(*acquisition);
+  sight.objectArea = object->locationArea(objectCoordsKey);
+  snapshot.sights.insert_or_assign(modelId, std::move(sight));
 }
 
 void PhysicalObjectsManager::refreshActivators() {
@@ -499,27 +534,158 @@ void PhysicalObjectsManager::refreshActivators() {
   _ignoredForeignCodes.clear();
   _publicIdToObjectId.clear();
   _ignoredPublicIds.clear();
+  _objectIdsByGroup.clear();
+  _publicIdHolders.clear();
+  _foreignCodeHolders.clear();
   RebuildState state;
   state.oldPassiveSpotIds = passiveEnteredSpotIds();
+  collectObjects(std::nullopt, state);
+  finishRebuild(oldActivatorIds, oldObjectIds, state);
+}
 
+// The objects of a group switched in the playing filter are rebuilt alone, their old parts in the maps taken out
+// first. A public id or code another object holds too decides by the walk's order, which only a rebuild of everything
+// keeps.
+void PhysicalObjectsManager::refreshActivatorsOfObjects(const QSet<QString>& objectIds) {
+  std::vector<std::shared_ptr<ObjectData>> objects;
+  for (const QString& objectId : objectIds) {
+    const auto object = findObjectInWorlds(objectId);
+    if (!object) continue;
+    if (sharesPublicIdOrCode(*object)) {
+      refreshActivators();
+      return;
+    }
+    objects.push_back(object);
+  }
+  const auto oldActivatorIds = _visualRecoActivatorIds;
+  const auto oldObjectIds = _visualRecoObjectIds;
+  const auto passiveSpotIds = passiveEnteredSpotIds();
+  RebuildState state;
+  state.isWhole = false;
+  state.locationCodes = _enteredLocationCodes;
+  state.nearObjects = _nearObjects;
+  state.beaconThresholds = _beaconThresholds;
+  for (const auto& object : objects) {
+    forgetObject(*object, state);
+    if (passiveSpotIds.contains(object->objectId())) state.oldPassiveSpotIds.insert(object->objectId());
+  }
+  collectObjects(objectIds, state);
+  finishRebuild(oldActivatorIds, oldObjectIds, state);
+  // The pictures and codes of other objects that name a spot entered or left wait for it.
+  if (passiveEnteredSpotIds() != passiveSpotIds) scheduleRefresh();
+}
+
+void PhysicalObjectsManager::refreshAfterFilterChange() {
+  // A rebuild of everything is on its way.
+  if (_isRefreshScheduled) return;
+  const auto decisions = playingFilterDecisions();
+  if (!_playingFilterDecisions || decisions.common != _playingFilterDecisions->common) {
+    refreshActivators();
+    return;
+  }
+  QSet<QString> objectIds;
+  for (const auto& [groupId, decision] : decisions.groups) {
+    const auto earlier = _playingFilterDecisions->groups.find(groupId);
+    if (earlier != _playingFilterDecisions->groups.end() && earlier->second == decision) continue;
+    if (const auto members = _objectIdsByGroup.find(groupId); members != _objectIdsByGroup.end())
+      objectIds.unite(members->second);
+  }
+  if (!objectIds.isEmpty()) refreshActivatorsOfObjects(objectIds);
+}
+
+PhysicalObjectsManager::PlayingFilterDecisions PhysicalObjectsManager::playingFilterDecisions() const {
   const auto filter = SettingsManager::shared()->playingFilter();
-  forEachActivatorInWorlds(
-      !filter->enabledOnly(), *filter,
-      [this](const std::shared_ptr<ObjectData>& object) {
-        if (const auto publicId = object->tagValue(publicIdKey)) _ignoredPublicIds.insert(*publicId);
-      },
-      [this](const std::shared_ptr<ActivatorData>& activator, const std::shared_ptr<ObjectData>&) {
-        collectIgnoredCode(*activator);
-      },
-      [this](const std::shared_ptr<ObjectData>& object) {
-        if (const auto publicId = object->tagValue(publicIdKey)) _publicIdToObjectId[*publicId] = object->objectId();
-      },
-      [this, &state](const std::shared_ptr<ActivatorData>& activator, const std::shared_ptr<ObjectData>& object) {
-        collectActivator(activator, object, state);
-      });
+  PlayingFilterDecisions decisions;
+  for (const auto& entry : _objectIdsByGroup) {
+    const QString& groupId = entry.first;
+    QString decision = filter->isGroupEnabled(groupId) ? QStringLiteral("on") : QStringLiteral("off");
+    filter->forEachGroupFlag(groupId, [&decision](const QString& flagId, FilterData::FilterState state) {
+      decision += QLatin1Char(' ') + flagId + QLatin1Char('=') + FilterData::rawValue(state);
+      return true;
+    });
+    decisions.groups.emplace(groupId, decision);
+  }
+  QJsonObject common;
+  filter->makeFlattenedCopy()->encode(common, CodingContext::file());
+  for (const char* perGroup : {"groupIds", "flagsFilter", "flagPresetIds"}) common.remove(QLatin1String(perGroup));
+  decisions.common = QJsonDocument(common).toJson(QJsonDocument::Compact);
+  return decisions;
+}
+
+bool PhysicalObjectsManager::sharesPublicIdOrCode(ObjectData& object) const {
+  if (const auto publicId = object.tagValue(publicIdKey); publicId && _publicIdHolders.value(*publicId) > 1) return true;
+  for (const auto& activatorId : object.activatorIds()) {
+    const auto activator = object.findActivator(activatorId);
+    const auto code = activator ? activator->tagValue(ActivatorData::foreignCodeKey) : std::nullopt;
+    if (code && _foreignCodeHolders.value(foldedCode(*code)) > 1) return true;
+  }
+  return false;
+}
+
+// What the last rebuild took from the object, as the walk would not have met it.
+void PhysicalObjectsManager::forgetObject(ObjectData& object, RebuildState& state) {
+  const QString& objectId = object.objectId();
+  if (const auto publicId = object.tagValue(publicIdKey)) {
+    _ignoredPublicIds.remove(*publicId);
+    if (const auto mapped = _publicIdToObjectId.find(*publicId);
+        mapped != _publicIdToObjectId.end() && mapped->second == objectId)
+      _publicIdToObjectId.erase(mapped);
+  }
+  for (const auto& activatorId : object.activatorIds()) {
+    const auto activator = object.findActivator(activatorId);
+    if (const auto code = activator ? activator->tagValue(ActivatorData::foreignCodeKey) : std::nullopt) {
+      const QString folded = foldedCode(*code);
+      _ignoredForeignCodes.remove(folded);
+      if (const auto mapped = _foreignCodeToObjectIdMap.find(folded);
+          mapped != _foreignCodeToObjectIdMap.end() && mapped->second.objectId == objectId)
+        _foreignCodeToObjectIdMap.erase(mapped);
+    }
+    _reachableSights.erase(activatorId);
+    _visualRecoActivatorIds.remove(activatorId);
+    state.locationCodes.remove(objectId + activatorId);
+  }
+  _visualRecoObjectIds.remove(objectId);
+  state.nearObjects.erase(objectId);
+}
+
+// Every object of both worlds, or those of the ids given, as the playing filter splits them.
+void PhysicalObjectsManager::collectObjects(const std::optional<QSet<QString>>& objectIds, RebuildState& state) {
+  const auto filter = SettingsManager::shared()->playingFilter();
+  const WorldObjectBody objectRejected = [this, &state](const std::shared_ptr<ObjectData>& object) {
+    countObject(*object, state);
+    if (const auto publicId = object->tagValue(publicIdKey)) _ignoredPublicIds.insert(*publicId);
+  };
+  const WorldActivatorBody activatorRejected = [this, &state](const std::shared_ptr<ActivatorData>& activator,
+                                                              const std::shared_ptr<ObjectData>&) {
+    collectIgnoredCode(*activator, state);
+  };
+  const WorldObjectBody objectAccepted = [this, &state](const std::shared_ptr<ObjectData>& object) {
+    countObject(*object, state);
+    if (const auto publicId = object->tagValue(publicIdKey)) _publicIdToObjectId[*publicId] = object->objectId();
+  };
+  const WorldActivatorBody activatorAccepted = [this, &state](const std::shared_ptr<ActivatorData>& activator,
+                                                              const std::shared_ptr<ObjectData>& object) {
+    collectActivator(activator, object, state);
+  };
+  if (objectIds) {
+    forEachActivatorInObjects(*objectIds, !filter->enabledOnly(), *filter, objectRejected, activatorRejected,
+                              objectAccepted, activatorAccepted);
+  } else {
+    forEachActivatorInWorlds(!filter->enabledOnly(), *filter, objectRejected, activatorRejected, objectAccepted,
+                             activatorAccepted);
+  }
+}
+
+void PhysicalObjectsManager::countObject(const ObjectData& object, const RebuildState& state) {
+  if (!state.isWhole) return;
+  _objectIdsByGroup[object.userGroupId().value_or(QString())].insert(object.objectId());
+  if (const auto publicId = object.tagValue(publicIdKey)) ++_publicIdHolders[*publicId];
+}
+
+void PhysicalObjectsManager::finishRebuild(const QSet<QString>& oldActivatorIds, const QSet<QString>& oldObjectIds,
+                                           RebuildState& state) {
   _enteredLocationCodes = state.locationCodes;
   _beaconThresholds = state.beaconThresholds;
-
   if (_visualRecoObjectIds != oldObjectIds) {
     _visibleObjectsMutex.sync([&] {
       for (const auto& objectId : oldObjectIds) {
@@ -534,11 +700,14 @@ void PhysicalObjectsManager::refreshActivators() {
   }
   leaveExpiredActiveSpots();
   leavePassiveSpots(state.oldPassiveSpotIds);
+  _modelRequests.reorder(modelRequestsVisitor());
+  startModelBuilders();
   publishRecognitionSnapshot();
   if (!nearObjectsEqual(state.nearObjects, _nearObjects)) {
     _nearObjects = std::move(state.nearObjects);
     if (const auto delegate = nearObjectsDelegate()) delegate->nearObjectsChanged();
   }
+  _playingFilterDecisions = playingFilterDecisions();
 }
 
 void PhysicalObjectsManager::collectActivator(const std::shared_ptr<ActivatorData>& activator,
@@ -549,7 +718,7 @@ void PhysicalObjectsManager::collectActivator(const std::shared_ptr<ActivatorDat
       collectSightActivator(activator, *object);
       break;
     case ActivatorData::ActivatorType::code:
-      collectCodeActivator(*activator, *object);
+      collectCodeActivator(*activator, *object, state);
       break;
     case ActivatorData::ActivatorType::location:
       collectLocationActivator(*activator, *object, state);
@@ -562,10 +731,13 @@ void PhysicalObjectsManager::collectActivator(const std::shared_ptr<ActivatorDat
   }
 }
 
-void PhysicalObjectsManager::collectIgnoredCode(const ActivatorData& activator) {
+void PhysicalObjectsManager::collectIgnoredCode(const ActivatorData& activator, const RebuildState& state) {
   if (activator.activatorType() != ActivatorData::ActivatorType::code) return;
-  if (const auto code = activator.tagValue(ActivatorData::foreignCodeKey))
-    _ignoredForeignCodes.insert(foldedCode(*code));
+  const auto code = activator.tagValue(ActivatorData::foreignCodeKey);
+  if (!code) return;
+  const QString folded = foldedCode(*code);
+  _ignoredForeignCodes.insert(folded);
+  if (state.isWhole) ++_foreignCodeHolders[folded];
 }
 
 void PhysicalObjectsManager::collectSightActivator(const std::shared_ptr<ActivatorData>& activator,
@@ -574,23 +746,20 @@ void PhysicalObjectsManager::collectSightActivator(const std::shared_ptr<Activat
   if (!nearDistance(object, *activator, false, true)) return;
   const QString& activatorId = activator->activatorId();
   _reachableSights[activatorId] = object.objectId();
-  // Objects made from the camera add to the map on the capture queue.
-  const bool isLoaded = [&] {
-    std::lock_guard lock(_sightMapMutex);
-    return _sightIdToObjectIdMap.count(activatorId) > 0;
-  }();
-  if (!isLoaded) {
-    prepareModel(*activator, object.objectId());
+  if (!isModelHeld(activatorId)) {
+    prepareModel(*activator, object);
     return;
   }
   _visualRecoObjectIds.insert(object.objectId());
   _visualRecoActivatorIds.insert(activatorId);
 }
 
-void PhysicalObjectsManager::collectCodeActivator(const ActivatorData& activator, const ObjectData& object) {
+void PhysicalObjectsManager::collectCodeActivator(const ActivatorData& activator, const ObjectData& object,
+                                                  const RebuildState& state) {
   const auto code = activator.tagValue(ActivatorData::foreignCodeKey);
   if (!code) return;
   const QString folded = foldedCode(*code);
+  if (state.isWhole) ++_foreignCodeHolders[folded];
   if (!nearDistance(object, activator, false, true)) {
     _ignoredForeignCodes.insert(folded);
     return;
@@ -770,6 +939,12 @@ void PhysicalObjectsManager::collectBeaconThresholds(const ActivatorData& activa
   }
 }
 
+// Objects made from the camera add to the sight map on the capture queue.
+bool PhysicalObjectsManager::isModelHeld(const QString& activatorId) const {
+  std::lock_guard lock(_sightMapMutex);
+  return _sightIdToObjectIdMap.count(activatorId) > 0;
+}
+
 bool PhysicalObjectsManager::holdsUnusedModels() const {
   std::lock_guard lock(_sightMapMutex);
   return std::any_of(_sightIdToObjectIdMap.begin(), _sightIdToObjectIdMap.end(),
@@ -784,10 +959,23 @@ void PhysicalObjectsManager::sightPictureArrived(const QString& activatorId) {
     return;
   }
   _unusablePictureIds.remove(activatorId);
-  scheduleRefresh();
+  // A first start brings a dozen pictures a second, and a rebuild of every object for each would hold the screens.
+  // The last rebuild found within reach every picture that may be searched for now, its file here or not: only such a
+  // picture needs its model, and any other waits for the rebuild that finds it within reach.
+  const auto reachable = _reachableSights.find(activatorId);
+  if (reachable == _reachableSights.end()) return;
+  const auto object = findObjectInWorlds(reachable->second);
+  const auto activator = object ? object->ObjectData::findActivator(activatorId) : nullptr;
+  if (!activator) {
+    scheduleRefresh();
+    return;
+  }
+  if (isModelHeld(activatorId)) return;
+  prepareModel(*activator, *object);
+  startModelBuilders();
 }
 
-void PhysicalObjectsManager::prepareModel(const ActivatorData& activator, const QString& objectId) {
+void PhysicalObjectsManager::prepareModel(const ActivatorData& activator, const ObjectData& object) {
   const QString& activatorId = activator.activatorId();
   if (_modelsInPreparation.contains(activatorId) || _unusablePictureIds.contains(activatorId)) return;
   const auto modelPath = ActivatorData::modelFileURL(activatorId);
@@ -796,13 +984,28 @@ void PhysicalObjectsManager::prepareModel(const ActivatorData& activator, const 
   if (!modelPath || !picturePath || (!QFile::exists(*modelPath) && !QFile::exists(*picturePath))) return;
   _modelsInPreparation.insert(activatorId);
   const auto acquisition = activator.acquisitionData();
-  {
-    std::lock_guard lock(_modelRequestsMutex);
-    _modelRequests.push_back({activatorId, objectId, acquisition->focusCenter, acquisition->focusRadius});
+  const auto parent = object.tagValue(ObjectData::parentObjectIdTag);
+  _modelRequests.add({activatorId, object.objectId(), acquisition->focusCenter, acquisition->focusRadius,
+                      parent ? std::optional<QString>(parent->left(ObjectData::objectIdLength)) : std::nullopt,
+                      acquisition, areaLocation(object.locationArea(objectCoordsKey), 0)});
+  ++_unstartedModelRequests;
+}
+
+// Whichever builder comes first takes the request the visitor needs most then, so a slow picture holds up no other.
+void PhysicalObjectsManager::startModelBuilders() {
+  for (; _unstartedModelRequests > 0; --_unstartedModelRequests) {
+    const auto& builder = _modelBuilders[_nextModelBuilder++ % _modelBuilders.size()];
+    builder->addOperations({BlockOperation::create([this] { buildNextModel(); })});
   }
-  // Whichever builder comes first takes the request, so a slow picture holds up no other.
-  const auto& builder = _modelBuilders[_nextModelBuilder++ % _modelBuilders.size()];
-  builder->addOperations({BlockOperation::create([this] { buildNextModel(); })});
+}
+
+void PhysicalObjectsManager::reorderModelRequests() {
+  if (!_modelRequests.isEmpty()) _modelRequests.reorder(modelRequestsVisitor());
+}
+
+ModelRequestQueue::Visitor PhysicalObjectsManager::modelRequestsVisitor() const {
+  const auto preview = RegisteredDelegate<PreviewFocusDelegate>::get();
+  return {DevicePositionManager::shared()->lastCameraView(), preview ? preview->focusedObjectId() : std::nullopt};
 }
 
 std::vector<std::shared_ptr<OperationQueue>> PhysicalObjectsManager::modelQueues() const {
@@ -828,13 +1031,9 @@ void PhysicalObjectsManager::buildNextModel() {
   // A builder on every core would otherwise take turns with the main thread: the screens come first, the training
   // takes what they leave over. Linux keeps nice values per thread.
   setpriority(PRIO_PROCESS, id_t(gettid()), modelBuilderNiceness);
-  std::optional<ModelRequest> request;
-  {
-    std::lock_guard lock(_modelRequestsMutex);
-    if (_isEnding || _modelRequests.empty()) return;
-    request = std::move(_modelRequests.front());
-    _modelRequests.pop_front();
-  }
+  if (_isEnding) return;
+  const auto request = _modelRequests.takeNext();
+  if (!request) return;
   auto model = builtModel(*request);
   // Nobody waits for it any more; left running, it would race the end of the process and the library's teardown.
   if (_isEnding) return;
@@ -880,6 +1079,11 @@ void PhysicalObjectsManager::storeModel(const ModelRequest& request,
 
 void PhysicalObjectsManager::modelPrepared(const QString& activatorId, const QString& objectId, bool usable) {
   _modelsInPreparation.remove(activatorId);
+  // Its files went with it before its model was written, which no one would remove afterwards.
+  if (!isHeldInWorlds(objectId, activatorId)) {
+    dropModelOfGoneActivator(activatorId, usable);
+    return;
+  }
   if (!usable) {
     _unusablePictureIds.insert(activatorId);
     return;
@@ -904,18 +1108,26 @@ void PhysicalObjectsManager::modelPrepared(const QString& activatorId, const QSt
   _arrivedSightIds.insert(activatorId);
 }
 
+void PhysicalObjectsManager::dropModelOfGoneActivator(const QString& activatorId, bool isStored) {
+  Log::print(QStringLiteral("Dropped model ") + activatorId + QStringLiteral(": its activator went while it was built"));
+  _modelStoreQueue->addOperations({BlockOperation::create([this, activatorId, isStored] {
+    if (isStored) _modelDetectorMutex.sync([&] { ModelImageDetector::removeModel(activatorId); });
+    if (const auto modelPath = ActivatorData::modelFileURL(activatorId)) FileStore::remove(*modelPath);
+  })});
+}
+
 // A rebuild since may have found the pictures out of reach, or taken them already.
 void PhysicalObjectsManager::takeArrivedModels() {
-  bool changed = false;
+  std::map<QString, QString> taken;
   for (const QString& activatorId : std::exchange(_arrivedSightIds, {})) {
     const auto reachable = _reachableSights.find(activatorId);
     if (reachable == _reachableSights.end() || _visualRecoActivatorIds.contains(activatorId)) continue;
     _visualRecoActivatorIds.insert(activatorId);
     _visualRecoObjectIds.insert(reachable->second);
-    changed = true;
+    taken.emplace(activatorId, reachable->second);
   }
-  if (!changed) return;
-  publishRecognitionSnapshot();
+  if (taken.empty()) return;
+  publishArrivedSights(taken);
   if (const auto delegate = nearObjectsDelegate()) delegate->updateControls();
 }
 

@@ -9,11 +9,15 @@
 #include "platform/capture/MachineReadableCode.h"
 #include "sensing/DetectedCode.h"
 #include "sensing/DevicePositionDelegate.h"
+#include "sensing/ModelRequest.h"
+#include "sensing/ModelRequestQueue.h"
 #include "sensing/RecognitionSnapshot.h"
 #include "sensing/recognition/FoundModelsConsumer.h"
 #include "sensing/recognition/ModelImageDetector.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QPointF>
 #include <QSet>
@@ -22,7 +26,6 @@
 #include <QStringList>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -163,6 +166,9 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   virtual void refreshActivators();
   // A trained picture's file has come (or come anew): it is searched for within moments, not at some later rebuild.
   void sightPictureArrived(const QString& activatorId);
+  // Main thread: the visitor turned to another object, or the camera to other pictures; those of them still waiting
+  // for their models are built first.
+  void reorderModelRequests();
   // Main thread: the picture's model was built and has too few features to be ever recognised.
   bool isUnusablePicture(const QString& activatorId) const { return _unusablePictureIds.contains(activatorId); }
   void enterActiveSpot(const QString& objectId);
@@ -236,6 +242,12 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   };
   // What one rebuild collects before it is compared with the state it replaces.
   struct RebuildState;
+  // What the playing filter decides an object by: for each group of the objects held whether it is on and the states
+  // of its content flags, and as one text everything else it decides by, which concerns every object alike.
+  struct PlayingFilterDecisions {
+    std::map<QString, QString> groups;
+    QByteArray common;
+  };
 
   QDateTime now() const { return _clock ? _clock() : QDateTime::currentDateTimeUtc(); }
   // Classes the location and has the near objects rebuilt from it.
@@ -249,15 +261,30 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   void removeStaleSightings();
   void replaceVisibleObjects(VisibleObjects visibleObjects);
 
+  void scheduleOnce(std::atomic<bool>& isScheduled, void (PhysicalObjectsManager::*task)());
   void scheduleRefresh();
   void observeSettings();
   void scheduleRecognitionSnapshot();
   void publishRecognitionSnapshot();
+  void publishArrivedSights(const std::map<QString, QString>& arrived);
+  static void addSight(RecognitionSnapshot& snapshot, const QString& modelId, const QString& objectId,
+                       const FilterData& filter);
+  // Main thread. After a change of the playing filter: the objects of the groups whose decisions changed, or all of
+  // them when more changed.
+  void refreshAfterFilterChange();
+  void refreshActivatorsOfObjects(const QSet<QString>& objectIds);
+  PlayingFilterDecisions playingFilterDecisions() const;
+  bool sharesPublicIdOrCode(ObjectData& object) const;
+  void forgetObject(ObjectData& object, RebuildState& state);
+  // A rebuild of everything counts the groups' objects, the public ids' and the codes' holders.
+  void countObject(const ObjectData& object, const RebuildState& state);
+  void collectObjects(const std::optional<QSet<QString>>& objectIds, RebuildState& state);
+  void finishRebuild(const QSet<QString>& oldActivatorIds, const QSet<QString>& oldObjectIds, RebuildState& state);
   void collectActivator(const std::shared_ptr<ActivatorData>& activator, const std::shared_ptr<ObjectData>& object,
                         RebuildState& state);
-  void collectIgnoredCode(const ActivatorData& activator);
+  void collectIgnoredCode(const ActivatorData& activator, const RebuildState& state);
   void collectSightActivator(const std::shared_ptr<ActivatorData>& activator, const ObjectData& object);
-  void collectCodeActivator(const ActivatorData& activator, const ObjectData& object);
+  void collectCodeActivator(const ActivatorData& activator, const ObjectData& object, const RebuildState& state);
   void collectLocationActivator(const ActivatorData& activator, const ObjectData& object, RebuildState& state);
   void collectDirectionActivator(const ActivatorData& activator, const ObjectData& object);
   void enterPassiveSpot(const QString& objectId, RebuildState& state);
@@ -270,17 +297,14 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   std::optional<int> matchingBeaconProximity(const ActivatorData& activator, bool entering) const;
   void collectBeaconThresholds(const ActivatorData& activator, RebuildState& state) const;
   bool beaconReportNeedsRebuild(const std::map<int, BeaconInfo>& beacons) const;
-  // A picture whose model is to be built, as the main thread asked for it.
-  struct ModelRequest {
-    QString activatorId;
-    QString objectId;
-    QPointF focusCenter;
-    float focusRadius;
-  };
-  // Main thread: hands the model of a recognisable picture to the model builders unless it is on its way already or
+  // Main thread: queues the model of a recognisable picture for the model builders unless it is on its way already or
   // cannot be built from what is on disk.
-  void prepareModel(const ActivatorData& activator, const QString& objectId);
-  // A model builder: builds the next model asked for, if any, and hands it to the store queue.
+  void prepareModel(const ActivatorData& activator, const ObjectData& object);
+  // Main thread: a builder's turn for each model queued since the last call.
+  void startModelBuilders();
+  // Main thread: where the visitor is and what the visitor looks at, which decide the order the models are built in.
+  ModelRequestQueue::Visitor modelRequestsVisitor() const;
+  // A model builder: builds the model the visitor needs most, if any, and hands it to the store queue.
   void buildNextModel();
   // The picture's model, read from its file or trained anew from its picture (and saved); none when the picture has
   // none that can be searched for. Touches neither the store nor the manager's state.
@@ -289,7 +313,10 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   // Store queue: the built model into the recogniser's store, then the verdict to the main thread.
   void storeModel(const ModelRequest& request, const std::optional<ModelImageDetector::PictureModel>& model);
   void modelPrepared(const QString& activatorId, const QString& objectId, bool usable);
+  // A model built for a picture whose activator went meanwhile leaves neither the store nor a file behind.
+  void dropModelOfGoneActivator(const QString& activatorId, bool isStored);
   void takeArrivedModels();
+  bool isModelHeld(const QString& activatorId) const;
   bool holdsUnusedModels() const;
   std::vector<std::shared_ptr<OperationQueue>> modelQueues() const;
 
@@ -370,11 +397,12 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   std::set<int> _beaconThresholds;
   Clock _clock;
   // Loading a model file, and training a picture even more so, would hold the screens. A first start trains every
-  // picture of a museum, so there is a builder for each core, each taking the next picture asked for.
+  // picture of a museum, so there is a builder for each core, each taking the picture the visitor needs most.
   const std::vector<std::shared_ptr<OperationQueue>> _modelBuilders;
-  std::mutex _modelRequestsMutex;
-  std::deque<ModelRequest> _modelRequests;
+  ModelRequestQueue _modelRequests;
   std::size_t _nextModelBuilder = 0;
+  // Main thread. Requests queued that no builder's turn has been asked for yet.
+  int _unstartedModelRequests = 0;
   // Changes of the recogniser's store, in the order they were decided: the removal of a model must not overtake the
   // model built for the same picture after it.
   const std::shared_ptr<OperationQueue> _modelStoreQueue = OperationQueue::create();
@@ -387,4 +415,11 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   // or not; and those whose models came since and are yet to be searched for.
   std::map<QString, QString> _reachableSights;
   QSet<QString> _arrivedSightIds;
+  // Main thread. As the last rebuild of everything walked them: the objects of each group, and how many objects hold
+  // each public id and activators each code. What the playing filter decided by at the last rebuild.
+  std::map<QString, QSet<QString>> _objectIdsByGroup;
+  QHash<QString, int> _publicIdHolders;
+  QHash<QString, int> _foreignCodeHolders;
+  std::optional<PlayingFilterDecisions> _playingFilterDecisions;
+  std::atomic<bool> _isFilterRefreshScheduled = false;
 };

@@ -12,6 +12,9 @@ class PreviewFocusDelegate {
   // The object of the exclusive spot the visitor is in; read on the capture queue, so it never makes the
   // preview.
   virtual std::optional<QString> exclusiveSpotObjectId() const = 0;
+  // The object on its way to the visitor's screen, else the one on it; read on the main thread, and never makes the
+  // preview.
+  virtual std::optional<QString> focusedObjectId() const = 0;
   // Focused as a scanned code's object: activation roles apply, and it goes into the back history. A scan is the
   // visitor's act, so what of the object waits after failed downloads is asked for at once.
   virtual void focusScannedObject(const QString& objectId, const std::optional<QString>& activatorId) = 0;

@@ -37,6 +37,22 @@ TEST_F(PreviewFocusTest, APendingFocusIsPresentedOnceTheObjectAndItsGroupAreKnow
   EXPECT_FALSE(localObject("OBJ")->isSyncWithFile());
 }
 
+// Sensing trains the pictures of what the visitor looks at first: the object on its way to the screen, else the one on
+// it.
+TEST_F(PreviewFocusTest, TheFocusSensingSeesIsTheObjectOnItsWayElseTheOneOnScreen) {
+  const MainPreviewFocus focus;
+  EXPECT_FALSE(focus.focusedObjectId()) << "nothing focused yet";
+  addServerObject("A", {{"UserGroupId", "G2"}});
+  manager()->focus(selection("A"));
+  EXPECT_EQ(focus.focusedObjectId(), "A") << "on its way, its group not known yet";
+  addGroup("G2", quietly);
+  DownloadsManager::shared()->checkPriorityObjectsReady();
+  ASSERT_EQ(screen->presentedIds(), QStringList{"A"});
+  EXPECT_EQ(focus.focusedObjectId(), "A") << "on screen";
+  manager()->focus(selection("B"));
+  EXPECT_EQ(focus.focusedObjectId(), "B") << "another on its way";
+}
+
 TEST_F(PreviewFocusTest, WithoutAPreviewScreenOnlyTheLastFocusWaitsAndIsShownWhenTheScreenComes) {
   addServerObject("A");
   addServerObject("B");

@@ -1,6 +1,8 @@
 #include "sensing/PhysicalObjectsFixture.h"
 #include "sensing/recognition/ModelImageDetector.h"
 
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -68,6 +70,39 @@ class ActivatorMapsTest : public PhysicalObjectsFixture {
     ASSERT_TRUE(TestPictures::picture(seed).save(*ActivatorData::sightImageURL(activatorId), "JPG", 50));
     addServerObject(objectId, {{"ObjectCoords", areaTag(10)}},
                     {{activatorId, {{"ActivatorType", "sight"}}, acquisitionAtOrigin()}});
+  }
+
+  // A server object with one picture, both that far north of the origin; the picture's file is not on the device.
+  static void addPictureObjectNorth(const QString& objectId, const QString& activatorId, double metres) {
+    const auto pose = CameraViewInfo::create();
+    auto location = ApproxLocation::create();
+    location->latitude = latitudeNorth(metres);
+    location->longitude = originLongitude;
+    location->horizontalAccuracy = 5;
+    pose->location = location;
+    QJsonObject acquisition;
+    ActivatorData::AcquisitionData::create(*pose->acquisitionInfo(), TestPictures::pictureCenter,
+                                           TestPictures::focusRadius)
+        ->encode(acquisition);
+    const QString area = LocationArea{location->latitude, originLongitude, 10}.tagText();
+    addServerObject(objectId, {{"ObjectCoords", area}}, {{activatorId, {{"ActivatorType", "sight"}}, acquisition}});
+  }
+
+  static QByteArray jpegOf(const QImage& picture) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 50);
+    return jpeg;
+  }
+
+  // The picture's file comes as a download stores it.
+  void pictureArrives(const QString& activatorId, const QByteArray& jpeg) {
+    QFile file(*ActivatorData::sightImageURL(activatorId));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(jpeg), jpeg.size());
+    file.close();
+    manager->sightPictureArrived(activatorId);
   }
 
   static bool hasPriority(const QString& key) {
@@ -378,6 +413,233 @@ TEST_F(ActivatorMapsTest, AManagerThatGoesWhileModelsAreBuiltLeavesNoneBeingBuil
   EXPECT_LT(builtWhenGone, pictures) << "the quit came too late to show anything";
   QThread::msleep(500);
   EXPECT_EQ(built(), builtWhenGone);
+}
+
+// A first start brings a museum's pictures faster than the cores train them: the picture the visitor needs, whose file
+// comes after those of the pictures around, is trained before them, not after all that came first.
+struct TrainingOrderCase {
+  const char* name;
+  // Where the device stands, if it knows: beside the needed picture, the others 10 to 30 m away.
+  bool knowsPlace;
+  // The visitor chose the needed picture's object, opened before, which lies as far as the others.
+  bool choosesObject;
+};
+
+class TrainingOrderTest : public ActivatorMapsTest, public ::testing::WithParamInterface<TrainingOrderCase> {};
+
+TEST_P(TrainingOrderTest, ThePictureTheVisitorNeedsIsTrainedBeforeThoseThatCameFirst) {
+  const TrainingOrderCase& c = GetParam();
+  const int builders = std::max(1, QThread::idealThreadCount());
+  const int around = 4 * builders + 8;
+  for (int number = 1; number <= around; ++number) {
+    const QString activatorId = QStringLiteral("AROUND-%1").arg(number);
+    addPictureObjectNorth(QStringLiteral("O%1").arg(number), activatorId, 10 + number % 20);
+    // Large enough to keep the builders busy for a while, however long the test waits for a core meanwhile.
+    const QImage picture = TestPictures::imageFromGrey(TestPictures::shapes(std::uint64_t(number), {600, 600}, 600));
+    ASSERT_TRUE(picture.save(*ActivatorData::sightImageURL(activatorId), "JPG", 50));
+  }
+  addPictureObjectNorth("NEEDED", "SIGHT-NEEDED", c.choosesObject ? 30 : 0);
+  if (c.choosesObject) WorldLocalData::shared()->findOrCreateLocalObject("NEEDED");
+  drainMainQueue();
+  const QByteArray needed = jpegOf(TestPictures::picture(999));
+  const LogCapture log;
+  if (c.knowsPlace) moveDevice(0, 5);
+  manager->refreshActivators();
+  if (c.choosesObject) {
+    MainPreviewManager::SelectedObjectInfo chosen;
+    chosen.objectId = QStringLiteral("NEEDED");
+    chosen.isManualMode = true;
+    chosen.focusTime = clockTime;
+    MainPreviewManager::shared()->focusChosen(chosen);
+  }
+  pictureArrives("SIGHT-NEEDED", needed);
+  // A busy machine may store the file late, and the builders go on meanwhile: what they built by then is no measure.
+  const qsizetype builtAtArrival = log.lines().filter(QStringLiteral("Regenerate model")).size();
+
+  ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("SIGHT-NEEDED"); },
+                        std::chrono::seconds(60)));
+  const QStringList built = log.lines().filter(QStringLiteral("Regenerate model"));
+  const auto neededBuilt = std::find_if(
+      built.begin(), built.end(), [](const QString& line) { return line.contains(QStringLiteral("SIGHT-NEEDED")); });
+  ASSERT_NE(neededBuilt, built.end());
+  // Those the builders had begun, and those begun while the picture's file was being stored, may come before it.
+  EXPECT_LE(neededBuilt - built.begin(), builtAtArrival + 2 * builders) << builtAtArrival << " built at its arrival";
+}
+
+INSTANTIATE_TEST_SUITE_P(Visitors, TrainingOrderTest,
+                         ::testing::Values(TrainingOrderCase{"StandingBesideIt", true, false},
+                                           TrainingOrderCase{"ChoosingItsObjectWithoutAPlace", false, true}),
+                         [](const ::testing::TestParamInfo<TrainingOrderCase>& visitor) {
+                           return std::string(visitor.param.name);
+                         });
+
+// A dozen picture files a second come while a museum downloads; each is trained without a rebuild of every object,
+// and only where the last rebuild found it within reach.
+TEST_F(ActivatorMapsTest, AnArrivingPictureIsTrainedWithoutARebuildWhereItIsWithinReach) {
+  struct Case {
+    const char* name;
+    double deviceMetresNorth;
+    bool trained;
+  };
+  const std::vector<Case> cases{{"the device beside the picture", 0, true},
+                                {"the device far away", 5000, false}};
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString activatorId = QStringLiteral("SIGHT-%1").arg(++number);
+    addPictureObjectNorth(QStringLiteral("O%1").arg(number), activatorId, 0);
+    moveDevice(c.deviceMetresNorth, 5);
+    manager->refreshActivators();
+    drainMainQueue();
+    const int rebuilds = manager->refreshCount;
+
+    pictureArrives(activatorId, jpegOf(TestPictures::picture(std::uint64_t(number))));
+    if (c.trained) {
+      EXPECT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains(activatorId); }));
+    }
+    manager->waitForModelsInPreparation();
+    drainMainQueue();
+    EXPECT_EQ(manager->visualRecoActivatorIds().contains(activatorId), c.trained);
+    EXPECT_EQ(manager->refreshCount, rebuilds);
+  }
+  // Where the device comes within reach, the rebuild that finds it so trains the picture.
+  moveDevice(0, 5);
+  EXPECT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("SIGHT-2"); }));
+}
+
+// An activator that goes while its model is built has its files deleted before the builder writes the model: the
+// model file is put back as that write leaves it. The model it was built for is neither kept nor searched for.
+TEST_F(ActivatorMapsTest, AModelFinishedForAnActivatorThatWentLeavesNoFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& objectId, const QString& activatorId)> remove;
+  };
+  const std::vector<Case> cases{
+      {"its activator removed from its object",
+       [](const QString& objectId, const QString& activatorId) {
+         WorldServerData::shared()->findObject(objectId)->removeActivator(activatorId);
+       }},
+      {"its object removed",
+       [](const QString& objectId, const QString&) { WorldServerData::shared()->removeObject(objectId); }},
+  };
+  moveDevice(0, 5);
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString objectId = QStringLiteral("O%1").arg(++number);
+    const QString activatorId = QStringLiteral("SIGHT-%1").arg(number);
+    addPictureObject(objectId, activatorId, std::uint64_t(number));
+    const QString modelPath = *ActivatorData::modelFileURL(activatorId);
+    manager->refreshActivators();
+    // The main queue stays still meanwhile, so that the model's arrival waits until the activator went.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(modelPath) && waited.elapsed() < 30000) QThread::msleep(5);
+    QFile written(modelPath);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray model = written.readAll();
+    written.close();
+
+    c.remove(objectId, activatorId);
+    ASSERT_FALSE(QFile::exists(modelPath));
+    QFile late(modelPath);
+    ASSERT_TRUE(late.open(QIODevice::WriteOnly));
+    late.write(model);
+    late.close();
+
+    manager->waitForModelsInPreparation();
+    drainMainQueue();
+    manager->waitForModelsInPreparation();
+    EXPECT_FALSE(QFile::exists(modelPath));
+    EXPECT_EQ(ModelImageDetector::pictureModels().count(activatorId.toUtf8()), 0u);
+    EXPECT_FALSE(manager->visualRecoActivatorIds().contains(activatorId));
+  }
+}
+
+// What the maps say of the objects below, after a rebuild.
+struct MapsOfObjects {
+  std::map<QString, std::optional<QString>> publicIdTargets;
+  std::map<QString, std::optional<QString>> codeTargets;
+  QSet<QString> ignoredPublicIds;
+  QSet<QString> ignoredCodes;
+  QSet<QString> searchedPictures;
+  QSet<QString> searchedObjects;
+  std::vector<QString> nearObjects;
+  bool operator==(const MapsOfObjects&) const = default;
+};
+
+MapsOfObjects mapsOf(const PhysicalObjectsManager& manager, const QStringList& publicIds, const QStringList& codes) {
+  MapsOfObjects maps;
+  for (const QString& publicId : publicIds) maps.publicIdTargets[publicId] = manager.objectIdForPublicId(publicId);
+  for (const QString& code : codes) {
+    const auto target = manager.foreignCodeTarget(code);
+    maps.codeTargets[code] = target ? std::optional<QString>(target->first) : std::nullopt;
+  }
+  maps.ignoredPublicIds = manager.ignoredPublicIds();
+  maps.ignoredCodes = manager.ignoredForeignCodes();
+  maps.searchedPictures = manager.visualRecoActivatorIds();
+  maps.searchedObjects = manager.visualRecoObjectIds();
+  for (const auto& entry : manager.nearObjects()) maps.nearObjects.push_back(entry.first);
+  return maps;
+}
+
+// A visitor switches one of many groups off in the playing filter and on again: only that group's objects are taken
+// out of the maps and back, unless one of them shares a public id or code with an object of another group, whose
+// turn in the walk decides where it leads. Either way the maps end as a rebuild of everything leaves them.
+TEST_F(ActivatorMapsTest, SwitchingAGroupInThePlayingFilterRebuildsItsObjectsAlone) {
+  struct Case {
+    const char* name;
+    QString otherGroupsCode;
+    bool rebuildsEverything;
+  };
+  const std::vector<Case> cases{{"codes of their own", "CODE-OTHER", false},
+                                {"a code an object of another group holds too", "CODE-SWITCHED", true}};
+  const auto switched = UserGroupServerData::initWithGroupId("SWITCHED");
+  switched->setTagValue(UserGroupData::accessibilityKey, QStringLiteral("public"));
+  WorldServerData::shared()->groups()->insert(switched);
+  const auto filter = SettingsManager::shared()->playingFilter();
+  const QStringList publicIds{"PUB-SWITCHED", "PUB-OTHER"};
+  const QStringList codes{"CODE-SWITCHED", "CODE-OTHER"};
+  moveDevice(0, 5);
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++number;
+    const auto place = QJsonObject{{"ActivatorType", "location"}, {"ObjectCoords", areaTag(10)}};
+    const QString picture = QStringLiteral("SIGHT-%1").arg(number);
+    ASSERT_TRUE(TestPictures::picture(std::uint64_t(number)).save(*ActivatorData::sightImageURL(picture), "JPG", 50));
+    addServerObject(QStringLiteral("IN-SWITCHED-%1").arg(number),
+                    {{"UserGroupId", "SWITCHED"}, {"PublicId", "PUB-SWITCHED"}, {"ObjectCoords", areaTag(10)}},
+                    {{"L", place},
+                     {"C", {{"ActivatorType", "code"}, {"ForeignCode", "CODE-SWITCHED"}}},
+                     {picture, {{"ActivatorType", "sight"}}, acquisitionAtOrigin()}});
+    addServerObject(QStringLiteral("IN-OTHER-%1").arg(number), {{"PublicId", "PUB-OTHER"}, {"ObjectCoords", areaTag(10)}},
+                    {{"L", place}, {"C", {{"ActivatorType", "code"}, {"ForeignCode", c.otherGroupsCode}}}});
+    manager->refreshActivators();
+    ASSERT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains(picture); }));
+
+    for (const bool enabled : {false, true}) {
+      SCOPED_TRACE(enabled ? "switched on again" : "switched off");
+      drainMainQueue();
+      const int rebuilds = manager->refreshCount;
+      filter->setGroupEnabled("SWITCHED", enabled);
+      drainMainQueue();
+      if (enabled) {
+        EXPECT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains(picture); }));
+      }
+      EXPECT_EQ(manager->refreshCount - rebuilds, c.rebuildsEverything ? 1 : 0);
+      const MapsOfObjects afterSwitch = mapsOf(*manager, publicIds, codes);
+      EXPECT_EQ(afterSwitch.searchedPictures.contains(picture), enabled);
+      EXPECT_EQ(afterSwitch.publicIdTargets.at("PUB-SWITCHED").has_value(), enabled);
+      EXPECT_EQ(afterSwitch.ignoredCodes.contains("CODE-SWITCHED"), !enabled);
+      manager->refreshActivators();
+      EXPECT_TRUE(mapsOf(*manager, publicIds, codes) == afterSwitch);
+    }
+    manager->waitForModelsInPreparation();
+    WorldServerData::shared()->removeObject(QStringLiteral("IN-SWITCHED-%1").arg(number));
+    WorldServerData::shared()->removeObject(QStringLiteral("IN-OTHER-%1").arg(number));
+    manager->refreshActivators();
+  }
 }
 
 TEST_F(ActivatorMapsTest, APictureWithoutModelOrPictureFileIsNotRecognisable) {
