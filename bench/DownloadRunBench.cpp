@@ -2,8 +2,10 @@
 // whose objects the device holds with their files: a quarter of them with a trained picture, a fifth with a recording,
 // every one with a text, a tenth visited (a local copy). The lists of the museum the visitor is in and of the places
 // near have been answered; nothing is left to fetch. Also a run right after new revisions of some objects came, a run
-// while the city downloads (an object and its files arriving between two runs), and a list run in that city.
+// while the city downloads (an object and its files arriving between two runs), a list run in that city, and the server
+// requests of a list run with eleven lists.
 #include "model/ActivatorData.h"
+#include "model/FilterData.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryData.h"
 #include "model/ObjectLocalData.h"
@@ -16,12 +18,15 @@
 #include "server/DownloadsManager.h"
 #include "server/FakeDataRequest.h"
 #include "server/FakeSurroundings.h"
+#include "server/ObjectListSelection.h"
 #include "server/PictureAcquisitionJson.h"
+#include "settings/PlannedPlaceData.h"
 #include "settings/SettingsManager.h"
 
 #include "OffscreenBenchmarks.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -228,6 +233,41 @@ void listRun(benchmark::State& state) {
   state.counters["held objects"] = count;
 }
 BENCHMARK(listRun)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Visits planned to nine places of the city, 200 m around each, from an hour ago until tomorrow.
+void planNinePlaces() {
+  const auto now = QDateTime::currentDateTimeUtc();
+  for (int index = 0; index < 9; ++index) {
+    auto place = PlannedPlaceData::create();
+    place->setDescription(QStringLiteral("Place %1").arg(index));
+    place->setLocationArea(LocationArea{cityLatitude + (index % 3) * 0.01, cityLongitude + (index / 3) * 0.013, 200});
+    place->setMinActivationTime(now.addSecs(-3600));
+    place->setMaxActivationTime(now.addDays(1));
+    SettingsManager::shared()->plannedPlaces().push_back(place);
+  }
+}
+
+// The server requests of a list run with the museum's list, the places near and nine planned places: for each list the
+// held objects its selection asks for, which the answer updates and prunes.
+void listRequests(benchmark::State& state) {
+  StandingInTheCity city(10000);
+  SettingsManager::shared()->playingFilter()->setGroupEnabled("CITY", true);
+  planNinePlaces();
+  city.downloads->updateObjectLists();
+  drain();
+  const auto lists = city.downloads->filterList();
+  qsizetype asked = 0;
+  for (auto _ : state) {
+    asked = 0;
+    for (const auto& entry : lists) {
+      for (const auto& selection : ObjectListSelection::forFilter(entry->filter, 1000))
+        asked += selection.obligatoryIds().size();
+    }
+  }
+  state.counters["lists"] = static_cast<double>(lists.size());
+  state.counters["asked held objects"] = static_cast<double>(asked);
+}
+BENCHMARK(listRequests)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

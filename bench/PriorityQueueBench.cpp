@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-// Every pop scans the whole queue, so draining n entries costs about n²/2 comparisons.
+// Draining n entries: each pop takes the first of the entries kept in their order.
 static void pushThenPopAll(benchmark::State& state) {
   const auto size = static_cast<int>(state.range(0));
   QStringList keys;

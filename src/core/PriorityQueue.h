@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -10,16 +11,43 @@
 
 // At most one value per key, served lowest priority value first. An entry's priority only ever goes
 // down while it is queued. Entries at 100000 or above are parked: they count, can be lowered, but never
-// pop; neither does a priority that is not a number. No order is promised among equal priorities.
-// Not locked. pop scans every entry: the queues stay small.
+// pop; neither does a priority that is not a number. Equal priorities pop in the order they got them.
+// Not locked. The entries that can pop are kept in their order as well, so that a pop costs the logarithm of
+// the queue's size: a city's download queues tens of thousands of files and pops each of them.
 template <class Key, class Value, class Hash = std::hash<Key>>
 class PriorityQueue {
+  // The keys that can pop, by priority; each points at its key in the map.
+  using Order = std::multimap<double, const Key*>;
+
  public:
   struct QueueValue {
     double priority;
     Value value;
+    // Where the entry stands in the order; none while it is parked.
+    std::optional<typename Order::iterator> place{};
   };
   using Map = std::unordered_map<Key, QueueValue, Hash>;
+
+  PriorityQueue() = default;
+  // The order points into the map: a copy points into its own.
+  PriorityQueue(const PriorityQueue& other) : _idToPriorityMap(other._idToPriorityMap) { reorder(); }
+  PriorityQueue& operator=(const PriorityQueue& other) {
+    if (this != &other) {
+      _idToPriorityMap = other._idToPriorityMap;
+      reorder();
+    }
+    return *this;
+  }
+  PriorityQueue(PriorityQueue&& other) noexcept
+      : _idToPriorityMap(std::move(other._idToPriorityMap)), _order(std::move(other._order)) {
+    other.removeAll();
+  }
+  PriorityQueue& operator=(PriorityQueue&& other) noexcept {
+    _idToPriorityMap = std::move(other._idToPriorityMap);
+    _order = std::move(other._order);
+    other.removeAll();
+    return *this;
+  }
 
   std::size_t count() const { return _idToPriorityMap.size(); }
   bool isEmpty() const { return _idToPriorityMap.empty(); }
@@ -33,9 +61,14 @@ class PriorityQueue {
   // Queues the value, or replaces value and priority of a queued key when the priority is strictly
   // lower. Answers whether the queue changed.
   bool push(const Key& key, Value value, double priority) {
-    const auto found = _idToPriorityMap.find(key);
+    auto found = _idToPriorityMap.find(key);
     if (found != _idToPriorityMap.end() && !(priority < found->second.priority)) return false;
-    _idToPriorityMap.insert_or_assign(key, QueueValue{priority, std::move(value)});
+    if (found == _idToPriorityMap.end()) {
+      found = _idToPriorityMap.emplace(key, QueueValue{priority, std::move(value)}).first;
+    } else {
+      found->second.value = std::move(value);
+    }
+    place(*found, priority);
     return true;
   }
 
@@ -43,14 +76,22 @@ class PriorityQueue {
   bool update(const Key& key, double priority) {
     const auto found = _idToPriorityMap.find(key);
     if (found == _idToPriorityMap.end() || !(priority < found->second.priority)) return false;
-    found->second.priority = priority;
+    place(*found, priority);
     return true;
   }
 
   bool contains(const Key& key) const { return _idToPriorityMap.contains(key); }
-  void remove(const Key& key) { _idToPriorityMap.erase(key); }
+  void remove(const Key& key) {
+    const auto found = _idToPriorityMap.find(key);
+    if (found == _idToPriorityMap.end()) return;
+    unplace(found->second);
+    _idToPriorityMap.erase(found);
+  }
   // Releases the storage as well.
-  void removeAll() { Map().swap(_idToPriorityMap); }
+  void removeAll() {
+    Order().swap(_order);
+    Map().swap(_idToPriorityMap);
+  }
 
   // Takes out the entry with the lowest priority below 100000: (key, priority, value).
   std::optional<std::tuple<Key, double, Value>> pop() {
@@ -60,18 +101,15 @@ class PriorityQueue {
   // As pop, among the keys the predicate admits only.
   template <class Admits>
   std::optional<std::tuple<Key, double, Value>> pop(const Admits& admits) {
-    auto best = _idToPriorityMap.end();
-    double bound = 100000.0;
-    for (auto entry = _idToPriorityMap.begin(); entry != _idToPriorityMap.end(); ++entry) {
-      if (entry->second.priority < bound && admits(entry->first)) {
-        best = entry;
-        bound = entry->second.priority;
-      }
+    for (auto next = _order.begin(); next != _order.end(); ++next) {
+      if (!admits(*next->second)) continue;
+      const auto found = _idToPriorityMap.find(*next->second);
+      _order.erase(next);
+      std::tuple<Key, double, Value> popped{found->first, found->second.priority, std::move(found->second.value)};
+      _idToPriorityMap.erase(found);
+      return popped;
     }
-    if (best == _idToPriorityMap.end()) return std::nullopt;
-    std::tuple<Key, double, Value> popped{best->first, best->second.priority, std::move(best->second.value)};
-    _idToPriorityMap.erase(best);
-    return popped;
+    return std::nullopt;
   }
 
   // Walks the entries in the map's order without changing the queue.
@@ -82,5 +120,26 @@ class PriorityQueue {
   const Map& idToPriorityMap() const { return _idToPriorityMap; }
 
  private:
+  static bool canPop(double priority) { return priority < 100000.0; }
+
+  void place(typename Map::value_type& entry, double priority) {
+    unplace(entry.second);
+    entry.second.priority = priority;
+    if (canPop(priority)) entry.second.place = _order.emplace(priority, &entry.first);
+  }
+
+  void unplace(QueueValue& queued) {
+    if (queued.place) _order.erase(*std::exchange(queued.place, std::nullopt));
+  }
+
+  void reorder() {
+    _order.clear();
+    for (auto& entry : _idToPriorityMap) {
+      entry.second.place.reset();
+      if (canPop(entry.second.priority)) entry.second.place = _order.emplace(entry.second.priority, &entry.first);
+    }
+  }
+
   Map _idToPriorityMap;
+  Order _order;
 };

@@ -12,7 +12,6 @@
 #include <QStringDecoder>
 
 #include <filesystem>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -88,9 +87,11 @@ std::vector<std::shared_ptr<ObjectData>> WorldData::snapshot() const {
 }
 
 void WorldData::forEachObject(bool /*includeDeleted*/, const ObjectBody& body) const {
+  // The map holds its ids in order already: copied as they come, not sorted again.
   const auto ids = _objectsMutex.sync([this] {
-    std::set<QString> keys;
-    for (const auto& [objectId, object] : _objects) keys.insert(objectId);
+    std::vector<QString> keys;
+    keys.reserve(_objects.size());
+    for (const auto& [objectId, object] : _objects) keys.push_back(objectId);
     return keys;
   });
   for (const auto& objectId : ids) {

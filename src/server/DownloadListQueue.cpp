@@ -28,6 +28,43 @@ QString sortKey(const ObjectData& object) {
 
 }  // namespace
 
+DownloadListQueue::DownloadListQueue(DownloadListQueue&& other) noexcept { *this = std::move(other); }
+
+DownloadListQueue& DownloadListQueue::operator=(DownloadListQueue&& other) noexcept {
+  shareCounts(nullptr);
+  _priority = other._priority;
+  _offers = std::move(other._offers);
+  _order = std::move(other._order);
+  _holdings = std::move(other._holdings);
+  _readers = std::move(other._readers);
+  _listed = std::move(other._listed);
+  _localPosition = other._localPosition;
+  _serverPosition = other._serverPosition;
+  _progressTenths = std::exchange(other._progressTenths, 0);
+  _change = other._change;
+  _sharedCounts = std::exchange(other._sharedCounts, nullptr);
+  other.forgetAll();
+  return *this;
+}
+
+void DownloadListQueue::shareCounts(SharedCounts* counts) {
+  if (counts == _sharedCounts) return;
+  for (const auto& [key, holding] : _holdings) {
+    if (holding.countsForProgress) countShared(key, -1);
+  }
+  _sharedCounts = counts;
+  for (const auto& [key, holding] : _holdings) {
+    if (holding.countsForProgress) countShared(key, 1);
+  }
+}
+
+void DownloadListQueue::countShared(const DownloadQueueKey& key, int change) {
+  if (!_sharedCounts) return;
+  const auto counted = _sharedCounts->try_emplace(key, 0).first;
+  counted->second += change;
+  if (counted->second == 0) _sharedCounts->erase(counted);
+}
+
 bool DownloadListQueue::comesBefore(const Offer* a, const Offer* b) {
   if (a->sortKey != b->sortKey) return a->sortKey < b->sortKey;
   if (a->serverOnly != b->serverOnly) return !a->serverOnly;
@@ -121,6 +158,9 @@ void DownloadListQueue::offerAll(const DownloadFilterInfo& entry) {
 }
 
 void DownloadListQueue::forgetAll() {
+  for (const auto& [key, holding] : _holdings) {
+    if (holding.countsForProgress) countShared(key, -1);
+  }
   _order.clear();
   _holdings.clear();
   _readers.clear();
@@ -337,6 +377,7 @@ void DownloadListQueue::settle(const DownloadQueueKey& key, Holding& holding) {
   if (counts != holding.countsForProgress) {
     holding.countsForProgress = counts;
     _progressTenths += (counts ? 1 : -1) * downloadProgressTenths(key.type);
+    countShared(key, counts ? 1 : -1);
   }
   // The key may lie in the holding itself.
   if (!given) _holdings.erase(DownloadQueueKey(key));

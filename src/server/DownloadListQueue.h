@@ -32,13 +32,21 @@ class DownloadListQueue {
   using Placement = std::optional<std::pair<QString, bool>>;
   // The places of the objects that changed, as worked out in one run for every list.
   using Placements = std::unordered_map<QString, Placement>;
+  // For each key, how many of the lists that share the counts count it for the progress: the progress looks a key up
+  // once there rather than once in every list.
+  using SharedCounts = std::unordered_map<DownloadQueueKey, int, DownloadQueueKeyHash>;
 
   DownloadListQueue() = default;
-  // Offers point into the containers, which take them along when moved.
-  DownloadListQueue(DownloadListQueue&&) = default;
-  DownloadListQueue& operator=(DownloadListQueue&&) = default;
+  // Offers point into the containers, which take them along when moved; the shared counts go along, and the queue moved
+  // away from counts in them no more.
+  DownloadListQueue(DownloadListQueue&& other) noexcept;
+  DownloadListQueue& operator=(DownloadListQueue&& other) noexcept;
   DownloadListQueue(const DownloadListQueue&) = delete;
   DownloadListQueue& operator=(const DownloadListQueue&) = delete;
+
+  // From now on the keys that count for the progress are counted in the given counts too; none stops it, taking out
+  // what the queue counted there.
+  void shareCounts(SharedCounts* counts);
 
   // Offers every object anew to the entry's filter, with the entry's server answer.
   void offerAll(const DownloadFilterInfo& entry);
@@ -128,6 +136,7 @@ class DownloadListQueue {
   // A key nothing gives any more leaves the queue; the others are counted for the progress again.
   void settle(const DownloadQueueKey& key);
   void settle(const DownloadQueueKey& key, Holding& holding);
+  void countShared(const DownloadQueueKey& key, int change);
 
   double _priority = 0;
   std::unordered_map<QString, Offer, TextHash> _offers;
@@ -140,4 +149,5 @@ class DownloadListQueue {
   qint64 _serverPosition = 0;
   qint64 _progressTenths = 0;
   std::uint64_t _change = 0;
+  SharedCounts* _sharedCounts = nullptr;
 };

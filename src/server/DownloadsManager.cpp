@@ -304,6 +304,9 @@ void DownloadsManager::requestObjectLists() {
   auto previous = std::exchange(_filterList,
                                 DownloadFilterListBuilder::build(_priorityObjectsMap, QDateTime::currentDateTimeUtc()));
   for (const auto& entry : _filterList) takeOverQueue(*entry, previous);
+  // A list the run dropped counts no more; its reply may still come, and changes only its own queue.
+  for (const auto& entry : previous) entry->listQueue.shareCounts(nullptr);
+  for (const auto& entry : _filterList) entry->listQueue.shareCounts(&_progressCounts);
   const auto replies = std::make_shared<ListRunReplies>(ListRunReplies{_serverGeneration});
   for (const auto& entry : _filterList) {
     ++replies->awaited;
@@ -930,8 +933,8 @@ void DownloadsManager::handleObjectCompletion(const QueueKey& key, DataRequestSt
   finish(key);
 }
 
-// Each source counts its entries below the bound; the lists' queues keep their counts, so that only what waits, runs or
-// waits again after a failure is looked up at each call. An entry counts as missing until it is here or no longer
+// Each source counts its entries below the bound; the lists' queues keep their counts, and how many lists count each
+// key, so that only what waits, runs or waits again after a failure is looked up at each call, once. An entry counts as missing until it is here or no longer
 // wanted: a file that failed, a full disk's among them, is still to come.
 void DownloadsManager::updateProgress(bool atRun) {
   double total = 0;
@@ -947,11 +950,12 @@ void DownloadsManager::updateProgress(bool atRun) {
       if (isMissing(key)) missing += weight;
     });
   }
+  // Added once for each list that counts the key, as the sum over the lists came to.
   const auto countedBy = [this](const QueueKey& key) {
     double weight = 0;
-    for (const auto& entry : _filterList) {
-      if (entry->listQueue.countsForProgress(key)) weight += progressWeight(key.type);
-    }
+    const auto counted = _progressCounts.find(key);
+    for (int list = 0; counted != _progressCounts.end() && list < counted->second; ++list)
+      weight += progressWeight(key.type);
     return weight;
   };
   for (const auto& entry : _filterList) total += entry->listQueue.progressWeight();

@@ -278,5 +278,7 @@ class DownloadsManager : public std::enable_shared_from_this<DownloadsManager> {
   bool _isProgressScheduled = false;
   DownloadFilterInfo _highPrioFilter;
   DownloadFilterInfo _highPrioAllFilter;
+  // How many lists of the last list run count each key for the progress.
+  DownloadListQueue::SharedCounts _progressCounts;
   std::vector<std::shared_ptr<DownloadFilterInfo>> _filterList;
 };

@@ -54,13 +54,20 @@ QSet<QString> ObjectListSelection::matchingServerObjectIds(const FilterData& fil
   const std::optional<QStringList> languages =
       filter.isFilterSet(FilterType::language) ? std::optional(enabledLanguages(filter)) : std::nullopt;
   const std::optional<QStringList> beaconIds = beaconTexts(filter);
-  WorldServerData::shared()->forEachObject(false, [&](const std::shared_ptr<ObjectData>& object, bool&) {
-    if (!isAskedFor(*object, filter, languages)) return;
-    if (box && !liesInBox(*object, *box)) return;
-    if (beaconIds && !hasFirstBeaconAmong(*object, *beaconIds)) return;
+  const std::optional<Bounds> bounds = box ? std::optional(boundsOf(*box)) : std::nullopt;
+  // Taken under one lock: every list of a run looks at each held object. The place and the beacons first: they leave
+  // out most of a city for a list of the places near.
+  const auto objects = WorldServerData::shared()->snapshot();
+  const auto* points = bounds ? &heldServerPoints(objects) : nullptr;
+  for (std::size_t index = 0; index < objects.size(); ++index) {
+    const auto& object = objects[index];
+    if (!object) continue;
+    if (points && !liesInBox((*points)[index], *bounds)) continue;
+    if (beaconIds && !hasFirstBeaconAmong(*object, *beaconIds)) continue;
+    if (!isAskedFor(*object, filter, languages)) continue;
     const auto score = object->filterScore(filter, true).score;
     if (!score || *score > 0) ids.insert(object->objectId());
-  });
+  }
   return ids;
 }
 
@@ -88,28 +95,48 @@ bool ObjectListSelection::isAskedFor(const ObjectData& object, const FilterData&
   return !namesLanguage;
 }
 
+ObjectListSelection::Bounds ObjectListSelection::boundsOf(const QJsonObject& box) {
+  return {box.value(QStringLiteral("minLat")).toDouble(), box.value(QStringLiteral("maxLat")).toDouble(),
+          box.value(QStringLiteral("minLong")).toDouble(), box.value(QStringLiteral("maxLong")).toDouble()};
+}
+
+std::vector<LocationArea> ObjectListSelection::serverPoints(const ObjectData& object) {
+  // Objects and activators name their point with the same tag.
+  if (const auto own = object.locationArea(ActivatorData::objectCoordsKey)) return {*own};
+  std::vector<LocationArea> points;
+  for (const auto& [activatorId, activator] : object.activators()) {
+    if (const auto point = activator ? activator->locationArea(ActivatorData::objectCoordsKey) : std::nullopt)
+      points.push_back(*point);
+  }
+  return points;
+}
+
+// Reading the points is most of the work of a list over a place; the lists of a run come one after the other on the
+// main thread, with no change of the objects between them.
+const std::vector<std::vector<LocationArea>>& ObjectListSelection::heldServerPoints(
+    const std::vector<std::shared_ptr<ObjectData>>& objects) {
+  static qint64 readAt = -1;
+  static std::vector<std::vector<LocationArea>> points;
+  const qint64 position = WorldServerData::shared()->objectChanges().position();
+  if (position == readAt && points.size() == objects.size()) return points;
+  points.clear();
+  points.reserve(objects.size());
+  for (const auto& object : objects) points.push_back(object ? serverPoints(*object) : std::vector<LocationArea>{});
+  readAt = position;
+  return points;
+}
+
 // The server places an object at one point, its own or else one of its activators', and lists it for a box only
 // when that point lies inside. The local filter passes an object whose area, or any activator's area, overlaps the
 // circle, which reaches past the box by the radii, and places a picture where it was taken, which the server does
 // not know. Which activator the server takes for an object without a point of its own is its affair, so all of
 // them must lie inside. The bounds are compared as the server compares them, with the numbers sent.
-bool ObjectListSelection::liesInBox(const ObjectData& object, const QJsonObject& box) {
-  const auto inside = [&box](const LocationArea& point) {
-    return point.latitude >= box.value(QStringLiteral("minLat")).toDouble() &&
-           point.latitude <= box.value(QStringLiteral("maxLat")).toDouble() &&
-           point.longitude >= box.value(QStringLiteral("minLong")).toDouble() &&
-           point.longitude <= box.value(QStringLiteral("maxLong")).toDouble();
+bool ObjectListSelection::liesInBox(const std::vector<LocationArea>& points, const Bounds& bounds) {
+  const auto inside = [&bounds](const LocationArea& point) {
+    return point.latitude >= bounds.minLatitude && point.latitude <= bounds.maxLatitude &&
+           point.longitude >= bounds.minLongitude && point.longitude <= bounds.maxLongitude;
   };
-  // Objects and activators name their point with the same tag.
-  if (const auto own = object.locationArea(ActivatorData::objectCoordsKey)) return inside(*own);
-  bool placed = false;
-  for (const auto& [activatorId, activator] : object.activators()) {
-    const auto point = activator ? activator->locationArea(ActivatorData::objectCoordsKey) : std::nullopt;
-    if (!point) continue;
-    if (!inside(*point)) return false;
-    placed = true;
-  }
-  return placed;
+  return !points.empty() && std::all_of(points.begin(), points.end(), inside);
 }
 
 // The server lists an object for beacons by the first beacon of its activators' ranges alone, as the text it was

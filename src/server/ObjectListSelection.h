@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LocationArea.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -46,7 +48,21 @@ class ObjectListSelection {
   static std::vector<QJsonObject> locationBoxes(const FilterData& filter);
   // The beacon numbers the selection sends, as decimal texts in ascending order; absent without beacons.
   static std::optional<QStringList> beaconTexts(const FilterData& filter);
-  static bool liesInBox(const ObjectData& object, const QJsonObject& box);
+  // A box's bounds as numbers, read once for all the objects.
+  struct Bounds {
+    double minLatitude;
+    double maxLatitude;
+    double minLongitude;
+    double maxLongitude;
+  };
+  static Bounds boundsOf(const QJsonObject& box);
+  // The points by which the server places the object: its own, else those of its activators; none when it has none.
+  static std::vector<LocationArea> serverPoints(const ObjectData& object);
+  // The server points of the held objects in id order, read anew only when the objects changed: the lists of one run
+  // share them.
+  static const std::vector<std::vector<LocationArea>>& heldServerPoints(
+      const std::vector<std::shared_ptr<ObjectData>>& objects);
+  static bool liesInBox(const std::vector<LocationArea>& points, const Bounds& bounds);
   static bool hasFirstBeaconAmong(const ObjectData& object, const QStringList& beaconIds);
   QJsonObject select() const;
   void addOwnCriteria(QJsonObject& select) const;

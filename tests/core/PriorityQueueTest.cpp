@@ -107,6 +107,19 @@ TEST(PriorityQueueTest, PopsLowestPriorityBelowTheParkingBound) {
   }
 }
 
+// A download queue holds many files of equal value: they go in the order they were queued, one lowered to their
+// value after them.
+TEST(PriorityQueueTest, EqualPrioritiesPopInTheOrderTheyGotThem) {
+  Queue queue;
+  for (const char* key : {"c", "a", "e", "b"}) queue.push(key, {}, 1);
+  queue.push("d", {}, 5);
+  queue.update("d", 1);
+  queue.push("e", {}, 0.5);
+  QStringList popped;
+  while (const auto next = queue.pop()) popped.append(std::get<0>(*next));
+  EXPECT_EQ(popped, QStringList({"e", "c", "a", "b", "d"}));
+}
+
 TEST(PriorityQueueTest, ParkedEntryPopsOnceLowered) {
   Queue queue;
   queue.push("parked", {"p"}, 100000);

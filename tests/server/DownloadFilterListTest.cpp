@@ -375,6 +375,46 @@ TEST_F(DownloadListRunTest, ARunDecidesAsAFreshSchedulerWouldAfterEachChange) {
   }
 }
 
+// How many of the queues count each key for the progress, as each queue tells it.
+DownloadListQueue::SharedCounts countedByEach(const std::vector<const DownloadListQueue*>& queues) {
+  DownloadListQueue::SharedCounts counts;
+  for (const auto* queue : queues) {
+    queue->forEachKey([&counts](const DownloadQueueKey& key, bool counted) {
+      if (counted) ++counts[key];
+    });
+  }
+  return counts;
+}
+
+// The progress looks a key up once in counts the lists share: they follow each list's own through changes of the
+// objects, a queue taken over by the next run's list, and a list dropped.
+TEST_F(DownloadListRunTest, SharedProgressCountsFollowEachListsOwn) {
+  WorldServerData::shared()->groups()->insert(UserGroupServerData::initWithGroupId("GM"));
+  storeRoom("ROOM-A", "A", "en");
+  storeRoom("ROOM-B", "B", "en");
+  WorldServerData::shared()->findObject("ROOM-B")->setTagValue(TaggableData::creatorIdKey, userId);
+  downloads->setPriorityObject("Active spot", "MUSEUM", DownloadMode::objectRecursive, nullptr, 1);
+  runLists();
+  const auto lists = downloads->filterList();
+  ASSERT_EQ(lists.size(), 2U);
+  DownloadListQueue::SharedCounts counts;
+  for (const auto& entry : lists) entry->listQueue.shareCounts(&counts);
+  EXPECT_EQ(counts, countedByEach({&lists[0]->listQueue, &lists[1]->listQueue}));
+  EXPECT_FALSE(counts.empty());
+
+  storeRoom("ROOM-C", "C", "en");
+  WorldServerData::shared()->removeObject("ROOM-A");
+  downloads->tick();
+  EXPECT_EQ(counts, countedByEach({&lists[0]->listQueue, &lists[1]->listQueue}));
+
+  DownloadListQueue taken = std::move(lists[0]->listQueue);
+  EXPECT_EQ(counts, countedByEach({&taken, &lists[1]->listQueue}));
+  taken.shareCounts(nullptr);
+  EXPECT_EQ(counts, countedByEach({&lists[1]->listQueue}));
+  lists[1]->listQueue.shareCounts(nullptr);
+  EXPECT_TRUE(counts.empty());
+}
+
 }  // namespace
 
 }  // namespace download_filter_list_test

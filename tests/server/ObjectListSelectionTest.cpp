@@ -352,6 +352,23 @@ TEST_F(ObjectListSelectionTest, AListOfAPlaceHoldsObligatoryOnlyWhatItsBoxHolds)
   expectObligatory(filter, objects);
 }
 
+// The lists of a run share the places they read: an object or activator that moves between two lists is read anew.
+TEST_F(ObjectListSelectionTest, AListOfAPlaceReadsAnObjectThatMovedSinceTheLastListAnew) {
+  addGroup("", true);
+  const std::vector<HeldObject> objects{{"moves out", {{"ObjectCoords", placeAt(60, 0, 10)}}, {}, true},
+                                        {"its activator moves in", {}, {activatorAt(500, 0, 5)}, false}};
+  addServerObjects(objects);
+  auto filter = blankFilter();
+  filter->setLocationArea(LocationArea{centreLatitude, centreLongitude, 100});
+  expectObligatory(filter, objects);
+  const auto world = WorldServerData::shared();
+  world->findObject("moves out")->setTagValue("ObjectCoords", placeAt(500, 0, 10));
+  const auto& activators = world->findObject("its activator moves in")->activators();
+  ASSERT_EQ(activators.size(), 1U);
+  activators.begin()->second->setTagValue("ObjectCoords", placeAt(20, 0, 5));
+  expectObligatory(filter, {{"moves out", {}, {}, false}, {"its activator moves in", {}, {}, true}});
+}
+
 // The local filter passes an activator for every beacon of its range, while the server matches the range's first
 // beacon alone, as the text it is sent.
 TEST_F(ObjectListSelectionTest, AListOfBeaconsHoldsObligatoryOnlyObjectsWhoseFirstBeaconItSends) {
