@@ -1,6 +1,7 @@
 #include "app/DemoTourWalk.h"
 
 #include "core/Localization.h"
+#include "model/ActivatorData.h"
 #include "model/MediaContainerData.h"
 #include "model/MediaEntryData.h"
 #include "model/ObjectLocalData.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/CustomAlertView.h"
 #include "playback/AudioDataManager.h"
 #include "playback/MainPreviewManager.h"
+#include "sensing/PhysicalObjectsManager.h"
 #include "ui/preview/ObjectPlayerCell.h"
 #include "ui/preview/ObjectPlayerCellData.h"
 #include "ui/preview/PreviewDataSource.h"
@@ -20,9 +22,15 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 
 constexpr int tickMilliseconds = 200;
+// The tour's frames go by in real time from the first press on: a busy machine, which learns the pictures seconds
+// after they came, would let the first pieces pass unsearched. The first press waits for them, at most this long
+// after the walk began, so that a picture that never comes holds the walk no longer.
+constexpr qint64 longestWaitForPicturesMilliseconds = 90000;
 // The scan screen searches the frames until it finds something; one that finds nothing for this long is closed.
 constexpr qint64 longestScanMilliseconds = 60000;
 // Once the scan screen has closed, the home shows what was found within moments.
@@ -63,7 +71,7 @@ void DemoTourWalk::step() {
   answerFirstStartQuestion();
   switch (_phase) {
     case Phase::waitingForHome:
-      if (_home->objectData() && _home->scanButton()->isEnabled() && !scanScreenIsOpen()) {
+      if (_home->objectData() && _home->scanButton()->isEnabled() && !scanScreenIsOpen() && picturesAreLearnt()) {
         say(QStringLiteral("the home shows ") + nameOf(_home->objectData()->objectId()));
         pressScan();
       }
@@ -100,6 +108,25 @@ void DemoTourWalk::answerFirstStartQuestion() {
     cell->actionButton()->click();
     return;
   }
+}
+
+// Every picture that the objects on the device name is on the device and searched for.
+bool DemoTourWalk::picturesAreLearnt() {
+  if (_inPhase.elapsed() > longestWaitForPicturesMilliseconds) {
+    if (!std::exchange(_picturesOverdue, true)) say(QStringLiteral("pictures not all learnt; scanning all the same"));
+    return true;
+  }
+  const auto manager = PhysicalObjectsManager::shared();
+  bool learnt = true;
+  forEachObjectInWorlds(false, [&](const std::shared_ptr<ObjectData>& object) {
+    for (const QString& activatorId : object->activatorIds()) {
+      const auto activator = object->findActivator(activatorId);
+      if (activator && activator->activatorType() == ActivatorData::ActivatorType::sight &&
+          !manager->visualRecoActivatorIds().contains(activatorId))
+        learnt = false;
+    }
+  });
+  return learnt;
 }
 
 void DemoTourWalk::pressScan() {

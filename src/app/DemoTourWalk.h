@@ -13,7 +13,8 @@ class CustomAlertView;
 class PreviewViewController;
 
 // A visitor for a guide that nobody can touch (the run command without a display): accepts the terms and turns
-// on the group that the first start asks about, then presses Scan, lets the guide present what it found and
+// on the group that the first start asks about, then, once the guide searches for the pictures of the objects on
+// the device, presses Scan, lets the guide present what it found and
 // speak it to the end, the texts that follow the object's own included (pressing play where a code's object
 // waits for it), and presses Scan again, until the presses bring nothing new. The presses are the buttons a
 // visitor would press, and every step is a plain log line, so that what the guide does without a screen can be
@@ -44,6 +45,7 @@ class DemoTourWalk {
   void noteSpokenText(const std::optional<QString>& mediaId);
   void finish();
   bool scanScreenIsOpen() const;
+  bool picturesAreLearnt();
   std::optional<QString> textToPlay() const;
   static QString nameOf(const QString& objectId);
   static void say(const QString& line);
@@ -59,6 +61,7 @@ class DemoTourWalk {
   std::optional<QString> _spokenText;
   bool _newlyPresented = false;
   bool _playPressed = false;
+  bool _picturesOverdue = false;
   int _fruitlessPresses = 0;
   int _presses = 0;
   bool _over = false;

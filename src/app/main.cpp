@@ -73,8 +73,10 @@ int main(int argc, char** argv) {
   }
   // Background operations (storing a download, speaking) would run on into Qt's teardown and crash there, in an
   // image reader without its plugins or a stream without its device. What waits is cancelled, what runs may end;
-  // what it hands the main thread on the way is served, then dropped.
-  OperationQueue::endAll(std::chrono::seconds(10), [] { QCoreApplication::processEvents(); });
+  // what it hands the main thread on the way is served, then dropped. Work that keeps the end waiting that long is
+  // a fault of its own, and the log says so.
+  if (!OperationQueue::endAll(std::chrono::seconds(10), [] { QCoreApplication::processEvents(); }))
+    Log::print(QStringLiteral("Background work still running after 10 s at the end; the guide ends without it"));
   QCoreApplication::removePostedEvents(nullptr);
   return 0;
 }

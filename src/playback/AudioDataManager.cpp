@@ -9,6 +9,7 @@
 #include "platform/app/IdleTimer.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
+#include "platform/app/MainThreadEnding.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/audio/AudioFileDecoder.h"
 #include "platform/audio/AudioOutput.h"
@@ -70,7 +71,9 @@ RecordingEnd endOf(const AudioRecorder& recorder) {
 }  // namespace
 
 std::shared_ptr<AudioDataManager> AudioDataManager::shared() {
-  return SharedInstance<AudioDataManager>::get([] { return std::make_shared<AudioDataManager>(); });
+  // The capture queue asks whether a recording runs, which holds the manager a moment; its status timer and its
+  // output's belong to the main thread.
+  return SharedInstance<AudioDataManager>::get([] { return MainThreadEnding::share(new AudioDataManager()); });
 }
 
 AudioDataManager::AudioDataManager(std::shared_ptr<AudioSession> session, std::shared_ptr<AudioOutput> output)

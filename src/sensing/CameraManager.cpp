@@ -5,6 +5,7 @@
 #include "core/PermissionRequests.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
+#include "platform/app/MainThreadEnding.h"
 #include "platform/app/SharedInstance.h"
 #include "sensing/DevicePositionManager.h"
 
@@ -15,7 +16,8 @@ std::shared_ptr<CameraManager> CameraManager::shared() {
 }
 
 std::shared_ptr<CameraManager> CameraManager::create(std::shared_ptr<FrameSource> captureDevice, Clock clock) {
-  auto manager = std::shared_ptr<CameraManager>(new CameraManager(std::move(captureDevice), std::move(clock)));
+  // A frame being handled on the preview queue holds the manager, and with it the frame source's timers.
+  auto manager = MainThreadEnding::share(new CameraManager(std::move(captureDevice), std::move(clock)));
   manager->setUpCaptureDevice();
   return manager;
 }

@@ -7,6 +7,7 @@
 #include "platform/app/DefaultsStore.h"
 #include "platform/app/Log.h"
 #include "platform/app/MainQueue.h"
+#include "platform/app/MainThreadEnding.h"
 #include "platform/app/OperationQueue.h"
 #include "platform/app/SharedInstance.h"
 #include "sensing/CameraManager.h"
@@ -57,7 +58,9 @@ std::shared_ptr<DevicePositionManager> DevicePositionManager::shared() {
 
 std::shared_ptr<DevicePositionManager> DevicePositionManager::create(std::shared_ptr<DeviceSensors> sensors,
                                                                      const QUuid& beaconId) {
-  auto manager = std::shared_ptr<DevicePositionManager>(new DevicePositionManager(std::move(sensors), beaconId));
+  // The capture queue holds the manager while it searches a frame, and the beacon timer and the sensors' sources
+  // belong to the main thread.
+  auto manager = MainThreadEnding::share(new DevicePositionManager(std::move(sensors), beaconId));
   manager->start();
   return manager;
 }

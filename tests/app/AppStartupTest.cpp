@@ -1,4 +1,5 @@
 #include "app/AppStartup.h"
+#include "app/DemoTourWalk.h"
 
 #include "core/Localization.h"
 #include "core/SequencedAlert.h"
@@ -11,6 +12,8 @@
 #include "model/WorldLocalData.h"
 #include "model/WorldServerData.h"
 #include "platform/app/DefaultsStore.h"
+#include "platform/app/Log.h"
+#include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/ui/ActionableView.h"
@@ -532,7 +535,7 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
       ASSERT_TRUE(cell);
       cell->playPauseButton()->click();
     }
-    EXPECT_TRUE(waitUntil([&] { return player->playedMainSpeakId().has_value(); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return player->playedMainSpeakId().has_value(); }));
     if (player->playedMainSpeakId()) {
       EXPECT_TRUE(preview->objectData()->mediaContainer()->mediaEntry(*player->playedMainSpeakId()));
     }
@@ -587,6 +590,46 @@ TEST(AppStartupTest, TheGuideWalksTheDemoTourOnAFreshHome) {
 // a quick one): once the pictures of the pieces on the tour are on the device, the scan screen looks for them, with the
 // tour's sensors and on a machine without any location source, which searches by sight alone. The tour's frames begin
 // at the harbour, so a first scan that cannot see the pictures yet walks past them to the lantern's code.
+// The tour's frames go by in real time from the first press on. The built-in visitor presses Scan only once the guide
+// searches for every picture of the tour, however late a busy machine has learnt them, so that the first pieces are
+// not passed unsearched.
+TEST(AppStartupTest, TheBuiltInVisitorPressesScanOnceEveryPictureIsSearchedFor) {
+  TemporaryHome home;
+  ContentServerProcess server;
+  ASSERT_TRUE(server.isListening()) << server.errorOutput().toStdString();
+  const ScopedEnvironment environment{{"GUIDE_SOCKET_PORT", QString::number(server.port())},
+                                      {"GUIDE_CAMERA_SOURCE", demo.filePath("tour/frames")},
+                                      {"GUIDE_SENSOR_SCRIPT", demo.filePath("tour/sensors.jsonl")},
+                                      {"GUIDE_GEOCODER_URL", QString()},
+                                      {"GUIDE_AUDIO_OUTPUT_FILE", home.filePath("spoken.wav")},
+                                      {"LANGUAGE", "en"}};
+  QStringList sightIds;
+  for (const auto& [name, object] : demoObjects()) sightIds += object.sightIds;
+  const Animations::Disabled noAnimations;
+  AppStartup startup(std::make_shared<AppServices>());
+  startup.start();
+  // Looked at as the press is told, on the main thread; the lines of other threads are let pass untouched.
+  std::optional<QStringList> unsearchedAtThePress;
+  QStringList told;
+  Log::setSink([&](const QString& line) {
+    if (!line.startsWith("Demo walk: ") || !MainQueue::isMainThread()) return;
+    told << line;
+    if (line != "Demo walk: Scan pressed" || unsearchedAtThePress) return;
+    const auto searched = PhysicalObjectsManager::shared()->visualRecoActivatorIds();
+    unsearchedAtThePress = QStringList();
+    for (const QString& sightId : sightIds) {
+      if (!searched.contains(sightId)) unsearchedAtThePress->append(sightId);
+    }
+  });
+  DemoTourWalk walk(startup.home());
+  ASSERT_TRUE(waitUntil([&] { return unsearchedAtThePress.has_value(); }, 120s)) << told.join('\n').toStdString();
+  EXPECT_TRUE(unsearchedAtThePress->isEmpty()) << "not searched for: " << unsearchedAtThePress->join(", ").toStdString();
+  Log::setSink({});
+  startup.window().close();
+  drainMainQueue();
+  SharedInstances::resetAll();
+}
+
 TEST(AppStartupTest, TheFirstScanRecognisesAPictureOnceItIsOnTheDeviceWithOrWithoutALocation) {
   struct Case {
     const char* name;
@@ -621,9 +664,18 @@ TEST(AppStartupTest, TheFirstScanRecognisesAPictureOnceItIsOnTheDeviceWithOrWith
       return std::all_of(pictureHolders.begin(), pictureHolders.end(),
                          [](const auto& holder) { return QFile::exists(*ActivatorData::sightImageURL(holder.first)); });
     };
+    // The tour's frames go on in real time: on a busy machine they would pass the pictures before their models are
+    // built, so the scan starts once the builders have answered.
+    const auto picturesSearchedFor = [&] {
+      const auto manager = SharedInstance<PhysicalObjectsManager>::existing();
+      return manager && std::all_of(pictureHolders.begin(), pictureHolders.end(), [&](const auto& holder) {
+               return manager->visualRecoActivatorIds().contains(holder.first);
+             });
+    };
     ASSERT_TRUE(waitUntil([&] {
       visitor.answer();
-      return picturesOnTheDevice() && preview->scanButton()->isEnabled() && !preview->presentedViewController();
+      return picturesOnTheDevice() && picturesSearchedFor() && preview->scanButton()->isEnabled() &&
+             !preview->presentedViewController();
     }, 90s));
 
     preview->scanButton()->click();
@@ -765,7 +817,7 @@ TEST(AppStartupTest, WhatASwitchThereAndBackOrClearingTookAwayComesBackWhenWante
              ServerCommunicationManager::shared()->connectionApproved();
     }, 15s));
   }
-  EXPECT_TRUE(waitUntil(museumIsBack, 10s)) << state();
+  EXPECT_TRUE(waitUntil(museumIsBack)) << state();
 
   const DemoObject& orchard = visit.objects.at("Orchard in Spring");
   GeneralSettingsViewController::clearAllObjects();

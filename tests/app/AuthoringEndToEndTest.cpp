@@ -568,7 +568,7 @@ TEST_F(AuthoringEndToEndTest, TheCuratorAuthorsAndPublishesANewPieceThatOutlives
   EXPECT_EQ(preview->objectData()->tagValue("Description_en"), newTitle.at("en")) << "as last published";
   const auto player = preview->dataSource()->mainPlayerSectionData();
   ASSERT_TRUE(player);
-  EXPECT_TRUE(waitUntil([&] { return player->playedMainSpeakId().has_value(); }, 10s));
+  EXPECT_TRUE(waitUntil([&] { return player->playedMainSpeakId().has_value(); }));
   EXPECT_TRUE(waitUntil([&] { return audibleWavSeconds(spoken) > 0.5; }, 30s));
   Screenshots::saveAtPhoneSizes(startup->window(), "authoring", "17-visitor");
 

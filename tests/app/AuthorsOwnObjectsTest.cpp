@@ -171,6 +171,7 @@ class AuthorsOwnObjectsTest : public ::testing::Test {
   // The published bell swiped from its row once its trained picture is here, and cloned: the clone's editor on top.
   void cloneTheBell() {
     ASSERT_TRUE(waitUntil([] { return QFile::exists(*ActivatorData::sightImageURL("BELL-SIGHT")); }, 15s));
+    ASSERT_TRUE(offersClone("BELL"));
     ASSERT_NO_FATAL_FAILURE(swipeAction(list(), "BELL", 80, "Clone"));
     ASSERT_TRUE(waitUntil(
         [&] { return std::dynamic_pointer_cast<ObjectTabBarController>(stack->topViewController()) != nullptr; }));
@@ -179,6 +180,16 @@ class AuthorsOwnObjectsTest : public ::testing::Test {
     return *static_cast<ObjectsListView*>(ownObjects->tabView(WorldDataViewController::TabIndex::objects));
   }
   QStringList rows() { return list().model()->objectIds(); }
+  // Her rights to create come with an answer of their own, which a slow link or a busy machine may bring after the
+  // rows; until then a row offers no clone.
+  bool offersClone(const QString& objectId) {
+    return waitUntil([&] {
+      const int row = static_cast<int>(rows().indexOf(objectId));
+      if (row < 0) return false;
+      const auto actions = list().model()->leadingActions(row);
+      return std::find(actions.begin(), actions.end(), ObjectsListModel::SwipeAction::clone) != actions.end();
+    });
+  }
   void tapRowOf(const QString& objectId) {
     const int row = static_cast<int>(rows().indexOf(objectId));
     ASSERT_GE(row, 0) << objectId.toStdString() << " is not listed";
@@ -351,7 +362,7 @@ class ObjectLinksTest : public AuthorsOwnObjectsTest {
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
     const std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(onStandIn)));
-    if (!waitUntil([&] { return reply->isFinished(); }, 10s) || reply->error() != QNetworkReply::NoError) return {};
+    if (!waitUntil([&] { return reply->isFinished(); }) || reply->error() != QNetworkReply::NoError) return {};
     const QString page = QString::fromUtf8(reply->readAll());
     const QString marker = "src=\"data:image/gif;base64,";
     const qsizetype start = page.indexOf(marker);
@@ -784,6 +795,7 @@ TEST_F(AuthorsOwnObjectsOnAWeakLinkTest, AMergeOrCloneWaitsForThePictureThatHasN
   ASSERT_NO_FATAL_FAILURE(signInWithOwnObjects());
   ASSERT_NO_FATAL_FAILURE(openOwnObjects());
   ASSERT_TRUE(waitUntil([&] { return rows().contains("LAMP") && rows().contains("BELL"); }, 15s));
+  ASSERT_TRUE(offersClone("BELL"));
   const QString picture = *ActivatorData::sightImageURL("BELL-SIGHT");
   ASSERT_FALSE(QFile::exists(picture)) << "the weak link holds the picture back";
   const QString bell = "“Bronze bell”";

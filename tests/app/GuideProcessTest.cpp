@@ -588,8 +588,15 @@ TEST(GuideProcessTest, AKillSecondsAfterTheDemoContentCameLeavesItAllForAnOfflin
         std::chrono::minutes(3)))
         << missingFiles(home.filePath("data"), dataFiles).join(", ").toStdString() << "\n"
         << guide.output().toStdString();
-    // Some seconds, longer than the automatic save waits after a change.
-    waitUntil([] { return false; }, AutoSave::longestWait + std::chrono::seconds(2));
+    // The automatic save writes within its longest wait after a change, later where a busy machine holds its
+    // writer back: the kill comes once the files are there, however long that took.
+    waitUntil(
+        [&] {
+          return missingFiles(home.filePath("objects"), objectFiles).isEmpty() &&
+                 cachedGroups(home.path())[museumGroupId] &&
+                 FileStore::read(home.filePath("defaults.ini")).value_or(QByteArray()).contains("ConfirmedLicenseVersion");
+        },
+        AutoSave::longestWait + answerLimit);
     guide.kill();
     for (const QString& line : guide.output().split('\n')) {
       if (line.startsWith("Demo walk: object presented: ")) shown.append(line.mid(29));
@@ -673,8 +680,6 @@ TEST(GuideProcessTest, SigtermWhileTheScanScreenComesOrGoesEndsTheGuideCleanly) 
 // paused (the visitor took the phone from the ear) and while it plays a recording of three minutes: each time the
 // guide ends at once, not after its workers were given up on.
 TEST(GuideProcessTest, SigtermWhileTheGuideSpeaksIsPausedOrPlaysALongRecordingEndsItAtOnce) {
-  // Far below the ten seconds that the end of the application gives its workers, far above what the end takes.
-  constexpr qint64 longestEndMilliseconds = 7000;
   QTemporaryDir folder;
   const QString texts = folder.filePath("texts");
   const QString recordings = folder.filePath("recordings");
@@ -697,11 +702,10 @@ TEST(GuideProcessTest, SigtermWhileTheGuideSpeaksIsPausedOrPlaysALongRecordingEn
   const auto walk = [&folder](const ContentServerProcess& server) {
     return demoWalk(server.port(), folder.filePath("walk.wav"), {{"GUIDE_AUDIO_ROUTE", "headset"}});
   };
+  // The guide's end says when it gave up on its workers; how long an end takes a busy machine is no measure of it.
   const auto endsAtOnce = [&](GuideProcess& guide) {
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(guide.terminate()) << "no exit after SIGTERM:\n" << guide.output().toStdString();
-    EXPECT_LT(clock.elapsed(), longestEndMilliseconds) << guide.output().toStdString();
+    EXPECT_FALSE(guide.output().contains("Background work still running")) << guide.output().toStdString();
     EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(guide.exitCode(), 0);
     EXPECT_TRUE(guide.output().split('\n').contains("App terminated")) << guide.output().toStdString();

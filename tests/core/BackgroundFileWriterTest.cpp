@@ -214,10 +214,11 @@ TEST_F(BackgroundFileWriterTest, AFileThatKeepsFailingIsTriedAgainOnlyAfterGrowi
   std::function<void(bool)> handOver = [&](bool written) {
     if (!written) FileStore::writeInBackground(groups, QByteArray::number(++version), handOver);
   };
-  handOver(false);
-  waitUntil([] { return false; }, 3s);
   const auto attempts = [&log] { return log.lines().filter("Could not write file ServerGroups.json").size(); };
-  EXPECT_GE(attempts(), 1);
+  handOver(false);
+  // Counted from the first attempt, however late a busy machine lets the writer make it.
+  ASSERT_TRUE(waitUntil([&] { return attempts() >= 1; }));
+  waitUntil([] { return false; }, 3s);
   EXPECT_LE(attempts(), 3);
 
   ASSERT_TRUE(QDir().rmdir(groups));

@@ -13,6 +13,7 @@
 #include "platform/audio/WavFileAudioOutput.h"
 #include "playback/AudioDataManager.h"
 #include "settings/SettingsManager.h"
+#include "support/QtWarningCapture.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <thread>
 
 namespace audio_data_manager_test {
 
@@ -507,6 +510,27 @@ TEST_F(AudioDataManagerTest, ThePlayedEntrysSpeechLandsInTheWavOutputFile) {
   EXPECT_NEAR(heard.duration(), spoken->audio.duration(), 0.02);
   const auto* samples = reinterpret_cast<const qint16*>(heard.samples.constData());
   EXPECT_GT(*std::max_element(samples, samples + heard.frameCount()), 3000) << "speech, not silence";
+}
+
+// The scan screen asks on its capture queue whether a recording runs, which holds the shared manager a moment. Let go
+// of last there, after the main thread let go of it, the manager still ends on the main thread, with the status timer
+// of the recording it plays and its output's: ended on the capture queue, they would fire on the freed manager.
+TEST_F(AudioDataManagerTest, TheSharedManagerLetGoOfLastOnTheCaptureQueueEndsOnTheMainThread) {
+  copyTone("F1");
+  qputenv("GUIDE_AUDIO_OUTPUT_FILE", home.filePath("guide.wav").toUtf8());
+  SharedInstance<AudioDataManager>::reset();
+  auto playing = AudioDataManager::shared();
+  qunsetenv("GUIDE_AUDIO_OUTPUT_FILE");
+  playing->setPlayingDelegate(delegate);
+  ASSERT_TRUE(playing->play("F1", false, "en", false));
+  ASSERT_TRUE(waitUntil([&] { return !delegate->progress.empty(); })) << "the status timer runs";
+  const QtWarningCapture warnings;
+
+  SharedInstance<AudioDataManager>::reset();
+  std::thread captureQueue([held = std::exchange(playing, nullptr)]() mutable { held.reset(); });
+  captureQueue.join();
+  drainMainQueue();
+  EXPECT_EQ(warnings.lines(), QStringList());
 }
 
 TEST_F(AudioDataManagerTest, ARefusedMicrophoneRequestLeadsToTheSettingsAlert) {

@@ -23,7 +23,7 @@ class CommandsAgainstServerTest : public DataRequestFixture {
   QString contentFolder() const override { return fixturePath(QStringLiteral("scanned-codes")); }
 
   void SetUp() override {
-    DataRequestFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DataRequestFixture::SetUp());
     DefaultsStore::shared()->setValue("links/adminLinkPrefix", admin);
     SharedInstance<DownloadsManager>::replace(
         DownloadsManager::create(std::make_shared<FakeDataRequest>(), [] { return false; }));

@@ -3,11 +3,13 @@
 #include "core/AlertQueue.h"
 #include "platform/app/MainQueue.h"
 #include "platform/app/SharedInstance.h"
+#include "platform/capture/ImageFolderFrameSource.h"
 #include "platform/capture/ScriptedFrameSource.h"
 #include "platform/location/ReplayDeviceSensors.h"
 #include "sensing/CameraViewInfo.h"
 #include "sensing/DevicePositionManager.h"
 #include "sensing/PhysicalObjectsManager.h"
+#include "support/QtWarningCapture.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -241,6 +243,37 @@ TEST_F(CameraManagerTest, OnTheCaptureQueueAMissingPositionManagerIsNeverUsed) {
   EXPECT_EQ(delivered(), 0u);
   EXPECT_TRUE(objects->visibleObjects().empty());
   SharedInstance<CameraManager>::reset();
+}
+
+// A frame being handled on the preview queue holds the manager. When the main thread let go of it meanwhile, the
+// manager ends on the main thread all the same, and with it the frame source whose timer runs in the main thread's
+// loop: ended on the preview queue, the timer would stay registered there and fire on the freed source.
+TEST_F(CameraManagerTest, LetGoOfLastOnThePreviewQueueItEndsOnTheMainThread) {
+  class HoldingDelegate : public PreviewImageDelegate {
+   public:
+    void onPreviewImage(const QImage& /*image*/, const std::shared_ptr<const CameraViewInfo>& /*pose*/) override {
+      entered = true;
+      released.wait(false);
+    }
+    std::atomic<bool> entered = false;
+    std::atomic<bool> released = false;
+  };
+  ASSERT_TRUE(portrait.save(dir.filePath(QStringLiteral("frame.png"))));
+  auto folder = ImageFolderFrameSource::create(dir.path(), 50, true);
+  ASSERT_TRUE(folder);
+  const std::weak_ptr<FrameSource> frames = folder;
+  const auto holding = std::make_shared<HoldingDelegate>();
+  manager = CameraManager::create(std::move(folder), [this] { return now; });
+  manager->setPreviewImageDelegate(holding);
+  manager->start();
+  ASSERT_TRUE(waitUntil([&] { return holding->entered.load(); }));
+  const QtWarningCapture warnings;
+
+  manager.reset();
+  holding->released = true;
+  holding->released.notify_all();
+  EXPECT_TRUE(waitUntil([&] { return frames.expired(); }));
+  EXPECT_EQ(warnings.lines(), QStringList());
 }
 
 TEST(CameraManagerFocusTest, TheFocusedDistanceFollowsTheLensPosition) {

@@ -9,6 +9,7 @@
 #include "sensing/DevicePositionDelegate.h"
 #include "sensing/DevicePositionManager.h"
 #include "sensing/DeviceProximityDelegate.h"
+#include "support/QtWarningCapture.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -462,6 +463,23 @@ TEST_F(DevicePositionManagerTest, FirstAskedForOnAnotherThreadItIsMadeWhereItsSo
   EXPECT_TRUE(waitUntil([&] { return made->lastCameraView()->location != nullptr; }));
   SharedInstance<DevicePositionManager>::reset();
   qunsetenv("GUIDE_SENSOR_SCRIPT");
+}
+
+// The capture queue holds the manager while it searches a frame. When the main thread let go of it meanwhile, the
+// manager still ends on the main thread, with its beacon timer and the replay's timer: ended on the capture queue,
+// they would stay registered with the main thread's loop and fire on the freed manager.
+TEST_F(DevicePositionManagerTest, LetGoOfLastOnTheCaptureQueueItEndsOnTheMainThread) {
+  start({beaconsLine(0, {{spotMajor, 5, -60, Proximity::near, 2.0}}), locationLine(600, 48.2, 16.37)});
+  manager->setDelegate(delegate);
+  sensors->play();
+  const std::weak_ptr<ReplayDeviceSensors> replay = std::exchange(sensors, nullptr);
+  const QtWarningCapture warnings;
+
+  std::thread captureQueue([held = std::exchange(manager, nullptr)]() mutable { held.reset(); });
+  captureQueue.join();
+  EXPECT_FALSE(replay.expired()) << "ended on the capture queue";
+  EXPECT_TRUE(waitUntil([&] { return replay.expired(); }));
+  EXPECT_EQ(warnings.lines(), QStringList());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class AuthorFixture : public DataRequestFixture {
   QString contentFolder() const override { return fixturePath(QStringLiteral("content-authors")); }
 
   void SetUp() override {
-    DataRequestFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DataRequestFixture::SetUp());
     SettingsManager::shared()->setShowMyObjectsEnabled(true);
     ASSERT_TRUE(signIn(adaEmail, passwordHash));
     WorldLocalData::shared()->linkObjectsToServerWorld();

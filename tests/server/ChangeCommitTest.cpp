@@ -38,7 +38,7 @@ using ObjectOutcome = RequestOutcome<DataRequestStatus, std::optional<QString>, 
 class ChangeCommitTest : public DataRequestFixture {
  protected:
   void SetUp() override {
-    DataRequestFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DataRequestFixture::SetUp());
     signInWithEveryRight();
     // As at launch, so that a newly published object finds its server copy.
     WorldLocalData::shared()->linkObjectsToServerWorld();

@@ -17,8 +17,12 @@
 using namespace std::chrono_literals;
 
 void DataRequestFixture::SetUp() {
+  // Each keep-alive starts the link's periodic run (object lists, revisions, the device's place asked for), every
+  // 25 s by default: a test that a busy machine stretches past that would meet requests and alerts of its own
+  // midway. An hour between them keeps the run out of every test.
   server = std::make_unique<ContentServerProcess>(
-      QStringList{QStringLiteral("--content"), contentFolder()});
+      QStringList{QStringLiteral("--content"), contentFolder(), QStringLiteral("--ping-interval-ms"),
+                  QStringLiteral("3600000")});
   ASSERT_TRUE(server->isListening()) << server->errorOutput().toStdString();
   qputenv("GUIDE_SOCKET_PORT", QByteArray::number(server->port()));
   server->send({{QStringLiteral("recordPayloads"), true}});

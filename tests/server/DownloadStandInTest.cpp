@@ -58,7 +58,7 @@ class DownloadStandInTest : public DataRequestFixture {
   QString contentFolder() const override { return fixturePath(QStringLiteral("content-downloads")); }
 
   void SetUp() override {
-    DataRequestFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DataRequestFixture::SetUp());
     SettingsManager::shared()->setCurrentLanguageId("en");
     oldServerCopy = ObjectServerData::create();
     oldServerCopy->decode(serverObjectJson("DL-1", {{"Description", "Old organ"}}), CodingContext::serverMessage());
@@ -168,7 +168,7 @@ class FullDiskDownloadTest : public DownloadStandInTest {
     if (!disk.isMounted()) GTEST_SKIP() << "no disk of its own can be made here: " << disk.errorOutput().toStdString();
     qputenv("GUIDE_HOME", disk.path().toUtf8());
     SharedInstance<FileSystemManager>::reset();
-    DownloadStandInTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DownloadStandInTest::SetUp());
   }
 
   SmallDisk disk{1 << 20};
@@ -309,7 +309,7 @@ class AFileThatEndsTheConnectionTest : public DownloadStandInTest,
       // The link's message limit follows the largest recording; the picture's answer is well beyond it.
       DataFileWriter::maxRecordingSize = 16 * 1024;
     }
-    DownloadStandInTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DownloadStandInTest::SetUp());
     if (!GetParam().oversized) server->send({{"dropConnectionForFiles", QJsonArray{"PIC-D1"}}});
   }
   void TearDown() override {
@@ -388,7 +388,7 @@ class ALateTextAnswerTest : public DataRequestFixture, public ::testing::WithPar
   QString contentFolder() const override { return fixturePath(QStringLiteral("content-downloads")); }
 
   void SetUp() override {
-    DataRequestFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DataRequestFixture::SetUp());
     SettingsManager::shared()->setCurrentLanguageId("en");
     downloads = DownloadsManager::create(request, [this] { return approved; });
     SharedInstance<DownloadsManager>::replace(downloads);

@@ -72,7 +72,7 @@ class ListPruningStandInTest : public DataRequestFixture, public ::testing::With
   QString contentFolder() const override { return fixturePath(QStringLiteral("content-pruning")); }
 
   void SetUp() override {
-    DataRequestFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DataRequestFixture::SetUp());
     RegisteredDelegate<PhysicalObjectsDelegate>::set(surroundings);
     bool done = false;
     request->getGroupData("GS", [&done](DataRequestStatus, std::optional<QString>,
@@ -138,7 +138,7 @@ class FullListStandInTest : public DataRequestFixture {
 
   void SetUp() override {
     writeContent();
-    DataRequestFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DataRequestFixture::SetUp());
     RegisteredDelegate<PhysicalObjectsDelegate>::set(surroundings);
     surroundings->standAt(latitude, longitude);
     bool done = false;

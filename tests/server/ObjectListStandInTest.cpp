@@ -22,7 +22,7 @@ class ObjectListStandInTest : public DataRequestFixture {
   QString contentFolder() const override { return fixturePath(QStringLiteral("content-lists")); }
 
   void SetUp() override {
-    DataRequestFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DataRequestFixture::SetUp());
     // The lists name groups as the client knows them; fetch them as the scheduler would.
     for (const auto* groupId : {"GA", "GB"}) {
       bool done = false;

@@ -385,7 +385,9 @@ TEST_F(ServerLinkTest, ApprovalAsksForObjectListsAndFocusesTheRootObjectOnlyWhen
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SharedInstance<MainPreviewManager>::reset();
-    SharedInstance<DownloadsManager>::reset();
+    // A focus whose object the server turns down is dropped when that answer comes, which a busy machine may bring
+    // before the look below: no download starts, so that what stays focused is the approval's doing alone.
+    SharedInstance<DownloadsManager>::replace(DownloadsManager::create(nullptr, [] { return false; }));
     WorldServerData::shared()->groups()->insert(shownGroup);
     WorldServerData::shared()->addObject(shown);
     if (c.shownBefore) MainPreviewManager::shared()->setDelegate(screen);

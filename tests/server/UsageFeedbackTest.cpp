@@ -25,7 +25,7 @@ using Info = ServerCommunicationManager::UserFeedbackInfo;
 class UsageFeedbackTest : public DataRequestFixture {
  protected:
   void SetUp() override {
-    DataRequestFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DataRequestFixture::SetUp());
     ObjectOutcome outcome;
     request->objectData("OBJ-1", outcome.handler());
     ASSERT_TRUE(outcome.wait());

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -50,7 +52,8 @@ QUrl ContentServerProcess::url() const { return QUrl(QStringLiteral("ws://127.0.
 void ContentServerProcess::send(const QJsonObject& control) {
   _process.write(QJsonDocument(control).toJson(QJsonDocument::Compact) + '\n');
   const QString done = QStringLiteral("Control line %1 done").arg(++_controlLines);
-  waitUntil([&] { return errorOutput().contains(done) || _process.state() == QProcess::NotRunning; });
+  EXPECT_TRUE(waitUntil([&] { return errorOutput().contains(done) || _process.state() == QProcess::NotRunning; }))
+      << "the stand-in never took the control line " << QJsonDocument(control).toJson().toStdString();
 }
 
 QString ContentServerProcess::errorOutput() {

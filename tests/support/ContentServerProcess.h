@@ -13,9 +13,10 @@
 // The constructor waits until it listens; the destructor stops it.
 class ContentServerProcess {
  public:
-  // options: extra command-line options, e.g. {"--drop-acks", "echo"}.
+  // options: extra command-line options, e.g. {"--drop-acks", "echo"}. Node starts in half a second on an idle
+  // machine but in well over ten beside a build on two cores, so the start may take a minute before it fails.
   explicit ContentServerProcess(const QStringList& options = {},
-                                std::chrono::milliseconds startLimit = std::chrono::milliseconds(20000));
+                                std::chrono::milliseconds startLimit = std::chrono::milliseconds(60000));
   ~ContentServerProcess();
   ContentServerProcess(const ContentServerProcess&) = delete;
   ContentServerProcess& operator=(const ContentServerProcess&) = delete;
@@ -26,7 +27,7 @@ class ContentServerProcess {
   QUrl url() const;
 
   // One control line on the server's stdin, e.g. {"push": "localMessage", "items": ["text"]}; returns once
-  // the server has dealt with it.
+  // the server has dealt with it (a failure of the test when it has not within the answers' limit).
   void send(const QJsonObject& control);
 
   // The object as the server holds it now (empty when it holds none), and the ids of the files it holds per

@@ -49,8 +49,11 @@ double audibleWavSeconds(const QString& path, double fromSecond) {
 }
 
 void waitForPictures() {
+  // A task still queued may ask for a picture, and a picture handed over may lay out what asks for the next.
+  drainMainQueue();
   const auto pictures = SharedInstance<ScaledPictureCache>::existing();
   EXPECT_TRUE(!pictures || waitUntil([&] { return !pictures->isDecoding(); })) << "pictures still decoding";
+  drainMainQueue();
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

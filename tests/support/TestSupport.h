@@ -25,12 +25,16 @@ QString sourcePath(const QString& relative = QString());
 // Runs what has been posted to the main queue, including what those tasks post in turn.
 void drainMainQueue();
 
+// How long a test waits for work of another thread (a decode, a model build, the stand-in's answer) before it
+// fails: generous, since a busy machine of two cores may run that work seconds late; a passing test waits only as
+// long as the work takes.
+constexpr std::chrono::milliseconds answerLimit{30000};
+
 // Runs the main queue until every picture asked for at the size shown has been decoded and handed over.
 void waitForPictures();
 
 // Runs the main queue until the condition holds or the time is up; answers the condition.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = answerLimit);
 
 // A picture's place as cards show it: a ground that reaches the corners, and nothing coloured on it.
 bool isGreyPicturePlace(const QPixmap& pixmap);

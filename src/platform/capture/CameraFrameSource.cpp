@@ -1,6 +1,7 @@
 #include "platform/capture/CameraFrameSource.h"
 
 #include "platform/app/Log.h"
+#include "platform/app/MainThreadEnding.h"
 
 #include <QCameraFormat>
 #include <QMediaDevices>
@@ -29,7 +30,9 @@ std::optional<QCameraFormat> formatNearestHighDefinition(const QCameraDevice& de
 std::shared_ptr<CameraFrameSource> CameraFrameSource::create(double fieldOfView, int rotation) {
   const QCameraDevice device = QMediaDevices::defaultVideoInput();
   if (device.isNull()) return nullptr;
-  auto source = std::shared_ptr<CameraFrameSource>(new CameraFrameSource(device, fieldOfView, rotation));
+  // The preview queue holds the source while it hands on a frame; the camera and its session belong to the main
+  // thread.
+  auto source = MainThreadEnding::share(new CameraFrameSource(device, fieldOfView, rotation));
   source->connectCamera();
   return source;
 }

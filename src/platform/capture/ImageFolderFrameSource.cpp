@@ -1,6 +1,7 @@
 #include "platform/capture/ImageFolderFrameSource.h"
 
 #include "platform/app/Log.h"
+#include "platform/app/MainThreadEnding.h"
 
 #include <QDir>
 
@@ -19,8 +20,8 @@ std::shared_ptr<ImageFolderFrameSource> ImageFolderFrameSource::create(const QSt
   }
   QStringList paths;
   for (const QString& name : names) paths.append(dir.filePath(name));
-  return std::shared_ptr<ImageFolderFrameSource>(
-      new ImageFolderFrameSource(paths, framesPerSecond, loops, fieldOfView, rotation));
+  // The preview queue holds the source while it hands on a frame; its timer runs in the main thread's loop.
+  return MainThreadEnding::share(new ImageFolderFrameSource(paths, framesPerSecond, loops, fieldOfView, rotation));
 }
 
 ImageFolderFrameSource::ImageFolderFrameSource(QStringList imagePaths, double framesPerSecond, bool loops,

@@ -1,6 +1,7 @@
 #include "platform/capture/VideoFileFrameSource.h"
 
 #include "platform/app/Log.h"
+#include "platform/app/MainThreadEnding.h"
 
 #include <opencv2/videoio.hpp>
 
@@ -76,8 +77,8 @@ std::shared_ptr<VideoFileFrameSource> VideoFileFrameSource::create(const QString
   }
   double rate = framesPerSecond.value_or(reader->framesPerSecond());
   if (!(rate > 0)) rate = fallbackFrameRate;
-  return std::shared_ptr<VideoFileFrameSource>(
-      new VideoFileFrameSource(std::move(reader), rate, fieldOfView, rotation));
+  // The preview queue holds the source while it hands on a frame; its timer runs in the main thread's loop.
+  return MainThreadEnding::share(new VideoFileFrameSource(std::move(reader), rate, fieldOfView, rotation));
 }
 
 VideoFileFrameSource::VideoFileFrameSource(std::shared_ptr<Reader> reader, double framesPerSecond,

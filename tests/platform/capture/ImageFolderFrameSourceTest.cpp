@@ -1,5 +1,6 @@
 #include "platform/capture/ImageFolderFrameSource.h"
 
+#include "support/QtWarningCapture.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace image_folder_frame_source_test {
@@ -79,8 +81,10 @@ class ImageFolderFrameSourceTest : public ::testing::Test {
 
 }  // namespace
 
+// The frames come slowly enough that a busy machine, which may drop a frame or two, never drops a whole round of the
+// folder: that would hand the same frame over twice in a row.
 TEST_F(ImageFolderFrameSourceTest, ShowsTheImagesInNameOrderOverAndOver) {
-  const auto source = ImageFolderFrameSource::create(folder.path(), 50, true);
+  const auto source = ImageFolderFrameSource::create(folder.path(), 5, true);
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->imagePaths(), (QStringList{path(QStringLiteral("frame-01.png")),
                                                path(QStringLiteral("frame-02.jpg")),
@@ -127,6 +131,36 @@ TEST_F(ImageFolderFrameSourceTest, AFolderWithoutImagesIsNoCamera) {
   LogCapture log;
   EXPECT_EQ(ImageFolderFrameSource::create(empty.path(), 10, true), nullptr);
   EXPECT_TRUE(log.contains(QStringLiteral("No camera images in ") + empty.path()));
+}
+
+// The preview queue holds the source while it hands on a frame. When the main thread let go of it meanwhile, the
+// source still ends on the main thread, whose loop runs its timer: ended on the queue, the timer would stay registered
+// with that loop and fire on the freed source.
+TEST_F(ImageFolderFrameSourceTest, LetGoOfLastOnThePreviewQueueItEndsOnTheMainThread) {
+  auto source = ImageFolderFrameSource::create(folder.path(), 50, true);
+  ASSERT_NE(source, nullptr);
+  std::atomic<bool> entered = false;
+  std::atomic<bool> released = false;
+  // The source keeps its delegate until it ends.
+  auto token = std::make_shared<int>();
+  const std::weak_ptr<int> delegateKept = token;
+  source->setSampleBufferDelegate(
+      [&, kept = std::move(token)](const QImage& /*frame*/) {
+        entered = true;
+        released.wait(false);
+      },
+      queue);
+  source->startRunning();
+  ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+  const QtWarningCapture warnings;
+
+  source.reset();
+  released = true;
+  released.notify_all();
+  queue->waitUntilIdle();
+  EXPECT_FALSE(delegateKept.expired()) << "ended on the preview queue";
+  EXPECT_TRUE(waitUntil([&] { return delegateKept.expired(); }));
+  EXPECT_EQ(warnings.lines(), QStringList());
 }
 
 }  // namespace image_folder_frame_source_test

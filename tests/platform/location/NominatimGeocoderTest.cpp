@@ -168,7 +168,8 @@ TEST_F(NominatimGeocoderTest, AnAnswerNotWholeByTheDeadlineIsAnErrorAndTheNextRe
   ask(geocoder, 1, 2);
   ask(geocoder, 3, 4);
 
-  ASSERT_TRUE(waitUntil([&] { return answers.size() == 1; }, std::chrono::milliseconds(1500)));
+  // The whole answer would come after about three seconds and name the place: the error alone tells the deadline.
+  ASSERT_TRUE(waitUntil([&] { return answers.size() == 1; }));
   EXPECT_EQ(answers[0].error, NominatimGeocoder::offlineError);
   EXPECT_TRUE(log.contains("Reverse geocoding failed: no whole answer within 300 ms"))
       << log.lines().join('\n').toStdString();

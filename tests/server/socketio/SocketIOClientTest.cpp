@@ -20,6 +20,11 @@ namespace socket_i_o_client_test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Half the emits' own time-out of 20 s: an answer within it came from what the test did (a loss, a refusal, a
+// disconnect), never from the time-out, however late a busy machine lets the link see it.
+constexpr auto withinTheTimeOut = 10s;
+
 using ClientEvent = SocketIOClient::ClientEvent;
 
 // True when the condition held for the whole time.
@@ -257,7 +262,7 @@ TEST_F(SocketIOClientTest, AcknowledgementInFlightCompletesWhenItsConnectionIsLo
   _server->send(QJsonObject{{"disconnectAll", true}});
 
   // Long before its own time-out: the new connection cannot carry the old answer.
-  ASSERT_TRUE(waitUntil([&] { return !calls->empty(); }, 2000ms));
+  ASSERT_TRUE(waitUntil([&] { return !calls->empty(); }, withinTheTimeOut));
   EXPECT_EQ(calls->front(), SocketIOClient::noAckItems());
   EXPECT_TRUE(waitUntil([this] { return _connects == 2; }));
   EXPECT_EQ(calls->size(), 1U);
@@ -299,7 +304,7 @@ TEST_F(SocketIOClientTest, ExplicitDisconnectCompletesWaitingAcknowledgementsAtO
   _socket->disconnect();
   const auto afterwards = emitRecorded("echo", QJsonArray{"afterwards"}, 0.2);
 
-  ASSERT_TRUE(waitUntil([&] { return !sent->empty() && !afterwards->empty(); }, 2000ms));
+  ASSERT_TRUE(waitUntil([&] { return !sent->empty() && !afterwards->empty(); }, withinTheTimeOut));
   EXPECT_EQ(sent->front(), SocketIOClient::noAckItems());
   EXPECT_EQ(afterwards->front(), SocketIOClient::noAckItems());
   EXPECT_TRUE(holdsFor([&] { return sent->size() == 1 && afterwards->size() == 1; }, 300ms));
@@ -315,7 +320,7 @@ TEST_F(SocketIOClientTest, AClientThatGoesCompletesWaitingAcknowledgementsAtOnce
 
   _socket.reset();
 
-  ASSERT_TRUE(waitUntil([&] { return !sent->empty(); }, 2000ms));
+  ASSERT_TRUE(waitUntil([&] { return !sent->empty(); }, withinTheTimeOut));
   EXPECT_EQ(sent->front(), SocketIOClient::noAckItems());
   EXPECT_TRUE(holdsFor([&] { return sent->size() == 1; }, 300ms));
 }

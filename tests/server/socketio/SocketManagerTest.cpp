@@ -23,6 +23,11 @@ namespace socket_manager_test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Half the emits' own time-out of 20 s: an answer within it came from what the test did (a loss, a refusal, a
+// disconnect), never from the time-out, however late a busy machine lets the link see it.
+constexpr auto withinTheTimeOut = 10s;
+
 using ClientEvent = SocketIOClient::ClientEvent;
 
 bool holdsFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -230,7 +235,7 @@ TEST_F(SocketManagerTest, PacketAboveTheServersLimitIsNotSentAndCompletesAtOnce)
   _socket->emitWithAck("big", QJsonArray{QString(200, 'x')}, 20,
                        [&](const QJsonArray& items) { calls.push_back(items); });
 
-  ASSERT_TRUE(waitUntil([&] { return !calls.empty(); }, 2000ms));
+  ASSERT_TRUE(waitUntil([&] { return !calls.empty(); }, withinTheTimeOut));
   EXPECT_EQ(calls.front(), SocketIOClient::noAckItems());
   EXPECT_FALSE(log.lines().filter("Socket.IO packet not sent: ").isEmpty());
   EXPECT_TRUE(_socket->isConnected());
@@ -257,7 +262,7 @@ TEST_F(SocketManagerTest, RefusalOrDisconnectByTheServerEndsTheSocketWithoutReco
 
     _server->sendText(c.frame);
 
-    ASSERT_TRUE(waitUntil([&] { return log.contains(c.logLine) && !calls.empty(); }, 2000ms));
+    ASSERT_TRUE(waitUntil([&] { return log.contains(c.logLine) && !calls.empty(); }, withinTheTimeOut));
     EXPECT_EQ(calls.front(), SocketIOClient::noAckItems());
     EXPECT_EQ(_disconnects, 1);
     EXPECT_TRUE(holdsFor([this] { return _server->connections() == 1 && !_socket->isConnected(); }, 400ms));
@@ -280,7 +285,7 @@ TEST_F(SocketManagerTest, ConnectionsDroppedBeforeTheirFirstPingKeepTheDelaysGro
   const auto dropAndAwaitReconnect = [this] {
     const int connections = _server->connections();
     _server->dropNewest();
-    return waitUntil([&] { return _server->connections() > connections && _socket->isConnected(); }, 5000ms);
+    return waitUntil([&] { return _server->connections() > connections && _socket->isConnected(); });
   };
   for (int drop = 0; drop < 3; ++drop) ASSERT_TRUE(dropAndAwaitReconnect());
   // 50 ms doubling per attempt, spread by half either way, at most 200 ms.

@@ -509,7 +509,7 @@ TEST_F(CameraViewControllerTest, TheAvatarPanelShowsTheSpeaksPictureUntilItEnds)
   ASSERT_TRUE(screen->applyFocusedObject(false));
   // The speak has begun by the time the panel shows.
   audio->current = AudioDataManager::State::playing;
-  drainMainQueue();
+  waitForPictures();
   EXPECT_TRUE(screen->avatarFrame()->isVisible());
   EXPECT_EQ(opacity(screen->avatarFrame()), 1.0);
   EXPECT_TRUE(screen->avatarBackgroundView()->isVisible());

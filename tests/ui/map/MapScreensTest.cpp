@@ -164,7 +164,9 @@ TEST(OwnObjectsMapScreenTest, TwoThousandObjectsFillInWithTheirPictures) {
     return std::count_if(map.annotations().begin(), map.annotations().end(),
                          [](const MapAnnotation& marker) { return marker.image.width() == 50; });
   };
-  EXPECT_TRUE(waitUntil([&] { return pictured() == 2000; }, std::chrono::seconds(30)));
+  // Two thousand decodes, one after the other on the picture cache's thread: seconds here, a minute or more on two
+  // busy cores.
+  EXPECT_TRUE(waitUntil([&] { return pictured() == 2000; }, std::chrono::minutes(3)));
   EXPECT_TRUE(std::any_of(map.items().begin(), map.items().end(), [](const MapItem& item) { return item.isCluster(); }));
   Screenshots::saveAtPhoneSizes(map, "Map", "two-thousand-objects");
 }

@@ -50,7 +50,7 @@ class ObjectDataPublishTest : public ObjectEditorFixture<DataRequestFixture> {
   void SetUp() override {
     // The terms were accepted on an earlier start: no alert covers the editor.
     SettingsManager::shared()->setConfirmedLicenseVersion(QStringLiteral("1.0"));
-    DataRequestFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DataRequestFixture::SetUp());
     signInWithEveryRight();
     WorldLocalData::shared()->linkObjectsToServerWorld();
   }
@@ -66,6 +66,7 @@ class ObjectDataPublishTest : public ObjectEditorFixture<DataRequestFixture> {
     dataTab().sendToServer();
     const auto alert = currentAlert();
     ASSERT_TRUE(alert);
+    ASSERT_FALSE(alert->textFields().empty()) << "asked for no comment: " << alert->message().toStdString();
     alert->textFields().front()->editText(comment);
     alert->tapAction(alert->actions().size() - 1);
     drainMainQueue();
@@ -79,7 +80,7 @@ class ObjectDataPublishTest : public ObjectEditorFixture<DataRequestFixture> {
     return object;
   }
   static bool allAnswered() {
-    return waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); }, 15s);
+    return waitUntil([] { return ServerCommunicationManager::shared()->committingMessages().empty(); });
   }
   // Publishes as publish does, answers the notice that follows and waits for the server's answers; the notice's
   // text, empty without a notice.

@@ -22,7 +22,7 @@ namespace {
 class ObjectsListPublishTest : public DataRequestFixture {
  protected:
   void SetUp() override {
-    DataRequestFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DataRequestFixture::SetUp());
     signInWithEveryRight();
     // The filter asks for the object's group, which is the stand-in's objects' own: none.
     const auto group = UserGroupServerData::initWithGroupId(UserGroupData::noGroupId);

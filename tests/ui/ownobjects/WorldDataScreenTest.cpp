@@ -74,7 +74,7 @@ class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
   void SetUp() override {
     // The terms were accepted on an earlier start: no alert covers the screen.
     SettingsManager::shared()->setConfirmedLicenseVersion(QStringLiteral("1.0"));
-    DataRequestFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(DataRequestFixture::SetUp());
     const auto user = SettingsManager::shared()->userData();
     user->setUserId(userId);
     setRights("read;create;remove;edit;extend");
