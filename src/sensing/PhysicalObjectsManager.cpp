@@ -133,7 +133,8 @@ QStringList heldCodes(ObjectData& object) {
   for (const auto& activatorId : object.activatorIds()) {
     const auto activator = object.findActivator(activatorId);
     if (!activator || activator->activatorType() != ActivatorData::ActivatorType::code) continue;
-    if (const auto code = activator->tagValue(ActivatorData::foreignCodeKey)) codes.append(PhysicalObjectsManager::foldedCode(*code));
+    if (const auto code = activator->tagValue(ActivatorData::foreignCodeKey))
+      codes.append(PhysicalObjectsManager::foldedCode(*code));
   }
   codes.sort();
   return codes;
@@ -602,8 +603,8 @@ void PhysicalObjectsManager::refreshActivatorsOfObjects(const std::vector<std::s
     if (passiveSpotIds.contains(object->objectId())) state.oldPassiveSpotIds.insert(object->objectId());
   }
   collectObjects(objectIds, state);
-  const bool isWalkOrderNeeded =
-      std::any_of(objects.begin(), objects.end(), [this](const auto& object) { return sharesPublicIdOrCode(*object, 1); });
+  const bool isWalkOrderNeeded = std::any_of(objects.begin(), objects.end(),
+                                             [this](const auto& object) { return sharesPublicIdOrCode(*object, 1); });
   const bool isMetObjectSkipped = std::any_of(metBefore.begin(), metBefore.end(), [&state](const auto& object) {
     return !state.metObjectIds.contains(object->objectId());
   });

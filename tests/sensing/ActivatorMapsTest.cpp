@@ -685,8 +685,10 @@ TEST_F(ActivatorMapsTest, ArrivingObjectsAreBuiltAloneUnlessTheyMeetWhatTheMapsH
       QJsonObject tags{{"ObjectCoords", areaTag(10)}};
       if (!arrival.publicId.isEmpty()) tags["PublicId"] = arrival.publicId;
       std::vector<ActivatorEntry> activators{{"L", place}};
-      if (!arrival.code.isEmpty()) activators.push_back({"C", {{"ActivatorType", "code"}, {"ForeignCode", arrival.code}}});
-      if (arrival.objectId == "NEW-1") activators.push_back({"SIGHT-NEW", {{"ActivatorType", "sight"}}, acquisitionAtOrigin()});
+      if (!arrival.code.isEmpty())
+        activators.push_back({"C", {{"ActivatorType", "code"}, {"ForeignCode", arrival.code}}});
+      if (arrival.objectId == "NEW-1")
+        activators.push_back({"SIGHT-NEW", {{"ActivatorType", "sight"}}, acquisitionAtOrigin()});
       addServerObject(arrival.objectId, tags, activators);
     }
     if (c.held == Case::copiesHeld) {
