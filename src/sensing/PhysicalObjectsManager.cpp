@@ -127,6 +127,26 @@ bool isHeldInWorlds(const QString& objectId, const QString& activatorId) {
   return (local && holdsActivator(*local, activatorId)) || (server && holdsActivator(*server, activatorId));
 }
 
+// The codes of the code activators, as the holders of each code are counted.
+QStringList heldCodes(ObjectData& object) {
+  QStringList codes;
+  for (const auto& activatorId : object.activatorIds()) {
+    const auto activator = object.findActivator(activatorId);
+    if (!activator || activator->activatorType() != ActivatorData::ActivatorType::code) continue;
+    if (const auto code = activator->tagValue(ActivatorData::foreignCodeKey))
+      codes.append(PhysicalObjectsManager::foldedCode(*code));
+  }
+  codes.sort();
+  return codes;
+}
+
+// Whether the counts of groups, public ids and codes stay as they are when one copy of the object replaces the other.
+bool countedAlike(ObjectData& before, ObjectData& now) {
+  return before.userGroupId() == now.userGroupId() &&
+         before.tagValue(publicIdKey) == now.tagValue(publicIdKey) &&
+         heldCodes(before) == heldCodes(now);
+}
+
 bool nearObjectsEqual(const PhysicalObjectsManager::NearObjects& a, const PhysicalObjectsManager::NearObjects& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const auto& x, const auto& y) { return x.first == y.first && *x.second == *y.second; });
@@ -135,8 +155,11 @@ bool nearObjectsEqual(const PhysicalObjectsManager::NearObjects& a, const Physic
 }  // namespace
 
 struct PhysicalObjectsManager::RebuildState {
-  // A rebuild of some objects keeps what the others hold, and the counts of what every object holds.
+  // A rebuild of some objects keeps what the others hold. The objects it meets are counted where the last rebuild did
+  // not meet them: by a rebuild of everything and for objects that arrived since.
   bool isWhole = true;
+  QSet<QString> newObjectIds;
+  QSet<QString> metObjectIds;
   QSet<QString> oldPassiveSpotIds;
   QSet<QString> locationCodes;
   NearObjects nearObjects;
@@ -450,6 +473,8 @@ void PhysicalObjectsManager::objectChanged(const std::shared_ptr<Observable>& ob
     scheduleOnce(_isFilterRefreshScheduled, &PhysicalObjectsManager::refreshAfterFilterChange);
   else if (fromChild && observerId != settingsObserverId)
     scheduleRecognitionSnapshot();
+  else if (observerId == serverObserverId || observerId == localObserverId)
+    scheduleOnce(_isChangeRefreshScheduled, &PhysicalObjectsManager::refreshChangedObjects);
   else
     scheduleRefresh();
 }
@@ -527,6 +552,8 @@ void PhysicalObjectsManager::refreshActivators() {
     return;
   }
   observeSettings();
+  _serverChangesSeen = WorldServerData::shared()->objectChanges().position();
+  _localChangesSeen = WorldLocalData::shared()->objectChanges().position();
   const auto oldActivatorIds = std::exchange(_visualRecoActivatorIds, {});
   const auto oldObjectIds = std::exchange(_visualRecoObjectIds, {});
   _reachableSights.clear();
@@ -535,6 +562,7 @@ void PhysicalObjectsManager::refreshActivators() {
   _publicIdToObjectId.clear();
   _ignoredPublicIds.clear();
   _objectIdsByGroup.clear();
+  _metObjects.clear();
   _publicIdHolders.clear();
   _foreignCodeHolders.clear();
   RebuildState state;
@@ -543,15 +571,19 @@ void PhysicalObjectsManager::refreshActivators() {
   finishRebuild(oldActivatorIds, oldObjectIds, state);
 }
 
-// The objects of a group switched in the playing filter are rebuilt alone, their old parts in the maps taken out
-// first. A public id or code another object holds too decides by the walk's order, which only a rebuild of everything
-// keeps.
-void PhysicalObjectsManager::refreshActivatorsOfObjects(const QSet<QString>& objectIds) {
+// The objects of a group switched in the playing filter, or objects that came or changed, are rebuilt alone, their
+// parts in the maps as the last rebuild met them taken out first. A public id or code another object holds too
+// decides by the walk's order, which only a rebuild of everything keeps; objects that came together may hold one among
+// themselves. An object met before that the walk skips now leaves counts behind that only a rebuild of everything
+// takes out.
+void PhysicalObjectsManager::refreshActivatorsOfObjects(const std::vector<std::shared_ptr<ObjectData>>& metBefore,
+                                                        const QSet<QString>& objectIds,
+                                                        const QSet<QString>& newObjectIds) {
   std::vector<std::shared_ptr<ObjectData>> objects;
   for (const QString& objectId : objectIds) {
     const auto object = findObjectInWorlds(objectId);
     if (!object) continue;
-    if (sharesPublicIdOrCode(*object)) {
+    if (sharesPublicIdOrCode(*object, newObjectIds.contains(objectId) ? 0 : 1)) {
       refreshActivators();
       return;
     }
@@ -562,14 +594,24 @@ void PhysicalObjectsManager::refreshActivatorsOfObjects(const QSet<QString>& obj
   const auto passiveSpotIds = passiveEnteredSpotIds();
   RebuildState state;
   state.isWhole = false;
+  state.newObjectIds = newObjectIds;
   state.locationCodes = _enteredLocationCodes;
   state.nearObjects = _nearObjects;
   state.beaconThresholds = _beaconThresholds;
-  for (const auto& object : objects) {
+  for (const auto& object : metBefore) {
     forgetObject(*object, state);
     if (passiveSpotIds.contains(object->objectId())) state.oldPassiveSpotIds.insert(object->objectId());
   }
   collectObjects(objectIds, state);
+  const bool isWalkOrderNeeded = std::any_of(objects.begin(), objects.end(),
+                                             [this](const auto& object) { return sharesPublicIdOrCode(*object, 1); });
+  const bool isMetObjectSkipped = std::any_of(metBefore.begin(), metBefore.end(), [&state](const auto& object) {
+    return !state.metObjectIds.contains(object->objectId());
+  });
+  if (isWalkOrderNeeded || isMetObjectSkipped) {
+    refreshActivators();
+    return;
+  }
   finishRebuild(oldActivatorIds, oldObjectIds, state);
   // The pictures and codes of other objects that name a spot entered or left wait for it.
   if (passiveEnteredSpotIds() != passiveSpotIds) scheduleRefresh();
@@ -590,7 +632,49 @@ void PhysicalObjectsManager::refreshAfterFilterChange() {
     if (const auto members = _objectIdsByGroup.find(groupId); members != _objectIdsByGroup.end())
       objectIds.unite(members->second);
   }
-  if (!objectIds.isEmpty()) refreshActivatorsOfObjects(objectIds);
+  std::vector<std::shared_ptr<ObjectData>> metBefore;
+  for (const QString& objectId : objectIds) {
+    if (const auto object = findObjectInWorlds(objectId)) metBefore.push_back(object);
+  }
+  if (!objectIds.isEmpty()) refreshActivatorsOfObjects(metBefore, objectIds, {});
+}
+
+// A city's download brings many objects a second into a world of thousands, and the home makes a local copy of each
+// child it shows: a rebuild of every object for each turn would hold the screens. Objects the last rebuild did not meet
+// are rebuilt alone, and so are objects it met that are counted alike still, whose parts in the maps as it met them
+// are taken out first. An object met that went, or whose copy as met went, and an object whose parents the playing
+// filter asks for, which may decide for those below it, take a rebuild of everything.
+void PhysicalObjectsManager::refreshChangedObjects() {
+  // A rebuild of everything is on its way.
+  if (_isRefreshScheduled) return;
+  QSet<QString> objectIds;
+  const auto collect = [&objectIds](const QString& objectId) { objectIds.insert(objectId); };
+  const bool serverNamed = WorldServerData::shared()->objectChanges().forEachSince(_serverChangesSeen, collect);
+  const bool localNamed = WorldLocalData::shared()->objectChanges().forEachSince(_localChangesSeen, collect);
+  _serverChangesSeen = WorldServerData::shared()->objectChanges().position();
+  _localChangesSeen = WorldLocalData::shared()->objectChanges().position();
+  if (!serverNamed || !localNamed ||
+      SettingsManager::shared()->playingFilter()->isFilterSet(FilterData::FilterType::parentObject)) {
+    refreshActivators();
+    return;
+  }
+  std::vector<std::shared_ptr<ObjectData>> metBefore;
+  QSet<QString> newObjectIds;
+  for (const QString& objectId : objectIds) {
+    const auto met = _metObjects.find(objectId);
+    if (met == _metObjects.end()) {
+      newObjectIds.insert(objectId);
+      continue;
+    }
+    const auto before = met->lock();
+    const auto now = findObjectInWorlds(objectId);
+    if (!before || !now || !countedAlike(*before, *now)) {
+      refreshActivators();
+      return;
+    }
+    metBefore.push_back(before);
+  }
+  if (!objectIds.isEmpty()) refreshActivatorsOfObjects(metBefore, objectIds, newObjectIds);
 }
 
 PhysicalObjectsManager::PlayingFilterDecisions PhysicalObjectsManager::playingFilterDecisions() const {
@@ -612,12 +696,14 @@ PhysicalObjectsManager::PlayingFilterDecisions PhysicalObjectsManager::playingFi
   return decisions;
 }
 
-bool PhysicalObjectsManager::sharesPublicIdOrCode(ObjectData& object) const {
-  if (const auto publicId = object.tagValue(publicIdKey); publicId && _publicIdHolders.value(*publicId) > 1) return true;
+bool PhysicalObjectsManager::sharesPublicIdOrCode(ObjectData& object, int ownHoldings) const {
+  if (const auto publicId = object.tagValue(publicIdKey);
+      publicId && _publicIdHolders.value(*publicId) > ownHoldings)
+    return true;
   for (const auto& activatorId : object.activatorIds()) {
     const auto activator = object.findActivator(activatorId);
     const auto code = activator ? activator->tagValue(ActivatorData::foreignCodeKey) : std::nullopt;
-    if (code && _foreignCodeHolders.value(foldedCode(*code)) > 1) return true;
+    if (code && _foreignCodeHolders.value(foldedCode(*code)) > ownHoldings) return true;
   }
   return false;
 }
@@ -652,15 +738,15 @@ void PhysicalObjectsManager::forgetObject(ObjectData& object, RebuildState& stat
 void PhysicalObjectsManager::collectObjects(const std::optional<QSet<QString>>& objectIds, RebuildState& state) {
   const auto filter = SettingsManager::shared()->playingFilter();
   const WorldObjectBody objectRejected = [this, &state](const std::shared_ptr<ObjectData>& object) {
-    countObject(*object, state);
+    countObject(object, state);
     if (const auto publicId = object->tagValue(publicIdKey)) _ignoredPublicIds.insert(*publicId);
   };
   const WorldActivatorBody activatorRejected = [this, &state](const std::shared_ptr<ActivatorData>& activator,
-                                                              const std::shared_ptr<ObjectData>&) {
-    collectIgnoredCode(*activator, state);
+                                                              const std::shared_ptr<ObjectData>& object) {
+    collectIgnoredCode(*activator, object->objectId(), state);
   };
   const WorldObjectBody objectAccepted = [this, &state](const std::shared_ptr<ObjectData>& object) {
-    countObject(*object, state);
+    countObject(object, state);
     if (const auto publicId = object->tagValue(publicIdKey)) _publicIdToObjectId[*publicId] = object->objectId();
   };
   const WorldActivatorBody activatorAccepted = [this, &state](const std::shared_ptr<ActivatorData>& activator,
@@ -676,10 +762,17 @@ void PhysicalObjectsManager::collectObjects(const std::optional<QSet<QString>>& 
   }
 }
 
-void PhysicalObjectsManager::countObject(const ObjectData& object, const RebuildState& state) {
-  if (!state.isWhole) return;
-  _objectIdsByGroup[object.userGroupId().value_or(QString())].insert(object.objectId());
-  if (const auto publicId = object.tagValue(publicIdKey)) ++_publicIdHolders[*publicId];
+void PhysicalObjectsManager::countObject(const std::shared_ptr<ObjectData>& object, RebuildState& state) {
+  const QString& objectId = object->objectId();
+  _metObjects.insert(objectId, object);
+  state.metObjectIds.insert(objectId);
+  if (!countsObject(objectId, state)) return;
+  _objectIdsByGroup[object->userGroupId().value_or(QString())].insert(objectId);
+  if (const auto publicId = object->tagValue(publicIdKey)) ++_publicIdHolders[*publicId];
+}
+
+bool PhysicalObjectsManager::countsObject(const QString& objectId, const RebuildState& state) {
+  return state.isWhole || state.newObjectIds.contains(objectId);
 }
 
 void PhysicalObjectsManager::finishRebuild(const QSet<QString>& oldActivatorIds, const QSet<QString>& oldObjectIds,
@@ -731,13 +824,14 @@ void PhysicalObjectsManager::collectActivator(const std::shared_ptr<ActivatorDat
   }
 }
 
-void PhysicalObjectsManager::collectIgnoredCode(const ActivatorData& activator, const RebuildState& state) {
+void PhysicalObjectsManager::collectIgnoredCode(const ActivatorData& activator, const QString& objectId,
+                                                const RebuildState& state) {
   if (activator.activatorType() != ActivatorData::ActivatorType::code) return;
   const auto code = activator.tagValue(ActivatorData::foreignCodeKey);
   if (!code) return;
   const QString folded = foldedCode(*code);
   _ignoredForeignCodes.insert(folded);
-  if (state.isWhole) ++_foreignCodeHolders[folded];
+  if (countsObject(objectId, state)) ++_foreignCodeHolders[folded];
 }
 
 void PhysicalObjectsManager::collectSightActivator(const std::shared_ptr<ActivatorData>& activator,
@@ -759,7 +853,7 @@ void PhysicalObjectsManager::collectCodeActivator(const ActivatorData& activator
   const auto code = activator.tagValue(ActivatorData::foreignCodeKey);
   if (!code) return;
   const QString folded = foldedCode(*code);
-  if (state.isWhole) ++_foreignCodeHolders[folded];
+  if (countsObject(object.objectId(), state)) ++_foreignCodeHolders[folded];
   if (!nearDistance(object, activator, false, true)) {
     _ignoredForeignCodes.insert(folded);
     return;

@@ -272,17 +272,23 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   // Main thread. After a change of the playing filter: the objects of the groups whose decisions changed, or all of
   // them when more changed.
   void refreshAfterFilterChange();
-  void refreshActivatorsOfObjects(const QSet<QString>& objectIds);
+  void refreshActivatorsOfObjects(const std::vector<std::shared_ptr<ObjectData>>& metBefore,
+                                  const QSet<QString>& objectIds, const QSet<QString>& newObjectIds);
+  // Main thread. After objects of the worlds came, changed or went: those alone where the counts allow, or all.
+  void refreshChangedObjects();
   PlayingFilterDecisions playingFilterDecisions() const;
-  bool sharesPublicIdOrCode(ObjectData& object) const;
+  // Whether more than the object's own holdings of its public id or a code of it were counted.
+  bool sharesPublicIdOrCode(ObjectData& object, int ownHoldings) const;
   void forgetObject(ObjectData& object, RebuildState& state);
-  // A rebuild of everything counts the groups' objects, the public ids' and the codes' holders.
-  void countObject(const ObjectData& object, const RebuildState& state);
+  // Notes the object met. A rebuild of everything, and one of objects not met before, counts the groups' objects, the
+  // public ids' and the codes' holders.
+  void countObject(const std::shared_ptr<ObjectData>& object, RebuildState& state);
+  static bool countsObject(const QString& objectId, const RebuildState& state);
   void collectObjects(const std::optional<QSet<QString>>& objectIds, RebuildState& state);
   void finishRebuild(const QSet<QString>& oldActivatorIds, const QSet<QString>& oldObjectIds, RebuildState& state);
   void collectActivator(const std::shared_ptr<ActivatorData>& activator, const std::shared_ptr<ObjectData>& object,
                         RebuildState& state);
-  void collectIgnoredCode(const ActivatorData& activator, const RebuildState& state);
+  void collectIgnoredCode(const ActivatorData& activator, const QString& objectId, const RebuildState& state);
   void collectSightActivator(const std::shared_ptr<ActivatorData>& activator, const ObjectData& object);
   void collectCodeActivator(const ActivatorData& activator, const ObjectData& object, const RebuildState& state);
   void collectLocationActivator(const ActivatorData& activator, const ObjectData& object, RebuildState& state);
@@ -418,8 +424,14 @@ class PhysicalObjectsManager : public FoundModelsConsumer,
   // Main thread. As the last rebuild of everything walked them: the objects of each group, and how many objects hold
   // each public id and activators each code. What the playing filter decided by at the last rebuild.
   std::map<QString, QSet<QString>> _objectIdsByGroup;
+  // Main thread. Each object as the rebuilds last met it, to take out what they took from it.
+  QHash<QString, std::weak_ptr<ObjectData>> _metObjects;
   QHash<QString, int> _publicIdHolders;
   QHash<QString, int> _foreignCodeHolders;
   std::optional<PlayingFilterDecisions> _playingFilterDecisions;
   std::atomic<bool> _isFilterRefreshScheduled = false;
+  // Main thread. How far the last rebuild read the worlds' change journals.
+  qint64 _serverChangesSeen = 0;
+  qint64 _localChangesSeen = 0;
+  std::atomic<bool> _isChangeRefreshScheduled = false;
 };

@@ -642,6 +642,74 @@ TEST_F(ActivatorMapsTest, SwitchingAGroupInThePlayingFilterRebuildsItsObjectsAlo
   }
 }
 
+// A download brings objects into a world the maps were built from, and the home makes local copies of those it shows:
+// objects the last rebuild did not meet, and a copy of an object it met, are built alone, unless they share a public id
+// or code with an object held or with each other. A new revision of an object the maps hold, whose copy as they met it
+// went, or its removal rebuilds everything. Either way the maps end as a rebuild of everything leaves them.
+TEST_F(ActivatorMapsTest, ArrivingObjectsAreBuiltAloneUnlessTheyMeetWhatTheMapsHold) {
+  struct Arrival {
+    QString objectId;
+    QString publicId;
+    QString code;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    enum { none, copiesHeld, removesHeld } held;
+    bool rebuildsEverything;
+  };
+  const std::vector<Case> cases{
+      {"new objects with ids and codes of their own",
+       {{"NEW-1", "PUB-NEW-1", "CODE-NEW-1"}, {"NEW-2", "", ""}},
+       Case::none,
+       false},
+      {"a local copy of an object held", {}, Case::copiesHeld, false},
+      {"a public id an object held has", {{"NEW-3", "PUB-HELD", "CODE-NEW-3"}}, Case::none, true},
+      {"a code an object held has", {{"NEW-4", "PUB-NEW-4", "CODE-HELD"}}, Case::none, true},
+      {"a code two of them have", {{"NEW-5", "", "CODE-TWICE"}, {"NEW-6", "", "CODE-TWICE"}}, Case::none, true},
+      {"a new revision of an object held", {{"HELD", "PUB-HELD", "CODE-HELD"}}, Case::none, true},
+      {"an object held removed", {}, Case::removesHeld, true}};
+  const QStringList publicIds{"PUB-HELD", "PUB-NEW-1", "PUB-NEW-4"};
+  const QStringList codes{"CODE-HELD", "CODE-HELD-2", "CODE-NEW-1", "CODE-NEW-3", "CODE-TWICE"};
+  moveDevice(0, 5);
+  const auto place = QJsonObject{{"ActivatorType", "location"}, {"ObjectCoords", areaTag(10)}};
+  ASSERT_TRUE(TestPictures::picture(7).save(*ActivatorData::sightImageURL("SIGHT-NEW"), "JPG", 50));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    addServerObject("HELD", {{"PublicId", "PUB-HELD"}, {"ObjectCoords", areaTag(10)}},
+                    {{"L", place}, {"C", {{"ActivatorType", "code"}, {"ForeignCode", "CODE-HELD"}}}});
+    manager->refreshActivators();
+    drainMainQueue();
+    const int rebuilds = manager->refreshCount;
+    for (const Arrival& arrival : c.arrivals) {
+      QJsonObject tags{{"ObjectCoords", areaTag(10)}};
+      if (!arrival.publicId.isEmpty()) tags["PublicId"] = arrival.publicId;
+      std::vector<ActivatorEntry> activators{{"L", place}};
+      if (!arrival.code.isEmpty())
+        activators.push_back({"C", {{"ActivatorType", "code"}, {"ForeignCode", arrival.code}}});
+      if (arrival.objectId == "NEW-1")
+        activators.push_back({"SIGHT-NEW", {{"ActivatorType", "sight"}}, acquisitionAtOrigin()});
+      addServerObject(arrival.objectId, tags, activators);
+    }
+    if (c.held == Case::copiesHeld) {
+      ASSERT_NE(WorldLocalData::shared()->findOrCreateLocalObject("HELD"), nullptr);
+    }
+    if (c.held == Case::removesHeld) WorldServerData::shared()->removeObject("HELD");
+    drainMainQueue();
+    EXPECT_EQ(manager->refreshCount - rebuilds, c.rebuildsEverything ? 1 : 0);
+    if (c.arrivals.size() > 1 && c.arrivals.front().objectId == "NEW-1") {
+      EXPECT_TRUE(waitUntil([&] { return manager->visualRecoActivatorIds().contains("SIGHT-NEW"); }));
+      EXPECT_TRUE(manager->nearObjects().contains("NEW-2"));
+    }
+    const MapsOfObjects afterArrival = mapsOf(*manager, publicIds, codes);
+    manager->refreshActivators();
+    EXPECT_TRUE(mapsOf(*manager, publicIds, codes) == afterArrival);
+    manager->waitForModelsInPreparation();
+    for (const Arrival& arrival : c.arrivals) WorldServerData::shared()->removeObject(arrival.objectId);
+    WorldLocalData::shared()->removeObject("HELD");
+  }
+}
+
 TEST_F(ActivatorMapsTest, APictureWithoutModelOrPictureFileIsNotRecognisable) {
   addServerObject("O1", {{"ObjectCoords", areaTag(10)}},
                   {{"SIGHT-1", {{"ActivatorType", "sight"}}, acquisitionAtOrigin()}});

@@ -57,6 +57,7 @@ CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifie
 }
 
 void CollectionView::reloadData() {
+  ++_reloads;
   for (const auto& [indexPath, cell] : _visible) recycle(cell);
   _visible.clear();
   _attributes = computeLayout(viewport()->width());
@@ -126,6 +127,7 @@ QSize CollectionView::sizeHint() const {
 }
 
 void CollectionView::reloadItems(const std::vector<IndexPath>& indexPaths) {
+  ++_reloads;
   const int top = verticalScrollBar()->value();
   for (const IndexPath& indexPath : indexPaths) {
     const auto shown = _visible.find(indexPath);

@@ -52,6 +52,8 @@ class CollectionView : public QAbstractScrollArea {
   QRect frameForItem(const IndexPath& indexPath) const;
   int contentHeight() const;
   int widgetCount() const { return _widgetCount; }
+  // How often the items were shown anew, all of them or some.
+  int reloads() const { return _reloads; }
 
   void selectItem(const IndexPath& indexPath);
 
@@ -89,6 +91,7 @@ class CollectionView : public QAbstractScrollArea {
   std::map<IndexPath, CollectionViewCell*> _visible;
   std::vector<FlowLayout::Attributes> _attributes;
   int _widgetCount = 0;
+  int _reloads = 0;
   bool _sizesToContent = false;
   std::optional<QPoint> _pressPosition;
   std::vector<QPointer<QWidget>> _watchedContainers;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 void ObjectChildrenCell::ObjectsObserver::objectChanged(const std::shared_ptr<Observable>& observable, const QString&,
                                                         bool) {
@@ -89,9 +90,18 @@ void ObjectChildrenCell::updateTiles() {
   showTiles();
 }
 
+// A city's download changes hundreds of children and brings their pictures within one turn of the event loop, and
+// every showing sorts and compares the whole grid: their tiles are made anew once, when the turn is over.
 void ObjectChildrenCell::updateTile(const QString& objectId) {
   _tiles.erase(objectId);
-  showTiles();
+  if (std::exchange(_isShowingScheduled, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        _isShowingScheduled = false;
+        showTiles();
+      },
+      Qt::QueuedConnection);
 }
 
 void ObjectChildrenCell::showTiles() {

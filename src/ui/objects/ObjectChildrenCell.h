@@ -72,5 +72,6 @@ class ObjectChildrenCell : public PreviewSectionCellBase {
   const QString _cellId;
   CollectionView* _collectionView;
   std::unique_ptr<ObjectsInTilesDataSource> _datasource;
+  bool _isShowingScheduled = false;
   std::shared_ptr<DownloadsListener> _downloadsListener;
 };

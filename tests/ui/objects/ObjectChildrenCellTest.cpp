@@ -131,6 +131,33 @@ TEST_F(ObjectChildrenCellTest, OnlyAnAvatarOfAChildRebuildsTheTiles) {
   EXPECT_EQ(shownIds(), (QStringList{"CHILD", "SOON"}));
 }
 
+// A download renames a hall's children and brings their pictures many in one turn of the event loop: the grid is shown
+// anew once for all of them, and nothing is lost.
+TEST_F(ObjectChildrenCellTest, ChildrenChangedInOneTurnAreShownAnewOnce) {
+  QStringList ids;
+  std::vector<std::shared_ptr<ObjectLocalData>> children;
+  for (int index = 0; index < 100; ++index) {
+    ids << QStringLiteral("CHILD-%1").arg(index, 3, 10, QLatin1Char('0'));
+    children.push_back(PreviewObjects::add(ids.back(), {{"Description", "Room"}, {"Comment", ids.back()}}));
+  }
+  cell->show();
+  cell->bind(section(ids));
+  drainMainQueue();
+  ASSERT_EQ(shownIds(), ids);
+  const int reloads = cell->collectionView().reloads();
+  for (int index = 0; index < 100; ++index) {
+    children[size_t(index)]->setTagValue("Description", QStringLiteral("Hall %1").arg(index));
+    children[size_t(index)]->markChanged(false, false);
+    DownloadsManager::shared()->delegates().invoke(
+        [&](DownloadsManagerDelegate& delegate) { delegate.avatarFileDownloaded(ids[index], "PIC", "F"); });
+  }
+  drainMainQueue();
+  EXPECT_EQ(cell->collectionView().reloads() - reloads, 1);
+  EXPECT_EQ(shownIds(), ids);
+  const auto& tiles = cell->datasource()->items()->front();
+  for (int index = 0; index < 100; ++index) EXPECT_EQ(tiles[size_t(index)].title, QStringLiteral("Hall %1").arg(index));
+}
+
 TEST_F(ObjectChildrenCellTest, WithoutASectionTheGridStaysAsItWas) {
   PreviewObjects::add("CHILD", {{"Description", "Room 1"}});
   auto data = section({"CHILD"});
