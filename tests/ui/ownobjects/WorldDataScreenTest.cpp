@@ -75,9 +75,7 @@ class WorldDataScreenTest : public ObjectEditorFixture<DataRequestFixture> {
     // The terms were accepted on an earlier start: no alert covers the screen.
     SettingsManager::shared()->setConfirmedLicenseVersion(QStringLiteral("1.0"));
     ASSERT_NO_FATAL_FAILURE(DataRequestFixture::SetUp());
-    const auto user = SettingsManager::shared()->userData();
-    user->setUserId(userId);
-    setRights("read;create;remove;edit;extend");
+    signInWithEveryRight();
     WorldLocalData::shared()->linkObjectsToServerWorld();
     bool fetched = false;
     request->objectData("OBJ-1", [&](DataRequestStatus status, auto&&...) { fetched = status == DataRequestStatus::success; });
